@@ -506,9 +506,11 @@ void CComplexMidiSynth::MakeConnections() {
 
 void CComplexMidiSynth::UpdateControllerSources() {
     m_pLayer->GetMidiModulationSources(kControllerSlots, 9, m_nChannel, m_fValues);
-    for (int i = 0; i < 9; ++i) {
-        if (i != kSourcePitchBend && m_fValues[i] > 1.0f) m_fValues[i] = 1.0f;
-    }
+    // Every source but the pitch bend is limited to 1 (std::min(v, 1) is 1 < v ? 1 : v, so a
+    // value above 1 becomes 1 and any other stays as it is), in a pass without branches.
+    static_assert(kSourcePitchBend == 1);
+    m_fValues[0] = std::min(m_fValues[0], 1.0f);
+    for (int i = 2; i < 9; ++i) m_fValues[i] = std::min(m_fValues[i], 1.0f);
 }
 
 bool CComplexMidiSynth::DecidingEnvelopesCompleted() {
@@ -528,8 +530,7 @@ bool CComplexMidiSynth::CanBatchFilters() const {
     return m_nListedFilters > 0;
 }
 
-void CComplexMidiSynth::UseBufferSet(float* set) {
-    if (m_pBufferSet == nullptr || set == nullptr || set == m_pBufferSet) return;
+void CComplexMidiSynth::RebaseBufferSet(float* set) {
     constexpr int span = 4 * CMidiLayer::kVoiceBufferSize;
     for (CMIDISynth* module : m_pModuleList) module->RebaseBuffers(m_pBufferSet, set, span);
     m_pBufferSet = set;
@@ -568,17 +569,28 @@ bool CComplexMidiSynth::RenderModules(CFilterBatch* batch) {
     PrefetchModules();
     m_pFilters[0]->SetBatch(batch);
     m_pFilters[1]->SetBatch(batch);
-    for (int i = 0; i < m_nRenderCount; ++i) {
-        CMIDISynth* module = m_pRenderList[i];
-        m_fValues[kSourceVolume] = module->GetVolume() / 127.0f;
-        module->ReSampleSynth();
-        if (m_bFreshStart && module->IsLowResSynth()) module->ReSampleSynth();
-    }
+    if (m_bFreshStart)
+        RenderList<true>();
+    else
+        RenderList<false>();
     m_pFilters[0]->SetBatch(nullptr);
     m_pFilters[1]->SetBatch(nullptr);
     m_bFreshStart = false;
     m_fValues[kSourceVolume] = GetVolume() / 127.0f;
     return true;
+}
+
+template <bool kFreshStart>
+void CComplexMidiSynth::RenderList() {
+    // No module's render changes the list (only a note-on does), so its length is read once.
+    CMIDISynth* const* const list = m_pRenderList;
+    const int count = m_nRenderCount;
+    for (int i = 0; i < count; ++i) {
+        CMIDISynth* module = list[i];
+        m_fValues[kSourceVolume] = module->GetVolume() / 127.0f;
+        module->ReSampleSynth();
+        if (kFreshStart && module->IsLowResSynth()) module->ReSampleSynth();
+    }
 }
 
 void CComplexMidiSynth::PrefetchModules() const {

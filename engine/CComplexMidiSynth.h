@@ -76,7 +76,11 @@ public:
     // True when every filter the graph renders is a model whose block can wait in a batch.
     bool CanBatchFilters() const;
     // Renders into the voice buffer set at set (the layer's first set after MakeConnections).
-    void UseBufferSet(float* set);
+    // Inline: the layer asks it of every graph every tick, mostly for the set it renders into.
+    void UseBufferSet(float* set) {
+        if (m_pBufferSet == nullptr || set == nullptr || set == m_pBufferSet) return;
+        RebaseBufferSet(set);
+    }
     void RenderIdle();
     // True when RenderIdle has nothing to render (no module of the list runs at the low rate).
     bool IdlesWithoutWork() const;
@@ -135,6 +139,8 @@ public:
 
 private:
     void Append(CMIDISynth* module);
+    // UseBufferSet for another set than the one the modules render into.
+    void RebaseBufferSet(float* set);
     void DeliverToModules(uint8_t status, uint8_t velocity);
     void UpdateControllerSources();
     // A chord's graphs and their modules do not stay in the cache from one tick to the next (the
@@ -142,6 +148,10 @@ private:
     // state and parameters at once, so that they overlap instead of each waiting in turn when
     // the modules render. No value changes.
     void PrefetchModules() const;
+    // One tick of every module of the render list; a fresh start renders the low-rate modules
+    // twice.
+    template <bool kFreshStart>
+    void RenderList();
     void ConfigureFilters();
     // Hands the layer's current tune table to both oscillators.
     void UpdateTuneTable();

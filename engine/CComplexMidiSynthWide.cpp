@@ -16,11 +16,13 @@ template <bool kMeasure>
 float MixFrames(const float* out, float* mixLeft, float* mixRight, int tick, float start, float step, bool add) {
     const __m256 first = _mm256_set1_ps(start);
     const __m256 slope = _mm256_set1_ps(step);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Each lane's frame number as a float, stepped on by 8 a vector: exact, as the frame
+    // numbers stay far below 2^24.
+    __m256 index = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    const __m256 eight = _mm256_set1_ps(8.0f);
     float sum = 0.0f;
     int i = 0;
-    for (; i + 8 <= tick; i += 8) {
-        const __m256 index = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(i), lanes));
+    for (; i + 8 <= tick; i += 8, index = _mm256_add_ps(index, eight)) {
         const __m256 g = _mm256_add_ps(first, _mm256_mul_ps(slope, index));
         // Frames 0 to 3 and 4 to 7, left and right alternating; the shuffle gathers the lefts
         // (rights) as frames 0 1 4 5 | 2 3 6 7, the permute puts them in order.

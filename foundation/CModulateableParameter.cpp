@@ -1,7 +1,6 @@
 // The value cell of a continuous preset parameter: a 14-bit value, its modulation list, a curve per entry and an automation ramp.
 #include "foundation/CModulateableParameter.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -172,28 +171,11 @@ float CModulateableParameter::ModulatedValueClipped(float a, float* const* sourc
     return ClipBranchFree(ModulateNormalised(a, sources));
 }
 
-float CModulateableParameter::ModulatedValueClipped(float a, float* const* sources, CKeptValue& kept) const {
-    if (m_nModulationCount.load(std::memory_order_acquire) != 1) {
-        return ModulatedValueClipped(a, sources);
-    }
-    // The one entry is read once: the value is worked out from what is compared.
-    const SModulation e = Read(*m_pModulations.load(std::memory_order_acquire));
-    if (e.m_nSource < 0) {
-        return ClipBranchFree(a);
-    }
-    const float s = SourceValue(e, sources);
-    const uint32_t start = std::bit_cast<uint32_t>(a);
-    const uint32_t source = std::bit_cast<uint32_t>(s);
-    if (!kept.m_bKept || kept.m_nStart != start || kept.m_nSource != source || kept.m_nType != e.m_nType ||
-        kept.m_nAmount != e.m_nAmount || kept.m_nCurve != e.m_nCurve) {
-        kept.m_fValue = ClipBranchFree(ApplyEntry(a, 1.0f / 8192.0f, e, s));
-        kept.m_nStart = start;
-        kept.m_nSource = source;
-        kept.m_nType = e.m_nType;
-        kept.m_nAmount = e.m_nAmount;
-        kept.m_nCurve = e.m_nCurve;
-        kept.m_bKept = true;
-    }
+float CModulateableParameter::KeepValueClipped(float a, float s, const SModulation& e, CKeptValue& kept,
+                                               uint64_t inputs, uint64_t entry) {
+    kept.m_fValue = ClipBranchFree(ApplyEntry(a, 1.0f / 8192.0f, e, s));
+    kept.m_nInputs = inputs;
+    kept.m_nEntry = entry;
     return kept.m_fValue;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 // One routing of the modulation matrix onto a parameter.
@@ -56,20 +57,35 @@ public:
     // What GetValueClipped gave one reader last, with what it was worked out from.
     class CKeptValue {
         friend class CModulateableParameter;
-        bool m_bKept = false;
-        uint32_t m_nStart = 0;   // the unmodulated value's bits
-        uint32_t m_nSource = 0;  // the source's value (times its via's) as bits
-        int16_t m_nType = 0;
-        int16_t m_nAmount = 0;
-        int16_t m_nCurve = 0;
+        uint64_t m_nInputs = 0;  // the unmodulated value's bits, the source's (times its via's) above
+        uint64_t m_nEntry = 0;   // the entry's type, amount and curve, and kKept once a value is kept
         float m_fValue = 0.0f;
     };
     // GetValueClipped for a reader that keeps its last value: with one routing whose entry,
     // source and unmodulated value are as they were, the same value again without the routing's
-    // arithmetic.
+    // arithmetic. Inline, with the comparison in two words: an envelope asks every tick.
     float GetValueClipped(float* const* sources, CKeptValue& kept) const {
         const float a = static_cast<float>(m_nValue) * kInverseFullScale;
-        return HasModulations() ? ModulatedValueClipped(a, sources, kept) : a;
+        const int count = m_nModulationCount.load(std::memory_order_acquire);
+        if (count == 0) return a;
+        if (count != 1) return ModulatedValueClipped(a, sources);
+        // The one entry is read once: the value is worked out from what is compared.
+        const SModulation* list = m_pModulations.load(std::memory_order_acquire);
+        const SModulation e{__atomic_load_n(&list->m_nSource, __ATOMIC_RELAXED),
+                            __atomic_load_n(&list->m_nVia, __ATOMIC_RELAXED),
+                            __atomic_load_n(&list->m_nType, __ATOMIC_RELAXED),
+                            __atomic_load_n(&list->m_nAmount, __ATOMIC_RELAXED),
+                            __atomic_load_n(&list->m_nCurve, __ATOMIC_RELAXED)};
+        if (e.m_nSource < 0) return ModulatedValueClipped(a, sources);  // the entry is skipped
+        float s = *sources[e.m_nSource];
+        if (e.m_nVia >= 0) s *= *sources[e.m_nVia];
+        const uint64_t inputs =
+            static_cast<uint64_t>(std::bit_cast<uint32_t>(a)) | static_cast<uint64_t>(std::bit_cast<uint32_t>(s)) << 32;
+        const uint64_t entry = static_cast<uint64_t>(static_cast<uint16_t>(e.m_nType)) |
+                               static_cast<uint64_t>(static_cast<uint16_t>(e.m_nAmount)) << 16 |
+                               static_cast<uint64_t>(static_cast<uint16_t>(e.m_nCurve)) << 32 | kKept;
+        if (inputs == kept.m_nInputs && entry == kept.m_nEntry) return kept.m_fValue;
+        return KeepValueClipped(a, s, e, kept, inputs, entry);
     }
     // The centre 8192 maps to exactly 0.5, 0 to 0 and 16256 to 1.
     float GetBipolarValue(float* const* sources) const {
@@ -157,7 +173,11 @@ private:
     // a with the list applied, clamped to 0..1 (the second branch-free).
     float ModulatedValue(float a, float* const* sources) const;
     float ModulatedValueClipped(float a, float* const* sources) const;
-    float ModulatedValueClipped(float a, float* const* sources, CKeptValue& kept) const;
+    // The kept form's value of a with entry e applied at source value s, kept with the inputs
+    // and the entry it was worked out from.
+    static float KeepValueClipped(float a, float s, const SModulation& e, CKeptValue& kept, uint64_t inputs,
+                                  uint64_t entry);
+    static constexpr uint64_t kKept = uint64_t{1} << 63;
     // The list applied in value units, truncated.
     int32_t ModulatedUnits(float* const* sources) const;
 };

@@ -1,7 +1,6 @@
 // The oscillator module: construction, note on and off, render choice, play speed and the unison spread.
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 
-#include <bit>
 #include <cmath>
 
 #include "dsp/common/Clip01.h"
@@ -26,17 +25,12 @@ struct SEqualTemperament {
 };
 const SEqualTemperament kEqualTemperament;
 
-// The play speed of pitch, looked up again only where it is not the pitch held speed was
-// worked out from.
-inline float SpeedOf(CAdditiveWaveTableSynth::SHeldSpeed& held, int32_t pitch) {
-    if (held.m_fSpeed == 0.0f || pitch != held.m_nPitch) {
-        held.m_nPitch = pitch;
-        held.m_fSpeed = CSynthTables::CalculatePlaySpeed(pitch);
-    }
-    return held.m_fSpeed;
-}
-
 }  // namespace
+
+void CAdditiveWaveTableSynth::SHeldSpeed::LookUp(int32_t pitch) {
+    m_nPitch = pitch;
+    m_fSpeed = CSynthTables::CalculatePlaySpeed(pitch);
+}
 
 CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* engine, CMidiChannel* channel,
                                                  CMidiLayer* layer, CComplexMidiSynth* owner)
@@ -250,7 +244,7 @@ void CAdditiveWaveTableSynth::OnNoteOff(short velocity) {
 
 // ---- Pitch ----
 
-double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) {
+inline double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) {
     Chunk* c = Parameters();
     float* const* sources = Sources();
     const int32_t* table = TuneTable();
@@ -276,10 +270,14 @@ double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) {
     const int32_t amount = c->m_KeyTrackAmount.GetIntValueClipped(sources);
     const int32_t k = static_cast<int32_t>(static_cast<int64_t>(amount - 8192) * (p - 16 * centre) / 8064);
     CWaveTableManager* waves = m_pVoice->m_pWaveTables;
-    const CPeriodicWaveTable* sine = waves != nullptr ? waves->GetWavetable(0) : nullptr;
+    if (waves != m_pRootManager || m_pRootTable == nullptr) {
+        m_pRootManager = waves;
+        m_pRootTable = waves != nullptr ? waves->GetWavetable(0) : nullptr;
+    }
+    const CPeriodicWaveTable* sine = m_pRootTable;
     const int root = sine != nullptr ? sine->m_nBaseNote : 0;
     const int rootFine = sine != nullptr ? sine->m_nBaseNoteFraction : 0;
-    return SpeedOf(m_NoteSpeed, 16 * centre + k - 2048 * root - 16 * rootFine);
+    return m_NoteSpeed.Of(16 * centre + k - 2048 * root - 16 * rootFine);
 }
 
 CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::ReadPitchBlock() {
@@ -288,33 +286,10 @@ CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::ReadPitchBlock() {
     SPitchBlock p;
     p.m_fNoteSpeed = static_cast<float>(PlaySpeedBase(&p.m_nNotePitch));
     p.m_nCoarse = c->m_CoarseTune.GetIntValueClipped(sources);
-    p.m_nFine = c->m_FineTune.GetIntValue(sources);
+    // The fine tune plays the cents it shows, as the master fine tune does.
+    p.m_nFinePitch = CModulateableParameter::CentsToFinePitch(c->m_FineTune.GetIntValue(sources));
     p.m_nBend = PitchBend();
     return p;
-}
-
-CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::BlockPitch() {
-    const SPitchBlock p = m_pBlockPitch != nullptr ? *m_pBlockPitch : ReadPitchBlock();
-    m_nNotePitch = p.m_nNotePitch;
-    return p;
-}
-
-double CAdditiveWaveTableSynth::UpdatePlaySpeed(int voice) {
-    if (voice >= 1) return m_dPlaySpeed;
-    const SPitchBlock p = BlockPitch();
-    // The fine tune plays the cents it shows, as the master fine tune does.
-    const float speed2 = SpeedOf(
-        m_TuneSpeed, 16 * (p.m_nBend + p.m_nCoarse) + CModulateableParameter::CentsToFinePitch(p.m_nFine) - 131072);
-    m_dPlaySpeed = p.m_fNoteSpeed * speed2;
-    return m_dPlaySpeed;
-}
-
-double CAdditiveWaveTableSynth::UpdateSubPlaySpeed() {
-    const SPitchBlock p = BlockPitch();
-    const int32_t sub = Parameters()->m_SubSemitones.GetIntValueClipped(Sources());
-    const float speed2 = SpeedOf(m_SubTuneSpeed, 16 * (p.m_nBend + p.m_nCoarse + sub) +
-                                                     CModulateableParameter::CentsToFinePitch(p.m_nFine) - 262144);
-    return p.m_fNoteSpeed * speed2;
 }
 
 void CAdditiveWaveTableSynth::RenderBlock(eFamily family, bool wavetable, bool addOutput) {
@@ -325,14 +300,6 @@ void CAdditiveWaveTableSynth::RenderBlock(eFamily family, bool wavetable, bool a
     RenderSubOscillator(family != eFamilyAdd || Parameters()->m_nModulationType >= 128);
     RenderVoices(family, wavetable, addOutput);
     m_pBlockPitch = nullptr;
-}
-
-float CAdditiveWaveTableSynth::getScalingVolume() const {
-    const int p = m_nNotePitch >> 7;
-    const int f = m_pVoice->m_nOverSampleFactor;
-    if (p > 12 * f + 139) return 0.0f;
-    if (p < 12 * f + 127) return 1.0f;
-    return static_cast<float>(12 * f + 139 - p) / 12.0f;
 }
 
 // ---- Unison ----
@@ -395,30 +362,6 @@ inline int VoiceSlot(int voice) {
 
 }  // namespace
 
-CAdditiveWaveTableSynth::SUnisonBlock CAdditiveWaveTableSynth::ReadUnisonBlock(float driftDepth) const {
-    Chunk* c = Parameters();
-    float* const* sources = Sources();
-    SUnisonBlock u{};
-    u.m_fTone = c->m_Tone.GetValueClipped(sources);
-    u.m_fToneSpread = c->m_ToneSpread.GetValue(sources);
-    u.m_fPhase = c->m_Phase.GetValueClipped(sources);
-    u.m_fPhaseSpread = c->m_PhaseSpread.GetValue(sources);
-    u.m_fSideVolume = c->m_SideVoiceVolume.GetValue(sources);
-    const float b = c->m_Pan.GetBipolarValue(sources);
-    const float o = VoicePanOffset();
-    u.m_bWide = c->m_nUnisonVoices >= 128 && m_nUnisonVoices > 0;
-    if (u.m_bWide) {
-        const float w = c->m_UnisonWidth.GetValue(sources);
-        u.m_fWidth = w;
-        u.m_fPanBase = o + b - 0.5f - 0.5f * w;
-    } else {
-        u.m_fPanBase = o + b - 0.5f;
-    }
-    u.m_fDetune = c->m_Detune.GetValue(sources);
-    if (driftDepth > 0.0f) u.m_fDriftRate = c->m_DriftSpeed.GetValue(sources, CSynthTables::LFOFrequencyTable);
-    return u;
-}
-
 float CAdditiveWaveTableSynth::GetVoiceVolume(int voice) const { return VolumeOf(*this, ReadUnisonBlock(0.0f), voice); }
 
 CAdditiveWaveTableSynth::SWaveIndexBlock CAdditiveWaveTableSynth::ReadWaveIndexBlock() {
@@ -455,28 +398,8 @@ float CAdditiveWaveTableSynth::GetWaveDetune(int voice, float driftDepth) {
     return CSynthTables::CalculatePlaySpeed(DetunePitchOf(*this, u, i, drift));
 }
 
-namespace {
-
-bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-
-bool SameBits(const SUnisonBlock& a, const SUnisonBlock& b) {
-    return SameBits(a.m_fTone, b.m_fTone) && SameBits(a.m_fToneSpread, b.m_fToneSpread) &&
-           SameBits(a.m_fPhase, b.m_fPhase) && SameBits(a.m_fPhaseSpread, b.m_fPhaseSpread) &&
-           SameBits(a.m_fSideVolume, b.m_fSideVolume) && SameBits(a.m_fPanBase, b.m_fPanBase) &&
-           SameBits(a.m_fWidth, b.m_fWidth) && a.m_bWide == b.m_bWide && SameBits(a.m_fDetune, b.m_fDetune) &&
-           SameBits(a.m_fDriftRate, b.m_fDriftRate);
-}
-
-}  // namespace
-
-const CAdditiveWaveTableSynth::SUnisonVoices& CAdditiveWaveTableSynth::SpreadUnisonVoices(const SUnisonBlock& u,
-                                                                                          int count, float driftDepth) {
-    count = count < 0 ? 0 : (count > kMaxVoices ? kMaxVoices : count);
+void CAdditiveWaveTableSynth::Respread(const SUnisonBlock& u, int count, float driftDepth) {
     const bool drift = driftDepth > 0.0f;
-    if (!drift && count == m_nSpreadCount && m_nUnisonVoices == m_nSpreadUnison &&
-        SameBits(m_fUnisonScale, m_fSpreadScale) && m_pDetuneCurve == m_pSpreadCurve &&
-        m_bSingleVoice == m_bSpreadSingle && m_bUnison == m_bSpreadUnison && SameBits(u, m_SpreadFrom))
-        return m_Spread;
     m_nSpreadCount = drift ? -1 : count;
     m_SpreadFrom = u;
     m_nSpreadUnison = m_nUnisonVoices;
@@ -492,9 +415,8 @@ const CAdditiveWaveTableSynth::SUnisonVoices& CAdditiveWaveTableSynth::SpreadUni
         voices.m_fPan[i] = PanOf(*this, u, i);
         const float drift = driftDepth > 0.0f ? NextDrift(u, i, driftDepth) : 0.0f;
         const int32_t pitch = DetunePitchOf(*this, u, i, drift);
-        voices.m_fDetune[i] = SpeedOf(m_DetuneSpeed[i], pitch);
+        voices.m_fDetune[i] = m_DetuneSpeed[i].Of(pitch);
     }
-    return voices;
 }
 
 // ---- What the module reads from the voice, the layer and the channel ----
@@ -516,17 +438,11 @@ uint32_t CAdditiveWaveTableSynth::NextLayerRandom() {
     return *seed;
 }
 
-float CAdditiveWaveTableSynth::VoicePanOffset() const { return m_pVoice->m_fPanOffset; }
-
 // ---- Resources and noise ----
 
-const float* CAdditiveWaveTableSynth::NoiseFrom() { return NextDenormalNoise(2 * BlockLength()); }
-
-bool CAdditiveWaveTableSynth::ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput) {
-    if (resource != nullptr && resource->IsLoaded()) return false;
+void CAdditiveWaveTableSynth::WriteMissingResourceNoise(bool addOutput) {
     if (!addOutput) {
         const int n = BlockLength();
         COscillatorKernels::WriteNoiseStereo(GetOutputBuffer(false), NoiseFrom(), n);
     }
-    return true;
 }

@@ -1,16 +1,19 @@
 // The oscillator module of a voice: up to sixteen unison voices of a waveform, wavetable or the side-chain input, plus a sub-oscillator or noise.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "dsp/common/CAlignedBuffer.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/oscillators/CHeldWaveTable.h"
 #include "dsp/oscillators/COscillatorKernels.h"
+#include "dsp/oscillators/CResourceObject.h"
 #include "dsp/voice/CMIDISynth.h"
+#include "dsp/voice/IVoiceServices.h"
 #include "foundation/VoiceChunks.h"
 
-class CResourceObject;
 class CWaveTableManager;
 class CPeriodicWaveTable;
 struct SNoiseModel;
@@ -51,10 +54,29 @@ public:
     void SetTuneTable(const int32_t* table) { m_pTuneTable = table; }
 
     // ---- Pitch ----
-    double UpdatePlaySpeed(int voice);
-    double UpdateSubPlaySpeed();
+    // Inline, as the voices' and the sub's blocks, in other sources, ask every block.
+    double UpdatePlaySpeed(int voice) {
+        if (voice >= 1) return m_dPlaySpeed;
+        const SPitchBlock& p = BlockPitch();
+        const float speed2 = m_TuneSpeed.Of(16 * (p.m_nBend + p.m_nCoarse) + p.m_nFinePitch - 131072);
+        m_dPlaySpeed = p.m_fNoteSpeed * speed2;
+        return m_dPlaySpeed;
+    }
+    double UpdateSubPlaySpeed() {
+        const SPitchBlock& p = BlockPitch();
+        const int32_t sub = Parameters()->m_SubSemitones.GetIntValueClipped(Sources());
+        const float speed2 = m_SubTuneSpeed.Of(16 * (p.m_nBend + p.m_nCoarse + sub) + p.m_nFinePitch - 262144);
+        return p.m_fNoteSpeed * speed2;
+    }
     // The high-note fade: 1 below the fade, 0 above it, linear over the twelve semitones between.
-    float getScalingVolume() const;
+    // Inline: the sub's and the voices' blocks, in other sources, read it every block.
+    float getScalingVolume() const {
+        const int p = m_nNotePitch >> 7;
+        const int f = m_pVoice->m_nOverSampleFactor;
+        if (p > 12 * f + 139) return 0.0f;
+        if (p < 12 * f + 127) return 1.0f;
+        return static_cast<float>(12 * f + 139 - p) / 12.0f;
+    }
     float GetWaveVolume(int voice) const {
         (void)voice;
         return getScalingVolume();
@@ -87,7 +109,30 @@ public:
         float m_fDetune;
         float m_fDriftRate;  // drift speed; read only with drift
     };
-    SUnisonBlock ReadUnisonBlock(float driftDepth) const;
+    // Inline, with the pass below: the voices' block, in another source, reads both every block.
+    SUnisonBlock ReadUnisonBlock(float driftDepth) const {
+        Chunk* c = Parameters();
+        float* const* sources = Sources();
+        SUnisonBlock u{};
+        u.m_fTone = c->m_Tone.GetValueClipped(sources);
+        u.m_fToneSpread = c->m_ToneSpread.GetValue(sources);
+        u.m_fPhase = c->m_Phase.GetValueClipped(sources);
+        u.m_fPhaseSpread = c->m_PhaseSpread.GetValue(sources);
+        u.m_fSideVolume = c->m_SideVoiceVolume.GetValue(sources);
+        const float b = c->m_Pan.GetBipolarValue(sources);
+        const float o = VoicePanOffset();
+        u.m_bWide = c->m_nUnisonVoices >= 128 && m_nUnisonVoices > 0;
+        if (u.m_bWide) {
+            const float w = c->m_UnisonWidth.GetValue(sources);
+            u.m_fWidth = w;
+            u.m_fPanBase = o + b - 0.5f - 0.5f * w;
+        } else {
+            u.m_fPanBase = o + b - 0.5f;
+        }
+        u.m_fDetune = c->m_Detune.GetValue(sources);
+        if (driftDepth > 0.0f) u.m_fDriftRate = c->m_DriftSpeed.GetValue(sources, CSynthTables::LFOFrequencyTable);
+        return u;
+    }
     // Voice i's phase of the spread u (GetVoicePhase over a block read once).
     float VoicePhase(const SUnisonBlock& u, int voice) const;
     // Every voice's tone, phase, volume (of the side voices or the centre), pan and detune ratio
@@ -99,12 +144,21 @@ public:
     };
     // Without drift, a block whose parameters and unison layout have the same bits as the last
     // one's takes the last pass's values as they are.
-    const SUnisonVoices& SpreadUnisonVoices(const SUnisonBlock& u, int count, float driftDepth);
+    const SUnisonVoices& SpreadUnisonVoices(const SUnisonBlock& u, int count, float driftDepth) {
+        count = count < 0 ? 0 : (count > kMaxVoices ? kMaxVoices : count);
+        if (driftDepth > 0.0f || !SpreadHolds(u, count)) Respread(u, count, driftDepth);
+        return m_Spread;
+    }
     // The next drift of voice i (0 .. kMaxVoices - 1) at a depth above 0; its generator moves on.
     float NextDrift(const SUnisonBlock& u, int i, float driftDepth);
 
     // True when the resource is not loaded; the replacing render has then written noise.
-    bool ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput);
+    // Inline: the voices' block, in another source, asks every block.
+    bool ExitIfResourceNotLoaded(const CResourceObject* resource, bool addOutput) {
+        if (resource != nullptr && resource->IsLoaded()) return false;
+        WriteMissingResourceNoise(addOutput);
+        return true;
+    }
 
     // ---- Render pairs ----
     void ReSample2Point_Add();
@@ -184,11 +238,22 @@ public:
     struct SHeldSpeed {
         int32_t m_nPitch = 0;
         float m_fSpeed = 0.0f;
+        // The play speed of pitch, looked up again only where it is not the pitch the speed was
+        // worked out from.
+        float Of(int32_t pitch) {
+            if (m_fSpeed == 0.0f || pitch != m_nPitch) LookUp(pitch);
+            return m_fSpeed;
+        }
+        void LookUp(int32_t pitch);
     };
     // Each voice's detune, the note's speed (before the tune and the bend), the voices' and the
     // sub's tune and bend.
     SHeldSpeed m_DetuneSpeed[kMaxVoices];
     SHeldSpeed m_NoteSpeed, m_TuneSpeed, m_SubTuneSpeed;
+    // The first table of the manager the note's speed takes its root from, and that manager: a
+    // manager's list only grows, so its first table stays the one it is.
+    const CWaveTableManager* m_pRootManager = nullptr;
+    const CPeriodicWaveTable* m_pRootTable = nullptr;
     // The algorithm's run-time form, levels and gains each voice worked out last, and the bits
     // of what they were worked out from: a voice whose tone, phase and level pitch hold looks
     // them up once.
@@ -266,12 +331,36 @@ private:
     int PitchBend() const;
     EVoiceTriggerMode VoiceMode() const;
     uint32_t NextLayerRandom();
-    float VoicePanOffset() const;
+    float VoicePanOffset() const { return m_pVoice->m_fPanOffset; }
+    static bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+    static bool SameBits(const SUnisonBlock& a, const SUnisonBlock& b) {
+        return SameBits(a.m_fTone, b.m_fTone) && SameBits(a.m_fToneSpread, b.m_fToneSpread) &&
+               SameBits(a.m_fPhase, b.m_fPhase) && SameBits(a.m_fPhaseSpread, b.m_fPhaseSpread) &&
+               SameBits(a.m_fSideVolume, b.m_fSideVolume) && SameBits(a.m_fPanBase, b.m_fPanBase) &&
+               SameBits(a.m_fWidth, b.m_fWidth) && a.m_bWide == b.m_bWide && SameBits(a.m_fDetune, b.m_fDetune) &&
+               SameBits(a.m_fDriftRate, b.m_fDriftRate);
+    }
+    // Whether a pass without drift over count voices of the block u would give the last pass's
+    // values: its parameters and the unison layout have the same bits as the last one's.
+    bool SpreadHolds(const SUnisonBlock& u, int count) const {
+        return count == m_nSpreadCount && m_nUnisonVoices == m_nSpreadUnison &&
+               SameBits(m_fUnisonScale, m_fSpreadScale) && m_pDetuneCurve == m_pSpreadCurve &&
+               m_bSingleVoice == m_bSpreadSingle && m_bUnison == m_bSpreadUnison && SameBits(u, m_SpreadFrom);
+    }
+    // The pass itself, into m_Spread (count already inside 0 .. kMaxVoices).
+    void Respread(const SUnisonBlock& u, int count, float driftDepth);
     // The unison count N from the raw parameter, limited to the sixteen voice slots.
     int ReadUnisonVoices() const;
     void RefreshUnison();
-    // The channel's anti-denormal noise for this tick (the cursor advances).
-    const float* NoiseFrom();
+    // The channel's anti-denormal noise for this tick (the cursor advances); inline, as the
+    // sub's and the voices' blocks, in other sources, ask for it.
+    const float* NoiseFrom() {
+        IVoiceServices* services = m_pVoice->m_pServices;
+        const int step = 2 * BlockLength();
+        return services != nullptr ? services->NextDenormalNoise(step) : NextDenormalNoise(step);
+    }
+    // What a block writes in place of a resource that is not loaded: noise, unless it adds.
+    void WriteMissingResourceNoise(bool addOutput);
     double PlaySpeedBase(int* notePitch);
 
     static void ReleaseResource(CWaveTableManager* manager, bool wavetable, int index);
@@ -289,11 +378,22 @@ private:
     struct SPitchBlock {
         float m_fNoteSpeed = 1.0f;
         int m_nNotePitch = 0;
-        int32_t m_nCoarse = 0, m_nFine = 0, m_nBend = 0;
+        int32_t m_nCoarse = 0, m_nBend = 0;
+        int32_t m_nFinePitch = 0;  // the fine tune as the pitch offset of the cents it shows
     };
     SPitchBlock ReadPitchBlock();
-    // The block's, while a render entry runs, else read now; either sets the note pitch.
-    SPitchBlock BlockPitch();
+    // The block's, while a render entry runs, else read now (into m_ReadPitch); either sets the
+    // note pitch.
+    const SPitchBlock& BlockPitch() {
+        const SPitchBlock* p = m_pBlockPitch;
+        if (p == nullptr) {
+            m_ReadPitch = ReadPitchBlock();
+            p = &m_ReadPitch;
+        }
+        m_nNotePitch = p->m_nNotePitch;
+        return *p;
+    }
+    SPitchBlock m_ReadPitch;
     // A render entry: the note, the sub-oscillator and the voices, the pitch read once for both.
     void RenderBlock(eFamily family, bool wavetable, bool addOutput);
     const SPitchBlock* m_pBlockPitch = nullptr;

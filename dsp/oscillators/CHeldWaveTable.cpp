@@ -7,7 +7,7 @@
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "foundation/CMessageQueue.h"
 
-const CPeriodicWaveTable* CHeldWaveTable::Begin(CWaveTableManager* manager, int number, CMessageQueue* worker) {
+const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager, int number, CMessageQueue* worker) {
     m_pBlock = nullptr;
     m_bBlockIsHeld = false;
     m_pBlockManager = manager;
@@ -32,12 +32,7 @@ const CPeriodicWaveTable* CHeldWaveTable::Begin(CWaveTableManager* manager, int 
     return m_pBlock;
 }
 
-void CHeldWaveTable::End() {
-    if (m_pBlock == nullptr) return;
-    if (m_bBlockIsHeld) {
-        m_pBlock = nullptr;
-        return;
-    }
+void CHeldWaveTable::EndOther() {
     // The block's reference keeps the table from the unload pass while the hold is claimed.
     if (m_pBlockManager != m_pManager || m_pBlock->m_nIndex != m_nHeld) {
         Release();

@@ -19,15 +19,39 @@ public:
     // while it is not loaded (or being freed). A table that is not loaded is asked of the
     // engine's worker through its queue (the channel's), until the queue takes the request;
     // once it is there, a later need of it asks again.
-    const CPeriodicWaveTable* Begin(CWaveTableManager* manager, int number, CMessageQueue* worker);
+    // A table's number is its place in the manager's list, which only grows: the number of the
+    // table held is that table for good, so a block that asks for it again reads it without
+    // asking the manager (inline, as every LFO and sub-oscillator block asks).
+    const CPeriodicWaveTable* Begin(CWaveTableManager* manager, int number, CMessageQueue* worker) {
+        if (number == m_nHeld && manager == m_pManager && m_pHeldTable != nullptr) {
+            m_pBlockManager = manager;
+            m_bBlockIsHeld = true;
+            m_pBlock = m_pHeldTable;
+            m_nRequested = -1;
+            return m_pBlock;
+        }
+        return BeginOther(manager, number, worker);
+    }
     // Ends the block Begin opened: the table it read is held between blocks (the reference on
     // the one held before goes), then the block's reference is given back. Nothing when Begin
     // gave null, or gave the table already held (whose held reference the block read under).
-    void End();
+    void End() {
+        if (m_pBlock == nullptr) return;
+        if (m_bBlockIsHeld) {
+            m_pBlock = nullptr;
+            return;
+        }
+        EndOther();
+    }
     // Lets go of the table held between blocks (while its manager is still the engine's).
     void Release();
 
 private:
+    // Begin where the number asked is not the held table's (it may still choose that table),
+    // End for a block that read its table under a reference of its own.
+    const CPeriodicWaveTable* BeginOther(CWaveTableManager* manager, int number, CMessageQueue* worker);
+    void EndOther();
+
     CWaveTableManager* m_pManager = nullptr;  // of the held table
     int32_t m_nHeld = -1;
     CPeriodicWaveTable* m_pHeldTable = nullptr;  // table m_nHeld, while held
