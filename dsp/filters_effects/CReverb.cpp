@@ -58,6 +58,12 @@ constexpr double kPrimeRate = 44100.0;
 // The loops' drift generators start from fixed seeds, one per line, so a run is repeatable.
 constexpr uint32_t kDriftSeed = 0x52455642u;
 
+// The floats left after each loop's comb memory and after its inner allpass's. The capacities are
+// powers of two, so without a gap the 48 writes at the same position would all fall in one set of
+// every cache and evict each other; 21 cache lines is prime to the sets' count, and 48 of them
+// span about the 64 KiB period of the second level's sets, so each write has a set of its own.
+constexpr int kLineGap = 21 * 16;
+
 int PowerOfTwoAtLeast(double frames) {
     int size = 4;
     while (size < frames && size < (1 << 30)) size <<= 1;
@@ -217,7 +223,7 @@ void CReverb::PrepareMemory() {
     SetCapacities(rate);
     const long long total = 2LL * m_nRingCapacity + static_cast<long long>(kAllpasses) * m_nAllpassCapacity +
                             3LL * kMaxBlockSize +
-                            static_cast<long long>(kLines) * (m_nCombCapacity + m_nLineAllpassCapacity);
+                            static_cast<long long>(kLines) * (m_nCombCapacity + m_nLineAllpassCapacity + 2 * kLineGap);
     float* memory = m_Memory.Allocate(static_cast<int>(total));
     if (memory == nullptr) return;
     m_pRingL = memory;
@@ -233,9 +239,9 @@ void CReverb::PrepareMemory() {
     next = m_pDiffused + kMaxBlockSize;
     for (SLine& line : m_Lines) {
         line.m_pComb = next;
-        next += m_nCombCapacity;
+        next += m_nCombCapacity + kLineGap;
         line.m_pAllpass = next;
-        next += m_nLineAllpassCapacity;
+        next += m_nLineAllpassCapacity + kLineGap;
     }
     m_bLinesEvenlyLaid = LinesEvenlyLaid();
     ChooseSizes();
