@@ -175,9 +175,6 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
         line.m_pDrift->SetRandomSeed(kDriftSeed + 0x9E3779B9u * static_cast<uint32_t>(&line - m_Lines));
         line.m_nPreviousCombDelay = line.m_nCombDelay = -1;
         line.m_nPreviousAllpassDelay = line.m_nAllpassDelay = -1;
-        line.m_dB0 = 0.0;
-        line.m_fA1 = 0.0f;
-        line.m_dState = 0.0;
         line.m_fFeedback = 0.0f;
         line.m_fAllpassGain = 0.0f;
     }
@@ -310,7 +307,7 @@ void CReverb::Reset(bool clear) {
         SLine& line = m_Lines[i];
         line.m_nPreviousCombDelay = -1;
         line.m_nPreviousAllpassDelay = -1;
-        line.m_dState = 0.0;
+        m_Damping.m_dState[i] = 0.0;
         line.m_pDrift->Reset(static_cast<float>(i) / static_cast<float>(kLines));
     }
     m_pEqualiser1->Reset(clear);
@@ -463,7 +460,9 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         const double g2 = allpassGain * allpassGain;
         const double g = std::exp(-kMinus60Db * (base + h + (1.0 + g2) / (1.0 - g2) * inner) / loopT60);
         line.m_fFeedback = static_cast<float>(g);
-        CSynthTables::CreateIIR1LPFilterCoefficients(tangents[i], static_cast<float>(g), &line.m_dB0, &line.m_fA1);
+        float a1 = 0.0f;
+        CSynthTables::CreateIIR1LPFilterCoefficients(tangents[i], static_cast<float>(g), &m_Damping.m_dB0[i], &a1);
+        m_Damping.m_dA1[i] = a1;
         line.m_fAllpassGain = static_cast<float>(allpassGain);
     }
     // The series diffusers ring on their own as well: each within half the decay. Their lengths
@@ -644,7 +643,7 @@ void CReverb::ClearAfterBypass() {
     m_pEqualiser2->Reset(true);
     for (float* buffer : m_pAllpassBuffers)
         std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(m_nAllpassMask + 1));
-    for (SLine& line : m_Lines) line.m_dState = 0.0;
+    for (double& state : m_Damping.m_dState) state = 0.0;
     m_bWasBypassed = false;
 }
 

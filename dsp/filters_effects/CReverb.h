@@ -81,11 +81,15 @@ public:
         int64_t m_nCombDelay;
         int64_t m_nPreviousAllpassDelay;
         int64_t m_nAllpassDelay;
-        double m_dB0;
-        float m_fA1;
-        double m_dState;
         float m_fFeedback;
         float m_fAllpassGain;
+    };
+    // Every loop's damping, line by line so that four lines' values load as one vector: its
+    // input's gain, its state's gain (a float's value) and its state.
+    struct SDamping {
+        alignas(32) double m_dB0[kLines];
+        alignas(32) double m_dA1[kLines];
+        alignas(32) double m_dState[kLines];
     };
 
 private:
@@ -175,6 +179,7 @@ private:
     // louder.
     float m_fLateScale = 1.0f;
     SLine m_Lines[kLines];
+    SDamping m_Damping{};
 
     // Taps: ten early reflections, then the late tap.
     int m_nTapDelay[kEarlyTaps + 1];

@@ -140,18 +140,19 @@ public:
     // The shortest delay that leaves every read of a chunk written before the chunk's frames write.
     static constexpr int64_t kShortestDelay = int64_t{kChunk + 2} << 16;
 
-    CChunkedLoops(CReverb::SLine* lines, int n) : m_pLines(lines) {
+    CChunkedLoops(CReverb::SLine* lines, CReverb::SDamping* damping, int n) : m_pLines(lines), m_pDamping(damping) {
+        const reverbloops::CDelaySteps steps(n);
         for (int l = 0; l < kLines; ++l) {
             const CReverb::SLine& line = lines[l];
-            m_Reads[l][0] = Ramp(line.m_nPreviousCombDelay, line.m_nCombDelay, n);
-            m_Reads[l][1] = Ramp(line.m_nPreviousAllpassDelay, line.m_nAllpassDelay, n);
+            m_Reads[l][0] = Ramp(line.m_nPreviousCombDelay, steps(line.m_nPreviousCombDelay, line.m_nCombDelay));
+            m_Reads[l][1] =
+                Ramp(line.m_nPreviousAllpassDelay, steps(line.m_nPreviousAllpassDelay, line.m_nAllpassDelay));
             m_fGain[l] = line.m_fAllpassGain;
         }
         for (int h = 0; h < kQuads; ++h) {
-            const CReverb::SLine* quad = lines + 4 * h;
-            m_B0[h] = D4::Lanes(quad[0].m_dB0, quad[1].m_dB0, quad[2].m_dB0, quad[3].m_dB0);
-            m_A1[h] = D4::Lanes(quad[0].m_fA1, quad[1].m_fA1, quad[2].m_fA1, quad[3].m_fA1);
-            m_State[h] = D4::Lanes(quad[0].m_dState, quad[1].m_dState, quad[2].m_dState, quad[3].m_dState);
+            m_B0[h] = D4(_mm256_load_pd(damping->m_dB0 + 4 * h));
+            m_A1[h] = D4(_mm256_load_pd(damping->m_dA1 + 4 * h));
+            m_State[h] = D4(_mm256_load_pd(damping->m_dState + 4 * h));
         }
     }
 
@@ -167,32 +168,27 @@ public:
                 default: Chunk<kChunk>(diffused, outL, outR, noise, from, rings); break;
             }
         }
-        for (int h = 0; h < kQuads; ++h) {
-            double states[4];
-            m_State[h].Store(states);
-            for (int i = 0; i < 4; ++i) m_pLines[4 * h + i].m_dState = states[i];
-        }
+        for (int h = 0; h < kQuads; ++h) _mm256_store_pd(m_pDamping->m_dState + 4 * h, m_State[h].v);
     }
 
 private:
     // A line's delay over the block in one of its memories: at the next chunk's first frame, and
     // its step a frame, as every frame and every group of eight frames adds it, and over a whole
-    // chunk (less one frame: from a chunk's first frame to its last) and over kAhead frames.
+    // chunk (less one frame: from a chunk's first frame to its last).
     struct SRamp {
         __m256i frameSteps, eightSteps;
         int64_t chunkSpan;
-        uint32_t delay, step, chunkStep, aheadStep;
+        uint32_t delay, step, chunkStep;
     };
-    static SRamp Ramp(int64_t previous, int64_t delay, int n) {
+    static SRamp Ramp(int64_t previous, int64_t step) {
         SRamp ramp;
         ramp.delay = static_cast<uint32_t>(previous);
-        ramp.step = static_cast<uint32_t>(reverbloops::DelayStep(previous, delay, n));
+        ramp.step = static_cast<uint32_t>(step);
         ramp.frameSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                              _mm256_set1_epi32(static_cast<int32_t>(ramp.step)));
         ramp.eightSteps = _mm256_set1_epi32(static_cast<int32_t>(8u * ramp.step));
         ramp.chunkSpan = int64_t{kChunk - 1} * static_cast<int32_t>(ramp.step);
         ramp.chunkStep = static_cast<uint32_t>(kChunk) * ramp.step;
-        ramp.aheadStep = static_cast<uint32_t>(kAhead) * ramp.step;
         return ramp;
     }
 
@@ -320,10 +316,9 @@ private:
         }
         // The points of the chunk after next, asked for now (two cache lines; the chunk after
         // asks for the one they end in): the loops' memory is larger than the nearer caches, and
-        // the reads wait for it otherwise.
-        const uint32_t ahead =
-            ((static_cast<uint32_t>(write) + static_cast<uint32_t>(kAhead)) << 16) - (ramp.delay + ramp.aheadStep);
-        const int index = (static_cast<int32_t>(ahead) >> 16) & last;
+        // the reads wait for it otherwise. The delay moves a small part of a frame a frame, so
+        // those points lie kAhead frames on from this chunk's, as near as a prefetch needs.
+        const int index = (first + kAhead) & last;
         _mm_prefetch(reinterpret_cast<const char*>(memory + index), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(memory + ((index + 16) & last)), _MM_HINT_T0);
         ramp.delay += ramp.chunkStep;
@@ -368,6 +363,7 @@ private:
     }
 
     CReverb::SLine* m_pLines;
+    CReverb::SDamping* m_pDamping;
     // Each line's comb and allpass delays.
     SRamp m_Reads[kLines][2];
     float m_fGain[kLines];
@@ -423,7 +419,7 @@ bool CReverb::DoCombAllpassEchoesWide(const float* diffused, float* outL, float*
         RunLateLoops<SWideReads>(diffused, outL, outR, noise, n);
         return true;
     }
-    CChunkedLoops loops(m_Lines, n);
+    CChunkedLoops loops(m_Lines, &m_Damping, n);
     loops.Run(diffused, outL, outR, noise, n, m_nCombWritePosition, m_nCombMask, m_nLineAllpassWritePosition,
               m_nLineAllpassMask);
     MoveLinesOn(n);
