@@ -58,12 +58,6 @@ constexpr double kPrimeRate = 44100.0;
 // The loops' drift generators start from fixed seeds, one per line, so a run is repeatable.
 constexpr uint32_t kDriftSeed = 0x52455642u;
 
-// The floats left after each loop's comb memory and after its inner allpass's. The capacities are
-// powers of two, so without a gap the 48 writes at the same position would all fall in one set of
-// every cache and evict each other; 21 cache lines is prime to the sets' count, and 48 of them
-// span about the 64 KiB period of the second level's sets, so each write has a set of its own.
-constexpr int kLineGap = 21 * 16;
-
 int PowerOfTwoAtLeast(double frames) {
     int size = 4;
     while (size < frames && size < (1 << 30)) size <<= 1;

@@ -23,6 +23,11 @@ public:
     static constexpr int kAllpasses = 5;
     static constexpr int kEarlyTaps = 10;
     static constexpr int kMaxRunningRate = 384000;
+    // The floats left after each loop's comb memory and after its inner allpass's. The capacities are
+    // powers of two, so without a gap the 48 writes at the same position would all fall in one set of
+    // every cache and evict each other; 21 cache lines is prime to the sets' count, and 48 of them
+    // span about the 64 KiB period of the second level's sets, so each write has a set of its own.
+    static constexpr int kLineGap = 21 * 16;
 
     CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbChunk* record);
     ~CReverb() override;

@@ -130,9 +130,13 @@ inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask
 // the gather's: a write position in 16.16 less a delay that steps each frame.
 class CChunkedLoops {
 public:
-    static constexpr int kChunk = 32;
-    // How many frames ahead the memory is asked for.
-    static constexpr int kAhead = 64;
+    static constexpr int kChunk = 64;
+    // How many frames ahead the memory is asked for: the next chunk's.
+    static constexpr int kAhead = kChunk;
+    // Frames whose outputs wait in registers at a time.
+    static constexpr int kPart = 32;
+    static_assert(kChunk % kPart == 0 && kPart % 8 == 0, "chunks go a part at a time");
+    static_assert(CReverb::kLineGap >= kAhead + kChunk, "a chunk's lines asked for ahead stay in the memory");
     static constexpr int kLines = CReverb::kLines;
     static constexpr int kQuads = kLines / 4;
     static_assert(kLines % 8 == 0 && kChunk % 8 == 0, "lines and frames go eight at a time");
@@ -159,15 +163,18 @@ public:
     void Run(const float* diffused, float* outL, float* outR, const float* noise, int n, int combWrite, int combMask,
              int allpassWrite, int allpassMask) {
         SRings rings{_mm256_set1_epi32(combMask), _mm256_set1_epi32(allpassMask), combWrite, allpassWrite};
-        for (int from = 0; from < n; from += kChunk) {
-            // Whole chunks, and a last one of one to three groups of eight frames.
-            switch (n - from < kChunk ? n - from : kChunk) {
-                case 8: Chunk<8>(diffused, outL, outR, noise, from, rings); break;
-                case 16: Chunk<16>(diffused, outL, outR, noise, from, rings); break;
-                case 24: Chunk<24>(diffused, outL, outR, noise, from, rings); break;
-                default: Chunk<kChunk>(diffused, outL, outR, noise, from, rings); break;
-            }
+        // Whole chunks, then the rest in a half, a quarter and an eighth of one, as it needs.
+        int from = 0;
+        for (; n - from >= kChunk; from += kChunk) Chunk<kChunk>(diffused, outL, outR, noise, from, rings);
+        if (n - from >= kChunk / 2) {
+            Chunk<kChunk / 2>(diffused, outL, outR, noise, from, rings);
+            from += kChunk / 2;
         }
+        if (n - from >= kChunk / 4) {
+            Chunk<kChunk / 4>(diffused, outL, outR, noise, from, rings);
+            from += kChunk / 4;
+        }
+        if (n - from >= kChunk / 8) Chunk<kChunk / 8>(diffused, outL, outR, noise, from, rings);
         for (int h = 0; h < kQuads; ++h) _mm256_store_pd(m_pDamping->m_dState + 4 * h, m_State[h].v);
     }
 
@@ -178,7 +185,7 @@ private:
     struct SRamp {
         __m256i frameSteps, eightSteps;
         int64_t chunkSpan;
-        uint32_t delay, step, chunkStep;
+        uint32_t delay, step;
     };
     static SRamp Ramp(int64_t previous, int64_t step) {
         SRamp ramp;
@@ -188,7 +195,6 @@ private:
                                              _mm256_set1_epi32(static_cast<int32_t>(ramp.step)));
         ramp.eightSteps = _mm256_set1_epi32(static_cast<int32_t>(8u * ramp.step));
         ramp.chunkSpan = int64_t{kChunk - 1} * static_cast<int32_t>(ramp.step);
-        ramp.chunkStep = static_cast<uint32_t>(kChunk) * ramp.step;
         return ramp;
     }
 
@@ -203,20 +209,16 @@ private:
         const int combWrite = rings.combWrite, allpassWrite = rings.allpassWrite;
         const int combMask = _mm256_cvtsi256_si32(rings.combMask);
         const int allpassMask = _mm256_cvtsi256_si32(rings.allpassMask);
-        // The memory the chunk after next writes, asked for now (two cache lines of it; the
-        // chunk after asks for the one it ends in).
+        // The memory the next chunk writes, asked for now (AskAhead).
         const int combAhead = (combWrite + kAhead) & combMask, allpassAhead = (allpassWrite + kAhead) & allpassMask;
-        const int combAheadNext = (combAhead + 16) & combMask, allpassAheadNext = (allpassAhead + 16) & allpassMask;
         const CReverb::SLine* lines = m_pLines;
         for (int l = 0; l < kLines; ++l) {
             const float* comb = lines[l].m_pComb;
             const float* allpass = lines[l].m_pAllpass;
             Fill<kCount>(comb, combWrite, m_Reads[l][0], rings.combMask, m_Comb[l]);
             Fill<kCount>(allpass, allpassWrite, m_Reads[l][1], rings.allpassMask, m_Allpass[l]);
-            _mm_prefetch(reinterpret_cast<const char*>(comb + combAhead), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(comb + combAheadNext), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(allpass + allpassAhead), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(allpass + allpassAheadNext), _MM_HINT_T0);
+            AskAhead<kCount>(comb + combAhead);
+            AskAhead<kCount>(allpass + allpassAhead);
         }
         // The comb reads frame by frame across the lines, damped there, and back line by line.
         Transpose(m_Comb[0], kChunk, kLines, kCount, m_Frames[0], kLines);
@@ -243,32 +245,38 @@ private:
 
     // The inner allpasses and the writes of kCount frames, line by line, and the damped outputs
     // into the sides, each frame's lines in their order; to(l) gives where line l's comb and
-    // allpass writes go.
+    // allpass writes go. The frames go kPart at a time, so that their outputs stay in registers.
     template <int kCount, typename To>
     void Feed(const float* diffused, float* outL, float* outR, const float* noise, To&& to) {
-        constexpr int kVectors = kCount / 8;
-        F8 left[kVectors], right[kVectors];
-        for (int j = 0; j < kVectors; ++j) {
-            left[j] = F8::Lanes(outL + 8 * j);
-            right[j] = F8::Lanes(outR + 8 * j);
-        }
-        // The even lines to the left, the odd ones to the right.
-        for (int l = 0; l < kLines; l += 2) {
-            FeedLine<kVectors>(diffused, noise, l, to, left);
-            FeedLine<kVectors>(diffused, noise, l + 1, to, right);
-        }
-        for (int j = 0; j < kVectors; ++j) {
-            left[j].Store(outL + 8 * j);
-            right[j].Store(outR + 8 * j);
+        constexpr int kVectors = (kCount < kPart ? kCount : kPart) / 8;
+        for (int part = 0; part < kCount; part += 8 * kVectors) {
+            F8 left[kVectors], right[kVectors];
+            for (int j = 0; j < kVectors; ++j) {
+                left[j] = F8::Lanes(outL + part + 8 * j);
+                right[j] = F8::Lanes(outR + part + 8 * j);
+            }
+            // The even lines to the left, the odd ones to the right.
+            for (int l = 0; l < kLines; l += 2) {
+                FeedLine<kVectors>(diffused, noise, l, part, to, left);
+                FeedLine<kVectors>(diffused, noise, l + 1, part, to, right);
+            }
+            for (int j = 0; j < kVectors; ++j) {
+                left[j].Store(outL + part + 8 * j);
+                right[j].Store(outR + part + 8 * j);
+            }
         }
     }
     template <int kVectors, typename To>
-    [[gnu::always_inline]] void FeedLine(const float* diffused, const float* noise, int l, To& to, F8* side) {
-        const auto [comb, allpass] = to(l);
+    [[gnu::always_inline]] void FeedLine(const float* diffused, const float* noise, int l, int part, To& to, F8* side) {
+        const auto [combs, allpasses] = to(l);
+        float* const comb = combs + part;
+        float* const allpass = allpasses + part;
+        diffused += part;
+        noise += part;
         const F8 g(m_fGain[l]);
         for (int j = 0; j < kVectors; ++j) {
             const F8 x = F8::Lanes(diffused + 8 * j), z = F8::Lanes(noise + 8 * j);
-            const F8 d = F8::Lanes(m_Damped[l] + 8 * j), q = F8::Lanes(m_Allpass[l] + 8 * j);
+            const F8 d = F8::Lanes(m_Damped[l] + part + 8 * j), q = F8::Lanes(m_Allpass[l] + part + 8 * j);
             const F8 e = d + x - g * q + z;
             (z + g * e + q).Store(comb + 8 * j);
             e.Store(allpass + 8 * j);
@@ -293,7 +301,7 @@ private:
         const int first = (static_cast<int32_t>(start) >> 16) & last;
         if (lastFraction >= 0 && lastFraction <= 0xFFFF && first + kCount <= last) {
             __m256i fractions = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int32_t>(fraction)), ramp.frameSteps);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
             for (int j = 0; j < kCount; j += 8) {
                 const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(fractions), _mm256_set1_ps(1.0f / 65536.0f));
                 const __m256 a = _mm256_loadu_ps(memory + first + j);
@@ -314,14 +322,12 @@ private:
                 positions = _mm256_add_epi32(positions, eight);
             }
         }
-        // The points of the chunk after next, asked for now (two cache lines; the chunk after
-        // asks for the one they end in): the loops' memory is larger than the nearer caches, and
-        // the reads wait for it otherwise. The delay moves a small part of a frame a frame, so
-        // those points lie kAhead frames on from this chunk's, as near as a prefetch needs.
-        const int index = (first + kAhead) & last;
-        _mm_prefetch(reinterpret_cast<const char*>(memory + index), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(memory + ((index + 16) & last)), _MM_HINT_T0);
-        ramp.delay += ramp.chunkStep;
+        // The points of the next chunk, asked for now: the loops' memory is larger than the
+        // nearer caches, and the reads wait for it otherwise. The delay moves a small part of a
+        // frame a frame, so those points lie kAhead frames on from this chunk's, as near as a
+        // prefetch needs.
+        AskAhead<kCount>(memory + ((first + kAhead) & last));
+        ramp.delay += static_cast<uint32_t>(kCount) * ramp.step;
     }
 
     // Eight by eight blocks of a table of rows × columns (whole groups of eight), each row
@@ -355,6 +361,15 @@ private:
             }
         }
         for (int h = 0; h < kQuads; ++h) m_State[h] = state[h];
+    }
+
+    // A cache line for every sixteen of a chunk's kCount frames from at on (the next chunk asks
+    // for the one the last of them ends in). Where that runs past the ring's end, the lines asked
+    // for lie in the gap after the memory (CReverb::kLineGap).
+    template <int kCount>
+    static void AskAhead(const float* at) {
+        const char* bytes = reinterpret_cast<const char*>(at);
+        for (int c = 0; c < (kCount / 16 > 0 ? kCount / 16 : 1); ++c) _mm_prefetch(bytes + 64 * c, _MM_HINT_T0);
     }
 
     // count frames of a line's writes from position start on, across the ring's end.
