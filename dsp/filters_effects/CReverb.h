@@ -82,12 +82,16 @@ public:
         float* m_pComb;
         float* m_pAllpass;
         CDriftGenerator* m_pDrift;
-        int64_t m_nPreviousCombDelay;  // 16.16 frames, -1 = none
-        int64_t m_nCombDelay;
-        int64_t m_nPreviousAllpassDelay;
-        int64_t m_nAllpassDelay;
         float m_fFeedback;
         float m_fAllpassGain;
+    };
+    // Every loop's delays in 16.16 frames, line by line so that four lines' delays load as one vector:
+    // the comb's and the inner allpass's where the block starts (-1: none yet) and where it ends.
+    struct SDelays {
+        alignas(32) int64_t m_nPreviousComb[kLines];
+        alignas(32) int64_t m_nComb[kLines];
+        alignas(32) int64_t m_nPreviousAllpass[kLines];
+        alignas(32) int64_t m_nAllpass[kLines];
     };
     // Every loop's damping, line by line so that four lines' values load as one vector: its
     // input's gain, its state's gain (a float's value) and its state.
@@ -142,6 +146,8 @@ private:
     bool LinesEvenlyLaid() const;
     template <typename Choose>
     void RunLateLoops(const float* diffused, float* outL, float* outR, const float* noise, int n);
+    // The delays at the block's end are where the next one starts.
+    void MoveDelaysOn();
     // After a block of n frames through the loops: its delays are where the next one starts, and
     // the write positions move on.
     void MoveLinesOn(int n);
@@ -184,6 +190,7 @@ private:
     // louder.
     float m_fLateScale = 1.0f;
     SLine m_Lines[kLines];
+    SDelays m_Delays{};
     SDamping m_Damping{};
 
     // Taps: ten early reflections, then the late tap.

@@ -1,6 +1,7 @@
 // The reverb's late loops with every line's reads worked out a chunk ahead along the frames, eight lines to a vector, or gathered in one AVX2 instruction a frame; this file alone is built for AVX2.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 #include "dsp/common/Simd.h"
@@ -30,7 +31,8 @@ inline F4 GatherFractions(const float* first, __m128i offsets, __m128i mask, __m
 // range), each read one gather from the first line's memory; the lines lie lineStride floats apart.
 class SGatherReads {
 public:
-    SGatherReads(const CReverb::SLine* lines, int n, int combMask, int allpassMask)
+    SGatherReads(const CReverb::SLine* lines, const CReverb::SDelays& delays, int first, int n, int combMask,
+                 int allpassMask)
         : m_pComb(lines[0].m_pComb),
           m_pAllpass(lines[0].m_pAllpass),
           m_CombMask(_mm_set1_epi32(combMask)),
@@ -39,14 +41,15 @@ public:
         m_Offsets = _mm_setr_epi32(0, stride, 2 * stride, 3 * stride);
         int32_t combDelay[4], allpassDelay[4], combStep[4], allpassStep[4];
         for (int l = 0; l < 4; ++l) {
-            const CReverb::SLine& line = lines[l];
-            m_pCombs[l] = line.m_pComb;
-            m_pAllpasses[l] = line.m_pAllpass;
-            combDelay[l] = static_cast<int32_t>(line.m_nPreviousCombDelay);
-            allpassDelay[l] = static_cast<int32_t>(line.m_nPreviousAllpassDelay);
-            combStep[l] = static_cast<int32_t>(reverbloops::DelayStep(line.m_nPreviousCombDelay, line.m_nCombDelay, n));
+            const int at = first + l;
+            m_pCombs[l] = lines[l].m_pComb;
+            m_pAllpasses[l] = lines[l].m_pAllpass;
+            combDelay[l] = static_cast<int32_t>(delays.m_nPreviousComb[at]);
+            allpassDelay[l] = static_cast<int32_t>(delays.m_nPreviousAllpass[at]);
+            combStep[l] =
+                static_cast<int32_t>(reverbloops::DelayStep(delays.m_nPreviousComb[at], delays.m_nComb[at], n));
             allpassStep[l] =
-                static_cast<int32_t>(reverbloops::DelayStep(line.m_nPreviousAllpassDelay, line.m_nAllpassDelay, n));
+                static_cast<int32_t>(reverbloops::DelayStep(delays.m_nPreviousAllpass[at], delays.m_nAllpass[at], n));
         }
         m_CombDelays = _mm_loadu_si128(reinterpret_cast<const __m128i*>(combDelay));
         m_AllpassDelays = _mm_loadu_si128(reinterpret_cast<const __m128i*>(allpassDelay));
@@ -144,15 +147,12 @@ public:
     // The shortest delay that leaves every read of a chunk written before the chunk's frames write.
     static constexpr int64_t kShortestDelay = int64_t{kChunk + 2} << 16;
 
-    CChunkedLoops(CReverb::SLine* lines, CReverb::SDamping* damping, int n) : m_pLines(lines), m_pDamping(damping) {
+    CChunkedLoops(CReverb::SLine* lines, const CReverb::SDelays& delays, CReverb::SDamping* damping, int n)
+        : m_pLines(lines), m_pDamping(damping) {
         const reverbloops::CDelaySteps steps(n);
-        for (int l = 0; l < kLines; ++l) {
-            const CReverb::SLine& line = lines[l];
-            m_Reads[l][0] = Ramp(line.m_nPreviousCombDelay, steps(line.m_nPreviousCombDelay, line.m_nCombDelay));
-            m_Reads[l][1] =
-                Ramp(line.m_nPreviousAllpassDelay, steps(line.m_nPreviousAllpassDelay, line.m_nAllpassDelay));
-            m_fGain[l] = line.m_fAllpassGain;
-        }
+        Ramps(delays.m_nPreviousComb, delays.m_nComb, steps, m_Delay[0], m_Step[0]);
+        Ramps(delays.m_nPreviousAllpass, delays.m_nAllpass, steps, m_Delay[1], m_Step[1]);
+        for (int l = 0; l < kLines; ++l) m_fGain[l] = lines[l].m_fAllpassGain;
         for (int h = 0; h < kQuads; ++h) {
             m_B0[h] = D4(_mm256_load_pd(damping->m_dB0 + 4 * h));
             m_A1[h] = D4(_mm256_load_pd(damping->m_dA1 + 4 * h));
@@ -179,23 +179,39 @@ public:
     }
 
 private:
-    // A line's delay over the block in one of its memories: at the next chunk's first frame, and
-    // its step a frame, as every frame and every group of eight frames adds it, and over a whole
-    // chunk (less one frame: from a chunk's first frame to its last).
-    struct SRamp {
-        __m256i frameSteps, eightSteps;
-        int64_t chunkSpan;
-        uint32_t delay, step;
-    };
-    static SRamp Ramp(int64_t previous, int64_t step) {
-        SRamp ramp;
-        ramp.delay = static_cast<uint32_t>(previous);
-        ramp.step = static_cast<uint32_t>(step);
-        ramp.frameSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                             _mm256_set1_epi32(static_cast<int32_t>(ramp.step)));
-        ramp.eightSteps = _mm256_set1_epi32(static_cast<int32_t>(8u * ramp.step));
-        ramp.chunkSpan = int64_t{kChunk - 1} * static_cast<int32_t>(ramp.step);
-        return ramp;
+    // Every line's delay in one of its memories where the block starts (the positions' 32-bit
+    // lanes) and its step a frame, as steps gives it. The chunks take only delays from
+    // kShortestDelay to below 2^31, so each delay's low half is its lane and every move fits 32
+    // bits; where the block is a power of two long, eight lines' steps are shifted at once.
+    static void Ramps(const int64_t* previous, const int64_t* delays, const reverbloops::CDelaySteps& steps,
+                      uint32_t* starts, uint32_t* stepsAFrame) {
+        if (!steps.Shifts()) {
+            for (int l = 0; l < kLines; ++l) {
+                starts[l] = static_cast<uint32_t>(previous[l]);
+                stepsAFrame[l] = static_cast<uint32_t>(steps(previous[l], delays[l]));
+            }
+            return;
+        }
+        const __m128i shift = _mm_cvtsi32_si128(steps.Shift());
+        const __m256i round = _mm256_set1_epi32(steps.Frames() - 1);
+        for (int l = 0; l < kLines; l += 8) {
+            const __m256i from = LowHalves(previous + l), span = _mm256_sub_epi32(LowHalves(delays + l), from);
+            // Toward zero, as the division truncates: a move back takes the block less one frame
+            // on before the shift.
+            const __m256i step =
+                _mm256_sra_epi32(_mm256_add_epi32(span, _mm256_and_si256(_mm256_srai_epi32(span, 31), round)), shift);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(starts + l), from);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(stepsAFrame + l), step);
+        }
+    }
+    // The low halves of eight 64-bit values.
+    static __m256i LowHalves(const int64_t* values) {
+        const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        const __m256i a =
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values)), order);
+        const __m256i b =
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + 4)), order);
+        return _mm256_permute2x128_si256(a, b, 0x20);
     }
 
     // Both memories' masks and where the chunk writes them.
@@ -215,8 +231,8 @@ private:
         for (int l = 0; l < kLines; ++l) {
             const float* comb = lines[l].m_pComb;
             const float* allpass = lines[l].m_pAllpass;
-            Fill<kCount>(comb, combWrite, m_Reads[l][0], rings.combMask, m_Comb[l]);
-            Fill<kCount>(allpass, allpassWrite, m_Reads[l][1], rings.allpassMask, m_Allpass[l]);
+            Fill<kCount>(comb, combWrite, m_Delay[0][l], m_Step[0][l], rings.combMask, m_Comb[l]);
+            Fill<kCount>(allpass, allpassWrite, m_Delay[1][l], m_Step[1][l], rings.allpassMask, m_Allpass[l]);
             AskAhead<kCount>(comb + combAhead);
             AskAhead<kCount>(allpass + allpassAhead);
         }
@@ -288,26 +304,29 @@ private:
     // delay steps on over the whole chunk. Positions wrap in 32 bits as the gather's do, and the
     // memory's mask leaves the same index.
     template <int kCount>
-    static void Fill(const float* memory, int write, SRamp& ramp, __m256i mask, float* values) {
+    static void Fill(const float* memory, int write, uint32_t& delay, uint32_t step, __m256i mask, float* values) {
         const int last = _mm256_cvtsi256_si32(mask);
+        // The delay's step at each of eight frames, and over eight frames.
+        const __m256i steps = _mm256_set1_epi32(static_cast<int32_t>(step));
+        const __m256i frameSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), steps);
+        const __m256i eightSteps = _mm256_slli_epi32(steps, 3);
         // Where no frame's fraction leaves its 16 bits, the first points lie one frame a frame
         // from the first frame's on, and where they end before the memory does, every group of
         // eight reads them with two loads (ReadEightFrames' first case): the fractions, the
         // position's low bits, then step on by themselves.
-        const uint32_t start = (static_cast<uint32_t>(write) << 16) - ramp.delay;
+        const uint32_t start = (static_cast<uint32_t>(write) << 16) - delay;
         const int64_t fraction = start & 0xFFFFu;
-        const int64_t lastFraction =
-            fraction - (kCount == kChunk ? ramp.chunkSpan : int64_t{kCount - 1} * static_cast<int32_t>(ramp.step));
+        const int64_t lastFraction = fraction - int64_t{kCount - 1} * static_cast<int32_t>(step);
         const int first = (static_cast<int32_t>(start) >> 16) & last;
         if (lastFraction >= 0 && lastFraction <= 0xFFFF && first + kCount <= last) {
-            __m256i fractions = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int32_t>(fraction)), ramp.frameSteps);
+            __m256i fractions = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int32_t>(fraction)), frameSteps);
 #pragma GCC unroll 8
             for (int j = 0; j < kCount; j += 8) {
                 const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(fractions), _mm256_set1_ps(1.0f / 65536.0f));
                 const __m256 a = _mm256_loadu_ps(memory + first + j);
                 const __m256 b = _mm256_loadu_ps(memory + first + j + 1);
                 _mm256_store_ps(values + j, _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a))));
-                fractions = _mm256_sub_epi32(fractions, ramp.eightSteps);
+                fractions = _mm256_sub_epi32(fractions, eightSteps);
             }
         } else {
             // Frame f's position, (write + f) << 16 less delay + f step: each eight frames add
@@ -315,8 +334,8 @@ private:
             __m256i positions =
                 _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(start)),
                                                   _mm256_slli_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), 16)),
-                                 ramp.frameSteps);
-            const __m256i eight = _mm256_sub_epi32(_mm256_set1_epi32(8 << 16), ramp.eightSteps);
+                                 frameSteps);
+            const __m256i eight = _mm256_sub_epi32(_mm256_set1_epi32(8 << 16), eightSteps);
             for (int j = 0; j < kCount; j += 8) {
                 _mm256_store_ps(values + j, ReadEightFrames(memory, positions, mask, last));
                 positions = _mm256_add_epi32(positions, eight);
@@ -327,7 +346,7 @@ private:
         // frame a frame, so those points lie kAhead frames on from this chunk's, as near as a
         // prefetch needs.
         AskAhead<kCount>(memory + ((first + kAhead) & last));
-        ramp.delay += static_cast<uint32_t>(kCount) * ramp.step;
+        delay += static_cast<uint32_t>(kCount) * step;
     }
 
     // Eight by eight blocks of a table of rows × columns (whole groups of eight), each row
@@ -379,8 +398,9 @@ private:
 
     CReverb::SLine* m_pLines;
     CReverb::SDamping* m_pDamping;
-    // Each line's comb and allpass delays.
-    SRamp m_Reads[kLines][2];
+    // Each line's comb and allpass delays, at the next chunk's first frame, and their steps a frame.
+    uint32_t m_Delay[2][kLines];
+    uint32_t m_Step[2][kLines];
     float m_fGain[kLines];
     D4 m_A1[kQuads], m_B0[kQuads], m_State[kQuads];
     // A chunk's reads, line by line; then the writes that take their place.
@@ -391,17 +411,16 @@ private:
     alignas(32) float m_Damped[kLines][kChunk];
 };
 
-// The shortest and the longest of every line's delays at both ends of the block, a line's four in
-// one vector.
-void DelayRange(const CReverb::SLine* lines, int64_t* shortest, int64_t* longest) {
+// The shortest and the longest of every line's delays at both ends of the block, four lines' to a
+// vector.
+void DelayRange(const CReverb::SDelays& delays, int64_t* shortest, int64_t* longest) {
     __m256i low = _mm256_set1_epi64x(INT64_MAX), high = _mm256_set1_epi64x(INT64_MIN);
-    for (int l = 0; l < CReverb::kLines; ++l) {
-        const CReverb::SLine& line = lines[l];
-        const __m256i d = _mm256_setr_epi64x(line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay,
-                                             line.m_nAllpassDelay);
-        low = _mm256_blendv_epi8(low, d, _mm256_cmpgt_epi64(low, d));
-        high = _mm256_blendv_epi8(high, d, _mm256_cmpgt_epi64(d, high));
-    }
+    for (const int64_t* four : {delays.m_nPreviousComb, delays.m_nComb, delays.m_nPreviousAllpass, delays.m_nAllpass})
+        for (int l = 0; l < CReverb::kLines; l += 4) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(four + l));
+            low = _mm256_blendv_epi8(low, d, _mm256_cmpgt_epi64(low, d));
+            high = _mm256_blendv_epi8(high, d, _mm256_cmpgt_epi64(d, high));
+        }
     alignas(32) int64_t lows[4], highs[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lows), low);
     _mm256_store_si256(reinterpret_cast<__m256i*>(highs), high);
@@ -412,10 +431,11 @@ void DelayRange(const CReverb::SLine* lines, int64_t* shortest, int64_t* longest
 // A gather a frame, for the blocks the chunks do not fit.
 struct SWideReads {
     template <typename Body>
-    static void Run(const CReverb::SLine* lines, int n, int combMask, int allpassMask, Body&& run) {
+    static void Run(const CReverb::SLine* lines, const CReverb::SDelays& delays, int first, int n, int combMask,
+                    int allpassMask, Body&& run) {
         static_assert(reverbloops::kGroups == 2, "a policy a group");
-        SGatherReads reads[] = {SGatherReads(lines, n, combMask, allpassMask),
-                                SGatherReads(lines + 4, n, combMask, allpassMask)};
+        SGatherReads reads[] = {SGatherReads(lines, delays, first, n, combMask, allpassMask),
+                                SGatherReads(lines + 4, delays, first + 4, n, combMask, allpassMask)};
         run(reads);
     }
 };
@@ -424,7 +444,7 @@ struct SWideReads {
 
 bool CReverb::DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n) {
     int64_t shortest = 0, longest = 0;
-    DelayRange(m_Lines, &shortest, &longest);
+    DelayRange(m_Delays, &shortest, &longest);
     // A position is a write position in 16.16 less a delay: both must stay below 2^31.
     constexpr int64_t kLimit = int64_t{1} << 31;
     if (shortest < -1 || longest >= kLimit) return false;
@@ -434,7 +454,7 @@ bool CReverb::DoCombAllpassEchoesWide(const float* diffused, float* outL, float*
         RunLateLoops<SWideReads>(diffused, outL, outR, noise, n);
         return true;
     }
-    CChunkedLoops loops(m_Lines, &m_Damping, n);
+    CChunkedLoops loops(m_Lines, m_Delays, &m_Damping, n);
     loops.Run(diffused, outL, outR, noise, n, m_nCombWritePosition, m_nCombMask, m_nLineAllpassWritePosition,
               m_nLineAllpassMask);
     MoveLinesOn(n);

@@ -8,9 +8,9 @@
 #include "dsp/filters_effects/CReverb.h"
 
 // The loops' policies are types of the including file's own (internal linkage), so the file built
-// for AVX2 and the base never share a compiled copy. Choose::Run(lines, n, combMask, allpassMask,
-// run) calls run with an array of kGroups read policies, one for each group of four lines from
-// lines on, over n frames. A read policy gives the four comb and the four allpass outputs at a
+// for AVX2 and the base never share a compiled copy. Choose::Run(lines, delays, first, n, combMask,
+// allpassMask, run) calls run with an array of kGroups read policies, one for each group of four
+// lines from lines on (line first on in delays), over n frames. A read policy gives the four comb and the four allpass outputs at a
 // write position, takes the frame's writes (Write), steps the delays to the next frame (Advance)
 // and has every write in memory after Finish; it may hold writes back while nothing it reads can
 // reach them.
@@ -33,6 +33,10 @@ public:
         if (!m_bShifts) return span / m_nFrames;
         return (span + ((span >> 63) & (m_nFrames - 1))) >> m_nShift;
     }
+    // Whether the block is a power of two frames long, and the shift that divides by it.
+    bool Shifts() const { return m_bShifts; }
+    int Shift() const { return m_nShift; }
+    int Frames() const { return m_nFrames; }
 
 private:
     int m_nFrames;
@@ -187,7 +191,7 @@ void CReverb::RunLateLoops(const float* diffused, float* outL, float* outR, cons
     const int combMask = m_nCombMask;
     const int allpassMask = m_nLineAllpassMask;
     for (int first = 0; first < kLines; first += 4 * reverbloops::kGroups) {
-        Choose::Run(&m_Lines[first], n, combMask, allpassMask, [&](auto* reads) {
+        Choose::Run(&m_Lines[first], m_Delays, first, n, combMask, allpassMask, [&](auto* reads) {
             reverbloops::RunGroups(m_Lines, &m_Damping, first, reads, diffused, outL, outR, noise, n,
                                    m_nCombWritePosition, combMask, m_nLineAllpassWritePosition, allpassMask);
         });
