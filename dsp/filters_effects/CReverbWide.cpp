@@ -133,13 +133,12 @@ inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask
 // the gather's: a write position in 16.16 less a delay that steps each frame.
 class CChunkedLoops {
 public:
+    // The lines' memory is asked for by the processor's own prefetching: its streams run one cache
+    // line on every sixteen frames, and a prefetch instruction for each costs more than it saves.
     static constexpr int kChunk = 64;
-    // How many frames ahead the memory is asked for: the next chunk's.
-    static constexpr int kAhead = kChunk;
     // Frames whose outputs wait in registers at a time.
     static constexpr int kPart = 32;
     static_assert(kChunk % kPart == 0 && kPart % 8 == 0, "chunks go a part at a time");
-    static_assert(CReverb::kLineGap >= kAhead + kChunk, "a chunk's lines asked for ahead stay in the memory");
     static constexpr int kLines = CReverb::kLines;
     static constexpr int kQuads = kLines / 4;
     static_assert(kLines % 8 == 0 && kChunk % 8 == 0, "lines and frames go eight at a time");
@@ -225,16 +224,12 @@ private:
         const int combWrite = rings.combWrite, allpassWrite = rings.allpassWrite;
         const int combMask = _mm256_cvtsi256_si32(rings.combMask);
         const int allpassMask = _mm256_cvtsi256_si32(rings.allpassMask);
-        // The memory the next chunk writes, asked for now (AskAhead).
-        const int combAhead = (combWrite + kAhead) & combMask, allpassAhead = (allpassWrite + kAhead) & allpassMask;
         const CReverb::SLine* lines = m_pLines;
         for (int l = 0; l < kLines; ++l) {
             const float* comb = lines[l].m_pComb;
             const float* allpass = lines[l].m_pAllpass;
             Fill<kCount>(comb, combWrite, m_Delay[0][l], m_Step[0][l], rings.combMask, m_Comb[l]);
             Fill<kCount>(allpass, allpassWrite, m_Delay[1][l], m_Step[1][l], rings.allpassMask, m_Allpass[l]);
-            AskAhead<kCount>(comb + combAhead);
-            AskAhead<kCount>(allpass + allpassAhead);
         }
         // The comb reads frame by frame across the lines, damped there, and back line by line.
         Transpose(m_Comb[0], kChunk, kLines, kCount, m_Frames[0], kLines);
@@ -341,11 +336,6 @@ private:
                 positions = _mm256_add_epi32(positions, eight);
             }
         }
-        // The points of the next chunk, asked for now: the loops' memory is larger than the
-        // nearer caches, and the reads wait for it otherwise. The delay moves a small part of a
-        // frame a frame, so those points lie kAhead frames on from this chunk's, as near as a
-        // prefetch needs.
-        AskAhead<kCount>(memory + ((first + kAhead) & last));
         delay += static_cast<uint32_t>(kCount) * step;
     }
 
@@ -380,15 +370,6 @@ private:
             }
         }
         for (int h = 0; h < kQuads; ++h) m_State[h] = state[h];
-    }
-
-    // A cache line for every sixteen of a chunk's kCount frames from at on (the next chunk asks
-    // for the one the last of them ends in). Where that runs past the ring's end, the lines asked
-    // for lie in the gap after the memory (CReverb::kLineGap).
-    template <int kCount>
-    static void AskAhead(const float* at) {
-        const char* bytes = reinterpret_cast<const char*>(at);
-        for (int c = 0; c < (kCount / 16 > 0 ? kCount / 16 : 1); ++c) _mm_prefetch(bytes + 64 * c, _MM_HINT_T0);
     }
 
     // count frames of a line's writes from position start on, across the ring's end.
