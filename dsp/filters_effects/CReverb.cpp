@@ -301,6 +301,7 @@ void CReverb::Reset(bool clear) {
     m_nCombWritePosition = 0;
     m_nLineAllpassWritePosition = 0;
     for (int& position : m_nAllpassWritePosition) position = 0;
+    m_bDelaysStarted = false;
     for (int i = 0; i < kLines; ++i) {
         SLine& line = m_Lines[i];
         m_Delays.m_nPreviousComb[i] = -1;
@@ -424,18 +425,26 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         allpass = allpass < 1.0 ? 1.0 : (allpass > maxAllpass ? maxAllpass : allpass);
         d.m_nComb[i] = static_cast<int64_t>(comb * 65536.0);
         d.m_nAllpass[i] = static_cast<int64_t>(allpass * 65536.0);
-        if (d.m_nPreviousComb[i] < 0) d.m_nPreviousComb[i] = d.m_nComb[i];
-        if (d.m_nPreviousAllpass[i] < 0) d.m_nPreviousAllpass[i] = d.m_nAllpass[i];
+    }
+    // After a reset the first block's ramps start at its own delays.
+    if (!m_bDelaysStarted) {
+        m_bDelaysStarted = true;
+        for (int i = 0; i < kLines; ++i) {
+            if (d.m_nPreviousComb[i] < 0) d.m_nPreviousComb[i] = d.m_nComb[i];
+            if (d.m_nPreviousAllpass[i] < 0) d.m_nPreviousAllpass[i] = d.m_nAllpass[i];
+        }
     }
     if (!gains) return;
     // The gains do not follow the drift: the same settings give the same gains as the block before.
-    float tangents[kLines];
-    for (int i = 0; i < kLines; ++i) {
-        tangents[i] = tangent != nullptr ? tangent[ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i)] : 1.0f;
-    }
     const SGainSettings settings{decaySeconds,        density,       spread, depth, m_nSamplingRate,
                                  m_nOverSampleFactor, m_nAllpassMask};
-    if (m_bGainsKnown && settings == m_GainSettings && std::equal(tangents, tangents + kLines, m_fGainTangents)) return;
+    float tangents[kLines];
+    bool same = m_bGainsKnown && settings == m_GainSettings;
+    for (int i = 0; i < kLines; ++i) {
+        tangents[i] = tangent != nullptr ? tangent[ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i)] : 1.0f;
+        same &= tangents[i] == m_fGainTangents[i];
+    }
+    if (same) return;
     m_bGainsKnown = true;
     m_GainSettings = settings;
     std::copy(tangents, tangents + kLines, m_fGainTangents);

@@ -215,6 +215,9 @@ private:
         bool operator==(const SDelaySettings&) const = default;
     };
     bool m_bDelaysKnown = false;
+    // Every line's delays where the block starts are set (false from a reset, which leaves them
+    // none, to the next block's delays, where they start).
+    bool m_bDelaysStarted = false;
     SDelaySettings m_DelaySettings{};
     double m_dUndriftedComb[kLines] = {};
     double m_dPrimeLength[kLines] = {};
