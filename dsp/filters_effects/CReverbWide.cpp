@@ -1,5 +1,6 @@
 // The reverb's late loops with every line's reads worked out a chunk ahead along the frames, eight lines to a vector, or gathered in one AVX2 instruction a frame; this file alone is built for AVX2.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -224,12 +225,16 @@ private:
         const int combWrite = rings.combWrite, allpassWrite = rings.allpassWrite;
         const int combMask = _mm256_cvtsi256_si32(rings.combMask);
         const int allpassMask = _mm256_cvtsi256_si32(rings.allpassMask);
+        alignas(32) uint32_t combStarts[kLines], allpassStarts[kLines];
+        const uint32_t combLoads = Starts<kCount>(combWrite, m_Delay[0], m_Step[0], rings.combMask, combStarts);
+        const uint32_t allpassLoads =
+            Starts<kCount>(allpassWrite, m_Delay[1], m_Step[1], rings.allpassMask, allpassStarts);
         const CReverb::SLine* lines = m_pLines;
         for (int l = 0; l < kLines; ++l) {
-            const float* comb = lines[l].m_pComb;
-            const float* allpass = lines[l].m_pAllpass;
-            Fill<kCount>(comb, combWrite, m_Delay[0][l], m_Step[0][l], rings.combMask, m_Comb[l]);
-            Fill<kCount>(allpass, allpassWrite, m_Delay[1][l], m_Step[1][l], rings.allpassMask, m_Allpass[l]);
+            Fill<kCount>(lines[l].m_pComb, combStarts[l], m_Step[0][l], (combLoads >> l) & 1u, rings.combMask,
+                         m_Comb[l]);
+            Fill<kCount>(lines[l].m_pAllpass, allpassStarts[l], m_Step[1][l], (allpassLoads >> l) & 1u,
+                         rings.allpassMask, m_Allpass[l]);
         }
         // The comb reads frame by frame across the lines, damped there, and back line by line.
         Transpose(m_Comb[0], kChunk, kLines, kCount, m_Frames[0], kLines);
@@ -295,26 +300,57 @@ private:
         }
     }
 
-    // A line's reads over kCount frames (whole groups of eight) from write position write on; its
-    // delay steps on over the whole chunk. Positions wrap in 32 bits as the gather's do, and the
-    // memory's mask leaves the same index.
+    // Every line's first read position over a chunk of kCount frames from write position write
+    // on, (write << 16) less its delay, in starts, and its delay stepped on over the chunk; the
+    // lines whose reads take two loads a group of eight frames (Fill) in the bits returned, eight
+    // lines a vector. Where no frame's fraction leaves its 16 bits, the first points lie one frame
+    // a frame from the first frame's on, and they must end before the memory does. The last
+    // frame's fraction fits 32 bits: every delay lies from kShortestDelay to below 2^31, so a
+    // block moves it by less than 2^31, and a chunk's frames after its first, fewer than the
+    // block's (eight or more), by less than 7/8 of that, far more than 16 bits from the limit.
     template <int kCount>
-    static void Fill(const float* memory, int write, uint32_t& delay, uint32_t step, __m256i mask, float* values) {
+    static uint32_t Starts(int write, uint32_t* delays, const uint32_t* steps, __m256i mask, uint32_t* starts) {
+        static_assert((kCount & (kCount - 1)) == 0, "a chunk steps its delays on by a shift");
+        const __m256i at = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(write) << 16));
+        const __m256i fractionBits = _mm256_set1_epi32(0xFFFF);
+        const __m256i end = _mm256_set1_epi32(_mm256_cvtsi256_si32(mask) + 1 - kCount);
+        uint32_t loads = 0;
+        for (int l = 0; l < kLines; l += 8) {
+            const __m256i delay = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(delays + l));
+            const __m256i step = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps + l));
+            const __m256i start = _mm256_sub_epi32(at, delay);
+            const __m256i lastFraction = _mm256_sub_epi32(_mm256_and_si256(start, fractionBits),
+                                                          _mm256_mullo_epi32(step, _mm256_set1_epi32(kCount - 1)));
+            // From 0 to 0xFFFF, and first + kCount up to the mask.
+            const __m256i whole =
+                _mm256_cmpeq_epi32(_mm256_andnot_si256(fractionBits, lastFraction), _mm256_setzero_si256());
+            const __m256i inside = _mm256_cmpgt_epi32(end, _mm256_and_si256(_mm256_srai_epi32(start, 16), mask));
+            loads |= static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(whole, inside))))
+                     << l;
+            _mm256_store_si256(reinterpret_cast<__m256i*>(starts + l), start);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(delays + l),
+                                _mm256_add_epi32(delay, _mm256_slli_epi32(step, std::countr_zero(unsigned{kCount}))));
+        }
+        return loads;
+    }
+
+    // A line's reads over kCount frames (whole groups of eight) from its first read position
+    // start on (Starts), two loads a group of eight frames where twoLoads says so. Positions
+    // wrap in 32 bits as the gather's do, and the memory's mask leaves the same index.
+    template <int kCount>
+    static void Fill(const float* memory, uint32_t start, uint32_t step, uint32_t twoLoads, __m256i mask,
+                     float* values) {
         const int last = _mm256_cvtsi256_si32(mask);
         // The delay's step at each of eight frames, and over eight frames.
         const __m256i steps = _mm256_set1_epi32(static_cast<int32_t>(step));
         const __m256i frameSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), steps);
         const __m256i eightSteps = _mm256_slli_epi32(steps, 3);
-        // Where no frame's fraction leaves its 16 bits, the first points lie one frame a frame
-        // from the first frame's on, and where they end before the memory does, every group of
-        // eight reads them with two loads (ReadEightFrames' first case): the fractions, the
-        // position's low bits, then step on by themselves.
-        const uint32_t start = (static_cast<uint32_t>(write) << 16) - delay;
-        const int64_t fraction = start & 0xFFFFu;
-        const int64_t lastFraction = fraction - int64_t{kCount - 1} * static_cast<int32_t>(step);
-        const int first = (static_cast<int32_t>(start) >> 16) & last;
-        if (lastFraction >= 0 && lastFraction <= 0xFFFF && first + kCount <= last) {
-            __m256i fractions = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int32_t>(fraction)), frameSteps);
+        if (twoLoads != 0) {
+            // ReadEightFrames' first case: the fractions, the position's low bits, step on by
+            // themselves.
+            const int first = (static_cast<int32_t>(start) >> 16) & last;
+            const int32_t fraction = static_cast<int32_t>(start & 0xFFFFu);
+            __m256i fractions = _mm256_sub_epi32(_mm256_set1_epi32(fraction), frameSteps);
 #pragma GCC unroll 8
             for (int j = 0; j < kCount; j += 8) {
                 const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(fractions), _mm256_set1_ps(1.0f / 65536.0f));
@@ -336,7 +372,6 @@ private:
                 positions = _mm256_add_epi32(positions, eight);
             }
         }
-        delay += static_cast<uint32_t>(kCount) * step;
     }
 
     // Eight by eight blocks of a table of rows × columns (whole groups of eight), each row
