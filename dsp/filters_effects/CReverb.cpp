@@ -84,16 +84,17 @@ inline float ReadFraction(const float* ring, int mask, int64_t position) {
 // The base's reads: each line's two points one after the other, at 64-bit positions.
 class SLineReads {
 public:
-    SLineReads(const CReverb::SLine* lines, int n, int combMask, int allpassMask)
+    SLineReads(const CReverb::SLine* lines, const CReverb::SDelays& delays, int first, int n, int combMask,
+               int allpassMask)
         : m_nCombMask(combMask), m_nAllpassMask(allpassMask) {
         for (int l = 0; l < 4; ++l) {
-            const CReverb::SLine& line = lines[l];
-            m_pComb[l] = line.m_pComb;
-            m_pAllpass[l] = line.m_pAllpass;
-            m_nCombDelay[l] = line.m_nPreviousCombDelay;
-            m_nAllpassDelay[l] = line.m_nPreviousAllpassDelay;
-            m_nCombStep[l] = reverbloops::DelayStep(line.m_nPreviousCombDelay, line.m_nCombDelay, n);
-            m_nAllpassStep[l] = reverbloops::DelayStep(line.m_nPreviousAllpassDelay, line.m_nAllpassDelay, n);
+            const int at = first + l;
+            m_pComb[l] = lines[l].m_pComb;
+            m_pAllpass[l] = lines[l].m_pAllpass;
+            m_nCombDelay[l] = delays.m_nPreviousComb[at];
+            m_nAllpassDelay[l] = delays.m_nPreviousAllpass[at];
+            m_nCombStep[l] = reverbloops::DelayStep(delays.m_nPreviousComb[at], delays.m_nComb[at], n);
+            m_nAllpassStep[l] = reverbloops::DelayStep(delays.m_nPreviousAllpass[at], delays.m_nAllpass[at], n);
         }
     }
     F4 Comb(int write) const { return Read(m_pComb, m_nCombMask, write, m_nCombDelay); }
@@ -125,10 +126,11 @@ private:
 
 struct SBaseReads {
     template <typename Body>
-    static void Run(const CReverb::SLine* lines, int n, int combMask, int allpassMask, Body&& run) {
+    static void Run(const CReverb::SLine* lines, const CReverb::SDelays& delays, int first, int n, int combMask,
+                    int allpassMask, Body&& run) {
         static_assert(reverbloops::kGroups == 2, "a policy a group");
-        SLineReads reads[] = {SLineReads(lines, n, combMask, allpassMask),
-                              SLineReads(lines + 4, n, combMask, allpassMask)};
+        SLineReads reads[] = {SLineReads(lines, delays, first, n, combMask, allpassMask),
+                              SLineReads(lines + 4, delays, first + 4, n, combMask, allpassMask)};
         run(reads);
     }
 };
@@ -167,13 +169,12 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
         line.m_pAllpass = nullptr;
         line.m_pDrift = new CDriftGenerator();
         line.m_pDrift->SetRandomSeed(kDriftSeed + 0x9E3779B9u * static_cast<uint32_t>(&line - m_Lines));
-        line.m_nPreviousCombDelay = line.m_nCombDelay = -1;
-        line.m_nPreviousAllpassDelay = line.m_nAllpassDelay = -1;
-        line.m_dB0 = 0.0;
-        line.m_fA1 = 0.0f;
-        line.m_dState = 0.0;
         line.m_fFeedback = 0.0f;
         line.m_fAllpassGain = 0.0f;
+    }
+    for (int i = 0; i < kLines; ++i) {
+        m_Delays.m_nPreviousComb[i] = m_Delays.m_nComb[i] = -1;
+        m_Delays.m_nPreviousAllpass[i] = m_Delays.m_nAllpass[i] = -1;
     }
     for (int m = 0; m < kAllpasses; ++m) {
         m_nAllpassDelay[m] = gAllpassDelaysL[m];
@@ -217,7 +218,7 @@ void CReverb::PrepareMemory() {
     SetCapacities(rate);
     const long long total = 2LL * m_nRingCapacity + static_cast<long long>(kAllpasses) * m_nAllpassCapacity +
                             3LL * kMaxBlockSize +
-                            static_cast<long long>(kLines) * (m_nCombCapacity + m_nLineAllpassCapacity);
+                            static_cast<long long>(kLines) * (m_nCombCapacity + m_nLineAllpassCapacity + 2 * kLineGap);
     float* memory = m_Memory.Allocate(static_cast<int>(total));
     if (memory == nullptr) return;
     m_pRingL = memory;
@@ -233,9 +234,9 @@ void CReverb::PrepareMemory() {
     next = m_pDiffused + kMaxBlockSize;
     for (SLine& line : m_Lines) {
         line.m_pComb = next;
-        next += m_nCombCapacity;
+        next += m_nCombCapacity + kLineGap;
         line.m_pAllpass = next;
-        next += m_nLineAllpassCapacity;
+        next += m_nLineAllpassCapacity + kLineGap;
     }
     m_bLinesEvenlyLaid = LinesEvenlyLaid();
     ChooseSizes();
@@ -300,11 +301,12 @@ void CReverb::Reset(bool clear) {
     m_nCombWritePosition = 0;
     m_nLineAllpassWritePosition = 0;
     for (int& position : m_nAllpassWritePosition) position = 0;
+    m_bDelaysStarted = false;
     for (int i = 0; i < kLines; ++i) {
         SLine& line = m_Lines[i];
-        line.m_nPreviousCombDelay = -1;
-        line.m_nPreviousAllpassDelay = -1;
-        line.m_dState = 0.0;
+        m_Delays.m_nPreviousComb[i] = -1;
+        m_Delays.m_nPreviousAllpass[i] = -1;
+        m_Damping.m_dState[i] = 0.0;
         line.m_pDrift->Reset(static_cast<float>(i) / static_cast<float>(kLines));
     }
     m_pEqualiser1->Reset(clear);
@@ -365,10 +367,7 @@ void CReverb::FlushSilentBlocks() {
     for (SLine& line : m_Lines) line.m_pDrift->Skip(m_nSilentBlocks - 1, shortest, longest, 0.1f);
     // The last block's step, with its delays: the ramps of the next block start there.
     CalculateEchoes(m_nSilentLength, 1.0f, 0.0f, m_fSilentSpread, m_fSilentDepth, m_fSilentRate, 0, false);
-    for (SLine& line : m_Lines) {
-        line.m_nPreviousCombDelay = line.m_nCombDelay;
-        line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
-    }
+    MoveDelaysOn();
     m_nSilentBlocks = 0;
 }
 
@@ -418,26 +417,34 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
             m_dPrimeLength[i] = CSynthTables::Primes[700 + 50 * i] * scale * r / kPrimeRate;
         }
     }
+    SDelays& d = m_Delays;
     for (int i = 0; i < kLines; ++i) {
-        SLine& line = m_Lines[i];
         double comb = m_dUndriftedComb[i] + h * drift[i];
         double allpass = m_dPrimeLength[i] + a * (1.0 + drift[kLines - 1 - i]);
         comb = comb < 1.0 ? 1.0 : (comb > maxComb ? maxComb : comb);
         allpass = allpass < 1.0 ? 1.0 : (allpass > maxAllpass ? maxAllpass : allpass);
-        line.m_nCombDelay = static_cast<int64_t>(comb * 65536.0);
-        line.m_nAllpassDelay = static_cast<int64_t>(allpass * 65536.0);
-        if (line.m_nPreviousCombDelay < 0) line.m_nPreviousCombDelay = line.m_nCombDelay;
-        if (line.m_nPreviousAllpassDelay < 0) line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
+        d.m_nComb[i] = static_cast<int64_t>(comb * 65536.0);
+        d.m_nAllpass[i] = static_cast<int64_t>(allpass * 65536.0);
+    }
+    // After a reset the first block's ramps start at its own delays.
+    if (!m_bDelaysStarted) {
+        m_bDelaysStarted = true;
+        for (int i = 0; i < kLines; ++i) {
+            if (d.m_nPreviousComb[i] < 0) d.m_nPreviousComb[i] = d.m_nComb[i];
+            if (d.m_nPreviousAllpass[i] < 0) d.m_nPreviousAllpass[i] = d.m_nAllpass[i];
+        }
     }
     if (!gains) return;
     // The gains do not follow the drift: the same settings give the same gains as the block before.
-    float tangents[kLines];
-    for (int i = 0; i < kLines; ++i) {
-        tangents[i] = tangent != nullptr ? tangent[ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i)] : 1.0f;
-    }
     const SGainSettings settings{decaySeconds,        density,       spread, depth, m_nSamplingRate,
                                  m_nOverSampleFactor, m_nAllpassMask};
-    if (m_bGainsKnown && settings == m_GainSettings && std::equal(tangents, tangents + kLines, m_fGainTangents)) return;
+    float tangents[kLines];
+    bool same = m_bGainsKnown && settings == m_GainSettings;
+    for (int i = 0; i < kLines; ++i) {
+        tangents[i] = tangent != nullptr ? tangent[ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i)] : 1.0f;
+        same &= tangents[i] == m_fGainTangents[i];
+    }
+    if (same) return;
     m_bGainsKnown = true;
     m_GainSettings = settings;
     std::copy(tangents, tangents + kLines, m_fGainTangents);
@@ -457,7 +464,9 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
         const double g2 = allpassGain * allpassGain;
         const double g = std::exp(-kMinus60Db * (base + h + (1.0 + g2) / (1.0 - g2) * inner) / loopT60);
         line.m_fFeedback = static_cast<float>(g);
-        CSynthTables::CreateIIR1LPFilterCoefficients(tangents[i], static_cast<float>(g), &line.m_dB0, &line.m_fA1);
+        float a1 = 0.0f;
+        CSynthTables::CreateIIR1LPFilterCoefficients(tangents[i], static_cast<float>(g), &m_Damping.m_dB0[i], &a1);
+        m_Damping.m_dA1[i] = a1;
         line.m_fAllpassGain = static_cast<float>(allpassGain);
     }
     // The series diffusers ring on their own as well: each within half the decay. Their lengths
@@ -575,11 +584,13 @@ void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* out
     RunLateLoops<SBaseReads>(diffused, outL, outR, noise, n);
 }
 
+void CReverb::MoveDelaysOn() {
+    std::copy(m_Delays.m_nComb, m_Delays.m_nComb + kLines, m_Delays.m_nPreviousComb);
+    std::copy(m_Delays.m_nAllpass, m_Delays.m_nAllpass + kLines, m_Delays.m_nPreviousAllpass);
+}
+
 void CReverb::MoveLinesOn(int n) {
-    for (SLine& line : m_Lines) {
-        line.m_nPreviousCombDelay = line.m_nCombDelay;
-        line.m_nPreviousAllpassDelay = line.m_nAllpassDelay;
-    }
+    MoveDelaysOn();
     m_nCombWritePosition = (m_nCombWritePosition + n) & m_nCombMask;
     m_nLineAllpassWritePosition = (m_nLineAllpassWritePosition + n) & m_nLineAllpassMask;
 }
@@ -638,7 +649,7 @@ void CReverb::ClearAfterBypass() {
     m_pEqualiser2->Reset(true);
     for (float* buffer : m_pAllpassBuffers)
         std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(m_nAllpassMask + 1));
-    for (SLine& line : m_Lines) line.m_dState = 0.0;
+    for (double& state : m_Damping.m_dState) state = 0.0;
     m_bWasBypassed = false;
 }
 

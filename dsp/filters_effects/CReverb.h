@@ -23,6 +23,11 @@ public:
     static constexpr int kAllpasses = 5;
     static constexpr int kEarlyTaps = 10;
     static constexpr int kMaxRunningRate = 384000;
+    // The floats left after each loop's comb memory and after its inner allpass's. The capacities are
+    // powers of two, so without a gap the 48 writes at the same position would all fall in one set of
+    // every cache and evict each other; 21 cache lines is prime to the sets' count, and 48 of them
+    // span about the 64 KiB period of the second level's sets, so each write has a set of its own.
+    static constexpr int kLineGap = 21 * 16;
 
     CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbChunk* record);
     ~CReverb() override;
@@ -77,15 +82,23 @@ public:
         float* m_pComb;
         float* m_pAllpass;
         CDriftGenerator* m_pDrift;
-        int64_t m_nPreviousCombDelay;  // 16.16 frames, -1 = none
-        int64_t m_nCombDelay;
-        int64_t m_nPreviousAllpassDelay;
-        int64_t m_nAllpassDelay;
-        double m_dB0;
-        float m_fA1;
-        double m_dState;
         float m_fFeedback;
         float m_fAllpassGain;
+    };
+    // Every loop's delays in 16.16 frames, line by line so that four lines' delays load as one vector:
+    // the comb's and the inner allpass's where the block starts (-1: none yet) and where it ends.
+    struct SDelays {
+        alignas(32) int64_t m_nPreviousComb[kLines];
+        alignas(32) int64_t m_nComb[kLines];
+        alignas(32) int64_t m_nPreviousAllpass[kLines];
+        alignas(32) int64_t m_nAllpass[kLines];
+    };
+    // Every loop's damping, line by line so that four lines' values load as one vector: its
+    // input's gain, its state's gain (a float's value) and its state.
+    struct SDamping {
+        alignas(32) double m_dB0[kLines];
+        alignas(32) double m_dA1[kLines];
+        alignas(32) double m_dState[kLines];
     };
 
 private:
@@ -133,6 +146,8 @@ private:
     bool LinesEvenlyLaid() const;
     template <typename Choose>
     void RunLateLoops(const float* diffused, float* outL, float* outR, const float* noise, int n);
+    // The delays at the block's end are where the next one starts.
+    void MoveDelaysOn();
     // After a block of n frames through the loops: its delays are where the next one starts, and
     // the write positions move on.
     void MoveLinesOn(int n);
@@ -175,6 +190,8 @@ private:
     // louder.
     float m_fLateScale = 1.0f;
     SLine m_Lines[kLines];
+    SDelays m_Delays{};
+    SDamping m_Damping{};
 
     // Taps: ten early reflections, then the late tap.
     int m_nTapDelay[kEarlyTaps + 1];
@@ -198,6 +215,9 @@ private:
         bool operator==(const SDelaySettings&) const = default;
     };
     bool m_bDelaysKnown = false;
+    // Every line's delays where the block starts are set (false from a reset, which leaves them
+    // none, to the next block's delays, where they start).
+    bool m_bDelaysStarted = false;
     SDelaySettings m_DelaySettings{};
     double m_dUndriftedComb[kLines] = {};
     double m_dPrimeLength[kLines] = {};

@@ -1,6 +1,8 @@
 // The reverb's late loops with every line's reads worked out a chunk ahead along the frames, eight lines to a vector, or gathered in one AVX2 instruction a frame; this file alone is built for AVX2.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 #include "dsp/common/Simd.h"
@@ -30,7 +32,8 @@ inline F4 GatherFractions(const float* first, __m128i offsets, __m128i mask, __m
 // range), each read one gather from the first line's memory; the lines lie lineStride floats apart.
 class SGatherReads {
 public:
-    SGatherReads(const CReverb::SLine* lines, int n, int combMask, int allpassMask)
+    SGatherReads(const CReverb::SLine* lines, const CReverb::SDelays& delays, int first, int n, int combMask,
+                 int allpassMask)
         : m_pComb(lines[0].m_pComb),
           m_pAllpass(lines[0].m_pAllpass),
           m_CombMask(_mm_set1_epi32(combMask)),
@@ -39,14 +42,15 @@ public:
         m_Offsets = _mm_setr_epi32(0, stride, 2 * stride, 3 * stride);
         int32_t combDelay[4], allpassDelay[4], combStep[4], allpassStep[4];
         for (int l = 0; l < 4; ++l) {
-            const CReverb::SLine& line = lines[l];
-            m_pCombs[l] = line.m_pComb;
-            m_pAllpasses[l] = line.m_pAllpass;
-            combDelay[l] = static_cast<int32_t>(line.m_nPreviousCombDelay);
-            allpassDelay[l] = static_cast<int32_t>(line.m_nPreviousAllpassDelay);
-            combStep[l] = static_cast<int32_t>(reverbloops::DelayStep(line.m_nPreviousCombDelay, line.m_nCombDelay, n));
+            const int at = first + l;
+            m_pCombs[l] = lines[l].m_pComb;
+            m_pAllpasses[l] = lines[l].m_pAllpass;
+            combDelay[l] = static_cast<int32_t>(delays.m_nPreviousComb[at]);
+            allpassDelay[l] = static_cast<int32_t>(delays.m_nPreviousAllpass[at]);
+            combStep[l] =
+                static_cast<int32_t>(reverbloops::DelayStep(delays.m_nPreviousComb[at], delays.m_nComb[at], n));
             allpassStep[l] =
-                static_cast<int32_t>(reverbloops::DelayStep(line.m_nPreviousAllpassDelay, line.m_nAllpassDelay, n));
+                static_cast<int32_t>(reverbloops::DelayStep(delays.m_nPreviousAllpass[at], delays.m_nAllpass[at], n));
         }
         m_CombDelays = _mm_loadu_si128(reinterpret_cast<const __m128i*>(combDelay));
         m_AllpassDelays = _mm_loadu_si128(reinterpret_cast<const __m128i*>(allpassDelay));
@@ -130,9 +134,12 @@ inline __m256 ReadEightFrames(const float* line, __m256i positions, __m256i mask
 // the gather's: a write position in 16.16 less a delay that steps each frame.
 class CChunkedLoops {
 public:
-    static constexpr int kChunk = 32;
-    // How many frames ahead the memory is asked for.
-    static constexpr int kAhead = 64;
+    // The lines' memory is asked for by the processor's own prefetching: its streams run one cache
+    // line on every sixteen frames, and a prefetch instruction for each costs more than it saves.
+    static constexpr int kChunk = 64;
+    // Frames whose outputs wait in registers at a time.
+    static constexpr int kPart = 32;
+    static_assert(kChunk % kPart == 0 && kPart % 8 == 0, "chunks go a part at a time");
     static constexpr int kLines = CReverb::kLines;
     static constexpr int kQuads = kLines / 4;
     static_assert(kLines % 8 == 0 && kChunk % 8 == 0, "lines and frames go eight at a time");
@@ -140,60 +147,71 @@ public:
     // The shortest delay that leaves every read of a chunk written before the chunk's frames write.
     static constexpr int64_t kShortestDelay = int64_t{kChunk + 2} << 16;
 
-    CChunkedLoops(CReverb::SLine* lines, int n) : m_pLines(lines) {
-        for (int l = 0; l < kLines; ++l) {
-            const CReverb::SLine& line = lines[l];
-            m_Reads[l][0] = Ramp(line.m_nPreviousCombDelay, line.m_nCombDelay, n);
-            m_Reads[l][1] = Ramp(line.m_nPreviousAllpassDelay, line.m_nAllpassDelay, n);
-            m_fGain[l] = line.m_fAllpassGain;
-        }
+    CChunkedLoops(CReverb::SLine* lines, const CReverb::SDelays& delays, CReverb::SDamping* damping, int n)
+        : m_pLines(lines), m_pDamping(damping) {
+        const reverbloops::CDelaySteps steps(n);
+        Ramps(delays.m_nPreviousComb, delays.m_nComb, steps, m_Delay[0], m_Step[0]);
+        Ramps(delays.m_nPreviousAllpass, delays.m_nAllpass, steps, m_Delay[1], m_Step[1]);
+        for (int l = 0; l < kLines; ++l) m_fGain[l] = lines[l].m_fAllpassGain;
         for (int h = 0; h < kQuads; ++h) {
-            const CReverb::SLine* quad = lines + 4 * h;
-            m_B0[h] = D4::Lanes(quad[0].m_dB0, quad[1].m_dB0, quad[2].m_dB0, quad[3].m_dB0);
-            m_A1[h] = D4::Lanes(quad[0].m_fA1, quad[1].m_fA1, quad[2].m_fA1, quad[3].m_fA1);
-            m_State[h] = D4::Lanes(quad[0].m_dState, quad[1].m_dState, quad[2].m_dState, quad[3].m_dState);
+            m_B0[h] = D4(_mm256_load_pd(damping->m_dB0 + 4 * h));
+            m_A1[h] = D4(_mm256_load_pd(damping->m_dA1 + 4 * h));
+            m_State[h] = D4(_mm256_load_pd(damping->m_dState + 4 * h));
         }
     }
 
     void Run(const float* diffused, float* outL, float* outR, const float* noise, int n, int combWrite, int combMask,
              int allpassWrite, int allpassMask) {
         SRings rings{_mm256_set1_epi32(combMask), _mm256_set1_epi32(allpassMask), combWrite, allpassWrite};
-        for (int from = 0; from < n; from += kChunk) {
-            // Whole chunks, and a last one of one to three groups of eight frames.
-            switch (n - from < kChunk ? n - from : kChunk) {
-                case 8: Chunk<8>(diffused, outL, outR, noise, from, rings); break;
-                case 16: Chunk<16>(diffused, outL, outR, noise, from, rings); break;
-                case 24: Chunk<24>(diffused, outL, outR, noise, from, rings); break;
-                default: Chunk<kChunk>(diffused, outL, outR, noise, from, rings); break;
-            }
+        // Whole chunks, then the rest in a half, a quarter and an eighth of one, as it needs.
+        int from = 0;
+        for (; n - from >= kChunk; from += kChunk) Chunk<kChunk>(diffused, outL, outR, noise, from, rings);
+        if (n - from >= kChunk / 2) {
+            Chunk<kChunk / 2>(diffused, outL, outR, noise, from, rings);
+            from += kChunk / 2;
         }
-        for (int h = 0; h < kQuads; ++h) {
-            double states[4];
-            m_State[h].Store(states);
-            for (int i = 0; i < 4; ++i) m_pLines[4 * h + i].m_dState = states[i];
+        if (n - from >= kChunk / 4) {
+            Chunk<kChunk / 4>(diffused, outL, outR, noise, from, rings);
+            from += kChunk / 4;
         }
+        if (n - from >= kChunk / 8) Chunk<kChunk / 8>(diffused, outL, outR, noise, from, rings);
+        for (int h = 0; h < kQuads; ++h) _mm256_store_pd(m_pDamping->m_dState + 4 * h, m_State[h].v);
     }
 
 private:
-    // A line's delay over the block in one of its memories: at the next chunk's first frame, and
-    // its step a frame, as every frame and every group of eight frames adds it, and over a whole
-    // chunk (less one frame: from a chunk's first frame to its last) and over kAhead frames.
-    struct SRamp {
-        __m256i frameSteps, eightSteps;
-        int64_t chunkSpan;
-        uint32_t delay, step, chunkStep, aheadStep;
-    };
-    static SRamp Ramp(int64_t previous, int64_t delay, int n) {
-        SRamp ramp;
-        ramp.delay = static_cast<uint32_t>(previous);
-        ramp.step = static_cast<uint32_t>(reverbloops::DelayStep(previous, delay, n));
-        ramp.frameSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                             _mm256_set1_epi32(static_cast<int32_t>(ramp.step)));
-        ramp.eightSteps = _mm256_set1_epi32(static_cast<int32_t>(8u * ramp.step));
-        ramp.chunkSpan = int64_t{kChunk - 1} * static_cast<int32_t>(ramp.step);
-        ramp.chunkStep = static_cast<uint32_t>(kChunk) * ramp.step;
-        ramp.aheadStep = static_cast<uint32_t>(kAhead) * ramp.step;
-        return ramp;
+    // Every line's delay in one of its memories where the block starts (the positions' 32-bit
+    // lanes) and its step a frame, as steps gives it. The chunks take only delays from
+    // kShortestDelay to below 2^31, so each delay's low half is its lane and every move fits 32
+    // bits; where the block is a power of two long, eight lines' steps are shifted at once.
+    static void Ramps(const int64_t* previous, const int64_t* delays, const reverbloops::CDelaySteps& steps,
+                      uint32_t* starts, uint32_t* stepsAFrame) {
+        if (!steps.Shifts()) {
+            for (int l = 0; l < kLines; ++l) {
+                starts[l] = static_cast<uint32_t>(previous[l]);
+                stepsAFrame[l] = static_cast<uint32_t>(steps(previous[l], delays[l]));
+            }
+            return;
+        }
+        const __m128i shift = _mm_cvtsi32_si128(steps.Shift());
+        const __m256i round = _mm256_set1_epi32(steps.Frames() - 1);
+        for (int l = 0; l < kLines; l += 8) {
+            const __m256i from = LowHalves(previous + l), span = _mm256_sub_epi32(LowHalves(delays + l), from);
+            // Toward zero, as the division truncates: a move back takes the block less one frame
+            // on before the shift.
+            const __m256i step =
+                _mm256_sra_epi32(_mm256_add_epi32(span, _mm256_and_si256(_mm256_srai_epi32(span, 31), round)), shift);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(starts + l), from);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(stepsAFrame + l), step);
+        }
+    }
+    // The low halves of eight 64-bit values.
+    static __m256i LowHalves(const int64_t* values) {
+        const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        const __m256i a =
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values)), order);
+        const __m256i b =
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + 4)), order);
+        return _mm256_permute2x128_si256(a, b, 0x20);
     }
 
     // Both memories' masks and where the chunk writes them.
@@ -207,20 +225,16 @@ private:
         const int combWrite = rings.combWrite, allpassWrite = rings.allpassWrite;
         const int combMask = _mm256_cvtsi256_si32(rings.combMask);
         const int allpassMask = _mm256_cvtsi256_si32(rings.allpassMask);
-        // The memory the chunk after next writes, asked for now (two cache lines of it; the
-        // chunk after asks for the one it ends in).
-        const int combAhead = (combWrite + kAhead) & combMask, allpassAhead = (allpassWrite + kAhead) & allpassMask;
-        const int combAheadNext = (combAhead + 16) & combMask, allpassAheadNext = (allpassAhead + 16) & allpassMask;
+        alignas(32) uint32_t combStarts[kLines], allpassStarts[kLines];
+        const uint32_t combLoads = Starts<kCount>(combWrite, m_Delay[0], m_Step[0], rings.combMask, combStarts);
+        const uint32_t allpassLoads =
+            Starts<kCount>(allpassWrite, m_Delay[1], m_Step[1], rings.allpassMask, allpassStarts);
         const CReverb::SLine* lines = m_pLines;
         for (int l = 0; l < kLines; ++l) {
-            const float* comb = lines[l].m_pComb;
-            const float* allpass = lines[l].m_pAllpass;
-            Fill<kCount>(comb, combWrite, m_Reads[l][0], rings.combMask, m_Comb[l]);
-            Fill<kCount>(allpass, allpassWrite, m_Reads[l][1], rings.allpassMask, m_Allpass[l]);
-            _mm_prefetch(reinterpret_cast<const char*>(comb + combAhead), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(comb + combAheadNext), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(allpass + allpassAhead), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(allpass + allpassAheadNext), _MM_HINT_T0);
+            Fill<kCount>(lines[l].m_pComb, combStarts[l], m_Step[0][l], (combLoads >> l) & 1u, rings.combMask,
+                         m_Comb[l]);
+            Fill<kCount>(lines[l].m_pAllpass, allpassStarts[l], m_Step[1][l], (allpassLoads >> l) & 1u,
+                         rings.allpassMask, m_Allpass[l]);
         }
         // The comb reads frame by frame across the lines, damped there, and back line by line.
         Transpose(m_Comb[0], kChunk, kLines, kCount, m_Frames[0], kLines);
@@ -247,32 +261,38 @@ private:
 
     // The inner allpasses and the writes of kCount frames, line by line, and the damped outputs
     // into the sides, each frame's lines in their order; to(l) gives where line l's comb and
-    // allpass writes go.
+    // allpass writes go. The frames go kPart at a time, so that their outputs stay in registers.
     template <int kCount, typename To>
     void Feed(const float* diffused, float* outL, float* outR, const float* noise, To&& to) {
-        constexpr int kVectors = kCount / 8;
-        F8 left[kVectors], right[kVectors];
-        for (int j = 0; j < kVectors; ++j) {
-            left[j] = F8::Lanes(outL + 8 * j);
-            right[j] = F8::Lanes(outR + 8 * j);
-        }
-        // The even lines to the left, the odd ones to the right.
-        for (int l = 0; l < kLines; l += 2) {
-            FeedLine<kVectors>(diffused, noise, l, to, left);
-            FeedLine<kVectors>(diffused, noise, l + 1, to, right);
-        }
-        for (int j = 0; j < kVectors; ++j) {
-            left[j].Store(outL + 8 * j);
-            right[j].Store(outR + 8 * j);
+        constexpr int kVectors = (kCount < kPart ? kCount : kPart) / 8;
+        for (int part = 0; part < kCount; part += 8 * kVectors) {
+            F8 left[kVectors], right[kVectors];
+            for (int j = 0; j < kVectors; ++j) {
+                left[j] = F8::Lanes(outL + part + 8 * j);
+                right[j] = F8::Lanes(outR + part + 8 * j);
+            }
+            // The even lines to the left, the odd ones to the right.
+            for (int l = 0; l < kLines; l += 2) {
+                FeedLine<kVectors>(diffused, noise, l, part, to, left);
+                FeedLine<kVectors>(diffused, noise, l + 1, part, to, right);
+            }
+            for (int j = 0; j < kVectors; ++j) {
+                left[j].Store(outL + part + 8 * j);
+                right[j].Store(outR + part + 8 * j);
+            }
         }
     }
     template <int kVectors, typename To>
-    [[gnu::always_inline]] void FeedLine(const float* diffused, const float* noise, int l, To& to, F8* side) {
-        const auto [comb, allpass] = to(l);
+    [[gnu::always_inline]] void FeedLine(const float* diffused, const float* noise, int l, int part, To& to, F8* side) {
+        const auto [combs, allpasses] = to(l);
+        float* const comb = combs + part;
+        float* const allpass = allpasses + part;
+        diffused += part;
+        noise += part;
         const F8 g(m_fGain[l]);
         for (int j = 0; j < kVectors; ++j) {
             const F8 x = F8::Lanes(diffused + 8 * j), z = F8::Lanes(noise + 8 * j);
-            const F8 d = F8::Lanes(m_Damped[l] + 8 * j), q = F8::Lanes(m_Allpass[l] + 8 * j);
+            const F8 d = F8::Lanes(m_Damped[l] + part + 8 * j), q = F8::Lanes(m_Allpass[l] + part + 8 * j);
             const F8 e = d + x - g * q + z;
             (z + g * e + q).Store(comb + 8 * j);
             e.Store(allpass + 8 * j);
@@ -280,30 +300,64 @@ private:
         }
     }
 
-    // A line's reads over kCount frames (whole groups of eight) from write position write on; its
-    // delay steps on over the whole chunk. Positions wrap in 32 bits as the gather's do, and the
-    // memory's mask leaves the same index.
+    // Every line's first read position over a chunk of kCount frames from write position write
+    // on, (write << 16) less its delay, in starts, and its delay stepped on over the chunk; the
+    // lines whose reads take two loads a group of eight frames (Fill) in the bits returned, eight
+    // lines a vector. Where no frame's fraction leaves its 16 bits, the first points lie one frame
+    // a frame from the first frame's on, and they must end before the memory does. The last
+    // frame's fraction fits 32 bits: every delay lies from kShortestDelay to below 2^31, so a
+    // block moves it by less than 2^31, and a chunk's frames after its first, fewer than the
+    // block's (eight or more), by less than 7/8 of that, far more than 16 bits from the limit.
     template <int kCount>
-    static void Fill(const float* memory, int write, SRamp& ramp, __m256i mask, float* values) {
+    static uint32_t Starts(int write, uint32_t* delays, const uint32_t* steps, __m256i mask, uint32_t* starts) {
+        static_assert((kCount & (kCount - 1)) == 0, "a chunk steps its delays on by a shift");
+        const __m256i at = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(write) << 16));
+        const __m256i fractionBits = _mm256_set1_epi32(0xFFFF);
+        const __m256i end = _mm256_set1_epi32(_mm256_cvtsi256_si32(mask) + 1 - kCount);
+        uint32_t loads = 0;
+        for (int l = 0; l < kLines; l += 8) {
+            const __m256i delay = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(delays + l));
+            const __m256i step = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps + l));
+            const __m256i start = _mm256_sub_epi32(at, delay);
+            const __m256i lastFraction = _mm256_sub_epi32(_mm256_and_si256(start, fractionBits),
+                                                          _mm256_mullo_epi32(step, _mm256_set1_epi32(kCount - 1)));
+            // From 0 to 0xFFFF, and first + kCount up to the mask.
+            const __m256i whole =
+                _mm256_cmpeq_epi32(_mm256_andnot_si256(fractionBits, lastFraction), _mm256_setzero_si256());
+            const __m256i inside = _mm256_cmpgt_epi32(end, _mm256_and_si256(_mm256_srai_epi32(start, 16), mask));
+            loads |= static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(whole, inside))))
+                     << l;
+            _mm256_store_si256(reinterpret_cast<__m256i*>(starts + l), start);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(delays + l),
+                                _mm256_add_epi32(delay, _mm256_slli_epi32(step, std::countr_zero(unsigned{kCount}))));
+        }
+        return loads;
+    }
+
+    // A line's reads over kCount frames (whole groups of eight) from its first read position
+    // start on (Starts), two loads a group of eight frames where twoLoads says so. Positions
+    // wrap in 32 bits as the gather's do, and the memory's mask leaves the same index.
+    template <int kCount>
+    static void Fill(const float* memory, uint32_t start, uint32_t step, uint32_t twoLoads, __m256i mask,
+                     float* values) {
         const int last = _mm256_cvtsi256_si32(mask);
-        // Where no frame's fraction leaves its 16 bits, the first points lie one frame a frame
-        // from the first frame's on, and where they end before the memory does, every group of
-        // eight reads them with two loads (ReadEightFrames' first case): the fractions, the
-        // position's low bits, then step on by themselves.
-        const uint32_t start = (static_cast<uint32_t>(write) << 16) - ramp.delay;
-        const int64_t fraction = start & 0xFFFFu;
-        const int64_t lastFraction =
-            fraction - (kCount == kChunk ? ramp.chunkSpan : int64_t{kCount - 1} * static_cast<int32_t>(ramp.step));
-        const int first = (static_cast<int32_t>(start) >> 16) & last;
-        if (lastFraction >= 0 && lastFraction <= 0xFFFF && first + kCount <= last) {
-            __m256i fractions = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int32_t>(fraction)), ramp.frameSteps);
-#pragma GCC unroll 4
+        // The delay's step at each of eight frames, and over eight frames.
+        const __m256i steps = _mm256_set1_epi32(static_cast<int32_t>(step));
+        const __m256i frameSteps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), steps);
+        const __m256i eightSteps = _mm256_slli_epi32(steps, 3);
+        if (twoLoads != 0) {
+            // ReadEightFrames' first case: the fractions, the position's low bits, step on by
+            // themselves.
+            const int first = (static_cast<int32_t>(start) >> 16) & last;
+            const int32_t fraction = static_cast<int32_t>(start & 0xFFFFu);
+            __m256i fractions = _mm256_sub_epi32(_mm256_set1_epi32(fraction), frameSteps);
+#pragma GCC unroll 8
             for (int j = 0; j < kCount; j += 8) {
                 const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(fractions), _mm256_set1_ps(1.0f / 65536.0f));
                 const __m256 a = _mm256_loadu_ps(memory + first + j);
                 const __m256 b = _mm256_loadu_ps(memory + first + j + 1);
                 _mm256_store_ps(values + j, _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a))));
-                fractions = _mm256_sub_epi32(fractions, ramp.eightSteps);
+                fractions = _mm256_sub_epi32(fractions, eightSteps);
             }
         } else {
             // Frame f's position, (write + f) << 16 less delay + f step: each eight frames add
@@ -311,22 +365,13 @@ private:
             __m256i positions =
                 _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(start)),
                                                   _mm256_slli_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), 16)),
-                                 ramp.frameSteps);
-            const __m256i eight = _mm256_sub_epi32(_mm256_set1_epi32(8 << 16), ramp.eightSteps);
+                                 frameSteps);
+            const __m256i eight = _mm256_sub_epi32(_mm256_set1_epi32(8 << 16), eightSteps);
             for (int j = 0; j < kCount; j += 8) {
                 _mm256_store_ps(values + j, ReadEightFrames(memory, positions, mask, last));
                 positions = _mm256_add_epi32(positions, eight);
             }
         }
-        // The points of the chunk after next, asked for now (two cache lines; the chunk after
-        // asks for the one they end in): the loops' memory is larger than the nearer caches, and
-        // the reads wait for it otherwise.
-        const uint32_t ahead =
-            ((static_cast<uint32_t>(write) + static_cast<uint32_t>(kAhead)) << 16) - (ramp.delay + ramp.aheadStep);
-        const int index = (static_cast<int32_t>(ahead) >> 16) & last;
-        _mm_prefetch(reinterpret_cast<const char*>(memory + index), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(memory + ((index + 16) & last)), _MM_HINT_T0);
-        ramp.delay += ramp.chunkStep;
     }
 
     // Eight by eight blocks of a table of rows × columns (whole groups of eight), each row
@@ -368,8 +413,10 @@ private:
     }
 
     CReverb::SLine* m_pLines;
-    // Each line's comb and allpass delays.
-    SRamp m_Reads[kLines][2];
+    CReverb::SDamping* m_pDamping;
+    // Each line's comb and allpass delays, at the next chunk's first frame, and their steps a frame.
+    uint32_t m_Delay[2][kLines];
+    uint32_t m_Step[2][kLines];
     float m_fGain[kLines];
     D4 m_A1[kQuads], m_B0[kQuads], m_State[kQuads];
     // A chunk's reads, line by line; then the writes that take their place.
@@ -380,17 +427,16 @@ private:
     alignas(32) float m_Damped[kLines][kChunk];
 };
 
-// The shortest and the longest of every line's delays at both ends of the block, a line's four in
-// one vector.
-void DelayRange(const CReverb::SLine* lines, int64_t* shortest, int64_t* longest) {
+// The shortest and the longest of every line's delays at both ends of the block, four lines' to a
+// vector.
+void DelayRange(const CReverb::SDelays& delays, int64_t* shortest, int64_t* longest) {
     __m256i low = _mm256_set1_epi64x(INT64_MAX), high = _mm256_set1_epi64x(INT64_MIN);
-    for (int l = 0; l < CReverb::kLines; ++l) {
-        const CReverb::SLine& line = lines[l];
-        const __m256i d = _mm256_setr_epi64x(line.m_nPreviousCombDelay, line.m_nCombDelay, line.m_nPreviousAllpassDelay,
-                                             line.m_nAllpassDelay);
-        low = _mm256_blendv_epi8(low, d, _mm256_cmpgt_epi64(low, d));
-        high = _mm256_blendv_epi8(high, d, _mm256_cmpgt_epi64(d, high));
-    }
+    for (const int64_t* four : {delays.m_nPreviousComb, delays.m_nComb, delays.m_nPreviousAllpass, delays.m_nAllpass})
+        for (int l = 0; l < CReverb::kLines; l += 4) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(four + l));
+            low = _mm256_blendv_epi8(low, d, _mm256_cmpgt_epi64(low, d));
+            high = _mm256_blendv_epi8(high, d, _mm256_cmpgt_epi64(d, high));
+        }
     alignas(32) int64_t lows[4], highs[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lows), low);
     _mm256_store_si256(reinterpret_cast<__m256i*>(highs), high);
@@ -401,10 +447,11 @@ void DelayRange(const CReverb::SLine* lines, int64_t* shortest, int64_t* longest
 // A gather a frame, for the blocks the chunks do not fit.
 struct SWideReads {
     template <typename Body>
-    static void Run(const CReverb::SLine* lines, int n, int combMask, int allpassMask, Body&& run) {
+    static void Run(const CReverb::SLine* lines, const CReverb::SDelays& delays, int first, int n, int combMask,
+                    int allpassMask, Body&& run) {
         static_assert(reverbloops::kGroups == 2, "a policy a group");
-        SGatherReads reads[] = {SGatherReads(lines, n, combMask, allpassMask),
-                                SGatherReads(lines + 4, n, combMask, allpassMask)};
+        SGatherReads reads[] = {SGatherReads(lines, delays, first, n, combMask, allpassMask),
+                                SGatherReads(lines + 4, delays, first + 4, n, combMask, allpassMask)};
         run(reads);
     }
 };
@@ -413,7 +460,7 @@ struct SWideReads {
 
 bool CReverb::DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n) {
     int64_t shortest = 0, longest = 0;
-    DelayRange(m_Lines, &shortest, &longest);
+    DelayRange(m_Delays, &shortest, &longest);
     // A position is a write position in 16.16 less a delay: both must stay below 2^31.
     constexpr int64_t kLimit = int64_t{1} << 31;
     if (shortest < -1 || longest >= kLimit) return false;
@@ -423,7 +470,7 @@ bool CReverb::DoCombAllpassEchoesWide(const float* diffused, float* outL, float*
         RunLateLoops<SWideReads>(diffused, outL, outR, noise, n);
         return true;
     }
-    CChunkedLoops loops(m_Lines, n);
+    CChunkedLoops loops(m_Lines, m_Delays, &m_Damping, n);
     loops.Run(diffused, outL, outR, noise, n, m_nCombWritePosition, m_nCombMask, m_nLineAllpassWritePosition,
               m_nLineAllpassMask);
     MoveLinesOn(n);

@@ -8,9 +8,9 @@
 #include "dsp/filters_effects/CReverb.h"
 
 // The loops' policies are types of the including file's own (internal linkage), so the file built
-// for AVX2 and the base never share a compiled copy. Choose::Run(lines, n, combMask, allpassMask,
-// run) calls run with an array of kGroups read policies, one for each group of four lines from
-// lines on, over n frames. A read policy gives the four comb and the four allpass outputs at a
+// for AVX2 and the base never share a compiled copy. Choose::Run(lines, delays, first, n, combMask,
+// allpassMask, run) calls run with an array of kGroups read policies, one for each group of four
+// lines from lines on (line first on in delays), over n frames. A read policy gives the four comb and the four allpass outputs at a
 // write position, takes the frame's writes (Write), steps the delays to the next frame (Advance)
 // and has every write in memory after Finish; it may hold writes back while nothing it reads can
 // reach them.
@@ -21,12 +21,30 @@ namespace reverbloops {
 
 // A delay's step a frame over a block of n frames, (delay - previous) / n truncated as a division
 // is: a shift where n is a power of two, as the engine's blocks are, which gives the same quotient
-// without the division's wait.
-inline int64_t DelayStep(int64_t previous, int64_t delay, int n) {
-    const int64_t span = delay - previous;
-    if (n <= 0 || (n & (n - 1)) != 0) return span / n;
-    return (span + ((span >> 63) & (n - 1))) >> std::countr_zero(static_cast<unsigned>(n));
-}
+// without the division's wait. The block's shift is found once for all its lines.
+class CDelaySteps {
+public:
+    explicit CDelaySteps(int n)
+        : m_nFrames(n),
+          m_bShifts(n > 0 && (n & (n - 1)) == 0),
+          m_nShift(m_bShifts ? std::countr_zero(static_cast<unsigned>(n)) : 0) {}
+    int64_t operator()(int64_t previous, int64_t delay) const {
+        const int64_t span = delay - previous;
+        if (!m_bShifts) return span / m_nFrames;
+        return (span + ((span >> 63) & (m_nFrames - 1))) >> m_nShift;
+    }
+    // Whether the block is a power of two frames long, and the shift that divides by it.
+    bool Shifts() const { return m_bShifts; }
+    int Shift() const { return m_nShift; }
+    int Frames() const { return m_nFrames; }
+
+private:
+    int m_nFrames;
+    bool m_bShifts;
+    int m_nShift;
+};
+
+inline int64_t DelayStep(int64_t previous, int64_t delay, int n) { return CDelaySteps(n)(previous, delay); }
 
 // Frames whose outputs wait at a time (the stack holds them for every group).
 constexpr int kSpan = 64;
@@ -46,19 +64,21 @@ inline void WriteFrame(float* const* comb, float* const* allpass, int combWrite,
 // from frame to frame, and two chains at once keep the processor busy while each waits.
 constexpr int kGroups = 2;
 
+// The lines from first on, their damping in damping's lanes from first on.
 template <typename Reads>
-void RunGroups(CReverb::SLine* lines, Reads* reads, const float* diffused, float* outL, float* outR, const float* noise,
-               int n, int combWrite, int combMask, int allpassWrite, int allpassMask) {
+void RunGroups(CReverb::SLine* lines, CReverb::SDamping* damping, int first, Reads* reads, const float* diffused,
+               float* outL, float* outR, const float* noise, int n, int combWrite, int combMask, int allpassWrite,
+               int allpassMask) {
     D2 b0[kGroups][2], a1[kGroups][2], state[kGroups][2];
     F4 gap[kGroups];
     for (int g = 0; g < kGroups; ++g) {
-        const CReverb::SLine* group = lines + 4 * g;
-        b0[g][0] = D2::Lanes(group[0].m_dB0, group[1].m_dB0);
-        b0[g][1] = D2::Lanes(group[2].m_dB0, group[3].m_dB0);
-        a1[g][0] = D2::Lanes(group[0].m_fA1, group[1].m_fA1);
-        a1[g][1] = D2::Lanes(group[2].m_fA1, group[3].m_fA1);
-        state[g][0] = D2::Lanes(group[0].m_dState, group[1].m_dState);
-        state[g][1] = D2::Lanes(group[2].m_dState, group[3].m_dState);
+        const CReverb::SLine* group = lines + first + 4 * g;
+        for (int pair = 0; pair < 2; ++pair) {
+            const int at = first + 4 * g + 2 * pair;
+            b0[g][pair] = D2(_mm_load_pd(damping->m_dB0 + at));
+            a1[g][pair] = D2(_mm_load_pd(damping->m_dA1 + at));
+            state[g][pair] = D2(_mm_load_pd(damping->m_dState + at));
+        }
         gap[g] = F4::Lanes(group[0].m_fAllpassGain, group[1].m_fAllpassGain, group[2].m_fAllpassGain,
                            group[3].m_fAllpassGain);
     }
@@ -106,11 +126,8 @@ void RunGroups(CReverb::SLine* lines, Reads* reads, const float* diffused, float
     }
     for (int g = 0; g < kGroups; ++g) {
         reads[g].Finish();
-        CReverb::SLine* group = lines + 4 * g;
-        group[0].m_dState = state[g][0].Lane0();
-        group[1].m_dState = state[g][0].Lane1();
-        group[2].m_dState = state[g][1].Lane0();
-        group[3].m_dState = state[g][1].Lane1();
+        for (int pair = 0; pair < 2; ++pair)
+            _mm_store_pd(damping->m_dState + first + 4 * g + 2 * pair, state[g][pair].v);
     }
 }
 
@@ -174,10 +191,9 @@ void CReverb::RunLateLoops(const float* diffused, float* outL, float* outR, cons
     const int combMask = m_nCombMask;
     const int allpassMask = m_nLineAllpassMask;
     for (int first = 0; first < kLines; first += 4 * reverbloops::kGroups) {
-        SLine* lines = &m_Lines[first];
-        Choose::Run(lines, n, combMask, allpassMask, [&](auto* reads) {
-            reverbloops::RunGroups(lines, reads, diffused, outL, outR, noise, n, m_nCombWritePosition, combMask,
-                                   m_nLineAllpassWritePosition, allpassMask);
+        Choose::Run(&m_Lines[first], m_Delays, first, n, combMask, allpassMask, [&](auto* reads) {
+            reverbloops::RunGroups(m_Lines, &m_Damping, first, reads, diffused, outL, outR, noise, n,
+                                   m_nCombWritePosition, combMask, m_nLineAllpassWritePosition, allpassMask);
         });
     }
     MoveLinesOn(n);

@@ -132,9 +132,10 @@ TEST_F(ReverbTest, DelayMemoryCarriesTheLongestTapsAtHighRates) {
 // base path must give the same bits, at every oversampling factor, through sweeping delays, with
 // reads that wrap around the rings inside a vector's frames.
 TEST_F(ReverbTest, TheGatheredLoopsGiveTheBasePathsBits) {
-    // Blocks of whole groups of eight frames take the loops a chunk at a time (the last chunk of
-    // a block one to four groups long), the others the gathers frame by frame.
-    for (const int block : {kBlock, 40, 48, 56, 60})
+    // Blocks of whole groups of eight frames take the loops a chunk at a time (what a block holds
+    // beyond its whole chunks in a half, a quarter and an eighth of one), the others the gathers
+    // frame by frame.
+    for (const int block : {kBlock, 8, 24, 40, 48, 56, 60, 136, 248})
         for (const int factor : {1, 2, 4}) {
             SReverbChunk record;
             FillRecord(record);
