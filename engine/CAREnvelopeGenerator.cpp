@@ -133,18 +133,18 @@ int CAREnvelopeGenerator::GetCurrentSectionDuration() {
            1;
 }
 
+inline float CAREnvelopeGenerator::StartLevel() const {
+    if (m_Section == 0) return (m_bTriggerMode1 && m_eStateBeforeNoteOn != eMidiNoteEnded) ? m_fLevelAtNoteOn : 0.0f;
+    if (m_Section == m_nReleaseSection && m_eCurrentState == eMidiNoteReleased && m_fLevelAtNoteOff >= 0.0f)
+        return m_fLevelAtNoteOff;
+    const int stage = m_Section - 1 > 2 ? 2 : m_Section - 1;
+    return Chunk()->m_Stages[stage].m_Level.GetValueClipped(m_pModulators);
+}
+
 void CAREnvelopeGenerator::ReSample() {
     SAREnvelopeGeneratorChunk* c = Chunk();
     if (c == nullptr) return;
-    float S;
-    if (m_Section == 0) {
-        S = (m_bTriggerMode1 && m_eStateBeforeNoteOn != eMidiNoteEnded) ? m_fLevelAtNoteOn : 0.0f;
-    } else if (m_Section == m_nReleaseSection && m_eCurrentState == eMidiNoteReleased && m_fLevelAtNoteOff >= 0.0f) {
-        S = m_fLevelAtNoteOff;
-    } else {
-        const int stage = m_Section - 1 > 2 ? 2 : m_Section - 1;
-        S = c->m_Stages[stage].m_Level.GetValueClipped(m_pModulators);
-    }
+    const float S = StartLevel();
     if (m_Section >= m_nEndSection) {
         m_fValue = S;
         if (S == 0.0f) {
@@ -155,12 +155,25 @@ void CAREnvelopeGenerator::ReSample() {
         m_fOutputWords[0] = m_fValue;
         return;
     }
+    if (m_bHold && m_nCounter == 0) {
+        // A held stage stays at its first tick, where the curve is that of any duration.
+        const SEnvelopeStageModulateable& stage = c->m_Stages[m_Section];
+        m_fValue = m_Curve.LookUp(S, stage.m_Level.GetValueClipped(m_pModulators),
+                                  stage.m_Slope.GetIntValueClipped(m_pModulators));
+        m_fOutputWords[0] = m_fValue;
+        return;
+    }
+    ReSampleMoving(S);
+}
+
+void CAREnvelopeGenerator::ReSampleMoving(float S) {
+    SAREnvelopeGeneratorChunk* c = Chunk();
     const int begin = m_Section;
-    // A held stage stays at its first tick, where the curve is that of any duration.
-    const int D = m_bHold && m_nCounter == 0 ? 1 : GetCurrentSectionDuration();
+    const int D = GetCurrentSectionDuration();
     const SEnvelopeStageModulateable& stage = c->m_Stages[begin];
-    m_fValue = m_Curve.LookUp(S, stage.m_Level.GetValueClipped(m_pModulators), m_nCounter, D,
-                              stage.m_Slope.GetIntValueClipped(m_pModulators));
+    // The curve moves every tick, so it is read without asking the kept one.
+    m_fValue = CADSREnvelopeGenerator::LookUpCurve(S, stage.m_Level.GetValueClipped(m_pModulators), m_nCounter, D,
+                                                   stage.m_Slope.GetIntValueClipped(m_pModulators));
     if (!m_bHold) {
         ++m_nCounter;
         if (m_nCounter >= D) Advance();
