@@ -164,15 +164,20 @@ inline void CADSREnvelopeGenerator::HoldEnd(float level) {
 }
 
 void CADSREnvelopeGenerator::ReSampleDigital() {
+    // Only the choice of the way: each way saves what it needs itself.
     if (m_pParameters == nullptr) return;
     if (m_Section >= m_nEndSection) {
-        HoldEnd(StartLevel());
-        return;
-    }
-    if (!m_bHold || m_nCounter != 0) {
+        ReSampleEnd();
+    } else if (!m_bHold || m_nCounter != 0) {
         ReSampleMoving();
-        return;
+    } else {
+        ReSampleRest();
     }
+}
+
+void CADSREnvelopeGenerator::ReSampleEnd() { HoldEnd(StartLevel()); }
+
+void CADSREnvelopeGenerator::ReSampleRest() {
     // A held stage stays at its first tick, where the curve and the position are those of any
     // duration (the fraction 0 / 1 adds nothing to the section): its duration is not needed.
     const float S = StartLevel();

@@ -130,9 +130,12 @@ private:
     // GetOutput's and GetDuration's work, for the tick.
     inline void WriteOutput();
     inline int StageDuration(const SEnvelopeStageModulateable& stage, float ticksPerSample);
-    // The tick of a stage that moves (or that holds after its first tick), and the end
-    // section's hold of the final level.
-    void ReSampleMoving();
+    // The tick's three ways: a stage that moves (or that holds after its first tick), a stage
+    // at rest at its first tick, and the end section, whose hold of the final level HoldEnd is.
+    // Out of line, so that the entry that chooses among them saves no registers.
+    [[gnu::noinline]] void ReSampleMoving();
+    [[gnu::noinline]] void ReSampleRest();
+    [[gnu::noinline]] void ReSampleEnd();
     inline void HoldEnd(float level);
 
     int32_t m_Section;

@@ -142,32 +142,40 @@ inline float CAREnvelopeGenerator::StartLevel() const {
 }
 
 void CAREnvelopeGenerator::ReSample() {
-    SAREnvelopeGeneratorChunk* c = Chunk();
-    if (c == nullptr) return;
-    const float S = StartLevel();
+    // Only the choice of the way: each way saves what it needs itself.
+    if (m_pParameters == nullptr) return;
     if (m_Section >= m_nEndSection) {
-        m_fValue = S;
-        if (S == 0.0f) {
-            m_eCurrentState = eMidiNoteEnded;
-            m_ePreviousState = eMidiNoteEnded;
-            m_bCompleted = true;
-        }
-        m_fOutputWords[0] = m_fValue;
-        return;
+        ReSampleEnd();
+    } else if (!m_bHold || m_nCounter != 0) {
+        ReSampleMoving();
+    } else {
+        ReSampleRest();
     }
-    if (m_bHold && m_nCounter == 0) {
-        // A held stage stays at its first tick, where the curve is that of any duration.
-        const SEnvelopeStageModulateable& stage = c->m_Stages[m_Section];
-        m_fValue = m_Curve.LookUp(S, stage.m_Level.GetValueClipped(m_pModulators),
-                                  stage.m_Slope.GetIntValueClipped(m_pModulators));
-        m_fOutputWords[0] = m_fValue;
-        return;
-    }
-    ReSampleMoving(S);
 }
 
-void CAREnvelopeGenerator::ReSampleMoving(float S) {
+void CAREnvelopeGenerator::ReSampleEnd() {
+    const float S = StartLevel();
+    m_fValue = S;
+    if (S == 0.0f) {
+        m_eCurrentState = eMidiNoteEnded;
+        m_ePreviousState = eMidiNoteEnded;
+        m_bCompleted = true;
+    }
+    m_fOutputWords[0] = m_fValue;
+}
+
+void CAREnvelopeGenerator::ReSampleRest() {
+    // A held stage stays at its first tick, where the curve is that of any duration.
+    const float S = StartLevel();
+    const SEnvelopeStageModulateable& stage = Chunk()->m_Stages[m_Section];
+    m_fValue = m_Curve.LookUp(S, stage.m_Level.GetValueClipped(m_pModulators),
+                              stage.m_Slope.GetIntValueClipped(m_pModulators));
+    m_fOutputWords[0] = m_fValue;
+}
+
+void CAREnvelopeGenerator::ReSampleMoving() {
     SAREnvelopeGeneratorChunk* c = Chunk();
+    const float S = StartLevel();
     const int begin = m_Section;
     const int D = GetCurrentSectionDuration();
     const SEnvelopeStageModulateable& stage = c->m_Stages[begin];

@@ -57,8 +57,12 @@ private:
     inline SAREnvelopeGeneratorChunk* Chunk() const;
     inline void Advance();
     inline float StartLevel() const;
-    // The tick of a stage that moves (or that holds after its first tick) from level S.
-    void ReSampleMoving(float S);
+    // The tick's three ways: a stage that moves (or that holds after its first tick), a stage
+    // at rest at its first tick, and the end section.
+    // Out of line, so that the entry that chooses among them saves no registers.
+    [[gnu::noinline]] void ReSampleMoving();
+    [[gnu::noinline]] void ReSampleRest();
+    [[gnu::noinline]] void ReSampleEnd();
 
     int32_t m_Section;
     int32_t m_nCounter;
