@@ -180,11 +180,13 @@ void CADSREnvelopeGenerator::ReSampleEnd() { HoldEnd(StartLevel()); }
 void CADSREnvelopeGenerator::ReSampleRest() {
     // A held stage stays at its first tick, where the curve and the position are those of any
     // duration (the fraction 0 / 1 adds nothing to the section): its duration is not needed.
+    const int section = m_Section;
+    float* const* sources = m_pModulators;
+    const SEnvelopeStageModulateable& stage = Chunk()->m_Stages[section];
     const float S = StartLevel();
-    const SEnvelopeStageModulateable& stage = Chunk()->m_Stages[m_Section];
-    m_fValue = m_Curve.LookUp(S, stage.m_Level.GetValueClipped(m_pModulators),
-                              stage.m_Slope.GetIntValueClipped(m_pModulators));
-    m_fPosition = static_cast<float>(m_Section);
+    const float T = stage.m_Level.GetValueClipped(sources);
+    m_fValue = m_Curve.LookUp(S, T, stage.m_Slope.GetIntValueClipped(sources));
+    m_fPosition = static_cast<float>(section);
     WriteOutput();
     m_ePreviousState = m_eCurrentState;
 }

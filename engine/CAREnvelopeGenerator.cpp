@@ -166,11 +166,13 @@ void CAREnvelopeGenerator::ReSampleEnd() {
 
 void CAREnvelopeGenerator::ReSampleRest() {
     // A held stage stays at its first tick, where the curve is that of any duration.
-    const float S = StartLevel();
+    float* const* sources = m_pModulators;
     const SEnvelopeStageModulateable& stage = Chunk()->m_Stages[m_Section];
-    m_fValue = m_Curve.LookUp(S, stage.m_Level.GetValueClipped(m_pModulators),
-                              stage.m_Slope.GetIntValueClipped(m_pModulators));
-    m_fOutputWords[0] = m_fValue;
+    const float S = StartLevel();
+    const float T = stage.m_Level.GetValueClipped(sources);
+    const float value = m_Curve.LookUp(S, T, stage.m_Slope.GetIntValueClipped(sources));
+    m_fValue = value;
+    m_fOutputWords[0] = value;
 }
 
 void CAREnvelopeGenerator::ReSampleMoving() {
