@@ -155,42 +155,69 @@ inline void CADSREnvelopeGenerator::AdvanceSection() {
     m_bHold = (m_Section == m_nSustainSection && !m_bOneShot) || m_Section == m_nEndSection;
 }
 
+inline void CADSREnvelopeGenerator::HoldEnd(float level) {
+    // The end section holds the final level; a level of exactly 0 ends the note.
+    m_fValue = level;
+    m_fPosition = static_cast<float>(m_nEndSection);
+    WriteOutput();
+    if (level == 0.0f) EnterIdle();
+}
+
 void CADSREnvelopeGenerator::ReSampleDigital() {
+    // Only the choice of the way: each way saves what it needs itself.
     if (m_pParameters == nullptr) return;
+    if (m_Section >= m_nEndSection) {
+        ReSampleEnd();
+    } else if (!m_bHold || m_nCounter != 0) {
+        ReSampleMoving();
+    } else {
+        ReSampleRest();
+    }
+}
+
+void CADSREnvelopeGenerator::ReSampleEnd() { HoldEnd(StartLevel()); }
+
+void CADSREnvelopeGenerator::ReSampleRest() {
+    // A held stage stays at its first tick, where the curve and the position are those of any
+    // duration (the fraction 0 / 1 adds nothing to the section): its duration is not needed.
+    const int section = m_Section;
+    float* const* sources = m_pModulators;
+    const SEnvelopeStageModulateable& stage = Chunk()->m_Stages[section];
+    const float S = StartLevel();
+    const float T = stage.m_Level.GetValueClipped(sources);
+    m_fValue = m_Curve.LookUp(S, T, stage.m_Slope.GetIntValueClipped(sources));
+    m_fPosition = static_cast<float>(section);
+    WriteOutput();
+    m_ePreviousState = m_eCurrentState;
+}
+
+void CADSREnvelopeGenerator::ReSampleMoving() {
     SADSREnvelopeGeneratorChunk* c = Chunk();
     const float ticksPerSample = m_fReciprocalTick;
     float S = StartLevel();
-    if (m_Section < m_nEndSection) {
-        // A held stage stays at its first tick, where the curve and the position are those of
-        // any duration: the duration is worked out only for a stage that moves.
-        const bool rest = m_bHold && m_nCounter == 0;
-        int D = rest ? 1 : StageDuration(c->m_Stages[m_Section], ticksPerSample);
-        if (!m_bHold && m_nCounter >= D) {
-            AdvanceSection();
-            S = StartLevel();
-            if (m_Section < m_nEndSection) D = StageDuration(c->m_Stages[m_Section], ticksPerSample);
-        }
-        if (m_Section < m_nEndSection) {
-            const SEnvelopeStageModulateable& stage = c->m_Stages[m_Section];
-            const float T = stage.m_Level.GetValueClipped(m_pModulators);
-            m_fValue = m_Curve.LookUp(S, T, m_nCounter, D, stage.m_Slope.GetIntValueClipped(m_pModulators));
-            // At rest the fraction is 0 / 1, which adds nothing to the section.
-            m_fPosition = rest ? static_cast<float>(m_Section)
-                               : static_cast<float>(m_nCounter) / static_cast<float>(D) + static_cast<float>(m_Section);
-            WriteOutput();
-            if (!m_bHold) {
-                ++m_nCounter;
-                if (m_nCounter >= D) AdvanceSection();
-            }
-            m_ePreviousState = m_eCurrentState;
+    int D = StageDuration(c->m_Stages[m_Section], ticksPerSample);
+    if (!m_bHold && m_nCounter >= D) {
+        AdvanceSection();
+        S = StartLevel();
+        if (m_Section >= m_nEndSection) {
+            HoldEnd(S);
             return;
         }
+        D = StageDuration(c->m_Stages[m_Section], ticksPerSample);
     }
-    // The end section holds the final level; a level of exactly 0 ends the note.
-    m_fValue = S;
-    m_fPosition = static_cast<float>(m_nEndSection);
+    const SEnvelopeStageModulateable& stage = c->m_Stages[m_Section];
+    // The curve moves every tick, so it is read without asking the kept one; the fraction is
+    // also the position within the section.
+    const float fraction = static_cast<float>(m_nCounter) / static_cast<float>(D);
+    m_fValue = CurveAt(fraction, S, stage.m_Level.GetValueClipped(m_pModulators),
+                       stage.m_Slope.GetIntValueClipped(m_pModulators));
+    m_fPosition = fraction + static_cast<float>(m_Section);
     WriteOutput();
-    if (S == 0.0f) EnterIdle();
+    if (!m_bHold) {
+        ++m_nCounter;
+        if (m_nCounter >= D) AdvanceSection();
+    }
+    m_ePreviousState = m_eCurrentState;
 }
 
 void CADSREnvelopeGenerator::ReSampleAnalog() {

@@ -41,10 +41,15 @@ public:
 
     // The curve between start and target after counter of duration ticks, shaped by the stage's
     // slope (0..16256) between two of the engine's nine curve tables. Shared with the LFO's
-    // attack-release envelope. Inline: a moving stage reads it every tick.
+    // attack-release envelope. Inline, as CurveAt: a moving stage reads it every tick.
     static float LookUpCurve(float start, float target, int counter, int duration, int32_t slope) {
         if (duration < 1) duration = 1;
-        int f = static_cast<int>(static_cast<float>(counter) / static_cast<float>(duration) * 262144.0f);
+        return CurveAt(static_cast<float>(counter) / static_cast<float>(duration), start, target, slope);
+    }
+    // The same at the stage's fraction counter / duration, which a moving stage also takes as
+    // its position.
+    static float CurveAt(float fraction, float start, float target, int32_t slope) {
+        int f = static_cast<int>(fraction * 262144.0f);
         if (f < 0) f = 0;
         if (f > 262143) f = 262143;
         const int i = f >> 8;
@@ -61,20 +66,18 @@ public:
         return va + h * (vb - va);
     }
 
-    // LookUpCurve of the last arguments asked, kept: a stage at rest asks the same ones tick
+    // The curve of a stage at rest, at its first tick (the fraction 0 of any duration), kept
+    // with the levels and the slope it was read for: a stage at rest asks the same ones tick
     // after tick and gets the same value without reading the tables again.
     class CCurve {
     public:
-        float LookUp(float start, float target, int counter, int duration, int32_t slope) {
+        float LookUp(float start, float target, int32_t slope) {
             const uint32_t s = std::bit_cast<uint32_t>(start);
             const uint32_t t = std::bit_cast<uint32_t>(target);
-            if (!m_bKept || s != m_nStart || t != m_nTarget || counter != m_nCounter || duration != m_nDuration ||
-                slope != m_nSlope) {
-                m_fValue = LookUpCurve(start, target, counter, duration, slope);
+            if (!m_bKept || s != m_nStart || t != m_nTarget || slope != m_nSlope) {
+                m_fValue = CurveAt(0.0f, start, target, slope);
                 m_nStart = s;
                 m_nTarget = t;
-                m_nCounter = counter;
-                m_nDuration = duration;
                 m_nSlope = slope;
                 m_bKept = true;
             }
@@ -86,8 +89,6 @@ public:
         bool m_bKept = false;
         uint32_t m_nStart = 0;
         uint32_t m_nTarget = 0;
-        int m_nCounter = 0;
-        int m_nDuration = 0;
         int32_t m_nSlope = 0;
         float m_fValue = 0.0f;
     };
@@ -129,6 +130,13 @@ private:
     // GetOutput's and GetDuration's work, for the tick.
     inline void WriteOutput();
     inline int StageDuration(const SEnvelopeStageModulateable& stage, float ticksPerSample);
+    // The tick's three ways: a stage that moves (or that holds after its first tick), a stage
+    // at rest at its first tick, and the end section, whose hold of the final level HoldEnd is.
+    // Out of line, so that the entry that chooses among them saves no registers.
+    [[gnu::noinline]] void ReSampleMoving();
+    [[gnu::noinline]] void ReSampleRest();
+    [[gnu::noinline]] void ReSampleEnd();
+    inline void HoldEnd(float level);
 
     int32_t m_Section;
     int32_t m_nCounter;

@@ -133,34 +133,57 @@ int CAREnvelopeGenerator::GetCurrentSectionDuration() {
            1;
 }
 
+inline float CAREnvelopeGenerator::StartLevel() const {
+    if (m_Section == 0) return (m_bTriggerMode1 && m_eStateBeforeNoteOn != eMidiNoteEnded) ? m_fLevelAtNoteOn : 0.0f;
+    if (m_Section == m_nReleaseSection && m_eCurrentState == eMidiNoteReleased && m_fLevelAtNoteOff >= 0.0f)
+        return m_fLevelAtNoteOff;
+    const int stage = m_Section - 1 > 2 ? 2 : m_Section - 1;
+    return Chunk()->m_Stages[stage].m_Level.GetValueClipped(m_pModulators);
+}
+
 void CAREnvelopeGenerator::ReSample() {
-    SAREnvelopeGeneratorChunk* c = Chunk();
-    if (c == nullptr) return;
-    float S;
-    if (m_Section == 0) {
-        S = (m_bTriggerMode1 && m_eStateBeforeNoteOn != eMidiNoteEnded) ? m_fLevelAtNoteOn : 0.0f;
-    } else if (m_Section == m_nReleaseSection && m_eCurrentState == eMidiNoteReleased && m_fLevelAtNoteOff >= 0.0f) {
-        S = m_fLevelAtNoteOff;
-    } else {
-        const int stage = m_Section - 1 > 2 ? 2 : m_Section - 1;
-        S = c->m_Stages[stage].m_Level.GetValueClipped(m_pModulators);
-    }
+    // Only the choice of the way: each way saves what it needs itself.
+    if (m_pParameters == nullptr) return;
     if (m_Section >= m_nEndSection) {
-        m_fValue = S;
-        if (S == 0.0f) {
-            m_eCurrentState = eMidiNoteEnded;
-            m_ePreviousState = eMidiNoteEnded;
-            m_bCompleted = true;
-        }
-        m_fOutputWords[0] = m_fValue;
-        return;
+        ReSampleEnd();
+    } else if (!m_bHold || m_nCounter != 0) {
+        ReSampleMoving();
+    } else {
+        ReSampleRest();
     }
-    const int begin = m_Section;
+}
+
+void CAREnvelopeGenerator::ReSampleEnd() {
+    const float S = StartLevel();
+    m_fValue = S;
+    if (S == 0.0f) {
+        m_eCurrentState = eMidiNoteEnded;
+        m_ePreviousState = eMidiNoteEnded;
+        m_bCompleted = true;
+    }
+    m_fOutputWords[0] = m_fValue;
+}
+
+void CAREnvelopeGenerator::ReSampleRest() {
     // A held stage stays at its first tick, where the curve is that of any duration.
-    const int D = m_bHold && m_nCounter == 0 ? 1 : GetCurrentSectionDuration();
+    float* const* sources = m_pModulators;
+    const SEnvelopeStageModulateable& stage = Chunk()->m_Stages[m_Section];
+    const float S = StartLevel();
+    const float T = stage.m_Level.GetValueClipped(sources);
+    const float value = m_Curve.LookUp(S, T, stage.m_Slope.GetIntValueClipped(sources));
+    m_fValue = value;
+    m_fOutputWords[0] = value;
+}
+
+void CAREnvelopeGenerator::ReSampleMoving() {
+    SAREnvelopeGeneratorChunk* c = Chunk();
+    const float S = StartLevel();
+    const int begin = m_Section;
+    const int D = GetCurrentSectionDuration();
     const SEnvelopeStageModulateable& stage = c->m_Stages[begin];
-    m_fValue = m_Curve.LookUp(S, stage.m_Level.GetValueClipped(m_pModulators), m_nCounter, D,
-                              stage.m_Slope.GetIntValueClipped(m_pModulators));
+    // The curve moves every tick, so it is read without asking the kept one.
+    m_fValue = CADSREnvelopeGenerator::LookUpCurve(S, stage.m_Level.GetValueClipped(m_pModulators), m_nCounter, D,
+                                                   stage.m_Slope.GetIntValueClipped(m_pModulators));
     if (!m_bHold) {
         ++m_nCounter;
         if (m_nCounter >= D) Advance();

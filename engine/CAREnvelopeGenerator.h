@@ -22,6 +22,16 @@ public:
     void UpdateFunctionPointers() override;
     // The render entry (not virtual: the entry pointer then calls it without a table look-up).
     void ReSample();
+    // ReSampleSynth for the LFO that owns the envelope and ticks it: its entry is always
+    // ReSample, which this calls without the entry pointer.
+    void Tick() {
+        const int tick = m_pVoice->m_nTickLength;
+        if (tick != m_nTickLength && tick > 0) {
+            m_nTickLength = tick;
+            m_fReciprocalTick = 1.0f / static_cast<float>(tick);
+        }
+        ReSample();
+    }
 
     // Skips sections whose time value is below 2 and returns the current section's length in
     // ticks.
@@ -46,6 +56,13 @@ private:
     // Defined in the header so that the tick inlines them from whichever source calls it.
     inline SAREnvelopeGeneratorChunk* Chunk() const;
     inline void Advance();
+    inline float StartLevel() const;
+    // The tick's three ways: a stage that moves (or that holds after its first tick), a stage
+    // at rest at its first tick, and the end section.
+    // Out of line, so that the entry that chooses among them saves no registers.
+    [[gnu::noinline]] void ReSampleMoving();
+    [[gnu::noinline]] void ReSampleRest();
+    [[gnu::noinline]] void ReSampleEnd();
 
     int32_t m_Section;
     int32_t m_nCounter;

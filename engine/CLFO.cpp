@@ -166,11 +166,30 @@ void CLFO::ReSampleLFO() {
         CopyChannelLfo();
         return;
     }
+    // The wave is read first: the value of the table's read is then the only one kept across
+    // the calls that hold the table.
+    const float p = c->m_PhaseOffset.GetValue(m_pModulators);
+    float w = 0.0f;
+    // As an oscillator's voices do: the tick reads the table only under a reference of its own,
+    // the LFO keeps one between ticks so that the worker's unload pass leaves what it reads,
+    // and a table chosen outside a preset load that is not loaded yet is asked of the worker
+    // (the LFO reads 0 until it is there).
+    const CPeriodicWaveTable* table =
+        m_Table.Begin(CMidiSynthEngine::m_pWaveTableManager, c->m_nWaveform, m_pChannel->GetWorkerQueue());
+    if (table != nullptr) {
+        const int32_t q = ((m_nPhase + static_cast<int32_t>(p * 134217728.0f)) >> 11) & 65535;
+        const int64_t x = static_cast<int64_t>(CWaveTableManager::sWaveformLengths[0]) * q;
+        const int i = static_cast<int>(x >> 16);
+        const int j = static_cast<int>((x >> 8) & 255);
+        const float* v = table->m_pLevels + CWaveTableManager::sWaveformStarts[0];
+        w = v[2 * i] * CMidiSynthEngine::LinearTable2[2 * j] + v[2 * i + 2] * CMidiSynthEngine::LinearTable2[2 * j + 1];
+    }
+    m_Table.End();
+
     const int samplesPerTick = m_pChannel->GetBufferSize();
     const float a = c->m_Amount.GetValueClipped(m_pModulators);
     const float r = c->m_RandomAmount.GetValueClipped(m_pModulators);
     const int32_t s = c->m_Steps.GetIntValueClipped(m_pModulators);
-    const float p = c->m_PhaseOffset.GetValue(m_pModulators);
     const int32_t h = c->m_Rate.GetIntValueClipped(m_pModulators);
 
     float f;
@@ -198,22 +217,6 @@ void CLFO::ReSampleLFO() {
         inc = m_nKeptIncrement;
     }
 
-    float w = 0.0f;
-    // As an oscillator's voices do: the tick reads the table only under a reference of its own,
-    // the LFO keeps one between ticks so that the worker's unload pass leaves what it reads,
-    // and a table chosen outside a preset load that is not loaded yet is asked of the worker
-    // (the LFO reads 0 until it is there).
-    const CPeriodicWaveTable* table =
-        m_Table.Begin(CMidiSynthEngine::m_pWaveTableManager, c->m_nWaveform, m_pChannel->GetWorkerQueue());
-    if (table != nullptr) {
-        const int32_t q = ((m_nPhase + static_cast<int32_t>(p * 134217728.0f)) >> 11) & 65535;
-        const int64_t x = static_cast<int64_t>(CWaveTableManager::sWaveformLengths[0]) * q;
-        const int i = static_cast<int>(x >> 16);
-        const int j = static_cast<int>((x >> 8) & 255);
-        const float* v = table->m_pLevels + CWaveTableManager::sWaveformStarts[0];
-        w = v[2 * i] * CMidiSynthEngine::LinearTable2[2 * j] + v[2 * i + 2] * CMidiSynthEngine::LinearTable2[2 * j + 1];
-    }
-    m_Table.End();
     const int64_t magnitude = m_nRandomState < 0 ? -static_cast<int64_t>(m_nRandomState) : m_nRandomState;
     const float F = static_cast<float>(static_cast<int>(magnitude & 32767) - 16384) / 16384.0f;
     const bool bipolar = c->m_nBipolar != 0;
@@ -230,13 +233,14 @@ void CLFO::ReSampleLFO() {
             m_fHeldValue = value;
         }
     }
-    m_pEnvelope->ReSampleSynth();
-    *m_pOutput = m_pEnvelope->GetValue() * m_fHeldValue;
-
+    // The phase, the random state and the range move on before the envelope's tick, which
+    // reads none of them, so that none of them is kept across it.
     m_nPhase = (m_nPhase + inc) & kPhaseMask;
     m_nRandomState = static_cast<int32_t>(static_cast<uint32_t>(m_nRandomState) * 196314165u + 907633515u);
     m_fPosition = static_cast<float>(m_nPhase);
     m_fPositionScale = 134217728.0f;
     m_fRangeMinimum = bipolar ? -(a + r) : 0.0f;
     m_fRangeMaximum = a + r;
+    m_pEnvelope->Tick();
+    *m_pOutput = m_pEnvelope->GetValue() * m_fHeldValue;
 }

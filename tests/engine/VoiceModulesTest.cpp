@@ -196,6 +196,58 @@ TEST_F(ModuleTest, AHeldSustainFollowsEveryValueThatMovesWhileItHolds) {
     }
 }
 
+TEST_F(ModuleTest, AMovingStageReadsItsCurveAndPositionAtOneFractionAndFollowsEditsAtTheNextTick) {
+    // A moving stage reads its curve afresh every tick, at the fraction counter / duration that
+    // is also its position; an edit of its levels, slope or time reaches the very next tick,
+    // and the held sustain after it reads its own curve, not the moving one's.
+    EnvelopeChunk().m_Amount.m_nValue = 16256;
+    Stage(0, 16256, 0, 8192);
+    Stage(1, 6000, 40 * 128, 5000);
+    Stage(2, 0, 0, 8192);
+    auto e = Envelope();
+    On(*e);
+    for (int t = 0; t < 8 && e->GetSection() == 0; ++t) e->ReSampleSynth();
+    ASSERT_EQ(e->GetSection(), 1);
+    const struct {
+        int tick;  // the decay tick before which the edit lands
+        int stage, level, time, slope;
+    } edits[] = {{3, 1, 2000, 40 * 128, 5000},
+                 {5, 1, 2000, 40 * 128, 12000},
+                 {8, 0, 12000, 0, 8192},
+                 {11, 1, 2000, 30 * 128, 12000},
+                 {14, 1, 2000, 30 * 128, 16256}};
+    int ticks = 0;
+    size_t next = 0;
+    while (e->GetSection() == 1 && ticks < 10000) {
+        if (next < std::size(edits) && edits[next].tick == ticks) {
+            Stage(edits[next].stage, edits[next].level, edits[next].time, edits[next].slope);
+            ++next;
+        }
+        const int counter = e->GetCounter();
+        const SEnvelopeStageModulateable& decay = EnvelopeChunk().m_Stages[1];
+        const int duration = e->GetDuration(decay, 1.0f / kTick);
+        e->ReSampleSynth();
+        ++ticks;
+        if (counter >= duration) break;  // the stage ended before this tick
+        const float fraction = static_cast<float>(counter) / static_cast<float>(duration);
+        const float expected = CADSREnvelopeGenerator::LookUpCurve(
+            EnvelopeChunk().m_Stages[0].m_Level.GetValueClipped(nullptr), decay.m_Level.GetValueClipped(nullptr),
+            counter, duration, decay.m_Slope.m_nValue);
+        ASSERT_EQ(e->GetCurrentValue(), expected) << ticks;
+        ASSERT_EQ(m_fOut, expected) << ticks;
+        ASSERT_EQ(e->m_fPosition, fraction + 1.0f) << ticks;
+    }
+    EXPECT_EQ(next, std::size(edits));
+    for (int t = 0; t < 4 && !e->IsHolding(); ++t) e->ReSampleSynth();
+    ASSERT_TRUE(e->IsHolding());
+    e->ReSampleSynth();
+    const SEnvelopeStageModulateable& release = EnvelopeChunk().m_Stages[2];
+    EXPECT_EQ(e->GetCurrentValue(), CADSREnvelopeGenerator::LookUpCurve(
+                                        EnvelopeChunk().m_Stages[1].m_Level.GetValueClipped(nullptr),
+                                        release.m_Level.GetValueClipped(nullptr), 0, 1, release.m_Slope.m_nValue));
+    EXPECT_EQ(e->m_fPosition, 2.0f);
+}
+
 TEST_F(ModuleTest, EnvelopeStageCases) {
     EnvelopeChunk().m_Amount.m_nValue = 16256;
     // A time whose duration is below 2 ticks takes exactly 1 tick.
@@ -371,6 +423,77 @@ TEST_F(ModuleTest, AttackReleaseEnvelopeSkipsShortSectionsAndFades) {
     for (t = 0; t < 10000 && !ar.IsCompleted(); ++t) ar.ReSampleSynth();
     EXPECT_TRUE(ar.IsCompleted());
     EXPECT_EQ(ar.GetValue(), 0.0f);
+}
+
+TEST_F(ModuleTest, AHeldAttackReleaseStageFollowsItsLevelsAndSlopeAtTheNextTick) {
+    // The LFO's envelope holds at the start of its release section, reading the same curve
+    // position tick after tick; an edit of the fade-in level, the release level or the slope
+    // must reach the very next tick of the LFO that ticks it.
+    SLFO2Chunk& lfo = LayerChunk().m_LFOs[0];
+    lfo.m_Amount.m_nValue = 16256;
+    lfo.m_nTriggerType = 2 * 128;
+    SAREnvelopeGeneratorChunk& c = lfo.m_Envelope;
+    c.m_Stages[0].m_Time.m_nValue = 0;
+    c.m_Stages[1].m_Time.m_nValue = 0;
+    c.m_Stages[2].m_Level.m_nValue = 16256;
+    c.m_Stages[2].m_Slope.m_nValue = 8192;
+    float out = -1.0f;
+    CLFO l(0, 44100, &Engine(), MidiChannel(), &Layer(), nullptr, &out, 12);
+    l.SetSynthParameters(&lfo.m_Header);
+    On(l);
+    CAREnvelopeGenerator& ar = *l.GetEnvelope();
+    for (int t = 0; t < 8 && !ar.IsHolding(); ++t) l.ReSampleSynth();
+    ASSERT_TRUE(ar.IsHolding());
+    ASSERT_EQ(ar.GetSection(), 2);
+    const struct {
+        int stage, level, slope;
+    } edits[] = {{2, 16256, 8192}, {2, 8000, 8192}, {2, 8000, 3000},   {1, 12000, 3000},
+                 {1, 12000, 3000}, {2, 0, 16256},   {1, 16256, 16256}, {2, 16256, 0}};
+    for (const auto& edit : edits) {
+        c.m_Stages[edit.stage].m_Level.m_nValue = edit.level;
+        c.m_Stages[2].m_Slope.m_nValue = edit.slope;
+        l.ReSampleSynth();
+        const float expected = CADSREnvelopeGenerator::LookUpCurve(c.m_Stages[1].m_Level.GetValueClipped(nullptr),
+                                                                   c.m_Stages[2].m_Level.GetValueClipped(nullptr), 0, 1,
+                                                                   c.m_Stages[2].m_Slope.m_nValue);
+        EXPECT_EQ(ar.GetValue(), expected) << edit.stage << " " << edit.level << " " << edit.slope;
+        EXPECT_EQ(out, expected * l.GetHeldValue());
+        EXPECT_TRUE(ar.IsHolding());
+    }
+}
+
+TEST_F(ModuleTest, TheLfoEnvelopesFadeInLastsItsTimeAtTheTickOfEachNote) {
+    // The LFO ticks its envelope itself; the fade-in's length in ticks follows the tick the
+    // voice has at each note (which restarts it), so a changed tick must reach the envelope's
+    // durations.
+    SLFO2Chunk& lfo = LayerChunk().m_LFOs[0];
+    lfo.m_Amount.m_nValue = 16256;
+    lfo.m_nTriggerType = 2 * 128;
+    SAREnvelopeGeneratorChunk& c = lfo.m_Envelope;
+    c.m_Stages[0].m_Time.m_nValue = 0;         // no delay
+    c.m_Stages[1].m_Time.m_nValue = 30 * 128;  // fade-in
+    c.m_Stages[2].m_Level.m_nValue = 16256;
+    float out = -1.0f;
+    CLFO l(0, 44100, &Engine(), MidiChannel(), &Layer(), nullptr, &out, 12);
+    l.SetSynthParameters(&lfo.m_Header);
+    const short block = static_cast<short>(Channel().GetBlockSize());
+    const short first = static_cast<short>(Channel().GetRenderContext()->GetSubBlockSize());
+    const short subBlocks[] = {first, static_cast<short>(first / 2), first, static_cast<short>(first / 4)};
+    for (const short subBlock : subBlocks) {
+        ASSERT_TRUE(Channel().SetEngineBufferSize(block, subBlock));
+        On(l);
+        const int tick = Channel().GetRenderContext()->GetBufferSize();
+        const int expected = static_cast<int>(CADSREnvelopeGenerator::TableDuration(
+                                 c.m_Stages[1].m_Time.m_nValue, Channel().GetRenderContext()->GetOverSampleFactor(),
+                                 1.0f / static_cast<float>(tick))) +
+                             1;
+        int ticks = 0;
+        while (!l.GetEnvelope()->IsHolding() && ticks < 100000) {
+            l.ReSampleSynth();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, expected) << subBlock;
+    }
 }
 
 // ---- LFOs ----
