@@ -7,6 +7,7 @@
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/SToneSection.h"
 #include "foundation/EffectChunks.h"
 
 namespace {
@@ -100,47 +101,48 @@ void CPhaserEffect::ProcessStereo(float* inL, float* inR, float* outL, float* ou
     }
 }
 
-void CPhaserEffect::RunStages(SStages& s, const float* inL, const float* inR, float* outL, float* outR, int n) {
-    const int stages = s.count;
-    const float F = s.feedback, w = s.mix;
-    // Each sample waits on the one before through every stage, so left and right go through
-    // the same loop: the two chains of operations overlap.
-    // The states in locals, which no output write can reach, so they stay out of memory traffic.
-    float stL[kMaxStages], stR[kMaxStages];
-    for (int i = 0; i < stages; ++i) {
-        stL[i] = s.state[0][i];
-        stR[i] = s.state[1][i];
+namespace {
+
+// The run with left and right side by side in lanes 0 and 1, each lane the side's own
+// operations in their order (so the bits of a side run alone), over kStages stages (at most
+// kMaxStages; 0 takes the count, at least 1, from the record). The states, coefficients and ramps stay in
+// vectors a pair of sides wide, so that a frame loads and stores only its samples.
+template <int kStages>
+void RunStageLanes(CPhaserEffect::SStages& s, const float* inL, const float* inR, float* outL, float* outR, int n) {
+    constexpr int kMax = CPhaserEffect::kMaxStages;
+    const int stages = kStages > 0 ? kStages : (s.count < 1 ? 1 : (s.count > kMax ? kMax : s.count));
+    F4 st[kMax], from[kMax], slope[kMax], a[kMax];
+    if constexpr (kStages == 0) {
+        for (F4& x : a) x = F4(0.0f);
     }
-    float yPreviousL = s.previous[0];
-    float yPreviousR = s.previous[1];
-    // The frames of a pair share their coefficients, worked out once for both.
-    float aL[kMaxStages], aR[kMaxStages];
+    for (int i = 0; i < stages; ++i) {
+        st[i] = LanePair(s.state[0][i], s.state[1][i]);
+        from[i] = LanePair(s.from[0][i], s.from[1][i]);
+        slope[i] = LanePair(s.slope[0][i], s.slope[1][i]);
+    }
+    F4 previous = LanePair(s.previous[0], s.previous[1]);
+    const F4 F(s.feedback), w(s.mix), dry(1.0f - s.mix);
     const auto frame = [&](int k) {
-        float vL = inL[k] + aL[0] * stL[0];
-        float vR = inR[k] + aR[0] * stR[0];
-        float yL = aL[0] * vL - stL[0] + F * yPreviousL;
-        float yR = aR[0] * vR - stR[0] + F * yPreviousR;
-        stL[0] = vL;
-        stR[0] = vR;
+        const F4 in = LanePair(inL[k], inR[k]);
+        F4 v = in + a[0] * st[0];
+        F4 y = a[0] * v - st[0] + F * previous;
+        st[0] = v;
+#pragma GCC unroll 16
         for (int i = 1; i < stages; ++i) {
-            vL = yL + aL[i] * stL[i];
-            vR = yR + aR[i] * stR[i];
-            yL = aL[i] * vL - stL[i];
-            yR = aR[i] * vR - stR[i];
-            stL[i] = vL;
-            stR[i] = vR;
+            v = y + a[i] * st[i];
+            y = a[i] * v - st[i];
+            st[i] = v;
         }
-        yPreviousL = yL;
-        yPreviousR = yR;
-        outL[k] = (1.0f - w) * inL[k] + w * yL;
-        outR[k] = (1.0f - w) * inR[k] + w * yR;
+        previous = y;
+        const F4 out = dry * in + w * y;
+        outL[k] = Lane0(out);
+        outR[k] = Lane1(out);
     };
+    // The frames of a pair share their coefficients, worked out once for both.
     const auto coefficients = [&](int k) {
-        const float j = static_cast<float>(k >> 1);
-        for (int i = 0; i < stages; ++i) {
-            aL[i] = s.from[0][i] + j * s.slope[0][i];
-            aR[i] = s.from[1][i] + j * s.slope[1][i];
-        }
+        const F4 j(static_cast<float>(k >> 1));
+#pragma GCC unroll 16
+        for (int i = 0; i < stages; ++i) a[i] = from[i] + j * slope[i];
     };
     int k = 0;
     for (; k + 1 < n; k += 2) {
@@ -153,9 +155,22 @@ void CPhaserEffect::RunStages(SStages& s, const float* inL, const float* inR, fl
         frame(k);
     }
     for (int i = 0; i < stages; ++i) {
-        s.state[0][i] = stL[i];
-        s.state[1][i] = stR[i];
+        s.state[0][i] = Lane0(st[i]);
+        s.state[1][i] = Lane1(st[i]);
     }
-    s.previous[0] = yPreviousL;
-    s.previous[1] = yPreviousR;
+    s.previous[0] = Lane0(previous);
+    s.previous[1] = Lane1(previous);
+}
+
+}  // namespace
+
+void CPhaserEffect::RunStages(SStages& s, const float* inL, const float* inR, float* outL, float* outR, int n) {
+    // The stage counts a stages word gives, each with its loops laid out in full.
+    switch (s.count) {
+        case 4: RunStageLanes<4>(s, inL, inR, outL, outR, n); break;
+        case 8: RunStageLanes<8>(s, inL, inR, outL, outR, n); break;
+        case 12: RunStageLanes<12>(s, inL, inR, outL, outR, n); break;
+        case 16: RunStageLanes<16>(s, inL, inR, outL, outR, n); break;
+        default: RunStageLanes<0>(s, inL, inR, outL, outR, n); break;
+    }
 }

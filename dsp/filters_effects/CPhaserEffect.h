@@ -40,7 +40,8 @@ public:
         float state[2][kMaxStages];
         float previous[2];
     };
-    // The run over a block, each pair's coefficients worked out once for both its frames.
+    // The run over a block, left and right side by side in two lanes, each pair's coefficients
+    // worked out once for both its frames.
     static void RunStages(SStages& s, const float* inL, const float* inR, float* outL, float* outR, int n);
 
 private:
