@@ -2,6 +2,8 @@
 #include "dsp/filters_effects/CDistortionEffect.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "dsp/common/StereoCopy.h"
@@ -38,7 +40,8 @@ namespace {
 struct SDistortionFrames {
     const float* noise;
     SToneSection tone[4];
-    float drive, amount, attack, release, b, c;
+    // attackRest and releaseRest: 1 - attack and 1 - release.
+    float drive, amount, attack, release, attackRest, releaseRest, b, c;
     const float* curve;
     float wetStart, dryStart, wetChange, dryChange, frames;
 };
@@ -46,9 +49,9 @@ struct SDistortionFrames {
 // The envelope's next value for the rectified input of a frame.
 inline float FollowEnvelope(const SDistortionFrames& d, float e, float envelopeIn) {
     if (e < envelopeIn) {
-        e = d.attack * e + (1.0f - d.attack) * envelopeIn;
+        e = d.attack * e + d.attackRest * envelopeIn;
     } else {
-        e = d.release * e + (1.0f - d.release) * envelopeIn;
+        e = d.release * e + d.releaseRest * envelopeIn;
     }
     // A decayed bias is let go before it turns denormal.
     return e < 1e-30f ? 0.0f : e;
@@ -85,10 +88,47 @@ float RunFramesScalar(const SDistortionFrames& d, float* const* ins, float* cons
     return e;
 }
 
+// The wet shares of the output mix at frame k: lane 0 the wet share, lane 1 the dry share (as
+// the scalar form's sums give them).
+inline F4 Shares(const SDistortionFrames& d, F4 frame) {
+    return LanePair(d.wetStart, d.dryStart) + frame * LanePair(d.wetChange, d.dryChange) / F4(d.frames);
+}
+
+// The output mix of frames k to k + count - 1 from their wet pairs (left, right) in wet: each
+// side's wet times the wet share plus its input times the dry share, four frames a vector.
+void MixFrames(const SDistortionFrames& d, const float* wet, const float* inL, const float* inR, float* outL,
+               float* outR, int k, int count) {
+    const F4 wetStart(d.wetStart), dryStart(d.dryStart), wetChange(d.wetChange), dryChange(d.dryChange);
+    const F4 frames(d.frames), four(4.0f);
+    F4 at = F4(static_cast<float>(k)) + F4::Lanes(0.0f, 1.0f, 2.0f, 3.0f);  // exact below 2^24
+    int j = 0;
+    for (; j + 4 <= count; j += 4, at += four) {
+        const __m128 w01 = _mm_load_ps(wet + 2 * j), w23 = _mm_load_ps(wet + 2 * j + 4);
+        const F4 wetL(_mm_shuffle_ps(w01, w23, _MM_SHUFFLE(2, 0, 2, 0)));
+        const F4 wetR(_mm_shuffle_ps(w01, w23, _MM_SHUFFLE(3, 1, 3, 1)));
+        const F4 wetShare = wetStart + at * wetChange / frames;
+        const F4 dryShare = dryStart + at * dryChange / frames;
+        const int f = k + j;
+        (wetL * wetShare + F4::Lanes(inL + f) * dryShare).Store(outL + f);
+        (wetR * wetShare + F4::Lanes(inR + f) * dryShare).Store(outR + f);
+    }
+    for (; j < count; ++j) {
+        const int f = k + j;
+        const F4 shares = Shares(d, F4(static_cast<float>(f)));
+        const F4 out = LanePair(wet[2 * j], wet[2 * j + 1]) * BroadcastLane0(shares) +
+                       LanePair(inL[f], inR[f]) * BroadcastLane1(shares);
+        outL[f] = Lane0(out);
+        outR[f] = Lane1(out);
+    }
+}
+
 // The same frames with left and right side by side in lanes 0 and 1: each lane does the scalar
-// form's operations in its order, so the bits are the same.
+// form's operations in its order, so the bits are the same. The frames that wait on each other
+// run first, a run of frames at a time, and leave their wet pairs for the output mix, which
+// then goes four frames a vector.
 float RunFramesLanes(const SDistortionFrames& d, float* const* ins, float* const* outs, int n, float (&filters)[4][2],
                      float (&dcState)[2], float e) {
+    constexpr int kRun = 64;
     const SToneLanes tone[4] = {SToneLanes(d.tone[0]), SToneLanes(d.tone[1]), SToneLanes(d.tone[2]),
                                 SToneLanes(d.tone[3])};
     // Named, not an array, so that no frame stores them through memory.
@@ -97,42 +137,42 @@ float RunFramesLanes(const SDistortionFrames& d, float* const* ins, float* const
     F4 dc = LanePair(dcState[0], dcState[1]);
     const F4 drive(d.drive), one(1.0f), scale(1048576.0f), zero(0.0f), top(2097151.0f), steps(4095.0f);
     const F4 c(d.c), b(d.b);
-    const F4 start = LanePair(d.wetStart, d.dryStart), change = LanePair(d.wetChange, d.dryChange);
-    const F4 frames(d.frames);
-    F4 frame(0.0f);  // k, counted in floats (exact below 2^24)
     const __m128i fraction = _mm_set1_epi32(4095);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const float* curve = d.curve;
-    float* const inL = ins[0];
-    float* const inR = ins[1];
-    for (int k = 0; k < n; ++k) {
-        const F4 z(d.noise[k]);
-        const F4 in = LanePair(inL[k], inR[k]);
-        const F4 u = tone[1].Run(tone[0].Run(in, z, s0), z, s1);
-        const F4 rectified = Abs(u);
-        const float sum = _mm_cvtss_f32(_mm_add_ss(rectified.v, _mm_shuffle_ps(rectified.v, rectified.v, 1)));
-        e = FollowEnvelope(d, e, 0.5f * d.amount * sum);
-        // Lane 0 the wet share, lane 1 the dry share.
-        const F4 shares = start + frame * change / frames;
-        frame += one;
-        // Max before Min: NaN lands on the low end, as in the scalar clamp.
-        const F4 q = Min(Max(((u + F4(e)) * drive + one) * scale, zero), top);
-        const __m128i qi = TruncateToInt(q);
-        const __m128i j = _mm_srai_epi32(qi, 12);
-        const F4 f = ToFloat(_mm_and_si128(qi, fraction));
-        const int j0 = _mm_cvtsi128_si32(j);
-        const int j1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(j, 1));
-        const __m128 pair0 = _mm_loadl_pi(zero.v, reinterpret_cast<const __m64*>(curve + 2 * j0));
-        const __m128 pair1 = _mm_loadl_pi(zero.v, reinterpret_cast<const __m64*>(curve + 2 * j1));
-        // Lanes 0 and 1 the segments' starts times 4095 - f, lanes 2 and 3 their ends times f.
-        const F4 products = F4(_mm_unpacklo_ps(pair0, pair1)) * JoinLowHalves(steps - f, f);
-        const F4 y = products + UpperHalf(products);
-        const F4 v = y + c * dc + z;
-        const F4 blocked = b * (v - dc);
-        dc = v;
-        const F4 wet = tone[3].Run(tone[2].Run(blocked, z, s2), z, s3);
-        const F4 out = wet * BroadcastLane0(shares) + in * BroadcastLane1(shares);
-        outs[0][k] = Lane0(out);
-        outs[1][k] = Lane1(out);
+    const float* const inL = ins[0];
+    const float* const inR = ins[1];
+    alignas(16) float wet[2 * kRun];
+    for (int k0 = 0; k0 < n; k0 += kRun) {
+        const int count = n - k0 < kRun ? n - k0 : kRun;
+        for (int j = 0; j < count; ++j) {
+            const int k = k0 + j;
+            const F4 z(d.noise[k]);
+            const F4 u = tone[1].Run(tone[0].Run(LanePair(inL[k], inR[k]), z, s0), z, s1);
+            // The magnitudes, the sign bits cleared by a mask the and can read from memory.
+            const F4 rectified(_mm_and_ps(u.v, magnitude));
+            const float sum = _mm_cvtss_f32(_mm_add_ss(rectified.v, _mm_shuffle_ps(rectified.v, rectified.v, 1)));
+            e = FollowEnvelope(d, e, 0.5f * d.amount * sum);
+            // Max before Min: NaN lands on the low end, as in the scalar clamp.
+            const F4 q = Min(Max(((u + F4(e)) * drive + one) * scale, zero), top);
+            const __m128i qi = TruncateToInt(q);
+            const __m128i segment = _mm_srai_epi32(qi, 12);
+            const F4 f = ToFloat(_mm_and_si128(qi, fraction));
+            // The segments are not negative: unsigned, they index the curve without a widening.
+            const size_t j0 = static_cast<uint32_t>(_mm_cvtsi128_si32(segment));
+            const size_t j1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(segment, 1)));
+            const __m128 pair0 = _mm_loadl_pi(zero.v, reinterpret_cast<const __m64*>(curve + 2 * j0));
+            const __m128 pair1 = _mm_loadl_pi(zero.v, reinterpret_cast<const __m64*>(curve + 2 * j1));
+            // Lanes 0 and 1 the segments' starts times 4095 - f, lanes 2 and 3 their ends times f.
+            const F4 products = F4(_mm_unpacklo_ps(pair0, pair1)) * JoinLowHalves(steps - f, f);
+            const F4 y = products + UpperHalf(products);
+            const F4 v = y + c * dc + z;
+            const F4 blocked = b * (v - dc);
+            dc = v;
+            const F4 wetPair = tone[3].Run(tone[2].Run(blocked, z, s2), z, s3);
+            _mm_storel_pi(reinterpret_cast<__m64*>(wet + 2 * j), wetPair.v);
+        }
+        MixFrames(d, wet, inL, inR, outs[0], outs[1], k0, count);
     }
     const F4 states[4] = {s0, s1, s2, s3};
     for (int i = 0; i < 4; ++i) {
@@ -182,6 +222,8 @@ void CDistortionEffect::Process(float* inL, float* inR, float* outL, float* outR
     d.amount = r.m_EnvelopeAmount.GetValue(mods);
     d.attack = coefficients[EnvelopeCoefficientIndex(r.m_nEnvelopeAttack)];
     d.release = coefficients[EnvelopeCoefficientIndex(r.m_nEnvelopeRelease)];
+    d.attackRest = 1.0f - d.attack;
+    d.releaseRest = 1.0f - d.release;
     d.b = 0.0f;
     d.c = 0.0f;
     m_pContext->GetDcBlockerCoefficients(&d.b, &d.c);
