@@ -163,12 +163,18 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
     const bool fours = least >= 12;
     // Eight at once with AVX2, the newest point eight read before the first they write.
     const bool eights = m_bWideFrames && g_bProcessorHasAvx2 && least >= 16;
+    // Left and right through the tone sections side by side in lanes 0 and 1, each lane a side's
+    // own operations; the states stay in vectors over the block, out of the outputs' way.
+    const SToneLanes toneLanes[2] = {SToneLanes(tone[0]), SToneLanes(tone[1])};
+    F4 s0 = LanePair(m_fFilterState[0][0], m_fFilterState[0][1]);
+    F4 s1 = LanePair(m_fFilterState[1][0], m_fFilterState[1][1]);
+    const F4 wetShare(w), dryShare(1.0f - w);
     const auto finish = [&](int k, float wetL, float wetR) {
-        const float z = noise[k];
-        const float fl = tone[1].Run(tone[0].Run(wetL, z, m_fFilterState[0][0]), z, m_fFilterState[1][0]);
-        const float fr = tone[1].Run(tone[0].Run(wetR, z, m_fFilterState[0][1]), z, m_fFilterState[1][1]);
-        outL[k] = w * fl + (1.0f - w) * inL[k];
-        outR[k] = w * fr + (1.0f - w) * inR[k];
+        const F4 z(noise[k]);
+        const F4 f = toneLanes[1].Run(toneLanes[0].Run(LanePair(wetL, wetR), z, s0), z, s1);
+        const F4 out = wetShare * f + dryShare * LanePair(inL[k], inR[k]);
+        outL[k] = Lane0(out);
+        outR[k] = Lane1(out);
     };
     int write = m_nWrite;
     for (int k = 0; k < n;) {
@@ -208,6 +214,10 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
         ++k;
     }
     m_nWrite = write;
+    m_fFilterState[0][0] = Lane0(s0);
+    m_fFilterState[0][1] = Lane1(s0);
+    m_fFilterState[1][0] = Lane0(s1);
+    m_fFilterState[1][1] = Lane1(s1);
     // Voices that did not run start at their target when they are switched on again.
     for (int i = voices; i < kMaxVoices; ++i) m_PreviousDelay[i].Reset();
 }

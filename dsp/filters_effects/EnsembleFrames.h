@@ -21,8 +21,12 @@ inline void WetFrames(const float* line, int write, const int64_t* delay, const 
     const int64_t base = static_cast<int64_t>(write) << kBits;
     V wet[2] = {V(0.0f), V(0.0f)};
     for (int v = 0; v < voices; ++v) {
+        // Frame j reads at (write + j) x 2^kBits - (delay + j x step): the frame before's read
+        // plus 2^kBits - step.
+        const int64_t next = (int64_t{1} << kBits) - step[v];
         int64_t p[V::kLanes];
-        for (int j = 0; j < V::kLanes; ++j) p[j] = (base + (int64_t{j} << kBits)) - (delay[v] + j * step[v]);
+        p[0] = base - delay[v];
+        for (int j = 1; j < V::kLanes; ++j) p[j] = p[j - 1] + next;
         const V sum = ReadRingSinc8Frames<kBits, V>(line, kMask, p, sinc);
         wet[0] = wet[0] + V(1.0f - pan[v]) * sum;
         wet[1] = wet[1] + V(pan[v]) * sum;
