@@ -22,12 +22,10 @@ inline void WetFrames(const float* line, int write, const int64_t* delay, const 
     V wet[2] = {V(0.0f), V(0.0f)};
     for (int v = 0; v < voices; ++v) {
         // Frame j reads at (write + j) x 2^kBits - (delay + j x step): the frame before's read
-        // plus 2^kBits - step.
-        const int64_t next = (int64_t{1} << kBits) - step[v];
-        int64_t p[V::kLanes];
-        p[0] = base - delay[v];
-        for (int j = 1; j < V::kLanes; ++j) p[j] = p[j - 1] + next;
-        const V sum = ReadRingSinc8Frames<kBits, V>(line, kMask, p, sinc);
+        // plus 2^kBits - step, of which the read takes the low 32 bits.
+        const auto first = static_cast<uint32_t>(base - delay[v]);
+        const auto next = static_cast<uint32_t>((int64_t{1} << kBits) - step[v]);
+        const V sum = ReadRingSinc8Steps<kBits, V>(line, kMask, first, next, sinc);
         wet[0] = wet[0] + V(1.0f - pan[v]) * sum;
         wet[1] = wet[1] + V(pan[v]) * sum;
     }
