@@ -31,6 +31,31 @@ inline V Bands(int first, Get get) {
     return V::Lanes(values);
 }
 
+// The bands' noise of V::kLanes frames from k on, a row a frame: rows[j][b] is band b's noise at
+// frame k + j, turned from the bands' runs a square of V::kLanes bands at a time.
+template <typename V>
+inline void NoiseRows(const float* const* noise, int k, float (*rows)[CVocoder::kBands]) {
+    constexpr int kLanes = V::kLanes;
+    for (int first = 0; first < CVocoder::kBands; first += kLanes) {
+        if constexpr (kLanes == 4) {
+            __m128 a = _mm_loadu_ps(noise[first] + k), b = _mm_loadu_ps(noise[first + 1] + k);
+            __m128 c = _mm_loadu_ps(noise[first + 2] + k), d = _mm_loadu_ps(noise[first + 3] + k);
+            Transpose4(a, b, c, d);
+            _mm_store_ps(rows[0] + first, a);
+            _mm_store_ps(rows[1] + first, b);
+            _mm_store_ps(rows[2] + first, c);
+            _mm_store_ps(rows[3] + first, d);
+        } else {
+#ifdef __AVX__
+            __m256 square[8];
+            for (int l = 0; l < 8; ++l) square[l] = _mm256_loadu_ps(noise[first + l] + k);
+            Transpose8(square);
+            for (int j = 0; j < 8; ++j) _mm256_store_ps(rows[j] + first, square[j]);
+#endif
+        }
+    }
+}
+
 inline F4 Mask(const bool* flags, const F4*) { return F4Lanes::Mask(flags); }
 #ifdef __AVX__
 inline F8 Mask(const bool* flags, const F8*) { return F8Lanes::Mask(flags); }
@@ -80,10 +105,19 @@ void VocodeAcross(const SBandState& state, const float* carrier, const float* mo
         p[g] = V::Lanes(P + first);
     }
     const V attack(ca), attackRest(1.0f - ca), release(cr), releaseRest(1.0f - cr);
+    // The noise of the frames in rows, V::kLanes frames' rows at a time (the frames past the last
+    // whole vector of them gather their own).
+    alignas(32) float noiseRows[kLanes][kBands];
     for (int k = 0; k < n; ++k) {
+        const int row = k % kLanes;
+        if (row == 0 && k + kLanes <= n) {
+            NoiseRows<V>(noise, k, noiseRows);
+        } else if (k + kLanes - row > n) {
+            for (int b = 0; b < kBands; ++b) noiseRows[row][b] = noise[b][k];
+        }
         alignas(32) float v[kBands];
         for (int g = 0; g < kGroups; ++g) {
-            const V z = Bands<V>(kLanes * g, [&](int b) { return noise[b][k]; });
+            const V z = V::Lanes(noiseRows[row] + kLanes * g);
             V m(modulator[k]);
             V y(carrier[k]);
             // Only the outer groups hold a band with fewer sections.
