@@ -31,28 +31,35 @@ inline V Bands(int first, Get get) {
     return V::Lanes(values);
 }
 
+// A square of V::kLanes rows of V::kLanes values, the row i from row(i) on, turned: columns[j]
+// holds value j of every row, row i in lane i.
+template <typename V, typename Row>
+inline void TurnSquare(Row row, V* columns) {
+    if constexpr (V::kLanes == 4) {
+        __m128 a = _mm_loadu_ps(row(0)), b = _mm_loadu_ps(row(1)), c = _mm_loadu_ps(row(2)), d = _mm_loadu_ps(row(3));
+        Transpose4(a, b, c, d);
+        columns[0] = F4(a);
+        columns[1] = F4(b);
+        columns[2] = F4(c);
+        columns[3] = F4(d);
+    } else {
+#ifdef __AVX__
+        __m256 square[8];
+        for (int i = 0; i < 8; ++i) square[i] = _mm256_loadu_ps(row(i));
+        Transpose8(square);
+        for (int j = 0; j < 8; ++j) columns[j] = F8(square[j]);
+#endif
+    }
+}
+
 // The bands' noise of V::kLanes frames from k on, a row a frame: rows[j][b] is band b's noise at
 // frame k + j, turned from the bands' runs a square of V::kLanes bands at a time.
 template <typename V>
 inline void NoiseRows(const float* const* noise, int k, float (*rows)[CVocoder::kBands]) {
-    constexpr int kLanes = V::kLanes;
-    for (int first = 0; first < CVocoder::kBands; first += kLanes) {
-        if constexpr (kLanes == 4) {
-            __m128 a = _mm_loadu_ps(noise[first] + k), b = _mm_loadu_ps(noise[first + 1] + k);
-            __m128 c = _mm_loadu_ps(noise[first + 2] + k), d = _mm_loadu_ps(noise[first + 3] + k);
-            Transpose4(a, b, c, d);
-            _mm_store_ps(rows[0] + first, a);
-            _mm_store_ps(rows[1] + first, b);
-            _mm_store_ps(rows[2] + first, c);
-            _mm_store_ps(rows[3] + first, d);
-        } else {
-#ifdef __AVX__
-            __m256 square[8];
-            for (int l = 0; l < 8; ++l) square[l] = _mm256_loadu_ps(noise[first + l] + k);
-            Transpose8(square);
-            for (int j = 0; j < 8; ++j) _mm256_store_ps(rows[j] + first, square[j]);
-#endif
-        }
+    for (int first = 0; first < CVocoder::kBands; first += V::kLanes) {
+        V columns[V::kLanes];
+        TurnSquare<V>([&](int i) { return noise[first + i] + k; }, columns);
+        for (int j = 0; j < V::kLanes; ++j) columns[j].Store(rows[j] + first);
     }
 }
 
@@ -105,41 +112,61 @@ void VocodeAcross(const SBandState& state, const float* carrier, const float* mo
         p[g] = V::Lanes(P + first);
     }
     const V attack(ca), attackRest(1.0f - ca), release(cr), releaseRest(1.0f - cr);
-    // The noise of the frames in rows, V::kLanes frames' rows at a time (the frames past the last
-    // whole vector of them gather their own).
-    alignas(32) float noiseRows[kLanes][kBands];
-    for (int k = 0; k < n; ++k) {
-        const int row = k % kLanes;
-        if (row == 0 && k + kLanes <= n) {
-            NoiseRows<V>(noise, k, noiseRows);
-        } else if (k + kLanes - row > n) {
-            for (int b = 0; b < kBands; ++b) noiseRows[row][b] = noise[b][k];
+    // A run of frames at a time: the frames' noise comes in rows, turned a square of bands at a
+    // time, every band of a frame runs before the next frame, and the frames then sum their
+    // bands in their order, a vector of frames at a time.
+    constexpr int kRun = 64;
+    alignas(32) float noiseRows[kRun][kBands];
+    alignas(32) float v[kRun][kBands];
+    for (int k0 = 0; k0 < n; k0 += kRun) {
+        const int count = n - k0 < kRun ? n - k0 : kRun;
+        int j = 0;
+        for (; j + kLanes <= count; j += kLanes) NoiseRows<V>(noise, k0 + j, noiseRows + j);
+        for (; j < count; ++j) {
+            for (int b = 0; b < kBands; ++b) noiseRows[j][b] = noise[b][k0 + j];
         }
-        alignas(32) float v[kBands];
-        for (int g = 0; g < kGroups; ++g) {
-            const V z = V::Lanes(noiseRows[row] + kLanes * g);
-            V m(modulator[k]);
-            V y(carrier[k]);
-            // Only the outer groups hold a band with fewer sections.
-            m = RunSections<true>(c[g], m, z, mod[g][0], active[g][0]);
-            y = RunSections<true>(c[g], y, z, car[g][0], active[g][0]);
-            for (int s = 1; s < kSections; ++s) {
-                if (g == 0 || g == kGroups - 1) {
-                    m = RunSections<false>(c[g], m, z, mod[g][s], active[g][s]);
-                    y = RunSections<false>(c[g], y, z, car[g][s], active[g][s]);
-                } else {
-                    m = RunSections<true>(c[g], m, z, mod[g][s], active[g][s]);
-                    y = RunSections<true>(c[g], y, z, car[g][s], active[g][s]);
+        for (int f = 0; f < count; ++f) {
+            const int k = k0 + f;
+            for (int g = 0; g < kGroups; ++g) {
+                const V z = V::Lanes(noiseRows[f] + kLanes * g);
+                V m(modulator[k]);
+                V y(carrier[k]);
+                // Only the outer groups hold a band with fewer sections.
+                m = RunSections<true>(c[g], m, z, mod[g][0], active[g][0]);
+                y = RunSections<true>(c[g], y, z, car[g][0], active[g][0]);
+                for (int sct = 1; sct < kSections; ++sct) {
+                    if (g == 0 || g == kGroups - 1) {
+                        m = RunSections<false>(c[g], m, z, mod[g][sct], active[g][sct]);
+                        y = RunSections<false>(c[g], y, z, car[g][sct], active[g][sct]);
+                    } else {
+                        m = RunSections<true>(c[g], m, z, mod[g][sct], active[g][sct]);
+                        y = RunSections<true>(c[g], y, z, car[g][sct], active[g][sct]);
+                    }
+                }
+                const V level = Abs(m);
+                e[g] = z + Select(Below(e[g], level), attack * e[g] + attackRest * level,
+                                  release * e[g] + releaseRest * level);
+                (z + p[g] * e[g] * y).Store(v[f] + kLanes * g);
+            }
+        }
+        // The sums V::kLanes frames at a time, a frame a lane, from the bands' rows turned.
+        int f = 0;
+        for (; f + kLanes <= count; f += kLanes) {
+            V sum;
+            for (int first = 0; first < kBands; first += kLanes) {
+                V bands[kLanes];
+                TurnSquare<V>([&](int i) { return v[f + i] + first; }, bands);
+                for (int b = 0; b < kLanes; ++b) {
+                    sum = first + b == 0 ? bands[0] + V(dry) * V::Lanes(carrier + k0 + f) : sum + bands[b];
                 }
             }
-            const V level = Abs(m);
-            e[g] = z +
-                   Select(Below(e[g], level), attack * e[g] + attackRest * level, release * e[g] + releaseRest * level);
-            (z + p[g] * e[g] * y).Store(v + kLanes * g);
+            sum.Store(out + k0 + f);
         }
-        float sum = v[0] + dry * carrier[k];
-        for (int band = 1; band < kBands; ++band) sum += v[band];
-        out[k] = sum;
+        for (; f < count; ++f) {
+            float sum = v[f][0] + dry * carrier[k0 + f];
+            for (int band = 1; band < kBands; ++band) sum += v[f][band];
+            out[k0 + f] = sum;
+        }
     }
     for (int g = 0; g < kGroups; ++g) {
         alignas(32) float x[kLanes];
