@@ -109,6 +109,14 @@ void CEnsembleEffect::VoiceDelays(const float* x, const float* y, int voices, do
 }
 
 void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
+    Process(inL, inR, outL, outR, n, true);
+}
+
+void CEnsembleEffect::ProcessStereoReference(float* inL, float* inR, float* outL, float* outR, int n) {
+    Process(inL, inR, outL, outR, n, false);
+}
+
+void CEnsembleEffect::Process(float* inL, float* inR, float* outL, float* outR, int n, bool vectors) {
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);
     const float* tangent = CSynthTables::TangentTable.Get();
@@ -160,9 +168,9 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
         const int64_t last = delay[v] + static_cast<int64_t>(n - 1) * step[v];
         least = std::min(least, (delay[v] < last ? delay[v] : last) >> kFractionBits);
     }
-    const bool fours = least >= 12;
+    const bool fours = vectors && least >= 12;
     // Eight at once with AVX2, the newest point eight read before the first they write.
-    const bool eights = m_bWideFrames && g_bProcessorHasAvx2 && least >= 16;
+    const bool eights = vectors && m_bWideFrames && g_bProcessorHasAvx2 && least >= 16;
     // Left and right through the tone sections side by side in lanes 0 and 1, each lane a side's
     // own operations; the states stay in vectors over the block, out of the outputs' way.
     const SToneLanes toneLanes[2] = {SToneLanes(tone[0]), SToneLanes(tone[1])};
@@ -189,9 +197,22 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
             else
                 ensembleframes::WetFrames<F4>(line, write, delay, step, pan, voices, sinc, wets[0], wets[1]);
             for (int v = 0; v < voices; ++v) delay[v] += lanes * step[v];
+            // The frames' mono input into the line and their outputs, four frames a vector, the
+            // tone sections' pairs (left, right) in between.
+            alignas(16) float tones[16];
             for (int j = 0; j < lanes; ++j) {
-                line[write + j] = 0.5f * (inL[k + j] + inR[k + j]);
-                finish(k + j, wets[0][j], wets[1][j]);
+                const F4 z(noise[k + j]);
+                const F4 f = toneLanes[1].Run(toneLanes[0].Run(LanePair(wets[0][j], wets[1][j]), z, s0), z, s1);
+                _mm_storel_pi(reinterpret_cast<__m64*>(tones + 2 * j), f.v);
+            }
+            for (int j = 0; j < lanes; j += 4) {
+                const F4 left = F4::Lanes(inL + k + j), right = F4::Lanes(inR + k + j);
+                (F4(0.5f) * (left + right)).Store(line + write + j);
+                const __m128 f01 = _mm_load_ps(tones + 2 * j), f23 = _mm_load_ps(tones + 2 * j + 4);
+                (wetShare * F4(_mm_shuffle_ps(f01, f23, _MM_SHUFFLE(2, 0, 2, 0))) + dryShare * left)
+                    .Store(outL + k + j);
+                (wetShare * F4(_mm_shuffle_ps(f01, f23, _MM_SHUFFLE(3, 1, 3, 1))) + dryShare * right)
+                    .Store(outR + k + j);
             }
             write = (write + lanes) & mask;
             k += lanes;

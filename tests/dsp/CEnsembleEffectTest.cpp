@@ -150,6 +150,31 @@ TEST_F(EnsembleTest, EightFramesAtATimeGiveTheBitsOfFour) {
     ExpectTheSameBits(*m_pEffect, four, in);
 }
 
+// Eight frames a vector (with AVX2, where the processor has it) and four against the frames one
+// at a time, over the reference signals, with both LFOs moving every voice's delay.
+TEST_F(EnsembleTest, VectorsOfFramesGiveTheBitsOfTheFramesOneAtATime) {
+    SEnsembleEffectChunk& r = *m_Record;
+    r.m_nVoices = 6 * 128;
+    r.m_LFO1DelayDepth.m_nValue = 16256;
+    r.m_LFO2SpacingDepth.m_nValue = 9000;
+    r.m_LFO1Rate.m_nValue = 12000;
+    r.m_LFO2Rate.m_nValue = 9000;
+    r.m_nFiltersOn = 1;
+    r.m_Mix.m_nValue = 11000;
+    const auto other = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
+    for (const bool wide : {true, false}) {
+        for (const auto& [name, signal] : ReferenceSignals()) {
+            CEnsembleEffect vectors(kHostRate, Channel(), nullptr, m_Record.get());
+            CEnsembleEffect reference(kHostRate, other->GetRenderContext(), nullptr, m_Record.get());
+            vectors.PrepareMemory();
+            reference.PrepareMemory();
+            vectors.UseWideFrames(wide);
+            SCOPED_TRACE(::testing::Message() << name << (wide ? "" : ", four frames a vector"));
+            ExpectTheReferenceBits(vectors, reference, signal, {64, 1, 63, 2, 128, 17});
+        }
+    }
+}
+
 // The voices' wet sums four frames a vector against the reads a frame at a time, each voice's
 // delay stepping on by its own step (up, down, by whole and fractional frames), at write
 // positions that take the reads across the line's wrap.
