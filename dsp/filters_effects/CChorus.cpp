@@ -76,6 +76,14 @@ float CChorus::GetFeedback() const {
 }
 
 void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
+    Process(inL, inR, outL, outR, n, true);
+}
+
+void CChorus::ProcessStereoReference(float* inL, float* inR, float* outL, float* outR, int n) {
+    Process(inL, inR, outL, outR, n, false);
+}
+
+void CChorus::Process(float* inL, float* inR, float* outL, float* outR, int n, bool vectors) {
     if (n <= 0) return;
     if (!HasMemory()) {
         CopyStereo(inL, inR, outL, outR, n);
@@ -142,8 +150,8 @@ void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
         return (first < last ? first : last) >> 16;
     };
     const int64_t least = shortest(0) < shortest(1) ? shortest(0) : shortest(1);
-    const bool fours = least >= 12;
-    const bool eights = m_bWideFrames && g_bProcessorHasAvx2 && least >= 16;
+    const bool fours = vectors && least >= 12;
+    const bool eights = vectors && m_bWideFrames && g_bProcessorHasAvx2 && least >= 16;
     int write = m_nWrite;
     for (int k = 0; k < n;) {
         // Frames a vector at a time where the newest point they read lies before the first they
