@@ -52,13 +52,20 @@ inline void TurnSquare(Row row, V* columns) {
     }
 }
 
-// The bands' noise of V::kLanes frames from k on, a row a frame: rows[j][b] is band b's noise at
-// frame k + j, turned from the bands' runs a square of V::kLanes bands at a time.
+// The band in lane slot of the bands' vectors: the inner bands 1 to 14 first, then the outer
+// bands 0 and 15, so that only the last vector holds bands with fewer sections.
+constexpr int BandOfSlot(int slot) {
+    return slot < CVocoder::kBands - 2 ? slot + 1 : (slot == CVocoder::kBands - 2 ? 0 : CVocoder::kBands - 1);
+}
+
+// The bands' noise of V::kLanes frames from k on, a row a frame: rows[j][slot] is the noise of
+// the band in that slot at frame k + j, turned from the bands' runs a square of V::kLanes bands
+// at a time.
 template <typename V>
 inline void NoiseRows(const float* const* noise, int k, float (*rows)[CVocoder::kBands]) {
     for (int first = 0; first < CVocoder::kBands; first += V::kLanes) {
         V columns[V::kLanes];
-        TurnSquare<V>([&](int i) { return noise[first + i] + k; }, columns);
+        TurnSquare<V>([&](int i) { return noise[BandOfSlot(first + i)] + k; }, columns);
         for (int j = 0; j < V::kLanes; ++j) columns[j].Store(rows[j] + first);
     }
 }
@@ -84,9 +91,9 @@ inline V RunSections(const V* c, V x, V z, V* st, V active) {
     return Select(active, y, x);
 }
 
-// Every band of a frame before the next frame, V::kLanes bands to a vector: the bands' sections
-// wait on each other only within a band. Each band does the operations of the band-by-band form,
-// and the frame sums the bands in their order.
+// Every band of a frame before the next frame, V::kLanes bands to a vector in the slots'
+// order: the bands' sections wait on each other only within a band. Each band does the
+// operations of the band-by-band form, and the frame sums the bands in their order.
 template <typename V>
 void VocodeAcross(const SBandState& state, const float* carrier, const float* modulator, float* out,
                   const float* const* noise, const float* P, float ca, float cr, float dry, int n) {
@@ -98,24 +105,30 @@ void VocodeAcross(const SBandState& state, const float* carrier, const float* mo
     V active[kGroups][kSections];
     for (int g = 0; g < kGroups; ++g) {
         const int first = kLanes * g;
-        for (int i = 0; i < 5; ++i) c[g][i] = Bands<V>(first, [&](int b) { return state.coefficients[b][i]; });
+        for (int i = 0; i < 5; ++i) {
+            c[g][i] = Bands<V>(first, [&](int slot) { return state.coefficients[BandOfSlot(slot)][i]; });
+        }
         for (int s = 0; s < kSections; ++s) {
             for (int h = 0; h < 2; ++h) {
-                mod[g][s][h] = Bands<V>(first, [&](int b) { return state.modulator[b][s][h]; });
-                car[g][s][h] = Bands<V>(first, [&](int b) { return state.carrier[b][s][h]; });
+                mod[g][s][h] = Bands<V>(first, [&](int slot) { return state.modulator[BandOfSlot(slot)][s][h]; });
+                car[g][s][h] = Bands<V>(first, [&](int slot) { return state.carrier[BandOfSlot(slot)][s][h]; });
             }
             bool flags[kLanes];
-            for (int l = 0; l < kLanes; ++l) flags[l] = s == 0 || (first + l != 0 && first + l != kBands - 1);
+            for (int l = 0; l < kLanes; ++l) {
+                const int band = BandOfSlot(first + l);
+                flags[l] = s == 0 || (band != 0 && band != kBands - 1);
+            }
             active[g][s] = Mask(flags, static_cast<const V*>(nullptr));
         }
-        e[g] = V::Lanes(state.envelope + first);
-        p[g] = V::Lanes(P + first);
+        e[g] = Bands<V>(first, [&](int slot) { return state.envelope[BandOfSlot(slot)]; });
+        p[g] = Bands<V>(first, [&](int slot) { return P[BandOfSlot(slot)]; });
     }
     const V attack(ca), attackRest(1.0f - ca), release(cr), releaseRest(1.0f - cr);
     // A run of frames at a time: the frames' noise comes in rows, turned a square of bands at a
     // time, every band of a frame runs before the next frame, and the frames then sum their
     // bands in their order, a vector of frames at a time.
     constexpr int kRun = 64;
+    constexpr int kBandZero = kBands - 2, kBandLast = kBands - 1;  // their slots
     alignas(32) float noiseRows[kRun][kBands];
     alignas(32) float v[kRun][kBands];
     for (int k0 = 0; k0 < n; k0 += kRun) {
@@ -123,7 +136,7 @@ void VocodeAcross(const SBandState& state, const float* carrier, const float* mo
         int j = 0;
         for (; j + kLanes <= count; j += kLanes) NoiseRows<V>(noise, k0 + j, noiseRows + j);
         for (; j < count; ++j) {
-            for (int b = 0; b < kBands; ++b) noiseRows[j][b] = noise[b][k0 + j];
+            for (int slot = 0; slot < kBands; ++slot) noiseRows[j][slot] = noise[BandOfSlot(slot)][k0 + j];
         }
         for (int f = 0; f < count; ++f) {
             const int k = k0 + f;
@@ -131,11 +144,11 @@ void VocodeAcross(const SBandState& state, const float* carrier, const float* mo
                 const V z = V::Lanes(noiseRows[f] + kLanes * g);
                 V m(modulator[k]);
                 V y(carrier[k]);
-                // Only the outer groups hold a band with fewer sections.
                 m = RunSections<true>(c[g], m, z, mod[g][0], active[g][0]);
                 y = RunSections<true>(c[g], y, z, car[g][0], active[g][0]);
                 for (int sct = 1; sct < kSections; ++sct) {
-                    if (g == 0 || g == kGroups - 1) {
+                    // Only the last group holds bands with fewer sections.
+                    if (g == kGroups - 1) {
                         m = RunSections<false>(c[g], m, z, mod[g][sct], active[g][sct]);
                         y = RunSections<false>(c[g], y, z, car[g][sct], active[g][sct]);
                     } else {
@@ -149,36 +162,39 @@ void VocodeAcross(const SBandState& state, const float* carrier, const float* mo
                 (z + p[g] * e[g] * y).Store(v[f] + kLanes * g);
             }
         }
-        // The sums V::kLanes frames at a time, a frame a lane, from the bands' rows turned.
+        // The sums V::kLanes frames at a time, a frame a lane, from the slots' rows turned: band 0
+        // with the dry carrier, bands 1 to 14 in their slots' order, then band 15.
         int f = 0;
         for (; f + kLanes <= count; f += kLanes) {
-            V sum;
+            V bands[kLanes];
+            TurnSquare<V>([&](int i) { return v[f + i] + (kBands - kLanes); }, bands);
+            V sum = bands[kBandZero - (kBands - kLanes)] + V(dry) * V::Lanes(carrier + k0 + f);
             for (int first = 0; first < kBands; first += kLanes) {
-                V bands[kLanes];
                 TurnSquare<V>([&](int i) { return v[f + i] + first; }, bands);
-                for (int b = 0; b < kLanes; ++b) {
-                    sum = first + b == 0 ? bands[0] + V(dry) * V::Lanes(carrier + k0 + f) : sum + bands[b];
-                }
+                for (int b = 0; b < kLanes && first + b < kBandZero; ++b) sum = sum + bands[b];
             }
+            sum = sum + bands[kBandLast - (kBands - kLanes)];
             sum.Store(out + k0 + f);
         }
         for (; f < count; ++f) {
-            float sum = v[f][0] + dry * carrier[k0 + f];
-            for (int band = 1; band < kBands; ++band) sum += v[f][band];
-            out[k0 + f] = sum;
+            float sum = v[f][kBandZero] + dry * carrier[k0 + f];
+            for (int slot = 0; slot < kBandZero; ++slot) sum += v[f][slot];
+            out[k0 + f] = sum + v[f][kBandLast];
         }
     }
     for (int g = 0; g < kGroups; ++g) {
         alignas(32) float x[kLanes];
+        const auto scatter = [&](V from, auto into) {
+            from.Store(x);
+            for (int l = 0; l < kLanes; ++l) into(BandOfSlot(kLanes * g + l)) = x[l];
+        };
         for (int s = 0; s < kSections; ++s) {
             for (int h = 0; h < 2; ++h) {
-                mod[g][s][h].Store(x);
-                for (int l = 0; l < kLanes; ++l) state.modulator[kLanes * g + l][s][h] = x[l];
-                car[g][s][h].Store(x);
-                for (int l = 0; l < kLanes; ++l) state.carrier[kLanes * g + l][s][h] = x[l];
+                scatter(mod[g][s][h], [&](int band) -> float& { return state.modulator[band][s][h]; });
+                scatter(car[g][s][h], [&](int band) -> float& { return state.carrier[band][s][h]; });
             }
         }
-        e[g].Store(state.envelope + kLanes * g);
+        scatter(e[g], [&](int band) -> float& { return state.envelope[band]; });
     }
 }
 
