@@ -43,6 +43,26 @@ inline F4 Saturate4(const float* table, F4 sample, F4 g, F4 h) {
     return g * (lower * (F4(4095.0f) - f) + upper * f);
 }
 
+#ifdef __AVX2__
+// Saturate4 over eight samples, the left four frames' and the right four's side by side.
+inline F8 Saturate8(const float* table, F8 sample, F8 g, F8 h) {
+    const F8 x = Min(Max(sample * h * F8(1048576.0f) + F8(4194304.0f), F8(0.0f)), F8(8388607.0f));
+    const __m256i i = _mm256_cvttps_epi32(x.v);
+    const F8 f(_mm256_cvtepi32_ps(_mm256_and_si256(i, _mm256_set1_epi32(4095))));
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_slli_epi32(_mm256_srli_epi32(i, 12), 1));
+    const auto pair = [table](const uint32_t* a) {
+        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + a[0])));
+        return F4(_mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + a[1])));
+    };
+    // Lanes 0 to 3 from the first four pairs, 4 to 7 from the last four.
+    const __m256 first = F8(pair(at), pair(at + 4)).v, second = F8(pair(at + 2), pair(at + 6)).v;
+    const F8 lower(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+    const F8 upper(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+    return g * (lower * (F8(4095.0f) - f) + upper * f);
+}
+#endif
+
 // The dither generator's states of four frames in a row, one a lane, moved on four frames at a
 // time: x := x * 196314165^4 + 907633515 (196314165^3 + ... + 1), the four steps in one (mod 2^32).
 struct SDitherLanes {
@@ -124,8 +144,13 @@ inline void Shape(float* left, float* right, int n, CLayerEffectChain::SShaping&
     SDitherLanes dither(run.r);
     // Four frames from k on at gains gv and reciprocals hv.
     const auto four = [&](int k, F4 gv, F4 hv) {
+#ifdef __AVX2__
+        const F8 y = Saturate8(table, F8(F4::Lanes(left + k), F4::Lanes(right + k)), F8(gv, gv), F8(hv, hv));
+        const F4 yL = y.Low(), yR = y.High();
+#else
         const F4 yL = Saturate4(table, F4::Lanes(left + k), gv, hv);
         const F4 yR = Saturate4(table, F4::Lanes(right + k), gv, hv);
+#endif
         D2 d01, d23;
         Dither4(dither.states, d01, d23);
         dither.Step();
