@@ -1,6 +1,7 @@
 // Stereo chorus insert effect: two LFO-modulated delay lines with feedback, read with eight-tap sinc interpolation and placed by centre and width.
 #include "dsp/filters_effects/CChorus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -158,9 +159,11 @@ void CChorus::Process(float* inL, float* inR, float* outL, float* outR, int n, b
         // write; the guard copies at the line's start, and the line's end, take the frames one
         // by one.
         if (eights && k + 8 <= n && write > 7 && write + 8 <= mask + 1) {
-            ChorusEightFrames(block, k, write);
-            write = (write + 8) & mask;
-            k += 8;
+            // As many vectors of eight as fit before the block's end and the line's.
+            const int count = std::min((n - k) / 8, (mask + 1 - write) / 8);
+            ChorusEightFrames(block, k, write, count);
+            write = (write + 8 * count) & mask;
+            k += 8 * count;
             continue;
         }
         if (fours && k + 4 <= n && write > 7 && write + 4 <= mask + 1) {

@@ -53,8 +53,9 @@ public:
 private:
     // vectors: frames a vector at a time where the delays allow it.
     void Process(float* inL, float* inR, float* outL, float* outR, int n, bool vectors);
-    // ChorusFrames over eight frames, built apart for AVX2.
-    static void ChorusEightFrames(const SChorusBlock& block, int k, int write);
+    // ChorusFrames over count vectors of eight frames from frame k and write on, built apart for
+    // AVX2.
+    static void ChorusEightFrames(const SChorusBlock& block, int k, int write, int count);
 
     SChorusChunk* m_pRecord;
     std::unique_ptr<IEffectLFO> m_pLFO;
