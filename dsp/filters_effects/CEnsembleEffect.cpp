@@ -171,51 +171,24 @@ void CEnsembleEffect::Process(float* inL, float* inR, float* outL, float* outR, 
     const bool fours = vectors && least >= 12;
     // Eight at once with AVX2, the newest point eight read before the first they write.
     const bool eights = vectors && m_bWideFrames && g_bProcessorHasAvx2 && least >= 16;
-    // Left and right through the tone sections side by side in lanes 0 and 1, each lane a side's
-    // own operations; the states stay in vectors over the block, out of the outputs' way.
-    const SToneLanes toneLanes[2] = {SToneLanes(tone[0]), SToneLanes(tone[1])};
-    F4 s0 = LanePair(m_fFilterState[0][0], m_fFilterState[0][1]);
-    F4 s1 = LanePair(m_fFilterState[1][0], m_fFilterState[1][1]);
-    const F4 wetShare(w), dryShare(1.0f - w);
-    const auto finish = [&](int k, float wetL, float wetR) {
-        const F4 z(noise[k]);
-        const F4 f = toneLanes[1].Run(toneLanes[0].Run(LanePair(wetL, wetR), z, s0), z, s1);
-        const F4 out = wetShare * f + dryShare * LanePair(inL[k], inR[k]);
-        outL[k] = Lane0(out);
-        outR[k] = Lane1(out);
-    };
+    const SEnsembleFrames frames{line, inL, inR, outL, outR, noise, delay, step, pan, voices, sinc, {tone[0], tone[1]},
+                                 w};
     int write = m_nWrite;
     for (int k = 0; k < n;) {
-        // The guard copies at the line's start, and its end, take the frames one by one.
+        // The guard copies at the line's start, and its end, take the frames one by one; the
+        // vectors go as many at a time as fit before the block's end and the line's.
         const int lanes = eights && k + 8 <= n && write >= kGuard && write + 8 <= kLineLength  ? 8
                           : fours && k + 4 <= n && write >= kGuard && write + 4 <= kLineLength ? 4
                                                                                                : 1;
         if (lanes > 1) {
-            alignas(32) float wets[2][8];
-            if (lanes == 8)
-                WetEightFrames(line, write, delay, step, pan, voices, sinc, wets[0], wets[1]);
-            else
-                ensembleframes::WetFrames<F4>(line, write, delay, step, pan, voices, sinc, wets[0], wets[1]);
-            for (int v = 0; v < voices; ++v) delay[v] += lanes * step[v];
-            // The frames' mono input into the line and their outputs, four frames a vector, the
-            // tone sections' pairs (left, right) in between.
-            alignas(16) float tones[16];
-            for (int j = 0; j < lanes; ++j) {
-                const F4 z(noise[k + j]);
-                const F4 f = toneLanes[1].Run(toneLanes[0].Run(LanePair(wets[0][j], wets[1][j]), z, s0), z, s1);
-                _mm_storel_pi(reinterpret_cast<__m64*>(tones + 2 * j), f.v);
+            const int count = std::min((n - k) / lanes, (kLineLength - write) / lanes);
+            if (lanes == 8) {
+                EightFrameRuns(frames, m_fFilterState, k, write, count);
+            } else {
+                ensembleframes::VectorRuns<F4>(frames, m_fFilterState, k, write, count);
             }
-            for (int j = 0; j < lanes; j += 4) {
-                const F4 left = F4::Lanes(inL + k + j), right = F4::Lanes(inR + k + j);
-                (F4(0.5f) * (left + right)).Store(line + write + j);
-                const __m128 f01 = _mm_load_ps(tones + 2 * j), f23 = _mm_load_ps(tones + 2 * j + 4);
-                (wetShare * F4(_mm_shuffle_ps(f01, f23, _MM_SHUFFLE(2, 0, 2, 0))) + dryShare * left)
-                    .Store(outL + k + j);
-                (wetShare * F4(_mm_shuffle_ps(f01, f23, _MM_SHUFFLE(3, 1, 3, 1))) + dryShare * right)
-                    .Store(outR + k + j);
-            }
-            write = (write + lanes) & mask;
-            k += lanes;
+            write = (write + lanes * count) & mask;
+            k += lanes * count;
             continue;
         }
         const float m = 0.5f * (inL[k] + inR[k]);
@@ -230,15 +203,15 @@ void CEnsembleEffect::Process(float* inL, float* inR, float* outL, float* outR, 
         }
         line[write] = m;
         if (write < kGuard) line[kLineLength + write] = m;
-        finish(k, wetL, wetR);
+        const float z = noise[k];
+        const float fl = tone[1].Run(tone[0].Run(wetL, z, m_fFilterState[0][0]), z, m_fFilterState[1][0]);
+        const float fr = tone[1].Run(tone[0].Run(wetR, z, m_fFilterState[0][1]), z, m_fFilterState[1][1]);
+        outL[k] = w * fl + (1.0f - w) * inL[k];
+        outR[k] = w * fr + (1.0f - w) * inR[k];
         write = (write + 1) & mask;
         ++k;
     }
     m_nWrite = write;
-    m_fFilterState[0][0] = Lane0(s0);
-    m_fFilterState[0][1] = Lane1(s0);
-    m_fFilterState[1][0] = Lane0(s1);
-    m_fFilterState[1][1] = Lane1(s1);
     // Voices that did not run start at their target when they are switched on again.
     for (int i = voices; i < kMaxVoices; ++i) m_PreviousDelay[i].Reset();
 }

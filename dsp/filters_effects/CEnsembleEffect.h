@@ -8,6 +8,7 @@
 #include "dsp/filters_effects/CEffect.h"
 
 struct SEnsembleEffectChunk;
+struct SEnsembleFrames;
 
 class CEnsembleEffect : public CEffect {
 public:
@@ -57,9 +58,8 @@ public:
 private:
     // vectors: frames a vector at a time where the delays allow it.
     void Process(float* inL, float* inR, float* outL, float* outR, int n, bool vectors);
-    // ensembleframes::WetFrames over eight frames, built apart for AVX2.
-    static void WetEightFrames(const float* line, int write, const int64_t* delay, const int64_t* step,
-                               const float* pan, int voices, const float* sinc, float* wetL, float* wetR);
+    // ensembleframes::VectorRuns over vectors of eight frames, built apart for AVX2.
+    static void EightFrameRuns(const SEnsembleFrames& frames, float (&state)[2][2], int k, int write, int count);
     SEnsembleEffectChunk* m_pRecord;
     CAlignedBuffer m_Line;
     int m_nWrite;
