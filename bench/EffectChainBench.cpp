@@ -1,4 +1,4 @@
-// One tick of the layer's output stage and a chain of five effects: distortion, lo-fi, four-band equaliser, reverb and compressor.
+// One tick of the layer's output stage alone, with the distortion, and with a chain of five effects: distortion, lo-fi, four-band equaliser, reverb and compressor.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,16 +12,19 @@
 
 namespace {
 
-// range(0): tick length in frames.
-void BM_FiveEffectChain(benchmark::State& state) {
+// Ticks of a chain of the effects in slots (0 for none); range(0): tick length in frames.
+void RunChain(benchmark::State& state, const int32_t (&slots)[6]) {
     const int tick = static_cast<int>(state.range(0));
     bench::PrepareEngineTables(44100);
     auto engine = std::make_unique<CMidiSynthEngine>();
     auto channel = NewChannel(engine.get(), 44100, ePluginFormatAudioUnit);
     auto layer = std::make_unique<SComplexMidiSynthLayerChunk>();
     SComplexMidiSynthLayerChunk& r = *layer;
-    const int32_t slots[6] = {1 * 128, 2 * 128, 5 * 128, 10 * 128, 11 * 128, 0};
-    for (int s = 0; s < 6; ++s) r.m_nEffectSlots[s] = slots[s];
+    int length = 0;
+    for (int s = 0; s < 6; ++s) {
+        r.m_nEffectSlots[s] = slots[s];
+        length += slots[s] >= 128 ? 1 : 0;
+    }
     r.m_Distortion.m_Mix.m_nValue = 8000;
     r.m_Distortion.m_Drive.m_nValue = 6000;
     r.m_Distortion.m_EnvelopeAmount.m_nValue = 4000;
@@ -62,10 +65,21 @@ void BM_FiveEffectChain(benchmark::State& state) {
         benchmark::DoNotOptimize(left.get());
         benchmark::ClobberMemory();
     }
-    if (chain->GetChainLength() != 5) state.SkipWithError("the chain does not hold the five effects");
+    if (chain->GetChainLength() != length) state.SkipWithError("the chain does not hold its effects");
     state.SetItemsProcessed(state.iterations() * tick);
 }
+
+void BM_FiveEffectChain(benchmark::State& state) {
+    RunChain(state, {1 * 128, 2 * 128, 5 * 128, 10 * 128, 11 * 128, 0});
+}
+
+// The output stage alone: the default sound's whole chain.
+void BM_OutputStage(benchmark::State& state) { RunChain(state, {0, 0, 0, 0, 0, 0}); }
+
+void BM_Distortion(benchmark::State& state) { RunChain(state, {1 * 128, 0, 0, 0, 0, 0}); }
 
 }  // namespace
 
 BENCHMARK(BM_FiveEffectChain)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
+BENCHMARK(BM_OutputStage)->Arg(64)->Arg(512);
+BENCHMARK(BM_Distortion)->Arg(64)->Arg(512);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CChorus.h"
@@ -24,6 +25,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CPhaserLFO.h"
 #include "engine/CTremoloLFO.h"
+#include "engine/LayerShaping.h"
 #include "foundation/EngineStructures.h"
 
 namespace {
@@ -243,98 +245,15 @@ void CLayerEffectChain::PassQuietTicks(int n, int count) {
     m_pQuietOutput = noise;
 }
 
-namespace {
-
-constexpr uint32_t kDitherFactor = 196314165u;
-constexpr uint32_t kDitherIncrement = 907633515u;
-
-// The tanh table read at the sample times the reciprocal (2^20 steps per unit, clamped to the
-// table; NaN lands at the low end), interpolated between two entries, times the gain.
-inline float Saturate(const float* table, float sample, float g, float h) {
-    float x = sample * h * 1048576.0f + 4194304.0f;
-    x = x > 0.0f ? (x < 8388607.0f ? x : 8388607.0f) : 0.0f;
-    const int i = static_cast<int>(x);
-    const int j = i >> 12;
-    const float f = static_cast<float>(i & 4095);
-    return g * (table[2 * j] * (4095.0f - f) + table[2 * j + 1] * f);
-}
-
-// Saturate over four samples, each lane with its gain and reciprocal. The clamp is Max then Min,
-// the scalar's two choices (NaN to 0).
-inline F4 Saturate4(const float* table, F4 sample, F4 g, F4 h) {
-    const F4 x = Min(Max(sample * h * F4(1048576.0f) + F4(4194304.0f), F4(0.0f)), F4(8388607.0f));
-    const __m128i i = TruncateToInt(x);
-    const F4 f = ToFloat(_mm_and_si128(i, _mm_set1_epi32(4095)));
-    alignas(16) int32_t at[4];  // 2 j: each lane's pair of entries
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_slli_epi32(_mm_srli_epi32(i, 12), 1));
-    const auto pair = [table](const int32_t* a) {
-        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + a[0])));
-        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + a[1]));
-    };
-    const __m128 p01 = pair(at), p23 = pair(at + 2);
-    const F4 lower(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
-    const F4 upper(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
-    return g * (lower * (F4(4095.0f) - f) + upper * f);
-}
-
-// The dither of four frames from state r on (r moved on past them): (x mod 32767) 10^-15 for
-// frames 0 and 1, and 2 and 3. The remainder by 2^15 - 1 adds the 15-bit digits (2^15 is 1 in
-// that modulus) twice, which leaves at most 32771, and takes 32767 off what is above 32766.
-inline void Dither4(uint32_t& r, D2& d01, D2& d23) {
-    alignas(16) uint32_t x[4];
-    for (uint32_t& v : x) {
-        v = r;
-        r = r * kDitherFactor + kDitherIncrement;
-    }
-    const __m128i digit = _mm_set1_epi32(32767);
-    __m128i s = _mm_load_si128(reinterpret_cast<const __m128i*>(x));
-    s = _mm_add_epi32(_mm_srli_epi32(s, 15), _mm_and_si128(s, digit));
-    s = _mm_add_epi32(_mm_srli_epi32(s, 15), _mm_and_si128(s, digit));
-    s = _mm_sub_epi32(s, _mm_and_si128(_mm_cmpgt_epi32(s, _mm_set1_epi32(32766)), digit));
-    d01 = D2(_mm_cvtepi32_pd(s)) * D2(1e-15);
-    d23 = D2(_mm_cvtepi32_pd(_mm_unpackhi_epi64(s, s))) * D2(1e-15);
-}
-
-// Lane 0 or lane 1 of d in both lanes.
-inline D2 LowLane(D2 d) { return D2(_mm_unpacklo_pd(d.v, d.v)); }
-inline D2 HighLane(D2 d) { return D2(_mm_unpackhi_pd(d.v, d.v)); }
-
-// One frame of the DC blocker, in double precision, left and right side by side: y holds the
-// frame's two shaped samples in lanes 0 and 1, d the dither in both; the output in lanes 0 and 1.
-inline F4 Block(F4 y, D2 d, D2 b, D2 a, D2& state) {
-    const D2 next = (D2::Widen(y) + d) + a * state;
-    const F4 out = (b * (next - state)).Narrow();
-    state = next;
-    return out;
-}
-
-// The stage's running values over a tick, taken from its record and given back.
-struct SShapingRun {
-    explicit SShapingRun(const CLayerEffectChain::SShaping& s)
-        : b(s.dcB), a(s.dcA), state(D2::Lanes(s.dc[0], s.dc[1])), r(s.dither), g(s.gain), h(s.reciprocal) {}
-    void Into(CLayerEffectChain::SShaping& s) const {
-        s.dc[0] = state.Lane0();
-        s.dc[1] = state.Lane1();
-        s.dither = r;
-        s.gain = g;
-        s.reciprocal = h;
-    }
-    D2 b, a, state;
-    uint32_t r;
-    float g, h;
-};
-
-}  // namespace
-
 void CLayerEffectChain::ShapeFrames(float* left, float* right, int n, SShaping& s) {
     const float* table = CMidiSynthEngine::TanHTable;
-    SShapingRun run(s);
+    layershaping::SShapingRun run(s);
     for (int k = 0; k < n; ++k) {
         const double d = static_cast<double>(run.r % 32767u) * 1e-15;
-        run.r = run.r * kDitherFactor + kDitherIncrement;
-        const F4 y =
-            F4::Lanes(Saturate(table, left[k], run.g, run.h), Saturate(table, right[k], run.g, run.h), 0.0f, 0.0f);
-        const F4 out = Block(y, D2(d), run.b, run.a, run.state);
+        run.r = run.r * layershaping::kDitherFactor + layershaping::kDitherIncrement;
+        const F4 y = F4::Lanes(layershaping::Saturate(table, left[k], run.g, run.h),
+                               layershaping::Saturate(table, right[k], run.g, run.h), 0.0f, 0.0f);
+        const F4 out = layershaping::Block(y, D2(d), run.b, run.a, run.state);
         left[k] = Lane0(out);
         right[k] = Lane1(out);
         run.g += s.gainStep;
@@ -343,46 +262,12 @@ void CLayerEffectChain::ShapeFrames(float* left, float* right, int n, SShaping& 
     run.Into(s);
 }
 
-void CLayerEffectChain::Shape(float* left, float* right, int n, SShaping& s) {
-    const float* table = CMidiSynthEngine::TanHTable;
-    SShapingRun run(s);
-    // Without steps the ramp's second value is its value from then on: a zero step adds nothing
-    // to it (the sum can move only a -0 start, to +0 under a +0 step, which then stays).
-    const bool held = s.gainStep == 0.0f && s.reciprocalStep == 0.0f;
-    int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        F4 gv, hv;
-        if (held && k > 0) {
-            gv = F4(run.g);
-            hv = F4(run.h);
-        } else {
-            // The ramp's four values as the frame-by-frame sums give them.
-            alignas(16) float gains[4], reciprocals[4];
-            for (int q = 0; q < 4; ++q) {
-                gains[q] = run.g;
-                reciprocals[q] = run.h;
-                run.g += s.gainStep;
-                run.h += s.reciprocalStep;
-            }
-            gv = F4::Lanes(gains);
-            hv = F4::Lanes(reciprocals);
-        }
-        const F4 yL = Saturate4(table, F4::Lanes(left + k), gv, hv);
-        const F4 yR = Saturate4(table, F4::Lanes(right + k), gv, hv);
-        D2 d01, d23;
-        Dither4(run.r, d01, d23);
-        // L0 R0 L1 R1 and L2 R2 L3 R3.
-        const F4 y01(_mm_unpacklo_ps(yL.v, yR.v)), y23(_mm_unpackhi_ps(yL.v, yR.v));
-        const F4 o0 = Block(y01, LowLane(d01), run.b, run.a, run.state);
-        const F4 o1 = Block(UpperHalf(y01), HighLane(d01), run.b, run.a, run.state);
-        const F4 o2 = Block(y23, LowLane(d23), run.b, run.a, run.state);
-        const F4 o3 = Block(UpperHalf(y23), HighLane(d23), run.b, run.a, run.state);
-        const F4 o01 = JoinLowHalves(o0, o1), o23 = JoinLowHalves(o2, o3);
-        _mm_storeu_ps(left + k, _mm_shuffle_ps(o01.v, o23.v, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(right + k, _mm_shuffle_ps(o01.v, o23.v, _MM_SHUFFLE(3, 1, 3, 1)));
+void CLayerEffectChain::Shape(float* left, float* right, int n, SShaping& s, bool wide) {
+    if (wide && g_bProcessorHasAvx2) {
+        ShapeWide(left, right, n, s);
+    } else {
+        layershaping::Shape(left, right, n, s);
     }
-    run.Into(s);
-    ShapeFrames(left + k, right + k, n - k, s);
 }
 
 void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, bool add, int n) {

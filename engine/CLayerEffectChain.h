@@ -126,13 +126,16 @@ public:
     };
     // Shapes n frames of left and right in place: the gain times the tanh of the sample times
     // the reciprocal, plus the dither, through the DC blocker; the ramp, the states and the
-    // dither move on. Four frames at a time with the bits of ShapeFrames, which does the rest.
-    static void Shape(float* left, float* right, int n, SShaping& s);
+    // dither move on. Four frames at a time with the bits of ShapeFrames, which does the rest;
+    // with wide, in the AVX2 build of the same frames where the processor has it.
+    static void Shape(float* left, float* right, int n, SShaping& s, bool wide = true);
     // The same frame by frame.
     static void ShapeFrames(float* left, float* right, int n, SShaping& s);
 
 private:
     void AddToChain(CEffect* effect);
+    // layershaping::Shape, built apart for AVX2.
+    static void ShapeWide(float* left, float* right, int n, SShaping& s);
 
     // The channel's render context: the effects' noise, DC blocker and modulators.
     CRenderContext* m_pContext;

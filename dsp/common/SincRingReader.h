@@ -1,6 +1,8 @@
 // A fractional read from a delay line through an 8-tap interpolation kernel.
 #pragma once
 
+#include <cstdint>
+
 #include "dsp/common/Simd.h"
 
 // In the namespace of the including file's instruction set (Simd.h), as its types are.
@@ -50,8 +52,16 @@ inline F4 ReadRingSinc8Lanes(const float* line, int mask, const Position* positi
 }
 
 #ifdef __AVX__
-// Eight reads at once, one a lane: each lane's products, the weights times the points, turned so
-// that the lane adds them in ReadSinc8's order.
+// Eight reads' sums from their products, the weights times the points, one read a row: turned so
+// that lane l adds read l's products in ReadSinc8's order.
+[[gnu::always_inline]] inline F8 SumProductRows8(__m256 (&products)[8]) {
+    Transpose8(products);
+    F8 sum(0.0f);
+    for (const __m256 product : products) sum = sum + F8(product);
+    return sum;
+}
+
+// Eight reads at once, one a lane.
 template <int kFractionBits, typename Position>
 inline F8 ReadRingSinc8Lanes8(const float* line, int mask, const Position* positions, const float* sinc) {
     __m256 products[8];
@@ -60,10 +70,7 @@ inline F8 ReadRingSinc8Lanes8(const float* line, int mask, const Position* posit
         const float* taps = sinc + ((positions[l] >> (kFractionBits - 8)) & 255) * 8;
         products[l] = _mm256_mul_ps(_mm256_loadu_ps(taps), _mm256_loadu_ps(points));
     }
-    Transpose8(products);
-    F8 sum(0.0f);
-    for (const __m256 product : products) sum = sum + F8(product);
-    return sum;
+    return SumProductRows8(products);
 }
 #endif
 
@@ -76,6 +83,39 @@ inline V ReadRingSinc8Frames(const float* line, int mask, const Position* positi
     } else {
         return ReadRingSinc8Lanes8<kFractionBits>(line, mask, positions, sinc);
     }
+}
+
+// The reads of ReadRingSinc8 at as many positions as V has lanes, from first on, each the one
+// before plus step. Only the low 32 bits of the positions count (the sample's whole part within
+// the mask, below 2^(32 - kFractionBits), and the kernel's phase lie within them), so positions
+// of any width step in 32-bit arithmetic; with AVX2 the samples and kernels of all eight are
+// worked out a vector at once.
+template <int kFractionBits, typename V>
+[[gnu::always_inline]] inline V ReadRingSinc8Steps(const float* line, int mask, uint32_t first, uint32_t step,
+                                                   const float* sinc) {
+#ifdef __AVX2__
+    if constexpr (V::kLanes == 8) {
+        const __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(first)),
+                                                   _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(step)),
+                                                                      _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        // Not negative: unsigned, they index without a widening.
+        alignas(32) uint32_t points[8], taps[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(points),
+                           _mm256_and_si256(_mm256_srai_epi32(positions, kFractionBits), _mm256_set1_epi32(mask)));
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(taps),
+            _mm256_slli_epi32(_mm256_and_si256(_mm256_srai_epi32(positions, kFractionBits - 8), _mm256_set1_epi32(255)),
+                              3));
+        __m256 products[8];
+        for (int l = 0; l < 8; ++l) {
+            products[l] = _mm256_mul_ps(_mm256_loadu_ps(sinc + taps[l]), _mm256_loadu_ps(line + points[l]));
+        }
+        return SumProductRows8(products);
+    }
+#endif
+    int32_t positions[V::kLanes];
+    for (int l = 0; l < V::kLanes; ++l, first += step) positions[l] = static_cast<int32_t>(first);
+    return ReadRingSinc8Frames<kFractionBits, V>(line, mask, positions, sinc);
 }
 
 }  // namespace MIROVEL_SIMD_ISA

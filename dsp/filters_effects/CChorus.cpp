@@ -1,6 +1,7 @@
 // Stereo chorus insert effect: two LFO-modulated delay lines with feedback, read with eight-tap sinc interpolation and placed by centre and width.
 #include "dsp/filters_effects/CChorus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -76,6 +77,14 @@ float CChorus::GetFeedback() const {
 }
 
 void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
+    Process(inL, inR, outL, outR, n, true);
+}
+
+void CChorus::ProcessStereoReference(float* inL, float* inR, float* outL, float* outR, int n) {
+    Process(inL, inR, outL, outR, n, false);
+}
+
+void CChorus::Process(float* inL, float* inR, float* outL, float* outR, int n, bool vectors) {
     if (n <= 0) return;
     if (!HasMemory()) {
         CopyStereo(inL, inR, outL, outR, n);
@@ -142,17 +151,19 @@ void CChorus::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
         return (first < last ? first : last) >> 16;
     };
     const int64_t least = shortest(0) < shortest(1) ? shortest(0) : shortest(1);
-    const bool fours = least >= 12;
-    const bool eights = m_bWideFrames && g_bProcessorHasAvx2 && least >= 16;
+    const bool fours = vectors && least >= 12;
+    const bool eights = vectors && m_bWideFrames && g_bProcessorHasAvx2 && least >= 16;
     int write = m_nWrite;
     for (int k = 0; k < n;) {
         // Frames a vector at a time where the newest point they read lies before the first they
         // write; the guard copies at the line's start, and the line's end, take the frames one
         // by one.
         if (eights && k + 8 <= n && write > 7 && write + 8 <= mask + 1) {
-            ChorusEightFrames(block, k, write);
-            write = (write + 8) & mask;
-            k += 8;
+            // As many vectors of eight as fit before the block's end and the line's.
+            const int count = std::min((n - k) / 8, (mask + 1 - write) / 8);
+            ChorusEightFrames(block, k, write, count);
+            write = (write + 8 * count) & mask;
+            k += 8 * count;
             continue;
         }
         if (fours && k + 4 <= n && write > 7 && write + 4 <= mask + 1) {

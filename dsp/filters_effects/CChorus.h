@@ -26,6 +26,9 @@ public:
     ~CChorus() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
+    // The same block a frame at a time: the form ProcessStereo's vectors of frames are held to,
+    // bit for bit.
+    void ProcessStereoReference(float* inL, float* inR, float* outL, float* outR, int n);
     // The two lines (128 KB at the default length) are allocated only when a slot selects the
     // chorus, off the render thread; without them the chorus passes its input on.
     void PrepareMemory() override;
@@ -48,8 +51,11 @@ public:
     void UseWideFrames(bool use) { m_bWideFrames = use; }
 
 private:
-    // ChorusFrames over eight frames, built apart for AVX2.
-    static void ChorusEightFrames(const SChorusBlock& block, int k, int write);
+    // vectors: frames a vector at a time where the delays allow it.
+    void Process(float* inL, float* inR, float* outL, float* outR, int n, bool vectors);
+    // ChorusFrames over count vectors of eight frames from frame k and write on, built apart for
+    // AVX2.
+    static void ChorusEightFrames(const SChorusBlock& block, int k, int write, int count);
 
     SChorusChunk* m_pRecord;
     std::unique_ptr<IEffectLFO> m_pLFO;

@@ -2,12 +2,15 @@
 #include "dsp/filters_effects/CDistortionEffect.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
+#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
-#include "dsp/filters_effects/SToneSection.h"
+#include "dsp/filters_effects/DistortionFrames.h"
 #include "foundation/EffectChunks.h"
 
 CDistortionEffect::CDistortionEffect(int rate, CRenderContext* context, CMidiLayer* layer,
@@ -33,27 +36,6 @@ int CDistortionEffect::EnvelopeCoefficientIndex(int32_t word) {
 
 namespace {
 
-// What one block's frames read: the tone sections (pre 1, pre 2, post 1, post 2) and the rest of
-// the settings taken once per block.
-struct SDistortionFrames {
-    const float* noise;
-    SToneSection tone[4];
-    float drive, amount, attack, release, b, c;
-    const float* curve;
-    float wetStart, dryStart, wetChange, dryChange, frames;
-};
-
-// The envelope's next value for the rectified input of a frame.
-inline float FollowEnvelope(const SDistortionFrames& d, float e, float envelopeIn) {
-    if (e < envelopeIn) {
-        e = d.attack * e + (1.0f - d.attack) * envelopeIn;
-    } else {
-        e = d.release * e + (1.0f - d.release) * envelopeIn;
-    }
-    // A decayed bias is let go before it turns denormal.
-    return e < 1e-30f ? 0.0f : e;
-}
-
 // The frame-by-frame form, one side after the other.
 float RunFramesScalar(const SDistortionFrames& d, float* const* ins, float* const* outs, int n, float (&filters)[4][2],
                       float (&dcState)[2], float e) {
@@ -64,7 +46,7 @@ float RunFramesScalar(const SDistortionFrames& d, float* const* ins, float* cons
         for (int s = 0; s < 2; ++s) {
             u[s] = tone[1].Run(tone[0].Run(ins[s][k], z, filters[0][s]), z, filters[1][s]);
         }
-        e = FollowEnvelope(d, e, 0.5f * d.amount * (std::fabs(u[0]) + std::fabs(u[1])));
+        e = distortionframes::FollowEnvelope(d, e, 0.5f * d.amount * (std::fabs(u[0]) + std::fabs(u[1])));
         const float wetShare = d.wetStart + static_cast<float>(k) * d.wetChange / d.frames;
         const float dryShare = d.dryStart + static_cast<float>(k) * d.dryChange / d.frames;
         for (int s = 0; s < 2; ++s) {
@@ -82,65 +64,6 @@ float RunFramesScalar(const SDistortionFrames& d, float* const* ins, float* cons
             outs[s][k] = wet * wetShare + ins[s][k] * dryShare;
         }
     }
-    return e;
-}
-
-// The same frames with left and right side by side in lanes 0 and 1: each lane does the scalar
-// form's operations in its order, so the bits are the same.
-float RunFramesLanes(const SDistortionFrames& d, float* const* ins, float* const* outs, int n, float (&filters)[4][2],
-                     float (&dcState)[2], float e) {
-    const SToneLanes tone[4] = {SToneLanes(d.tone[0]), SToneLanes(d.tone[1]), SToneLanes(d.tone[2]),
-                                SToneLanes(d.tone[3])};
-    // Named, not an array, so that no frame stores them through memory.
-    F4 s0 = LanePair(filters[0][0], filters[0][1]), s1 = LanePair(filters[1][0], filters[1][1]);
-    F4 s2 = LanePair(filters[2][0], filters[2][1]), s3 = LanePair(filters[3][0], filters[3][1]);
-    F4 dc = LanePair(dcState[0], dcState[1]);
-    const F4 drive(d.drive), one(1.0f), scale(1048576.0f), zero(0.0f), top(2097151.0f), steps(4095.0f);
-    const F4 c(d.c), b(d.b);
-    const F4 start = LanePair(d.wetStart, d.dryStart), change = LanePair(d.wetChange, d.dryChange);
-    const F4 frames(d.frames);
-    F4 frame(0.0f);  // k, counted in floats (exact below 2^24)
-    const __m128i fraction = _mm_set1_epi32(4095);
-    const float* curve = d.curve;
-    float* const inL = ins[0];
-    float* const inR = ins[1];
-    for (int k = 0; k < n; ++k) {
-        const F4 z(d.noise[k]);
-        const F4 in = LanePair(inL[k], inR[k]);
-        const F4 u = tone[1].Run(tone[0].Run(in, z, s0), z, s1);
-        const F4 rectified = Abs(u);
-        const float sum = _mm_cvtss_f32(_mm_add_ss(rectified.v, _mm_shuffle_ps(rectified.v, rectified.v, 1)));
-        e = FollowEnvelope(d, e, 0.5f * d.amount * sum);
-        // Lane 0 the wet share, lane 1 the dry share.
-        const F4 shares = start + frame * change / frames;
-        frame += one;
-        // Max before Min: NaN lands on the low end, as in the scalar clamp.
-        const F4 q = Min(Max(((u + F4(e)) * drive + one) * scale, zero), top);
-        const __m128i qi = TruncateToInt(q);
-        const __m128i j = _mm_srai_epi32(qi, 12);
-        const F4 f = ToFloat(_mm_and_si128(qi, fraction));
-        const int j0 = _mm_cvtsi128_si32(j);
-        const int j1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(j, 1));
-        const __m128 pair0 = _mm_loadl_pi(zero.v, reinterpret_cast<const __m64*>(curve + 2 * j0));
-        const __m128 pair1 = _mm_loadl_pi(zero.v, reinterpret_cast<const __m64*>(curve + 2 * j1));
-        // Lanes 0 and 1 the segments' starts times 4095 - f, lanes 2 and 3 their ends times f.
-        const F4 products = F4(_mm_unpacklo_ps(pair0, pair1)) * JoinLowHalves(steps - f, f);
-        const F4 y = products + UpperHalf(products);
-        const F4 v = y + c * dc + z;
-        const F4 blocked = b * (v - dc);
-        dc = v;
-        const F4 wet = tone[3].Run(tone[2].Run(blocked, z, s2), z, s3);
-        const F4 out = wet * BroadcastLane0(shares) + in * BroadcastLane1(shares);
-        outs[0][k] = Lane0(out);
-        outs[1][k] = Lane1(out);
-    }
-    const F4 states[4] = {s0, s1, s2, s3};
-    for (int i = 0; i < 4; ++i) {
-        filters[i][0] = Lane0(states[i]);
-        filters[i][1] = Lane1(states[i]);
-    }
-    dcState[0] = Lane0(dc);
-    dcState[1] = Lane1(dc);
     return e;
 }
 
@@ -182,6 +105,8 @@ void CDistortionEffect::Process(float* inL, float* inR, float* outL, float* outR
     d.amount = r.m_EnvelopeAmount.GetValue(mods);
     d.attack = coefficients[EnvelopeCoefficientIndex(r.m_nEnvelopeAttack)];
     d.release = coefficients[EnvelopeCoefficientIndex(r.m_nEnvelopeRelease)];
+    d.attackRest = 1.0f - d.attack;
+    d.releaseRest = 1.0f - d.release;
     d.b = 0.0f;
     d.c = 0.0f;
     m_pContext->GetDcBlockerCoefficients(&d.b, &d.c);
@@ -200,6 +125,11 @@ void CDistortionEffect::Process(float* inL, float* inR, float* outL, float* outR
 
     float* const ins[2] = {inL, inR};
     float* const outs[2] = {outL, outR};
-    m_fEnvelope = lanes ? RunFramesLanes(d, ins, outs, n, m_fFilterState, m_fDcState, m_fEnvelope)
-                        : RunFramesScalar(d, ins, outs, n, m_fFilterState, m_fDcState, m_fEnvelope);
+    if (!lanes) {
+        m_fEnvelope = RunFramesScalar(d, ins, outs, n, m_fFilterState, m_fDcState, m_fEnvelope);
+    } else if (m_bWideLanes && g_bProcessorHasAvx2) {
+        m_fEnvelope = RunLanesWide(d, ins, outs, n, m_fFilterState, m_fDcState, m_fEnvelope);
+    } else {
+        m_fEnvelope = distortionframes::RunFramesLanes(d, ins, outs, n, m_fFilterState, m_fDcState, m_fEnvelope);
+    }
 }

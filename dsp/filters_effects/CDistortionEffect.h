@@ -5,6 +5,7 @@
 #include "dsp/filters_effects/CEffect.h"
 
 struct SDistortionEffectChunk;
+struct SDistortionFrames;
 
 class CDistortionEffect : public CEffect {
 public:
@@ -21,6 +22,9 @@ public:
     void Reset(bool clear) override;
 
     float GetEnvelope() const { return m_fEnvelope; }
+    // Whether the lanes may run in the AVX2 build of their frames (where the processor has it;
+    // on by default). Off, they run in the SSE2 base, which gives the same bits.
+    void UseWideLanes(bool use) { m_bWideLanes = use; }
 
     // The index into the envelope coefficient table of an attack or release word: its low 16
     // bits as a signed number shifted right by 7, kept inside the table's 128 entries.
@@ -28,6 +32,9 @@ public:
 
 private:
     void Process(float* inL, float* inR, float* outL, float* outR, int n, bool lanes);
+    // distortionframes::RunFramesLanes, built apart for AVX2.
+    static float RunLanesWide(const SDistortionFrames& d, float* const* ins, float* const* outs, int n,
+                              float (&filters)[4][2], float (&dcState)[2], float e);
 
     SDistortionEffectChunk* m_pRecord;
     // [filter][side]: pre 1, pre 2, post 1, post 2.
@@ -36,4 +43,5 @@ private:
     float m_fEnvelope;
     CBlockRamp<float> m_PreviousWet;
     CBlockRamp<float> m_PreviousDry;
+    bool m_bWideLanes = true;
 };

@@ -7,9 +7,11 @@
 
 #include "dsp/common/AllBelow.h"
 #include "dsp/common/Clip01.h"
+#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/EchoFrames.h"
 #include "foundation/EffectChunks.h"
 
 namespace {
@@ -17,53 +19,6 @@ namespace {
 // Stereo mode moves in pairs of frames, so it runs over the even part of the line; ping-pong
 // uses every frame of it. The read positions wrap with the same ring as the write position.
 int RingLength(int length, bool pingPong) { return pingPong ? length : (length & ~1); }
-
-// The write position and the two read positions.
-struct SRingCursor {
-    int w, p1, p2;
-
-    // Stereo mode: on by a pair of frames, each pair kept inside the ring.
-    void StepPair(int ring) {
-        w += 2;
-        p1 += 2;
-        p2 += 2;
-        if (w + 1 >= ring) w = 0;
-        if (p1 + 1 >= ring) p1 = 0;
-        if (p2 + 1 >= ring) p2 = 0;
-    }
-    // Ping-pong: on by a frame.
-    void Step(int ring) {
-        if (++w >= ring) w = 0;
-        if (++p1 >= ring) p1 = 0;
-        if (++p2 >= ring) p2 = 0;
-    }
-};
-
-// The filter states of both lines side by side: section 1 in one vector, section 2 in the other
-// (named, not an array, so that no frame stores them through memory).
-void LoadLineStates(const float (&fs)[2][2], F4& s0, F4& s1) {
-    s0 = LanePair(fs[0][0], fs[1][0]);
-    s1 = LanePair(fs[0][1], fs[1][1]);
-}
-void StoreLineStates(F4 s0, F4 s1, float (&fs)[2][2]) {
-    fs[0][0] = Lane0(s0);
-    fs[1][0] = Lane1(s0);
-    fs[0][1] = Lane0(s1);
-    fs[1][1] = Lane1(s1);
-}
-
-// What one block's frames read and where they start; the frames leave the cursor where they end.
-struct SEchoFrames {
-    const float* noise;
-    const float* in[2];
-    float* out[2];
-    float* line[2];
-    int n, ring;
-    SRingCursor at;
-    SToneSection tone[2];
-    float U, dry, g1L, g1R, g2L, g2R;
-    float dcB = 0.0f, dcA = 0.0f;
-};
 
 // Stereo mode, frame by frame, one line after the other: the lines move in pairs of frames.
 void RunStereoScalar(SEchoFrames& d, float (&fs)[2][2], float (&dcState)[2]) {
@@ -91,50 +46,8 @@ void RunStereoScalar(SEchoFrames& d, float (&fs)[2][2], float (&dcState)[2]) {
             d.out[0][f] = d.dry * inL[f] + d.g1L * e1 + d.g2L * e2;
             d.out[1][f] = d.dry * inR[f] + d.g1R * e1 + d.g2R * e2;
         }
-        c.StepPair(d.ring);
+        echoframes::StepPair(c, d.ring);
     }
-    d.at = c;
-}
-
-// The same frames with the two lines side by side in lanes 0 and 1 (and the outputs left and
-// right in them): each lane does the scalar form's operations in its order, so the bits are the
-// same.
-void RunStereoLanes(SEchoFrames& d, float (&fs)[2][2], float (&dcState)[2]) {
-    const SToneLanes tone[2] = {SToneLanes(d.tone[0]), SToneLanes(d.tone[1])};
-    F4 s0, s1;
-    LoadLineStates(fs, s0, s1);
-    F4 dc = LanePair(dcState[0], dcState[1]);
-    const F4 U(d.U), dry(d.dry), dcA(d.dcA), dcB(d.dcB);
-    const F4 g1 = LanePair(d.g1L, d.g1R), g2 = LanePair(d.g2L, d.g2R);
-    float* a = d.line[0];
-    float* b = d.line[1];
-    const float* inL = d.in[0];
-    const float* inR = d.in[1];
-    float* outL = d.out[0];
-    float* outR = d.out[1];
-    SRingCursor c = d.at;
-    for (int k = 0; k + 1 < d.n; k += 2) {
-        const int w = c.w, p1 = c.p1, p2 = c.p2;
-        for (int j = 0; j < 2; ++j) {
-            const int f = k + j;
-            const F4 z(d.noise[f]);
-            const F4 echo = tone[1].Run(tone[0].Run(LanePair(a[p1 + j], b[p2 + j]), z, s0), z, s1);
-            const F4 in = LanePair(inL[f], inR[f]);
-            const F4 fed = z + U * echo + in;
-            a[w + j] = Lane0(fed);
-            b[w + j] = Lane1(fed);
-            const F4 v = echo + dcA * dc + z;
-            const F4 e = dcB * (v - dc);
-            dc = v;
-            const F4 out = dry * in + g1 * BroadcastLane0(e) + g2 * BroadcastLane1(e);
-            outL[f] = Lane0(out);
-            outR[f] = Lane1(out);
-        }
-        c.StepPair(d.ring);
-    }
-    StoreLineStates(s0, s1, fs);
-    dcState[0] = Lane0(dc);
-    dcState[1] = Lane1(dc);
     d.at = c;
 }
 
@@ -152,7 +65,7 @@ void RunPingPongScalar(SEchoFrames& d, float (&fs)[2][2]) {
         d.line[1][c.w] = z + f1;
         d.out[0][k] = d.dry * inL + d.g1L * f1 + d.g2L * f2;
         d.out[1][k] = d.dry * inR + d.g1R * f1 + d.g2R * f2;
-        c.Step(d.ring);
+        echoframes::Step(c, d.ring);
     }
     d.at = c;
 }
@@ -161,7 +74,7 @@ void RunPingPongScalar(SEchoFrames& d, float (&fs)[2][2]) {
 void RunPingPongLanes(SEchoFrames& d, float (&fs)[2][2]) {
     const SToneLanes tone[2] = {SToneLanes(d.tone[0]), SToneLanes(d.tone[1])};
     F4 s0, s1;
-    LoadLineStates(fs, s0, s1);
+    echoframes::LoadLineStates(fs, s0, s1);
     const F4 dry(d.dry);
     const F4 g1 = LanePair(d.g1L, d.g1R), g2 = LanePair(d.g2L, d.g2R);
     float* a = d.line[0];
@@ -176,9 +89,9 @@ void RunPingPongLanes(SEchoFrames& d, float (&fs)[2][2]) {
         const F4 out = dry * in + g1 * BroadcastLane0(echo) + g2 * BroadcastLane1(echo);
         d.out[0][k] = Lane0(out);
         d.out[1][k] = Lane1(out);
-        c.Step(d.ring);
+        echoframes::Step(c, d.ring);
     }
-    StoreLineStates(s0, s1, fs);
+    echoframes::StoreLineStates(s0, s1, fs);
     d.at = c;
 }
 
@@ -355,8 +268,10 @@ void CEcho::Process(float* inL, float* inR, float* outL, float* outR, int n, boo
         if (d.at.w + 1 >= ring) d.at.w = 0;
         if (d.at.p1 + 1 >= ring) d.at.p1 = 0;
         if (d.at.p2 + 1 >= ring) d.at.p2 = 0;
-        if (lanes) {
-            RunStereoLanes(d, m_fFilterState, m_fDcState);
+        if (lanes && m_bWideLanes && g_bProcessorHasAvx2) {
+            RunStereoLanesWide(d, m_fFilterState, m_fDcState);
+        } else if (lanes) {
+            echoframes::RunStereoLanes(d, m_fFilterState, m_fDcState);
         } else {
             RunStereoScalar(d, m_fFilterState, m_fDcState);
         }

@@ -6,6 +6,7 @@
 #include "dsp/filters_effects/SToneSection.h"
 
 struct SEchoChunk;
+struct SEchoFrames;
 
 class CEcho : public CEffect {
 public:
@@ -46,12 +47,18 @@ public:
     // 0.99 x feedback, lowered by the larger boost of the two filters.
     static float LoopGain(float feedback, float gain1, float gain2);
 
+    // Whether the stereo lanes may run in the AVX2 build of their frames (where the processor has
+    // it; on by default). Off, they run in the SSE2 base, which gives the same bits.
+    void UseWideLanes(bool use) { m_bWideLanes = use; }
+
     int GetLineLength() const { return m_nLength; }
     int GetWritePosition() const { return m_nWrite; }
 
 private:
     void Process(float* inL, float* inR, float* outL, float* outR, int n, bool lanes);
     int DelayFrames(int32_t divisionWord, float time, bool sync) const;
+    // echoframes::RunStereoLanes, built apart for AVX2.
+    static void RunStereoLanesWide(SEchoFrames& d, float (&filters)[2][2], float (&dcState)[2]);
 
     SEchoChunk* m_pRecord;
     CAlignedBuffer m_Line[2];
@@ -65,4 +72,5 @@ private:
     bool m_bHoldsSilence;
     // The lines hold the zeros they were allocated with: nothing has written them yet.
     bool m_bUntouched = false;
+    bool m_bWideLanes = true;
 };

@@ -109,6 +109,14 @@ void CEnsembleEffect::VoiceDelays(const float* x, const float* y, int voices, do
 }
 
 void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
+    Process(inL, inR, outL, outR, n, true);
+}
+
+void CEnsembleEffect::ProcessStereoReference(float* inL, float* inR, float* outL, float* outR, int n) {
+    Process(inL, inR, outL, outR, n, false);
+}
+
+void CEnsembleEffect::Process(float* inL, float* inR, float* outL, float* outR, int n, bool vectors) {
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);
     const float* tangent = CSynthTables::TangentTable.Get();
@@ -160,35 +168,27 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
         const int64_t last = delay[v] + static_cast<int64_t>(n - 1) * step[v];
         least = std::min(least, (delay[v] < last ? delay[v] : last) >> kFractionBits);
     }
-    const bool fours = least >= 12;
+    const bool fours = vectors && least >= 12;
     // Eight at once with AVX2, the newest point eight read before the first they write.
-    const bool eights = m_bWideFrames && g_bProcessorHasAvx2 && least >= 16;
-    const auto finish = [&](int k, float wetL, float wetR) {
-        const float z = noise[k];
-        const float fl = tone[1].Run(tone[0].Run(wetL, z, m_fFilterState[0][0]), z, m_fFilterState[1][0]);
-        const float fr = tone[1].Run(tone[0].Run(wetR, z, m_fFilterState[0][1]), z, m_fFilterState[1][1]);
-        outL[k] = w * fl + (1.0f - w) * inL[k];
-        outR[k] = w * fr + (1.0f - w) * inR[k];
-    };
+    const bool eights = vectors && m_bWideFrames && g_bProcessorHasAvx2 && least >= 16;
+    const SEnsembleFrames frames{line, inL, inR, outL, outR, noise, delay, step, pan, voices, sinc, {tone[0], tone[1]},
+                                 w};
     int write = m_nWrite;
     for (int k = 0; k < n;) {
-        // The guard copies at the line's start, and its end, take the frames one by one.
+        // The guard copies at the line's start, and its end, take the frames one by one; the
+        // vectors go as many at a time as fit before the block's end and the line's.
         const int lanes = eights && k + 8 <= n && write >= kGuard && write + 8 <= kLineLength  ? 8
                           : fours && k + 4 <= n && write >= kGuard && write + 4 <= kLineLength ? 4
                                                                                                : 1;
         if (lanes > 1) {
-            alignas(32) float wets[2][8];
-            if (lanes == 8)
-                WetEightFrames(line, write, delay, step, pan, voices, sinc, wets[0], wets[1]);
-            else
-                ensembleframes::WetFrames<F4>(line, write, delay, step, pan, voices, sinc, wets[0], wets[1]);
-            for (int v = 0; v < voices; ++v) delay[v] += lanes * step[v];
-            for (int j = 0; j < lanes; ++j) {
-                line[write + j] = 0.5f * (inL[k + j] + inR[k + j]);
-                finish(k + j, wets[0][j], wets[1][j]);
+            const int count = std::min((n - k) / lanes, (kLineLength - write) / lanes);
+            if (lanes == 8) {
+                EightFrameRuns(frames, m_fFilterState, k, write, count);
+            } else {
+                ensembleframes::VectorRuns<F4>(frames, m_fFilterState, k, write, count);
             }
-            write = (write + lanes) & mask;
-            k += lanes;
+            write = (write + lanes * count) & mask;
+            k += lanes * count;
             continue;
         }
         const float m = 0.5f * (inL[k] + inR[k]);
@@ -203,7 +203,11 @@ void CEnsembleEffect::ProcessStereo(float* inL, float* inR, float* outL, float* 
         }
         line[write] = m;
         if (write < kGuard) line[kLineLength + write] = m;
-        finish(k, wetL, wetR);
+        const float z = noise[k];
+        const float fl = tone[1].Run(tone[0].Run(wetL, z, m_fFilterState[0][0]), z, m_fFilterState[1][0]);
+        const float fr = tone[1].Run(tone[0].Run(wetR, z, m_fFilterState[0][1]), z, m_fFilterState[1][1]);
+        outL[k] = w * fl + (1.0f - w) * inL[k];
+        outR[k] = w * fr + (1.0f - w) * inR[k];
         write = (write + 1) & mask;
         ++k;
     }

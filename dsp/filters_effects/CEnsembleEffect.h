@@ -8,6 +8,7 @@
 #include "dsp/filters_effects/CEffect.h"
 
 struct SEnsembleEffectChunk;
+struct SEnsembleFrames;
 
 class CEnsembleEffect : public CEffect {
 public:
@@ -24,6 +25,9 @@ public:
     ~CEnsembleEffect() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
+    // The same block a frame at a time: the form ProcessStereo's vectors of frames are held to,
+    // bit for bit.
+    void ProcessStereoReference(float* inL, float* inR, float* outL, float* outR, int n);
     // Nothing when the rate is unchanged.
     void SetSamplingRate(int rate) override;
     // Filter states, write position and LFO phases to 0, previous delays to none; clear also
@@ -52,9 +56,10 @@ public:
     void UseWideFrames(bool use) { m_bWideFrames = use; }
 
 private:
-    // ensembleframes::WetFrames over eight frames, built apart for AVX2.
-    static void WetEightFrames(const float* line, int write, const int64_t* delay, const int64_t* step,
-                               const float* pan, int voices, const float* sinc, float* wetL, float* wetR);
+    // vectors: frames a vector at a time where the delays allow it.
+    void Process(float* inL, float* inR, float* outL, float* outR, int n, bool vectors);
+    // ensembleframes::VectorRuns over vectors of eight frames, built apart for AVX2.
+    static void EightFrameRuns(const SEnsembleFrames& frames, float (&state)[2][2], int k, int write, int count);
     SEnsembleEffectChunk* m_pRecord;
     CAlignedBuffer m_Line;
     int m_nWrite;

@@ -1,4 +1,4 @@
-// The ensemble's voices read eight frames at a time in AVX2 registers; this file alone is built for AVX2.
+// The ensemble's frames eight at a time in AVX2 registers; this file alone is built for AVX2.
 #include "dsp/filters_effects/CEnsembleEffect.h"
 #include "dsp/filters_effects/EnsembleFrames.h"
 
@@ -6,7 +6,8 @@
 #error "this file is built with AVX2 enabled"
 #endif
 
-void CEnsembleEffect::WetEightFrames(const float* line, int write, const int64_t* delay, const int64_t* step,
-                                     const float* pan, int voices, const float* sinc, float* wetL, float* wetR) {
-    ensembleframes::WetFrames<F8>(line, write, delay, step, pan, voices, sinc, wetL, wetR);
+void CEnsembleEffect::EightFrameRuns(const SEnsembleFrames& frames, float (&state)[2][2], int k, int write, int count) {
+    // A copy of its own, which no frame's writes can reach: what it holds stays in registers.
+    const SEnsembleFrames b = frames;
+    ensembleframes::VectorRuns<F8>(b, state, k, write, count);
 }

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
+#include "dsp/filters_effects/PhaserStages.h"
 #include "foundation/EffectChunks.h"
 
 namespace {
@@ -100,62 +102,11 @@ void CPhaserEffect::ProcessStereo(float* inL, float* inR, float* outL, float* ou
     }
 }
 
-void CPhaserEffect::RunStages(SStages& s, const float* inL, const float* inR, float* outL, float* outR, int n) {
-    const int stages = s.count;
-    const float F = s.feedback, w = s.mix;
-    // Each sample waits on the one before through every stage, so left and right go through
-    // the same loop: the two chains of operations overlap.
-    // The states in locals, which no output write can reach, so they stay out of memory traffic.
-    float stL[kMaxStages], stR[kMaxStages];
-    for (int i = 0; i < stages; ++i) {
-        stL[i] = s.state[0][i];
-        stR[i] = s.state[1][i];
+void CPhaserEffect::RunStages(SStages& s, const float* inL, const float* inR, float* outL, float* outR, int n,
+                              bool wide) {
+    if (wide && g_bProcessorHasAvx2) {
+        RunStagesWide(s, inL, inR, outL, outR, n);
+    } else {
+        phaserstages::RunStages(s, inL, inR, outL, outR, n);
     }
-    float yPreviousL = s.previous[0];
-    float yPreviousR = s.previous[1];
-    // The frames of a pair share their coefficients, worked out once for both.
-    float aL[kMaxStages], aR[kMaxStages];
-    const auto frame = [&](int k) {
-        float vL = inL[k] + aL[0] * stL[0];
-        float vR = inR[k] + aR[0] * stR[0];
-        float yL = aL[0] * vL - stL[0] + F * yPreviousL;
-        float yR = aR[0] * vR - stR[0] + F * yPreviousR;
-        stL[0] = vL;
-        stR[0] = vR;
-        for (int i = 1; i < stages; ++i) {
-            vL = yL + aL[i] * stL[i];
-            vR = yR + aR[i] * stR[i];
-            yL = aL[i] * vL - stL[i];
-            yR = aR[i] * vR - stR[i];
-            stL[i] = vL;
-            stR[i] = vR;
-        }
-        yPreviousL = yL;
-        yPreviousR = yR;
-        outL[k] = (1.0f - w) * inL[k] + w * yL;
-        outR[k] = (1.0f - w) * inR[k] + w * yR;
-    };
-    const auto coefficients = [&](int k) {
-        const float j = static_cast<float>(k >> 1);
-        for (int i = 0; i < stages; ++i) {
-            aL[i] = s.from[0][i] + j * s.slope[0][i];
-            aR[i] = s.from[1][i] + j * s.slope[1][i];
-        }
-    };
-    int k = 0;
-    for (; k + 1 < n; k += 2) {
-        coefficients(k);
-        frame(k);
-        frame(k + 1);
-    }
-    if (k < n) {
-        coefficients(k);
-        frame(k);
-    }
-    for (int i = 0; i < stages; ++i) {
-        s.state[0][i] = stL[i];
-        s.state[1][i] = stR[i];
-    }
-    s.previous[0] = yPreviousL;
-    s.previous[1] = yPreviousR;
 }

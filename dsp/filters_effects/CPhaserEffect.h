@@ -40,10 +40,16 @@ public:
         float state[2][kMaxStages];
         float previous[2];
     };
-    // The run over a block, each pair's coefficients worked out once for both its frames.
-    static void RunStages(SStages& s, const float* inL, const float* inR, float* outL, float* outR, int n);
+    // The run over a block, left and right side by side in two lanes, each pair's coefficients
+    // worked out once for both its frames; with wide, in the AVX2 build of the same stages where
+    // the processor has it (the same bits).
+    static void RunStages(SStages& s, const float* inL, const float* inR, float* outL, float* outR, int n,
+                          bool wide = true);
 
 private:
+    // phaserstages::RunStages, built apart for AVX2.
+    static void RunStagesWide(SStages& s, const float* inL, const float* inR, float* outL, float* outR, int n);
+
     SPhaserEffectChunk* m_pRecord;
     std::unique_ptr<IEffectLFO> m_pLFO;
     SStages m_Stages;

@@ -38,11 +38,9 @@ inline void ChorusFrames(const SChorusBlock& b, int k, int write) {
         // Frame k + j reads at (write + j) x 65536 - (start + (k + j) x step), which in 32-bit
         // arithmetic is the frame before's read plus 65536 - step.
         const uint32_t step = 65536u - static_cast<uint32_t>(b.step[side]);
-        uint32_t position =
+        const uint32_t position =
             static_cast<uint32_t>(write) * 65536u - static_cast<uint32_t>(b.start[side] + k * b.step[side]);
-        int32_t p[kLanes];
-        for (int j = 0; j < kLanes; ++j, position += step) p[j] = static_cast<int32_t>(position);
-        const V sum = ReadRingSinc8Frames<16, V>(line, b.mask, p, b.sinc);
+        const V sum = ReadRingSinc8Steps<16, V>(line, b.mask, position, step, b.sinc);
         const V stored = V::Lanes(b.ins[side] + k) + V(b.feedback) * sum;
         Select(Below(Abs(stored), V(1e-20f)), V(0.0f), stored).Store(line + write);
         d[side] = sum;

@@ -32,6 +32,17 @@ protected:
         r.m_LFO.m_nOff = 1;
     }
 
+    // Delays the LFO sweeps fast and deep, a short one on the left, with feedback.
+    void SweepWithFeedback() {
+        SChorusChunk& r = *m_Record;
+        r.m_LFO.m_nOff = 0;
+        r.m_LFO.m_Rate.m_nValue = 12000;
+        r.m_LFO.m_Depth.m_nValue = 16256;
+        r.m_Feedback.m_nValue = 12000;
+        r.m_LeftDelay.m_nValue = 900;
+        r.m_RightDelay.m_nValue = 3000;
+    }
+
     // The tap of the eight-point table that carries a whole-frame read.
     static int CentreTap() {
         const float* taps = CMidiSynthEngine::SincTable8;
@@ -116,17 +127,31 @@ TEST_F(ChorusTest, AFeedbackTailDiesToZeroWithoutDenormals) {
 // through delays the LFO sweeps, with feedback, in blocks that leave four frames over and around
 // the line's end and its guard copies.
 TEST_F(ChorusTest, EightFramesAtATimeGiveTheBitsOfFour) {
-    m_Record->m_LFO.m_nOff = 0;
-    m_Record->m_LFO.m_Rate.m_nValue = 12000;
-    m_Record->m_LFO.m_Depth.m_nValue = 16256;
-    m_Record->m_Feedback.m_nValue = 12000;
-    m_Record->m_LeftDelay.m_nValue = 900;
-    m_Record->m_RightDelay.m_nValue = 3000;
+    SweepWithFeedback();
     CChorus four(CChorus::kDefaultLength, kHostRate, Channel(), nullptr, m_Record.get(), ChainLFO<CChorusLFO>());
     four.PrepareMemory();
     four.UseWideFrames(false);
     const SStereo in = Noise(kBlock * 400, 0.7f);
     ExpectTheSameBits(*m_pEffect, four, in);
+}
+
+// Eight frames a vector (with AVX2, where the processor has it) and four against the frames one
+// at a time, over the reference signals, through delays the LFO sweeps, with feedback.
+TEST_F(ChorusTest, VectorsOfFramesGiveTheBitsOfTheFramesOneAtATime) {
+    SweepWithFeedback();
+    for (const bool wide : {true, false}) {
+        for (const auto& [name, signal] : ReferenceSignals()) {
+            CChorus vectors(CChorus::kDefaultLength, kHostRate, Channel(), nullptr, m_Record.get(),
+                            ChainLFO<CChorusLFO>());
+            CChorus reference(CChorus::kDefaultLength, kHostRate, Channel(), nullptr, m_Record.get(),
+                              ChainLFO<CChorusLFO>());
+            vectors.PrepareMemory();
+            reference.PrepareMemory();
+            vectors.UseWideFrames(wide);
+            SCOPED_TRACE(::testing::Message() << name << (wide ? "" : ", four frames a vector"));
+            ExpectTheReferenceBits(vectors, reference, signal, {64, 1, 63, 2, 128, 17});
+        }
+    }
 }
 
 }  // namespace

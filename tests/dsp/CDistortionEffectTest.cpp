@@ -141,13 +141,16 @@ TEST_F(DistortionTest, TheLanesGiveTheBitsOfTheFrameByFrameForm) {
     for (int k = 0; k < 1026; ++k) curve[k] = std::sin(0.37f * static_cast<float>(k)) / 4096.0f;
     const std::unique_ptr<CChannelInterface> other = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
     const int32_t mixes[] = {16256, 5000, 5000, 0, 11111, 16256};
-    for (const auto& [name, signal] : ReferenceSignals()) {
-        CDistortionEffect lanes(kHostRate, Channel(), nullptr, m_Record.get());
-        CDistortionEffect reference(kHostRate, other->GetRenderContext(), nullptr, m_Record.get());
-        SCOPED_TRACE(name);
-        ExpectTheReferenceBits(lanes, reference, signal, {64, 1, 63, 2, 128, 17},
-                               [&](int block) { r.m_Mix.m_nValue = mixes[block % 6]; });
-        EXPECT_EQ(std::bit_cast<uint32_t>(lanes.GetEnvelope()), std::bit_cast<uint32_t>(reference.GetEnvelope()));
+    for (const bool wide : {true, false}) {
+        for (const auto& [name, signal] : ReferenceSignals()) {
+            CDistortionEffect lanes(kHostRate, Channel(), nullptr, m_Record.get());
+            lanes.UseWideLanes(wide);
+            CDistortionEffect reference(kHostRate, other->GetRenderContext(), nullptr, m_Record.get());
+            SCOPED_TRACE(::testing::Message() << name << (wide ? ", AVX2 build" : ", SSE2 base"));
+            ExpectTheReferenceBits(lanes, reference, signal, {64, 1, 63, 2, 128, 17},
+                                   [&](int block) { r.m_Mix.m_nValue = mixes[block % 6]; });
+            EXPECT_EQ(std::bit_cast<uint32_t>(lanes.GetEnvelope()), std::bit_cast<uint32_t>(reference.GetEnvelope()));
+        }
     }
 }
 

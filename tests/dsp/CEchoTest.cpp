@@ -177,17 +177,23 @@ TEST_F(EchoTest, TheLanesGiveTheBitsOfTheFrameByFrameForm) {
     r.m_Centre.m_nValue = 6000;
     const std::unique_ptr<CChannelInterface> other = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
     const struct { int32_t left, right; } times[] = {{0, 3}, {40, 7}, {0, 0}};
-    for (int pingPong : {0, 1}) {
+    // Stereo lanes in the AVX2 build (where the processor has it) and in the SSE2 base.
+    const struct {
+        int pingPong;
+        bool wide;
+    } modes[] = {{0, true}, {0, false}, {1, true}};
+    for (const auto& mode : modes) {
         for (const auto& t : times) {
-            r.m_nPingPong = pingPong;
+            r.m_nPingPong = mode.pingPong;
             SetTimes(t.left, t.right);
             for (const auto& [name, signal] : ReferenceSignals()) {
                 CEcho lanes(kHostRate, Channel(), nullptr, m_Record.get());
+                lanes.UseWideLanes(mode.wide);
                 CEcho reference(kHostRate, other->GetRenderContext(), nullptr, m_Record.get());
                 lanes.PrepareMemory();
                 reference.PrepareMemory();
-                SCOPED_TRACE(testing::Message()
-                             << name << ", ping-pong " << pingPong << ", times " << t.left << " " << t.right);
+                SCOPED_TRACE(testing::Message() << name << ", ping-pong " << mode.pingPong << ", times " << t.left
+                                                << " " << t.right << (mode.wide ? "" : ", SSE2 base"));
                 ExpectTheReferenceBits(lanes, reference, signal, {64, 1, 63, 2, 128, 17});
                 EXPECT_EQ(lanes.GetWritePosition(), reference.GetWritePosition());
             }

@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <memory>
+#include <random>
+#include <vector>
 
+#include "dsp/common/SincRingReader.h"
 #include "dsp/filters_effects/CEnsembleEffect.h"
+#include "dsp/filters_effects/EnsembleFrames.h"
 #include "engine/CChannelInterface.h"
 #include "foundation/EffectChunks.h"
 #include "tests/dsp/ModulationEffectFixture.h"
@@ -142,6 +148,74 @@ TEST_F(EnsembleTest, EightFramesAtATimeGiveTheBitsOfFour) {
     four.UseWideFrames(false);
     const SStereo in = Noise(kBlock * 200, 0.7f);
     ExpectTheSameBits(*m_pEffect, four, in);
+}
+
+// Eight frames a vector (with AVX2, where the processor has it) and four against the frames one
+// at a time, over the reference signals, with both LFOs moving every voice's delay.
+TEST_F(EnsembleTest, VectorsOfFramesGiveTheBitsOfTheFramesOneAtATime) {
+    SEnsembleEffectChunk& r = *m_Record;
+    r.m_nVoices = 6 * 128;
+    r.m_LFO1DelayDepth.m_nValue = 16256;
+    r.m_LFO2SpacingDepth.m_nValue = 9000;
+    r.m_LFO1Rate.m_nValue = 12000;
+    r.m_LFO2Rate.m_nValue = 9000;
+    r.m_nFiltersOn = 1;
+    r.m_Mix.m_nValue = 11000;
+    const auto other = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
+    for (const bool wide : {true, false}) {
+        for (const auto& [name, signal] : ReferenceSignals()) {
+            CEnsembleEffect vectors(kHostRate, Channel(), nullptr, m_Record.get());
+            CEnsembleEffect reference(kHostRate, other->GetRenderContext(), nullptr, m_Record.get());
+            vectors.PrepareMemory();
+            reference.PrepareMemory();
+            vectors.UseWideFrames(wide);
+            SCOPED_TRACE(::testing::Message() << name << (wide ? "" : ", four frames a vector"));
+            ExpectTheReferenceBits(vectors, reference, signal, {64, 1, 63, 2, 128, 17});
+        }
+    }
+}
+
+// The voices' wet sums four frames a vector against the reads a frame at a time, each voice's
+// delay stepping on by its own step (up, down, by whole and fractional frames), at write
+// positions that take the reads across the line's wrap.
+TEST_F(EnsembleTest, FourFramesAVectorGiveTheSumsOfTheFramesAlone) {
+    constexpr int kBits = CEnsembleEffect::kFractionBits;
+    constexpr int kMask = CEnsembleEffect::kLineLength - 1;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<float> line(CEnsembleEffect::kLineLength + CEnsembleEffect::kGuard);
+    for (float& x : line) x = unit(random);
+    for (int g = 0; g < CEnsembleEffect::kGuard; ++g) line[CEnsembleEffect::kLineLength + g] = line[g];
+    const float* sinc = CMidiSynthEngine::SincTable8;
+    ASSERT_GT(*std::max_element(sinc, sinc + 256 * 8), 0.5f);  // the tables are built
+    std::uniform_int_distribution<int64_t> delays(int64_t{16} << kBits, int64_t{200000} << kBits);
+    std::uniform_int_distribution<int64_t> steps(-(int64_t{3} << kBits), int64_t{3} << kBits);
+    const int writes[] = {8, 100, 5000, CEnsembleEffect::kLineLength - 4};
+    for (int voices = 2; voices <= CEnsembleEffect::kMaxVoices; ++voices) {
+        for (const int write : writes) {
+            int64_t delay[CEnsembleEffect::kMaxVoices], step[CEnsembleEffect::kMaxVoices];
+            float pan[CEnsembleEffect::kMaxVoices];
+            for (int v = 0; v < voices; ++v) {
+                delay[v] = delays(random);
+                step[v] = v == 0 ? 0 : (v == 1 ? int64_t{1} << kBits : steps(random));
+                pan[v] = 0.5f * (unit(random) + 1.0f);
+            }
+            alignas(16) float wetL[4], wetR[4];
+            ensembleframes::WetFrames<F4>(line.data(), write, delay, step, pan, voices, sinc, wetL, wetR);
+            for (int j = 0; j < 4; ++j) {
+                float left = 0.0f, right = 0.0f;
+                for (int v = 0; v < voices; ++v) {
+                    const int64_t p = (static_cast<int64_t>(write + j) << kBits) - (delay[v] + j * step[v]);
+                    const float sum = ReadRingSinc8<kBits>(line.data(), kMask, p, sinc);
+                    left += (1.0f - pan[v]) * sum;
+                    right += pan[v] * sum;
+                }
+                SCOPED_TRACE(::testing::Message() << voices << " voices, write " << write << ", frame " << j);
+                EXPECT_EQ(std::bit_cast<uint32_t>(wetL[j]), std::bit_cast<uint32_t>(left));
+                EXPECT_EQ(std::bit_cast<uint32_t>(wetR[j]), std::bit_cast<uint32_t>(right));
+            }
+        }
+    }
 }
 
 }  // namespace

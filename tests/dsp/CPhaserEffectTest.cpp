@@ -217,6 +217,7 @@ TEST(PhaserStages, PairsSharingCoefficientsGiveTheFrameByFrameBits) {
                     paired.previous[side] = c.stateScale * unit(random);
                 }
                 CPhaserEffect::SStages reference = paired;
+                CPhaserEffect::SStages base = paired;
                 std::vector<float> inL(n), inR(n);
                 for (int k = 0; k < n; ++k) {
                     inL[k] = c.inputScale * unit(random);
@@ -226,19 +227,25 @@ TEST(PhaserStages, PairsSharingCoefficientsGiveTheFrameByFrameBits) {
                         if (k % 7 == 5) inR[k] = c.special;
                     }
                 }
-                std::vector<float> outL(n), outR(n), refL(n), refR(n);
-                CPhaserEffect::RunStages(paired, inL.data(), inR.data(), outL.data(), outR.data(), n);
+                std::vector<float> refL(n), refR(n);
                 ReferenceStages(reference, inL.data(), inR.data(), refL.data(), refR.data(), n);
-                SCOPED_TRACE(::testing::Message() << c.name << ", " << stages << " stages, " << n << " frames");
-                for (int k = 0; k < n; ++k) {
-                    ASSERT_EQ(Bits(outL[k]), Bits(refL[k])) << "left " << k;
-                    ASSERT_EQ(Bits(outR[k]), Bits(refR[k])) << "right " << k;
-                }
-                for (int side = 0; side < 2; ++side) {
-                    for (int i = 0; i < stages; ++i) {
-                        ASSERT_EQ(Bits(paired.state[side][i]), Bits(reference.state[side][i])) << side << " " << i;
+                // The AVX2 build (where the processor has it) and the SSE2 base.
+                for (const bool wide : {true, false}) {
+                    CPhaserEffect::SStages& run = wide ? paired : base;
+                    std::vector<float> outL(n), outR(n);
+                    CPhaserEffect::RunStages(run, inL.data(), inR.data(), outL.data(), outR.data(), n, wide);
+                    SCOPED_TRACE(::testing::Message() << c.name << ", " << stages << " stages, " << n << " frames"
+                                                      << (wide ? ", AVX2 build" : ", SSE2 base"));
+                    for (int k = 0; k < n; ++k) {
+                        ASSERT_EQ(Bits(outL[k]), Bits(refL[k])) << "left " << k;
+                        ASSERT_EQ(Bits(outR[k]), Bits(refR[k])) << "right " << k;
                     }
-                    ASSERT_EQ(Bits(paired.previous[side]), Bits(reference.previous[side])) << side;
+                    for (int side = 0; side < 2; ++side) {
+                        for (int i = 0; i < stages; ++i) {
+                            ASSERT_EQ(Bits(run.state[side][i]), Bits(reference.state[side][i])) << side << " " << i;
+                        }
+                        ASSERT_EQ(Bits(run.previous[side]), Bits(reference.previous[side])) << side;
+                    }
                 }
             }
         }

@@ -151,7 +151,7 @@ TEST_F(VocoderTest, OnlyBandwidthShiftAndRateRebuildTheCoefficients) {
 
 // Bands run four to a vector give the bits of bands run one after the other: two vocoders on
 // channels of their own (the same noise), one held to the band-by-band form, over blocks whose
-// band levels, attack and release differ, a modulator apart from the carrier.
+// band levels, attack, release and lengths differ, a modulator apart from the carrier.
 // Eight bands to an AVX2 register (where the processor has it) and four to a vector alike.
 TEST_F(VocoderTest, BandsSideBySideGiveTheBitsOfBandsInTurn) {
     // A channel each: the vocoders draw the anti-denormal noise from their channel's cursor.
@@ -176,20 +176,27 @@ TEST_F(VocoderTest, BandsSideBySideGiveTheBitsOfBandsInTurn) {
         v->SetBufferSize(kFrames);
         v->SetVoiceInput(modulator.data());
     }
+    // Blocks of whole vectors of frames and blocks that leave a few frames past them.
+    const int lengths[] = {kFrames, 37, 8, 3, 61, kFrames};
     for (int block = 0; block < 12; ++block) {
+        const int n = lengths[block % 6];
+        for (CVocoder* v : {&together, &inTurn, &four}) v->SetBufferSize(n);
         for (int band = 0; band < CVocoder::kBands; ++band) r.m_nBandLevels[band] = (band * 997 + block * 1301) % 16256;
         r.m_Attack.m_nValue = (block * 3001) % 16256;
         r.m_Release.m_nValue = (block * 5003 + 4000) % 16256;
         for (int k = 0; k < kFrames; ++k) {
-            carrier[static_cast<size_t>(k)] = 0.8f * noise();
-            modulator[static_cast<size_t>(k)] = block % 4 == 3 ? 0.0f : 0.5f * noise();
+            // The first two blocks silent (outputs of the anti-denormal noise alone, which each
+            // band draws for itself), every fourth one silent in the modulator.
+            const bool silent = block < 2;
+            carrier[static_cast<size_t>(k)] = silent ? 0.0f : 0.8f * noise();
+            modulator[static_cast<size_t>(k)] = silent || block % 4 == 3 ? 0.0f : 0.5f * noise();
         }
         CVocoder::UseFourBands(true);
         together.Vocode(carrier.data(), a.data());
         four.Vocode(carrier.data(), c.data());
         CVocoder::UseFourBands(false);
         inTurn.Vocode(carrier.data(), b.data());
-        for (int k = 0; k < kFrames; ++k) {
+        for (int k = 0; k < n; ++k) {
             ASSERT_EQ(std::bit_cast<uint32_t>(a[static_cast<size_t>(k)]),
                       std::bit_cast<uint32_t>(b[static_cast<size_t>(k)]))
                 << "block " << block << ", frame " << k;

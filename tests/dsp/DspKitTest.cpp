@@ -3,10 +3,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -189,6 +191,47 @@ TEST(SincRead, ARingPositionPicksTheWrappedSampleAndTheKernelOfItsFraction) {
         EXPECT_EQ(ReadRingSinc8<14>(line.data(), mask, wide, table.data()), c.expected) << c.whole << "/" << c.phase;
         const int32_t narrow = static_cast<int32_t>(c.whole * 65536 + (c.phase << 8));
         EXPECT_EQ(ReadRingSinc8<16>(line.data(), mask, narrow, table.data()), c.expected) << c.whole << "/" << c.phase;
+    }
+}
+
+// Stepped reads against the reads one position at a time: 64-bit positions (14 fraction bits)
+// stepping across the ring's start, below zero and past 2^32, and 32-bit ones (16 bits) that
+// wrap around, each from the low 32 bits of the first and the step.
+TEST(SincRead, SteppedReadsGiveTheReadsOfTheirPositions) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<float> table(256 * 8), line(1024 + 8);
+    for (float& x : table) x = unit(random);
+    for (float& x : line) x = unit(random);
+    for (int g = 0; g < 8; ++g) line[1024 + static_cast<size_t>(g)] = line[static_cast<size_t>(g)];
+    const int mask = 1023;
+    const struct {
+        int64_t first, step;
+    } wide[] = {{int64_t{40} << 14, (int64_t{1} << 14) - 77},
+                {-(int64_t{3} << 14) + 5, (int64_t{1} << 14) + 901},
+                {(int64_t{1} << 32) - (int64_t{2} << 14), (int64_t{2} << 14) + 3},
+                {-(int64_t{5} << 32) + 12345, -(int64_t{1} << 13)}};
+    for (const auto& c : wide) {
+        const F4 read = ReadRingSinc8Steps<14, F4>(line.data(), mask, static_cast<uint32_t>(c.first),
+                                                   static_cast<uint32_t>(c.step), table.data());
+        alignas(16) float lanes[4];
+        read.Store(lanes);
+        for (int l = 0; l < 4; ++l) {
+            const float alone = ReadRingSinc8<14>(line.data(), mask, c.first + l * c.step, table.data());
+            EXPECT_EQ(std::bit_cast<uint32_t>(lanes[l]), std::bit_cast<uint32_t>(alone)) << c.first << " " << l;
+        }
+    }
+    const uint32_t firsts[] = {0u, 65536u * 900u + 77u, 0xFFFF0000u + 12345u, 0x80000000u - 65536u};
+    for (const uint32_t first : firsts) {
+        const uint32_t step = 65536u - 300u;
+        const F4 read = ReadRingSinc8Steps<16, F4>(line.data(), mask, first, step, table.data());
+        alignas(16) float lanes[4];
+        read.Store(lanes);
+        for (int l = 0; l < 4; ++l) {
+            const auto position = static_cast<int32_t>(first + static_cast<uint32_t>(l) * step);
+            const float alone = ReadRingSinc8<16>(line.data(), mask, position, table.data());
+            EXPECT_EQ(std::bit_cast<uint32_t>(lanes[l]), std::bit_cast<uint32_t>(alone)) << first << " " << l;
+        }
     }
 }
 

@@ -174,25 +174,29 @@ TEST_F(LayerEffectChainTest, TheOutputStageFourFramesAtATimeGivesTheBitsOfItsFra
     };
     float dcB = 0.0f, dcA = 0.0f;
     Channel()->GetDcBlockerCoefficients(&dcB, &dcA);
-    for (const auto& c : cases) {
-        CLayerEffectChain::SShaping plain{c.gain, c.gainStep, c.reciprocal,    c.reciprocalStep,
-                                          dcB,    dcA,        {0.25, -1e-300}, c.dither};
-        CLayerEffectChain::SShaping fast = plain;
-        std::vector<float> pl = left, pr = right, fl = left, fr = right;
-        for (size_t start = 0; start < left.size(); start += static_cast<size_t>(c.n)) {
-            const int n = static_cast<int>(std::min(left.size() - start, static_cast<size_t>(c.n)));
-            CLayerEffectChain::ShapeFrames(pl.data() + start, pr.data() + start, n, plain);
-            CLayerEffectChain::Shape(fl.data() + start, fr.data() + start, n, fast);
-            ASSERT_EQ(fast.dither, plain.dither) << c.n << " at " << start;
-            ASSERT_EQ(std::bit_cast<uint32_t>(fast.gain), std::bit_cast<uint32_t>(plain.gain)) << c.n;
-            ASSERT_EQ(std::bit_cast<uint32_t>(fast.reciprocal), std::bit_cast<uint32_t>(plain.reciprocal)) << c.n;
-            for (int s = 0; s < 2; ++s) {
-                ASSERT_EQ(std::bit_cast<uint64_t>(fast.dc[s]), std::bit_cast<uint64_t>(plain.dc[s])) << c.n;
+    // The AVX2 build (where the processor has it) and the SSE2 base.
+    for (const bool wide : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(wide ? "AVX2 build" : "SSE2 base");
+            CLayerEffectChain::SShaping plain{c.gain, c.gainStep, c.reciprocal,    c.reciprocalStep,
+                                              dcB,    dcA,        {0.25, -1e-300}, c.dither};
+            CLayerEffectChain::SShaping fast = plain;
+            std::vector<float> pl = left, pr = right, fl = left, fr = right;
+            for (size_t start = 0; start < left.size(); start += static_cast<size_t>(c.n)) {
+                const int n = static_cast<int>(std::min(left.size() - start, static_cast<size_t>(c.n)));
+                CLayerEffectChain::ShapeFrames(pl.data() + start, pr.data() + start, n, plain);
+                CLayerEffectChain::Shape(fl.data() + start, fr.data() + start, n, fast, wide);
+                ASSERT_EQ(fast.dither, plain.dither) << c.n << " at " << start;
+                ASSERT_EQ(std::bit_cast<uint32_t>(fast.gain), std::bit_cast<uint32_t>(plain.gain)) << c.n;
+                ASSERT_EQ(std::bit_cast<uint32_t>(fast.reciprocal), std::bit_cast<uint32_t>(plain.reciprocal)) << c.n;
+                for (int s = 0; s < 2; ++s) {
+                    ASSERT_EQ(std::bit_cast<uint64_t>(fast.dc[s]), std::bit_cast<uint64_t>(plain.dc[s])) << c.n;
+                }
             }
-        }
-        for (size_t k = 0; k < left.size(); ++k) {
-            ASSERT_EQ(std::bit_cast<uint32_t>(fl[k]), std::bit_cast<uint32_t>(pl[k])) << c.n << " left " << k;
-            ASSERT_EQ(std::bit_cast<uint32_t>(fr[k]), std::bit_cast<uint32_t>(pr[k])) << c.n << " right " << k;
+            for (size_t k = 0; k < left.size(); ++k) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(fl[k]), std::bit_cast<uint32_t>(pl[k])) << c.n << " left " << k;
+                ASSERT_EQ(std::bit_cast<uint32_t>(fr[k]), std::bit_cast<uint32_t>(pr[k])) << c.n << " right " << k;
+            }
         }
     }
 }

@@ -1,0 +1,195 @@
+// The layer's output stage four frames at a time: the tanh table's reads, the dither and the DC blocker, in the instruction set of the including file.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/common/Simd.h"
+#include "engine/CLayerEffectChain.h"
+#include "engine/CMidiSynthEngine.h"
+
+inline namespace MIROVEL_SIMD_ISA {
+namespace layershaping {
+
+constexpr uint32_t kDitherFactor = 196314165u;
+constexpr uint32_t kDitherIncrement = 907633515u;
+
+// The tanh table read at the sample times the reciprocal (2^20 steps per unit, clamped to the
+// table; NaN lands at the low end), interpolated between two entries, times the gain.
+inline float Saturate(const float* table, float sample, float g, float h) {
+    float x = sample * h * 1048576.0f + 4194304.0f;
+    x = x > 0.0f ? (x < 8388607.0f ? x : 8388607.0f) : 0.0f;
+    const int i = static_cast<int>(x);
+    const int j = i >> 12;
+    const float f = static_cast<float>(i & 4095);
+    return g * (table[2 * j] * (4095.0f - f) + table[2 * j + 1] * f);
+}
+
+// Saturate over four samples, each lane with its gain and reciprocal. The clamp is Max then Min,
+// the scalar's two choices (NaN to 0).
+inline F4 Saturate4(const float* table, F4 sample, F4 g, F4 h) {
+    const F4 x = Min(Max(sample * h * F4(1048576.0f) + F4(4194304.0f), F4(0.0f)), F4(8388607.0f));
+    const __m128i i = TruncateToInt(x);
+    const F4 f = ToFloat(_mm_and_si128(i, _mm_set1_epi32(4095)));
+    // 2 j: each lane's pair of entries (not negative: unsigned, they index without a widening).
+    alignas(16) uint32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_slli_epi32(_mm_srli_epi32(i, 12), 1));
+    const auto pair = [table](const uint32_t* a) {
+        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + a[0])));
+        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + a[1]));
+    };
+    const __m128 p01 = pair(at), p23 = pair(at + 2);
+    const F4 lower(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+    const F4 upper(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+    return g * (lower * (F4(4095.0f) - f) + upper * f);
+}
+
+#ifdef __AVX2__
+// Saturate4 over eight samples, the left four frames' and the right four's side by side.
+inline F8 Saturate8(const float* table, F8 sample, F8 g, F8 h) {
+    const F8 x = Min(Max(sample * h * F8(1048576.0f) + F8(4194304.0f), F8(0.0f)), F8(8388607.0f));
+    const __m256i i = _mm256_cvttps_epi32(x.v);
+    const F8 f(_mm256_cvtepi32_ps(_mm256_and_si256(i, _mm256_set1_epi32(4095))));
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_slli_epi32(_mm256_srli_epi32(i, 12), 1));
+    const auto pair = [table](const uint32_t* a) {
+        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + a[0])));
+        return F4(_mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + a[1])));
+    };
+    // Lanes 0 to 3 from the first four pairs, 4 to 7 from the last four.
+    const __m256 first = F8(pair(at), pair(at + 4)).v, second = F8(pair(at + 2), pair(at + 6)).v;
+    const F8 lower(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+    const F8 upper(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+    return g * (lower * (F8(4095.0f) - f) + upper * f);
+}
+#endif
+
+// The dither generator's states of four frames in a row, one a lane, moved on four frames at a
+// time: x := x * 196314165^4 + 907633515 (196314165^3 + ... + 1), the four steps in one (mod 2^32).
+struct SDitherLanes {
+    static constexpr uint32_t kFactor4 = kDitherFactor * kDitherFactor * kDitherFactor * kDitherFactor;
+    static constexpr uint32_t kIncrement4 = kDitherIncrement * (kDitherFactor * kDitherFactor * kDitherFactor +
+                                                                kDitherFactor * kDitherFactor + kDitherFactor + 1u);
+
+    explicit SDitherLanes(uint32_t r) {
+        alignas(16) uint32_t x[4];
+        for (uint32_t& v : x) {
+            v = r;
+            r = r * kDitherFactor + kDitherIncrement;
+        }
+        states = _mm_load_si128(reinterpret_cast<const __m128i*>(x));
+    }
+    // The state of the first frame not yet taken.
+    uint32_t Next() const { return static_cast<uint32_t>(_mm_cvtsi128_si32(states)); }
+    void Step() {
+        // The low 32 bits of each lane's product (SSE2 multiplies lanes 0 and 2, then 1 and 3).
+        const __m128i even = _mm_mul_epu32(states, _mm_set1_epi32(static_cast<int32_t>(kFactor4)));
+        const __m128i odd = _mm_mul_epu32(_mm_srli_si128(states, 4), _mm_set1_epi32(static_cast<int32_t>(kFactor4)));
+        const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                   _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+        states = _mm_add_epi32(product, _mm_set1_epi32(static_cast<int32_t>(kIncrement4)));
+    }
+    __m128i states;
+};
+
+// The dither of the four frames whose generator states are x: (x mod 32767) 10^-15 for frames 0
+// and 1, and 2 and 3. The remainder by 2^15 - 1 adds the 15-bit digits (2^15 is 1 in that
+// modulus) twice, which leaves at most 32771, and takes 32767 off what is above 32766.
+inline void Dither4(__m128i x, D2& d01, D2& d23) {
+    const __m128i digit = _mm_set1_epi32(32767);
+    __m128i s = x;
+    s = _mm_add_epi32(_mm_srli_epi32(s, 15), _mm_and_si128(s, digit));
+    s = _mm_add_epi32(_mm_srli_epi32(s, 15), _mm_and_si128(s, digit));
+    s = _mm_sub_epi32(s, _mm_and_si128(_mm_cmpgt_epi32(s, _mm_set1_epi32(32766)), digit));
+    d01 = D2(_mm_cvtepi32_pd(s)) * D2(1e-15);
+    d23 = D2(_mm_cvtepi32_pd(_mm_unpackhi_epi64(s, s))) * D2(1e-15);
+}
+
+// Lane 0 or lane 1 of d in both lanes.
+inline D2 LowLane(D2 d) { return D2(_mm_unpacklo_pd(d.v, d.v)); }
+inline D2 HighLane(D2 d) { return D2(_mm_unpackhi_pd(d.v, d.v)); }
+
+// One frame of the DC blocker, in double precision, left and right side by side: y holds the
+// frame's two shaped samples in lanes 0 and 1, d the dither in both; the output in lanes 0 and 1.
+inline F4 Block(F4 y, D2 d, D2 b, D2 a, D2& state) {
+    const D2 next = (D2::Widen(y) + d) + a * state;
+    const F4 out = (b * (next - state)).Narrow();
+    state = next;
+    return out;
+}
+
+// The stage's running values over a tick, taken from its record and given back.
+struct SShapingRun {
+    explicit SShapingRun(const CLayerEffectChain::SShaping& s)
+        : b(s.dcB), a(s.dcA), state(D2::Lanes(s.dc[0], s.dc[1])), r(s.dither), g(s.gain), h(s.reciprocal) {}
+    void Into(CLayerEffectChain::SShaping& s) const {
+        s.dc[0] = state.Lane0();
+        s.dc[1] = state.Lane1();
+        s.dither = r;
+        s.gain = g;
+        s.reciprocal = h;
+    }
+    D2 b, a, state;
+    uint32_t r;
+    float g, h;
+};
+
+// CLayerEffectChain::Shape in this file's instruction set.
+inline void Shape(float* left, float* right, int n, CLayerEffectChain::SShaping& s) {
+    const float* table = CMidiSynthEngine::TanHTable;
+    SShapingRun run(s);
+    if (n < 4) {
+        CLayerEffectChain::ShapeFrames(left, right, n, s);
+        return;
+    }
+    SDitherLanes dither(run.r);
+    // Four frames from k on at gains gv and reciprocals hv.
+    const auto four = [&](int k, F4 gv, F4 hv) {
+#ifdef __AVX2__
+        const F8 y = Saturate8(table, F8(F4::Lanes(left + k), F4::Lanes(right + k)), F8(gv, gv), F8(hv, hv));
+        const F4 yL = y.Low(), yR = y.High();
+#else
+        const F4 yL = Saturate4(table, F4::Lanes(left + k), gv, hv);
+        const F4 yR = Saturate4(table, F4::Lanes(right + k), gv, hv);
+#endif
+        D2 d01, d23;
+        Dither4(dither.states, d01, d23);
+        dither.Step();
+        // L0 R0 L1 R1 and L2 R2 L3 R3.
+        const F4 y01(_mm_unpacklo_ps(yL.v, yR.v)), y23(_mm_unpackhi_ps(yL.v, yR.v));
+        const F4 o0 = Block(y01, LowLane(d01), run.b, run.a, run.state);
+        const F4 o1 = Block(UpperHalf(y01), HighLane(d01), run.b, run.a, run.state);
+        const F4 o2 = Block(y23, LowLane(d23), run.b, run.a, run.state);
+        const F4 o3 = Block(UpperHalf(y23), HighLane(d23), run.b, run.a, run.state);
+        const F4 o01 = JoinLowHalves(o0, o1), o23 = JoinLowHalves(o2, o3);
+        _mm_storeu_ps(left + k, _mm_shuffle_ps(o01.v, o23.v, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + k, _mm_shuffle_ps(o01.v, o23.v, _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    // The ramp's four values from frame k on, as the frame-by-frame sums give them.
+    const auto ramp = [&](int k) {
+        alignas(16) float gains[4], reciprocals[4];
+        for (int q = 0; q < 4; ++q) {
+            gains[q] = run.g;
+            reciprocals[q] = run.h;
+            run.g += s.gainStep;
+            run.h += s.reciprocalStep;
+        }
+        four(k, F4::Lanes(gains), F4::Lanes(reciprocals));
+    };
+    ramp(0);
+    int k = 4;
+    if (s.gainStep == 0.0f && s.reciprocalStep == 0.0f) {
+        // Without steps the ramp's second value is its value from then on: a zero step adds
+        // nothing to it (the sum can move only a -0 start, to +0 under a +0 step, which then
+        // stays).
+        const F4 gv(run.g), hv(run.h);
+        for (; k + 4 <= n; k += 4) four(k, gv, hv);
+    } else {
+        for (; k + 4 <= n; k += 4) ramp(k);
+    }
+    run.r = dither.Next();
+    run.Into(s);
+    CLayerEffectChain::ShapeFrames(left + k, right + k, n - k, s);
+}
+
+}  // namespace layershaping
+}  // namespace MIROVEL_SIMD_ISA
