@@ -102,6 +102,9 @@ struct SModelLanes {
             V x[4], z[4], out[4];
             LoadInputs(2 * j, x);
             Moves::LoadRows(noises, 2 * j, z);
+            // Both frames written out: kept as a loop, the pair's frames index their inputs and
+            // outputs through memory.
+#pragma GCC unroll 2
             for (int h = 0; h < 4; h += 2) {
                 const auto& c = coefficients();
                 out[h] = gain * frame(0, x[h] * d + z[h], z[h], c);
@@ -409,6 +412,8 @@ void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bo
             V x[4], z[4], out[4];
             lanes.LoadInputs(2 * j, x);
             SModelLanes<V>::Moves::LoadRows(lanes.noises, 2 * j, z);
+            // Both frames written out, as in RunFramesWith.
+#pragma GCC unroll 2
             for (int h = 0; h < 4; h += 2) {
                 const V yl = DiodeFrame(left, x[h] * d + z[h], c, C, Q);
                 const V yr = DiodeFrame(right, x[h + 1] * d + z[h + 1], c, C, Q);
