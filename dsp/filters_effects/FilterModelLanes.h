@@ -220,10 +220,9 @@ template <bool Normal, bool Unsaturated = false, typename T>
     }
 }
 
-// Whether a block's saturation leaves Cb, D and every frame's N at 1 (N is (1 + 0 · i²) · 1).
-inline bool UnsaturatedStateVariable(const SStateVariableSetup& su) {
-    return su.Cb == 1.0f && su.D == 1.0f && su.bandSpread == 0.0f && su.invCb == 1.0f;
-}
+// Whether a block's saturation leaves Cb, D and every frame's N at 1: where Cb is 1, the band
+// spread is (1 - 1) · ... = 0 and 1 / Cb is 1, so N is (1 + 0 · i²) · 1.
+inline bool UnsaturatedStateVariable(const SStateVariableSetup& su) { return su.Cb == 1.0f && su.D == 1.0f; }
 
 template <bool Normal, typename V>
 void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
