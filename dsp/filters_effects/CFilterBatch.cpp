@@ -1,6 +1,8 @@
 // The filter batch: queued blocks, grouped by round and model.
 #include "dsp/filters_effects/CFilterBatch.h"
 
+#include <cstdint>
+
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 
 namespace {
@@ -52,6 +54,18 @@ void CFilterBatch::Queue(const SZeroDelayFilterBlock& block, Routine routine, bo
     m_Jobs[v][m_nJobs[v]++] = SJob{block, routine, add};
 }
 
+SZeroDelayFilterBlock* CFilterBatch::NextBlock() {
+    const int v = m_nVoice;
+    if (v < 0 || v >= kVoices || m_nJobs[v] == kBlocksPerVoice) return nullptr;
+    return &m_Jobs[v][m_nJobs[v]].m_Block;
+}
+
+void CFilterBatch::Keep(Routine routine, bool add) {
+    SJob& job = m_Jobs[m_nVoice][m_nJobs[m_nVoice]++];
+    job.m_pRoutine = routine;
+    job.m_bAdd = add;
+}
+
 bool CFilterBatch::IsEmpty() const {
     for (int n : m_nJobs) {
         if (n != 0) return false;
@@ -61,7 +75,13 @@ bool CFilterBatch::IsEmpty() const {
 
 namespace {
 
-bool Overlap(const float* a, const float* b, int frames) { return a < b + 2 * frames && b < a + 2 * frames; }
+// Whether the frames from a and from b share memory: their starts lie less than their length
+// apart, one unsigned comparison of the distance shifted by that length.
+bool Overlap(const float* a, const float* b, int frames) {
+    const uintptr_t length = sizeof(float) * 2 * static_cast<uintptr_t>(frames);
+    return length != 0 &&
+           reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(b) + (length - 1) < 2 * length - 1;
+}
 
 // Whether a voice's second block can run in one group with the first blocks: it reads no output
 // of the group (the group's frames are written as they are filtered) and keeps its own states.

@@ -92,6 +92,13 @@ bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
 }
 
 void CSweepingFilter2::RenderModel(bool add, void (*routine)(const SZeroDelayFilterBlock&, bool)) {
+    if (m_pBatch != nullptr && routine != nullptr) {
+        // Prepared where the batch keeps it (PrepareBlock sets every field), not copied there.
+        if (SZeroDelayFilterBlock* kept = m_pBatch->NextBlock()) {
+            if (PrepareBlock(*kept, add)) m_pBatch->Keep(routine, add);
+            return;
+        }
+    }
     SZeroDelayFilterBlock b;
     if (!PrepareBlock(b, add)) return;
     if (m_pBatch != nullptr) {

@@ -248,15 +248,22 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
     }
 }
 
+// One voice's chain twice, wired in series: one copy to filter alone, one to batch.
+struct STwinVoices {
+    STables t = BuildTables(44100, 1);
+    std::vector<float> noise = DenormalNoise(2 * kFrames + 2 * (CFilterBatch::kVoices + 1));
+    SVoiceRig a = MakeVoice(t, noise, 0, 0), g = MakeVoice(t, noise, 0, 0);
+    STwinVoices() {
+        a.Wire();
+        g.Wire();
+    }
+};
+
 // A voice that queues more blocks than a batch keeps has the extra one filtered at once, after
 // its earlier ones, so its chain still runs in order.
 TEST(FilterBatch, ABlockBeyondTheVoicesShareRunsAtOnceInOrder) {
-    const STables t = BuildTables(44100, 1);
-    const std::vector<float> noise = DenormalNoise(2 * kFrames + 2 * (CFilterBatch::kVoices + 1));
-    SVoiceRig a = MakeVoice(t, noise, 0, 0);
-    SVoiceRig g = MakeVoice(t, noise, 0, 0);
-    a.Wire();
-    g.Wire();
+    STwinVoices twins;
+    SVoiceRig &a = twins.a, &g = twins.g;
     // Three filters in series on one voice: the third reads the second's output.
     std::vector<float> thirdA(2 * kFrames), thirdG(2 * kFrames);
     SZeroDelayFilterBlock extraA = a.blocks[1], extraG = g.blocks[1];
@@ -279,6 +286,35 @@ TEST(FilterBatch, ABlockBeyondTheVoicesShareRunsAtOnceInOrder) {
     batch.Queue(extraG, Models::LadderBasic, false);
     EXPECT_TRUE(batch.IsEmpty());
     ExpectSameBits(thirdA, thirdG, "third output");
+}
+
+// Blocks prepared where the batch keeps them run as queued ones do; a block taken but not kept
+// is never filtered, and a voice whose blocks are all kept is offered none.
+TEST(FilterBatch, BlocksPreparedInPlaceRunAsQueuedOnes) {
+    STwinVoices twins;
+    SVoiceRig &a = twins.a, &g = twins.g;
+    Models::StateVariableNormal(a.blocks[0], a.add[0]);
+    Models::StateVariableNormal(a.blocks[1], a.add[1]);
+    CFilterBatch batch;
+    batch.SetVoice(-1);
+    EXPECT_EQ(batch.NextBlock(), nullptr);
+    batch.SetVoice(0);
+    // Taken and dropped: a block that writes over the first output.
+    SZeroDelayFilterBlock* dropped = batch.NextBlock();
+    ASSERT_NE(dropped, nullptr);
+    *dropped = g.blocks[1];
+    dropped->m_pOutput = g.first.data();
+    for (int k = 0; k < 2; ++k) {
+        SZeroDelayFilterBlock* kept = batch.NextBlock();
+        ASSERT_NE(kept, nullptr);
+        *kept = g.blocks[k];
+        batch.Keep(Models::StateVariableNormal, g.add[k]);
+    }
+    EXPECT_EQ(batch.NextBlock(), nullptr);
+    batch.Run();
+    EXPECT_TRUE(batch.IsEmpty());
+    ExpectSameBits(a.first, g.first, "first output");
+    ExpectSameBits(a.second, g.second, "second output");
 }
 
 }  // namespace
