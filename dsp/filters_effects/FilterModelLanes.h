@@ -224,8 +224,10 @@ template <bool Normal, bool Unsaturated = false, typename T>
 // spread is (1 - 1) · ... = 0 and 1 / Cb is 1, so N is (1 + 0 · i²) · 1.
 inline bool UnsaturatedStateVariable(const SStateVariableSetup& su) { return su.Cb == 1.0f && su.D == 1.0f; }
 
+// Flattened, as the diode ladder's: the compiler called the output writes of each pair of frames
+// out of line, the pair's outputs passing through memory to them.
 template <bool Normal, typename V>
-void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+[[gnu::flatten]] void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     constexpr int W = V::kLanes;
     const SModelLanes<V> lanes(blocks, add, count);
     if (!lanes.SharesEngineTables()) {
@@ -371,8 +373,9 @@ inline SDiodeSetup BeginDiodeLadder(const SZeroDelayFilterBlock& b) {
             b.m_pResonanceScaling + SaturationShift(C)};
 }
 
+// Flattened: every call inlined into it, the pair's output writes among them.
 template <typename V>
-void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+[[gnu::flatten]] void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     constexpr int W = V::kLanes;
     const SModelLanes<V> lanes(blocks, add, count);
     SDiodeSetup su[W];
