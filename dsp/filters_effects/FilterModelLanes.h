@@ -314,14 +314,17 @@ inline SDiodeCoefficients<T> DiodeCoefficients(T k, T g) {
     return c;
 }
 
-template <typename T>
+// Unsaturated (C and Q both 1, see UnsaturatedDiode), the frame leaves out its multiplications
+// by them, which give back what they multiply.
+template <bool Unsaturated = false, typename T>
 [[gnu::always_inline]] inline T DiodeFrame(SLadderChannel<T>& s, T x, const SDiodeCoefficients<T>& c, T C, T Q) {
     const T w4 = c.tau * s.s4;
     const T w3 = c.G4 * (s.s3 + c.h * w4);
     const T w2 = c.G3 * (s.s2 + c.h * w3);
     const T w1 = c.G2 * (s.s1 + c.g * w2);
-    const T u = c.D * (x - (w4 + c.gamma * w2 + c.pi * w1 + c.alpha * w3) * c.k) * C;
-    const T y = Q * AsymmetricCubic(u);
+    const T fed = c.D * (x - (w4 + c.gamma * w2 + c.pi * w1 + c.alpha * w3) * c.k);
+    const T u = Unsaturated ? fed : fed * C;
+    const T y = Unsaturated ? AsymmetricCubic(u) : Q * AsymmetricCubic(u);
     const T m1 = c.kappa * ((w2 + y + c.epsilon * y + c.delta * w1) - s.s1);
     const T y1 = s.s1 + m1;
     s.s1 = m1 + y1;
@@ -373,6 +376,9 @@ inline SDiodeSetup BeginDiodeLadder(const SZeroDelayFilterBlock& b) {
             b.m_pResonanceScaling + SaturationShift(C)};
 }
 
+// Whether a block's saturation leaves C and Q at 1: where C is 1, Q is (1 + 0.3 · 0) / 1.
+inline bool UnsaturatedDiode(const SDiodeSetup& su) { return su.C == 1.0f; }
+
 // Flattened: every call inlined into it, the pair's output writes among them.
 template <typename V>
 [[gnu::flatten]] void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
@@ -407,7 +413,8 @@ template <typename V>
         return DiodeCoefficients(t[0] * (H + t[1] * X), scale * t[2]);
     };
     // coefficients() gives a pair of frames' coefficients and their output scale.
-    const auto run = [&](auto coefficients) __attribute__((always_inline)) {
+    const auto run = [&](auto coefficients, auto unsaturatedTag) __attribute__((always_inline)) {
+        constexpr bool Unsaturated = decltype(unsaturatedTag)::value;
         const int frames = lanes.b[0]->m_nFrames;
         for (int j = 0; j < frames; j += 2) {
             const auto& [c, outScale] = coefficients();
@@ -417,8 +424,8 @@ template <typename V>
             // Both frames written out, as in RunFramesWith.
 #pragma GCC unroll 2
             for (int h = 0; h < 4; h += 2) {
-                const V yl = DiodeFrame(left, x[h] * d + z[h], c, C, Q);
-                const V yr = DiodeFrame(right, x[h + 1] * d + z[h + 1], c, C, Q);
+                const V yl = DiodeFrame<Unsaturated>(left, x[h] * d + z[h], c, C, Q);
+                const V yr = DiodeFrame<Unsaturated>(right, x[h + 1] * d + z[h + 1], c, C, Q);
                 const V G = outScale * gain;
                 out[h] = G * yl;
                 out[h + 1] = G * yr;
@@ -435,12 +442,17 @@ template <typename V>
         const SDiodeCoefficients<V> c = next();
         return SPair{c, c.k + V(1.0f)};
     };
+    const auto runSaturated = [&](auto coefficients) __attribute__((always_inline)) {
+        bool unsaturated = true;
+        for (int l = 0; l < W; ++l) unsaturated = unsaturated && UnsaturatedDiode(su[l]);
+        unsaturated ? run(coefficients, std::true_type{}) : run(coefficients, std::false_type{});
+    };
     if (HoldsCutoff(lanes.b, W)) {
         // Handed out by reference: a copy of them every pair of frames would go through memory.
         const SPair held = pair();
-        run([&held]() -> const SPair& { return held; });
+        runSaturated([&held]() -> const SPair& { return held; });
     } else {
-        run(pair);
+        runSaturated(pair);
     }
     const V outL[4] = {left.s1, left.s2, left.s3, left.s4}, outR[4] = {right.s1, right.s2, right.s3, right.s4};
     lanes.StoreStates(outL, outR, count, 4);

@@ -151,6 +151,7 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
          true, true},
         {"state-variable basic unsaturated", Models::StateVariableBasic, Models::StateVariableBasic, kSideBySide, false,
          true},
+        {"diode ladder unsaturated", Models::DiodeLadderBasic, Models::DiodeLadderBasic, kSharedOutput, true, true},
         {"MS20 adding into one output", Models::MS20LPNormal, Models::MS20LPNormal, kSharedOutput, true},
         {"diode ladder adding into one output", Models::DiodeLadderBasic, Models::DiodeLadderBasic, kSharedOutput,
          true},
