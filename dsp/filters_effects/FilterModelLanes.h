@@ -154,6 +154,22 @@ inline void StoreStatePairs(const SZeroDelayFilterBlock& b, const F4 (&s)[N]) {
     }
 }
 
+// Whether two vectors hold the same bits in every lane.
+inline bool SameBits(F4 a, F4 b) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(a.v), _mm_castps_si128(b.v))) == 0xFFFF;
+}
+#ifdef __AVX__
+inline bool SameBits(F8 a, F8 b) {
+    const __m256i x = _mm256_castps_si256(_mm256_xor_ps(a.v, b.v));
+    return _mm256_testz_si256(x, x) != 0;
+}
+#endif
+#ifdef __AVX512F__
+inline bool SameBits(F16 a, F16 b) {
+    return _mm512_cmpneq_epi32_mask(_mm512_castps_si512(a.v), _mm512_castps_si512(b.v)) == 0;
+}
+#endif
+
 // ---- State-variable ----
 
 // What a state-variable block fixes before its first frame.
@@ -406,12 +422,6 @@ template <typename V>
         tables[2][l] = lanes.b[l]->m_pTangent;
     }
     SCutoffReads<V, 3> reads(lanes.b, 2, tables, offsets);
-    const auto next = [&]() __attribute__((always_inline)) {
-        V t[3];
-        reads.Read(t);
-        // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
-        return DiodeCoefficients(t[0] * (H + t[1] * X), scale * t[2]);
-    };
     // coefficients() gives a pair of frames' coefficients and their output scale.
     const auto run = [&](auto coefficients, auto unsaturatedTag) __attribute__((always_inline)) {
         constexpr bool Unsaturated = decltype(unsaturatedTag)::value;
@@ -438,21 +448,41 @@ template <typename V>
         SDiodeCoefficients<V> c;
         V outScale;
     };
-    const auto pair = [&]() __attribute__((always_inline)) {
-        const SDiodeCoefficients<V> c = next();
-        return SPair{c, c.k + V(1.0f)};
+    // A pair's coefficients, worked out from the tables' values t alone, and its output scale.
+    const auto setPair = [&](SPair & p, const V(&t)[3]) __attribute__((always_inline)) {
+        // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
+        p.c = DiodeCoefficients(t[0] * (H + t[1] * X), scale * t[2]);
+        p.outScale = p.c.k + V(1.0f);
     };
     const auto runSaturated = [&](auto coefficients) __attribute__((always_inline)) {
         bool unsaturated = true;
         for (int l = 0; l < W; ++l) unsaturated = unsaturated && UnsaturatedDiode(su[l]);
         unsaturated ? run(coefficients, std::true_type{}) : run(coefficients, std::false_type{});
     };
+    // Handed out by reference: a copy of them every pair of frames would go through memory.
+    V t[3];
+    reads.Read(t);
+    SPair current;
+    setPair(current, t);
     if (HoldsCutoff(lanes.b, W)) {
-        // Handed out by reference: a copy of them every pair of frames would go through memory.
-        const SPair held = pair();
-        runSaturated([&held]() -> const SPair& { return held; });
+        runSaturated([&current]() -> const SPair& { return current; });
     } else {
-        runSaturated(pair);
+        // A slow sweep reads the same values pair after pair (its index moves on by less than a
+        // table step): the coefficients are then the last pair's.
+        bool first = true;
+        runSaturated([&]() -> const SPair& {
+            if (first) {
+                first = false;
+                return current;
+            }
+            V next[3];
+            reads.Read(next);
+            if (!SameBits(next[0], t[0]) || !SameBits(next[1], t[1]) || !SameBits(next[2], t[2])) {
+                for (int k = 0; k < 3; ++k) t[k] = next[k];
+                setPair(current, t);
+            }
+            return current;
+        });
     }
     const V outL[4] = {left.s1, left.s2, left.s3, left.s4}, outR[4] = {right.s1, right.s2, right.s3, right.s4};
     lanes.StoreStates(outL, outR, count, 4);

@@ -118,6 +118,9 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         bool unsaturated = false;
         // Every voice's filters have the first voice's settings but for gains and cutoffs.
         bool sharedSettings = false;
+        // The cutoffs move by less than a table step from pair to pair of frames (some hold), so
+        // that pairs in a row read the same table values.
+        bool slowSweeps = false;
     } cases[] = {
         {"ladder basic", Models::LadderBasic, Models::LadderBasic},
         {"ladder normal", Models::LadderNormal, Models::LadderNormal},
@@ -152,6 +155,8 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         {"state-variable basic unsaturated", Models::StateVariableBasic, Models::StateVariableBasic, kSideBySide, false,
          true},
         {"diode ladder unsaturated", Models::DiodeLadderBasic, Models::DiodeLadderBasic, kSharedOutput, true, true},
+        {"diode ladder, slow sweeps", Models::DiodeLadderBasic, Models::DiodeLadderBasic, kSeries, false, false, false,
+         true},
         {"MS20 adding into one output", Models::MS20LPNormal, Models::MS20LPNormal, kSharedOutput, true},
         {"diode ladder adding into one output", Models::DiodeLadderBasic, Models::DiodeLadderBasic, kSharedOutput,
          true},
@@ -209,6 +214,7 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
                                 SZeroDelayFilterBlock& b = r->blocks[k];
                                 b.m_nCutoffStart = fresh.blocks[k].m_nCutoffStart;
                                 b.m_nCutoffStep = fresh.blocks[k].m_nCutoffStep;
+                                if (c.slowSweeps) b.m_nCutoffStep = 37 * ((v + k) % 4);
                                 b.m_fResonance = fresh.blocks[k].m_fResonance;
                                 r->add[k] = fresh.add[k];
                             }
