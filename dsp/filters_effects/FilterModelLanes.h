@@ -466,6 +466,44 @@ template <typename V>
     setPair(current, t);
     if (HoldsCutoff(lanes.b, W)) {
         runSaturated([&current]() -> const SPair& { return current; });
+    } else if constexpr (W < 16) {
+        // Read lane by lane (without gathers), the tables are read again only where a pair's step
+        // moves a lane's table position (index >> 8; the resonance table's, index >> 9, moves
+        // only with it): a slow sweep's pairs keep the last pair's values and coefficients.
+        alignas(16) int32_t index[W], step[W];
+        const float* at[3][W];
+        for (int l = 0; l < W; ++l) {
+            index[l] = lanes.b[l]->m_nCutoffStart;
+            step[l] = 2 * lanes.b[l]->m_nCutoffStep;
+            for (int k = 0; k < 3; ++k) at[k][l] = tables[k][l] + offsets[k][l];
+        }
+        bool first = true;
+        runSaturated([&]() -> const SPair& {
+            if (first) {
+                first = false;
+                return current;
+            }
+            // Four lanes at a time: a position moved where the index's bits above the lowest
+            // eight changed.
+            __m128i moved = _mm_setzero_si128();
+            for (int l = 0; l < W; l += 4) {
+                __m128i* at4 = reinterpret_cast<__m128i*>(index + l);
+                const __m128i was = _mm_load_si128(at4);
+                const __m128i next = _mm_add_epi32(was, _mm_load_si128(reinterpret_cast<const __m128i*>(step + l)));
+                moved = _mm_or_si128(moved, _mm_srli_epi32(_mm_xor_si128(next, was), 8));
+                _mm_store_si128(at4, next);
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(moved, _mm_setzero_si128())) != 0xFFFF) {
+                float x[3][W];
+                for (int l = 0; l < W; ++l) {
+                    x[0][l] = at[0][l][index[l] >> 9];
+                    for (int k = 1; k < 3; ++k) x[k][l] = at[k][l][index[l] >> 8];
+                }
+                for (int k = 0; k < 3; ++k) t[k] = V::Lanes(x[k]);
+                setPair(current, t);
+            }
+            return current;
+        });
     } else {
         // A slow sweep reads the same values pair after pair (its index moves on by less than a
         // table step): the coefficients are then the last pair's.
