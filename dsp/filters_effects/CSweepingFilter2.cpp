@@ -61,11 +61,6 @@ CSweepingFilter2::CSweepingFilter2(long rate, CMidiSynthEngine* engine, CMidiCha
 
 CSweepingFilter2::~CSweepingFilter2() = default;
 
-SSweepingFilterChunk* CSweepingFilter2::Chunk() const {
-    // The header is the record's first member.
-    return reinterpret_cast<SSweepingFilterChunk*>(m_pParameters);
-}
-
 void CSweepingFilter2::ApplyType(int type) {
     if (type < 0 || type >= kNumberOfTypes) {
         return;
