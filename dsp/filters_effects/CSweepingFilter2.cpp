@@ -227,38 +227,6 @@ void CSweepingFilter2::SetNoiseType(int type) {
     m_Noise.SetModel(services->GetNoiseModel(clamped, true));
 }
 
-// ---- Cutoff and gain ----
-
-float CSweepingFilter2::GetGain() {
-    const SSweepingFilterChunk* p = Chunk();
-    if (p == nullptr) {
-        return 0.0f;
-    }
-    if (m_bGainBypassed) {
-        return 2.0f * static_cast<float>(p->m_Gain.m_nValue) / static_cast<float>(CModulateableParameter::kFullScale);
-    }
-    return 2.0f * p->m_Gain.GetValue(m_pModulators);
-}
-
-int32_t CSweepingFilter2::GetCutoff() {
-    const SSweepingFilterChunk* p = Chunk();
-    if (p == nullptr) {
-        return 0;
-    }
-    const int bend = m_pVoice->m_nPitchBendSemitones;
-    const float k = p->m_KeyTracking.GetValue(m_pModulators);
-    const float c = p->m_Cutoff.GetValue(m_pModulators);
-    const float index = ((m_fNotePitch + static_cast<float>((bend - 128) >> 1)) * k + c * 8190.0f) * 512.0f;
-    // Written so that NaN lands on 0.
-    if (!(index > 0.0f)) {
-        return 0;
-    }
-    if (index >= static_cast<float>(kMaxCutoffIndex)) {
-        return kMaxCutoffIndex;
-    }
-    return static_cast<int32_t>(index);
-}
-
 // ---- Bypass ----
 
 void CSweepingFilter2::Silence(bool add) {
