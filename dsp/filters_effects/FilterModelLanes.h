@@ -1,7 +1,9 @@
 // The state-variable, diode-ladder and MS20 models' frames and their side-by-side block routines, written once over the sample type: float, F4 and, in files built for AVX and AVX-512, F8 and F16.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
 
 #include "dsp/common/LadderPrologue.h"
@@ -52,6 +54,20 @@ struct SModelLanes {
             }
         }
         Moves::LoadRows(inputs, offset, x);
+    }
+    // Every lane's setup begin(block), seen by each(setup, lane), and each of its settings
+    // fields[k] as one vector of its lanes, out[k]: the settings go from each setup straight to
+    // their rows, the setups never to memory whole.
+    template <typename Setup, size_t N, typename Begin, typename EachSetup>
+    [[gnu::always_inline]] void Settings(Begin begin, float Setup::*const (&fields)[N], V (&out)[N],
+                                         EachSetup each) const {
+        float rows[N][W];
+        for (int l = 0; l < W; ++l) {
+            const Setup su = begin(*b[l]);
+            each(su, l);
+            for (size_t k = 0; k < N; ++k) rows[k][l] = su.*fields[k];
+        }
+        for (size_t k = 0; k < N; ++k) out[k] = V::Lanes(rows[k]);
     }
     template <typename F>
     V Each(F f) const {
@@ -251,18 +267,17 @@ template <bool Normal, typename V>
             (Normal ? Models::StateVariableNormal : Models::StateVariableBasic)(*blocks[l], add[l]);
         return;
     }
-    SStateVariableSetup su[W];
-    for (int l = 0; l < W; ++l) su[l] = BeginStateVariable(*lanes.b[l]);
-    auto setup = [&lanes, &su](float SStateVariableSetup::*m) {
-        return lanes.Each([&su, m](const SZeroDelayFilterBlock&, int l) { return su[l].*m; });
-    };
-    const V d = setup(&SStateVariableSetup::d), H = setup(&SStateVariableSetup::H), X = setup(&SStateVariableSetup::X);
-    const V wl = setup(&SStateVariableSetup::wl), wh = setup(&SStateVariableSetup::wh),
-            wb = setup(&SStateVariableSetup::wb);
-    const V Cb = setup(&SStateVariableSetup::Cb), D = setup(&SStateVariableSetup::D);
-    const V bandSpread = setup(&SStateVariableSetup::bandSpread), invCb = setup(&SStateVariableSetup::invCb);
-    const V gain = setup(&SStateVariableSetup::gain);
-    const V gainStep = setup(&SStateVariableSetup::gainStep);
+    using S = SStateVariableSetup;
+    static constexpr float S::*kSettings[] = {&S::d,  &S::H, &S::X,          &S::wl,    &S::wh,   &S::wb,
+                                              &S::Cb, &S::D, &S::bandSpread, &S::invCb, &S::gain, &S::gainStep};
+    V settings[std::size(kSettings)];
+    bool unsaturated = true;
+    lanes.Settings(BeginStateVariable, kSettings, settings,
+                   [&unsaturated](const S& su, int) { unsaturated = unsaturated && UnsaturatedStateVariable(su); });
+    // In kSettings' order (named apart from the array: the frames' lambdas take them by name).
+    const V d = settings[0], H = settings[1], X = settings[2], wl = settings[3], wh = settings[4], wb = settings[5];
+    const V Cb = settings[6], D = settings[7], bandSpread = settings[8], invCb = settings[9];
+    const V gain = settings[10], gainStep = settings[11];
     V left[4], right[4];
     lanes.LoadStates(left, right);
     // The states the frames move, apart from the arrays: those go to memory whole, and every
@@ -292,8 +307,6 @@ template <bool Normal, typename V>
                                                                wl, wh, wb, tanh, tanhAsym);
             });
     };
-    bool unsaturated = true;
-    for (int l = 0; l < W; ++l) unsaturated = unsaturated && UnsaturatedStateVariable(su[l]);
     unsaturated ? run(std::true_type{}) : run(std::false_type{});
     left[0] = l1, left[1] = l2, right[0] = r1, right[1] = r2;
     lanes.StoreStates(left, right, count, 2);
@@ -400,27 +413,28 @@ template <typename V>
 [[gnu::flatten]] void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     constexpr int W = V::kLanes;
     const SModelLanes<V> lanes(blocks, add, count);
-    SDiodeSetup su[W];
-    for (int l = 0; l < W; ++l) su[l] = BeginDiodeLadder(*lanes.b[l]);
-    auto setup = [&lanes, &su](float SDiodeSetup::*m) {
-        return lanes.Each([&su, m](const SZeroDelayFilterBlock&, int l) { return su[l].*m; });
-    };
-    const V C = setup(&SDiodeSetup::C), scale = setup(&SDiodeSetup::scale), d = setup(&SDiodeSetup::d);
-    const V H = setup(&SDiodeSetup::H), X = setup(&SDiodeSetup::X), Q = setup(&SDiodeSetup::Q);
-    V gain = setup(&SDiodeSetup::gain);
-    const V gainStep = setup(&SDiodeSetup::gainStep);
+    using S = SDiodeSetup;
+    static constexpr float S::*kSettings[] = {&S::C, &S::scale, &S::d, &S::H, &S::X, &S::Q, &S::gain, &S::gainStep};
+    V settings[std::size(kSettings)];
+    const float* tables[3][W];
+    int32_t offsets[3][W] = {};
+    bool unsaturated = true;
+    lanes.Settings(BeginDiodeLadder, kSettings, settings, [&](const S& su, int l) {
+        const SZeroDelayFilterBlock& b = *lanes.b[l];
+        tables[0][l] = b.m_pResonanceTable;
+        tables[1][l] = b.m_pResonanceScaling;
+        offsets[1][l] = static_cast<int32_t>(su.RSc - b.m_pResonanceScaling);
+        tables[2][l] = b.m_pTangent;
+        unsaturated = unsaturated && UnsaturatedDiode(su);
+    });
+    // In kSettings' order.
+    const V C = settings[0], scale = settings[1], d = settings[2], H = settings[3], X = settings[4], Q = settings[5];
+    V gain = settings[6];
+    const V gainStep = settings[7];
     const SLaneOutputs<V> writes(lanes.b, lanes.adds, count);
     V ls[4], rs[4];
     lanes.LoadStates(ls, rs);
     SLadderChannel<V> left{ls[0], ls[1], ls[2], ls[3]}, right{rs[0], rs[1], rs[2], rs[3]};
-    const float* tables[3][W];
-    int32_t offsets[3][W] = {};
-    for (int l = 0; l < W; ++l) {
-        tables[0][l] = lanes.b[l]->m_pResonanceTable;
-        tables[1][l] = lanes.b[l]->m_pResonanceScaling;
-        offsets[1][l] = static_cast<int32_t>(su[l].RSc - lanes.b[l]->m_pResonanceScaling);
-        tables[2][l] = lanes.b[l]->m_pTangent;
-    }
     SCutoffReads<V, 3> reads(lanes.b, 2, tables, offsets);
     // coefficients() gives a pair of frames' coefficients and their output scale.
     const auto run = [&](auto coefficients, auto unsaturatedTag) __attribute__((always_inline)) {
@@ -455,8 +469,6 @@ template <typename V>
         p.outScale = p.c.k + V(1.0f);
     };
     const auto runSaturated = [&](auto coefficients) __attribute__((always_inline)) {
-        bool unsaturated = true;
-        for (int l = 0; l < W; ++l) unsaturated = unsaturated && UnsaturatedDiode(su[l]);
         unsaturated ? run(coefficients, std::true_type{}) : run(coefficients, std::false_type{});
     };
     // Handed out by reference: a copy of them every pair of frames would go through memory.
