@@ -170,17 +170,8 @@ inline void StoreStatePairs(const SZeroDelayFilterBlock& b, const F4 (&s)[N]) {
     }
 }
 
-// Whether two vectors hold the same bits in every lane.
-inline bool SameBits(F4 a, F4 b) {
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(a.v), _mm_castps_si128(b.v))) == 0xFFFF;
-}
-#ifdef __AVX__
-inline bool SameBits(F8 a, F8 b) {
-    const __m256i x = _mm256_castps_si256(_mm256_xor_ps(a.v, b.v));
-    return _mm256_testz_si256(x, x) != 0;
-}
-#endif
 #ifdef __AVX512F__
+// Whether two vectors hold the same bits in every lane.
 inline bool SameBits(F16 a, F16 b) {
     return _mm512_cmpneq_epi32_mask(_mm512_castps_si512(a.v), _mm512_castps_si512(b.v)) == 0;
 }
@@ -471,7 +462,8 @@ template <typename V>
     const auto runSaturated = [&](auto coefficients) __attribute__((always_inline)) {
         unsaturated ? run(coefficients, std::true_type{}) : run(coefficients, std::false_type{});
     };
-    // Handed out by reference: a copy of them every pair of frames would go through memory.
+    // The first pair's reads and coefficients, then each pair's; the coefficients are handed
+    // out by reference (a copy of them every pair of frames would go through memory).
     V t[3];
     reads.Read(t);
     SPair current;
