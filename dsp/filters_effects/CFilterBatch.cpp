@@ -1,6 +1,9 @@
 // The filter batch: queued blocks, grouped by round and model.
 #include "dsp/filters_effects/CFilterBatch.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 
 namespace {
@@ -52,6 +55,18 @@ void CFilterBatch::Queue(const SZeroDelayFilterBlock& block, Routine routine, bo
     m_Jobs[v][m_nJobs[v]++] = SJob{block, routine, add};
 }
 
+SZeroDelayFilterBlock* CFilterBatch::NextBlock() {
+    const int v = m_nVoice;
+    if (v < 0 || v >= kVoices || m_nJobs[v] == kBlocksPerVoice) return nullptr;
+    return &m_Jobs[v][m_nJobs[v]].m_Block;
+}
+
+void CFilterBatch::Keep(Routine routine, bool add) {
+    SJob& job = m_Jobs[m_nVoice][m_nJobs[m_nVoice]++];
+    job.m_pRoutine = routine;
+    job.m_bAdd = add;
+}
+
 bool CFilterBatch::IsEmpty() const {
     for (int n : m_nJobs) {
         if (n != 0) return false;
@@ -61,7 +76,13 @@ bool CFilterBatch::IsEmpty() const {
 
 namespace {
 
-bool Overlap(const float* a, const float* b, int frames) { return a < b + 2 * frames && b < a + 2 * frames; }
+// Whether the frames from a and from b share memory: their starts lie less than their length
+// apart, one unsigned comparison of the distance shifted by that length.
+bool Overlap(const float* a, const float* b, int frames) {
+    const uintptr_t length = sizeof(float) * 2 * static_cast<uintptr_t>(frames);
+    return length != 0 &&
+           reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(b) + (length - 1) < 2 * length - 1;
+}
 
 // Whether a voice's second block can run in one group with the first blocks: it reads no output
 // of the group (the group's frames are written as they are filtered) and keeps its own states.
@@ -83,38 +104,46 @@ bool JoinsGroup(const SZeroDelayFilterBlock& block, const SZeroDelayFilterBlock*
 }  // namespace
 
 void CFilterBatch::Run() {
-    bool done[kBlocksPerVoice][kVoices] = {};
+    // The voices with a block in each round, a bit each; a block leaves them as it is taken,
+    // into a group or alone. Voices are taken lowest first, as a loop over them would.
+    static_assert(kVoices <= 32, "a voice's bit in 32");
+    uint32_t pending[kBlocksPerVoice] = {};
+    for (int v = 0; v < kVoices; ++v)
+        for (int r = 0; r < m_nJobs[v]; ++r) pending[r] |= 1u << v;
     for (int r = 0; r < kBlocksPerVoice; ++r) {
-        for (int v = 0; v < kVoices; ++v) {
-            if (done[r][v] || r >= m_nJobs[v]) continue;
+        while (pending[r] != 0) {
+            const int v = std::countr_zero(pending[r]);
+            pending[r] &= pending[r] - 1;
             const SJob& first = m_Jobs[v][r];
             const GroupRoutine group = GroupOf(first.m_pRoutine);
-            done[r][v] = true;
             if (group == nullptr) {
                 first.m_pRoutine(first.m_Block, first.m_bAdd);
                 continue;
             }
             // The later voices of this round with the same model and length join the group.
-            const SZeroDelayFilterBlock* blocks[kVoices * kBlocksPerVoice] = {&first.m_Block};
-            bool adds[kVoices * kBlocksPerVoice] = {first.m_bAdd};
-            int voices[kVoices] = {v};
+            const SZeroDelayFilterBlock* blocks[kVoices * kBlocksPerVoice];
+            bool adds[kVoices * kBlocksPerVoice];
+            int voices[kVoices];
+            blocks[0] = &first.m_Block;
+            adds[0] = first.m_bAdd;
+            voices[0] = v;
             int count = 1;
-            for (int w = v + 1; w < kVoices; ++w) {
-                if (done[r][w] || r >= m_nJobs[w]) continue;
+            for (uint32_t later = pending[r]; later != 0; later &= later - 1) {
+                const int w = std::countr_zero(later);
                 const SJob& job = m_Jobs[w][r];
                 if (job.m_pRoutine != first.m_pRoutine || job.m_Block.m_nFrames != first.m_Block.m_nFrames) continue;
                 blocks[count] = &job.m_Block;
                 adds[count] = job.m_bAdd;
                 voices[count] = w;
                 ++count;
-                done[r][w] = true;
+                pending[r] &= ~(1u << w);
             }
             // A second filter of the same model (two filters in parallel) joins its voice's first
             // block's group, behind every first block.
             const int firsts = count;
             for (int k = 0; r + 1 < kBlocksPerVoice && k < firsts; ++k) {
                 const int u = voices[k];
-                if (r + 1 >= m_nJobs[u]) continue;
+                if ((pending[r + 1] >> u & 1u) == 0) continue;
                 const SJob& job = m_Jobs[u][r + 1];
                 if (job.m_pRoutine != first.m_pRoutine || job.m_Block.m_nFrames != first.m_Block.m_nFrames ||
                     !JoinsGroup(job.m_Block, blocks, count, SharesOutputs(first.m_pRoutine)))
@@ -122,7 +151,7 @@ void CFilterBatch::Run() {
                 blocks[count] = &job.m_Block;
                 adds[count] = job.m_bAdd;
                 ++count;
-                done[r + 1][u] = true;
+                pending[r + 1] &= ~(1u << u);
             }
             if (count == 1) {
                 first.m_pRoutine(first.m_Block, first.m_bAdd);

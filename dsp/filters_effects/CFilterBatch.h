@@ -24,6 +24,11 @@ public:
     // Keeps the block for Run; a voice that has queued kBlocksPerVoice already has this one
     // filtered at once, after its earlier blocks.
     void Queue(const SZeroDelayFilterBlock& block, Routine routine, bool add);
+    // Where the voice's next block may be prepared in place, or null where Queue would filter it
+    // at once (no voice, or the voice's blocks are all taken). The caller sets every field of
+    // the block, then Keep queues it as Queue would; a block not kept is dropped.
+    SZeroDelayFilterBlock* NextBlock();
+    void Keep(Routine routine, bool add);
     // Filters every queued block and empties the batch.
     void Run();
     bool IsEmpty() const;

@@ -61,11 +61,6 @@ CSweepingFilter2::CSweepingFilter2(long rate, CMidiSynthEngine* engine, CMidiCha
 
 CSweepingFilter2::~CSweepingFilter2() = default;
 
-SSweepingFilterChunk* CSweepingFilter2::Chunk() const {
-    // The header is the record's first member.
-    return reinterpret_cast<SSweepingFilterChunk*>(m_pParameters);
-}
-
 void CSweepingFilter2::ApplyType(int type) {
     if (type < 0 || type >= kNumberOfTypes) {
         return;
@@ -230,38 +225,6 @@ void CSweepingFilter2::SetNoiseType(int type) {
     }
     m_nNoiseType = clamped;
     m_Noise.SetModel(services->GetNoiseModel(clamped, true));
-}
-
-// ---- Cutoff and gain ----
-
-float CSweepingFilter2::GetGain() {
-    const SSweepingFilterChunk* p = Chunk();
-    if (p == nullptr) {
-        return 0.0f;
-    }
-    if (m_bGainBypassed) {
-        return 2.0f * static_cast<float>(p->m_Gain.m_nValue) / static_cast<float>(CModulateableParameter::kFullScale);
-    }
-    return 2.0f * p->m_Gain.GetValue(m_pModulators);
-}
-
-int32_t CSweepingFilter2::GetCutoff() {
-    const SSweepingFilterChunk* p = Chunk();
-    if (p == nullptr) {
-        return 0;
-    }
-    const int bend = m_pVoice->m_nPitchBendSemitones;
-    const float k = p->m_KeyTracking.GetValue(m_pModulators);
-    const float c = p->m_Cutoff.GetValue(m_pModulators);
-    const float index = ((m_fNotePitch + static_cast<float>((bend - 128) >> 1)) * k + c * 8190.0f) * 512.0f;
-    // Written so that NaN lands on 0.
-    if (!(index > 0.0f)) {
-        return 0;
-    }
-    if (index >= static_cast<float>(kMaxCutoffIndex)) {
-        return kMaxCutoffIndex;
-    }
-    return static_cast<int32_t>(index);
 }
 
 // ---- Bypass ----

@@ -113,7 +113,11 @@ public:
     RenderEntry GetRenderEntryAdd() const { return m_pRenderEntryAdd; }
 
 private:
-    SSweepingFilterChunk* Chunk() const;
+    // The header is the record's first member. Inline: every tick reads it three times.
+    SSweepingFilterChunk* Chunk() const { return reinterpret_cast<SSweepingFilterChunk*>(m_pParameters); }
+    // GetGain and GetCutoff of a record at hand, inline where the tick prepares its block.
+    inline float GainOf(const SSweepingFilterChunk& p) const;
+    inline int32_t CutoffOf(const SSweepingFilterChunk& p) const;
     // Model, sub-mode and poles of a type number 0 to 12.
     void ApplyType(int type);
     // Integrator states 0; the next tick starts its ramps at the targets.

@@ -8,6 +8,43 @@
 #include "foundation/CModulateableParameter.h"
 #include "foundation/VoiceChunks.h"
 
+// ---- Cutoff and gain ----
+
+// Defined here, where the tick's preparation reads them inline (a call each would not be).
+inline float CSweepingFilter2::GainOf(const SSweepingFilterChunk& p) const {
+    if (m_bGainBypassed) {
+        return 2.0f * static_cast<float>(p.m_Gain.m_nValue) / static_cast<float>(CModulateableParameter::kFullScale);
+    }
+    return 2.0f * p.m_Gain.GetValue(m_pModulators);
+}
+
+inline int32_t CSweepingFilter2::CutoffOf(const SSweepingFilterChunk& p) const {
+    const int bend = m_pVoice->m_nPitchBendSemitones;
+    const float k = p.m_KeyTracking.GetValue(m_pModulators);
+    const float c = p.m_Cutoff.GetValue(m_pModulators);
+    const float index = ((m_fNotePitch + static_cast<float>((bend - 128) >> 1)) * k + c * 8190.0f) * 512.0f;
+    // Written so that NaN lands on 0.
+    if (!(index > 0.0f)) {
+        return 0;
+    }
+    if (index >= static_cast<float>(kMaxCutoffIndex)) {
+        return kMaxCutoffIndex;
+    }
+    return static_cast<int32_t>(index);
+}
+
+float CSweepingFilter2::GetGain() {
+    const SSweepingFilterChunk* p = Chunk();
+    return p == nullptr ? 0.0f : GainOf(*p);
+}
+
+int32_t CSweepingFilter2::GetCutoff() {
+    const SSweepingFilterChunk* p = Chunk();
+    return p == nullptr ? 0 : CutoffOf(*p);
+}
+
+// ---- The tick's block ----
+
 bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
     if (NoteHasEnded(add)) {
         return false;
@@ -29,7 +66,7 @@ bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
         m_fNotePitch += m_fPitchStep;
     }
 
-    const int32_t target = GetCutoff();
+    const int32_t target = CutoffOf(*p);
     const int32_t start = m_nLastCutoffIndex < 0 ? target : m_nLastCutoffIndex;
     b.m_nCutoffStart = start;
     b.m_nCutoffStep = (target - start) / n;
@@ -43,7 +80,7 @@ bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
     b.m_nPoles = m_nPoles;
 
     // The ladders lower the gain by the resonance they add back with their (k + 1) factor.
-    float gain = GetGain();
+    float gain = GainOf(*p);
     if (m_nModel == kModelLadder) {
         gain /= 5.0f * b.m_fResonance + 1.0f;
     } else if (m_nModel == kModelDiodeLadder && !b.m_bCompensation) {
@@ -92,6 +129,13 @@ bool CSweepingFilter2::PrepareBlock(SZeroDelayFilterBlock& b, bool add) {
 }
 
 void CSweepingFilter2::RenderModel(bool add, void (*routine)(const SZeroDelayFilterBlock&, bool)) {
+    if (m_pBatch != nullptr && routine != nullptr) {
+        // Prepared where the batch keeps it (PrepareBlock sets every field), not copied there.
+        if (SZeroDelayFilterBlock* kept = m_pBatch->NextBlock()) {
+            if (PrepareBlock(*kept, add)) m_pBatch->Keep(routine, add);
+            return;
+        }
+    }
     SZeroDelayFilterBlock b;
     if (!PrepareBlock(b, add)) return;
     if (m_pBatch != nullptr) {

@@ -33,8 +33,26 @@ struct F8x2 {
 inline F8x2 Max(F8x2 v, F8x2 c) { return {Max(v.lo, c.lo), Max(v.hi, c.hi)}; }
 inline F8x2 Min(F8x2 v, F8x2 c) { return {Min(v.lo, c.lo), Min(v.hi, c.hi)}; }
 inline F8x2 Select(F8x2 mask, F8x2 a, F8x2 b) { return {Select(mask.lo, a.lo, b.lo), Select(mask.hi, a.hi, b.hi)}; }
+// Each half reads its eight pairs with two gathers, as F8's read does, but takes lanes 0, 1, 4
+// and 5 in the first and 2, 3, 6 and 7 in the second: parting each half's first and second
+// values then leaves them in lane order, one permutation of the indices in place of two of the
+// values.
+[[gnu::always_inline]] inline F8 TanHTableReadInOrder(const float* table, F8 p) {
+    const __m256i ip = _mm256_cvttps_epi32(p.v);
+    const __m256i pair = _mm256_permute4x64_epi64(_mm256_srli_epi32(ip, 12), _MM_SHUFFLE(3, 1, 2, 0));
+    const F8 f(_mm256_cvtepi32_ps(_mm256_and_si256(ip, _mm256_set1_epi32(4095))));
+    const double* pairs = reinterpret_cast<const double*>(table);
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256 a = _mm256_castpd_ps(_mm256_mask_i32gather_pd(zero, pairs, _mm256_castsi256_si128(pair), every, 8));
+    const __m256 b =
+        _mm256_castpd_ps(_mm256_mask_i32gather_pd(zero, pairs, _mm256_extracti128_si256(pair, 1), every, 8));
+    return F8(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))) * (F8(4095.0f) - f) +
+           F8(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))) * f;
+}
+
 [[gnu::always_inline]] inline F8x2 TanHTableRead(const float* table, F8x2 p) {
-    return {TanHTableRead(table, p.lo), TanHTableRead(table, p.hi)};
+    return {TanHTableReadInOrder(table, p.lo), TanHTableReadInOrder(table, p.hi)};
 }
 
 template <>

@@ -1,7 +1,9 @@
 // The state-variable, diode-ladder and MS20 models' frames and their side-by-side block routines, written once over the sample type: float, F4 and, in files built for AVX and AVX-512, F8 and F16.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
 
 #include "dsp/common/LadderPrologue.h"
@@ -53,6 +55,20 @@ struct SModelLanes {
         }
         Moves::LoadRows(inputs, offset, x);
     }
+    // Every lane's setup begin(block), seen by each(setup, lane), and each of its settings
+    // fields[k] as one vector of its lanes, out[k]: the settings go from each setup straight to
+    // their rows, the setups never to memory whole.
+    template <typename Setup, size_t N, typename Begin, typename EachSetup>
+    [[gnu::always_inline]] void Settings(Begin begin, float Setup::*const (&fields)[N], V (&out)[N],
+                                         EachSetup each) const {
+        float rows[N][W];
+        for (int l = 0; l < W; ++l) {
+            const Setup su = begin(*b[l]);
+            each(su, l);
+            for (size_t k = 0; k < N; ++k) rows[k][l] = su.*fields[k];
+        }
+        for (size_t k = 0; k < N; ++k) out[k] = V::Lanes(rows[k]);
+    }
     template <typename F>
     V Each(F f) const {
         float x[W];
@@ -102,6 +118,9 @@ struct SModelLanes {
             V x[4], z[4], out[4];
             LoadInputs(2 * j, x);
             Moves::LoadRows(noises, 2 * j, z);
+            // Both frames written out: kept as a loop, the pair's frames index their inputs and
+            // outputs through memory.
+#pragma GCC unroll 2
             for (int h = 0; h < 4; h += 2) {
                 const auto& c = coefficients();
                 out[h] = gain * frame(0, x[h] * d + z[h], z[h], c);
@@ -150,6 +169,13 @@ inline void StoreStatePairs(const SZeroDelayFilterBlock& b, const F4 (&s)[N]) {
         b.m_pStateRight[k] = states[k][1];
     }
 }
+
+#ifdef __AVX512F__
+// Whether two vectors hold the same bits in every lane.
+inline bool SameBits(F16 a, F16 b) {
+    return _mm512_cmpneq_epi32_mask(_mm512_castps_si512(a.v), _mm512_castps_si512(b.v)) == 0;
+}
+#endif
 
 // ---- State-variable ----
 
@@ -217,13 +243,14 @@ template <bool Normal, bool Unsaturated = false, typename T>
     }
 }
 
-// Whether a block's saturation leaves Cb, D and every frame's N at 1 (N is (1 + 0 · i²) · 1).
-inline bool UnsaturatedStateVariable(const SStateVariableSetup& su) {
-    return su.Cb == 1.0f && su.D == 1.0f && su.bandSpread == 0.0f && su.invCb == 1.0f;
-}
+// Whether a block's saturation leaves Cb, D and every frame's N at 1: where Cb is 1, the band
+// spread is (1 - 1) · ... = 0 and 1 / Cb is 1, so N is (1 + 0 · i²) · 1.
+inline bool UnsaturatedStateVariable(const SStateVariableSetup& su) { return su.Cb == 1.0f && su.D == 1.0f; }
 
+// Flattened, as the diode ladder's: the compiler called the output writes of each pair of frames
+// out of line, the pair's outputs passing through memory to them.
 template <bool Normal, typename V>
-void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+[[gnu::flatten]] void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     constexpr int W = V::kLanes;
     const SModelLanes<V> lanes(blocks, add, count);
     if (!lanes.SharesEngineTables()) {
@@ -231,18 +258,17 @@ void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const 
             (Normal ? Models::StateVariableNormal : Models::StateVariableBasic)(*blocks[l], add[l]);
         return;
     }
-    SStateVariableSetup su[W];
-    for (int l = 0; l < W; ++l) su[l] = BeginStateVariable(*lanes.b[l]);
-    auto setup = [&lanes, &su](float SStateVariableSetup::*m) {
-        return lanes.Each([&su, m](const SZeroDelayFilterBlock&, int l) { return su[l].*m; });
-    };
-    const V d = setup(&SStateVariableSetup::d), H = setup(&SStateVariableSetup::H), X = setup(&SStateVariableSetup::X);
-    const V wl = setup(&SStateVariableSetup::wl), wh = setup(&SStateVariableSetup::wh),
-            wb = setup(&SStateVariableSetup::wb);
-    const V Cb = setup(&SStateVariableSetup::Cb), D = setup(&SStateVariableSetup::D);
-    const V bandSpread = setup(&SStateVariableSetup::bandSpread), invCb = setup(&SStateVariableSetup::invCb);
-    const V gain = setup(&SStateVariableSetup::gain);
-    const V gainStep = setup(&SStateVariableSetup::gainStep);
+    using S = SStateVariableSetup;
+    static constexpr float S::*kSettings[] = {&S::d,  &S::H, &S::X,          &S::wl,    &S::wh,   &S::wb,
+                                              &S::Cb, &S::D, &S::bandSpread, &S::invCb, &S::gain, &S::gainStep};
+    V settings[std::size(kSettings)];
+    bool unsaturated = true;
+    lanes.Settings(BeginStateVariable, kSettings, settings,
+                   [&unsaturated](const S& su, int) { unsaturated = unsaturated && UnsaturatedStateVariable(su); });
+    // In kSettings' order (named apart from the array: the frames' lambdas take them by name).
+    const V d = settings[0], H = settings[1], X = settings[2], wl = settings[3], wh = settings[4], wb = settings[5];
+    const V Cb = settings[6], D = settings[7], bandSpread = settings[8], invCb = settings[9];
+    const V gain = settings[10], gainStep = settings[11];
     V left[4], right[4];
     lanes.LoadStates(left, right);
     // The states the frames move, apart from the arrays: those go to memory whole, and every
@@ -272,8 +298,6 @@ void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const 
                                                                wl, wh, wb, tanh, tanhAsym);
             });
     };
-    bool unsaturated = true;
-    for (int l = 0; l < W; ++l) unsaturated = unsaturated && UnsaturatedStateVariable(su[l]);
     unsaturated ? run(std::true_type{}) : run(std::false_type{});
     left[0] = l1, left[1] = l2, right[0] = r1, right[1] = r2;
     lanes.StoreStates(left, right, count, 2);
@@ -310,14 +334,17 @@ inline SDiodeCoefficients<T> DiodeCoefficients(T k, T g) {
     return c;
 }
 
-template <typename T>
+// Unsaturated (C and Q both 1, see UnsaturatedDiode), the frame leaves out its multiplications
+// by them, which give back what they multiply.
+template <bool Unsaturated = false, typename T>
 [[gnu::always_inline]] inline T DiodeFrame(SLadderChannel<T>& s, T x, const SDiodeCoefficients<T>& c, T C, T Q) {
     const T w4 = c.tau * s.s4;
     const T w3 = c.G4 * (s.s3 + c.h * w4);
     const T w2 = c.G3 * (s.s2 + c.h * w3);
     const T w1 = c.G2 * (s.s1 + c.g * w2);
-    const T u = c.D * (x - (w4 + c.gamma * w2 + c.pi * w1 + c.alpha * w3) * c.k) * C;
-    const T y = Q * AsymmetricCubic(u);
+    const T fed = c.D * (x - (w4 + c.gamma * w2 + c.pi * w1 + c.alpha * w3) * c.k);
+    const T u = Unsaturated ? fed : fed * C;
+    const T y = Unsaturated ? AsymmetricCubic(u) : Q * AsymmetricCubic(u);
     const T m1 = c.kappa * ((w2 + y + c.epsilon * y + c.delta * w1) - s.s1);
     const T y1 = s.s1 + m1;
     s.s1 = m1 + y1;
@@ -369,49 +396,51 @@ inline SDiodeSetup BeginDiodeLadder(const SZeroDelayFilterBlock& b) {
             b.m_pResonanceScaling + SaturationShift(C)};
 }
 
+// Whether a block's saturation leaves C and Q at 1: where C is 1, Q is (1 + 0.3 · 0) / 1.
+inline bool UnsaturatedDiode(const SDiodeSetup& su) { return su.C == 1.0f; }
+
+// Flattened: every call inlined into it, the pair's output writes among them.
 template <typename V>
-void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+[[gnu::flatten]] void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     constexpr int W = V::kLanes;
     const SModelLanes<V> lanes(blocks, add, count);
-    SDiodeSetup su[W];
-    for (int l = 0; l < W; ++l) su[l] = BeginDiodeLadder(*lanes.b[l]);
-    auto setup = [&lanes, &su](float SDiodeSetup::*m) {
-        return lanes.Each([&su, m](const SZeroDelayFilterBlock&, int l) { return su[l].*m; });
-    };
-    const V C = setup(&SDiodeSetup::C), scale = setup(&SDiodeSetup::scale), d = setup(&SDiodeSetup::d);
-    const V H = setup(&SDiodeSetup::H), X = setup(&SDiodeSetup::X), Q = setup(&SDiodeSetup::Q);
-    V gain = setup(&SDiodeSetup::gain);
-    const V gainStep = setup(&SDiodeSetup::gainStep);
+    using S = SDiodeSetup;
+    static constexpr float S::*kSettings[] = {&S::C, &S::scale, &S::d, &S::H, &S::X, &S::Q, &S::gain, &S::gainStep};
+    V settings[std::size(kSettings)];
+    const float* tables[3][W];
+    int32_t offsets[3][W] = {};
+    bool unsaturated = true;
+    lanes.Settings(BeginDiodeLadder, kSettings, settings, [&](const S& su, int l) {
+        const SZeroDelayFilterBlock& b = *lanes.b[l];
+        tables[0][l] = b.m_pResonanceTable;
+        tables[1][l] = b.m_pResonanceScaling;
+        offsets[1][l] = static_cast<int32_t>(su.RSc - b.m_pResonanceScaling);
+        tables[2][l] = b.m_pTangent;
+        unsaturated = unsaturated && UnsaturatedDiode(su);
+    });
+    // In kSettings' order.
+    const V C = settings[0], scale = settings[1], d = settings[2], H = settings[3], X = settings[4], Q = settings[5];
+    V gain = settings[6];
+    const V gainStep = settings[7];
     const SLaneOutputs<V> writes(lanes.b, lanes.adds, count);
     V ls[4], rs[4];
     lanes.LoadStates(ls, rs);
     SLadderChannel<V> left{ls[0], ls[1], ls[2], ls[3]}, right{rs[0], rs[1], rs[2], rs[3]};
-    const float* tables[3][W];
-    int32_t offsets[3][W] = {};
-    for (int l = 0; l < W; ++l) {
-        tables[0][l] = lanes.b[l]->m_pResonanceTable;
-        tables[1][l] = lanes.b[l]->m_pResonanceScaling;
-        offsets[1][l] = static_cast<int32_t>(su[l].RSc - lanes.b[l]->m_pResonanceScaling);
-        tables[2][l] = lanes.b[l]->m_pTangent;
-    }
     SCutoffReads<V, 3> reads(lanes.b, 2, tables, offsets);
-    const auto next = [&]() __attribute__((always_inline)) {
-        V t[3];
-        reads.Read(t);
-        // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
-        return DiodeCoefficients(t[0] * (H + t[1] * X), scale * t[2]);
-    };
     // coefficients() gives a pair of frames' coefficients and their output scale.
-    const auto run = [&](auto coefficients) __attribute__((always_inline)) {
+    const auto run = [&](auto coefficients, auto unsaturatedTag) __attribute__((always_inline)) {
+        constexpr bool Unsaturated = decltype(unsaturatedTag)::value;
         const int frames = lanes.b[0]->m_nFrames;
         for (int j = 0; j < frames; j += 2) {
             const auto& [c, outScale] = coefficients();
             V x[4], z[4], out[4];
             lanes.LoadInputs(2 * j, x);
             SModelLanes<V>::Moves::LoadRows(lanes.noises, 2 * j, z);
+            // Both frames written out, as in RunFramesWith.
+#pragma GCC unroll 2
             for (int h = 0; h < 4; h += 2) {
-                const V yl = DiodeFrame(left, x[h] * d + z[h], c, C, Q);
-                const V yr = DiodeFrame(right, x[h + 1] * d + z[h + 1], c, C, Q);
+                const V yl = DiodeFrame<Unsaturated>(left, x[h] * d + z[h], c, C, Q);
+                const V yr = DiodeFrame<Unsaturated>(right, x[h + 1] * d + z[h + 1], c, C, Q);
                 const V G = outScale * gain;
                 out[h] = G * yl;
                 out[h + 1] = G * yr;
@@ -424,16 +453,78 @@ void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bo
         SDiodeCoefficients<V> c;
         V outScale;
     };
-    const auto pair = [&]() __attribute__((always_inline)) {
-        const SDiodeCoefficients<V> c = next();
-        return SPair{c, c.k + V(1.0f)};
+    // A pair's coefficients, worked out from the tables' values t alone, and its output scale.
+    const auto setPair = [&](SPair & p, const V(&t)[3]) __attribute__((always_inline)) {
+        // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
+        p.c = DiodeCoefficients(t[0] * (H + t[1] * X), scale * t[2]);
+        p.outScale = p.c.k + V(1.0f);
     };
+    const auto runSaturated = [&](auto coefficients) __attribute__((always_inline)) {
+        unsaturated ? run(coefficients, std::true_type{}) : run(coefficients, std::false_type{});
+    };
+    // The first pair's reads and coefficients, then each pair's; the coefficients are handed
+    // out by reference (a copy of them every pair of frames would go through memory).
+    V t[3];
+    reads.Read(t);
+    SPair current;
+    setPair(current, t);
     if (HoldsCutoff(lanes.b, W)) {
-        // Handed out by reference: a copy of them every pair of frames would go through memory.
-        const SPair held = pair();
-        run([&held]() -> const SPair& { return held; });
+        runSaturated([&current]() -> const SPair& { return current; });
+    } else if constexpr (W < 16) {
+        // Read lane by lane (without gathers), the tables are read again only where a pair's step
+        // moves a lane's table position (index >> 8; the resonance table's, index >> 9, moves
+        // only with it): a slow sweep's pairs keep the last pair's values and coefficients.
+        alignas(16) int32_t index[W], step[W];
+        const float* at[3][W];
+        for (int l = 0; l < W; ++l) {
+            index[l] = lanes.b[l]->m_nCutoffStart;
+            step[l] = 2 * lanes.b[l]->m_nCutoffStep;
+            for (int k = 0; k < 3; ++k) at[k][l] = tables[k][l] + offsets[k][l];
+        }
+        bool first = true;
+        runSaturated([&]() -> const SPair& {
+            if (first) {
+                first = false;
+                return current;
+            }
+            // Four lanes at a time: a position moved where the index's bits above the lowest
+            // eight changed.
+            __m128i moved = _mm_setzero_si128();
+            for (int l = 0; l < W; l += 4) {
+                __m128i* at4 = reinterpret_cast<__m128i*>(index + l);
+                const __m128i was = _mm_load_si128(at4);
+                const __m128i next = _mm_add_epi32(was, _mm_load_si128(reinterpret_cast<const __m128i*>(step + l)));
+                moved = _mm_or_si128(moved, _mm_srli_epi32(_mm_xor_si128(next, was), 8));
+                _mm_store_si128(at4, next);
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(moved, _mm_setzero_si128())) != 0xFFFF) {
+                float x[3][W];
+                for (int l = 0; l < W; ++l) {
+                    x[0][l] = at[0][l][index[l] >> 9];
+                    for (int k = 1; k < 3; ++k) x[k][l] = at[k][l][index[l] >> 8];
+                }
+                for (int k = 0; k < 3; ++k) t[k] = V::Lanes(x[k]);
+                setPair(current, t);
+            }
+            return current;
+        });
     } else {
-        run(pair);
+        // A slow sweep reads the same values pair after pair (its index moves on by less than a
+        // table step): the coefficients are then the last pair's.
+        bool first = true;
+        runSaturated([&]() -> const SPair& {
+            if (first) {
+                first = false;
+                return current;
+            }
+            V next[3];
+            reads.Read(next);
+            if (!SameBits(next[0], t[0]) || !SameBits(next[1], t[1]) || !SameBits(next[2], t[2])) {
+                for (int k = 0; k < 3; ++k) t[k] = next[k];
+                setPair(current, t);
+            }
+            return current;
+        });
     }
     const V outL[4] = {left.s1, left.s2, left.s3, left.s4}, outR[4] = {right.s1, right.s2, right.s3, right.s4};
     lanes.StoreStates(outL, outR, count, 4);

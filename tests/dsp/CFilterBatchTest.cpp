@@ -118,6 +118,9 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         bool unsaturated = false;
         // Every voice's filters have the first voice's settings but for gains and cutoffs.
         bool sharedSettings = false;
+        // The cutoffs move by less than a table step from pair to pair of frames (some hold), so
+        // that pairs in a row read the same table values.
+        bool slowSweeps = false;
     } cases[] = {
         {"ladder basic", Models::LadderBasic, Models::LadderBasic},
         {"ladder normal", Models::LadderNormal, Models::LadderNormal},
@@ -150,6 +153,9 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         {"state-variable normal unsaturated", Models::StateVariableNormal, Models::StateVariableNormal, kSharedOutput,
          true, true},
         {"state-variable basic unsaturated", Models::StateVariableBasic, Models::StateVariableBasic, kSideBySide, false,
+         true},
+        {"diode ladder unsaturated", Models::DiodeLadderBasic, Models::DiodeLadderBasic, kSharedOutput, true, true},
+        {"diode ladder, slow sweeps", Models::DiodeLadderBasic, Models::DiodeLadderBasic, kSeries, false, false, false,
          true},
         {"MS20 adding into one output", Models::MS20LPNormal, Models::MS20LPNormal, kSharedOutput, true},
         {"diode ladder adding into one output", Models::DiodeLadderBasic, Models::DiodeLadderBasic, kSharedOutput,
@@ -208,6 +214,7 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
                                 SZeroDelayFilterBlock& b = r->blocks[k];
                                 b.m_nCutoffStart = fresh.blocks[k].m_nCutoffStart;
                                 b.m_nCutoffStep = fresh.blocks[k].m_nCutoffStep;
+                                if (c.slowSweeps) b.m_nCutoffStep = 37 * ((v + k) % 4);
                                 b.m_fResonance = fresh.blocks[k].m_fResonance;
                                 r->add[k] = fresh.add[k];
                             }
@@ -248,15 +255,22 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
     }
 }
 
+// One voice's chain twice, wired in series: one copy to filter alone, one to batch.
+struct STwinVoices {
+    STables t = BuildTables(44100, 1);
+    std::vector<float> noise = DenormalNoise(2 * kFrames + 2 * (CFilterBatch::kVoices + 1));
+    SVoiceRig a = MakeVoice(t, noise, 0, 0), g = MakeVoice(t, noise, 0, 0);
+    STwinVoices() {
+        a.Wire();
+        g.Wire();
+    }
+};
+
 // A voice that queues more blocks than a batch keeps has the extra one filtered at once, after
 // its earlier ones, so its chain still runs in order.
 TEST(FilterBatch, ABlockBeyondTheVoicesShareRunsAtOnceInOrder) {
-    const STables t = BuildTables(44100, 1);
-    const std::vector<float> noise = DenormalNoise(2 * kFrames + 2 * (CFilterBatch::kVoices + 1));
-    SVoiceRig a = MakeVoice(t, noise, 0, 0);
-    SVoiceRig g = MakeVoice(t, noise, 0, 0);
-    a.Wire();
-    g.Wire();
+    STwinVoices twins;
+    SVoiceRig &a = twins.a, &g = twins.g;
     // Three filters in series on one voice: the third reads the second's output.
     std::vector<float> thirdA(2 * kFrames), thirdG(2 * kFrames);
     SZeroDelayFilterBlock extraA = a.blocks[1], extraG = g.blocks[1];
@@ -279,6 +293,35 @@ TEST(FilterBatch, ABlockBeyondTheVoicesShareRunsAtOnceInOrder) {
     batch.Queue(extraG, Models::LadderBasic, false);
     EXPECT_TRUE(batch.IsEmpty());
     ExpectSameBits(thirdA, thirdG, "third output");
+}
+
+// Blocks prepared where the batch keeps them run as queued ones do; a block taken but not kept
+// is never filtered, and a voice whose blocks are all kept is offered none.
+TEST(FilterBatch, BlocksPreparedInPlaceRunAsQueuedOnes) {
+    STwinVoices twins;
+    SVoiceRig &a = twins.a, &g = twins.g;
+    Models::StateVariableNormal(a.blocks[0], a.add[0]);
+    Models::StateVariableNormal(a.blocks[1], a.add[1]);
+    CFilterBatch batch;
+    batch.SetVoice(-1);
+    EXPECT_EQ(batch.NextBlock(), nullptr);
+    batch.SetVoice(0);
+    // Taken and dropped: a block that writes over the first output.
+    SZeroDelayFilterBlock* dropped = batch.NextBlock();
+    ASSERT_NE(dropped, nullptr);
+    *dropped = g.blocks[1];
+    dropped->m_pOutput = g.first.data();
+    for (int k = 0; k < 2; ++k) {
+        SZeroDelayFilterBlock* kept = batch.NextBlock();
+        ASSERT_NE(kept, nullptr);
+        *kept = g.blocks[k];
+        batch.Keep(Models::StateVariableNormal, g.add[k]);
+    }
+    EXPECT_EQ(batch.NextBlock(), nullptr);
+    batch.Run();
+    EXPECT_TRUE(batch.IsEmpty());
+    ExpectSameBits(a.first, g.first, "first output");
+    ExpectSameBits(a.second, g.second, "second output");
 }
 
 }  // namespace
