@@ -105,9 +105,8 @@ void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, i
 }
 
 // Left and right side by side (see LoadFramePair).
-template <bool Add>
-void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
-    const SDiodeSetup su = BeginDiodeLadder(b);
+template <bool Add, bool Unsaturated>
+void RenderDiodeLadder(const SZeroDelayFilterBlock& b, const SDiodeSetup& su) {
     const float* RX = b.m_pResonanceTable;
     const float* in = b.m_pInput;
     const float* z = b.m_pDenormalNoise;
@@ -116,24 +115,32 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b) {
     F4 states[4];
     LoadStatePairs(b, states);
     SLadderChannel<F4> s{states[0], states[1], states[2], states[3]};
-    const F4 C(su.C), Q(su.Q), d(su.d);
+    const F4 C(su.C), Q(su.Q), d(su.d), H(su.H), X(su.X), scale(su.scale);
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
     float gain = su.gain;
 
-    for (int j = 0; j < b.m_nFrames; j += 2) {
+    SDiodePair<F4> p;
+    const auto read = [&]() __attribute__((always_inline)) {
         const int i = index >> 8;
-        const int q = index >> 9;
-        // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
-        const SDiodeCoefficients<F4> c =
-            DiodeCoefficients(F4(RX[q] * (su.H + su.RSc[i] * su.X)), F4(su.scale * b.m_pTangent[i]));
-        const F4 outScale = c.k + F4(1.0f);
+        SetDiodePair(p, F4(RX[index >> 9]), F4(su.RSc[i]), F4(b.m_pTangent[i]), H, X, scale);
+    };
+    read();
+    for (int j = 0; j < b.m_nFrames; j += 2) {
+        // The tables are read again only where the pair's step moves the table position (index >> 8;
+        // the resonance table's, index >> 9, moves only with it): a slow sweep's pairs keep the
+        // last pair's coefficients.
+        if (j != 0) {
+            const int32_t was = index;
+            index += pairStep;
+            if ((index >> 8) != (was >> 8)) read();
+        }
         for (int f = j; f < j + 2; ++f) {
-            const F4 y = DiodeFrame(s, LoadFramePair(in + 2 * f) * d + LoadFramePair(z + 2 * f), c, C, Q);
-            WriteFramePair<Add>(out + 2 * f, outScale * F4(gain), y);
+            const F4 y =
+                DiodeFrame<Unsaturated>(s, LoadFramePair(in + 2 * f) * d + LoadFramePair(z + 2 * f), p.c, C, Q);
+            WriteFramePair<Add>(out + 2 * f, p.outScale * F4(gain), y);
             gain += su.gainStep;
         }
-        index += pairStep;
     }
     const F4 after[4] = {s.s1, s.s2, s.s3, s.s4};
     StoreStatePairs(b, after);
@@ -232,7 +239,12 @@ void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* 
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add) {
-    add ? RenderDiodeLadder<true>(block) : RenderDiodeLadder<false>(block);
+    const SDiodeSetup su = BeginDiodeLadder(block);
+    if (UnsaturatedDiode(su)) {
+        add ? RenderDiodeLadder<true, true>(block, su) : RenderDiodeLadder<false, true>(block, su);
+    } else {
+        add ? RenderDiodeLadder<true, false>(block, su) : RenderDiodeLadder<false, false>(block, su);
+    }
 }
 
 void CZeroDelayFilterModels::MS20LPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {

@@ -334,6 +334,23 @@ inline SDiodeCoefficients<T> DiodeCoefficients(T k, T g) {
     return c;
 }
 
+// A pair of frames' coefficients and their output scale.
+template <typename T>
+struct SDiodePair {
+    SDiodeCoefficients<T> c;
+    T outScale;
+};
+
+// A pair's coefficients, worked out from its table reads alone (the resonance table's, the
+// resonance scaling's and the tangent's), and its output scale.
+template <typename T>
+[[gnu::always_inline]] inline void SetDiodePair(SDiodePair<T>& p, T resonance, T scaling, T tangent, T H, T X,
+                                                T scale) {
+    // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
+    p.c = DiodeCoefficients(resonance * (H + scaling * X), scale * tangent);
+    p.outScale = p.c.k + T(1.0f);
+}
+
 // Unsaturated (C and Q both 1, see UnsaturatedDiode), the frame leaves out its multiplications
 // by them, which give back what they multiply.
 template <bool Unsaturated = false, typename T>
@@ -449,15 +466,9 @@ template <typename V>
             writes.Write(2 * j, out);
         }
     };
-    struct SPair {
-        SDiodeCoefficients<V> c;
-        V outScale;
-    };
-    // A pair's coefficients, worked out from the tables' values t alone, and its output scale.
+    using SPair = SDiodePair<V>;
     const auto setPair = [&](SPair & p, const V(&t)[3]) __attribute__((always_inline)) {
-        // The stage factors of the scaled tangent (the channel's tables hold them unscaled).
-        p.c = DiodeCoefficients(t[0] * (H + t[1] * X), scale * t[2]);
-        p.outScale = p.c.k + V(1.0f);
+        SetDiodePair(p, t[0], t[1], t[2], H, X, scale);
     };
     const auto runSaturated = [&](auto coefficients) __attribute__((always_inline)) {
         unsaturated ? run(coefficients, std::true_type{}) : run(coefficients, std::false_type{});
