@@ -119,6 +119,7 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b, const SDiodeSetup& su) {
     int32_t index = b.m_nCutoffStart;
     const int32_t pairStep = 2 * b.m_nCutoffStep;
     float gain = su.gain;
+    const float gainStep = su.gainStep;
 
     SDiodePair<F4> p;
     const auto read = [&]() __attribute__((always_inline)) {
@@ -133,13 +134,13 @@ void RenderDiodeLadder(const SZeroDelayFilterBlock& b, const SDiodeSetup& su) {
         if (j != 0) {
             const int32_t was = index;
             index += pairStep;
-            if ((index >> 8) != (was >> 8)) read();
+            if (((index ^ was) >> 8) != 0) read();
         }
         for (int f = j; f < j + 2; ++f) {
             const F4 y =
                 DiodeFrame<Unsaturated>(s, LoadFramePair(in + 2 * f) * d + LoadFramePair(z + 2 * f), p.c, C, Q);
             WriteFramePair<Add>(out + 2 * f, p.outScale * F4(gain), y);
-            gain += su.gainStep;
+            gain += gainStep;
         }
     }
     const F4 after[4] = {s.s1, s.s2, s.s3, s.s4};
