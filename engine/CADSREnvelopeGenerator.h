@@ -14,6 +14,20 @@ struct SADSREnvelopeGeneratorChunk;
 struct SEnvelopeStageModulateable;
 struct SAnalogEnvelopeModel;
 
+// The choice of the way an envelope's tick goes, made apart from the ways, which save what they
+// need on their own: the end section holds its level, a stage moves along its curve, or a held
+// stage rests at its first tick.
+template <class End, class Moving, class Rest>
+inline void TakeEnvelopeWay(int32_t section, int32_t endSection, bool hold, int32_t counter, End end, Moving moving,
+                            Rest rest) {
+    if (section >= endSection)
+        end();
+    else if (!hold || counter != 0)
+        moving();
+    else
+        rest();
+}
+
 // A control-rate module: one value per tick, written to its slot of the modulation-source table.
 // Sections: 0 attack, 1 decay, 2 release (the sustain is the hold at its start), 3 end.
 class CADSREnvelopeGenerator : public CMIDISynth, public CModulationSource {

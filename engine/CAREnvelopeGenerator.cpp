@@ -142,15 +142,10 @@ inline float CAREnvelopeGenerator::StartLevel() const {
 }
 
 void CAREnvelopeGenerator::ReSample() {
-    // Only the choice of the way: each way saves what it needs itself.
     if (m_pParameters == nullptr) return;
-    if (m_Section >= m_nEndSection) {
-        ReSampleEnd();
-    } else if (!m_bHold || m_nCounter != 0) {
-        ReSampleMoving();
-    } else {
-        ReSampleRest();
-    }
+    TakeEnvelopeWay(
+        m_Section, m_nEndSection, m_bHold, m_nCounter, [this] { ReSampleEnd(); }, [this] { ReSampleMoving(); },
+        [this] { ReSampleRest(); });
 }
 
 void CAREnvelopeGenerator::ReSampleEnd() {
