@@ -632,6 +632,13 @@ private:
 };
 #endif
 
+// f(0) to f(N - 1) in one run of code, not a loop.
+template <int N, typename F>
+[[gnu::always_inline]] inline void Unrolled(F&& f) {
+    [&]<int... k>(std::integer_sequence<int, k...>) __attribute__((always_inline)) { (f(k), ...); }
+    (std::make_integer_sequence<int, N>{});
+}
+
 // One side's states back to the first count blocks.
 template <typename V>
 [[gnu::always_inline]] inline void StoreLadderStates(const SLadderChannel<V>& s, const SZeroDelayFilterBlock* const* b,
@@ -743,12 +750,11 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     };
     auto next = [&]() __attribute__((always_inline)) {
         SPair p;
-#pragma GCC unroll 2
-        for (int g = 0; g < Groups; ++g) {
+        Unrolled<Groups>([&](int g) __attribute__((always_inline)) {
             V rx, rs, t1, t2;
             (g == 0 ? tables0 : tables1).Next(rx, rs, t1, t2);
             p.c[g] = LadderCoefficients(rx, rs, t1, t2, groups[g].H, groups[g].X);
-        }
+        });
         return p;
     };
     // Where no lane's cutoff moves, every pair has the first pair's coefficients.
@@ -765,11 +771,9 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
                 Moves::LoadRows(groups[g].inputs, 2 * j, x[g]);
                 Moves::LoadRows(groups[g].noises, 2 * j, z[g]);
             }
-            // Unrolled: as a loop, the frames' states would pass through memory.
-#pragma GCC unroll 2
-            for (int h = 0; h < 4; h += 2) {
-#pragma GCC unroll 2
-                for (int g = 0; g < Groups; ++g) {
+            // Unrolled: as loops, the frames' states would pass through memory.
+            auto frame = [&](int h) __attribute__((always_inline)) {
+                Unrolled<Groups>([&](int g) __attribute__((always_inline)) {
                     SGroup& gr = groups[g];
                     const SLadderCoefficients<V>& c = pair.c[g];
                     const V yl = LadderFrame<Normal, OnlyLast>(gr.left, x[g][h] * gr.d, z[g][h], c.g, c.g2, c.g3, c.F,
@@ -780,8 +784,10 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
                     out[g][h] = G * yl;
                     out[g][h + 1] = G * yr;
                     gr.gain += gr.gainStep;
-                }
-            }
+                });
+            };
+            frame(0);
+            frame(2);
             if (anyAdd) {
                 // Every lane reads before any writes, so a repeated block adds what block 0 adds.
                 V o[Groups][4];
