@@ -82,6 +82,11 @@ public:
     static void LadderNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderBasicWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    // The ladder's nine to sixteen blocks in two AVX vectors side by side, whose frames' chains
+    // overlap, where the processor has AVX but its AVX-512 lanes are not taken (built with the
+    // Wide forms).
+    static void LadderBasicPaired(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+    static void LadderNormalPaired(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static bool HasWideLanes();
     static bool UseGatheredLanes(bool use);
     // The same for nine to sixteen blocks in one AVX-512 vector, built apart for AVX-512: called

@@ -72,9 +72,15 @@ bool HasGatheredLanes();
 // one vector of more lanes takes about the time of a narrower one.
 void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count, LaneRoutine widest,
                   LaneRoutine wide, LaneRoutine narrow, LaneRoutine gathered = nullptr, LaneRoutine gathers = nullptr,
-                  LaneRoutine paired = nullptr) {
+                  LaneRoutine paired = nullptr, LaneRoutine pairedWide = nullptr) {
     bool hasWidest = widest != nullptr && Models::HasWidestLanes();
     const bool hasWide = Models::HasWideLanes();
+    // Without the AVX-512 lanes, a model with a pair-of-vectors routine built for AVX alone runs
+    // its blocks beyond eight sixteen to it.
+    if (!hasWidest && hasWide && pairedWide != nullptr) {
+        widest = pairedWide;
+        hasWidest = true;
+    }
     // A processor with AVX-512 has AVX2's gathers for the eight lanes too; one with AVX2 alone
     // takes them where the model's table reads are the frames' own.
     if (gathered != nullptr && Models::HasWidestLanes()) {
@@ -213,12 +219,12 @@ bool CZeroDelayFilterModels::UseGatheredLanes(bool use) {
 
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderGroups(blocks, add, count, LadderBasicWidest, LadderBasicWide, RenderLadderLanes<false, F4>,
-                 LadderBasicWideGathered);
+                 LadderBasicWideGathered, nullptr, nullptr, LadderBasicPaired);
 }
 
 void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderGroups(blocks, add, count, LadderNormalWidest, LadderNormalWide, RenderLadderLanes<true, F4>,
-                 LadderNormalWideGathered);
+                 LadderNormalWideGathered, nullptr, nullptr, LadderNormalPaired);
 }
 
 void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,

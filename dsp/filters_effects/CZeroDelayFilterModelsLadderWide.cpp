@@ -1,4 +1,4 @@
-// The ladder's, the state-variable's, the diode ladder's and the MS20's side-by-side routines eight blocks to a vector; this file alone is built for AVX.
+// The ladder's, the state-variable's, the diode ladder's and the MS20's side-by-side routines eight blocks to a vector, and the ladder's sixteen to a pair of vectors; this file alone is built for AVX.
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "dsp/filters_effects/FilterModelLanes.h"
 #include "dsp/filters_effects/LadderLanes.h"
@@ -13,6 +13,15 @@ void CZeroDelayFilterModels::LadderBasicWide(const SZeroDelayFilterBlock* const*
 
 void CZeroDelayFilterModels::LadderNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RenderLadderLanes<true, F8>(blocks, add, count);
+}
+
+void CZeroDelayFilterModels::LadderBasicPaired(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RenderLadderLanes<false, F8, 2>(blocks, add, count);
+}
+
+void CZeroDelayFilterModels::LadderNormalPaired(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                                int count) {
+    RenderLadderLanes<true, F8, 2>(blocks, add, count);
 }
 
 void CZeroDelayFilterModels::StateVariableBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add,

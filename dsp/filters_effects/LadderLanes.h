@@ -632,14 +632,38 @@ private:
 };
 #endif
 
-// One to V::kLanes blocks side by side, a block in each lane, each with its own output (every
-// lane is written at once: the frames' pace depends on it). Lanes beyond count run block 0
-// again, writing what it writes where it writes, so they change nothing; their states are
-// dropped.
-template <bool Normal, typename V>
-void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    using Moves = SLaneMoves<V>;
+// f(0) to f(N - 1) in one run of code, not a loop.
+template <int N, typename F>
+[[gnu::always_inline]] inline void Unrolled(F&& f) {
+    [&]<int... k>(std::integer_sequence<int, k...>) __attribute__((always_inline)) { (f(k), ...); }
+    (std::make_integer_sequence<int, N>{});
+}
+
+// One side's states back to the first count blocks.
+template <typename V>
+[[gnu::always_inline]] inline void StoreLadderStates(const SLadderChannel<V>& s, const SZeroDelayFilterBlock* const* b,
+                                                     int count, float* SZeroDelayFilterBlock::*side) {
     constexpr int W = V::kLanes;
+    float states[W][4];
+    float* rows[W];
+    for (int l = 0; l < W; ++l) rows[l] = states[l];
+    const V out[4] = {s.s1, s.s2, s.s3, s.s4};
+    SLaneMoves<V>::StoreRows(rows, 0, out);
+    for (int l = 0; l < count; ++l)
+        for (int k = 0; k < 4; ++k) (b[l]->*side)[k] = states[l][k];
+}
+
+// One to Groups × V::kLanes blocks side by side, a block in each lane, each with its own output
+// (every lane is written at once: the frames' pace depends on it). Lanes beyond count run block
+// 0 again, writing what it writes where it writes, so they change nothing; their states are
+// dropped. With two groups, two vectors of lanes run through each frame together: a frame's
+// steps wait on each other, so the second vector's chains fill the time the first's leave idle.
+template <bool Normal, typename V, int Groups = 1>
+void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    static_assert(Groups == 1 || Groups == 2);
+    using Moves = SLaneMoves<V>;
+    constexpr int L = V::kLanes;
+    constexpr int W = L * Groups;
     const SZeroDelayFilterBlock* b[W];
     bool adds[W];
     bool anyAdd = false;
@@ -664,56 +688,74 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     }
     // The lambdas name the lane count through V: some compilers refuse the local constant
     // there without a capture.
-    auto lanes = [&su, shared](float SLadderSetup::*m) {
+    auto lanes = [&su, shared](float SLadderSetup::*m, int g) {
         if (shared && m != &SLadderSetup::gain && m != &SLadderSetup::gainStep) return V(su[0].*m);
         float x[V::kLanes];
-        for (int l = 0; l < V::kLanes; ++l) x[l] = su[l].*m;
+        for (int l = 0; l < V::kLanes; ++l) x[l] = su[g * V::kLanes + l].*m;
         return V::Lanes(x);
     };
-    auto tapLanes = [&su, shared](float STaps<float>::*m) {
+    auto tapLanes = [&su, shared](float STaps<float>::*m, int g) {
         if (shared) return V(su[0].taps.*m);
         float x[V::kLanes];
-        for (int l = 0; l < V::kLanes; ++l) x[l] = su[l].taps.*m;
+        for (int l = 0; l < V::kLanes; ++l) x[l] = su[g * V::kLanes + l].taps.*m;
         return V::Lanes(x);
     };
-    const V d = lanes(&SLadderSetup::d);
-    const V H = lanes(&SLadderSetup::H);
-    const V X = lanes(&SLadderSetup::X);
-    const V C = lanes(&SLadderSetup::C);
-    const V Q = lanes(&SLadderSetup::Q);
-    const STaps<V> taps{tapLanes(&STaps<float>::a),  tapLanes(&STaps<float>::b0), tapLanes(&STaps<float>::b1),
-                        tapLanes(&STaps<float>::b2), tapLanes(&STaps<float>::b3), tapLanes(&STaps<float>::b4)};
-    const V addMask = Moves::Mask(adds);
-    V gain = lanes(&SLadderSetup::gain);
-    const V gainStep = lanes(&SLadderSetup::gainStep);
-
-    const float* inputs[W];
-    const float* noises[W];
-    float* outputs[W];
-    const float* rows[W];
-    for (int l = 0; l < W; ++l) {
-        inputs[l] = b[l]->m_pInput;
-        noises[l] = b[l]->m_pDenormalNoise;
-        outputs[l] = b[l]->m_pOutput;
+    // Each group's lanes: their set-up, their rows and their states.
+    struct SGroup {
+        V d, H, X, C, Q, addMask, gain, gainStep;
+        STaps<V> taps;
+        const float* inputs[V::kLanes];
+        const float* noises[V::kLanes];
+        float* outputs[V::kLanes];
+        SLadderChannel<V> left, right;
+    };
+    SGroup groups[Groups];
+    for (int g = 0; g < Groups; ++g) {
+        SGroup& gr = groups[g];
+        const SZeroDelayFilterBlock* const* bg = b + g * L;
+        gr.d = lanes(&SLadderSetup::d, g);
+        gr.H = lanes(&SLadderSetup::H, g);
+        gr.X = lanes(&SLadderSetup::X, g);
+        gr.C = lanes(&SLadderSetup::C, g);
+        gr.Q = lanes(&SLadderSetup::Q, g);
+        gr.taps = {tapLanes(&STaps<float>::a, g),  tapLanes(&STaps<float>::b0, g), tapLanes(&STaps<float>::b1, g),
+                   tapLanes(&STaps<float>::b2, g), tapLanes(&STaps<float>::b3, g), tapLanes(&STaps<float>::b4, g)};
+        gr.addMask = Moves::Mask(adds + g * L);
+        gr.gain = lanes(&SLadderSetup::gain, g);
+        gr.gainStep = lanes(&SLadderSetup::gainStep, g);
+        const float* rows[L];
+        for (int l = 0; l < L; ++l) {
+            gr.inputs[l] = bg[l]->m_pInput;
+            gr.noises[l] = bg[l]->m_pDenormalNoise;
+            gr.outputs[l] = bg[l]->m_pOutput;
+        }
+        V columns[4];
+        for (int l = 0; l < L; ++l) rows[l] = bg[l]->m_pStateLeft;
+        Moves::LoadRows(rows, 0, columns);
+        gr.left = {columns[0], columns[1], columns[2], columns[3]};
+        for (int l = 0; l < L; ++l) rows[l] = bg[l]->m_pStateRight;
+        Moves::LoadRows(rows, 0, columns);
+        gr.right = {columns[0], columns[1], columns[2], columns[3]};
     }
-    V columns[4];
-    for (int l = 0; l < W; ++l) rows[l] = b[l]->m_pStateLeft;
-    Moves::LoadRows(rows, 0, columns);
-    SLadderChannel<V> left{columns[0], columns[1], columns[2], columns[3]};
-    for (int l = 0; l < W; ++l) rows[l] = b[l]->m_pStateRight;
-    Moves::LoadRows(rows, 0, columns);
-    SLadderChannel<V> right{columns[0], columns[1], columns[2], columns[3]};
 
-    SPairTables<V> tables(b, su);
+    SPairTables<V> tables0(b, su);
+    SPairTables<V> tables1(b + (Groups - 1) * L, su + (Groups - 1) * L);
     const float* tanh = b[0]->m_pTanH;
     const int frames = b[0]->m_nFrames;
 
     bool onlyLast = true;
     for (int l = 0; l < W; ++l) onlyLast = onlyLast && OnlyLastTap(su[l].taps);
+    struct SPair {
+        SLadderCoefficients<V> c[Groups];
+    };
     auto next = [&]() __attribute__((always_inline)) {
-        V rx, rs, t1, t2;
-        tables.Next(rx, rs, t1, t2);
-        return LadderCoefficients(rx, rs, t1, t2, H, X);
+        SPair p;
+        Unrolled<Groups>([&](int g) __attribute__((always_inline)) {
+            V rx, rs, t1, t2;
+            (g == 0 ? tables0 : tables1).Next(rx, rs, t1, t2);
+            p.c[g] = LadderCoefficients(rx, rs, t1, t2, groups[g].H, groups[g].X);
+        });
+        return p;
     };
     // Where no lane's cutoff moves, every pair has the first pair's coefficients.
     const bool held = HoldsCutoff(b, W);
@@ -721,51 +763,56 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
         constexpr bool OnlyLast = decltype(onlyLastTag)::value;
         for (int j = 0; j < frames; j += 2) {
             // Held coefficients are read where they were worked out, not copied every pair.
-            const auto& c = coefficients();
+            const SPair& pair = coefficients();
             // The pair's two frames move in and out together: left and right of the first, then
             // of the second.
-            V x[4], z[4], out[4];
-            Moves::LoadRows(inputs, 2 * j, x);
-            Moves::LoadRows(noises, 2 * j, z);
-            for (int h = 0; h < 4; h += 2) {
-                const V yl = LadderFrame<Normal, OnlyLast>(left, x[h] * d, z[h], c.g, c.g2, c.g3, c.F, c.invDen, C, Q,
-                                                           taps, tanh);
-                const V yr = LadderFrame<Normal, OnlyLast>(right, x[h + 1] * d, z[h + 1], c.g, c.g2, c.g3, c.F,
-                                                           c.invDen, C, Q, taps, tanh);
-                const V G = c.outScale * gain;
-                out[h] = G * yl;
-                out[h + 1] = G * yr;
-                gain += gainStep;
+            V x[Groups][4], z[Groups][4], out[Groups][4];
+            for (int g = 0; g < Groups; ++g) {
+                Moves::LoadRows(groups[g].inputs, 2 * j, x[g]);
+                Moves::LoadRows(groups[g].noises, 2 * j, z[g]);
             }
+            // Unrolled: as loops, the frames' states would pass through memory.
+            auto frame = [&](int h) __attribute__((always_inline)) {
+                Unrolled<Groups>([&](int g) __attribute__((always_inline)) {
+                    SGroup& gr = groups[g];
+                    const SLadderCoefficients<V>& c = pair.c[g];
+                    const V yl = LadderFrame<Normal, OnlyLast>(gr.left, x[g][h] * gr.d, z[g][h], c.g, c.g2, c.g3, c.F,
+                                                               c.invDen, gr.C, gr.Q, gr.taps, tanh);
+                    const V yr = LadderFrame<Normal, OnlyLast>(gr.right, x[g][h + 1] * gr.d, z[g][h + 1], c.g, c.g2,
+                                                               c.g3, c.F, c.invDen, gr.C, gr.Q, gr.taps, tanh);
+                    const V G = c.outScale * gr.gain;
+                    out[g][h] = G * yl;
+                    out[g][h + 1] = G * yr;
+                    gr.gain += gr.gainStep;
+                });
+            };
+            frame(0);
+            frame(2);
             if (anyAdd) {
                 // Every lane reads before any writes, so a repeated block adds what block 0 adds.
-                V o[4];
-                Moves::LoadRows(outputs, 2 * j, o);
-                for (int k = 0; k < 4; ++k) out[k] = Select(addMask, o[k] + out[k], out[k]);
+                V o[Groups][4];
+                for (int g = 0; g < Groups; ++g) Moves::LoadRows(groups[g].outputs, 2 * j, o[g]);
+                for (int g = 0; g < Groups; ++g)
+                    for (int k = 0; k < 4; ++k) out[g][k] = Select(groups[g].addMask, o[g][k] + out[g][k], out[g][k]);
             }
-            Moves::StoreRows(outputs, 2 * j, out);
+            for (int g = 0; g < Groups; ++g) Moves::StoreRows(groups[g].outputs, 2 * j, out[g]);
         }
     };
     auto runTaps = [&](auto coefficients) __attribute__((always_inline)) {
         onlyLast ? run(std::true_type{}, coefficients) : run(std::false_type{}, coefficients);
     };
     if (held) {
-        const SLadderCoefficients<V> c = next();
-        runTaps([&c]() -> const SLadderCoefficients<V>& { return c; });
+        const SPair c = next();
+        runTaps([&c]() -> const SPair& { return c; });
     } else {
         runTaps(next);
     }
-    float states[W][4];
-    float* stateRows[W];
-    for (int l = 0; l < W; ++l) stateRows[l] = states[l];
-    const SLadderChannel<V>* channels[2] = {&left, &right};
-    for (int side = 0; side < 2; ++side) {
-        const V out[4] = {channels[side]->s1, channels[side]->s2, channels[side]->s3, channels[side]->s4};
-        Moves::StoreRows(stateRows, 0, out);
-        for (int l = 0; l < count; ++l) {
-            float* state = side == 0 ? b[l]->m_pStateLeft : b[l]->m_pStateRight;
-            for (int s = 0; s < 4; ++s) state[s] = states[l][s];
-        }
+    // Each side's states by name: through a pointer to either side, the loop would keep both
+    // sides' states in memory too, storing them every pair.
+    for (int g = 0; g < Groups; ++g) {
+        const int n = count - g * L < L ? count - g * L : L;
+        StoreLadderStates<V>(groups[g].left, b + g * L, n, &SZeroDelayFilterBlock::m_pStateLeft);
+        StoreLadderStates<V>(groups[g].right, b + g * L, n, &SZeroDelayFilterBlock::m_pStateRight);
     }
 }
 

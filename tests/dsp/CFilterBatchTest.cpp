@@ -164,10 +164,11 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         {"ladder basic beside normal, settings shared", Models::LadderBasic, Models::LadderNormal, kSideBySide, false,
          false, true},
     };
-    // Groups of more than eight run in one vector where the processor has AVX-512, else in
-    // vectors of eight or four; where the processor has AVX2, the tanh-table models' eights read
-    // their tables with its gathers, and their groups of more than eight run in two vectors side
-    // by side, else they read with loads: each width and each read must give the same bits.
+    // Groups of more than eight run in one vector where the processor has AVX-512, else the
+    // ladder's in two AVX vectors side by side and the others' in vectors of eight or four; where
+    // the processor has AVX2, the tanh-table models' eights read their tables with its gathers,
+    // and their groups of more than eight run in two vectors side by side, else they read with
+    // loads: each width and each read must give the same bits.
     struct SRestoreLanes {
         bool widest = Models::UseWidestLanes(true);
         bool gathered = Models::UseGatheredLanes(true);
