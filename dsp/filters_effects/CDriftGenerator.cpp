@@ -92,11 +92,10 @@ inline void CDriftGenerator::Count() {
     }
 }
 
-inline float CDriftGenerator::Shape(float /*x*/) {
+inline float CDriftGenerator::Shape(const float* table) const {
     int position = static_cast<int>(m_nPosition);
     if (position < 0) position = 0;
     if (position > CModulateableParameter::kFullScale) position = CModulateableParameter::kFullScale;
-    const float* table = CSynthTables::RaisedCosineTable.Get();
     float shape;
     if (table != nullptr) {
         const int i = position >> 7;
@@ -120,14 +119,14 @@ void CDriftGenerator::BeginSegment(float x) {
 }
 
 float CDriftGenerator::NextValue(float x) {
-    const float result = Shape(x);
+    const float result = Shape(CSynthTables::RaisedCosineTable.Get());
     Count();
     if (m_nCounter >= m_nPeriod) BeginSegment(x);
     return result;
 }
 
-float CDriftGenerator::NextValue(int minimumPeriod, int maximumPeriod, float x) {
-    const float result = Shape(x);
+inline float CDriftGenerator::Step(const float* table, int minimumPeriod, int maximumPeriod, float x) {
+    const float result = Shape(table);
     const int before = m_nCounter;
     Count();
     if (m_nCounter >= m_nPeriod || before >= maximumPeriod) {
@@ -135,6 +134,16 @@ float CDriftGenerator::NextValue(int minimumPeriod, int maximumPeriod, float x) 
         BeginSegment(x);
     }
     return result;
+}
+
+float CDriftGenerator::NextValue(int minimumPeriod, int maximumPeriod, float x) {
+    return Step(CSynthTables::RaisedCosineTable.Get(), minimumPeriod, maximumPeriod, x);
+}
+
+void CDriftGenerator::NextValues(CDriftGenerator* generators, int count, int minimumPeriod, int maximumPeriod, float x,
+                                 float* values) {
+    const float* table = CSynthTables::RaisedCosineTable.Get();
+    for (int i = 0; i < count; ++i) values[i] = generators[i].Step(table, minimumPeriod, maximumPeriod, x);
 }
 
 void CDriftGenerator::Skip(int steps, int minimumPeriod, int maximumPeriod, float x) {
