@@ -397,16 +397,39 @@ double CReverb::ShortDecayShare(float decaySeconds) {
 
 void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float spread, float depth, float rateHz,
                               int dampingIndex, bool gains) {
+    // What the decay, spread, depth and rate give the loops, and each line's delays before the
+    // drift, follow those alone: worked out again only when one moves.
+    const SDelaySettings delaySettings{decaySeconds, spread, depth, m_nSamplingRate};
+    if (!m_bDelaysKnown || !(delaySettings == m_DelaySettings)) {
+        m_bDelaysKnown = true;
+        m_DelaySettings = delaySettings;
+        SLoopTerms& e = m_LoopTerms;
+        const double r = m_nSamplingRate;
+        e.t60 = decaySeconds * r > 1.0 ? decaySeconds * r : 1.0;
+        e.scale = LengthScale(decaySeconds);
+        e.share = ShortDecayShare(decaySeconds);
+        e.loopT60 = e.t60 * e.share;
+        e.l0 = kMinLoopMs * e.scale * r / 1000.0;
+        const double span =
+            (kMinLoopMs + (kMaxLoopMs - kMinLoopMs) * (1.0 - 0.9 * spread)) * e.scale * r / 1000.0 - e.l0;
+        e.step = span / kLines;
+        e.h = (0.75 + 0.5 * depth) * e.scale * r / 1000.0;
+        e.a = (0.01 + 0.99 * depth) * e.scale * r * 0.0025;
+        for (int i = 0; i < kLines; ++i) {
+            const double base = e.l0 + i * e.step;
+            m_dUndriftedComb[i] = base + e.h;
+            m_dPrimeLength[i] = CSynthTables::Primes[700 + 50 * i] * e.scale * r / kPrimeRate;
+        }
+    }
     const double r = m_nSamplingRate;
-    const double t60 = decaySeconds * r > 1.0 ? decaySeconds * r : 1.0;
-    const double scale = LengthScale(decaySeconds);
-    const double share = ShortDecayShare(decaySeconds);
-    const double loopT60 = t60 * share;
-    const double l0 = kMinLoopMs * scale * r / 1000.0;
-    const double span = (kMinLoopMs + (kMaxLoopMs - kMinLoopMs) * (1.0 - 0.9 * spread)) * scale * r / 1000.0 - l0;
-    const double step = span / kLines;
-    const double h = (0.75 + 0.5 * depth) * scale * r / 1000.0;
-    const double a = (0.01 + 0.99 * depth) * scale * r * 0.0025;
+    const double t60 = m_LoopTerms.t60;
+    const double scale = m_LoopTerms.scale;
+    const double share = m_LoopTerms.share;
+    const double loopT60 = m_LoopTerms.loopT60;
+    const double l0 = m_LoopTerms.l0;
+    const double step = m_LoopTerms.step;
+    const double h = m_LoopTerms.h;
+    const double a = m_LoopTerms.a;
 
     int shortest = 1, longest = 1;
     DriftLegs(n, rateHz, &shortest, &longest);
@@ -416,17 +439,6 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
     const float* tangent = m_pContext->GetTangentTable();
     const double maxComb = static_cast<double>(m_nCombMask - 2);
     const double maxAllpass = static_cast<double>(m_nLineAllpassMask - 2);
-    // Each line's delays before the drift follow the settings alone.
-    const SDelaySettings delaySettings{decaySeconds, spread, depth, m_nSamplingRate};
-    if (!m_bDelaysKnown || !(delaySettings == m_DelaySettings)) {
-        m_bDelaysKnown = true;
-        m_DelaySettings = delaySettings;
-        for (int i = 0; i < kLines; ++i) {
-            const double base = l0 + i * step;
-            m_dUndriftedComb[i] = base + h;
-            m_dPrimeLength[i] = CSynthTables::Primes[700 + 50 * i] * scale * r / kPrimeRate;
-        }
-    }
     SDelays& d = m_Delays;
     // Where every clamped delay fits 32 bits in 16.16, two lines a vector; otherwise line by line.
     constexpr double kLaneLimit = 2147483648.0;

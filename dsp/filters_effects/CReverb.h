@@ -225,6 +225,13 @@ private:
     // none, to the next block's delays, where they start).
     bool m_bDelaysStarted = false;
     SDelaySettings m_DelaySettings{};
+    // What those settings give the loops: the decay in frames, the length scale, the share of the
+    // decay the loops are set for and its frames, the shortest loop, the step between lines, and
+    // the modulation's comb and allpass offsets in frames.
+    struct SLoopTerms {
+        double t60, scale, share, loopT60, l0, step, h, a;
+    };
+    SLoopTerms m_LoopTerms{};
     double m_dUndriftedComb[kLines] = {};
     double m_dPrimeLength[kLines] = {};
     bool m_bGainsKnown = false;
