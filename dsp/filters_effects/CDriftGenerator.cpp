@@ -84,12 +84,11 @@ void CDriftGenerator::StartCounting() {
 
 inline void CDriftGenerator::Count() {
     ++m_nCounter;
-    m_nPosition += m_nPositionStep;
-    m_nPositionRemainder += m_nPositionStepRemainder;
-    if (m_nPositionRemainder >= m_nPeriod) {
-        m_nPositionRemainder -= m_nPeriod;
-        ++m_nPosition;
-    }
+    // The carry as a number, so that the position and remainder each take one scalar update.
+    const int64_t remainder = m_nPositionRemainder + m_nPositionStepRemainder;
+    const int64_t carry = remainder >= m_nPeriod ? 1 : 0;
+    m_nPositionRemainder = remainder - (carry != 0 ? m_nPeriod : 0);
+    m_nPosition += m_nPositionStep + carry;
 }
 
 inline float CDriftGenerator::Shape(const float* table) const {
