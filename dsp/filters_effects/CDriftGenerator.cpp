@@ -84,19 +84,17 @@ void CDriftGenerator::StartCounting() {
 
 inline void CDriftGenerator::Count() {
     ++m_nCounter;
-    m_nPosition += m_nPositionStep;
-    m_nPositionRemainder += m_nPositionStepRemainder;
-    if (m_nPositionRemainder >= m_nPeriod) {
-        m_nPositionRemainder -= m_nPeriod;
-        ++m_nPosition;
-    }
+    // The carry as a number, so that the position and remainder each take one scalar update.
+    const int64_t remainder = m_nPositionRemainder + m_nPositionStepRemainder;
+    const int64_t carry = remainder >= m_nPeriod ? 1 : 0;
+    m_nPositionRemainder = remainder - (carry != 0 ? m_nPeriod : 0);
+    m_nPosition += m_nPositionStep + carry;
 }
 
-inline float CDriftGenerator::Shape(float /*x*/) {
+inline float CDriftGenerator::Shape(const float* table) const {
     int position = static_cast<int>(m_nPosition);
     if (position < 0) position = 0;
     if (position > CModulateableParameter::kFullScale) position = CModulateableParameter::kFullScale;
-    const float* table = CSynthTables::RaisedCosineTable.Get();
     float shape;
     if (table != nullptr) {
         const int i = position >> 7;
@@ -120,14 +118,14 @@ void CDriftGenerator::BeginSegment(float x) {
 }
 
 float CDriftGenerator::NextValue(float x) {
-    const float result = Shape(x);
+    const float result = Shape(CSynthTables::RaisedCosineTable.Get());
     Count();
     if (m_nCounter >= m_nPeriod) BeginSegment(x);
     return result;
 }
 
-float CDriftGenerator::NextValue(int minimumPeriod, int maximumPeriod, float x) {
-    const float result = Shape(x);
+inline float CDriftGenerator::Step(const float* table, int minimumPeriod, int maximumPeriod, float x) {
+    const float result = Shape(table);
     const int before = m_nCounter;
     Count();
     if (m_nCounter >= m_nPeriod || before >= maximumPeriod) {
@@ -135,6 +133,16 @@ float CDriftGenerator::NextValue(int minimumPeriod, int maximumPeriod, float x) 
         BeginSegment(x);
     }
     return result;
+}
+
+float CDriftGenerator::NextValue(int minimumPeriod, int maximumPeriod, float x) {
+    return Step(CSynthTables::RaisedCosineTable.Get(), minimumPeriod, maximumPeriod, x);
+}
+
+void CDriftGenerator::NextValues(CDriftGenerator* generators, int count, int minimumPeriod, int maximumPeriod, float x,
+                                 float* values) {
+    const float* table = CSynthTables::RaisedCosineTable.Get();
+    for (int i = 0; i < count; ++i) values[i] = generators[i].Step(table, minimumPeriod, maximumPeriod, x);
 }
 
 void CDriftGenerator::Skip(int steps, int minimumPeriod, int maximumPeriod, float x) {

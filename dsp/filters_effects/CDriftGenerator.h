@@ -23,6 +23,9 @@ public:
     // The same, also starting a segment once the counter reaches maximumPeriod; the range is
     // replaced whenever a segment begins.
     float NextValue(int minimumPeriod, int maximumPeriod, float x);
+    // That NextValue of each of count generators side by side, into values.
+    static void NextValues(CDriftGenerator* generators, int count, int minimumPeriod, int maximumPeriod, float x,
+                           float* values);
     // Where steps calls of that NextValue would leave the generator, their values not computed.
     void Skip(int steps, int minimumPeriod, int maximumPeriod, float x);
 
@@ -32,7 +35,9 @@ public:
 private:
     int Draw();
     int NewPeriod();
-    float Shape(float x);
+    // The shape at the position, from the raised-cosine table (nullptr: a straight line).
+    float Shape(const float* table) const;
+    float Step(const float* table, int minimumPeriod, int maximumPeriod, float x);
     void BeginSegment(float x);
     // The shape's position is counter * full scale / period, kept as a quotient and remainder
     // that each count advances, so no step divides.

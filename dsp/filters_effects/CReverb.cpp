@@ -124,6 +124,20 @@ private:
     int m_nCombMask, m_nAllpassMask;
 };
 
+// Two lines' drift from a pair of floats, each held to -1..1 as k > 1 ? 1 : (k < -1 ? -1 : k)
+// does (a value that is not a number stays one).
+inline __m128 ClampedDrift(const float* pair) {
+    const __m128 k = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair)));
+    return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_set1_ps(-1.0f), k));
+}
+
+// Two delays in frames held to 1..top and truncated to 16.16, as the scalar clamp and cast do, for
+// a top whose 16.16 value fits 31 bits (every result is then positive).
+inline __m128i FixedDelays(__m128d frames, double top) {
+    const __m128d held = _mm_max_pd(_mm_set1_pd(1.0), _mm_min_pd(_mm_set1_pd(top), frames));
+    return _mm_unpacklo_epi32(_mm_cvttpd_epi32(_mm_mul_pd(held, _mm_set1_pd(65536.0))), _mm_setzero_si128());
+}
+
 struct SBaseReads {
     template <typename Body>
     static void Run(const CReverb::SLine* lines, const CReverb::SDelays& delays, int first, int n, int combMask,
@@ -164,11 +178,11 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
     SetCapacities(HighestRunningRate());
     m_pRingL = m_pRingR = m_pLateL = m_pLateR = m_pDiffused = nullptr;
     for (float*& buffer : m_pAllpassBuffers) buffer = nullptr;
+    m_pDrifts = new CDriftGenerator[kLines];
     for (SLine& line : m_Lines) {
         line.m_pComb = nullptr;
         line.m_pAllpass = nullptr;
-        line.m_pDrift = new CDriftGenerator();
-        line.m_pDrift->SetRandomSeed(kDriftSeed + 0x9E3779B9u * static_cast<uint32_t>(&line - m_Lines));
+        m_pDrifts[&line - m_Lines].SetRandomSeed(kDriftSeed + 0x9E3779B9u * static_cast<uint32_t>(&line - m_Lines));
         line.m_fFeedback = 0.0f;
         line.m_fAllpassGain = 0.0f;
     }
@@ -247,7 +261,7 @@ void CReverb::PrepareMemory() {
 }
 
 CReverb::~CReverb() {
-    for (SLine& line : m_Lines) delete line.m_pDrift;
+    delete[] m_pDrifts;
     delete m_pEqualiser1;
     delete m_pEqualiser2;
 }
@@ -303,11 +317,10 @@ void CReverb::Reset(bool clear) {
     for (int& position : m_nAllpassWritePosition) position = 0;
     m_bDelaysStarted = false;
     for (int i = 0; i < kLines; ++i) {
-        SLine& line = m_Lines[i];
         m_Delays.m_nPreviousComb[i] = -1;
         m_Delays.m_nPreviousAllpass[i] = -1;
         m_Damping.m_dState[i] = 0.0;
-        line.m_pDrift->Reset(static_cast<float>(i) / static_cast<float>(kLines));
+        m_pDrifts[i].Reset(static_cast<float>(i) / static_cast<float>(kLines));
     }
     m_pEqualiser1->Reset(clear);
     m_pEqualiser2->Reset(clear);
@@ -364,7 +377,7 @@ void CReverb::FlushSilentBlocks() {
     if (m_nSilentBlocks == 0) return;
     int shortest = 1, longest = 1;
     DriftLegs(m_nSilentLength, m_fSilentRate, &shortest, &longest);
-    for (SLine& line : m_Lines) line.m_pDrift->Skip(m_nSilentBlocks - 1, shortest, longest, 0.1f);
+    for (int i = 0; i < kLines; ++i) m_pDrifts[i].Skip(m_nSilentBlocks - 1, shortest, longest, 0.1f);
     // The last block's step, with its delays: the ramps of the next block start there.
     CalculateEchoes(m_nSilentLength, 1.0f, 0.0f, m_fSilentSpread, m_fSilentDepth, m_fSilentRate, 0, false);
     MoveDelaysOn();
@@ -384,47 +397,73 @@ double CReverb::ShortDecayShare(float decaySeconds) {
 
 void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float spread, float depth, float rateHz,
                               int dampingIndex, bool gains) {
-    const double r = m_nSamplingRate;
-    const double t60 = decaySeconds * r > 1.0 ? decaySeconds * r : 1.0;
-    const double scale = LengthScale(decaySeconds);
-    const double share = ShortDecayShare(decaySeconds);
-    const double loopT60 = t60 * share;
-    const double l0 = kMinLoopMs * scale * r / 1000.0;
-    const double span = (kMinLoopMs + (kMaxLoopMs - kMinLoopMs) * (1.0 - 0.9 * spread)) * scale * r / 1000.0 - l0;
-    const double step = span / kLines;
-    const double h = (0.75 + 0.5 * depth) * scale * r / 1000.0;
-    const double a = (0.01 + 0.99 * depth) * scale * r * 0.0025;
-
-    int shortest = 1, longest = 1;
-    DriftLegs(n, rateHz, &shortest, &longest);
-    float drift[kLines];
-    for (int i = 0; i < kLines; ++i) {
-        const float k = m_Lines[i].m_pDrift->NextValue(shortest, longest, 0.1f);
-        drift[i] = k > 1.0f ? 1.0f : (k < -1.0f ? -1.0f : k);
-    }
-
-    const float* tangent = m_pContext->GetTangentTable();
-    const double maxComb = static_cast<double>(m_nCombMask - 2);
-    const double maxAllpass = static_cast<double>(m_nLineAllpassMask - 2);
-    // Each line's delays before the drift follow the settings alone.
+    // What the decay, spread, depth and rate give the loops, and each line's delays before the
+    // drift, follow those alone: worked out again only when one moves.
     const SDelaySettings delaySettings{decaySeconds, spread, depth, m_nSamplingRate};
     if (!m_bDelaysKnown || !(delaySettings == m_DelaySettings)) {
         m_bDelaysKnown = true;
         m_DelaySettings = delaySettings;
+        SLoopTerms& e = m_LoopTerms;
+        const double r = m_nSamplingRate;
+        e.t60 = decaySeconds * r > 1.0 ? decaySeconds * r : 1.0;
+        e.scale = LengthScale(decaySeconds);
+        e.share = ShortDecayShare(decaySeconds);
+        e.loopT60 = e.t60 * e.share;
+        e.l0 = kMinLoopMs * e.scale * r / 1000.0;
+        const double span =
+            (kMinLoopMs + (kMaxLoopMs - kMinLoopMs) * (1.0 - 0.9 * spread)) * e.scale * r / 1000.0 - e.l0;
+        e.step = span / kLines;
+        e.h = (0.75 + 0.5 * depth) * e.scale * r / 1000.0;
+        e.a = (0.01 + 0.99 * depth) * e.scale * r * 0.0025;
         for (int i = 0; i < kLines; ++i) {
-            const double base = l0 + i * step;
-            m_dUndriftedComb[i] = base + h;
-            m_dPrimeLength[i] = CSynthTables::Primes[700 + 50 * i] * scale * r / kPrimeRate;
+            const double base = e.l0 + i * e.step;
+            m_dUndriftedComb[i] = base + e.h;
+            m_dPrimeLength[i] = CSynthTables::Primes[700 + 50 * i] * e.scale * r / kPrimeRate;
         }
     }
+    const double r = m_nSamplingRate;
+    const double t60 = m_LoopTerms.t60;
+    const double scale = m_LoopTerms.scale;
+    const double share = m_LoopTerms.share;
+    const double loopT60 = m_LoopTerms.loopT60;
+    const double l0 = m_LoopTerms.l0;
+    const double step = m_LoopTerms.step;
+    const double h = m_LoopTerms.h;
+    const double a = m_LoopTerms.a;
+
+    int shortest = 1, longest = 1;
+    DriftLegs(n, rateHz, &shortest, &longest);
+    alignas(16) float drift[kLines];
+    CDriftGenerator::NextValues(m_pDrifts, kLines, shortest, longest, 0.1f, drift);
+
+    const float* tangent = m_pContext->GetTangentTable();
+    const double maxComb = static_cast<double>(m_nCombMask - 2);
+    const double maxAllpass = static_cast<double>(m_nLineAllpassMask - 2);
     SDelays& d = m_Delays;
-    for (int i = 0; i < kLines; ++i) {
-        double comb = m_dUndriftedComb[i] + h * drift[i];
-        double allpass = m_dPrimeLength[i] + a * (1.0 + drift[kLines - 1 - i]);
-        comb = comb < 1.0 ? 1.0 : (comb > maxComb ? maxComb : comb);
-        allpass = allpass < 1.0 ? 1.0 : (allpass > maxAllpass ? maxAllpass : allpass);
-        d.m_nComb[i] = static_cast<int64_t>(comb * 65536.0);
-        d.m_nAllpass[i] = static_cast<int64_t>(allpass * 65536.0);
+    // Where every clamped delay fits 32 bits in 16.16, two lines a vector; otherwise line by line.
+    constexpr double kLaneLimit = 2147483648.0;
+    if (maxComb * 65536.0 < kLaneLimit && maxAllpass * 65536.0 < kLaneLimit) {
+        for (int i = 0; i < kLines; i += 2) {
+            const __m128d comb = _mm_add_pd(_mm_loadu_pd(m_dUndriftedComb + i),
+                                            _mm_mul_pd(_mm_set1_pd(h), _mm_cvtps_pd(ClampedDrift(drift + i))));
+            // The allpass takes the drift of the line as far from the end as it is from the start.
+            const __m128d across = _mm_cvtps_pd(ClampedDrift(drift + kLines - 2 - i));
+            const __m128d allpass =
+                _mm_add_pd(_mm_loadu_pd(m_dPrimeLength + i),
+                           _mm_mul_pd(_mm_set1_pd(a), _mm_add_pd(_mm_set1_pd(1.0), _mm_shuffle_pd(across, across, 1))));
+            _mm_store_si128(reinterpret_cast<__m128i*>(d.m_nComb + i), FixedDelays(comb, maxComb));
+            _mm_store_si128(reinterpret_cast<__m128i*>(d.m_nAllpass + i), FixedDelays(allpass, maxAllpass));
+        }
+    } else {
+        for (float& k : drift) k = k > 1.0f ? 1.0f : (k < -1.0f ? -1.0f : k);
+        for (int i = 0; i < kLines; ++i) {
+            double comb = m_dUndriftedComb[i] + h * drift[i];
+            double allpass = m_dPrimeLength[i] + a * (1.0 + drift[kLines - 1 - i]);
+            comb = comb < 1.0 ? 1.0 : (comb > maxComb ? maxComb : comb);
+            allpass = allpass < 1.0 ? 1.0 : (allpass > maxAllpass ? maxAllpass : allpass);
+            d.m_nComb[i] = static_cast<int64_t>(comb * 65536.0);
+            d.m_nAllpass[i] = static_cast<int64_t>(allpass * 65536.0);
+        }
     }
     // After a reset the first block's ramps start at its own delays.
     if (!m_bDelaysStarted) {
@@ -440,9 +479,18 @@ void CReverb::CalculateEchoes(int n, float decaySeconds, float density, float sp
                                  m_nOverSampleFactor, m_nAllpassMask};
     float tangents[kLines];
     bool same = m_bGainsKnown && settings == m_GainSettings;
-    for (int i = 0; i < kLines; ++i) {
-        tangents[i] = tangent != nullptr ? tangent[ClampPitchIndex((dampingIndex >> 1) + 4096 - 8 * i)] : 1.0f;
-        same &= tangents[i] == m_fGainTangents[i];
+    const int highest = (dampingIndex >> 1) + 4096;
+    if (tangent != nullptr && highest <= kMaxPitchIndex && highest - 8 * (kLines - 1) >= 0) {
+        // Every line's index lies inside the table: none needs clamping.
+        for (int i = 0; i < kLines; ++i) {
+            tangents[i] = tangent[highest - 8 * i];
+            same &= tangents[i] == m_fGainTangents[i];
+        }
+    } else {
+        for (int i = 0; i < kLines; ++i) {
+            tangents[i] = tangent != nullptr ? tangent[ClampPitchIndex(highest - 8 * i)] : 1.0f;
+            same &= tangents[i] == m_fGainTangents[i];
+        }
     }
     if (same) return;
     m_bGainsKnown = true;

@@ -81,7 +81,6 @@ public:
     struct SLine {
         float* m_pComb;
         float* m_pAllpass;
-        CDriftGenerator* m_pDrift;
         float m_fFeedback;
         float m_fAllpassGain;
     };
@@ -100,6 +99,11 @@ public:
         alignas(32) double m_dA1[kLines];
         alignas(32) double m_dState[kLines];
     };
+    // The loops as the last block left them: each line's gains, the delays where the block ended
+    // and the damping.
+    const SLine& GetLine(int index) const { return m_Lines[index]; }
+    const SDelays& GetDelays() const { return m_Delays; }
+    const SDamping& GetDamping() const { return m_Damping; }
 
 private:
     void ChooseSizes();
@@ -190,6 +194,8 @@ private:
     // louder.
     float m_fLateScale = 1.0f;
     SLine m_Lines[kLines];
+    // Each line's drift, side by side so that one pass steps them all.
+    CDriftGenerator* m_pDrifts;
     SDelays m_Delays{};
     SDamping m_Damping{};
 
@@ -219,6 +225,13 @@ private:
     // none, to the next block's delays, where they start).
     bool m_bDelaysStarted = false;
     SDelaySettings m_DelaySettings{};
+    // What those settings give the loops: the decay in frames, the length scale, the share of the
+    // decay the loops are set for and its frames, the shortest loop, the step between lines, and
+    // the modulation's comb and allpass offsets in frames.
+    struct SLoopTerms {
+        double t60, scale, share, loopT60, l0, step, h, a;
+    };
+    SLoopTerms m_LoopTerms{};
     double m_dUndriftedComb[kLines] = {};
     double m_dPrimeLength[kLines] = {};
     bool m_bGainsKnown = false;

@@ -1,6 +1,7 @@
 // The reverb: the smallest room's taps, the dry mix, memory at high rates, gathered loops' bits, the tail's decay time.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -172,6 +173,60 @@ TEST_F(ReverbTest, TheGatheredLoopsGiveTheBasePathsBits) {
                 }
             }
         }
+}
+
+// The loops keep what they work out from their settings while those hold: a setting turned
+// between two blocks reaches the next one, whose loops then hold the gains and delays of a reverb
+// set so all along, and not those of one left as it was.
+TEST_F(ReverbTest, ALoopSettingTurnedBetweenBlocksReachesTheNextOne) {
+    struct STurn {
+        const char* name;
+        void (*turn)(SReverbChunk&);
+    };
+    const STurn turns[] = {
+        {"decay", [](SReverbChunk& r) { r.m_Decay.m_nValue = 12000; }},
+        {"decay below the full length", [](SReverbChunk& r) { r.m_Decay.m_nValue = 2000; }},
+        {"decay by a step", [](SReverbChunk& r) { r.m_Decay.m_nValue += 1; }},
+        {"density", [](SReverbChunk& r) { r.m_nDensity = 15000; }},
+        {"spread", [](SReverbChunk& r) { r.m_nSpread = 1000; }},
+        {"depth", [](SReverbChunk& r) { r.m_nModulationDepth = 12000; }},
+        {"damping", [](SReverbChunk& r) { r.m_Equaliser2.m_nOn = 60 * 128; }},
+        {"damping by a choice", [](SReverbChunk& r) { r.m_Equaliser2.m_nOn += 128; }},
+    };
+    const SStereo in = Noise(kBlock * 6, 0.5f);
+    const SStereo next = Noise(kBlock, 0.5f, 777u);
+    for (const STurn& turn : turns) {
+        // Turned between the blocks, set so all along, and never turned; a channel each, as the
+        // effects draw the anti-denormal noise from their channel's cursor.
+        SReverbChunk records[3];
+        std::unique_ptr<CChannelInterface> channels[3];
+        std::unique_ptr<CReverb> effects[3];
+        for (int k = 0; k < 3; ++k) {
+            FillRecord(records[k]);
+            if (k == 1) turn.turn(records[k]);
+            channels[k] = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
+            effects[k] = std::make_unique<CReverb>(kHostRate, channels[k]->GetRenderContext(), nullptr, &records[k]);
+            effects[k]->PrepareMemory();
+            RunEffect(*effects[k], in);
+        }
+        turn.turn(records[0]);
+        for (auto& effect : effects) RunEffect(*effect, next);
+        // Every line's gains, damping and delays, as bits, for each reverb.
+        std::vector<uint64_t> held[3];
+        for (int k = 0; k < 3; ++k) {
+            const CReverb& e = *effects[k];
+            for (int i = 0; i < CReverb::kLines; ++i) {
+                held[k].push_back(std::bit_cast<uint32_t>(e.GetLine(i).m_fFeedback));
+                held[k].push_back(std::bit_cast<uint32_t>(e.GetLine(i).m_fAllpassGain));
+                held[k].push_back(std::bit_cast<uint64_t>(e.GetDamping().m_dB0[i]));
+                held[k].push_back(std::bit_cast<uint64_t>(e.GetDamping().m_dA1[i]));
+                held[k].push_back(static_cast<uint64_t>(e.GetDelays().m_nComb[i]));
+                held[k].push_back(static_cast<uint64_t>(e.GetDelays().m_nAllpass[i]));
+            }
+        }
+        EXPECT_NE(held[1], held[2]) << turn.name << " moves nothing the loops keep";
+        EXPECT_EQ(held[0], held[1]) << turn.name;
+    }
 }
 
 // A loop's delay steps by the truncated quotient of its move over the block, shortening as well
