@@ -268,7 +268,11 @@ inline double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) {
     *notePitch = p >> 4;
     const int32_t centre = c->m_KeyTrackCentre.GetIntValueClipped(sources);
     const int32_t amount = c->m_KeyTrackAmount.GetIntValueClipped(sources);
-    const int32_t k = static_cast<int32_t>(static_cast<int64_t>(amount - 8192) * (p - 16 * centre) / 8064);
+    // Full key tracking (8064 above the centre) moves by the pitch's own distance: the quotient
+    // is that distance exactly, without the division.
+    const int32_t track = amount - 8192;
+    const int32_t k =
+        track == 8064 ? p - 16 * centre : static_cast<int32_t>(static_cast<int64_t>(track) * (p - 16 * centre) / 8064);
     CWaveTableManager* waves = m_pVoice->m_pWaveTables;
     if (waves != m_pRootManager || m_pRootTable == nullptr) {
         m_pRootManager = waves;

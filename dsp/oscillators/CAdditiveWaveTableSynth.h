@@ -307,6 +307,11 @@ public:
     // As the voices' m_fLogSpeedOf and m_fLogSpeed, for the sub.
     float m_fSubLogSpeedOf = -1.0f;
     float m_fSubLogSpeed = -199.31567f;
+    // The sub's level and increment and the bits of the speed, the table's interval and the
+    // oversampling's pitch offset they were worked out from, once kept.
+    bool m_bSubLevelKept = false;
+    float m_fSubLevelSpeed = 0.0f, m_fSubLevelInterval = 0.0f, m_fSubLevelPitch = 0.0f;
+    int32_t m_nSubLevel = 0, m_nSubIncrement = 0;
     bool m_bSubSilent;
     SNoiseModel* m_pNoiseModel;
     float m_fNoisePos;

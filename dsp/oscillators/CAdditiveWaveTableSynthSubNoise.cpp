@@ -148,14 +148,26 @@ void CAdditiveWaveTableSynth::RenderSubOscillator(bool read) {
 
     const float rateRatio = m_fReciprocalSampleRate * (readable ? table->m_fSamplingRate : 44100.0f);
     const float s = static_cast<float>(speed * static_cast<double>(rateRatio));
-    if (s != m_fSubLogSpeedOf) {
-        m_fSubLogSpeedOf = s;
-        m_fSubLogSpeed = s > 1e-5f ? 17.31234f * std::log(s) : -199.31567f;
+    // The level and the increment hold while the speed, the table's interval and the
+    // oversampling's pitch offset keep their bits (as a held note's sub does, sounding or not).
+    const float interval = readable ? table->m_fInverseInterval : 1.0f / 3.0f;
+    const float overPitch = m_pVoice->m_fOverSamplePitchOffset;
+    if (!m_bSubLevelKept || !SameBits(s, m_fSubLevelSpeed) || !SameBits(interval, m_fSubLevelInterval) ||
+        !SameBits(overPitch, m_fSubLevelPitch)) {
+        if (s != m_fSubLogSpeedOf) {
+            m_fSubLogSpeedOf = s;
+            m_fSubLogSpeed = s > 1e-5f ? 17.31234f * std::log(s) : -199.31567f;
+        }
+        m_bSubLevelKept = true;
+        m_fSubLevelSpeed = s;
+        m_fSubLevelInterval = interval;
+        m_fSubLevelPitch = overPitch;
+        m_nSubLevel = Level(interval * m_fSubLogSpeed + 36.0f * overPitch);
+        const double scaled = static_cast<double>(s) * 65536.0;
+        m_nSubIncrement = static_cast<int32_t>(scaled > 2.0e9 ? 2.0e9 : scaled);
     }
-    const float e = (readable ? table->m_fInverseInterval : 1.0f / 3.0f) * m_fSubLogSpeed;
-    const int32_t level = Level(e + 36.0f * m_pVoice->m_fOverSamplePitchOffset);
-    const double scaled = static_cast<double>(s) * 65536.0;
-    const int32_t i1 = static_cast<int32_t>(scaled > 2.0e9 ? 2.0e9 : scaled);
+    const int32_t level = m_nSubLevel;
+    const int32_t i1 = m_nSubIncrement;
     const int32_t i0 = m_nPrevSubIncrement >= 0 ? m_nPrevSubIncrement : i1;
     const int32_t j = static_cast<int32_t>(inv * static_cast<float>(i1 - i0));
     const uint32_t phase = m_nSubPhase & COscillatorKernels::kPhaseMask;

@@ -505,6 +505,46 @@ TEST_F(OscillatorModuleTest, NoiseSubPicksNewStretchesAtLowRates) {
     }
 }
 
+// The sub keeps its level and increment while its pitch holds: an edit of its pitch is followed
+// at the next block, sounding or silent, and a silent sub moves its phase on as a sounding one
+// does, so that turned up it plays from the phase it would have had.
+TEST_F(OscillatorModuleTest, SubFollowsAPitchEditAtTheNextBlockAndKeepsItsPhaseWhileSilent) {
+    struct Played {
+        uint32_t phase;
+        int32_t increment, level;
+    };
+    // Blocks of the sub at its centre pitch, then blocks at the edited pitch, the volume set
+    // again for the last of them.
+    const auto play = [&](int32_t volume, int held, int32_t edited, int after, int32_t last) {
+        Make(44100);
+        Chunk().m_SubVolume.m_nValue = volume;
+        Chunk().m_SubSemitones.m_nValue = 8192;
+        NoteOn(60);
+        RenderLeft(held);
+        Chunk().m_SubSemitones.m_nValue = edited;
+        RenderLeft(after - 1);
+        Chunk().m_SubVolume.m_nValue = last;
+        RenderLeft(1);
+        return Played{m_osc->m_nSubPhase & kMask, m_osc->m_nPrevSubIncrement, m_osc->m_nPrevSubLevel};
+    };
+    for (int32_t edited : {8192 + 1536, 8192 - 1536, 8192 + 1}) {
+        for (int32_t volume : {0, 16256}) {
+            const Played edit = play(volume, 4, edited, 1, volume);
+            const Played fresh = play(volume, 0, edited, 1, volume);
+            EXPECT_EQ(edit.increment, fresh.increment) << edited << " " << volume;
+            EXPECT_EQ(edit.level, fresh.level) << edited << " " << volume;
+        }
+        const Played silent = play(0, 3, edited, 3, 0);
+        const Played sounding = play(16256, 3, edited, 3, 16256);
+        EXPECT_EQ(silent.phase, sounding.phase) << edited;
+        EXPECT_EQ(silent.increment, sounding.increment) << edited;
+        EXPECT_EQ(silent.level, sounding.level) << edited;
+        EXPECT_NE(silent.phase, 0u) << edited;
+        const Played turnedUp = play(0, 3, edited, 3, 16256);
+        EXPECT_EQ(turnedUp.phase, sounding.phase) << edited;
+    }
+}
+
 TEST_F(OscillatorModuleTest, AmplitudeModulationWithASilentSubPassesTheVoices) {
     Chunk().m_nModulationType = 1 << 7;
     Chunk().m_SubVolume.m_nValue = 0;
