@@ -284,7 +284,7 @@ inline double CAdditiveWaveTableSynth::PlaySpeedBase(int* notePitch) {
     return m_NoteSpeed.Of(16 * centre + k - 2048 * root - 16 * rootFine);
 }
 
-CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::ReadPitchBlock() {
+inline CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::ReadPitchBlockInline() {
     Chunk* c = Parameters();
     float* const* sources = Sources();
     SPitchBlock p;
@@ -296,9 +296,11 @@ CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::ReadPitchBlock() {
     return p;
 }
 
+CAdditiveWaveTableSynth::SPitchBlock CAdditiveWaveTableSynth::ReadPitchBlock() { return ReadPitchBlockInline(); }
+
 void CAdditiveWaveTableSynth::RenderBlock(eFamily family, bool wavetable, bool addOutput) {
     UpdateCurrentNote();
-    const SPitchBlock pitch = ReadPitchBlock();
+    const SPitchBlock pitch = ReadPitchBlockInline();
     m_pBlockPitch = &pitch;
     // The plain sum reads the sub's buffer only while the sub sounds (FinishAdd).
     RenderSubOscillator(family != eFamilyAdd || Parameters()->m_nModulationType >= 128);

@@ -387,6 +387,8 @@ private:
         int32_t m_nFinePitch = 0;  // the fine tune as the pitch offset of the cents it shows
     };
     SPitchBlock ReadPitchBlock();
+    // The same, inline where a render entry reads it every block (defined in that source only).
+    inline SPitchBlock ReadPitchBlockInline();
     // The block's, while a render entry runs, else read now (into m_ReadPitch); either sets the
     // note pitch.
     const SPitchBlock& BlockPitch() {
