@@ -107,8 +107,6 @@ void CAdditiveWaveTableSynth::RenderSubOscillator(bool read) {
     const int n = BlockLength() > kBufferFrames ? kBufferFrames : BlockLength();
     const float inv = 1.0f / static_cast<float>(n > 0 ? n : 1);
     const int mode = c->m_nSubMode >> 7;
-    const uint32_t modulation = static_cast<uint32_t>(c->m_nModulationType >> 7);
-    const float offset = (modulation == eModulationAmplitude || modulation == eModulationFrequency) ? 1.0f : 0.0f;
 
     const double speed = UpdateSubPlaySpeed();
     const float vt = c->m_SubVolume.GetValue(sources) * getScalingVolume();
@@ -169,9 +167,12 @@ void CAdditiveWaveTableSynth::RenderSubOscillator(bool read) {
     const int32_t level = m_nSubLevel;
     const int32_t i1 = m_nSubIncrement;
     const int32_t i0 = m_nPrevSubIncrement >= 0 ? m_nPrevSubIncrement : i1;
-    const int32_t j = static_cast<int32_t>(inv * static_cast<float>(i1 - i0));
+    // A held increment has no step (inv is finite and above 0, so the product is 0 exactly).
+    const int32_t j = i1 == i0 ? 0 : static_cast<int32_t>(inv * static_cast<float>(i1 - i0));
     const uint32_t phase = m_nSubPhase & COscillatorKernels::kPhaseMask;
     const int pairs = n & ~1;
+    const uint32_t modulation = static_cast<uint32_t>(c->m_nModulationType >> 7);
+    const float offset = (modulation == eModulationAmplitude || modulation == eModulationFrequency) ? 1.0f : 0.0f;
 
     if (m_bSubSilent || !readable) {
         const float* noise = NoiseFrom();
