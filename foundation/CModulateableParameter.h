@@ -71,11 +71,10 @@ public:
         if (count != 1) return ModulatedValueClipped(a, sources);
         // The one entry is read once: the value is worked out from what is compared.
         const SModulation* list = m_pModulations.load(std::memory_order_acquire);
-        const SModulation e{__atomic_load_n(&list->m_nSource, __ATOMIC_RELAXED),
-                            __atomic_load_n(&list->m_nVia, __ATOMIC_RELAXED),
-                            __atomic_load_n(&list->m_nType, __ATOMIC_RELAXED),
-                            __atomic_load_n(&list->m_nAmount, __ATOMIC_RELAXED),
-                            __atomic_load_n(&list->m_nCurve, __ATOMIC_RELAXED)};
+        const SModulation e{
+            __atomic_load_n(&list->m_nSource, __ATOMIC_RELAXED), __atomic_load_n(&list->m_nVia, __ATOMIC_RELAXED),
+            __atomic_load_n(&list->m_nType, __ATOMIC_RELAXED), __atomic_load_n(&list->m_nAmount, __ATOMIC_RELAXED),
+            __atomic_load_n(&list->m_nCurve, __ATOMIC_RELAXED)};
         if (e.m_nSource < 0) return ModulatedValueClipped(a, sources);  // the entry is skipped
         float s = *sources[e.m_nSource];
         if (e.m_nVia >= 0) s *= *sources[e.m_nVia];
