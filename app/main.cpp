@@ -258,6 +258,9 @@ int main(int argc, char** argv) {
     if (chooserPanel) chooserPanel->removeFromSuperview();
     chooserPanel.reset();
     portal.reset();
+    // A cloud run waiting for an answer takes the dismissal's and ends, rather than hold the
+    // quit while nobody can answer.
+    controller->endCloudQuestions();
     // The output stops with the audio host, so a recording is complete; requests still under
     // way finish while the engine's web service stands.
     DispatchGlobalQueue::global().waitUntilIdle(15.0);

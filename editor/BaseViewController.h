@@ -495,6 +495,7 @@ public:
     void setInternetReachable(bool reachable) { _isinternetreachable = reachable; }
     bool isCloudSyncActive() const;
     void setCloudQuestionTimeout(double seconds);
+    void endCloudQuestions() override;
     CUserManager* userManager();
     void setUserManager(CUserManager* manager);
     void showTransferProgress();

@@ -19,7 +19,7 @@ using testsupport::WriteTextFile;
 
 namespace {
 
-const char kDownloadError[] = "Error occured while downloading file, curl error code=";
+const char kDownloadError[] = "Error occured while downloading file: ";
 
 }  // namespace
 
@@ -61,9 +61,9 @@ TEST_F(WebServiceTest, FailedDownloadsNeverReplaceTheDestination) {
         SLoopbackResponse reply;
         std::string error;
     } cases[] = {
-        {SLoopbackResponse::Text("not found", 404), std::string(kDownloadError) + "22"},
-        {SLoopbackResponse::Text("denied", 401), std::string(kDownloadError) + "22"},
-        {SLoopbackResponse::Text("boom", 500), std::string(kDownloadError) + "22"},
+        {SLoopbackResponse::Text("not found", 404), std::string(kDownloadError) + "not found (HTTP 404)"},
+        {SLoopbackResponse::Text("denied", 401), std::string(kDownloadError) + "not authorised (HTTP 401)"},
+        {SLoopbackResponse::Text("boom", 500), std::string(kDownloadError) + "server error (HTTP 500)"},
         {SLoopbackResponse::Text("<!DOCTYPE html><html><body>sign in</body></html>"), "Could not download remote file"},
         {SLoopbackResponse::Text("Error:object missing"), "object missing"},
         {SLoopbackResponse::Text("Error"), ""},
@@ -107,7 +107,7 @@ TEST_F(WebServiceTest, ErrorPagesOfAnySpellingAndLengthsThatLieNeverReplaceTheDe
         {"body first", page("<BODY>"), "Could not download remote file"},
         {"xhtml", page("<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"),
          "Could not download remote file"},
-        {"cut short", longer, std::string(kDownloadError) + "18"},
+        {"cut short", longer, std::string(kDownloadError) + "the answer was cut short (curl error code=18)"},
     };
     const std::string destination = AppGroup("Presets/keep.tvpr");
     ASSERT_TRUE(WriteTextFile(destination, "original"));
@@ -150,11 +150,11 @@ TEST_F(WebServiceTest, TheSessionAndTheTokensTravelOnlyWhereATokenMay) {
     const std::string file = AppGroup("Presets/up.tvpr");
     ASSERT_TRUE(WriteTextFile(file, "up"));
     m_service->DownloadFile((plain + "/bucket/a").c_str(), AppGroup("Presets/down.tvpr").c_str(), "tok");
-    EXPECT_EQ(LastError(), std::string(kDownloadError) + "1");
+    EXPECT_EQ(LastError(), std::string(kDownloadError) + "the address is not secure (curl error code=1)");
     m_service->UploadFile(file.c_str(), 2, (plain + "/bucket/a").c_str(), "tok");
-    EXPECT_EQ(LastError(), "Error occured while uploading file, curl error code=1");
+    EXPECT_EQ(LastError(), "Error occured while uploading file: the address is not secure (curl error code=1)");
     m_service->DeleteRemoteFile((plain + "/bucket/a").c_str(), "tok");
-    EXPECT_EQ(LastError(), "Error occured while deleting file, curl error code=1");
+    EXPECT_EQ(LastError(), "Error occured while deleting file: the address is not secure (curl error code=1)");
     EXPECT_TRUE(m_server->Requests().empty());
     // The same requests to this machine go out.
     m_service->SetEndpoints(m_server->Url("/service").c_str(), m_server->Url("/bucket").c_str());
@@ -216,7 +216,7 @@ TEST_F(WebServiceTest, StalledDownloadIsGivenUp) {
     m_service->DownloadFile(m_server->Url("/slow").c_str(), AppGroup("Samples/slow").c_str(), nullptr);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
-    EXPECT_EQ(LastError(), std::string(kDownloadError) + "28");
+    EXPECT_EQ(LastError(), std::string(kDownloadError) + "the server did not answer in time (curl error code=28)");
     EXPECT_LT(elapsed, std::chrono::seconds(30));
     EXPECT_FALSE(PathExists(AppGroup("Samples/slow")));
 }
@@ -311,7 +311,7 @@ TEST_F(WebServiceTest, UploadFailures) {
     m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("<Error>AccessDenied</Error>", 403); };
     EXPECT_EQ(m_service->UploadFile(source.c_str(), 4, m_server->Url("/bucket/x").c_str(), "t"), 0);
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
-    EXPECT_EQ(LastError(), "Error occured while uploading file, curl error code=22");
+    EXPECT_EQ(LastError(), "Error occured while uploading file: access denied (HTTP 403)");
 }
 
 TEST_F(WebServiceTest, RemoteDeleteSendsDelete) {
@@ -329,7 +329,7 @@ TEST_F(WebServiceTest, RemoteDeleteSendsDelete) {
     m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("<Error>NoSuchKey</Error>", 404); };
     EXPECT_EQ(m_service->DeleteRemoteFile(m_server->Url("/bucket/x").c_str(), "tok"), 0);
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
-    EXPECT_EQ(LastError(), "Error occured while deleting file, curl error code=22");
+    EXPECT_EQ(LastError(), "Error occured while deleting file: not found (HTTP 404)");
 
     // A signed address shows without its query, which holds the signature.
     m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("", 204); };
