@@ -474,3 +474,106 @@ TEST_F(WebServiceTest, QueuingFromSeveralThreadsLosesNoJob) {
     EXPECT_EQ(m_service->GetNumberOfFilesInTransferQueue(), 0);
     EXPECT_EQ(m_server->RequestCount(), 40u);
 }
+
+TEST_F(WebServiceTest, ABusyBucketIsWaitedOnceAsItAsksAndEveryFailureNamesItsCause) {
+    const std::string source = AppGroup("Presets/up.tvpr");
+    ASSERT_TRUE(WriteTextFile(source, "body"));
+    const std::string destination = AppGroup("Presets/down.tvpr");
+    std::vector<int> waits;
+    m_service->SetRetryWaiter([&waits](int seconds) {
+        waits.push_back(seconds);
+        return true;
+    });
+    const auto busy = [](int status, const char* retryAfter) {
+        SLoopbackResponse r = SLoopbackResponse::Text("<Error><Code>SlowDown</Code></Error>", status);
+        if (retryAfter != nullptr) r.headers.emplace_back("Retry-After", retryAfter);
+        return r;
+    };
+    struct SCase {
+        const char* name;
+        int status;
+        const char* retryAfter;  // null: none
+        int busyAnswers;         // answers before the bucket takes the request
+        std::vector<int> waits;
+        const char* cause;  // empty: the retry succeeds
+    };
+    const SCase cases[] = {
+        {"waited and taken", 429, "3", 1, {3}, ""},
+        {"unavailable, waited and taken", 503, "0", 1, {0}, ""},
+        {"still busy after the wait", 429, "2", 2, {2}, "too many requests (HTTP 429)"},
+        {"a wait beyond reason", 503, "120", 1, {}, "server unavailable (HTTP 503)"},
+        {"no time given", 503, nullptr, 1, {}, "server unavailable (HTTP 503)"},
+        {"a date is not believed", 429, "Wed, 21 Oct 2026 07:28:00 GMT", 1, {}, "too many requests (HTTP 429)"},
+    };
+    const struct {
+        const char* name;
+        const char* doing;
+        std::function<int()> run;
+    } operations[] = {
+        {"download", "Error occured while downloading file: ",
+         [&] { return m_service->DownloadFile(m_server->Url("/bucket/d").c_str(), destination.c_str(), "t"); }},
+        {"upload", "Error occured while uploading file: ",
+         [&] { return m_service->UploadFile(source.c_str(), 4, m_server->Url("/bucket/u").c_str(), "t"); }},
+        {"delete", "Error occured while deleting file: ",
+         [&] { return m_service->DeleteRemoteFile(m_server->Url("/bucket/x").c_str(), "t"); }},
+    };
+    for (const auto& operation : operations) {
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(std::string(operation.name) + ": " + c.name);
+            waits.clear();
+            std::atomic<int> answered{0};
+            m_handler = [&](const SLoopbackRequest&) {
+                return answered++ < c.busyAnswers ? busy(c.status, c.retryAfter) : SLoopbackResponse::Text("ok");
+            };
+            const int result = operation.run();
+            EXPECT_EQ(waits, c.waits);
+            EXPECT_EQ(answered.load(), 1 + static_cast<int>(c.waits.size()));
+            if (*c.cause == 0) {
+                EXPECT_EQ(result, CWebService::kResultSuccess);
+            } else {
+                EXPECT_NE(result, CWebService::kResultSuccess);
+                EXPECT_EQ(LastError(), std::string(operation.doing) + c.cause);
+            }
+        }
+    }
+    // A listing page is asked for again the same way.
+    waits.clear();
+    std::atomic<int> answered{0};
+    m_handler = [&](const SLoopbackRequest&) {
+        return answered++ == 0
+                   ? busy(503, "5")
+                   : SLoopbackResponse::Text("<ListBucketResult><Prefix>Users/u</Prefix></ListBucketResult>");
+    };
+    ::setenv(CWebService::kSessionEnvironmentVariable, "session", 1);
+    EXPECT_EQ(m_service->GetGoogleCloudBucketList("t", "Users/u", AppGroup("CloudFilesList.xml").c_str()),
+              CWebService::kResultSuccess);
+    ::unsetenv(CWebService::kSessionEnvironmentVariable);
+    EXPECT_EQ(waits, std::vector<int>{5});
+}
+
+TEST_F(WebServiceTest, AFullDiskIsToldAndLeavesTheFileAsItWas) {
+    const std::string destination = AppGroup("Presets/full.tvpr");
+    ASSERT_TRUE(WriteTextFile(destination, "kept"));
+    // Whatever is written where the download goes first meets a full disk.
+    ASSERT_EQ(::symlink("/dev/full", (destination + ".tmp").c_str()), 0);
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text(std::string(100000, 'x')); };
+    EXPECT_EQ(m_service->DownloadFile(m_server->Url("/bucket/d").c_str(), destination.c_str(), "t"), 0);
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+    EXPECT_EQ(LastError(), "Error occured while downloading file: disk full");
+    EXPECT_EQ(ReadTextFile(destination), "kept");
+}
+
+TEST_F(WebServiceTest, AWaitForABusyBucketEndsWithTheClient) {
+    m_handler = [](const SLoopbackRequest&) {
+        SLoopbackResponse r = SLoopbackResponse::Text("", 503);
+        r.headers.emplace_back("Retry-After", "60");
+        return r;
+    };
+    ASSERT_TRUE(m_service->DownloadFileQueued(m_server->Url("/bucket/d").c_str(), AppGroup("Presets/d.tvpr").c_str(),
+                                              "t", nullptr, nullptr));
+    while (m_server->RequestCount() == 0) std::this_thread::yield();
+    // The worker waits out the bucket's minute; the client going ends the wait, and no second
+    // request is sent.
+    m_service.reset();
+    EXPECT_EQ(m_server->RequestCount(), 1u);
+}
