@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
@@ -50,6 +51,11 @@ std::mutex g_CurlInitLock;
 bool g_bCurlInitialised = false;
 
 std::atomic<CWebService::ProductMetadataLoader> g_pProductMetadataLoader{nullptr};
+
+// The "Retry-After" of the last request this thread made, in seconds (-1: none to wait for). A
+// request runs whole on its caller's thread, and the transfer worker's and a cloud run's
+// requests must not take each other's.
+thread_local int t_nRetryAfter = -1;
 
 // Appends text to out (holding at most limit characters) and keeps it terminated.
 void Append(char* out, int limit, const char* text) {
@@ -866,11 +872,11 @@ void CWebService::SetRetryWaiter(RetryWaiter waiter) {
 
 void CWebService::NoteRetryAfter(const CCurlRequest& request) {
     const long status = request.HttpStatus();
-    m_nRetryAfter = status == 429 || status == 503 ? request.RetryAfterSeconds() : -1;
+    t_nRetryAfter = status == 429 || status == 503 ? request.RetryAfterSeconds() : -1;
 }
 
 bool CWebService::WaitBeforeRetry() {
-    const int seconds = m_nRetryAfter.exchange(-1);
+    const int seconds = std::exchange(t_nRetryAfter, -1);
     if (seconds < 0 || seconds > kMaxRetryAfterSeconds) return false;
     RetryWaiter waiter;
     {
@@ -911,7 +917,7 @@ int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
 
 int CWebService::DownloadFileOnce(const char* url, const char* destination, const char* token) {
     m_nLastHttpStatus = 0;
-    m_nRetryAfter = -1;
+    t_nRetryAfter = -1;
     m_nTransferType = eTransferTypeDownload;
     if (!InitializeCurlSession() || !url || !destination || !*destination)
         return FailTransfer(destination ? destination : "");
@@ -992,7 +998,7 @@ int CWebService::DownloadFileOnce(const char* url, const char* destination, cons
 
 int CWebService::UploadFileOnce(const char* localPath, long long size, const char* url, const char* token) {
     m_nLastHttpStatus = 0;
-    m_nRetryAfter = -1;
+    t_nRetryAfter = -1;
     m_nTransferType = eTransferTypeUpload;
     if (!localPath || !CFileHelpers::FileExists(localPath)) {
         SetTransferFilePath("Invalid file");
@@ -1052,7 +1058,7 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
 
 int CWebService::DeleteRemoteFileOnce(const char* pathOrUrl, const char* token) {
     m_nLastHttpStatus = 0;
-    m_nRetryAfter = -1;
+    t_nRetryAfter = -1;
     const bool remote = StartsWith(pathOrUrl, "http");
     m_nTransferType = remote ? eTransferTypeDeleteRemote : eTransferTypeDeleteLocal;
     if (!InitializeCurlSession() || !pathOrUrl) return FailTransfer(pathOrUrl ? pathOrUrl : "");

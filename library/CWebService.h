@@ -263,7 +263,6 @@ private:
     std::mutex m_RenewerLock;
     TokenRenewer m_TokenRenewer;  // under m_RenewerLock
     std::atomic<int32_t> m_nFilesInTransferQueue;
-    std::atomic<int> m_nRetryAfter{-1};
     std::mutex m_StopLock;
     std::condition_variable m_StopCondition;
     bool m_bStopping = false;   // under m_StopLock
