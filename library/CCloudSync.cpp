@@ -414,9 +414,17 @@ std::string CCloudSync::MirrorPasses() {
         if (status != eFileStatusUnchanged && !IsChangedOrNew(status)) continue;
         if (!Differs(*object, file->GetMD5Hash(), file->GetFileSize(), file->GetLastModificationTime(), false))
             continue;
-        // A copy as new as the library's, or a time that cannot be believed, is kept.
+        // What changed decides where only one side did: a copy left as the last mirror made it
+        // takes the library's new version whatever the clocks say, and a copy the user changed
+        // is not replaced by a library object that did not change. Where both changed, a copy
+        // as new as the library's, or a time that cannot be believed, is kept.
+        const bool localChanged = IsChangedOrNew(status);
+        const bool remoteChanged = IsChangedOrNew(object->GetFileStatus());
+        if (localChanged && !remoteChanged) continue;
         const int64_t local = file->GetLastModificationTime(), remote = object->GetLastModified();
-        if (!IsKnownTime(remote, now) || !IsKnownTime(local, now) || local >= remote) continue;
+        if ((localChanged || !remoteChanged) &&
+            (!IsKnownTime(remote, now) || !IsKnownTime(local, now) || local >= remote))
+            continue;
         if (!Queue(DownloadJob(*object, file->GetPath(), endpoint))) return std::string();
         file->SetFileStatus(eFileStatusDownloadQueued);
         ++changes;

@@ -1567,7 +1567,7 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
     m_controller->setInternetReachable(true);
     m_service->PingServer(5);
     const int64_t now = Now();
-    for (const char* name : {"gone", "edited", "newer", "older"})
+    for (const char* name : {"gone", "edited", "newer", "older", "behind", "mine"})
         PutObject(LibraryKey(std::string("Presets/") + name + ".tvpr"), name, now - 5000);
     ASSERT_EQ(Mirror().messages, std::vector<std::string>{kAllSynced});
 
@@ -1588,6 +1588,11 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
     PutObject(LibraryKey("Presets/newer.tvpr"), "library newer", now - 100);
     SetTime(Copy("Presets/older.tvpr"), now - 4000);
     PutObject(LibraryKey("Presets/older.tvpr"), "library older", now - 100);
+    // What changed on one side alone decides, whatever the clocks say: a library object changed
+    // on a server a day behind replaces the untouched copy, and a copy the user changed (with an
+    // old time, as a restore gives it) stays beside an unchanged library object.
+    PutObject(LibraryKey("Presets/behind.tvpr"), "library behind", now - 2 * 86400);
+    Write(Copy("Presets/mine.tvpr"), "my restore", now - 6000);
 
     SResult result = Mirror();
     EXPECT_TRUE(result.questions.empty());
@@ -1596,6 +1601,8 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
     EXPECT_EQ(Read(Copy("Presets/edited.tvpr")), "my edit");
     EXPECT_EQ(Read(Copy("Presets/newer.tvpr")), "my newer");
     EXPECT_EQ(Read(Copy("Presets/older.tvpr")), "library older");
+    EXPECT_EQ(Read(Copy("Presets/behind.tvpr")), "library behind");
+    EXPECT_EQ(Read(Copy("Presets/mine.tvpr")), "my restore");
     EXPECT_EQ(Read(Copy("Presets/Factory Presets/Init.tvpr")), "factory");
     EXPECT_FALSE(Exists(Copy("Presets/Factory Presets/New.tvpr")));
     EXPECT_FALSE(Exists("Presets/x.tvpr"));
