@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,7 +44,8 @@ bool SoxReadsTake(const std::string& path, long long& frames, long long& rate) {
 // then, less one second.
 TEST(MirovelAppTakeTest, ATakeOfTheAppKilledBySigkillReadsInSoxToWithinASecondOfItsLength) {
     testsupport::TempFolder folder;
-    WriteTakeFile(folder.File("take.txt"), "audio 44100\nmark marks.txt\naudio 132300\nmark marks.txt\naudio 100000000\n");
+    WriteTakeFile(folder.File("take.txt"),
+                  "audio 44100\nmark marks.txt\naudio 132300\nmark marks.txt\naudio 100000000\n");
     const std::string command = "exec >/dev/null 2>'" + folder.File("stderr.txt") + "'; cd '" + folder.Path() +
                                 "' && exec env HOME='" + folder.File("home") +
                                 "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= "
@@ -94,10 +95,11 @@ TEST(MirovelAppTakeTest, ADiskThatFillsKeepsWhatFittedAndTheWindowSaysSoWhileThe
     WriteTakeFile(folder.File("take.txt"), "audio 88200\ndump seen.json\nquit\n");
     // A file system of 400 KiB, in a user and mount namespace of the run's own, holds the take;
     // what it held is copied out before the namespace goes.
-    WriteTakeFile(folder.File("take.sh"),
-              "mkdir -p disk && unshare -rm sh -c 'mount -t tmpfs -o size=400k none \"$PWD/disk\" && \"$0\" "
-              "--video dummy --audio wav:disk/take.wav --midi none --size 1024x768 --seconds 120 --script take.txt; "
-              "status=$?; cp disk/take.wav kept.wav; exit $status' \"$APP\"\n");
+    WriteTakeFile(
+        folder.File("take.sh"),
+        "mkdir -p disk && unshare -rm sh -c 'mount -t tmpfs -o size=400k none \"$PWD/disk\" && \"$0\" "
+        "--video dummy --audio wav:disk/take.wav --midi none --size 1024x768 --seconds 120 --script take.txt; "
+        "status=$?; cp disk/take.wav kept.wav; exit $status' \"$APP\"\n");
     const appprocess::SRun run =
         appprocess::RunApp(folder, "take.sh", "APP='" + testpaths::AppExecutable() + "'", "/bin/sh");
     EXPECT_EQ(run.status, 1) << "a take cut short is told at the end too: " << run.err;
