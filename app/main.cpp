@@ -61,7 +61,10 @@ std::string RecordingStoppedMessage(const AudioOutputWavSink& sink, const std::s
     char kept[64];
     std::snprintf(kept, sizeof kept, "%.1f",
                   static_cast<double>(sink.framesWritten()) / std::max(sink.sampleRate(), 1.0));
-    return failure + "\nThe file keeps the first " + kept + " seconds of the take; nothing after them is recorded.";
+    // The reason as a sentence of the window's: "Could not write …".
+    std::string reason = failure;
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    return reason + ".\nThe file keeps the first " + kept + " seconds of the take; nothing after them is recorded.";
 }
 
 bool InstallAudio(const SAppOptions& options, std::string& error) {

@@ -88,11 +88,12 @@ TEST(MirovelAppTakeTest, ATakeOfTheAppKilledBySigkillReadsInSoxToWithinASecondOf
 }
 
 // The take's folder is a small file system of its own that fills after about a second of the
-// take: by two seconds of it the window shows why the recording stopped, the app goes on and
-// ends as asked, and the take keeps the frames that fitted with a header that counts them.
+// take: by two seconds of it (and the passes that show an alert) the window shows why the
+// recording stopped, the app goes on and ends as asked, and the take keeps the frames that fitted
+// with a header that counts them.
 TEST(MirovelAppTakeTest, ADiskThatFillsKeepsWhatFittedAndTheWindowSaysSoWhileTheAppRuns) {
     testsupport::TempFolder folder;
-    WriteTakeFile(folder.File("take.txt"), "audio 88200\ndump seen.json\nquit\n");
+    WriteTakeFile(folder.File("take.txt"), "audio 88200\nframes 2\ndump seen.json\nquit\n");
     // A file system of 400 KiB, in a user and mount namespace of the run's own, holds the take;
     // what it held is copied out before the namespace goes.
     WriteTakeFile(
