@@ -9,6 +9,7 @@
 #include "engine/SScalaKeyboardMapping.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "platform/foundation/CUIHelpers.h"
 
 namespace {
@@ -21,9 +22,17 @@ void FreeLines(std::vector<char*>& lines) {
     lines.clear();
 }
 
-bool ReadLines(const char* path, std::vector<char*>& lines) {
-    if (path == nullptr || path[0] == '\0' || CFileHelpers::DirectoryExists(path)) return false;
-    return CFileHelpers::ReadLinesFromTextFile(path, lines);
+// Reads a scale or mapping file of the user's folders: a named pipe there must not hold the
+// start, nor a huge file fill the memory; such files are refused before a byte is read.
+eScalaLoadResults ReadLines(const char* path, std::vector<char*>& lines) {
+    switch (CUserFile::ReadLines(path, CUserFile::kMaxScaleBytes, lines)) {
+        case CUserFile::kOK: return eScalaLoadOK;
+        case CUserFile::kNotRegular: return eScalaLoadNotRegular;
+        case CUserFile::kTooLarge: return eScalaLoadTooLarge;
+        case CUserFile::kCannotOpen:
+        case CUserFile::kReadError: break;
+    }
+    return eScalaLoadCannotRead;
 }
 
 bool EndsWith(const std::string& text, const char* suffix) {
@@ -56,8 +65,9 @@ SScalaKeyboardMapping* CMidiSynthEngine::LoadScalaKeyboardMapping(const char* pa
     eScalaLoadResults local;
     if (result == nullptr) result = &local;
     std::vector<char*> lines;
-    if (!ReadLines(path, lines)) {
-        *result = eScalaLoadCannotRead;
+    *result = ReadLines(path, lines);
+    if (*result != eScalaLoadOK) {
+        FreeLines(lines);
         return nullptr;
     }
     std::unique_ptr<SScalaKeyboardMapping> mapping(new SScalaKeyboardMapping());
@@ -86,13 +96,16 @@ CScalaTuneDefinition* CMidiSynthEngine::LoadScalaTuneDefinition(const char* path
         std::string mappingPath = scalePath.substr(0, extension) + ".kbm" + scalePath.substr(extension + 4);
         if (CFileHelpers::FileExists(mappingPath.c_str())) {
             mapping.reset(LoadScalaKeyboardMapping(mappingPath.c_str(), result));
+            if (*result == eScalaLoadNotRegular) *result = eScalaLoadMappingNotRegular;
+            if (*result == eScalaLoadTooLarge) *result = eScalaLoadMappingTooLarge;
             if (!mapping) return nullptr;
         }
     }
 
     std::vector<char*> lines;
-    if (!ReadLines(path, lines)) {
-        *result = eScalaLoadCannotRead;
+    *result = ReadLines(path, lines);
+    if (*result != eScalaLoadOK) {
+        FreeLines(lines);
         return nullptr;
     }
     char description[128];
