@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "dsp/core/CSynthTables.h"
+#include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/SScalaKeyboardMapping.h"
@@ -226,6 +228,14 @@ std::vector<std::string> CMidiSynthEngine::GetScaleWarnings() const {
     if (m_bGlobalScaleMissing) {
         warnings.push_back(std::string("\"Global Scale Definition\" names \"") + m_strGlobalScaleName +
                            "\", which is not loaded; \"Chromatic\" plays in its place");
+    }
+    return warnings;
+}
+
+std::vector<std::string> CMidiSynthEngine::GetStartUpWarnings() const {
+    std::vector<std::string> warnings = GetScaleWarnings();
+    if (const CWaveTableManager* waveforms = CSynthTables::m_pWaveTableManager) {
+        for (std::string& warning : waveforms->GetRefusedFileWarnings()) warnings.push_back(std::move(warning));
     }
     return warnings;
 }
