@@ -174,6 +174,11 @@ TEST(MirovelRenderExecutable, PipesAndHugeFilesInTheUserFoldersAreToldAndTheRend
     std::filesystem::create_directories(group + "/Waveforms");
     ASSERT_EQ(0, ::mkfifo((group + "/Scales/Pipe.scl").c_str(), 0600));
     ASSERT_EQ(0, ::mkfifo((group + "/Waveforms/Pipe.wav").c_str(), 0600));
+    // The preset library's scan meets them too.
+    std::filesystem::create_directories(group + "/Presets");
+    for (const char* pipe : {"/Presets/Pipe.tvpr", "/Presets/Pipe.tvpb", "/Scales/Mapped.kbm"})
+        ASSERT_EQ(0, ::mkfifo((group + pipe).c_str(), 0600));
+    ASSERT_TRUE(testsupport::WriteTextFile(group + "/Scales/Mapped.scl", "Mapped\n1\n2/1\n"));
     for (const char* huge : {"/Scales/Huge.scl", "/Waveforms/Huge.wav"}) {
         ASSERT_TRUE(testsupport::WriteTextFile(group + huge, ""));
         std::filesystem::resize_file(group + huge, uintmax_t{3} << 30);
@@ -186,6 +191,9 @@ TEST(MirovelRenderExecutable, PipesAndHugeFilesInTheUserFoldersAreToldAndTheRend
     const std::string pipe = " was not loaded: it is not a regular file (a named pipe, a device or a folder)\n";
     for (const std::string& told :
          {"the scale file " + group + "/Scales/Pipe.scl" + pipe,
+          "the scale file " + group +
+              "/Scales/Mapped.scl was not loaded: its keyboard mapping is not a regular file (a named pipe, a device "
+              "or a folder)\n",
           "the waveform file " + group + "/Waveforms/Pipe.wav" + pipe,
           "the scale file " + group +
               "/Scales/Huge.scl was not loaded: it is larger than 1 MB, more than any scale file holds, and was not "
