@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
@@ -311,8 +312,11 @@ bool CWaveTableManager::LoadWaveFile(const char* path, const char* category, boo
 }
 
 void CWaveTableManager::RefuseWaveFile(const char* path, const char* reason) {
+    std::string warning = std::string("the waveform file ") + path + " was not loaded: " + reason;
     m_MapLock.Lock();
-    m_RefusedFiles.push_back(std::string("the waveform file ") + path + " was not loaded: " + reason);
+    // A file met again (an import of one the start refused) is told once.
+    if (std::find(m_RefusedFiles.begin(), m_RefusedFiles.end(), warning) == m_RefusedFiles.end())
+        m_RefusedFiles.push_back(std::move(warning));
     m_MapLock.Unlock();
 }
 
