@@ -7,6 +7,7 @@
 
 #include "engine/SScalaKeyboardMapping.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 
 namespace {
 
@@ -442,6 +443,9 @@ eScalaLoadResults CScalaTuneDefinition::CheckKeyboardMapping(const SScalaKeyboar
     if (mapping.m_nFormalOctaveDegree < 0 || mapping.m_nFormalOctaveDegree > count) return eScalaLoadBadFormalOctave;
     return eScalaLoadOK;
 }
+
+// The refusals' texts name the limit.
+static_assert(CUserFile::kMaxScaleBytes == uint64_t(1) << 20, "the texts below say 1 MB");
 
 const char* CScalaTuneDefinition::DescribeLoadResult(eScalaLoadResults result) {
     switch (result) {

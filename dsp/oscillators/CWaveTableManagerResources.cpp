@@ -19,6 +19,7 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyArchive.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "foundation/CWorkerJobHandlers.h"
 #include "foundation/TArchiveFileDataV2.h"
 
@@ -287,6 +288,9 @@ bool CWaveTableManager::AddFromReader(const char* path, const char* name, const 
     m_bUserCatalogueDirty = true;
     return true;
 }
+
+// The refusal's text names the limit.
+static_assert(CUserFile::kMaxWaveBytes == uint64_t(1) << 30, "the text below says 1 GB");
 
 bool CWaveTableManager::LoadWaveFile(const char* path, const char* category, bool factory) {
     if (path == nullptr) return false;
