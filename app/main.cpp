@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     delegate.applicationDidFinishLaunching();
     // The engine's start-up messages have no window of their own here.
     if (const CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance) {
-        for (const std::string& warning : engine->GetScaleWarnings())
+        for (const std::string& warning : engine->GetStartUpWarnings())
             std::fprintf(stderr, "mirovel-app: warning: %s\n", warning.c_str());
     }
 

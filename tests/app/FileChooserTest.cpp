@@ -3,6 +3,7 @@
 // script as a user's taps, the script's own pick, and files dropped on the window going through
 // the drop readers (a preset loads, a damaged one is named in an alert, a scale reaches its list).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
+#include "foundation/CUserFile.h"
 #include "foundation/eSettingTypes.h"
 #include "foundation/generated/CommandTags.h"
 #include "platform/uikit/UIAlertController.h"
@@ -338,9 +340,19 @@ TEST_F(FileChooserTest, FilesDroppedOnTheWindowGoThroughTheDropReaders) {
     // A file larger than any the readers take is not read (a sparse file: nothing large is written).
     const std::string huge = m_Files.File("Huge Bank.tvpb");
     testsupport::WriteTextFile(huge, "x");
-    std::filesystem::resize_file(huge, AppDelegate::kMaxOpenedFileBytes + 1);
+    std::filesystem::resize_file(huge, CUserFile::kMaxBankBytes + 1);
     EXPECT_FALSE(CWindowDrop::Drop(*m_pWindow, huge, CGPointMake(-1, -1), load, error));
-    EXPECT_NE(error.find("is larger than any file the app reads"), std::string::npos) << error;
+    EXPECT_EQ(error, huge + " is larger than any file of its kind the app reads (1 MB)");
+    // Nor is a sound file past the most a waveform holds, nor a named pipe.
+    const std::string wave = m_Files.File("Huge.wav");
+    testsupport::WriteTextFile(wave, "x");
+    std::filesystem::resize_file(wave, CUserFile::kMaxWaveBytes + 1);
+    EXPECT_FALSE(CWindowDrop::Drop(*m_pWindow, wave, CGPointMake(-1, -1), load, error));
+    EXPECT_EQ(error, wave + " is larger than any file of its kind the app reads (1024 MB)");
+    const std::string pipe = m_Files.File("Pipe.scl");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    EXPECT_FALSE(CWindowDrop::Drop(*m_pWindow, pipe, CGPointMake(-1, -1), load, error));
+    EXPECT_EQ(error, "cannot read " + pipe);
 }
 
 }  // namespace
