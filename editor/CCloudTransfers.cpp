@@ -473,7 +473,7 @@ void CCloudTransfers::processTransferredFiles() {
                       (packages ? " preset banks were downloaded and installed successfuly"
                                 : " files were synced successfuly");
         // What failed, and why, below the summary.
-        const std::string report = run && failures > 0 ? run->FailureReport() : std::string();
+        const std::string report = run ? run->FailureReport() : std::string();
         if (!report.empty()) summary += "\n\n" + report;
         _context.alert(kAlertTitle, summary, 0, {}, {});
     }

@@ -465,7 +465,9 @@ std::string CCloudSync::DownloadNewObjects(const std::string& endpoint, int chan
         if (!Queue(DownloadJob(*object, m_Env.documentsRoot + relative, endpoint))) return std::string();
         ++changes;
     }
-    return changes == 0 ? kNoChanges : std::string();
+    if (changes > 0) return std::string();
+    // Nothing was done, but what was left for the next run is told, and why.
+    return m_strLeftOver.empty() ? kNoChanges : std::string(kNoChanges) + "\n\n" + m_strLeftOver;
 }
 
 bool CCloudSync::FinishJob(eTransferType type, const char* localPath, bool succeeded) {
@@ -580,8 +582,10 @@ std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_
 }
 
 int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std::string& endpoint) {
-    // Left as both sides stand, for the next run to find again.
-    const auto leave = [&](const std::string& part) {
+    // Left as both sides stand, for the next run to find again, and told why.
+    const auto leave = [&](const std::string& part, const std::string& why) {
+        if (!m_strLeftOver.empty()) m_strLeftOver += "\n";
+        m_strLeftOver += std::string(file.GetRelativePath()) + ": " + why;
         RemovePath(part);
         file.RevertToPreviousState();
         ForgetObjectChange(object);
@@ -595,9 +599,12 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     // chooses, and it is kept whichever wins.
     int64_t edited = 0;
     if (m_Env.webService->FetchBucketObject(m_pToken, fetch.address.c_str(), fetch.downloadPath.c_str(), edited) !=
-            CWebService::kResultSuccess ||
-        !CheckReceived(fetch).empty())
-        return leave(fetch.downloadPath);
+        CWebService::kResultSuccess) {
+        char error[1024] = {};
+        m_Env.webService->GetLastErrorMessage(error, sizeof error - 1);
+        return leave(fetch.downloadPath, *error ? error : kNoAnswer);
+    }
+    if (const std::string refusal = CheckReceived(fetch); !refusal.empty()) return leave(fetch.downloadPath, refusal);
     char md5[33] = {};
     // A tag that is no digest said nothing of the bytes: they may be the file's own.
     if (CFileHelpers::GetFileMD5Hash(fetch.downloadPath.c_str(), md5) && strcasecmp(md5, file.GetMD5Hash()) == 0) {
@@ -611,20 +618,21 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     const int64_t localTime = file.GetLastModificationTime();
     const bool cloudWins = IsKnownTime(remoteTime, now) && (!IsKnownTime(localTime, now) || remoteTime > localTime);
     const std::string copyName = ConflictCopyName(file.GetRelativePath(), cloudWins ? localTime : remoteTime);
-    if (copyName.empty()) return leave(fetch.downloadPath);
+    constexpr const char* kNotPlaced = "the conflicting versions could not be placed side by side";
+    if (copyName.empty()) return leave(fetch.downloadPath, kNotPlaced);
     const std::string copyPath = m_Env.documentsRoot + copyName;
     const std::string path = file.GetPath();
     if (cloudWins) {
         // The device's version steps aside under the copy's name; the cloud's takes the name.
-        if (!PlaceUnder(path, copyPath)) return leave(fetch.downloadPath);
+        if (!PlaceUnder(path, copyPath)) return leave(fetch.downloadPath, kNotPlaced);
         if (!PlaceUnder(fetch.downloadPath, path)) {
             PlaceUnder(copyPath, path);
-            return leave(fetch.downloadPath);
+            return leave(fetch.downloadPath, kNotPlaced);
         }
         file.Update(static_cast<int32_t>(CFileHelpers::GetFileSize(path.c_str())), md5);
         file.SetFileStatus(eFileStatusUnchanged);
     } else if (!PlaceUnder(fetch.downloadPath, copyPath)) {
-        return leave(fetch.downloadPath);
+        return leave(fetch.downloadPath, kNotPlaced);
     }
     // The copy goes up as a file of its own, so that every device ends with both versions.
     CLocalFile* copy = m_pLocal->AddFile(copyPath.c_str());
@@ -668,7 +676,7 @@ bool CCloudSync::SaveLocalState() const {
 }
 
 std::string CCloudSync::FailureReport() const {
-    std::string report;
+    std::string report = m_strLeftOver;
     for (const SJob& job : m_Jobs) {
         if (!job.reported || job.succeeded) continue;
         std::string name = job.localPath;

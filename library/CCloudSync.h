@@ -111,7 +111,8 @@ public:
     // Stores the local snapshot and the bucket snapshot (the listing as the run's transfers
     // left it) for the next run, unless the run stopped early.
     bool SaveLocalState() const;
-    // One line for each job that failed: the file's path below the root and why.
+    // One line for each job that failed, and for each file left for the next run: the file's
+    // path below the root and why.
     std::string FailureReport() const;
     // Whether a job of the run was refused the token (the bucket answered 401).
     bool TokenRefused() const { return m_bTokenRefused; }
@@ -187,6 +188,8 @@ private:
     std::unique_ptr<CListBucketResult> m_pRemote;
     std::unique_ptr<CListBucketResult> m_pPreviousRemote;
     std::vector<SJob> m_Jobs;
+    // The files left as they stood for the next run, a line each: the path and why.
+    std::string m_strLeftOver;
     bool m_bStoppedEarly = false;
     bool m_bTokenRefused = false;
 };

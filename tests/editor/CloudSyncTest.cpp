@@ -525,6 +525,28 @@ TEST_F(CloudTwoDevicesTest, BothEditedKeepsBothVersionsAndTheLaterEditByItsOwnTi
     EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{CCloudSync::kNoChanges});
 }
 
+TEST_F(CloudTwoDevicesTest, AConflictWhoseCloudVersionCannotBeFetchedIsLeftAsItStoodAndTold) {
+    Share("Presets/p.tvpr", "v0");
+    EditOn(0, "Presets/p.tvpr", "first's p", Now() - 100);
+    ASSERT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+    EditOn(1, "Presets/p.tvpr", "second's p", Now() - 50);
+    // The listing goes through; the cloud's version of the conflict does not come.
+    m_bucket->InjectFault(EBucketFault::ServerError, 1, "GET", false, 1);
+    EXPECT_EQ(SyncOn(1).messages,
+              std::vector<std::string>{std::string(CCloudSync::kNoChanges) +
+                                       "\n\n/Presets/p.tvpr: Error occured while downloading file: server error "
+                                       "(HTTP 500)"});
+    EXPECT_EQ(DeviceTexts(1), (std::map<std::string, std::string>{{"Presets/p.tvpr", "second's p"}}));
+    EXPECT_EQ(BucketTexts(), (std::map<std::string, std::string>{{"Presets/p.tvpr", "first's p"}}));
+    // The next run finds the same conflict and keeps both.
+    EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(BucketTexts().size(), 2u);
+    EXPECT_EQ(DeviceTexts(0), BucketTexts());
+    EXPECT_EQ(DeviceTexts(1), BucketTexts());
+    EXPECT_EQ(BucketTexts()["Presets/p.tvpr"], "second's p");
+}
+
 TEST_F(CloudTwoDevicesTest, ARestoreWithAnOldTimeAndAnEditInTheObjectsSecondGoUp) {
     Share("Presets/restored.tvpr", "v0");
     Share("Presets/same second.tvpr", "v0");
