@@ -52,6 +52,8 @@ bool IsGone(eFileStatus status) { return status == eFileStatusDeleted || status 
 void RemovePath(const std::string& path) { std::remove(path.c_str()); }
 
 constexpr const char* kTokenRefused = "the cloud refused the access token";
+// Where a conflict's other version is kept when the scan would not see it beside the file.
+constexpr const char* kConflictsFolder = "/Conflicts";
 constexpr const char* kNoAnswer = "the transfer did not finish";
 
 bool Exists(const std::string& path) { return CFileHelpers::FileExists(path.c_str()); }
@@ -554,7 +556,7 @@ std::string CCloudSync::CheckReceived(const SJob& job) {
     return CReceivedFile::Refusal(job.downloadPath.c_str(), job.localPath.c_str());
 }
 
-std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_t editTime) const {
+std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside) const {
     const size_t slash = relativePath.rfind('/');
     const size_t dot = relativePath.rfind('.');
     const size_t cut =
@@ -572,6 +574,10 @@ std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_
         const std::string number = n == 1 ? std::string() : " " + std::to_string(n);
         const std::string name =
             relativePath.substr(0, cut) + " (conflicted copy" + stamp + number + ")" + relativePath.substr(cut);
+        if (aside) {
+            if (Exists(m_Env.stateFolder + kConflictsFolder + name)) continue;
+            return name;
+        }
         if (!IsInScannedSet(name.c_str())) return std::string();
         if (Exists(m_Env.documentsRoot + name) || m_pLocal->GetFile(name.c_str()) != nullptr ||
             m_pRemote->GetFile(BucketRelativePath(name.c_str()).c_str()) != nullptr)
@@ -617,11 +623,28 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     const int64_t remoteTime = edited > 0 ? edited : object.GetLastModified();
     const int64_t localTime = file.GetLastModificationTime();
     const bool cloudWins = IsKnownTime(remoteTime, now) && (!IsKnownTime(localTime, now) || remoteTime > localTime);
-    const std::string copyName = ConflictCopyName(file.GetRelativePath(), cloudWins ? localTime : remoteTime);
+    const int64_t loserTime = cloudWins ? localTime : remoteTime;
+    std::string copyName = ConflictCopyName(file.GetRelativePath(), loserTime, false);
+    // A copy the scan would not see (beside a file of its own name, as the favourites, or under
+    // a name too long for the listing) is kept on this device, in the state folder.
+    const bool aside = copyName.empty();
+    if (aside) copyName = ConflictCopyName(file.GetRelativePath(), loserTime, true);
     constexpr const char* kNotPlaced = "the conflicting versions could not be placed side by side";
     if (copyName.empty()) return leave(fetch.downloadPath, kNotPlaced);
-    const std::string copyPath = m_Env.documentsRoot + copyName;
+    const std::string copyPath = (aside ? m_Env.stateFolder + kConflictsFolder : m_Env.documentsRoot) + copyName;
+    if (aside) std::filesystem::create_directories(std::filesystem::path(copyPath).parent_path(), error);
     const std::string path = file.GetPath();
+    if (cloudWins && aside) {
+        // The device's version is copied aside and stays under its name until the cloud's,
+        // downloaded as any other, replaces it.
+        // Never over another file, and with no limit on the path's length.
+        if (!std::filesystem::copy_file(path, copyPath, std::filesystem::copy_options::none, error))
+            return leave(fetch.downloadPath, kNotPlaced);
+        RemovePath(fetch.downloadPath);
+        if (!Queue(DownloadJob(object, path, endpoint))) return -1;
+        file.SetFileStatus(eFileStatusDownloadQueued);
+        return 1;
+    }
     if (cloudWins) {
         // The device's version steps aside under the copy's name; the cloud's takes the name.
         if (!PlaceUnder(path, copyPath)) return leave(fetch.downloadPath, kNotPlaced);
@@ -634,9 +657,6 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     } else if (!PlaceUnder(fetch.downloadPath, copyPath)) {
         return leave(fetch.downloadPath, kNotPlaced);
     }
-    // The copy goes up as a file of its own, so that every device ends with both versions.
-    CLocalFile* copy = m_pLocal->AddFile(copyPath.c_str());
-    copy->SetFileStatus(eFileStatusNew);
     const auto upload = [&](CLocalFile& record) {
         SJob job;
         job.type = eTransferTypeUpload;
@@ -647,9 +667,19 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
         record.SetFileStatus(eFileStatusUploadQueued);
         return true;
     };
-    if (!upload(*copy)) return -1;
-    if (!cloudWins && !upload(file)) return -1;
-    return cloudWins ? 1 : 2;
+    int queued = 0;
+    if (!aside) {
+        // The copy goes up as a file of its own, so that every device ends with both versions.
+        CLocalFile* copy = m_pLocal->AddFile(copyPath.c_str());
+        copy->SetFileStatus(eFileStatusNew);
+        if (!upload(*copy)) return -1;
+        ++queued;
+    }
+    if (!cloudWins) {
+        if (!upload(file)) return -1;
+        ++queued;
+    }
+    return queued;
 }
 
 int CCloudSync::FailUnreportedJobs() {

@@ -414,6 +414,35 @@ TEST_F(CloudSyncTest, WhatChangedOnOneSideGoesToTheOtherAndAConflictKeepsBoth) {
     EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
 }
 
+TEST_F(CloudSyncTest, AConflictCopyNoScanWouldSeeIsKeptInTheStateFolder) {
+    // Names so long that a copy's name beside them would not fit the listing's paths.
+    const size_t length = 255 - m_root.size() - std::strlen("/Presets/") - std::strlen("x.tvpr") - 4;
+    const std::string cloudLater = "Presets/c" + std::string(length, 'c') + ".tvpr";
+    const std::string deviceLater = "Presets/d" + std::string(length, 'd') + ".tvpr";
+    Write(cloudLater, "v0");
+    Write(deviceLater, "v0");
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    const int64_t now = Now();
+    Write(cloudLater, "device's c", now - 100);
+    PutObject(Key(cloudLater), "cloud's c", now - 50);
+    Write(deviceLater, "device's d", now - 50);
+    PutObject(Key(deviceLater), "cloud's d", now - 100);
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Read(cloudLater), "cloud's c");
+    EXPECT_EQ(Object(Key(cloudLater)), "cloud's c");
+    EXPECT_EQ(Read(deviceLater), "device's d");
+    EXPECT_EQ(Object(Key(deviceLater)), "device's d");
+    EXPECT_EQ(DeviceFiles().size(), 2u);
+    EXPECT_EQ(m_bucket->ObjectCount(), 2u);
+    // The other versions, on this device below the state folder.
+    std::map<std::string, std::string> aside;
+    for (const auto& entry : fs::recursive_directory_iterator(m_state + "/Conflicts"))
+        if (entry.is_regular_file())
+            aside[entry.path().filename().string().substr(0, 2)] = Text("x.tvpr", ReadAt(entry.path()));
+    EXPECT_EQ(aside, (std::map<std::string, std::string>{{"cc", "device's c"}, {"dd", "cloud's d"}}));
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+}
+
 // Two devices of one user, each with its own folders and state, and the one bucket.
 class CloudTwoDevicesTest : public CloudSyncTest {
 protected:
