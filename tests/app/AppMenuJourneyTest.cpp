@@ -1,0 +1,94 @@
+// The app's menus as a user meets them, in processes of their own: an import from the waveform or
+// the scale menu, cancelled or completed, leaves the next tap on the menu and the window's close
+// working, and the sound's edits are there at the next start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "tests/app/AppProcessSupport.h"
+
+namespace {
+
+using appprocess::RunApp;
+using appprocess::SRun;
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// One cycle of a sine, 16-bit mono at 44.1 kHz, 256 frames.
+void WriteSineWav(const std::string& path) {
+    std::vector<int16_t> samples(256);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(20000.0 * std::sin(2.0 * M_PI * static_cast<double>(i) / 256.0));
+    const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + data);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(44100);
+    u32(88200);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(data);
+    out.write(reinterpret_cast<const char*>(samples.data()), data);
+}
+
+// The value the dump shows on the view of that tag, else -1.
+double DumpedValue(const std::string& dump, const std::string& tag) {
+    std::smatch m;
+    if (!std::regex_search(dump, m, std::regex("\"tag\": \"" + tag + "\", \"value\": ([-0-9.]+)"))) return -1.0;
+    return std::stod(m[1]);
+}
+
+struct SImportCase {
+    const char* name;
+    const char* openMenu;  // the tap that opens the control's menu on the blue iPad editor
+    const char* import;    // the tap on the menu's import row
+    const char* pick;      // the picker's answer: nothing cancels it
+};
+
+// The oscillator's waveform menu opens below its graph; the scale menu opens upward from the
+// performance strip, its user sub-menu open beside the import row.
+const SImportCase kImports[] = {
+    {"waveforms cancelled", "tap 64 190", "tap 100 483", "pick"},
+    {"waveforms imported", "tap 64 190", "tap 100 483", "pick Sine.wav"},
+    {"scales cancelled", "tap 880 540", "tap 845 486", "pick"},
+    {"scales imported", "tap 880 540", "tap 845 486", "pick Fifths.scl"},
+};
+
+TEST(AppMenuJourneyTest, AfterAnImportTheMenuOpensAgainTheAppQuitsCleanlyAndTheEditIsKept) {
+    for (const SImportCase& c : kImports) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder folder;
+        WriteSineWav(folder.File("Sine.wav"));
+        WriteText(folder.File("Fifths.scl"), "Fifths\n1\n3/2\n");
+        // An edit first (the first oscillator's volume), then the import, then the menu again.
+        WriteText(folder.File("import.txt"), std::string("frames 1\nset o1vl 0.2\n") + c.openMenu +
+                                                 "\ntick 0.3\n" + c.import + "\ntick 0.3\n" + c.pick +
+                                                 "\ntick 0.3\n" + c.openMenu + "\ntick 0.3\n" + c.openMenu +
+                                                 "\ntick 0.3\nquit\n");
+        const SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 60 "
+                                        "--script import.txt");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("rror"), std::string::npos) << run.err;
+        // The next start plays the last-used sound with the edit.
+        WriteText(folder.File("dump.txt"), "frames 1\ndump after.json\nquit\n");
+        const SRun after = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 60 "
+                                          "--script dump.txt");
+        ASSERT_EQ(after.status, 0) << after.err;
+        EXPECT_NEAR(DumpedValue(testsupport::ReadTextFile(folder.File("after.json")), "o1vl"), 0.2, 0.01);
+    }
+}
+
+}  // namespace
