@@ -1,6 +1,7 @@
-// The app's menus as a user meets them, in processes of their own: an import from the waveform or
+// The app's editor as a user meets it, in processes of their own: an import from the waveform or
 // the scale menu, cancelled or completed, leaves the next tap on the menu and the window's close
-// working, and the sound's edits are there at the next start.
+// working, and the sound's edits are there at the next start; the default sound's steps show on
+// the arpeggiator page.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/coregraphics/CGImage.h"
 #include "support/TestSupport.h"
 #include "tests/app/AppProcessSupport.h"
 
@@ -67,7 +69,7 @@ const SImportCase kImports[] = {
     {"scales imported", "tap 880 540", "tap 845 486", "pick Fifths.scl"},
 };
 
-TEST(AppMenuJourneyTest, AfterAnImportTheMenuOpensAgainTheAppQuitsCleanlyAndTheEditIsKept) {
+TEST(AppEditorJourneyTest, AfterAnImportTheMenuOpensAgainTheAppQuitsCleanlyAndTheEditIsKept) {
     for (const SImportCase& c : kImports) {
         SCOPED_TRACE(c.name);
         testsupport::TempFolder folder;
@@ -88,6 +90,28 @@ TEST(AppMenuJourneyTest, AfterAnImportTheMenuOpensAgainTheAppQuitsCleanlyAndTheE
                                           "--script dump.txt");
         ASSERT_EQ(after.status, 0) << after.err;
         EXPECT_NEAR(DumpedValue(testsupport::ReadTextFile(folder.File("after.json")), "o1vl"), 0.2, 0.01);
+    }
+}
+
+// "ARP Multisaw" plays "Up" over eight steps; the grid on the blue editor's arpeggiator page
+// shows a volume bar for each of them.
+TEST(AppEditorJourneyTest, TheArpeggiatorPageShowsTheDefaultSoundsStepVolumes) {
+    testsupport::TempFolder folder;
+    WriteText(folder.File("arp.txt"), "frames 1\ntap 514 325\ntick 0.3\npng arp.png\nquit\n");
+    const SRun run =
+        RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 60 --script arp.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    CGImageRef picture = CGImageCreateWithPNGFile(folder.File("arp.png"));
+    ASSERT_NE(picture, nullptr);
+    // The grid's steps, 41 points apart from x = 439, between its step row and its slide row: each
+    // step's column holds the bar's green (the first step, highlighted as the one to play, aside).
+    for (int step = 1; step < 8; ++step) {
+        int green = 0;
+        for (int y = 370; y < 482; ++y) {
+            const CGPixel p = picture->pixelAt(459 + 41 * step - 10, y);
+            green += p.g > p.r + 20 && p.g > p.b + 40 ? 1 : 0;
+        }
+        EXPECT_GT(green, 60) << "step " << step + 1;
     }
 }
 
