@@ -76,18 +76,19 @@ TEST(AppEditorJourneyTest, AfterAnImportTheMenuOpensAgainTheAppQuitsCleanlyAndTh
         WriteSineWav(folder.File("Sine.wav"));
         WriteText(folder.File("Fifths.scl"), "Fifths\n1\n3/2\n");
         // An edit first (the first oscillator's volume), then the import, then the menu again.
-        WriteText(folder.File("import.txt"), std::string("frames 1\nset o1vl 0.2\n") + c.openMenu +
-                                                 "\ntick 0.3\n" + c.import + "\ntick 0.3\n" + c.pick +
-                                                 "\ntick 0.3\n" + c.openMenu + "\ntick 0.3\n" + c.openMenu +
-                                                 "\ntick 0.3\nquit\n");
-        const SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 60 "
-                                        "--script import.txt");
+        WriteText(folder.File("import.txt"), std::string("frames 1\nset o1vl 0.2\n") + c.openMenu + "\ntick 0.3\n" +
+                                                 c.import + "\ntick 0.3\n" + c.pick + "\ntick 0.3\n" + c.openMenu +
+                                                 "\ntick 0.3\n" + c.openMenu + "\ntick 0.3\nquit\n");
+        const SRun run = RunApp(folder,
+                                "--video dummy --audio null --midi none --size 1024x768 --seconds 60 "
+                                "--script import.txt");
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err.find("rror"), std::string::npos) << run.err;
         // The next start plays the last-used sound with the edit.
         WriteText(folder.File("dump.txt"), "frames 1\ndump after.json\nquit\n");
-        const SRun after = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 60 "
-                                          "--script dump.txt");
+        const SRun after = RunApp(folder,
+                                  "--video dummy --audio null --midi none --size 1024x768 --seconds 60 "
+                                  "--script dump.txt");
         ASSERT_EQ(after.status, 0) << after.err;
         EXPECT_NEAR(DumpedValue(testsupport::ReadTextFile(folder.File("after.json")), "o1vl"), 0.2, 0.01);
     }
