@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -114,6 +115,43 @@ TEST(AppEditorJourneyTest, TheArpeggiatorPageShowsTheDefaultSoundsStepVolumes) {
         }
         EXPECT_GT(green, 60) << "step " << step + 1;
     }
+}
+
+// A scale dropped on the scale dropdown is the one that plays and is in its menu at once; one the
+// engine refuses is told and not kept, so that the next start warns of nothing.
+TEST(AppEditorJourneyTest, ADroppedScalePlaysAndARefusedOneIsNotKept) {
+    testsupport::TempFolder folder;
+    const std::string group = folder.File("home/.local/share/mirovel/AppGroup");
+    std::string nineteen = "! Nineteen.scl\n19 equal divisions of the octave\n 19\n";
+    for (int i = 1; i < 19; ++i) nineteen += " " + std::to_string(1200.0 * i / 19) + "\n";
+    WriteText(folder.File("Nineteen.scl"), nineteen + " 2/1\n");
+    WriteText(folder.File("Bad.scl"), "Bad\n2\n600.0\nhalf\n");
+    // The scale dropdown of the performance strip; its menu's user sub-menu opens beside it.
+    WriteText(folder.File("drop.txt"), "frames 1\ndrop Nineteen.scl 880 540\nframes 2\ndump dropped.json\n"
+                                       "tap 880 540\ntick 0.3\npng menu.png\ntap 880 540\ntick 0.3\n"
+                                       "drop Bad.scl 880 540\nframes 2\ndump refused.json\nquit\n");
+    const SRun run =
+        RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 60 --script drop.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(testsupport::ReadTextFile(group + "/Config/MirovelIosConfig.txt")
+                  .find("Global Scale Definition=Nineteen\r\n"),
+              std::string::npos)
+        << "the dropped scale is the global scale";
+    // The dropdown shows the scale's name: the menu it opens lists it as its marked user scale, in
+    // the sub-menu's last row (the sub-menu's row highlight is white, its other rows dark).
+    CGImageRef menu = CGImageCreateWithPNGFile(folder.File("menu.png"));
+    ASSERT_NE(menu, nullptr);
+    const CGPixel marked = menu->pixelAt(990, 506);
+    EXPECT_GT(marked.r + marked.g + marked.b, 600) << "no marked row where the new scale is listed";
+    EXPECT_TRUE(std::filesystem::exists(group + "/Scales/Nineteen.scl"));
+    EXPECT_FALSE(std::filesystem::exists(group + "/Scales/Bad.scl")) << "the refused scale is kept";
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("refused.json")).find("Bad.scl: a degree is neither"),
+              std::string::npos);
+    WriteText(folder.File("quit.txt"), "frames 1\nquit\n");
+    const SRun again =
+        RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 60 --script quit.txt");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err.find("warning"), std::string::npos) << again.err;
 }
 
 }  // namespace
