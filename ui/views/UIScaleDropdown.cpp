@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "foundation/CParameterValueList.h"
 #include "foundation/CLivePresetInterface.h"
+#include "foundation/CParameterValueList.h"
 #include "library/DropScalaFile.h"
 #include "platform/uikit/UIDropSession.h"
 #include "ui/framework/UIEditorInterface.h"
