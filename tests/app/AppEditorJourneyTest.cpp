@@ -127,15 +127,16 @@ TEST(AppEditorJourneyTest, ADroppedScalePlaysAndARefusedOneIsNotKept) {
     WriteText(folder.File("Nineteen.scl"), nineteen + " 2/1\n");
     WriteText(folder.File("Bad.scl"), "Bad\n2\n600.0\nhalf\n");
     // The scale dropdown of the performance strip; its menu's user sub-menu opens beside it.
-    WriteText(folder.File("drop.txt"), "frames 1\ndrop Nineteen.scl 880 540\nframes 2\ndump dropped.json\n"
-                                       "tap 880 540\ntick 0.3\npng menu.png\ntap 880 540\ntick 0.3\n"
-                                       "drop Bad.scl 880 540\nframes 2\ndump refused.json\nquit\n");
+    WriteText(folder.File("drop.txt"),
+              "frames 1\ndrop Nineteen.scl 880 540\nframes 2\ndump dropped.json\n"
+              "tap 880 540\ntick 0.3\npng menu.png\ntap 880 540\ntick 0.3\n"
+              "drop Bad.scl 880 540\nframes 2\ndump refused.json\nquit\n");
     const SRun run =
         RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 60 --script drop.txt");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(testsupport::ReadTextFile(group + "/Config/MirovelIosConfig.txt")
-                  .find("Global Scale Definition=Nineteen\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        testsupport::ReadTextFile(group + "/Config/MirovelIosConfig.txt").find("Global Scale Definition=Nineteen\r\n"),
+        std::string::npos)
         << "the dropped scale is the global scale";
     // The dropdown shows the scale's name: the menu it opens lists it as its marked user scale, in
     // the sub-menu's last row (the sub-menu's row highlight is white, its other rows dark).
