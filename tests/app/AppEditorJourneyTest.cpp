@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -153,6 +154,36 @@ TEST(AppEditorJourneyTest, ADroppedScalePlaysAndARefusedOneIsNotKept) {
         RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 60 --script quit.txt");
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.err.find("warning"), std::string::npos) << again.err;
+}
+
+// The phone editor's preset menu opens over the routing panel and the keyboard: what lies under
+// it does not show through, and it ends inside the window.
+TEST(AppEditorJourneyTest, APhonesMenuHidesThePageUnderItAndEndsInsideTheWindow) {
+    testsupport::TempFolder folder;
+    WriteText(folder.File("menu.txt"), "frames 1\ntap 380 20\ntick 0.3\npng menu.png\ndump menu.json\nquit\n");
+    const SRun run =
+        RunApp(folder, "--video dummy --audio null --midi none --size 667x375 --seconds 60 --script menu.txt",
+               "MIROVEL_DEVICE_MODEL=iPhone");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::smatch frame;
+    const std::string dump = testsupport::ReadTextFile(folder.File("menu.json"));
+    ASSERT_TRUE(std::regex_search(dump, frame,
+                                  std::regex("\"class\": \"UIKWMenu\", \"name\": null, \"frame\": \\[([-0-9.]+), "
+                                             "([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\]")));
+    const double x = std::stod(frame[1]), y = std::stod(frame[2]), w = std::stod(frame[3]), h = std::stod(frame[4]);
+    EXPECT_LE(y + h, 375 - 10);
+    CGImageRef picture = CGImageCreateWithPNGFile(folder.File("menu.png"));
+    ASSERT_NE(picture, nullptr);
+    // Right of the rows' texts, down the menu: over the panel and over the keyboard's black and
+    // white keys, the menu's own colour but for a row or two of each separator's line.
+    const int column = static_cast<int>(x + w - 12);
+    const CGPixel top = picture->pixelAt(column, static_cast<int>(y + 100));
+    int others = 0;
+    for (int row = static_cast<int>(y + 100); row < static_cast<int>(y + h - 12); ++row) {
+        const CGPixel p = picture->pixelAt(column, row);
+        others += std::abs(p.r + p.g + p.b - (top.r + top.g + top.b)) > 12 ? 1 : 0;
+    }
+    EXPECT_LE(others, 8) << "the page shows through the menu";
 }
 
 }  // namespace
