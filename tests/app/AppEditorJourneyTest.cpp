@@ -78,9 +78,9 @@ TEST(AppEditorJourneyTest, AfterAnImportTheMenuOpensAgainTheAppQuitsCleanlyAndTh
         WriteSineWav(folder.File("Sine.wav"));
         WriteText(folder.File("Fifths.scl"), "Fifths\n1\n3/2\n");
         // An edit first (the first oscillator's volume), then the import, then the menu again.
-        WriteText(folder.File("import.txt"), std::string("frames 1\nset o1vl 0.2\n") + c.openMenu + "\ntick 0.3\n" +
-                                                 c.import + "\ntick 0.3\n" + c.pick + "\ntick 0.3\n" + c.openMenu +
-                                                 "\ntick 0.3\n" + c.openMenu + "\ntick 0.3\nquit\n");
+        WriteText(folder.File("import.txt"), std::string("frames 2\ntick 0.5\nset o1vl 0.2\n") + c.openMenu +
+                                                 "\ntick 0.3\n" + c.import + "\ntick 0.3\n" + c.pick + "\ntick 0.3\n" +
+                                                 c.openMenu + "\ntick 0.3\n" + c.openMenu + "\ntick 0.3\nquit\n");
         const SRun run = RunApp(folder,
                                 "--video dummy --audio null --midi none --size 1024x768 --seconds 60 "
                                 "--script import.txt");
@@ -100,7 +100,7 @@ TEST(AppEditorJourneyTest, AfterAnImportTheMenuOpensAgainTheAppQuitsCleanlyAndTh
 // shows a volume bar for each of them.
 TEST(AppEditorJourneyTest, TheArpeggiatorPageShowsTheDefaultSoundsStepVolumes) {
     testsupport::TempFolder folder;
-    WriteText(folder.File("arp.txt"), "frames 1\ntap 514 325\ntick 0.3\npng arp.png\nquit\n");
+    WriteText(folder.File("arp.txt"), "frames 2\ntick 0.5\ntap 514 325\ntick 0.3\npng arp.png\nquit\n");
     const SRun run =
         RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 60 --script arp.txt");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -129,7 +129,7 @@ TEST(AppEditorJourneyTest, ADroppedScalePlaysAndARefusedOneIsNotKept) {
     WriteText(folder.File("Bad.scl"), "Bad\n2\n600.0\nhalf\n");
     // The scale dropdown of the performance strip; its menu's user sub-menu opens beside it.
     WriteText(folder.File("drop.txt"),
-              "frames 1\ndrop Nineteen.scl 880 540\nframes 2\ndump dropped.json\n"
+              "frames 2\ntick 0.5\ndrop Nineteen.scl 880 540\nframes 2\ndump dropped.json\n"
               "tap 880 540\ntick 0.3\npng menu.png\ntap 880 540\ntick 0.3\n"
               "drop Bad.scl 880 540\nframes 2\ndump refused.json\nquit\n");
     const SRun run =
@@ -160,7 +160,8 @@ TEST(AppEditorJourneyTest, ADroppedScalePlaysAndARefusedOneIsNotKept) {
 // it does not show through, and it ends inside the window.
 TEST(AppEditorJourneyTest, APhonesMenuHidesThePageUnderItAndEndsInsideTheWindow) {
     testsupport::TempFolder folder;
-    WriteText(folder.File("menu.txt"), "frames 1\ntap 380 20\ntick 0.3\npng menu.png\ndump menu.json\nquit\n");
+    WriteText(folder.File("menu.txt"),
+              "frames 2\ntick 0.5\ntap 380 20\ntick 0.3\npng menu.png\ndump menu.json\nquit\n");
     const SRun run =
         RunApp(folder, "--video dummy --audio null --midi none --size 667x375 --seconds 60 --script menu.txt",
                "MIROVEL_DEVICE_MODEL=iPhone");
