@@ -187,4 +187,35 @@ TEST(AppEditorJourneyTest, APhonesMenuHidesThePageUnderItAndEndsInsideTheWindow)
     EXPECT_LE(others, 8) << "the page shows through the menu";
 }
 
+// On the phone's effect page the delay's two time captions read alike: "Delay R", whose label
+// reaches past the page's bottom edge, shows its descender as "Delay L" above it does.
+TEST(AppEditorJourneyTest, APhonesEffectCaptionAtThePagesEdgeIsReadWhole) {
+    testsupport::TempFolder folder;
+    std::string script = "frames 2\ntick 0.5\n";
+    for (int page = 0; page < 6; ++page) script += "tap 147 18\ntick 0.4\n";  // Main to FX
+    WriteText(folder.File("fx.txt"), script + "png fx.png\nquit\n");
+    const SRun run =
+        RunApp(folder, "--video dummy --audio null --midi none --size 667x375 --seconds 60 --script fx.txt",
+               "MIROVEL_DEVICE_MODEL=iPhone");
+    ASSERT_EQ(run.status, 0) << run.err;
+    CGImageRef picture = CGImageCreateWithPNGFile(folder.File("fx.png"));
+    ASSERT_NE(picture, nullptr);
+    // The rows of dark ink in a caption's label of 68 by 17 points at x 276.
+    auto inkRows = [&](int top) {
+        int first = -1, last = -1;
+        for (int y = top; y < top + 17; ++y)
+            for (int x = 276; x < 344; ++x) {
+                const CGPixel p = picture->pixelAt(x, y);
+                if (p.r + p.g + p.b < 330) {
+                    if (first < 0) first = y;
+                    last = y;
+                }
+            }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    const int left = inkRows(132), right = inkRows(184);
+    ASSERT_GT(left, 6) << "no \"Delay L\" where the effect page shows it";
+    EXPECT_EQ(right, left) << "\"Delay R\" is cut";
+}
+
 }  // namespace
