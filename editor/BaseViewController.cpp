@@ -132,7 +132,7 @@ void BaseViewController::releaseViews() {
     _multiViewRoutingFxArp.reset();
     _namedViews.clear();
     _dialogs->clearOpen();
-    if (_currentMenu == _menus->menu()) _currentMenu = nullptr;
+    if (getCurrentMenu() == _menus->menu()) _currentMenu.reset();
     _menus->reset();
     _topView.reset();
     _currentSkin = nullptr;
@@ -358,7 +358,7 @@ void BaseViewController::removeCurrentSkin() {
     // A dialog left registered would be handed out again off-screen, and a gesture or a menu
     // left open would point into views that are going.
     closeAllDialogs();
-    if (_currentMenu != nullptr) hideMenu(_currentMenu);
+    if (UIView* menu = getCurrentMenu()) hideMenu(menu);
     _parameterUpdateCommand.reset();
     _editControl = nullptr;
     setEditorAttached(false);
@@ -554,14 +554,14 @@ void BaseViewController::hideMenu(UIView* menu) {
         kwMenu->hideMenu();
         if (kwMenu->control() != nullptr) kwMenu->control()->menuClosing(kwMenu);
     }
-    if (menu != nullptr && menu == _currentMenu) _currentMenu = nullptr;
+    if (menu != nullptr && menu == getCurrentMenu()) _currentMenu.reset();
 }
 
 void BaseViewController::showMenu(UIView* menu, int value) {
     // The menu shown before goes without telling its control.
-    if (auto* current = dynamic_cast<UIKWMenu*>(_currentMenu); current != nullptr && current != menu)
+    if (auto* current = dynamic_cast<UIKWMenu*>(getCurrentMenu()); current != nullptr && current != menu)
         current->hideMenu();
-    _currentMenu = menu;
+    _currentMenu = menu != nullptr ? menu->weak_from_this() : std::weak_ptr<UIView>();
     if (auto* kwMenu = dynamic_cast<UIKWMenu*>(menu)) kwMenu->showMenu(value);
 }
 

@@ -193,7 +193,7 @@ public:
     void onMidiMessageReceivedFromUI(const uint8_t* message) override;
 
     // ---- Menus and dialogs ----
-    UIView* getCurrentMenu() const override { return _currentMenu; }
+    UIView* getCurrentMenu() const override { return _currentMenu.lock().get(); }
     // hideMenu: hides the menu and tells its control; showMenu:withValue: hides the menu shown
     // before (its control is not told) and shows this one with the row of that id marked.
     void hideMenu(UIView* menu) override;
@@ -674,7 +674,9 @@ private:
     // Dialogs and menus.
     // The open dialogs, the modal one and the names they lend (a room of its own, CDialogTable).
     std::unique_ptr<CDialogTable> _dialogs;
-    UIView* _currentMenu = nullptr;
+    // The menu shown, by a weak reference: its control owns it and may let it go at any time (an
+    // import rebuilds the menu), and a menu that is gone is no longer the one shown.
+    std::weak_ptr<UIView> _currentMenu;
 
     // Editing.
     UIView* _editControl = nullptr;

@@ -48,7 +48,7 @@ const std::vector<BaseViewController::SDialogBinding>& BaseViewController::dialo
 
 UIView* BaseViewController::showDialog(const std::string& name, CChunkInstance* group, CGPoint point, bool isModal,
                                        UIView* pushButton, bool useButtonCoordinates) {
-    if (_currentMenu != nullptr) hideMenu(_currentMenu);
+    if (UIView* menu = getCurrentMenu()) hideMenu(menu);
     if (UIDialogContainer* open = _dialogs->find(name)) return open;
     if (_currentSkin == nullptr) return nullptr;
     std::shared_ptr<UIDialogContainer> dialog =

@@ -272,7 +272,7 @@ void BaseViewController::initPreset() {
 // ---- The refresh after a load ----
 
 void BaseViewController::onAfterPresetLoaded() {
-    if (_currentMenu != nullptr) hideMenu(_currentMenu);
+    if (UIView* menu = getCurrentMenu()) hideMenu(menu);
     _commandManager.clear();
     updateEditButtons();
     CComplexMidiSynthPreset* preset = getPreset();

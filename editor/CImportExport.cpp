@@ -25,6 +25,7 @@
 #include "foundation/CLock.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
+#include "foundation/CParameterValueList.h"
 #include "foundation/eSettingTypes.h"
 #include "library/CPresetManager.h"
 #include "library/DropPresetFile.h"
@@ -356,6 +357,16 @@ int CImportExport::importScaleFiles(const std::vector<std::string>& paths, const
     int first = -1;
     std::vector<SRefusedScale> refused;
     engine->ImportScales(paths, folder.c_str(), scalesFolder.c_str(), first, &refused);
+    // A refused file is not kept among the user's scales, where every start would warn of it again.
+    for (const SRefusedScale& scale : refused) {
+        if (scale.path.rfind(scalesFolder + "/", 0) == 0) CFileHelpers::DeleteExistingFile(scale.path.c_str());
+    }
+    // The scale menus list what is loaded now.
+    if (CParameterMetadata* metadata = CParameterMetadata::GetInstance()) {
+        for (const char* name : {"PresetScale", "GlobalScale"}) {
+            if (CParameterValueList* list = metadata->GetValueList(name)) list->PopulateList();
+        }
+    }
     if (!refused.empty()) _context.alert(kAlertTitle, CMidiSynthEngine::DescribeRefusedScales(refused), 0, {}, {});
     return first;
 }

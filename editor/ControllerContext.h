@@ -60,7 +60,7 @@ public:
             _controller.hideBusyIndicator();
     }
     void hideMenu() override {
-        if (_controller._currentMenu != nullptr) _controller.hideMenu(_controller._currentMenu);
+        if (UIView* menu = _controller.getCurrentMenu()) _controller.hideMenu(menu);
     }
     void selectHeaderPage(int page) override { _controller.selectHeaderPage(page); }
     void showTooltipTexts(const std::string& name, const std::string& value) override {

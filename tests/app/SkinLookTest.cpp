@@ -240,13 +240,18 @@ void ExpectKeyboard(CUiProbe& probe, UIPianoView& piano, const std::function<CGI
         }
         EXPECT_LT(darkest, 100) << "the label of key " << n << " does not stand out";
     }
-    // The white key under the right edge ends at it.
+    // The keyboard ends on a whole key: its last white key ends at the right edge as wide as the
+    // others, and no black key stands past it.
     for (int n = whites.back() + 1; n <= piano.getLastVisibleNoteNumber(); ++n) {
         const CGRect r = piano.getNoteRect(n);
-        if (!UIPianoView::isBlackKey(n) && r.origin.x < W) {
+        if (r.size.width > 0 && r.origin.x < W) {
             EXPECT_LE(CGRectGetMaxX(r), W) << "key " << n << " is cut by the right edge";
         }
     }
+    const CGRect last = piano.getNoteRect(whites.back());
+    EXPECT_NEAR(CGRectGetMaxX(last), W, 1.0) << "the keyboard ends short of its right edge";
+    EXPECT_NEAR(last.size.width, piano.getNoteRect(whites[whites.size() - 2]).size.width, 1.0)
+        << "the last white key is cut";
 }
 
 TEST_P(SkinLookTest, EveryKeyboardOfEverySkinShowsTouchingWhiteKeysShortBlackKeysAndPlayedKeys) {

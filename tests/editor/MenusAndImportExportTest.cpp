@@ -348,13 +348,15 @@ TEST_F(MenusTest, AFailedWriteIsToldOnceAndLeavesWhatWasThere) {
 
 TEST_F(MenusTest, PickedFilesWithRefusedNamesAreSkipped) {
     controller.importScales();
-    ASSERT_TRUE(UIDocumentPickerViewController::pickDocuments({Picked(".hidden.scl", "! x"), Picked("ok.scl", "! y")}));
+    ASSERT_TRUE(UIDocumentPickerViewController::pickDocuments(
+        {Picked(".hidden.scl", "! x"), Picked("ok.scl", "ok\n1\n2/1\n")}));
     EXPECT_EQ(CurrentAlertMessage(), "Mirovel iOS: These file names can not be used: \".hidden.scl\".");
-    EXPECT_EQ(testsupport::ReadTextFile(Shared() + "/Scales/ok.scl"), "! y");
+    EXPECT_EQ(testsupport::ReadTextFile(Shared() + "/Scales/ok.scl"), "ok\n1\n2/1\n");
     EXPECT_FALSE(fs::exists(Shared() + "/Scales/.hidden.scl"));
 }
 
-// A picked scale the engine cannot load is told with its reason; the others are listed.
+// A picked scale the engine cannot load is told with its reason and not kept among the user's
+// scales; the others are listed, at once in the scale menus too.
 TEST_F(MenusTest, AnImportedScaleTheEngineRefusesIsToldWithItsReason) {
     const int before = engine->GetNumberOfScales();
     controller.importScales();
@@ -365,6 +367,12 @@ TEST_F(MenusTest, AnImportedScaleTheEngineRefusesIsToldWithItsReason) {
               "(with a point) nor a ratio of positive whole numbers, or is out of range.\n");
     ASSERT_EQ(engine->GetNumberOfScales(), before + 1);
     EXPECT_STREQ(engine->GetScale(before)->GetName(), "Fine");
+    EXPECT_TRUE(fs::exists(Shared() + "/Scales/Fine.scl"));
+    EXPECT_FALSE(fs::exists(Shared() + "/Scales/Wrong.scl"));
+    const CParameterValueList* global = CParameterMetadata::GetInstance()->GetValueList("GlobalScale");
+    ASSERT_NE(global, nullptr);
+    ASSERT_EQ(global->GetNumberOfElements(), before + 2);  // "Preset", then the scales
+    EXPECT_STREQ(global->GetElement(before + 1)->text, "Fine");
 }
 
 TEST_F(MenusTest, AnImportedPresetKeepsTheUsersPresetOfTheSameName) {

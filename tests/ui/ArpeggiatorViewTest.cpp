@@ -170,6 +170,55 @@ TEST_F(ArpeggiatorViewTest, DraggingAStepSetsItsVolumeByTheGridHeight) {
     EXPECT_FLOAT_EQ(view->getStepVolume(0), preset->GetParameterFloatValue(Tag(UIArpeggiatorView::kVolumeRow)));
 }
 
+// Every mode the arpeggiator offers draws the steps' volumes, lengths and flags; "Sequence" adds the
+// delta rows, "Step Chord" the note rows, and only "Chord", which never slides, drops the slide row.
+TEST_F(ArpeggiatorViewTest, EveryModeDrawsTheStepsAndTheRowsThatModeReads) {
+    auto orange = [](CGPixel p) { return p.r > p.g + 40 && p.g > p.b + 40; };
+    auto blue = [](CGPixel p) { return p.b > p.r + 40; };
+    for (int mode = 0; mode < 10; ++mode) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        Push(UIArpeggiatorView::kMode, static_cast<float>(mode));
+        Push(UIArpeggiatorView::kDuration, 1.0f);
+        Push(UIArpeggiatorView::kLastStep, 3);
+        for (int s = 0; s < 4; ++s) {
+            Push(UIArpeggiatorView::kLengthRow, s == 1 ? 1.0f : 0.0f, s);
+            Push(UIArpeggiatorView::kVolumeRow, s == 1 ? 0.75f : 0.0f, s);
+            Push(UIArpeggiatorView::kHoldRow, s == 2 ? 1.0f : 0.0f, s);
+            Push(UIArpeggiatorView::kSlideRow, s == 3 ? 1.0f : 0.0f, s);
+            Push(UIArpeggiatorView::kDeltaRow, 9.0f, s);
+            Push(UIArpeggiatorView::kNoteRow, 26.0f, s);
+        }
+        Note(8, 60, 0, 0);  // no step highlighted
+        CGImageRef picture = uitest::Render(*view, 1.0);
+        ASSERT_NE(picture, nullptr);
+        view->calculateRects();
+        const CGRect grid = view->getGridRect(), step1 = view->getStepRect(1);
+        // Step 1 is two grid units wide; its bar rises from the grid's bottom.
+        EXPECT_NEAR(step1.size.width, 2 * grid.size.width / 5, 0.01);
+        const int x = static_cast<int>(CGRectGetMidX(step1)), bottom = static_cast<int>(CGRectGetMaxY(grid)) - 2;
+        int bar = 0;
+        while (bar < bottom && blue(picture->pixelAt(x, bottom - bar))) ++bar;
+        const double expected = 0.75 * (mode == 2 ? view->getGridHeight() : grid.size.height);
+        EXPECT_NEAR(bar, expected, 3.0);
+        const CGRect hold = view->getHoldRect(), slide = view->getSlideRect();
+        EXPECT_TRUE(orange(picture->pixelAt(static_cast<int>(CGRectGetMidX(view->getStepRect(2))),
+                                            static_cast<int>(CGRectGetMidY(hold)))));
+        const int slideX = static_cast<int>(CGRectGetMidX(view->getStepRect(3)));
+        EXPECT_EQ(slide.size.height > 0 && orange(picture->pixelAt(slideX, static_cast<int>(CGRectGetMidY(slide)))),
+                  mode != 1);
+        // Step 0's delta row 9 (the top one) or its note row 26, a row above the reference note.
+        const int x0 = static_cast<int>(CGRectGetMidX(view->getStepRect(0)));
+        const int deltaY = static_cast<int>(view->rowBottom(9) - view->getGridHeight() / 2);
+        const int noteY = static_cast<int>(view->rowBottom(26) - view->getGridHeight() / 2);
+        EXPECT_EQ(mode == 0 && orange(picture->pixelAt(x0, deltaY)), mode == 0);
+        EXPECT_EQ(mode == 2 && orange(picture->pixelAt(x0, noteY)), mode == 2);
+        int cells = 0;
+        for (int y = static_cast<int>(grid.origin.y) + 1; y < static_cast<int>(CGRectGetMaxY(grid)) - 1; ++y)
+            cells += orange(picture->pixelAt(x0, y)) ? 1 : 0;
+        EXPECT_EQ(cells > 0, mode == 0 || mode == 2) << "only the delta and note modes draw cells in the grid";
+    }
+}
+
 TEST_F(ArpeggiatorViewTest, TheEngineMovesTheHighlightOnLayerZeroOnly) {
     Push(UIArpeggiatorView::kLastStep, 7);
     EXPECT_FALSE(view->processMidiMessage(9, 0, 60, 100, 1, 5, 0));

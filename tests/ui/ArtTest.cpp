@@ -151,6 +151,10 @@ TEST_F(ArtTest, ManifestRefusesMalformedLinesWithTheirNumber) {
         {"# c\na 128 43 165 wheel\n", "line 2: the 2x picture would be larger than 32767 pixels"},
         {"a 2 10 10 button \"OK\nb", "line 1: a quote is not closed"},
         {"a 2 10 10 knob\na 2 10 10 knob\n", "line 2: \"a\" is listed twice"},
+        {"label 1 1 5 5 A\n", "line 1: a label comes after the strip it is painted on"},
+        {"p 1 40 20 panel-metal\nlabel 30 1 20 10 A\n", "line 2: the label reaches past the frame of \"p\""},
+        {"p 1 40 20 panel-metal\nlabel 1 1 0 10 A\n", "line 2: a label needs a position, a size and a text"},
+        {"p 1 40 20 panel-metal\nlabel 1 1 10\n", "line 2: expected: label x y width height text"},
     };
     for (const Case& c : cases) {
         CArtManifest m;
@@ -160,8 +164,35 @@ TEST_F(ArtTest, ManifestRefusesMalformedLinesWithTheirNumber) {
     }
     CArtManifest ok;
     std::string error;
-    ASSERT_TRUE(ok.Parse("b 2 61 28 button \"LFO 1\"\n", error));
+    ASSERT_TRUE(
+        ok.Parse("b 2 61 28 button \"LFO 1\"\np 1 40 20 panel-metal\n  label 2 3 30 12 \"Key Track\"\n", error));
     EXPECT_EQ(ok.Strips()[0].caption, "LFO 1");
+    ASSERT_EQ(ok.Strips().size(), 2u);
+    ASSERT_EQ(ok.Strips()[1].labels.size(), 1u);
+    EXPECT_EQ(ok.Strips()[1].labels[0].text, "Key Track");
+    EXPECT_EQ(ok.Strips()[1].labels[0].width, 30);
+}
+
+// The metallic app editor's panels carry their controls' captions in their art: each label's
+// rectangle holds the caption's pale ink, which the bare panel around it has not.
+TEST_F(ArtTest, PanelsWhoseSkinLeavesTheCaptionsToTheArtShowThem) {
+    int panels = 0;
+    for (const SArtStrip& strip : manifest.Strips()) {
+        if (strip.labels.empty()) continue;
+        ++panels;
+        CGImageRef picture = CGImageCreateWithPNGFile(UIImage::imageFolder() + "/" + strip.name + ".png");
+        ASSERT_TRUE(picture) << strip.name;
+        for (const SArtLabel& l : strip.labels) {
+            int pale = 0;
+            for (int y = l.y; y < l.y + l.height; ++y)
+                for (int x = l.x; x < l.x + l.width; ++x) {
+                    const CGPixel p = picture->pixelAt(x, y);
+                    pale += p.r > 200 && p.g > 200 && p.b > 190 ? 1 : 0;
+                }
+            EXPECT_GT(pale, 4 * static_cast<int>(l.text.size())) << strip.name << ": " << l.text;
+        }
+    }
+    EXPECT_EQ(panels, 4) << "the oscillator, filter, envelope and LFO panels";
 }
 
 }  // namespace

@@ -105,10 +105,12 @@ TEST_F(KWMenuTest, PageFitsTheRootViewAndATallMenuScrolls) {
     auto menu = menuOf(25);
     ASSERT_TRUE(menu->showMenu(-1));
     EXPECT_EQ(menu->totalHeight(), 38 + 750 + 16);
-    EXPECT_EQ(menu->bounds().size.height, 600);
+    // A page of rows between the title and the rounded end, all inside the menu's bounds.
+    EXPECT_EQ(menu->bounds().size.height, 38 + 600 + 16);
+    EXPECT_LE(CGRectGetMaxY(menu->innerRect()), menu->bounds().size.height - 8);
     EXPECT_TRUE(menu->scrollbarVisible());
     menu->setTopOffset(-1000);
-    EXPECT_EQ(menu->getTopOffset(), 600 - 804);
+    EXPECT_EQ(menu->getTopOffset(), 600 - 750);
     EXPECT_EQ(menu->lastVisibleItemIndex(), 24);
     menu->setTopOffset(10);
     EXPECT_EQ(menu->getTopOffset(), 0);
@@ -281,6 +283,36 @@ TEST_F(KWMenuTest, TouchInASubMenuKeepsTheChainOpenAndOneOutsideClosesIt) {
     EXPECT_FALSE(menu->isVisible());
     EXPECT_FALSE(sub->isVisible());
     EXPECT_EQ(editor.getCurrentMenu(), nullptr);
+}
+
+// Rows, separators and the title that would reach past the root's bottom scroll inside a menu
+// kept within the root's margins; the page under a see-through menu does not show through it.
+TEST_F(KWMenuTest, AMenuTallerThanTheRootScrollsInsideItAndHidesThePage) {
+    useRoot(std::make_shared<UIView>(CGRectMake(0, 0, 1000, 300)));
+    root->setBackgroundColor(UIColor::greenColor());
+    root->addSubview(control);
+    control->setFrame(CGRectMake(20, 200, 100, 30));
+    SMenuLooks looks = Looks();
+    looks.backgroundStyle = Style(UIColor::colorWithRed(0.2, 0.2, 0.2, 0.5));
+    auto menu = UIKWMenu::initWithControl(control.get(), &editor, looks, std::string("Title"));
+    for (int i = 0; i < 12; ++i) {
+        menu->addMenuItem("Item " + std::to_string(i), i);
+        if (i % 3 == 2) menu->addMenuSeparator();
+    }
+    ASSERT_TRUE(menu->showMenu(-1));
+    const CGRect f = menu->frame();
+    EXPECT_GE(f.origin.y, 10);
+    EXPECT_LE(CGRectGetMaxY(f), 290);
+    EXPECT_TRUE(menu->scrollbarVisible());
+    EXPECT_LE(CGRectGetMaxY(menu->innerRect()), f.size.height);
+    menu->setTopOffset(-10000);
+    EXPECT_EQ(menu->lastVisibleItemIndex(), menu->numberOfMenuItems() - 1) << "the last row is out of reach";
+    EXPECT_LE(CGRectGetMaxY(menu->menuItems().back().rect), CGRectGetMaxY(menu->innerRect()) + 0.5);
+    CGImageRef picture = uitest::Render(*window, 1.0);
+    ASSERT_NE(picture, nullptr);
+    // A point of the menu's frame between its rows and the scrollbar: the menu's grey, no green.
+    const CGPixel p = picture->pixelAt(static_cast<int>(f.origin.x + 3), static_cast<int>(CGRectGetMidY(f)));
+    EXPECT_LT(p.g, p.r + 10) << "the page shows through the menu";
 }
 
 TEST_F(KWMenuTest, HighlightedRowIsDrawnInItsOwnStyle) {

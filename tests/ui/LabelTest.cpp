@@ -100,6 +100,39 @@ TEST_F(LabelTest, WrappedTextScrollsWithinItsRangeUnderAFingerAndDoesNotFling) {
     EXPECT_EQ(label->getTopOffset(), 0);
 }
 
+// A line whose label reaches past the bottom of the view that clips it ("Delay R" 112 points down
+// a page 125 points high, as on the phones' effect pages) moves up to be read whole; one inside its view stays where its style puts it.
+TEST_F(LabelTest, ALineThatTheClippingEdgeWouldCutMovesInsideIt) {
+    auto plain = std::make_shared<UIStyle>("SF UI Display Med", 0, 11, 0, 0.0f, UIColor::colorWithWhite(0, 0), nullptr,
+                                           UIColor::whiteColor(), nullptr, nullptr, nullptr, 0, false, false, false, 1);
+    auto inkRows = [&](double pageHeight, int& first, int& last) {
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 200, 200));
+        window->setBackgroundColor(UIColor::blackColor());
+        auto page = std::make_shared<UIView>(CGRectMake(0, 0, 200, pageHeight));
+        page->setClipsToBounds(true);
+        window->addSubview(page);
+        page->addSubview(
+            UIBaseView::Create<UILabelControl>(CGRectMake(10, 112, 68, 17), nullptr, plain, "Delay R", false, &editor));
+        DispatchQueue::main().drain();
+        CGImageRef picture = uitest::Render(*window, 1.0);
+        first = last = -1;
+        for (int y = 100; picture != nullptr && y < 140; ++y) {
+            for (int x = 10; x < 78; ++x) {
+                if (picture->pixelAt(x, y).g > 128) {
+                    if (first < 0) first = y;
+                    last = y;
+                }
+            }
+        }
+    };
+    int wholeFirst = -1, wholeLast = -1, cutFirst = -1, cutLast = -1;
+    inkRows(200, wholeFirst, wholeLast);
+    ASSERT_GE(wholeLast, 125) << "the line no longer reaches the test's edge";
+    inkRows(125, cutFirst, cutLast);
+    EXPECT_LT(cutLast, 125);
+    EXPECT_EQ(cutLast - cutFirst, wholeLast - wholeFirst) << "the line is cut";
+}
+
 TEST_F(LabelTest, OneLineAndShadowLabelsLetTouchesThroughToTheControlBehind) {
     auto behind = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 200, 200), nullptr, nullptr, nullptr, &editor);
     window->addSubview(behind);

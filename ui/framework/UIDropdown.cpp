@@ -149,10 +149,7 @@ void UIDropdown::populateMenuItems() {
     }
 }
 
-void UIDropdown::clearMenu() {
-    if (_menu) _menu->hideMenu();
-    _menu.reset();
-}
+void UIDropdown::clearMenu() { UIKWMenu::release(_menu, _controller); }
 
 void UIDropdown::menuClosing(UIView* menu) {
     if (menu == nullptr || menu != _menu.get()) return;

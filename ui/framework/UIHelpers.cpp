@@ -17,7 +17,6 @@ namespace {
 constexpr double kClickTime = 0.3;
 constexpr double kLongPressTime = 0.5;
 constexpr float kStillDistance = 2.0f;
-constexpr float kScreenMargin = 10.0f;
 
 float Distance(CGPoint a, CGPoint b) {
     const float dx = static_cast<float>(b.x - a.x), dy = static_cast<float>(b.y - a.y);

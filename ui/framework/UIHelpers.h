@@ -40,6 +40,8 @@ public:
     // text of nearly the surface's brightness cannot be read. Null text: the other colour.
     static UIColorPtr ReadableColor(const UIColorPtr& text, const UIColorPtr& surface, const UIColorPtr& other);
 
+    // How far pop-up menus keep inside the screen's edges.
+    static constexpr float kScreenMargin = 10.0f;
     // Below the control, else above, else beside it; at least as wide as the control; kept 10
     // points inside the right and bottom edges.
     static CGRect getPopupMenuRectForControl(CGRect control, CGSize menuSize, CGSize screenSize);

@@ -194,13 +194,19 @@ bool UIKWMenu::showMenu(int value) {
     double h = std::floor(size.height);
     _totalHeight = _visibleHeight = static_cast<int32_t>(h);
     _scrollbarVisible = false;
-    if (h > _lineHeight * _maxMenuItemsPerPage) {
-        _visibleHeight = _lineHeight * _maxMenuItemsPerPage;
-        h = _visibleHeight;
-        _scrollbarVisible = true;
-    }
     // Root coordinates are design points: the menu may use the root view as it shows the skin.
     const CGSize screen = top->bounds().size;
+    // Rows beyond a page, or beyond what the root view holds inside its margins with the title
+    // and the rounded ends, scroll inside the menu's own bounds.
+    const double chrome = _titleHeight + 2 * radius();
+    const double room = std::floor(screen.height) - 2 * UIHelpers::kScreenMargin - chrome;
+    const double rows = std::max<double>(_lineHeight, std::min<double>(_lineHeight * _maxMenuItemsPerPage, room));
+    if (h - chrome > rows) {
+        h = chrome + rows;
+        _visibleHeight = static_cast<int32_t>(h);
+        _scrollbarVisible = true;
+        if (_lineHeight > 0) _numberOfItemsPerPage = std::max(1, static_cast<int>(rows) / _lineHeight);
+    }
     CGRect placement;
     if (_parent != nullptr && _parent->selectedItem() != nullptr) {
         const CGRect row = _parent->selectedItem()->rect;
@@ -215,7 +221,7 @@ bool UIKWMenu::showMenu(int value) {
     const double left = std::floor(r), right = std::floor(w - r);
     _titleRect = CGRectMake(left, std::floor(r), right - left, _lineHeight);
     _closeBoxRect = CGRectMake(right - _lineHeight + 1, _titleRect.origin.y + 1, _lineHeight - 2, _lineHeight - 2);
-    _innerRect = CGRectMake(r, r + _titleHeight, w - 2 * r, h - 2 * r);
+    _innerRect = CGRectMake(r, r + _titleHeight, w - 2 * r, h - 2 * r - _titleHeight);
     setTopOffset(0);
     top->addSubview(shared_from_this());
     top->bringSubviewToFront(this);
@@ -337,7 +343,15 @@ void UIKWMenu::drawRect(CGRect) {
     if (context == nullptr) return;
     const CGRect b = bounds();
     const int l = _lineHeight;
-    if (_looks.backgroundStyle) _looks.backgroundStyle->drawText("", b);
+    if (_looks.backgroundStyle) {
+        // The page must not show through a menu: a see-through back colour lies on itself made
+        // opaque.
+        double red = 0, green = 0, blue = 0, alpha = 0;
+        const UIColorPtr& back = _looks.backgroundStyle->getBackColor();
+        if (back && back->getRed(&red, &green, &blue, &alpha) && alpha > 0 && alpha < 1)
+            UIHelpers::drawRectangle(b, radius(), back->colorWithAlphaComponent(1));
+        _looks.backgroundStyle->drawText("", b);
+    }
     if (_title) {
         if (_looks.menuLabelStyle) _looks.menuLabelStyle->drawText(*_title, _titleRect);
         if (_looks.menuButtonOffStyle) _looks.menuButtonOffStyle->drawText("X", _closeBoxRect);

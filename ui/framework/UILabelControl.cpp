@@ -100,12 +100,33 @@ void UILabelControl::setTopOffset(int offset) {
     postRedraw();
 }
 
+CGRect UILabelControl::textRect() const {
+    const CGRect b = bounds();
+    // Only a line without a fill of its own moves: a filled label keeps its box where it stands.
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    const UIColorPtr& fill = _backgroundStyle->getBackColor();
+    if (fill && fill->getRed(&red, &green, &blue, &alpha) && alpha > 0) return b;
+    const UIFontPtr& font = _backgroundStyle->getFont();
+    if (!font) return b;
+    // The part of the label that the views around it show.
+    CGRect visible = b;
+    for (const UIView* v = superview(); v != nullptr; v = v->superview()) {
+        if (v->clipsToBounds()) visible = CGRectIntersection(visible, v->convertRect(v->bounds(), this));
+    }
+    // A line that an edge would cut moves away from that edge, as far as the line's own height
+    // asks, to stand whole in the part still shown (or as near to it as the label reaches).
+    if (CGRectIsEmpty(visible) || visible.size.height >= b.size.height) return b;
+    const double height = std::min(b.size.height, std::max(visible.size.height, font->lineHeight()));
+    const bool cutBelow = CGRectGetMaxY(visible) < CGRectGetMaxY(b);
+    return CGRectMake(b.origin.x, cutBelow ? CGRectGetMaxY(visible) - height : visible.origin.y, b.size.width, height);
+}
+
 void UILabelControl::drawRect(CGRect rect) {
     UIBaseView::drawRect(rect);
     if (!_backgroundStyle) return;
     const CGRect b = bounds();
     if (!_multiLine) {
-        _backgroundStyle->drawText(getText(), b);
+        _backgroundStyle->drawText(getText(), textRect());
         return;
     }
     _backgroundStyle->drawText("", b);

@@ -52,6 +52,9 @@ private:
     };
     void layoutText(const std::string& text);
     void postRedraw();
+    // Where a single line is drawn: the bounds, or the part of them left shown when an edge of
+    // the views around the label would cut the line.
+    CGRect textRect() const;
 
     bool _multiLine;
     bool _canScroll = false;

@@ -224,9 +224,9 @@ void UIArpeggiatorView::calculateRects() {
     const double t = _look.stepNoteTextHeight, w = _look.stepNoteTextWidth;
     _nNumberOfSteps = static_cast<int>(_numberOfTags > kLastStep ? _controlValues[kLastStep] : 0.0f);
     const int mode = static_cast<int>(_numberOfTags > kMode ? _controlValues[kMode] : 0.0f);
-    _sequenceVisible = mode == 2;
-    _deltasVisible = mode == 0;
-    _slideVisible = mode != 1;
+    _sequenceVisible = mode == kStepChordMode;
+    _deltasVisible = mode == kSequenceMode;
+    _slideVisible = mode != kChordMode;
     const double s = _slideVisible ? t : 0.0;
 
     _pianoRect = CGRectMake(x, y + t, w, H - s - 2 * t);
@@ -249,11 +249,11 @@ void UIArpeggiatorView::calculateRects() {
     _scrollbarVisible = _nTotalNumberOfGrids > _nMaxStepsPerPage;
 
     if (mode != _nLastArpeggiatorMode) {
-        if (mode == 0) {
+        if (_deltasVisible) {
             _nNumberOfGridRows = 10;
             _nNumberOfVisibleGridRows = t > 0 ? std::min(10, static_cast<int>(_pianoRect.size.height / t)) : 10;
             _nFirstVisibleGridRowIndex = 0;
-        } else if (mode == 2) {
+        } else if (_sequenceVisible) {
             _nNumberOfGridRows = 50;
             _nNumberOfVisibleGridRows = std::clamp(_nNumberOfKeys, 0, 50);
             _nFirstVisibleGridRowIndex = kReferenceRow;
@@ -334,6 +334,10 @@ void UIArpeggiatorView::drawArpeggiator(CGContextRef c) {
         if (_look.stepNoteTextStyle) _look.stepNoteTextStyle->drawText(kDeltaLabels[r], rowRect(r), true);
     }
     const double gl = _volumesRect.origin.x, gr = CGRectGetMaxX(_volumesRect);
+    // The steps' volumes, which a drag sets in this mode too, beneath the delta cells.
+    for (int s = 0; s <= std::min(_nNumberOfSteps, kMaxSteps - 1); ++s) {
+        if (isStepOnScreen(s)) drawVolumeBar(c, s, std::min(gateRight(s), gr), _volumesRect.size.height, 0.5f, 1.0f, 1);
+    }
     for (int s = _nFirstVisibleStep; s <= _nLastVisibleStep && s < kMaxSteps; ++s) {
         const CGRect sr = _stepRects[s];
         const double left = sr.origin.x, right = CGRectGetMaxX(sr);
@@ -392,7 +396,8 @@ void UIArpeggiatorView::drawSequencer(CGContextRef c) {
             }
         }
         const bool touched = isEditing() && s == _mouseStepIndex;
-        drawVolumeBar(c, s, std::min(left + g, gr), touched ? 0.75f : 0.5f, touched ? 1.25f : 1.0f, touched ? 2 : 1);
+        drawVolumeBar(c, s, std::min(left + g, gr), _fGridHeight, touched ? 0.75f : 0.5f, touched ? 1.25f : 1.0f,
+                      touched ? 2 : 1);
     }
 }
 
@@ -407,12 +412,12 @@ double UIArpeggiatorView::gateRight(int s) const {
     return _stepRects[s].origin.x + _stepRects[s].size.width * (_stepHolds[s] ? 1.0 : duration);
 }
 
-void UIArpeggiatorView::drawVolumeBar(CGContextRef c, int s, double right, float fillAlpha, float frameIntensity,
-                                      int lineWidth) {
+void UIArpeggiatorView::drawVolumeBar(CGContextRef c, int s, double right, double height, float fillAlpha,
+                                      float frameIntensity, int lineWidth) {
     const double left = std::max(_stepRects[s].origin.x, _volumesRect.origin.x);
     if (right <= left) return;
     const double bottom = CGRectGetMaxY(_volumesRect);
-    const CGRect bar = UIHelpers::GetRect(left, bottom - _stepVolumes[s] * _fGridHeight, right, bottom);
+    const CGRect bar = UIHelpers::GetRect(left, bottom - _stepVolumes[s] * height, right, bottom);
     if (_look.stepVolumeForeColor) Fill(c, UIHelpers::GetColor(_look.stepVolumeForeColor, 1, fillAlpha), bar);
     if (_look.stepVolumeFrameColor) {
         CGContextSetStrokeColorWithColor(c,
@@ -427,7 +432,8 @@ void UIArpeggiatorView::drawPlain(CGContextRef c) {
     for (int s = 0; s <= std::min(_nNumberOfSteps, kMaxSteps - 1); ++s) {
         if (!isStepOnScreen(s)) continue;
         const double r = std::min(gateRight(s), gr);
-        drawVolumeBar(c, s, r, 1.0f, 1.0f, 1);
+        // Without rows the bars take the grid's whole height, as a drag sets them.
+        drawVolumeBar(c, s, r, _volumesRect.size.height, 1.0f, 1.0f, 1);
         const double cellLeft = std::max(_stepRects[s].origin.x + 1, gl);
         if (_stepSlides[s]) fillCell(c, cellLeft, _slideRect.origin.y + 1, r, CGRectGetMaxY(_slideRect) - 1);
         if (_stepHolds[s]) fillCell(c, cellLeft, _holdRect.origin.y, r, CGRectGetMaxY(_holdRect));
@@ -441,10 +447,9 @@ void UIArpeggiatorView::drawRect(CGRect) {
     CGContextSetShouldAntialias(c, false);
     drawBackground(c);
     CGContextSetShouldAntialias(c, true);
-    const int mode = _nLastArpeggiatorMode;
-    if (mode == 0) {
+    if (_deltasVisible) {
         drawArpeggiator(c);
-    } else if (mode == 2) {
+    } else if (_sequenceVisible) {
         drawSequencer(c);
     } else {
         drawPlain(c);

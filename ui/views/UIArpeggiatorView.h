@@ -50,6 +50,10 @@ public:
     };
     static constexpr int kRecordState = 2;
     static constexpr int kReferenceRow = 25;
+    // The arpeggiator's modes ("armd") that the grid draws apart: "Sequence" walks the held notes by
+    // each step's delta, "Chord" plays them all at once and never slides, "Step Chord" plays each
+    // step's notes; the direction modes from "Up" on read neither deltas nor notes.
+    static constexpr int kSequenceMode = 0, kChordMode = 1, kStepChordMode = 2;
 
     UIArpeggiatorView(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group, const char* const* tags,
                       int numberOfTags, UIEditorInterface* editor, std::string viewName, SArpeggiatorLook look);
@@ -130,7 +134,9 @@ private:
     void drawPlain(CGContextRef c);
     bool isStepOnScreen(int s) const;  // its left or right edge within the grid area
     double gateRight(int s) const;     // the right edge of its bar and note cells
-    void drawVolumeBar(CGContextRef c, int s, double right, float fillAlpha, float frameIntensity, int lineWidth);
+    // The bar rises volume × height from the grid's bottom.
+    void drawVolumeBar(CGContextRef c, int s, double right, double height, float fillAlpha, float frameIntensity,
+                       int lineWidth);
     void fillCell(CGContextRef c, double left, double top, double right, double bottom);
     CGRect rowRect(int r) const;
 

@@ -162,7 +162,7 @@ bool UIOscWaveformDropdown::updateValueFromMenu(UIView* menu) {
                 _controller->exportWaveforms();
             }
         }
-        if (a == kImportWaveforms) _menu.reset();
+        if (a == kImportWaveforms) UIKWMenu::release(_menu, _controller);
         return true;
     }
     const int stored = a >= 0 && a < static_cast<int>(m_menuIds.size()) ? m_menuIds[static_cast<size_t>(a)] : 0;
@@ -274,6 +274,6 @@ void UIOscWaveformDropdown::saveDroppedWaveforms(const std::vector<std::shared_p
         endEdit();
     }
     // The next tap lists the new waveforms.
-    _menu.reset();
+    UIKWMenu::release(_menu, _controller);
     setNeedsDisplay();
 }

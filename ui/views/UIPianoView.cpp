@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "platform/coregraphics/CGContext.h"
 #include "platform/uikit/UIGraphics.h"
@@ -195,28 +196,59 @@ void UIPianoView::calculateNoteRects() {
     const int F = _firstOctaveIndex, O = _octaveOffset;
     const double S = _scrollOffset;
     _noteRects.fill(CGRectZero);
+    // The keys stretch or narrow a little so that the view's width ends at the boundary of two white
+    // keys nearest to it: the keyboard ends on a whole key at the right edge.
+    const double W = b.size.width;
+    auto fit = [W](const std::function<double(int)>& boundary) {
+        double best = 0.0;
+        for (int m = 1; m < 200; ++m) {
+            const double at = boundary(m);
+            if (!(at > 0)) return 1.0;
+            if (best <= 0 || std::abs(at - W) < std::abs(best - W)) best = at;
+            if (at > W) break;
+        }
+        return best > 0 && W > 0 ? W / best : 1.0;
+    };
+    // Whole points, a rounding error short of one counting as one.
+    auto point = [](double v) { return std::trunc(v + 1e-6); };
     if (_keyboardMappingType != 0) {
         const double octave = octaveWidth(), white = whiteKeyHeight(), black = blackKeyHeight();
         const double top = _look.imageStretch != 0 ? std::trunc(y) : std::trunc(H - white + std::trunc(y));
+        // The right edge of the m-th white key from the first C.
+        static constexpr int kWhites[7] = {0, 2, 4, 5, 7, 9, 11};
+        const double k = fit([&](int m) {
+            return (m / 7) * octave + _look.keyLefts[static_cast<size_t>(kWhites[m % 7])] - _look.keyLefts[0];
+        });
         for (int i = 0; i < 10; ++i) {
             for (int j = 0; j <= 12; ++j) {
                 const int n = 12 * i + j;
                 if (n > 120) continue;
-                const double left = std::trunc(x + (i - F - O) * octave + _look.keyLefts[static_cast<size_t>(j)] + S);
-                _noteRects[static_cast<size_t>(n)] =
-                    CGRectMake(left, top, _keyWidths[static_cast<size_t>(j)], isBlackKey(n) ? black : white);
+                const double at = (i - F - O) * octave + _look.keyLefts[static_cast<size_t>(j)];
+                const double left = point(x + at * k + S);
+                const double right = point(x + (at + _keyWidths[static_cast<size_t>(j)]) * k + S);
+                _noteRects[static_cast<size_t>(n)] = CGRectMake(left, top, right - left, isBlackKey(n) ? black : white);
             }
         }
     } else {
-        const double a = imageWidth(0) > 0 ? imageWidth(0) : std::trunc(H) / 4;
-        const double start = std::trunc(x + S - (F + O) * 12 * a);
-        for (int n = 0; n < 120; ++n)
-            _noteRects[static_cast<size_t>(n)] = CGRectMake(start + n * a, std::trunc(y), a, H);
+        const double a0 = imageWidth(0) > 0 ? imageWidth(0) : std::trunc(H) / 4;
+        const double a = a0 * fit([a0](int m) { return m * a0; });
+        const double start = x + S - (F + O) * 12 * a;
+        for (int n = 0; n < 120; ++n) {
+            const double left = point(start + n * a), right = point(start + (n + 1) * a);
+            _noteRects[static_cast<size_t>(n)] = CGRectMake(left, std::trunc(y), right - left, H);
+        }
     }
-    // A key the right edge would cut ends at it instead, its own edge drawn.
+    // Scrolled, a white key the right edge would cut ends at it, its own edge drawn; a black key
+    // there is left out, so that the white key beneath shows whole.
     const double right = x + b.size.width;
-    for (CGRect& r : _noteRects) {
-        if (r.origin.x < right && CGRectGetMaxX(r) > right) r.size.width = right - r.origin.x;
+    for (size_t n = 0; n < _noteRects.size(); ++n) {
+        CGRect& r = _noteRects[n];
+        if (!(r.origin.x < right && CGRectGetMaxX(r) > right)) continue;
+        if (_keyboardMappingType != 0 && isBlackKey(static_cast<int>(n))) {
+            r = CGRectZero;
+        } else {
+            r.size.width = right - r.origin.x;
+        }
     }
     _firstVisibleNoteNumber = _lastVisibleNoteNumber = -1;
     bool found = false;

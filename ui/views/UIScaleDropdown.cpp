@@ -3,6 +3,10 @@
 // imported and selected as one edit.
 #include "ui/views/UIScaleDropdown.h"
 
+#include <cstring>
+
+#include "foundation/CLivePresetInterface.h"
+#include "foundation/CParameterValueList.h"
 #include "library/DropScalaFile.h"
 #include "platform/uikit/UIDropSession.h"
 #include "ui/framework/UIEditorInterface.h"
@@ -18,8 +22,14 @@ UIScaleDropdown::UIScaleDropdown(CGRect frame, UIImageListPtr backgroundImage, C
     addInteraction(_dropInteraction);
 }
 
+void UIScaleDropdown::refreshScales() {
+    // An import rebuilds the list: its length, and so the highest value, may have changed.
+    setValueList(_preset != nullptr ? _preset->GetParameterValueList(getControlTag()) : nullptr);
+}
+
 void UIScaleDropdown::populateScaleMenu() {
     if (_menu) return;
+    refreshScales();
     populateMenuItems();
     if (!_menu) return;
     _menu->addMenuSeparator();
@@ -71,11 +81,14 @@ void UIScaleDropdown::saveDroppedScales(const std::vector<std::shared_ptr<DropSc
         SaveDroppedFiles(std::vector<std::shared_ptr<CDropFile>>(files.begin(), files.end()), suggestedNames, folder,
                          ".scl", "Import Scales");
     if (!paths.empty() && _controller != nullptr) {
-        const int position = _controller->importScaleFiles(paths, folder);
-        if (position >= 0) {
+        const int scale = _controller->importScaleFiles(paths, folder);
+        if (scale >= 0) {
             clearMenu();
+            refreshScales();
+            // The global list offers the preset's own scale first.
+            const bool global = _valueList != nullptr && std::strcmp(_valueList->GetName(), "GlobalScale") == 0;
             beginEdit();
-            setControlValue(static_cast<float>(position));
+            setControlValue(static_cast<float>(scale + (global ? 1 : 0)));
             _controller->onControlValueChanged(this);
             endEdit();
         }

@@ -35,5 +35,8 @@ public:
                            const std::vector<std::string>& suggestedNames);
 
 private:
+    // Takes the scale list again, as an import left it.
+    void refreshScales();
+
     std::shared_ptr<UIDropInteraction> _dropInteraction;
 };

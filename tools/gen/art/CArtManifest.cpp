@@ -64,6 +64,22 @@ bool CArtManifest::Parse(const std::string& text, std::string& error) {
             return false;
         };
         if (!SplitWords(line, w)) return fail("a quote is not closed");
+        if (!w.empty() && w[0] == "label") {
+            if (m_Strips.empty()) return fail("a label comes after the strip it is painted on");
+            SArtStrip& strip = m_Strips.back();
+            SArtLabel l;
+            if (w.size() != 6) return fail("expected: label x y width height text");
+            if (!ToCount(w[1], 0, 4096, l.x) || !ToCount(w[2], 0, 4096, l.y) || !ToCount(w[3], 1, 4096, l.width) ||
+                !ToCount(w[4], 1, 4096, l.height) || w[5].empty()) {
+                return fail("a label needs a position, a size and a text");
+            }
+            if (l.x + l.width > strip.width || l.y + l.height > strip.height) {
+                return fail("the label reaches past the frame of \"" + strip.name + "\"");
+            }
+            l.text = w[5];
+            strip.labels.push_back(l);
+            continue;
+        }
         if (w.size() < 5 || w.size() > 6) return fail("expected: name frames width height kind [caption]");
         SArtStrip s;
         s.name = w[0];

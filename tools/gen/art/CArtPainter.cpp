@@ -26,6 +26,8 @@ constexpr RGB kRed{220 / 255.0, 40 / 255.0, 30 / 255.0};
 constexpr RGB kGold{205 / 255.0, 165 / 255.0, 75 / 255.0};
 constexpr RGB kGraphite{50 / 255.0, 51 / 255.0, 49 / 255.0};
 constexpr RGB kSilver{200 / 255.0, 198 / 255.0, 192 / 255.0};
+// The size of the captions painted on panels, as the editors' own small captions.
+constexpr double kLabelSize = 10.0;
 
 enum class EKnobLook { kBlue, kWhite, kMetal };
 
@@ -493,5 +495,16 @@ void CArtPainter::PaintFrame(CGContextRef context, const SArtStrip& s, int frame
         Track(cr, s);
     else
         OutlinedIcon(cr, s, frame);
+    for (const SArtLabel& l : s.labels) {
+        cairo_save(cr);
+        cairo_translate(cr, l.x, l.y);
+        // Pale ink on the panel's metal, over a dark line that keeps it legible where the
+        // brushed light comes through.
+        cairo_translate(cr, 0, 1);
+        Caption(context, l.text, l.width, l.height, Shade(kGraphite, 0.4), kLabelSize);
+        cairo_translate(cr, 0, -1);
+        Caption(context, l.text, l.width, l.height, Shade(kSilver, 1.2), kLabelSize);
+        cairo_restore(cr);
+    }
     cairo_restore(cr);
 }
