@@ -209,3 +209,84 @@ TEST(WaveChoiceTest, AChosenWavetableSoundsOnceTheWorkerHasLoadedItWithoutAStep)
 }
 
 }  // namespace
+
+// Whatever order a host sets an oscillator's type and wave in, and whether the wave number
+// changes at all, the note plays the wave chosen from the first call after the worker loaded it.
+// A held note starts on the drawn sawtooth (type 3, wave 0), whose second harmonic is half its
+// fundamental; the waves chosen have nearly none ("Harmonic Sweep" and "Sine To Saw" start on a
+// sine frame, "Pulse
+// 25" lacks every fourth harmonic, "Pulse 50" every even one), and "Bell Strike" is wavetable 0, the
+// number already set.
+TEST(WaveChoiceTest, AWaveChosenByTypeAndNumberInEitherOrderSoundsOnceLoaded) {
+    hosttest::PrepareProcess();
+    // Each wave is loaded by one case alone: a unit keeps what it chose while the process runs.
+    const int sweep = Manager().GetWavesequenceIndexByName("Additive\\Harmonic Sweep", false);
+    const int sineToSaw = Manager().GetWavesequenceIndexByName("Analog\\Sine To Saw", false);
+    const int pulse = Manager().GetWavetableIndexByName("Analog\\Pulse 25", false);
+    const int square = Manager().GetWavetableIndexByName("Analog\\Pulse 50", false);
+    ASSERT_GE(sweep, 1);
+    ASSERT_GE(sineToSaw, 1);
+    ASSERT_GE(pulse, 5);
+    ASSERT_GE(square, 5);
+    ASSERT_EQ(std::string(Manager().GetWavesequence(0)->GetName()), "Bell Strike");
+    enum eOrder { kTypeThenNumber, kNumberThenType, kTypeOnly };
+    const struct {
+        const char* name;
+        int type, number;
+        eOrder order;
+        int harmonic;  // the overtone that tells the chosen wave from the sawtooth, or 0
+    } cases[] = {{"wavetable, type then number", kWavetables, sweep, kTypeThenNumber, 2},
+                 {"wavetable, number then type", kWavetables, sineToSaw, kNumberThenType, 2},
+                 {"wavetable, the number already set", kWavetables, 0, kTypeOnly, 0},
+                 {"single cycle, type then number", kSingleCycles, pulse, kTypeThenNumber, 4},
+                 {"single cycle, number then type", kSingleCycles, square, kNumberThenType, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInHost host;
+        const bool wavetable = c.type == kWavetables;
+        auto resource = [&]() -> CResourceObject* {
+            return wavetable ? static_cast<CResourceObject*>(Manager().GetWavesequence(c.number))
+                             : static_cast<CResourceObject*>(Manager().GetWavetable(c.number));
+        };
+        // Other units of this process may have loaded it; the worker's unload pass frees it again.
+        for (int pass = 0; pass < 1000 && resource()->IsLoaded(); ++pass) {
+            wavetable ? Manager().UnloadReleasedWavesequences() : Manager().UnloadReleasedWavetables();
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(resource()->IsLoaded());
+        LivePresetInterface(host.Unit().getPreset())->SetParameterFloatValue(InternalIndex("f1bp"), 1.0f, false);
+        ASSERT_EQ(host.Call(512, {Midi(host.sampleTime, 0x90, 57, 100)}), noErr);
+        ASSERT_EQ(host.Render(4096, {512}), noErr);
+        auto set = [&](const char* id, int value) {
+            return host.Call(512, {Parameter(host.sampleTime, HostIndex(id), static_cast<float>(value))});
+        };
+        if (c.order == kNumberThenType) {
+            ASSERT_EQ(set("o1w1", c.number), noErr);
+        }
+        ASSERT_EQ(set("o1t1", c.type), noErr);
+        if (c.order == kTypeThenNumber) {
+            ASSERT_EQ(set("o1w1", c.number), noErr);
+        }
+        bool loaded = false;
+        for (const auto deadline = LoadDeadline(); !loaded && std::chrono::steady_clock::now() < deadline;) {
+            loaded = resource()->IsLoaded();
+            ASSERT_EQ(host.Call(512), noErr);
+            LetTheWorkerRun();
+        }
+        ASSERT_TRUE(loaded) << "the worker never loaded the chosen wave";
+        // Past the fade, and long enough for the worker's unload pass to have run many times.
+        for (int call = 0; call < 40; ++call) {
+            ASSERT_EQ(host.Call(512), noErr);
+            if (call % 8 == 0) LetTheWorkerRun();
+        }
+        const size_t to = host.left.size(), from = to - 4096;
+        EXPECT_GT(hosttest::Rms(host.left, from, to), 1e-3) << "the chosen wave sounds";
+        if (c.harmonic > 0) {
+            const double f0 = 220.0;
+            EXPECT_LT(MagnitudeAt(host.left, from, to, f0 * c.harmonic, host.rate) /
+                          MagnitudeAt(host.left, from, to, f0, host.rate),
+                      0.1)
+                << "the chosen wave, not the sawtooth, plays";
+        }
+    }
+}
