@@ -379,7 +379,8 @@ private:
     void HoldResources(CWaveTableManager* manager, bool wavetable);
     void ReleaseHeldResources();
     // Asks the worker for a resource that is not loaded, under the oscillator's reference.
-    void RequestResource(CWaveTableManager* manager, bool wavetable, int index);
+    // True when the worker's queue took the request.
+    bool RequestResource(CWaveTableManager* manager, bool wavetable, int index);
     void ReleaseRequested();
     // One block of the single-waveform or wavetable voices.
     void RenderVoices(eFamily family, bool wavetable, bool addOutput);

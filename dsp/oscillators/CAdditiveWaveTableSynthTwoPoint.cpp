@@ -89,12 +89,18 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
     bool currentOwn = !chosenHeld;
     CResourceObject* previous = nullptr;
     int playing = chosen;
+    if (current == nullptr &&
+        (m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable || m_pRequestedManager != manager)) {
+        ReleaseRequested();
+        // Offline the request returns with the load done: the block plays it as it would one
+        // loaded before it began.
+        if (RequestResource(manager, wavetable, chosen)) {
+            current = manager->AcquireLoaded(wavetable, chosen);
+            currentOwn = true;
+        }
+    }
     if (current != nullptr) ReleaseRequested();  // there: a later need of it asks again
     if (current == nullptr) {
-        if (m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable || m_pRequestedManager != manager) {
-            ReleaseRequested();
-            RequestResource(manager, wavetable, chosen);
-        }
         if (m_bLastWasWavetable == wavetable) {
             current = manager->AcquireLoaded(wavetable, m_nLastResource);
             currentOwn = true;
@@ -422,21 +428,22 @@ void CAdditiveWaveTableSynth::ReleaseResource(CWaveTableManager* manager, bool w
     if (!wavetable && index < manager->GetNumberOfWavetables()) manager->GetWavetable(index)->RemoveReference();
 }
 
-void CAdditiveWaveTableSynth::RequestResource(CWaveTableManager* manager, bool wavetable, int index) {
+bool CAdditiveWaveTableSynth::RequestResource(CWaveTableManager* manager, bool wavetable, int index) {
     const int count = wavetable ? manager->GetNumberOfWavesequences() : manager->GetNumberOfWavetables();
-    if (index < 0 || index >= count || m_pVoice->m_pServices == nullptr) return;
+    if (index < 0 || index >= count || m_pVoice->m_pServices == nullptr) return false;
     CResourceObject* r = wavetable ? static_cast<CResourceObject*>(manager->GetWavesequence(index))
                                    : static_cast<CResourceObject*>(manager->GetWavetable(index));
     // Refused while the unload pass frees it, and then asked again next block, as a full queue is.
-    if (!r->TryAddReference()) return;
+    if (!r->TryAddReference()) return false;
     if (!m_pVoice->m_pServices->RequestWaveResourceLoad(wavetable ? eBasicOscWaveWavetable : eBasicOscWaveWaveform,
                                                         index)) {
         r->RemoveReference();
-        return;
+        return false;
     }
     m_pRequestedManager = manager;
     m_nRequestedResource = index;
     m_bRequestedWavetable = wavetable;
+    return true;
 }
 
 void CAdditiveWaveTableSynth::ReleaseRequested() {

@@ -33,6 +33,9 @@ const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager,
             if (services->RequestWaveResourceLoad(eBasicOscWaveWaveform, index)) {
                 m_nRequested = index;
                 m_pRequestedManager = manager;
+                // Offline the request returns with the load done: the block reads it at once.
+                m_pBlock = static_cast<CPeriodicWaveTable*>(manager->AcquireLoaded(false, index));
+                if (m_pBlock != nullptr) ReleaseRequested();
             } else {
                 table->RemoveReference();
             }

@@ -8,15 +8,18 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "editor/EditorController.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
+#include "foundation/CTarvexWorkerThread.h"
 #include "tests/audiounit/StandInHost.h"
 #include "ui/framework/UIEditorInterface.h"
 
@@ -288,5 +291,64 @@ TEST(WaveChoiceTest, AWaveChosenByTypeAndNumberInEitherOrderSoundsOnceLoaded) {
                       0.1)
                 << "the chosen wave, not the sawtooth, plays";
         }
+    }
+}
+
+namespace {
+
+// What a machine made slow does to the worker: every job waits first.
+void SlowWorker() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+}  // namespace
+
+// An offline render waits for every load it asks for: with a wave picked by automation, a render
+// whose worker is slow and one whose wave was loaded before it began give the same bits.
+TEST(WaveChoiceTest, AnOfflineRenderGivesTheSameBitsHoweverSlowTheWorkerLoadsTheWaveItPicks) {
+    hosttest::PrepareProcess();
+    const struct {
+        const char* name;
+        int type, number;
+    } cases[] = {{"wavetable", kWavetables, Manager().GetWavesequenceIndexByName("Acoustic\\Pluck Decay", false)},
+                 {"single cycle", kSingleCycles, Manager().GetWavetableIndexByName("Analog\\Pulse 33", false)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.number, c.type == kWavetables ? 0 : 5);
+        const bool wavetable = c.type == kWavetables;
+        CResourceObject* resource = wavetable ? static_cast<CResourceObject*>(Manager().GetWavesequence(c.number))
+                                              : static_cast<CResourceObject*>(Manager().GetWavetable(c.number));
+        auto render = [&](bool slow) {
+            StandInHost host;
+            host.Unit().setRenderingOffline(true);
+            host.Unit().getSynth()->GetRenderContext()->SetRandomSeed(1);
+            CTarvexWorkerThread::SetJobHook(slow ? SlowWorker : nullptr);
+            EXPECT_EQ(host.Render(4096, {512}, {Midi(0, 0x90, 57, 100)}), noErr);
+            EXPECT_EQ(host.Render(16384, {512},
+                                  {Parameter(host.sampleTime + 100, HostIndex("o1t1"), static_cast<float>(c.type)),
+                                   Parameter(host.sampleTime + 100, HostIndex("o1w1"), static_cast<float>(c.number))}),
+                      noErr);
+            CTarvexWorkerThread::SetJobHook(nullptr);
+            std::vector<float> out = host.left;
+            out.insert(out.end(), host.right.begin(), host.right.end());
+            return out;
+        };
+        for (int pass = 0; pass < 1000 && resource->IsLoaded(); ++pass) {
+            wavetable ? Manager().UnloadReleasedWavesequences() : Manager().UnloadReleasedWavetables();
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(resource->IsLoaded());
+        const std::vector<float> slow = render(true);
+        // Loaded before the second render begins, under the test's own reference.
+        ASSERT_TRUE(resource->TryAddReference());
+        wavetable ? Manager().LoadWavesequence(c.number) : Manager().LoadWavetable(c.number);
+        ASSERT_TRUE(resource->IsLoaded());
+        const std::vector<float> loaded = render(false);
+        wavetable ? Manager().ReleaseWavesequence(c.number) : Manager().ReleaseWavetable(c.number);
+        resource->RemoveReference();
+        ASSERT_EQ(slow.size(), loaded.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < slow.size(); ++i) differing += slow[i] != loaded[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "of " << slow.size() << " samples";
+        // The picked wave plays from the call with the events on: no stretch of silence.
+        EXPECT_GT(hosttest::Rms(slow, 4096 + 512, 4096 + 1024), 1e-3);
     }
 }
