@@ -16,6 +16,7 @@
 #include "editor/EditorController.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
@@ -89,6 +90,11 @@ TEST(WaveChoiceTest, TheWaveformParameterShowsTheNameOfWhatItSelects) {
     const int vowels = Manager().GetWavesequenceIndexByName("Vocal\\Formant A To U Low", false);
     ASSERT_GE(pulse, 5) << "the factory waves are installed";
     ASSERT_GE(vowels, 0);
+    // A wavetable's frames are tables too, numbered among the single cycles.
+    const CWavesequence* bell = Manager().GetWavesequence(0);
+    ASSERT_GE(bell->m_Frames.size(), 3u);
+    const int bellFrame = bell->m_Frames[2]->m_nIndex;
+    const std::string bellFrameName = std::string(bell->GetName()) + ", frame 3";
     const auto node = host.Unit().parameterTree()->parameterWithAddress(HostIndex("o1w1"));
     ASSERT_TRUE(node);
     const struct {
@@ -97,6 +103,8 @@ TEST(WaveChoiceTest, TheWaveformParameterShowsTheNameOfWhatItSelects) {
     } cases[] = {{kSingleCycles, pulse, "Pulse 25"},
                  {kWavetables, vowels, "Formant A To U Low"},
                  {kSingleCycles, 3, "Sawtooth"},
+                 // A frame is told as its wavetable's, not as a waveform of its own.
+                 {kSingleCycles, bellFrame, bellFrameName.c_str()},
                  // A drawn shape plays its own shape whatever the number: the text is the type's.
                  {3, pulse, "Sawtooth"},
                  {4, pulse, "Pulse"},
@@ -113,6 +121,37 @@ TEST(WaveChoiceTest, TheWaveformParameterShowsTheNameOfWhatItSelects) {
         // What a host shows for the parameter.
         EXPECT_EQ(node->stringFromValue(nullptr), c.name);
     }
+}
+
+// Of every number a host can give the waveform parameter, those of a wavetable's frames are
+// labelled as frames of their wavetable, and the others by the single cycle's own name.
+TEST(WaveChoiceTest, AHostSeesAWavetablesFramesAsFramesAmongTheWaveformsLabels) {
+    StandInHost host;
+    ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, HostIndex("o1t1"), static_cast<float>(kSingleCycles))}),
+              noErr);
+    const auto node = host.Unit().parameterTree()->parameterWithAddress(HostIndex("o1w1"));
+    ASSERT_TRUE(node);
+    ASSERT_EQ(static_cast<int>(node->maxValue()) + 1, Manager().GetNumberOfWavetables());
+    size_t frames = 0;
+    for (int s = 0; s < Manager().GetNumberOfWavesequences(); ++s)
+        frames += Manager().GetWavesequence(s)->m_Frames.size();
+    ASSERT_GT(frames, 0u);
+    size_t labelledFrames = 0;
+    for (int value = 0; value <= static_cast<int>(node->maxValue()); ++value) {
+        char text[128] = {};
+        host.Unit().getPreset()->GetParameterText(static_cast<int16_t>(value), InternalIndex("o1w1"), text,
+                                                  static_cast<int>(sizeof text), true);
+        const CPeriodicWaveTable* table = Manager().GetWavetable(value);
+        if (table->m_pParent != nullptr) {
+            EXPECT_EQ(text,
+                      std::string(table->m_pParent->GetName()) + ", frame " + std::to_string(table->m_nFrameIndex + 1));
+            ++labelledFrames;
+        } else {
+            EXPECT_EQ(text, std::string(table->GetName()));
+        }
+    }
+    EXPECT_EQ(labelledFrames, frames);
+    std::printf("%zu of %d labels name a wavetable's frame\n", labelledFrames, Manager().GetNumberOfWavetables());
 }
 
 TEST(WaveChoiceTest, TheEditorsMenuListsTheInstalledWavesByCategory) {
