@@ -139,6 +139,26 @@ TEST_F(WorkerTest, ChosenWaveResourceIsLoadedByTheEngineJob) {
     EXPECT_EQ(gLog, (std::vector<std::string>{"load wave " + m + " 8 12", "load wave " + m + " 6 40"}));
 }
 
+// A load whose writer waits for it (an offline render) returns once the worker has finished with
+// it, whatever came before it, and returns false at once where no worker serves the queue.
+TEST_F(WorkerTest, AWriterThatWaitsForItsLoadReturnsOnceTheWorkerHasLoadedIt) {
+    EXPECT_FALSE(Queue().IsServed());
+    EXPECT_FALSE(Queue().WriteLoadWaveResourceMessageAndWait(8, 3)) << "nothing serves the queue";
+    // The idle passes neither log nor unload while the worker runs on its own thread.
+    gEngineReferences = 0;
+    m_pWorker->SetSleepFunction(nullptr, nullptr);
+    Queue().WriteProgramChangeMessage(FakeChannel(1), 0, 5);
+    ASSERT_EQ(m_pWorker->Start(), 0);
+    while (!Queue().IsServed()) std::this_thread::yield();
+    EXPECT_TRUE(Queue().WriteLoadWaveResourceMessageAndWait(6, 40));
+    const std::string m = Pointer(FakeManager());
+    // The first load, the one that went unserved, was read first.
+    EXPECT_EQ(gLog, (std::vector<std::string>{"load wave " + m + " 8 3", "load " + Pointer(FakeChannel(1)) + " 0 5",
+                                              "load wave " + m + " 6 40"}));
+    m_pWorker->Join();
+    EXPECT_FALSE(Queue().IsServed());
+}
+
 TEST_F(WorkerTest, IdleQueueUnloadsOnEveryFourthPass) {
     StopAfterSleeps(12);
     EXPECT_EQ(m_pWorker->Run(), 0);
