@@ -394,7 +394,7 @@ bool CMidiChannel::RequestWaveResourceLoad(int kind, int index) {
     if (m_pWorkerQueue == nullptr) return false;
     // Offline the render waits for the worker's load (it may block; a live render never does),
     // so that the wave sounds from the same block however fast or loaded the machine is.
-    if (m_bRenderingOffline) return m_pWorkerQueue->WriteLoadWaveResourceMessageAndWait(kind, index);
+    if (m_bRenderingOffline) return m_pWorkerQueue->WriteLoadWaveResourceMessageAndWait(kind, index, this);
     return m_pWorkerQueue->WriteLoadWaveResourceMessage(kind, index);
 }
 

@@ -207,16 +207,20 @@ bool CMessageQueue::WriteLoadWaveResourceMessage(int kind, int index, uint64_t* 
     return true;
 }
 
-bool CMessageQueue::WriteLoadWaveResourceMessageAndWait(int kind, int index) {
+bool CMessageQueue::WriteLoadWaveResourceMessageAndWait(int kind, int index, const void* waiter) {
     // The pause between looks: a load takes milliseconds, and the caller has nothing else to do.
     constexpr auto kPause = std::chrono::microseconds(100);
+    // A job for the waiter itself waits for what the waiter holds: the load would never come.
+    auto hopeless = [&] {
+        return !IsServed() || (waiter != nullptr && m_pJobFor.load(std::memory_order_acquire) == waiter);
+    };
     uint64_t sequence = 0;
     while (!WriteLoadWaveResourceMessage(kind, index, &sequence)) {
-        if (!IsServed()) return false;
+        if (hopeless()) return false;
         std::this_thread::sleep_for(kPause);
     }
     while (!FinishedThrough(sequence)) {
-        if (!IsServed()) return false;
+        if (hopeless()) return false;
         std::this_thread::sleep_for(kPause);
     }
     return true;

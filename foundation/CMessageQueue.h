@@ -46,14 +46,18 @@ public:
     // (from 1), which FinishedThrough compares.
     bool WriteLoadWaveResourceMessage(int kind, int index, uint64_t* sequence = nullptr);
     // Writes the load and returns once the reader has finished with it (a full queue is waited
-    // out): false, without waiting on, when no reader serves the queue. For a render whose bits
-    // must not depend on how fast the worker is; it blocks the caller.
-    bool WriteLoadWaveResourceMessageAndWait(int kind, int index);
+    // out): false, without waiting on, when no reader serves the queue, or when the reader's job
+    // in progress is one for `waiter` (a channel's program change, which needs the preset lock
+    // the waiting render holds). For a render whose bits must not depend on how fast the worker
+    // is; it blocks the caller.
+    bool WriteLoadWaveResourceMessageAndWait(int kind, int index, const void* waiter);
     // The reader's side: it serves the queue from SetServed(true) to SetServed(false), and tells
     // when it is done with each message it read (in the order read).
     void SetServed(bool served) { m_bServed.store(served, std::memory_order_release); }
     bool IsServed() const { return m_bServed.load(std::memory_order_acquire); }
     void FinishMessage() { m_nFinished.fetch_add(1, std::memory_order_release); }
+    // Whom the reader's job in progress is for (a program change's channel), or null.
+    void SetJobFor(const void* whom) { m_pJobFor.store(whom, std::memory_order_release); }
     // True once the reader has finished with every message up to the one written as sequence.
     bool FinishedThrough(uint64_t sequence) const { return m_nFinished.load(std::memory_order_acquire) >= sequence; }
     // Transfer jobs for a worker. The strings are copied; the token may be null, the other
@@ -96,5 +100,6 @@ private:
     // The messages the reader has finished with, and whether a reader serves the queue.
     alignas(64) std::atomic<uint64_t> m_nFinished{0};
     std::atomic<bool> m_bServed{false};
+    std::atomic<const void*> m_pJobFor{nullptr};
     std::atomic_flag m_WriteGuard;
 };

@@ -84,8 +84,13 @@ void CTarvexWorkerThread::HandleMessage(SMessageQueueSlot& message) {
         case eUIMessageProgramChange: {
             const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
             const SProgramChangePayload& job = message.payload.programChange;
-            if (engine != nullptr && engine->pLoadPreset != nullptr && job.channel != nullptr)
+            if (engine != nullptr && engine->pLoadPreset != nullptr && job.channel != nullptr) {
+                // The load takes the channel's preset lock, which an offline render of it holds
+                // while it waits for a wave load: that render stops waiting.
+                m_Queue.SetJobFor(job.channel);
                 engine->pLoadPreset(job.channel, job.bank, job.program);
+                m_Queue.SetJobFor(nullptr);
+            }
             break;
         }
         case eUIMessageLoadWaveResource: {
