@@ -340,11 +340,19 @@ void SlowWorker() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); 
 // whose worker is slow and one whose wave was loaded before it began give the same bits.
 TEST(WaveChoiceTest, AnOfflineRenderGivesTheSameBitsHoweverSlowTheWorkerLoadsTheWaveItPicks) {
     hosttest::PrepareProcess();
+    // The sub-oscillator reads its table as the LFOs do; its "Waveform" mode (6) plays a single
+    // cycle, here alone (the voices silent).
     const struct {
         const char* name;
+        const char *typeId, *waveId;
         int type, number;
-    } cases[] = {{"wavetable", kWavetables, Manager().GetWavesequenceIndexByName("Acoustic\\Pluck Decay", false)},
-                 {"single cycle", kSingleCycles, Manager().GetWavetableIndexByName("Analog\\Pulse 33", false)}};
+        bool sub;
+    } cases[] = {
+        {"wavetable", "o1t1", "o1w1", kWavetables, Manager().GetWavesequenceIndexByName("Acoustic\\Pluck Decay", false),
+         false},
+        {"single cycle", "o1t1", "o1w1", kSingleCycles, Manager().GetWavetableIndexByName("Analog\\Pulse 33", false),
+         false},
+        {"sub-oscillator", "o1st", "o1sw", 6, Manager().GetWavetableIndexByName("Analog\\Pulse 40", false), true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_GE(c.number, c.type == kWavetables ? 0 : 5);
@@ -355,12 +363,18 @@ TEST(WaveChoiceTest, AnOfflineRenderGivesTheSameBitsHoweverSlowTheWorkerLoadsThe
             StandInHost host;
             host.Unit().setRenderingOffline(true);
             host.Unit().getSynth()->GetRenderContext()->SetRandomSeed(1);
+            if (c.sub) {
+                CLivePresetInterface* preset = LivePresetInterface(host.Unit().getPreset());
+                preset->SetParameterNormalizedFloatValue(InternalIndex("o1sv"), 1.0f, false);
+                preset->SetParameterNormalizedFloatValue(InternalIndex("o1vl"), 0.0f, false);
+            }
             CTarvexWorkerThread::SetJobHook(slow ? SlowWorker : nullptr);
             EXPECT_EQ(host.Render(4096, {512}, {Midi(0, 0x90, 57, 100)}), noErr);
-            EXPECT_EQ(host.Render(16384, {512},
-                                  {Parameter(host.sampleTime + 100, HostIndex("o1t1"), static_cast<float>(c.type)),
-                                   Parameter(host.sampleTime + 100, HostIndex("o1w1"), static_cast<float>(c.number))}),
-                      noErr);
+            EXPECT_EQ(
+                host.Render(16384, {512},
+                            {Parameter(host.sampleTime + 100, HostIndex(c.typeId), static_cast<float>(c.type)),
+                             Parameter(host.sampleTime + 100, HostIndex(c.waveId), static_cast<float>(c.number))}),
+                noErr);
             CTarvexWorkerThread::SetJobHook(nullptr);
             std::vector<float> out = host.left;
             out.insert(out.end(), host.right.begin(), host.right.end());
