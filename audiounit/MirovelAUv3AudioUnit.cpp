@@ -132,6 +132,12 @@ void MirovelAUv3AudioUnit::createParameterTreeFromMasterChunk() {
     const int parameterCount = m_pPreset != nullptr ? m_pPreset->GetNumberOfParameters() : 0;
     m_DiscreteParameters.assign(static_cast<size_t>(parameterCount > 0 ? parameterCount : 0), 0);
     m_fParameterMaxima.assign(m_DiscreteParameters.size(), 1.0f);
+    m_WaveParametersByType.clear();
+    for (int i = 0; i < parameterCount; ++i) {
+        const SParameterDefinition* d = DefinitionOfInternalIndex(i);
+        if (d != nullptr && d->isWaveform && d->waveTypeParameter[0] != '\0')
+            m_WaveParametersByType.emplace_back(d->waveTypeParameterIndex, i);
+    }
 
     std::vector<std::shared_ptr<AUParameterNode>> topLevel;
     std::vector<std::shared_ptr<AUParameterNode>> groupNodes;
@@ -217,39 +223,61 @@ void MirovelAUv3AudioUnit::applyHostValue(int index, AUValue value, AUValue minV
     if (value > maxValue) value = maxValue;
     const SParameterDefinition* d = DefinitionOfInternalIndex(index);
     if (d != nullptr && d->isWaveform && !selectWaveResource(index, static_cast<int>(value), onRenderThread)) return;
+    if (!selectWaveType(index, value, onRenderThread)) return;
     m_pPreset->SetParameterFloatValue(index, value, false);
 }
 
 bool MirovelAUv3AudioUnit::selectWaveResource(int index, int resource, bool onRenderThread) {
     const int32_t* cell = m_pPreset->GetParameterAddress(index);
     const SParameterDefinition* d = DefinitionOfInternalIndex(index);
-    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
-    if (cell == nullptr || d == nullptr || manager == nullptr || *cell == resource) return true;
+    if (cell == nullptr || d == nullptr) return true;
     int kind = eBasicOscWaveWaveform;
     if (d->waveTypeParameter[0] != '\0') {
         const int32_t* typeCell = m_pPreset->GetParameterAddress(d->waveTypeParameterIndex);
         if (typeCell != nullptr) kind = *typeCell >> 7;
     }
-    const int previous = *cell;
-    CResourceObject* chosen = nullptr;
-    if (kind == eBasicOscWaveWaveform) chosen = manager->GetWavetable(resource);
-    if (kind == eBasicOscWaveWavetable) chosen = manager->GetWavesequence(resource);
-    if (chosen == nullptr) return true;
+    return moveWaveReference(kind, *cell, kind, resource, onRenderThread);
+}
+
+bool MirovelAUv3AudioUnit::selectWaveType(int typeIndex, AUValue value, bool onRenderThread) {
+    const int32_t* typeCell = m_pPreset->GetParameterAddress(typeIndex);
+    if (typeCell == nullptr) return true;
+    // The kind the type's cell will hold, as the preset writes a discrete step.
+    const int kind = static_cast<int32_t>(static_cast<double>(value) * 128.0 + 0.5) >> 7;
+    for (const auto& [type, wave] : m_WaveParametersByType) {
+        const int32_t* cell = type == typeIndex ? m_pPreset->GetParameterAddress(wave) : nullptr;
+        if (cell != nullptr && !moveWaveReference(*typeCell >> 7, *cell, kind, *cell, onRenderThread)) return false;
+    }
+    return true;
+}
+
+bool MirovelAUv3AudioUnit::moveWaveReference(int fromKind, int fromResource, int toKind, int toResource,
+                                             bool onRenderThread) {
+    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
+    if (manager == nullptr || (fromKind == toKind && fromResource == toResource)) return true;
+    auto resourceOf = [manager](int kind, int resource) -> CResourceObject* {
+        if (resource < 0) return nullptr;
+        if (kind == eBasicOscWaveWaveform && resource < manager->GetNumberOfWavetables())
+            return manager->GetWavetable(resource);
+        if (kind == eBasicOscWaveWavetable && resource < manager->GetNumberOfWavesequences())
+            return manager->GetWavesequence(resource);
+        return nullptr;
+    };
     // The choice holds a reference, so that the worker's unload pass keeps what it plays; the
     // reference is refused for the instant the pass frees that resource (the render thread
     // then drops the event, the host's thread tries again). Neither thread builds the resource:
     // that is the worker's work, and the voices play the table they have until it is there.
-    bool referenced = chosen->TryAddReference();
-    for (int attempt = 0; !onRenderThread && !referenced && attempt < 1000; ++attempt) {
-        std::this_thread::yield();
-        referenced = chosen->TryAddReference();
+    if (CResourceObject* chosen = resourceOf(toKind, toResource)) {
+        bool referenced = chosen->TryAddReference();
+        for (int attempt = 0; !onRenderThread && !referenced && attempt < 1000; ++attempt) {
+            std::this_thread::yield();
+            referenced = chosen->TryAddReference();
+        }
+        if (!referenced) return false;
+        if (!chosen->IsLoaded() && m_pSynth != nullptr) m_pSynth->RequestWaveResourceLoad(toKind, toResource);
     }
-    if (!referenced) return false;
-    if (!chosen->IsLoaded() && m_pSynth != nullptr) m_pSynth->RequestWaveResourceLoad(kind, resource);
-    if (kind == eBasicOscWaveWaveform)
-        manager->ReleaseWavetable(previous);
-    else
-        manager->ReleaseWavesequence(previous);
+    // A kind that selects no table (a drawn shape, noise, an input) held nothing.
+    if (CResourceObject* previous = resourceOf(fromKind, fromResource)) previous->RemoveReference();
     return true;
 }
 

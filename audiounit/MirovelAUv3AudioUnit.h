@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audiounit/BufferedInputBus.h"
@@ -125,6 +126,12 @@ private:
     // False when the render thread cannot take the reference because the worker is freeing that
     // resource's data at this moment; the event is then dropped and the parameter keeps its value.
     bool selectWaveResource(int index, int resource, bool onRenderThread);
+    // A wave type's step changes what its waveform parameters' numbers select: their references
+    // move to the resources of the new kind, and a resource not loaded yet is asked of the worker
+    // at once. False as selectWaveResource is.
+    bool selectWaveType(int typeIndex, AUValue value, bool onRenderThread);
+    // The reference a waveform parameter's choice holds, from one kind and number to another.
+    bool moveWaveReference(int fromKind, int fromResource, int toKind, int toResource, bool onRenderThread);
 
     // The library the unit's engine runs with: made with the engine when this unit started it.
     std::shared_ptr<CLibraryServices> m_pLibrary;
@@ -166,6 +173,8 @@ private:
     bool _renderResourcesAllocated = false;
     // Per parameter index, set for the discrete ones: their events carry step numbers.
     std::vector<uint8_t> m_DiscreteParameters;
+    // The waveform parameters with a wave type, as (the type's index, the waveform's index).
+    std::vector<std::pair<int, int>> m_WaveParametersByType;
     // Per parameter index, the published range (for the render events' values).
     std::vector<AUValue> m_fParameterMaxima;
     // The offline switch changed: the engine block is recomputed at the next call.

@@ -235,6 +235,17 @@ bool CEnginePresetServices::GetWaveResourceInfo(CMidiChannel* channel, int kind,
     return true;
 }
 
+int CEnginePresetServices::GetWaveFrameOf(CMidiChannel* channel, int index, char* wavetable, int size) {
+    CWaveTableManager* manager = Manager();
+    const CPeriodicWaveTable* table = manager != nullptr && index >= 0 && index < manager->GetNumberOfWavetables()
+                                          ? manager->GetWavetable(index)
+                                          : nullptr;
+    if (table == nullptr || table->m_pParent == nullptr)
+        return CPresetEngineServices::GetWaveFrameOf(channel, index, wavetable, size);
+    if (size > 0) snprintf(wavetable, static_cast<size_t>(size), "%s", table->m_pParent->GetName());
+    return table->m_nFrameIndex + 1;
+}
+
 CPresetBank* CEnginePresetServices::GetPresetBank(const char* path) {
     IEngineLibrary* library = Library(nullptr);
     return library != nullptr && path != nullptr ? library->GetPresetBank(path) : nullptr;

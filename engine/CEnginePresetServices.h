@@ -46,6 +46,7 @@ public:
     int GetWaveResourceIndexByChecksum(CMidiChannel* channel, int kind, long long checksum, int version) override;
     bool GetWaveResourceInfo(CMidiChannel* channel, int kind, int index, long long* checksum, char* name,
                              int size) override;
+    int GetWaveFrameOf(CMidiChannel* channel, int index, char* wavetable, int size) override;
     CPresetBank* GetPresetBank(const char* path) override;
     int GetNumberOfGlobalMidiMappings() override;
     bool GetGlobalMidiMapping(int index, int16_t* controller, int16_t* parameter, int16_t* channel) override;

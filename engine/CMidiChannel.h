@@ -223,7 +223,8 @@ public:
     CMessageQueue* GetWorkerQueue() const { return m_pWorkerQueue; }
     // Asks the engine's worker to load a waveform (kind 6) or wavetable (kind 8) chosen outside
     // a preset load; callable from the render thread. False when there is no worker or its
-    // queue is full.
+    // queue is full. While rendering offline it returns once the worker has loaded it (false
+    // when no worker serves the queue).
     bool RequestWaveResourceLoad(int kind, int index) override;
     // What the voice modules change of the channel: its noise cursor and seed, wave loads and the
     // engine's noise recordings.

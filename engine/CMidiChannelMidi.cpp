@@ -391,7 +391,11 @@ void CMidiChannel::UpdateControllerAndParameterChanges() {
 }
 
 bool CMidiChannel::RequestWaveResourceLoad(int kind, int index) {
-    return m_pWorkerQueue != nullptr && m_pWorkerQueue->WriteLoadWaveResourceMessage(kind, index);
+    if (m_pWorkerQueue == nullptr) return false;
+    // Offline the render waits for the worker's load (it may block; a live render never does),
+    // so that the wave sounds from the same block however fast or loaded the machine is.
+    if (m_bRenderingOffline) return m_pWorkerQueue->WriteLoadWaveResourceMessageAndWait(kind, index, this);
+    return m_pWorkerQueue->WriteLoadWaveResourceMessage(kind, index);
 }
 
 const float* CMidiChannel::CVoiceServices::NextDenormalNoise(int step) { return m_Channel.AdvanceDenormalNoise(step); }

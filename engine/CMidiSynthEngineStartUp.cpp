@@ -213,7 +213,10 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
     CalculateFilterTables();
 
     RegisterJobHandlers();
-    m_WorkerThread.Start();
+    // Served from here on, so that an offline render that waits for a load from its first call
+    // does not find the queue unserved before the thread has begun.
+    m_WorkerThread.GetMessageQueue()->SetServed(true);
+    if (m_WorkerThread.Start() != 0) m_WorkerThread.GetMessageQueue()->SetServed(false);
 
     if (m_pLibrary) m_pLibrary->LoadPresetLibrary(presets.c_str());
     SaveSettings();

@@ -2,6 +2,7 @@
 // blocking.
 #include "foundation/CMessageQueue.h"
 
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -77,6 +78,8 @@ void CMessageQueue::Reset() {
     for (SMessageQueueSlot& slot : m_Slots) slot.ready.store(0, std::memory_order_relaxed);
     m_nReadIndex = 0;
     m_nWriteIndex = 0;
+    m_nWritten = 0;
+    m_nFinished.store(0, std::memory_order_release);
     m_WriteGuard.clear(std::memory_order_release);
 }
 
@@ -135,6 +138,7 @@ SMessageQueueSlot* CMessageQueue::BeginWrite() {
         return nullptr;
     }
     m_nWriteIndex = next;
+    ++m_nWritten;
     return &m_Slots[w];
 }
 
@@ -191,13 +195,34 @@ bool CMessageQueue::WriteProgramChangeMessage(CMidiChannel* channel, short bank,
     return true;
 }
 
-bool CMessageQueue::WriteLoadWaveResourceMessage(int kind, int index) {
+bool CMessageQueue::WriteLoadWaveResourceMessage(int kind, int index, uint64_t* sequence) {
     SMessageQueueSlot* slot = BeginWrite();
     if (slot == nullptr) return false;
+    // Read under the guard: the writes' order is the order the reader reads them in.
+    if (sequence != nullptr) *sequence = m_nWritten;
     slot->type = eUIMessageLoadWaveResource;
     slot->payload.waveResource.kind = kind;
     slot->payload.waveResource.index = index;
     EndWrite(slot, true);
+    return true;
+}
+
+bool CMessageQueue::WriteLoadWaveResourceMessageAndWait(int kind, int index, const void* waiter) {
+    // The pause between looks: a load takes milliseconds, and the caller has nothing else to do.
+    constexpr auto kPause = std::chrono::microseconds(100);
+    // A job for the waiter itself waits for what the waiter holds: the load would never come.
+    auto hopeless = [&] {
+        return !IsServed() || (waiter != nullptr && m_pJobFor.load(std::memory_order_acquire) == waiter);
+    };
+    uint64_t sequence = 0;
+    while (!WriteLoadWaveResourceMessage(kind, index, &sequence)) {
+        if (hopeless()) return false;
+        std::this_thread::sleep_for(kPause);
+    }
+    while (!FinishedThrough(sequence)) {
+        if (hopeless()) return false;
+        std::this_thread::sleep_for(kPause);
+    }
     return true;
 }
 

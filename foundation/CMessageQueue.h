@@ -42,7 +42,24 @@ public:
     // arpeggiator step at their places in the record; the other bytes are not written.
     bool WriteMidiMessage(const SMidiMessage& message);
     bool WriteProgramChangeMessage(CMidiChannel* channel, short bank, short program);
-    bool WriteLoadWaveResourceMessage(int kind, int index);
+    // sequence, when given, receives the message's place in the order of all messages written
+    // (from 1), which FinishedThrough compares.
+    bool WriteLoadWaveResourceMessage(int kind, int index, uint64_t* sequence = nullptr);
+    // Writes the load and returns once the reader has finished with it (a full queue is waited
+    // out): false, without waiting on, when no reader serves the queue, or when the reader's job
+    // in progress is one for `waiter` (a channel's program change, which needs the preset lock
+    // the waiting render holds). For a render whose bits must not depend on how fast the worker
+    // is; it blocks the caller.
+    bool WriteLoadWaveResourceMessageAndWait(int kind, int index, const void* waiter);
+    // The reader's side: it serves the queue from SetServed(true) to SetServed(false), and tells
+    // when it is done with each message it read (in the order read).
+    void SetServed(bool served) { m_bServed.store(served, std::memory_order_release); }
+    bool IsServed() const { return m_bServed.load(std::memory_order_acquire); }
+    void FinishMessage() { m_nFinished.fetch_add(1, std::memory_order_release); }
+    // Whom the reader's job in progress is for (a program change's channel), or null.
+    void SetJobFor(const void* whom) { m_pJobFor.store(whom, std::memory_order_release); }
+    // True once the reader has finished with every message up to the one written as sequence.
+    bool FinishedThrough(uint64_t sequence) const { return m_nFinished.load(std::memory_order_acquire) >= sequence; }
     // Transfer jobs for a worker. The strings are copied; the token may be null, the other
     // strings must not be (a null one drops the message). Once the job is visible to the
     // worker the web service's transfer count is increased.
@@ -77,7 +94,12 @@ private:
     alignas(64) SMessageQueueSlot m_Slots[kNumberOfSlots];
     // Touched only by the reader.
     alignas(64) int32_t m_nReadIndex;
-    // Touched only by the writer holding the guard.
+    // Touched only by the writer holding the guard: the slot to fill and the messages written.
     alignas(64) int32_t m_nWriteIndex;
+    uint64_t m_nWritten = 0;
+    // The messages the reader has finished with, and whether a reader serves the queue.
+    alignas(64) std::atomic<uint64_t> m_nFinished{0};
+    std::atomic<bool> m_bServed{false};
+    std::atomic<const void*> m_pJobFor{nullptr};
     std::atomic_flag m_WriteGuard;
 };

@@ -89,6 +89,12 @@ public:
         if (size > 0) name[0] = '\0';
         return false;
     }
+    // The frame number (from 1) of single-cycle table `index` when it is a frame of a wavetable,
+    // with that wavetable's name (at most size - 1 characters); 0 for any other table.
+    virtual int GetWaveFrameOf(CMidiChannel*, int /*index*/, char* wavetable, int size) {
+        if (size > 0) wavetable[0] = '\0';
+        return 0;
+    }
     // The installed bank of that path; null when not installed.
     virtual CPresetBank* GetPresetBank(const char*) { return nullptr; }
     // The engine's global MIDI mappings: entries 0 to count - 1 (a parameter of -1 is unused).

@@ -34,6 +34,12 @@ void CTarvexWorkerThread::SetSleepFunction(WorkerSleepFunction sleep, void* cont
 }
 
 int CTarvexWorkerThread::Run() {
+    // Whoever waits for a job of this queue stops waiting once the loop has ended.
+    struct SServing {
+        CMessageQueue& queue;
+        explicit SServing(CMessageQueue& q) : queue(q) { queue.SetServed(true); }
+        ~SServing() { queue.SetServed(false); }
+    } serving(m_Queue);
     if (IsStopRequested()) return 0;
     int handled = 0;
     int idlePasses = 0;
@@ -51,11 +57,17 @@ int CTarvexWorkerThread::Run() {
         } else {
             ++handled;
             if (message->type == eUIMessageQuitWorker) return handled;
+            if (WorkerJobHook hook = s_pJobHook.load(std::memory_order_acquire)) hook();
             HandleMessage(*message);
+            m_Queue.FinishMessage();
         }
         if (IsStopRequested()) return handled;
     }
 }
+
+std::atomic<WorkerJobHook> CTarvexWorkerThread::s_pJobHook{nullptr};
+
+void CTarvexWorkerThread::SetJobHook(WorkerJobHook hook) { s_pJobHook.store(hook, std::memory_order_release); }
 
 void CTarvexWorkerThread::UnloadReleasedWaveforms() {
     const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
@@ -72,8 +84,13 @@ void CTarvexWorkerThread::HandleMessage(SMessageQueueSlot& message) {
         case eUIMessageProgramChange: {
             const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
             const SProgramChangePayload& job = message.payload.programChange;
-            if (engine != nullptr && engine->pLoadPreset != nullptr && job.channel != nullptr)
+            if (engine != nullptr && engine->pLoadPreset != nullptr && job.channel != nullptr) {
+                // The load takes the channel's preset lock, which an offline render of it holds
+                // while it waits for a wave load: that render stops waiting.
+                m_Queue.SetJobFor(job.channel);
                 engine->pLoadPreset(job.channel, job.bank, job.program);
+                m_Queue.SetJobFor(nullptr);
+            }
             break;
         }
         case eUIMessageLoadWaveResource: {

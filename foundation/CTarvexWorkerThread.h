@@ -1,6 +1,7 @@
 // The polling worker thread: runs the jobs posted to its message queue and, while idle, lets the waveform manager drop released wave data.
 #pragma once
 
+#include <atomic>
 #include <ctime>
 
 #include "foundation/CMessageQueue.h"
@@ -8,6 +9,8 @@
 
 // Replaces the idle sleep (tests drive the loop through it). Runs on the worker's thread.
 typedef void (*WorkerSleepFunction)(void* context, const timespec& interval);
+// Runs on the worker's thread before each job (a test makes the worker slow with it).
+typedef void (*WorkerJobHook)();
 
 // The jobs reach the engine and the web service through CWorkerJobHandlers, so that every
 // worker runs every kind of job whatever object owns it.
@@ -26,11 +29,14 @@ public:
 
     // Null restores the 25 ms nanosleep. Set before Start.
     void SetSleepFunction(WorkerSleepFunction sleep, void* context);
+    // The hook every worker runs before each job from now on; null for none.
+    static void SetJobHook(WorkerJobHook hook);
 
 private:
     void HandleMessage(SMessageQueueSlot& message);
     void UnloadReleasedWaveforms();
 
+    static std::atomic<WorkerJobHook> s_pJobHook;
     CMessageQueue m_Queue;
     WorkerSleepFunction m_pSleepFunction;
     void* m_pSleepContext;

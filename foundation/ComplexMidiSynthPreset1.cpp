@@ -900,6 +900,16 @@ bool CComplexMidiSynthPreset::FormatWaveformName(int16_t value, const SParameter
                                                            static_cast<int>(sizeof(path)))) {
         return false;
     }
+    // A frame of a wavetable is a table of its own, which a host's number can pick as a single
+    // cycle: it is told as that wavetable's frame, not as a waveform of the list.
+    char wavetable[128] = {};
+    const int frame = type == 8 ? 0
+                                : CPresetEngineServices::Get()->GetWaveFrameOf(m_pChannel, value, wavetable,
+                                                                               static_cast<int>(sizeof(wavetable)));
+    if (frame > 0) {
+        std::snprintf(text, static_cast<size_t>(room) + 1, "%s, frame %d", wavetable, frame);
+        return true;
+    }
     // "category\name": the name is what a user picked.
     const char* name = std::strrchr(path, '\\');
     CopyBounded(text, name != nullptr ? name + 1 : path, static_cast<size_t>(room));

@@ -384,6 +384,32 @@ void CReverb::FlushSilentBlocks() {
     m_nSilentBlocks = 0;
 }
 
+namespace {
+
+// What the network rang for, against the decay it was set for, at the control's steps from 0.1 s
+// (step k at 0.1 s x 1.0369266382873439^k): the T60 of a short note through a channel with the
+// installed defaults, averaged over 44.1, 48, 88.2 and 96 kHz, live and oversampled. From the last
+// step up it rings as set.
+constexpr int kCalibratedSteps = 52;
+constexpr double kDecayStep = 1.0369266382873439;
+constexpr double kRungForSet[kCalibratedSteps] = {
+    0.9924, 1.0018, 1.0136, 1.0134, 1.0163, 1.0279, 1.0487, 1.0505, 1.0215, 1.0087, 0.9819, 0.9823, 0.9988,
+    0.9992, 1.0124, 1.0380, 1.0577, 1.0575, 1.0529, 1.0546, 1.0548, 1.0435, 1.0355, 1.0302, 1.0338, 1.0420,
+    1.0532, 1.0598, 1.0729, 1.0773, 1.0869, 1.0817, 1.0802, 1.0644, 1.0378, 1.0177, 0.9844, 0.9598, 0.9326,
+    0.9133, 0.9049, 0.9108, 0.9208, 0.9260, 0.9310, 0.9433, 0.9573, 0.9679, 0.9739, 0.9827, 0.9914, 1.0000};
+
+}  // namespace
+
+float CReverb::CalibratedDecay(float decaySeconds) {
+    const double last = 0.1 * std::pow(kDecayStep, kCalibratedSteps - 1);
+    if (!(decaySeconds < last)) return decaySeconds;
+    const double step = std::log(std::max(static_cast<double>(decaySeconds), 0.1) / 0.1) / std::log(kDecayStep);
+    const int k = std::min(static_cast<int>(step), kCalibratedSteps - 2);
+    const double f = step - k;
+    const double rung = kRungForSet[k] + f * (kRungForSet[k + 1] - kRungForSet[k]);
+    return static_cast<float>(decaySeconds / rung);
+}
+
 double CReverb::LengthScale(float decaySeconds) {
     return std::clamp(static_cast<double>(decaySeconds) / kFullLengthDecay, 0.1, 1.0);
 }
@@ -662,7 +688,7 @@ float CReverb::UpdateNetwork(int n) {
     const float size = r.m_Size.GetValue(mods);
     const float position = ReadTable(r.m_Position, CSynthTables::VolumeTableLinear);
     const float h = ReadTable(r.m_Mix, CSynthTables::VolumeTableLinear);
-    const float decay = ReadTable(r.m_Decay, CSynthTables::LFOFrequencyTable);
+    const float decay = CalibratedDecay(ReadTable(r.m_Decay, CSynthTables::LFOFrequencyTable));
     const float density = Clamp01(static_cast<float>(r.m_nDensity) / CModulateableParameter::kFullScale);
     // The damping word is the parameter bound to the second equaliser record's second word.
     int dampingChoice = r.m_Equaliser2.m_nOn >> 7;

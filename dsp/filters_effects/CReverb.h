@@ -74,6 +74,9 @@ public:
     static double LengthScale(float decaySeconds);
     // The share of the decay the loops' gains are set for (1 from the short settings up).
     static double ShortDecayShare(float decaySeconds);
+    // The decay the network is set for so that it rings for the decay the control shows: the
+    // control's own value from 0.64 s up, where the network rings as set.
+    static float CalibratedDecay(float decaySeconds);
     static void CalculateSecondOrderReflections(double o, double y, double m, double one, double length, double width,
                                                 double* paths);
 

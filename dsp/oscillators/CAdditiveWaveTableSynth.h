@@ -290,7 +290,11 @@ public:
     bool m_bHeldWavetable = false;
     int32_t m_nHeldPlaying = -1;
     int32_t m_nHeldFade = -1;
-    // The resource the worker's queue last took a load of, so that a choice is asked for once.
+    // The resource the worker's queue last took a load of, so that a choice is asked for once,
+    // under a reference of the oscillator's own until it plays it or chooses another: the unload
+    // pass must not free what was loaded for it before its next block takes it, whoever chose it
+    // and whether or not anything else holds it.
+    CWaveTableManager* m_pRequestedManager = nullptr;
     int32_t m_nRequestedResource = -1;
     bool m_bRequestedWavetable = false;
     // The sub-oscillator's table, held and asked for as the voices' are.
@@ -374,6 +378,10 @@ private:
     // own reference moves to the new resource before it is loaded).
     void HoldResources(CWaveTableManager* manager, bool wavetable);
     void ReleaseHeldResources();
+    // Asks the worker for a resource that is not loaded, under the oscillator's reference.
+    // True when the worker's queue took the request.
+    bool RequestResource(CWaveTableManager* manager, bool wavetable, int index);
+    void ReleaseRequested();
     // One block of the single-waveform or wavetable voices.
     void RenderVoices(eFamily family, bool wavetable, bool addOutput);
     template <eFamily kFamily, bool kWavetable>

@@ -141,7 +141,7 @@ void CAdditiveWaveTableSynth::RenderSubOscillator(bool read) {
     // keeps one between blocks so that the worker's unload pass leaves what it plays, and a
     // table chosen outside a preset load that is not loaded yet is asked of the worker; the sub
     // stays silent until it is there.
-    const CPeriodicWaveTable* table = m_SubTable.Begin(manager, number, m_pVoice->m_pWorkerQueue);
+    const CPeriodicWaveTable* table = m_SubTable.Begin(manager, number, m_pVoice->m_pServices);
     const bool readable = table != nullptr;
 
     const float rateRatio = m_fReciprocalSampleRate * (readable ? table->m_fSamplingRate : 44100.0f);

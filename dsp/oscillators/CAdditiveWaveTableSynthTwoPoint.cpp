@@ -89,16 +89,18 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
     bool currentOwn = !chosenHeld;
     CResourceObject* previous = nullptr;
     int playing = chosen;
-    if (current != nullptr) m_nRequestedResource = -1;  // there: a later need of it asks again
-    if (current == nullptr) {
-        // Asked once it is taken: a full queue is asked again next block.
-        if ((m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable) &&
-            m_pVoice->m_pServices != nullptr &&
-            m_pVoice->m_pServices->RequestWaveResourceLoad(wavetable ? eBasicOscWaveWavetable : eBasicOscWaveWaveform,
-                                                           chosen)) {
-            m_nRequestedResource = chosen;
-            m_bRequestedWavetable = wavetable;
+    if (current == nullptr &&
+        (m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable || m_pRequestedManager != manager)) {
+        ReleaseRequested();
+        // Offline the request returns with the load done: the block plays it as it would one
+        // loaded before it began.
+        if (RequestResource(manager, wavetable, chosen)) {
+            current = manager->AcquireLoaded(wavetable, chosen);
+            currentOwn = true;
         }
+    }
+    if (current != nullptr) ReleaseRequested();  // there: a later need of it asks again
+    if (current == nullptr) {
         if (m_bLastWasWavetable == wavetable) {
             current = manager->AcquireLoaded(wavetable, m_nLastResource);
             currentOwn = true;
@@ -426,12 +428,41 @@ void CAdditiveWaveTableSynth::ReleaseResource(CWaveTableManager* manager, bool w
     if (!wavetable && index < manager->GetNumberOfWavetables()) manager->GetWavetable(index)->RemoveReference();
 }
 
+bool CAdditiveWaveTableSynth::RequestResource(CWaveTableManager* manager, bool wavetable, int index) {
+    const int count = wavetable ? manager->GetNumberOfWavesequences() : manager->GetNumberOfWavetables();
+    if (index < 0 || index >= count || m_pVoice->m_pServices == nullptr) return false;
+    CResourceObject* r = wavetable ? static_cast<CResourceObject*>(manager->GetWavesequence(index))
+                                   : static_cast<CResourceObject*>(manager->GetWavetable(index));
+    // Refused while the unload pass frees it, and then asked again next block, as a full queue is.
+    if (!r->TryAddReference()) return false;
+    if (!m_pVoice->m_pServices->RequestWaveResourceLoad(wavetable ? eBasicOscWaveWavetable : eBasicOscWaveWaveform,
+                                                        index)) {
+        r->RemoveReference();
+        return false;
+    }
+    m_pRequestedManager = manager;
+    m_nRequestedResource = index;
+    m_bRequestedWavetable = wavetable;
+    return true;
+}
+
+void CAdditiveWaveTableSynth::ReleaseRequested() {
+    if (m_nRequestedResource < 0) return;
+    // Only while the manager the reference was taken from is still the engine's.
+    CWaveTableManager* manager =
+        m_pRequestedManager == CSynthTables::m_pWaveTableManager ? m_pRequestedManager : nullptr;
+    ReleaseResource(manager, m_bRequestedWavetable, m_nRequestedResource);
+    m_pRequestedManager = nullptr;
+    m_nRequestedResource = -1;
+}
+
 void CAdditiveWaveTableSynth::ReleaseHeldResources() {
     // Only while the manager the references were taken from is still the engine's.
     CWaveTableManager* manager = m_pHeldManager == CSynthTables::m_pWaveTableManager ? m_pHeldManager : nullptr;
     ReleaseResource(manager, m_bHeldWavetable, m_nHeldPlaying);
     ReleaseResource(manager, m_bHeldWavetable, m_nHeldFade);
     m_nHeldPlaying = m_nHeldFade = -1;
+    ReleaseRequested();
     m_SubTable.Release();
 }
 

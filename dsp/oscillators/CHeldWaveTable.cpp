@@ -5,9 +5,9 @@
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
-#include "foundation/CMessageQueue.h"
+#include "dsp/voice/IVoiceServices.h"
 
-const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager, int number, CMessageQueue* worker) {
+const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager, int number, IVoiceServices* services) {
     m_pBlock = nullptr;
     m_bBlockIsHeld = false;
     m_pBlockManager = manager;
@@ -19,17 +19,38 @@ const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager,
         // unload pass frees no table with a reference, so the block reads it under that one.
         m_bBlockIsHeld = true;
         m_pBlock = m_pHeldTable;
-        m_nRequested = -1;
+        ReleaseRequested();
         return m_pBlock;
     }
     m_pBlock = static_cast<CPeriodicWaveTable*>(manager->AcquireLoaded(false, index));
     if (m_pBlock != nullptr) {
-        m_nRequested = -1;
-    } else if (index != m_nRequested && worker != nullptr &&
-               worker->WriteLoadWaveResourceMessage(eBasicOscWaveWaveform, index)) {
-        m_nRequested = index;
+        ReleaseRequested();
+    } else if ((index != m_nRequested || manager != m_pRequestedManager) && services != nullptr) {
+        ReleaseRequested();
+        // A refusal (the unload pass frees it this instant, or the queue is full) asks again next block.
+        CPeriodicWaveTable* table = manager->GetWavetable(index);
+        if (table->TryAddReference()) {
+            if (services->RequestWaveResourceLoad(eBasicOscWaveWaveform, index)) {
+                m_nRequested = index;
+                m_pRequestedManager = manager;
+                // Offline the request returns with the load done: the block reads it at once.
+                m_pBlock = static_cast<CPeriodicWaveTable*>(manager->AcquireLoaded(false, index));
+                if (m_pBlock != nullptr) ReleaseRequested();
+            } else {
+                table->RemoveReference();
+            }
+        }
     }
     return m_pBlock;
+}
+
+void CHeldWaveTable::ReleaseRequested() {
+    if (m_nRequested >= 0 && m_pRequestedManager != nullptr &&
+        m_pRequestedManager == CSynthTables::m_pWaveTableManager &&
+        m_nRequested < m_pRequestedManager->GetNumberOfWavetables())
+        m_pRequestedManager->GetWavetable(m_nRequested)->RemoveReference();
+    m_nRequested = -1;
+    m_pRequestedManager = nullptr;
 }
 
 void CHeldWaveTable::EndOther() {
@@ -53,4 +74,5 @@ void CHeldWaveTable::Release() {
     m_pManager = nullptr;
     m_nHeld = -1;
     m_pHeldTable = nullptr;
+    ReleaseRequested();
 }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-class CMessageQueue;
+class IVoiceServices;
 class CPeriodicWaveTable;
 class CWaveTableManager;
 
@@ -17,20 +17,22 @@ public:
     // The block's read of table `number` of the manager (the first table for a number outside
     // the list): the table with a reference of the block's own, which End gives back, or null
     // while it is not loaded (or being freed). A table that is not loaded is asked of the
-    // engine's worker through its queue (the channel's), until the queue takes the request;
+    // engine's worker through the channel's services, until the worker's queue takes the
+    // request, and kept under a reference of the reader's own until a block reads it or another
+    // is chosen, so that the unload pass cannot free it before the reader's next block takes it;
     // once it is there, a later need of it asks again.
     // A table's number is its place in the manager's list, which only grows: the number of the
     // table held is that table for good, so a block that asks for it again reads it without
     // asking the manager (inline, as every LFO and sub-oscillator block asks).
-    const CPeriodicWaveTable* Begin(CWaveTableManager* manager, int number, CMessageQueue* worker) {
+    const CPeriodicWaveTable* Begin(CWaveTableManager* manager, int number, IVoiceServices* services) {
         if (number == m_nHeld && manager == m_pManager && m_pHeldTable != nullptr) {
             m_pBlockManager = manager;
             m_bBlockIsHeld = true;
             m_pBlock = m_pHeldTable;
-            m_nRequested = -1;
+            if (m_nRequested >= 0) ReleaseRequested();
             return m_pBlock;
         }
-        return BeginOther(manager, number, worker);
+        return BeginOther(manager, number, services);
     }
     // Ends the block Begin opened: the table it read is held between blocks (the reference on
     // the one held before goes), then the block's reference is given back. Nothing when Begin
@@ -49,14 +51,16 @@ public:
 private:
     // Begin where the number asked is not the held table's (it may still choose that table),
     // End for a block that read its table under a reference of its own.
-    const CPeriodicWaveTable* BeginOther(CWaveTableManager* manager, int number, CMessageQueue* worker);
+    const CPeriodicWaveTable* BeginOther(CWaveTableManager* manager, int number, IVoiceServices* services);
     void EndOther();
+    void ReleaseRequested();
 
     CWaveTableManager* m_pManager = nullptr;  // of the held table
     int32_t m_nHeld = -1;
-    CPeriodicWaveTable* m_pHeldTable = nullptr;  // table m_nHeld, while held
-    int32_t m_nRequested = -1;                   // the table the worker's queue last took a load of
-    CPeriodicWaveTable* m_pBlock = nullptr;      // the block's table, under its reference
+    CPeriodicWaveTable* m_pHeldTable = nullptr;        // table m_nHeld, while held
+    int32_t m_nRequested = -1;                         // the table the worker's queue last took a load of
+    CWaveTableManager* m_pRequestedManager = nullptr;  // of table m_nRequested, referenced while asked
+    CPeriodicWaveTable* m_pBlock = nullptr;            // the block's table, under its reference
     CWaveTableManager* m_pBlockManager = nullptr;
     bool m_bBlockIsHeld = false;  // the block reads the held table under the held reference
 };

@@ -15,7 +15,8 @@ public:
     // One step of the channel's seeded generator; the new state.
     virtual uint32_t NextRandomSeed() = 0;
     // Asks the engine's worker to load a waveform (kind 6) or wavetable (kind 8); false when
-    // there is no worker or its queue is full.
+    // there is no worker or its queue is full. Offline it returns once the load is done, so
+    // that the block asking can read it at once, as it would a resource loaded before.
     virtual bool RequestWaveResourceLoad(int kind, int index) = 0;
     // The engine's noise recordings (hiss: the filters' hiss models, else the sub-oscillator's);
     // an index must lie below the count.

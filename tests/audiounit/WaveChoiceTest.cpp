@@ -8,15 +8,19 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "editor/EditorController.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
+#include "foundation/CTarvexWorkerThread.h"
 #include "tests/audiounit/StandInHost.h"
 #include "ui/framework/UIEditorInterface.h"
 
@@ -86,6 +90,11 @@ TEST(WaveChoiceTest, TheWaveformParameterShowsTheNameOfWhatItSelects) {
     const int vowels = Manager().GetWavesequenceIndexByName("Vocal\\Formant A To U Low", false);
     ASSERT_GE(pulse, 5) << "the factory waves are installed";
     ASSERT_GE(vowels, 0);
+    // A wavetable's frames are tables too, numbered among the single cycles.
+    const CWavesequence* bell = Manager().GetWavesequence(0);
+    ASSERT_GE(bell->m_Frames.size(), 3u);
+    const int bellFrame = bell->m_Frames[2]->m_nIndex;
+    const std::string bellFrameName = std::string(bell->GetName()) + ", frame 3";
     const auto node = host.Unit().parameterTree()->parameterWithAddress(HostIndex("o1w1"));
     ASSERT_TRUE(node);
     const struct {
@@ -94,6 +103,8 @@ TEST(WaveChoiceTest, TheWaveformParameterShowsTheNameOfWhatItSelects) {
     } cases[] = {{kSingleCycles, pulse, "Pulse 25"},
                  {kWavetables, vowels, "Formant A To U Low"},
                  {kSingleCycles, 3, "Sawtooth"},
+                 // A frame is told as its wavetable's, not as a waveform of its own.
+                 {kSingleCycles, bellFrame, bellFrameName.c_str()},
                  // A drawn shape plays its own shape whatever the number: the text is the type's.
                  {3, pulse, "Sawtooth"},
                  {4, pulse, "Pulse"},
@@ -110,6 +121,33 @@ TEST(WaveChoiceTest, TheWaveformParameterShowsTheNameOfWhatItSelects) {
         // What a host shows for the parameter.
         EXPECT_EQ(node->stringFromValue(nullptr), c.name);
     }
+}
+
+// Of every number a host can give the waveform parameter, those of a wavetable's frames are
+// labelled as frames of their wavetable, and the others by the single cycle's own name.
+TEST(WaveChoiceTest, AHostSeesAWavetablesFramesAsFramesAmongTheWaveformsLabels) {
+    StandInHost host;
+    ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, HostIndex("o1t1"), static_cast<float>(kSingleCycles))}),
+              noErr);
+    const auto node = host.Unit().parameterTree()->parameterWithAddress(HostIndex("o1w1"));
+    ASSERT_TRUE(node);
+    ASSERT_LE(static_cast<int>(node->maxValue()) + 1, Manager().GetNumberOfWavetables());
+    size_t labelledFrames = 0;
+    for (int value = 0; value <= static_cast<int>(node->maxValue()); ++value) {
+        char text[128] = {};
+        host.Unit().getPreset()->GetParameterText(static_cast<int16_t>(value), InternalIndex("o1w1"), text,
+                                                  static_cast<int>(sizeof text), true);
+        const CPeriodicWaveTable* table = Manager().GetWavetable(value);
+        if (table->m_pParent != nullptr) {
+            EXPECT_EQ(text,
+                      std::string(table->m_pParent->GetName()) + ", frame " + std::to_string(table->m_nFrameIndex + 1));
+            ++labelledFrames;
+        } else {
+            EXPECT_EQ(text, std::string(table->GetName()));
+        }
+    }
+    EXPECT_GT(labelledFrames, 0u);
+    std::printf("%zu of %d labels name a wavetable's frame\n", labelledFrames, static_cast<int>(node->maxValue()) + 1);
 }
 
 TEST(WaveChoiceTest, TheEditorsMenuListsTheInstalledWavesByCategory) {
@@ -209,3 +247,157 @@ TEST(WaveChoiceTest, AChosenWavetableSoundsOnceTheWorkerHasLoadedItWithoutAStep)
 }
 
 }  // namespace
+
+// Whatever order a host sets an oscillator's type and wave in, and whether the wave number
+// changes at all, the note plays the wave chosen from the first call after the worker loaded it.
+// A held note starts on the drawn sawtooth (type 3, wave 0), whose second harmonic is half its
+// fundamental; the waves chosen have nearly none ("Harmonic Sweep" and "Sine To Saw" start on a
+// sine frame, "Pulse
+// 25" lacks every fourth harmonic, "Pulse 50" every even one), and "Bell Strike" is wavetable 0, the
+// number already set.
+TEST(WaveChoiceTest, AWaveChosenByTypeAndNumberInEitherOrderSoundsOnceLoaded) {
+    hosttest::PrepareProcess();
+    // Each wave is loaded by one case alone: a unit keeps what it chose while the process runs.
+    const int sweep = Manager().GetWavesequenceIndexByName("Additive\\Harmonic Sweep", false);
+    const int sineToSaw = Manager().GetWavesequenceIndexByName("Analog\\Sine To Saw", false);
+    const int pulse = Manager().GetWavetableIndexByName("Analog\\Pulse 25", false);
+    const int square = Manager().GetWavetableIndexByName("Analog\\Pulse 50", false);
+    ASSERT_GE(sweep, 1);
+    ASSERT_GE(sineToSaw, 1);
+    ASSERT_GE(pulse, 5);
+    ASSERT_GE(square, 5);
+    ASSERT_EQ(std::string(Manager().GetWavesequence(0)->GetName()), "Bell Strike");
+    enum eOrder { kTypeThenNumber, kNumberThenType, kTypeOnly };
+    const struct {
+        const char* name;
+        int type, number;
+        eOrder order;
+        int harmonic;  // the overtone that tells the chosen wave from the sawtooth, or 0
+    } cases[] = {{"wavetable, type then number", kWavetables, sweep, kTypeThenNumber, 2},
+                 {"wavetable, number then type", kWavetables, sineToSaw, kNumberThenType, 2},
+                 {"wavetable, the number already set", kWavetables, 0, kTypeOnly, 0},
+                 {"single cycle, type then number", kSingleCycles, pulse, kTypeThenNumber, 4},
+                 {"single cycle, number then type", kSingleCycles, square, kNumberThenType, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInHost host;
+        const bool wavetable = c.type == kWavetables;
+        auto resource = [&]() -> CResourceObject* {
+            return wavetable ? static_cast<CResourceObject*>(Manager().GetWavesequence(c.number))
+                             : static_cast<CResourceObject*>(Manager().GetWavetable(c.number));
+        };
+        // Other units of this process may have loaded it; the worker's unload pass frees it again.
+        for (int pass = 0; pass < 1000 && resource()->IsLoaded(); ++pass) {
+            wavetable ? Manager().UnloadReleasedWavesequences() : Manager().UnloadReleasedWavetables();
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(resource()->IsLoaded());
+        LivePresetInterface(host.Unit().getPreset())->SetParameterFloatValue(InternalIndex("f1bp"), 1.0f, false);
+        ASSERT_EQ(host.Call(512, {Midi(host.sampleTime, 0x90, 57, 100)}), noErr);
+        ASSERT_EQ(host.Render(4096, {512}), noErr);
+        auto set = [&](const char* id, int value) {
+            return host.Call(512, {Parameter(host.sampleTime, HostIndex(id), static_cast<float>(value))});
+        };
+        if (c.order == kNumberThenType) {
+            ASSERT_EQ(set("o1w1", c.number), noErr);
+        }
+        ASSERT_EQ(set("o1t1", c.type), noErr);
+        if (c.order == kTypeThenNumber) {
+            ASSERT_EQ(set("o1w1", c.number), noErr);
+        }
+        bool loaded = false;
+        for (const auto deadline = LoadDeadline(); !loaded && std::chrono::steady_clock::now() < deadline;) {
+            loaded = resource()->IsLoaded();
+            ASSERT_EQ(host.Call(512), noErr);
+            LetTheWorkerRun();
+        }
+        ASSERT_TRUE(loaded) << "the worker never loaded the chosen wave";
+        // Past the fade, and long enough for the worker's unload pass to have run many times.
+        for (int call = 0; call < 40; ++call) {
+            ASSERT_EQ(host.Call(512), noErr);
+            if (call % 8 == 0) LetTheWorkerRun();
+        }
+        const size_t to = host.left.size(), from = to - 4096;
+        EXPECT_GT(hosttest::Rms(host.left, from, to), 1e-3) << "the chosen wave sounds";
+        if (c.harmonic > 0) {
+            const double f0 = 220.0;
+            EXPECT_LT(MagnitudeAt(host.left, from, to, f0 * c.harmonic, host.rate) /
+                          MagnitudeAt(host.left, from, to, f0, host.rate),
+                      0.1)
+                << "the chosen wave, not the sawtooth, plays";
+        }
+    }
+}
+
+namespace {
+
+// What a machine made slow does to the worker: every job waits first.
+void SlowWorker() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+}  // namespace
+
+// An offline render waits for every load it asks for: with a wave picked by automation, a render
+// whose worker is slow and one whose wave was loaded before it began give the same bits.
+TEST(WaveChoiceTest, AnOfflineRenderGivesTheSameBitsHoweverSlowTheWorkerLoadsTheWaveItPicks) {
+    hosttest::PrepareProcess();
+    // The sub-oscillator reads its table as the LFOs do; its "Waveform" mode (6) plays a single
+    // cycle, here alone (the voices silent).
+    const struct {
+        const char* name;
+        const char *typeId, *waveId;
+        int type, number;
+        bool sub;
+    } cases[] = {
+        {"wavetable", "o1t1", "o1w1", kWavetables, Manager().GetWavesequenceIndexByName("Acoustic\\Pluck Decay", false),
+         false},
+        {"single cycle", "o1t1", "o1w1", kSingleCycles, Manager().GetWavetableIndexByName("Analog\\Pulse 33", false),
+         false},
+        {"sub-oscillator", "o1st", "o1sw", 6, Manager().GetWavetableIndexByName("Analog\\Pulse 40", false), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.number, c.type == kWavetables ? 0 : 5);
+        const bool wavetable = c.type == kWavetables;
+        CResourceObject* resource = wavetable ? static_cast<CResourceObject*>(Manager().GetWavesequence(c.number))
+                                              : static_cast<CResourceObject*>(Manager().GetWavetable(c.number));
+        auto render = [&](bool slow) {
+            StandInHost host;
+            host.Unit().setRenderingOffline(true);
+            host.Unit().getSynth()->GetRenderContext()->SetRandomSeed(1);
+            if (c.sub) {
+                CLivePresetInterface* preset = LivePresetInterface(host.Unit().getPreset());
+                preset->SetParameterNormalizedFloatValue(InternalIndex("o1sv"), 1.0f, false);
+                preset->SetParameterNormalizedFloatValue(InternalIndex("o1vl"), 0.0f, false);
+            }
+            CTarvexWorkerThread::SetJobHook(slow ? SlowWorker : nullptr);
+            EXPECT_EQ(host.Render(4096, {512}, {Midi(0, 0x90, 57, 100)}), noErr);
+            EXPECT_EQ(
+                host.Render(16384, {512},
+                            {Parameter(host.sampleTime + 100, HostIndex(c.typeId), static_cast<float>(c.type)),
+                             Parameter(host.sampleTime + 100, HostIndex(c.waveId), static_cast<float>(c.number))}),
+                noErr);
+            CTarvexWorkerThread::SetJobHook(nullptr);
+            std::vector<float> out = host.left;
+            out.insert(out.end(), host.right.begin(), host.right.end());
+            return out;
+        };
+        for (int pass = 0; pass < 1000 && resource->IsLoaded(); ++pass) {
+            wavetable ? Manager().UnloadReleasedWavesequences() : Manager().UnloadReleasedWavetables();
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(resource->IsLoaded());
+        const std::vector<float> slow = render(true);
+        // Loaded before the second render begins, under the test's own reference.
+        ASSERT_TRUE(resource->TryAddReference());
+        wavetable ? Manager().LoadWavesequence(c.number) : Manager().LoadWavetable(c.number);
+        ASSERT_TRUE(resource->IsLoaded());
+        const std::vector<float> loaded = render(false);
+        wavetable ? Manager().ReleaseWavesequence(c.number) : Manager().ReleaseWavetable(c.number);
+        resource->RemoveReference();
+        ASSERT_EQ(slow.size(), loaded.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < slow.size(); ++i) differing += slow[i] != loaded[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "of " << slow.size() << " samples";
+        // The picked wave plays from the call with the events on: no stretch of silence.
+        EXPECT_GT(hosttest::Rms(slow, 4096 + 512, 4096 + 1024), 1e-3);
+    }
+}

@@ -67,11 +67,15 @@ protected:
 
     // The T60 of what comes out of the channel, from −5 to −25 dB of Schroeder's curve, at each
     // time step given, at every host rate, live and offline (oversampled): within 15 % of the
-    // control's label.
+    // control's label, and within 5 % of it on average over the rates and paths.
     void ExpectDecaysAsShown(const std::vector<int>& steps) {
+        std::vector<double> sum(steps.size(), 0.0);
+        int configurations = 0;
         for (const int rate : {44100, 48000, 88200, 96000}) {
             for (const bool offline : {false, true}) {
-                for (const int time : steps) {
+                ++configurations;
+                for (size_t s = 0; s < steps.size(); ++s) {
+                    const int time = steps[s];
                     const double shown = CMidiSynthEngine::LFOFrequencyTable[time];
                     SCOPED_TRACE(testing::Message() << rate << " Hz" << (offline ? " offline" : "") << ", step " << time
                                                     << ", " << shown << " s");
@@ -81,9 +85,13 @@ protected:
                     RenderBurst(0.75 * shown + 0.25, left, right);
                     const double t60 = testsupport::SchroederT60(left.data(), right.data(), left.size(), rate);
                     EXPECT_NEAR(t60 / shown, 1.0, 0.15) << "measured " << t60 << " s";
+                    sum[s] += t60 / shown;
                 }
             }
         }
+        for (size_t s = 0; s < steps.size(); ++s)
+            EXPECT_NEAR(sum[s] / configurations, 1.0, 0.05)
+                << "step " << steps[s] << ", " << CMidiSynthEngine::LFOFrequencyTable[steps[s]] << " s";
     }
 
     int m_nBlock = 0, m_nSub = 0;

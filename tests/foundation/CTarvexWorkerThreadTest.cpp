@@ -139,6 +139,48 @@ TEST_F(WorkerTest, ChosenWaveResourceIsLoadedByTheEngineJob) {
     EXPECT_EQ(gLog, (std::vector<std::string>{"load wave " + m + " 8 12", "load wave " + m + " 6 40"}));
 }
 
+// A load whose writer waits for it (an offline render) returns once the worker has finished with
+// it, whatever came before it, and returns false at once where no worker serves the queue.
+TEST_F(WorkerTest, AWriterThatWaitsForItsLoadReturnsOnceTheWorkerHasLoadedIt) {
+    EXPECT_FALSE(Queue().IsServed());
+    EXPECT_FALSE(Queue().WriteLoadWaveResourceMessageAndWait(8, 3, nullptr)) << "nothing serves the queue";
+    // The idle passes neither log nor unload while the worker runs on its own thread.
+    gEngineReferences = 0;
+    m_pWorker->SetSleepFunction(nullptr, nullptr);
+    Queue().WriteProgramChangeMessage(FakeChannel(1), 0, 5);
+    ASSERT_EQ(m_pWorker->Start(), 0);
+    while (!Queue().IsServed()) std::this_thread::yield();
+    EXPECT_TRUE(Queue().WriteLoadWaveResourceMessageAndWait(6, 40, FakeChannel(2)));
+    const std::string m = Pointer(FakeManager());
+    // The first load, the one that went unserved, was read first.
+    EXPECT_EQ(gLog, (std::vector<std::string>{"load wave " + m + " 8 3", "load " + Pointer(FakeChannel(1)) + " 0 5",
+                                              "load wave " + m + " 6 40"}));
+    m_pWorker->Join();
+    EXPECT_FALSE(Queue().IsServed());
+}
+
+// A render that waits for its load while the worker runs a program change of the same channel
+// (which waits for the preset lock that render holds) stops waiting instead of waiting forever.
+TEST_F(WorkerTest, AWriterStopsWaitingWhileTheWorkerRunsAProgramChangeOfItsOwn) {
+    gEngineReferences = 0;
+    m_pWorker->SetSleepFunction(nullptr, nullptr);
+    std::atomic<bool> waiterReturned{false};
+    // The program change holds on until the waiter has returned, as the lock would.
+    gDuringLoad = [&] {
+        while (!waiterReturned.load()) std::this_thread::yield();
+    };
+    Queue().WriteProgramChangeMessage(FakeChannel(1), 0, 5);
+    ASSERT_EQ(m_pWorker->Start(), 0);
+    while (!Queue().IsServed()) std::this_thread::yield();
+    EXPECT_FALSE(Queue().WriteLoadWaveResourceMessageAndWait(6, 40, FakeChannel(1)));
+    waiterReturned = true;
+    // The load still comes, after the program change: the second message written.
+    while (!Queue().FinishedThrough(2)) std::this_thread::yield();
+    m_pWorker->Join();
+    const std::string m = Pointer(FakeManager());
+    EXPECT_EQ(gLog, (std::vector<std::string>{"load " + Pointer(FakeChannel(1)) + " 0 5", "load wave " + m + " 6 40"}));
+}
+
 TEST_F(WorkerTest, IdleQueueUnloadsOnEveryFourthPass) {
     StopAfterSleeps(12);
     EXPECT_EQ(m_pWorker->Run(), 0);

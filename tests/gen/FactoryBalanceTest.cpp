@@ -147,8 +147,10 @@ void Transform(std::vector<std::complex<double>>& x) {
 }
 
 // The frequency of the strongest spectral line of both sides between the two times (Hann
-// window, zero-padded, the peak placed by a parabola through its log magnitudes).
-double StrongestLine(const std::vector<float>& left, const std::vector<float>& right, double from, double to) {
+// window, zero-padded, the peak placed by a parabola through its log magnitudes), between lo and
+// hi Hz.
+double StrongestLine(const std::vector<float>& left, const std::vector<float>& right, double from, double to,
+                     double lo = 25.0, double hi = 10000.0) {
     const size_t first = static_cast<size_t>(from * kRate), count = static_cast<size_t>((to - from) * kRate);
     constexpr size_t kSize = 1u << 17;
     std::vector<std::complex<double>> x(kSize, 0.0);
@@ -159,8 +161,8 @@ double StrongestLine(const std::vector<float>& left, const std::vector<float>& r
     Transform(x);
     const double bin = static_cast<double>(kRate) / kSize;
     size_t best = 0;
-    for (size_t k = static_cast<size_t>(25.0 / bin); k < static_cast<size_t>(10000.0 / bin); ++k)
-        if (std::abs(x[k]) > std::abs(x[best])) best = k;
+    for (size_t k = static_cast<size_t>(lo / bin); k < static_cast<size_t>(hi / bin); ++k)
+        if (best == 0 || std::abs(x[k]) > std::abs(x[best])) best = k;
     if (best == 0) return 0.0;
     const double a = std::log(std::abs(x[best - 1]) + 1e-30), b = std::log(std::abs(x[best]) + 1e-30),
                  c = std::log(std::abs(x[best + 1]) + 1e-30);
@@ -363,6 +365,28 @@ TEST_P(FactoryTuningTest, EverySoundPlaysTheTranspositionItsSourceStates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, FactoryTuningTest, ::testing::Range(0, kTuningShards));
+
+// Where a sound's oscillators are tuned apart, the whole sound still plays its key: its line at
+// the key's pitch (the strongest within a semitone of it) within 2 cents, at C4 and A4.
+TEST(FactoryTuningTest, ASoundOfDetunedOscillatorsPlaysItsKey) {
+    testsupport::TempFolder folder;
+    const std::string midi = folder.File("note.mid");
+    for (const char* name : {"Sitar Drone String"}) {
+        for (int key : {60, 69}) {
+            CWaveFileInput wave;
+            ASSERT_TRUE(factoryrender::WriteNotes(midi, {{key, 100, 0.0, 1.0}}));
+            ASSERT_TRUE(factoryrender::Render(name, midi, 0.0, kRate, folder, wave)) << name;
+            double from = 0.0, to = 0.0;
+            SteadySpan(wave, from, to);
+            const double pitch = Frequency(key);
+            const double line = StrongestLine(wave.GetLeft(), wave.GetRight(), from, to,
+                                              pitch * std::pow(2.0, -1.0 / 12), pitch * std::pow(2.0, 1.0 / 12));
+            const double cents = 1200.0 * std::log2(line / pitch);
+            EXPECT_NEAR(cents, 0.0, 2.0) << name << " at key " << key << ": " << line << " Hz";
+            std::printf("%-22s key %d  line %8.2f Hz  %+6.2f cent\n", name, key, line, cents);
+        }
+    }
+}
 
 // ---- Loudness, headroom and velocity ----
 

@@ -87,6 +87,16 @@ TEST(CRenderOptions, TheHelpNamesTheUserFoldersTheScaleSettingAndWhatTheDefaultS
         EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
 }
 
+// A song's program changes choose presets only through the MIDI banks made in the app: the help
+// says where those are kept and that without them a program change changes nothing.
+TEST(CRenderOptions, TheHelpSaysWhatASongsProgramChangesDo) {
+    const std::string help = CRenderOptions::GetHelp();
+    for (const char* text : {"a program change\n", "in the MIDI banks made in the app (MidiPrograms.xml",
+                             "banks, as for a new user, it changes nothing", "stays the one chosen here"})
+        EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
+    EXPECT_EQ(help.find("program changes, its tempo map"), std::string::npos) << help;
+}
+
 TEST(CRenderOptions, RefusesValuesOutsideTheLimitsAndOptionsThatClash) {
     struct SCase {
         std::vector<const char*> args;
