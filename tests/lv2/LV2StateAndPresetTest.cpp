@@ -21,8 +21,6 @@ using lv2test::SMidiEvent;
 
 using lv2test::kInstrumentURI;
 using lv2test::Note;
-constexpr const char* kStepVariable = "MIROVEL_LV2_STATE_STEP";
-constexpr const char* kFolderVariable = "MIROVEL_LV2_STATE_FOLDER";
 
 // A short phrase: a chord and a melody note over it, on and off the sub-block grid.
 const std::vector<SMidiEvent>& Phrase() {
@@ -63,8 +61,8 @@ std::vector<float> ReadFloatWave(const std::string& path) {
 // The steps a test runs in processes of its own, each the first unit of its process, so that the
 // unit's per-instance drifts are the same in each.
 TEST(DISABLED_LV2StateStep, Run) {
-    const char* step = std::getenv(kStepVariable);
-    const char* folder = std::getenv(kFolderVariable);
+    const char* step = lv2test::StepName();
+    const char* folder = lv2test::StepFolder();
     ASSERT_NE(step, nullptr);
     ASSERT_NE(folder, nullptr);
     CInstance instance(kInstrumentURI, 44100.0);
@@ -125,14 +123,7 @@ TEST(DISABLED_LV2StateStep, Run) {
 }
 
 void RunStep(const std::string& step, const testsupport::TempFolder& folder) {
-    std::error_code ec;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    const std::vector<std::string> environment = testsupport::EnvironmentWith(
-        {std::string(kStepVariable) + "=" + step, std::string(kFolderVariable) + "=" + folder.Path()});
-    ASSERT_EQ(testsupport::RunQuietly(
-                  {self, "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_LV2StateStep.*"}, &environment),
-              0)
-        << step;
+    ASSERT_EQ(lv2test::RunStep("LV2StateStep", step, folder.Path()), 0) << step;
 }
 
 TEST(LV2StateTest, AStateSavedAndRestoredInAFreshInstanceRendersTheSameBits) {

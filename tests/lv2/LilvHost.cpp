@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "tests/support/SpectrumMeasure.h"
@@ -332,6 +333,18 @@ bool LoadPreset(CInstance& instance, const char* uri, const std::string& name) {
     lilv_nodes_free(holder);
     return found;
 }
+
+int RunStep(const std::string& suite, const std::string& step, const std::string& folder) {
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    const std::vector<std::string> environment =
+        testsupport::EnvironmentWith({"MIROVEL_LV2_STEP=" + step, "MIROVEL_LV2_STEP_FOLDER=" + folder});
+    return testsupport::RunQuietly(
+        {self, "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_" + suite + ".Run"}, &environment);
+}
+
+const char* StepName() { return std::getenv("MIROVEL_LV2_STEP"); }
+const char* StepFolder() { return std::getenv("MIROVEL_LV2_STEP_FOLDER"); }
 
 double MeasurePitch(const float* x, size_t n, double near, double rate) {
     double best = near, bestMagnitude = -1.0;

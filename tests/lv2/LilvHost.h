@@ -103,6 +103,15 @@ std::vector<std::pair<const LilvNode*, std::string>> Presets(const LilvPlugin* p
 // false when the plug-in has none of that label.
 bool LoadPreset(CInstance& instance, const char* uri, const std::string& name);
 
+// Some tests compare renders of instances that are each the first of a process (an instance's
+// drifts depend on how many came before it in its process): they run a step, the disabled test
+// DISABLED_<suite>.Run of this program, in a process of their own with the step's name and a
+// folder for its files in its environment. The exit status of the step's process.
+int RunStep(const std::string& suite, const std::string& step, const std::string& folder);
+// In the step's process: its name and folder (null outside a step).
+const char* StepName();
+const char* StepFolder();
+
 // Frequency of the strongest component near the given one, from a fine search of Hann-windowed
 // DFT magnitudes over the stretch.
 double MeasurePitch(const float* x, size_t n, double near, double rate);
