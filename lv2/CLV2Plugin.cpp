@@ -208,7 +208,9 @@ void CLV2Plugin::ConnectPort(uint32_t port, void* data) {
 }
 
 void CLV2Plugin::Activate() {
-    m_pUnit->reset();
+    // A new instance's unit has just started playing; one activated again starts over.
+    if (m_bActivatedBefore) m_pUnit->reset();
+    m_bActivatedBefore = true;
     m_nTime = 0;
 }
 

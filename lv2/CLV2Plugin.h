@@ -109,5 +109,6 @@ private:
     int64_t m_nLastOutFrame = 0;
     bool m_bOutputOpen = false;
     bool m_bOffline = false;
+    bool m_bActivatedBefore = false;
     std::vector<float> m_Scratch;
 };

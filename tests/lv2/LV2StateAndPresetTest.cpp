@@ -40,24 +40,6 @@ void WriteFloats(const std::string& path, const CInstance& instance, int64_t fro
 
 std::string ReadBytes(const std::string& path) { return testsupport::ReadTextFile(path); }
 
-// The stereo frames of a 32-bit float WAV file, left and right interleaved.
-std::vector<float> ReadFloatWave(const std::string& path) {
-    const std::string bytes = ReadBytes(path);
-    std::vector<float> frames;
-    size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0 && at + 8 + size <= bytes.size()) {
-            frames.resize(size / 4);
-            std::memcpy(frames.data(), bytes.data() + at + 8, frames.size() * 4);
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return frames;
-}
-
 // The steps a test runs in processes of its own, each the first unit of its process, so that the
 // unit's per-instance drifts are the same in each.
 TEST(DISABLED_LV2StateStep, Run) {
@@ -184,29 +166,9 @@ TEST(LV2AutomationTest, AParameterChangeTakesEffectAtItsFrame) {
 // notes.
 TEST(LV2PresetTest, AFactoryPresetRendersTheOfflineHostsBits) {
     testsupport::TempFolder folder;
-    // A standard MIDI file of the phrase at 120 beats a minute, 480 ticks a beat (44.1 frames a
-    // tick... 44100 / 960 frames a tick).
-    std::string track;
-    int64_t last = 0;
-    auto variable = [&track](uint32_t value) {
-        uint8_t bytes[5];
-        int n = 0;
-        bytes[n++] = value & 0x7F;
-        while ((value >>= 7) != 0) bytes[n++] = static_cast<uint8_t>(0x80 | (value & 0x7F));
-        while (n > 0) track += static_cast<char>(bytes[--n]);
-    };
     const std::vector<SMidiEvent> notes = {Note(0, 0x90, 57, 100), Note(4410, 0x90, 64, 90), Note(13230, 0x80, 57, 0),
                                            Note(17640, 0x80, 64, 0)};
-    for (const SMidiEvent& e : notes) {
-        const int64_t tick = e.frame * 960 / 44100;
-        variable(static_cast<uint32_t>(tick - last));
-        last = tick;
-        track.append(reinterpret_cast<const char*>(e.bytes), 3);
-    }
-    track += std::string("\x00\xFF\x2F\x00", 4);
-    std::string file = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14) + "MTrk";
-    for (int shift = 24; shift >= 0; shift -= 8) file += static_cast<char>((track.size() >> shift) & 0xFF);
-    file += track;
+    const std::string file = lv2test::StandardMidiFile(notes, 120.0, 44100.0);
     ASSERT_TRUE(testsupport::WriteTextFile(folder.File("phrase.mid"), file));
 
     // The offline host's unit is the second of its process (its library look-up stands in for
@@ -224,7 +186,7 @@ TEST(LV2PresetTest, AFactoryPresetRendersTheOfflineHostsBits) {
                                        folder.File("phrase.mid"), "--block", "256", "--bits", "32", "--tail", "0.6",
                                        "-o", folder.File("offline.wav")}),
               0);
-    const std::vector<float> offline = ReadFloatWave(folder.File("offline.wav"));
+    const std::vector<float> offline = lv2test::ReadFloatWave(folder.File("offline.wav"));
     ASSERT_GE(offline.size(), 2u * 40000u);
     int64_t firstDifference = -1;
     for (size_t i = 0; i < offline.size() / 2 && i < instance.Left().size() && firstDifference < 0; ++i)

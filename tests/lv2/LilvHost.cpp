@@ -334,6 +334,73 @@ bool LoadPreset(CInstance& instance, const char* uri, const std::string& name) {
     return found;
 }
 
+std::string StandardMidiFile(const std::vector<SMidiEvent>& events, double tempo, double rate) {
+    std::string track;
+    auto variable = [&track](uint32_t value) {
+        uint8_t bytes[5];
+        int n = 0;
+        bytes[n++] = value & 0x7F;
+        while ((value >>= 7) != 0) bytes[n++] = static_cast<uint8_t>(0x80 | (value & 0x7F));
+        while (n > 0) track += static_cast<char>(bytes[--n]);
+    };
+    const uint32_t microseconds = static_cast<uint32_t>(std::lround(60000000.0 / tempo));
+    variable(0);
+    track += std::string("\xFF\x51\x03", 3);
+    for (int shift = 16; shift >= 0; shift -= 8) track += static_cast<char>((microseconds >> shift) & 0xFF);
+    const double ticksPerFrame = 480.0 * tempo / 60.0 / rate;
+    int64_t last = 0;
+    for (const SMidiEvent& e : events) {
+        const int64_t tick = static_cast<int64_t>(std::floor(static_cast<double>(e.frame) * ticksPerFrame + 1e-9));
+        variable(static_cast<uint32_t>(tick - last));
+        last = tick;
+        track.append(reinterpret_cast<const char*>(e.bytes), 3);
+    }
+    track += std::string("\x00\xFF\x2F\x00", 4);
+    std::string file = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14) + "MTrk";
+    for (int shift = 24; shift >= 0; shift -= 8) file += static_cast<char>((track.size() >> shift) & 0xFF);
+    return file + track;
+}
+
+std::vector<float> ReadFloatWave(const std::string& path) {
+    const std::string bytes = testsupport::ReadTextFile(path);
+    std::vector<float> frames;
+    size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (bytes.compare(at, 4, "data") == 0 && at + 8 + size <= bytes.size()) {
+            frames.resize(size / 4);
+            std::memcpy(frames.data(), bytes.data() + at + 8, frames.size() * 4);
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return frames;
+}
+
+bool WriteFloatWave(const std::string& path, const std::vector<float>& left, const std::vector<float>& right,
+                    int rate) {
+    const uint32_t frames = static_cast<uint32_t>(std::min(left.size(), right.size()));
+    std::string file = "RIFF";
+    auto put = [&file](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) file += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(4 + 8 + 16 + 8 + frames * 8, 4);
+    file += "WAVEfmt ";
+    put(16, 4);
+    put(3, 2);
+    put(2, 2);
+    put(static_cast<uint32_t>(rate), 4);
+    put(static_cast<uint32_t>(rate) * 8, 4);
+    put(8, 2);
+    put(32, 2);
+    file += "data";
+    put(frames * 8, 4);
+    for (uint32_t i = 0; i < frames; ++i)
+        for (const float sample : {left[i], right[i]}) file.append(reinterpret_cast<const char*>(&sample), 4);
+    return testsupport::WriteTextFile(path, file);
+}
+
 int RunStep(const std::string& suite, const std::string& step, const std::string& folder) {
     std::error_code ec;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();

@@ -103,6 +103,14 @@ std::vector<std::pair<const LilvNode*, std::string>> Presets(const LilvPlugin* p
 // false when the plug-in has none of that label.
 bool LoadPreset(CInstance& instance, const char* uri, const std::string& name);
 
+// A standard MIDI file (format 0, 480 ticks a beat) of the events at the tempo, their frames at
+// the rate rounded down to ticks.
+std::string StandardMidiFile(const std::vector<SMidiEvent>& events, double tempo, double rate);
+// The interleaved frames of a 32-bit float WAV file (empty when it has none); and such a file of
+// a stereo signal.
+std::vector<float> ReadFloatWave(const std::string& path);
+bool WriteFloatWave(const std::string& path, const std::vector<float>& left, const std::vector<float>& right, int rate);
+
 // Some tests compare renders of instances that are each the first of a process (an instance's
 // drifts depend on how many came before it in its process): they run a step, the disabled test
 // DISABLED_<suite>.Run of this program, in a process of their own with the step's name and a
