@@ -100,10 +100,7 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
         }
     }
 
-    // The engine's rate is every channel's: a unit made while others play keeps theirs (its
-    // render resources set the rate its host gives), so that their channels do not change rate
-    // under their render threads.
-    if (m_pEngine->GetNumberOfChannels() <= 1) m_pEngine->SetPlaybackRate(44100);
+    m_pEngine->SetPlaybackRate(44100);
     setMaximumFramesToRender(kMaxFrames);
 
     _outputBusBuffered.init(AVAudioFormat::initStandardFormatWithSampleRate(44100.0, 2), 2);

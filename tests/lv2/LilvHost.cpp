@@ -92,7 +92,9 @@ LilvWorld* World() {
         // The unit's library keeps its user folders below a folder of this process; the bundle
         // finds its resources beside itself.
         static testsupport::TempFolder* folder = new testsupport::TempFolder();
-        setenv("LV2_PATH", (testpaths::BuildDir() + "/lv2").c_str(), 1);
+        // An installed copy's test names its own bundles.
+        const char* bundles = std::getenv("MIROVEL_LV2_TEST_BUNDLES");
+        setenv("LV2_PATH", bundles != nullptr ? bundles : (testpaths::BuildDir() + "/lv2").c_str(), 1);
         setenv("MIROVEL_LIBRARY_DIR", folder->File("Library").c_str(), 1);
         setenv("MIROVEL_APP_GROUP_DIR", folder->File("AppGroup").c_str(), 1);
         setenv("MIROVEL_DOCUMENTS_DIR", folder->File("Documents").c_str(), 1);

@@ -13,7 +13,8 @@
 
 namespace lv2test {
 
-// The world of the build's bundle (LV2_PATH names the build's lv2 folder), loaded once per process,
+// The world of the build's bundle (LV2_PATH names the build's lv2 folder, or the folder
+// MIROVEL_LV2_TEST_BUNDLES names), loaded once per process,
 // with the user folders of the unit's library below a temporary folder of the process.
 LilvWorld* World();
 const LilvPlugin* Plugin(const char* uri);
