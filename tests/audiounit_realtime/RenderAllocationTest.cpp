@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
@@ -354,6 +355,7 @@ TEST(RenderAllocationTest, ThePlugInsRunAllocatesNothingAndLocksOnlyThePreset) {
         LV2_Atom_Forge forge;
         lv2_atom_forge_init(&forge, &map);
         Counted total;
+        int midiOut = 0;
         for (int call = 0; call < 200; ++call) {
             const uint32_t frames = kHostLengths[call % 8];
             // The host's sequence, written before counting starts.
@@ -384,7 +386,15 @@ TEST(RenderAllocationTest, ThePlugInsRunAllocatesNothingAndLocksOnlyThePreset) {
             }
             freewheel = call >= 150 ? 1.0f : 0.0f;
             total.Add(CountDuring([&] { plugin->Run(frames); }));
+            // The arpeggiating default sound's MIDI output, forged into the host's sequence.
+            const LV2_Atom_Sequence* out = reinterpret_cast<const LV2_Atom_Sequence*>(eventsOut.data());
+            LV2_ATOM_SEQUENCE_FOREACH(out, event) {
+                if (event->body.type == map.map(map.handle, LV2_MIDI__MidiEvent) &&
+                    event->time.frames < static_cast<int64_t>(frames))
+                    ++midiOut;
+            }
         }
+        EXPECT_GT(midiOut, 0) << "effect " << effect;
         EXPECT_EQ(total.allocations, 0) << "effect " << effect;
         EXPECT_EQ(total.releases, 0) << "effect " << effect;
         for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
