@@ -149,6 +149,7 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
     m_Parameters = lv2ports::ParametersInPortOrder(*m_pUnit->parameterTree());
     m_ParameterPorts.assign(m_Parameters.size(), nullptr);
     m_LastPortValues.resize(m_Parameters.size());
+    m_PortsAtRestore.resize(m_Parameters.size());
     for (size_t i = 0; i < m_Parameters.size(); ++i) m_LastPortValues[i] = m_Parameters[i]->value();
 
     m_RunEvents.reserve(kMaxRunEvents);
@@ -215,14 +216,18 @@ void CLV2Plugin::Activate() {
 }
 
 void CLV2Plugin::CollectParameterChanges() {
-    const bool adopt = m_bAdoptPorts.exchange(false, std::memory_order_acq_rel);
+    const bool restored = m_bRestored.exchange(false, std::memory_order_acq_rel);
     for (size_t i = 0; i < m_ParameterPorts.size(); ++i) {
         if (m_ParameterPorts[i] == nullptr) continue;
         const float value = *m_ParameterPorts[i];
         // Bits, not values: a NaN the host writes is a change once, not one every block.
         if (std::memcmp(&value, &m_LastPortValues[i], sizeof value) == 0) continue;
         m_LastPortValues[i] = value;
-        if (adopt || m_RunEvents.size() >= kMaxRunEvents) continue;
+        // After a state, a port still holding what it held before is the host's stale view of
+        // the sound before: the state's value stands. What the host wrote since (the preset's
+        // own values, the user's change) is the host's.
+        if (restored && std::memcmp(&value, &m_PortsAtRestore[i], sizeof value) == 0) continue;
+        if (m_RunEvents.size() >= kMaxRunEvents) continue;
         m_RunEvents.push_back(
             SHostEvent{m_nTime, MakeParameterRenderEvent(m_nTime, m_Parameters[i]->address(), value)});
     }
@@ -370,7 +375,8 @@ LV2_State_Status CLV2Plugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_S
     NSDictionary state;
     state.setObject(NSData(bytes, bytes + size), "data");
     m_pUnit->setFullState(state);
-    // The ports still hold the values before the state: they are not the host's changes.
-    m_bAdoptPorts.store(true, std::memory_order_release);
+    for (size_t i = 0; i < m_ParameterPorts.size(); ++i)
+        m_PortsAtRestore[i] = m_ParameterPorts[i] != nullptr ? *m_ParameterPorts[i] : m_LastPortValues[i];
+    m_bRestored.store(true, std::memory_order_release);
     return LV2_STATE_SUCCESS;
 }

@@ -90,8 +90,9 @@ private:
     // Per parameter port, the value the unit last took from it: only a port that moves from it
     // is the host's change, so a stale port never undoes what the unit set itself.
     std::vector<float> m_LastPortValues;
-    // Set by a state restore: the next block takes the ports as they are.
-    std::atomic<bool> m_bAdoptPorts{false};
+    // The ports as a state restore found them, and whether one came since the last block.
+    std::vector<float> m_PortsAtRestore;
+    std::atomic<bool> m_bRestored{false};
 
     // Render state.
     std::vector<SHostEvent> m_RunEvents;
