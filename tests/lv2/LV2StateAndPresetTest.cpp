@@ -131,6 +131,22 @@ TEST(LV2StateTest, AHostsStalePortValuesNeverUndoAPresetJustLoaded) {
     EXPECT_TRUE(stale == ReadBytes(folder.File("reload.raw")));
 }
 
+// A host that loads a preset and sets a control before its next block (as a host's command line
+// or an automation lane's first point does) has its value heard.
+TEST(LV2StateTest, AControlSetRightAfterAPresetIsTheHostsOwn) {
+    double levels[2] = {0.0, 0.0};
+    for (const bool quiet : {false, true}) {
+        CInstance instance(kInstrumentURI, 44100.0);
+        ASSERT_NE(instance.instance(), nullptr);
+        ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
+        if (quiet) instance.Control("mvlm") = 0.1f;
+        instance.Render(22050, {256}, {Note(0, 0x90, 57, 100)});
+        levels[quiet ? 1 : 0] = lv2test::RmsDecibels(instance.Left().data() + 2205, 11025);
+    }
+    EXPECT_GT(levels[0], -40.0);
+    EXPECT_LT(levels[1], levels[0] - 20.0);
+}
+
 // A change of the master level mid-block: the host splits its cycle there; what comes before is
 // the unchanged render's to the bit, and the change sounds from its frame.
 TEST(LV2AutomationTest, AParameterChangeTakesEffectAtItsFrame) {
