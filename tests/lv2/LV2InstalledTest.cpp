@@ -26,6 +26,9 @@ TEST(DISABLED_LV2InstalledStep, Run) {
 }
 
 TEST(LV2InstalledTest, TheInstalledBundlePlaysWithTheCheckoutAndTheBuildOutOfReach) {
+    // The install copies every program; a build of only some targets (the sanitizers' passes)
+    // has not made them all.
+    if (!std::filesystem::exists(testpaths::AppExecutable())) GTEST_SKIP() << "this build has not made mirovel-app";
     testsupport::TempFolder folder;
     const std::string log = folder.File("install.txt");
     ASSERT_EQ(std::system(("'" + testpaths::CMakeCommand() + "' --install '" + testpaths::BuildDir() + "' --prefix '" +

@@ -18,6 +18,7 @@
 
 #include "tests/lv2/LilvHost.h"
 #include "tests/support/DummyJackServer.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TestSupport.h"
 
@@ -83,6 +84,8 @@ pid_t StartJalv(const std::vector<std::string>& environment, int& input) {
 }
 
 TEST(LV2JackTest, JalvPlaysTheNoteAJackMidiClientSends) {
+    // jalv is no sanitized program: it cannot load the module of a sanitizer's build.
+    if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "the module needs the sanitizer's runtime, which jalv lacks";
     testsupport::DummyJackServer server("mirovel-lv2-jalv", 48000, 256);
     if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
     testsupport::TempFolder folder;
