@@ -7,13 +7,33 @@
 #include <utility>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "dsp/core/CRenderContext.h"
+#include "engine/CChannelInterface.h"
+#include "engine/CLayerEffectChain.h"
+#include "engine/CMIDILayer.h"
+
+void CHostLoop::SeedRandomSources(MirovelAUv3AudioUnit& unit, uint32_t seed) {
+    CChannelInterface* channel = unit.getSynth();
+    if (channel == nullptr) return;
+    channel->GetRenderContext()->SetRandomSeed(seed);
+    if (channel->GetLayer() != nullptr && channel->GetLayer()->GetEffectChain() != nullptr)
+        channel->GetLayer()->GetEffectChain()->SetDitherSeed(seed);
+}
 
 CHostLoop::CHostLoop(AUAudioUnit& unit) : m_RenderBlock(unit.renderBlock()) {
+    m_Events.reserve(MirovelAUv3AudioUnit::kMaxEvents);
     m_CallEvents.reserve(MirovelAUv3AudioUnit::kMaxEvents);
 }
 
 void CHostLoop::SetEvents(std::vector<SHostEvent> events) {
     m_Events = std::move(events);
+    m_EventsSorted = std::is_sorted(m_Events.begin(), m_Events.end(),
+                                    [](const SHostEvent& a, const SHostEvent& b) { return a.time < b.time; });
+    m_NextEvent = 0;
+}
+
+void CHostLoop::ReplaceEvents(const SHostEvent* events, size_t count) {
+    m_Events.assign(events, events + std::min(count, m_Events.capacity()));
     m_EventsSorted = std::is_sorted(m_Events.begin(), m_Events.end(),
                                     [](const SHostEvent& a, const SHostEvent& b) { return a.time < b.time; });
     m_NextEvent = 0;
@@ -38,8 +58,11 @@ void CHostLoop::InstallTransport(AUAudioUnit& unit, TempoMap tempoMap, double sa
     m_FirstCall = true;
     unit.setTransportStateBlock(
         [this](AUHostTransportStateFlags* flags, double* samplePosition, double* cycleStart, double* cycleEnd) {
+            const bool moving = m_TempoMap(static_cast<double>(m_CallStart) / m_SampleRate).moving;
             if (flags != nullptr)
-                *flags = AUHostTransportStateMoving | (m_FirstCall ? AUHostTransportStateChanged : 0u);
+                *flags = (moving ? AUHostTransportStateMoving : 0u) |
+                         (m_FirstCall || moving != m_bWasMoving ? AUHostTransportStateChanged : 0u);
+            m_bWasMoving = moving;
             if (samplePosition != nullptr) *samplePosition = static_cast<double>(m_CallStart);
             if (cycleStart != nullptr) *cycleStart = 0.0;
             if (cycleEnd != nullptr) *cycleEnd = 0.0;

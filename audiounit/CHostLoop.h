@@ -21,11 +21,21 @@ struct SMusicalPosition {
     int numerator = 4;
     int denominator = 4;
     double beat = 0.0;
+    // Whether the transport moves; the unit hears it start and stop.
+    bool moving = true;
 };
+
+class MirovelAUv3AudioUnit;
 
 class CHostLoop {
 public:
     using TempoMap = std::function<SMusicalPosition(double seconds)>;
+
+    // The seed hosts give every random source of a unit unless told another.
+    static constexpr uint32_t kDefaultSeed = 1;
+    // Seeds every random source of the unit's channel (its render context and its output
+    // stage's dither): one seed gives the same bits from render to render.
+    static void SeedRandomSources(MirovelAUv3AudioUnit& unit, uint32_t seed);
 
     // Takes the unit's render block: the unit's render resources must be allocated.
     explicit CHostLoop(AUAudioUnit& unit);
@@ -35,10 +45,13 @@ public:
     // The events the calls to come hand on: each goes to the call whose frames hold its time, in
     // the list's order; an event whose time has passed never plays.
     void SetEvents(std::vector<SHostEvent> events);
+    // The same from a host's own list, copied within the room the loop keeps (kMaxEvents), so
+    // that a real-time host's call allocates nothing; events beyond the room are dropped.
+    void ReplaceEvents(const SHostEvent* events, size_t count);
 
-    // From the next call on, the unit sees a moving transport at the call's sample time (changed
-    // on that first call: the transport has just started) and the musical context the tempo map
-    // gives at that time. The unit must
+    // From the next call on, the unit sees the transport at the call's sample time, moving or not
+    // as the tempo map says (changed on the first call and whenever that changes), and the
+    // musical context the tempo map gives at that time. The unit must
     // not outlive the loop while the blocks are installed.
     void InstallTransport(AUAudioUnit& unit, TempoMap tempoMap, double sampleRate);
 
@@ -67,4 +80,5 @@ private:
     double m_SampleRate = 44100.0;
     int64_t m_CallStart = 0;
     bool m_FirstCall = true;
+    bool m_bWasMoving = false;
 };

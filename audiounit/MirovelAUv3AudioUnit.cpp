@@ -112,6 +112,14 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
     return true;
 }
 
+AudioComponentDescription MirovelAUv3AudioUnit::componentDescription(bool isEffect) {
+    AudioComponentDescription description;
+    description.componentType = isEffect ? kAudioUnitType_MusicEffect : kAudioUnitType_MusicDevice;
+    description.componentSubType = MakeComponentCode("tv1i");
+    description.componentManufacturer = MakeComponentCode("drvo");
+    return description;
+}
+
 std::string MirovelAUv3AudioUnit::audioUnitName() const { return _isEffect ? "Mirovel FX" : "Mirovel"; }
 
 std::string MirovelAUv3AudioUnit::manufacturerName() const { return "Dravo Audio"; }

@@ -36,6 +36,8 @@ public:
     // fails (nothing of the engine is touched then). Obtains the engine (its first use runs
     // the whole start-up), a channel and its preset, builds the parameter tree and the buses.
     bool initWithComponentDescription(const AudioComponentDescription& description, NSError* error, bool isEffect);
+    // The description the unit is registered with: the instrument's or the music effect's.
+    static AudioComponentDescription componentDescription(bool isEffect);
 
     CMidiSynthEngine* getEngine() const { return m_pEngine; }
     CChannelInterface* getSynth() const { return m_pSynth; }

@@ -120,6 +120,8 @@ threaded+=(mirovel_tests_uikit)
 # The labels and list boxes are drawn and filled from other threads on purpose, and the probe's
 # editor tests go through the engine's start-up, which waits on the global queue's worker.
 threaded+=(mirovel_tests_ui)
+# Hosts render several plug-in instances on threads of their own.
+threaded+=(mirovel_tests_lv2)
 start_build "TSan build" build/tsan "${threaded[@]}"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   stage "ASan tests" run_tests build/asan 600 "Factory(Sound|Tuning|Balance)Test\\..*/[1-9][0-9]*\$|$journeys"

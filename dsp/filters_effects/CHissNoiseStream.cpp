@@ -1,6 +1,8 @@
 // Segment picking of the hiss stream, with every position kept inside the recording.
 #include "dsp/filters_effects/CHissNoiseStream.h"
 
+#include <atomic>
+
 #include "dsp/filters_effects/SNoiseModel.h"
 
 void CHissNoiseStream::SetModel(SNoiseModel* model) {
@@ -37,12 +39,14 @@ void CHissNoiseStream::PickSegment() {
         m_nSeed = m_nSeed * 196314165u + 907633515u;
         return;
     }
-    // The cursor is shared by every stream of the model; a model with few segments still
-    // keeps it (and the stop) inside the list.
-    int32_t c = m->m_nStartCrossing;
+    // The cursor is shared by every stream of the model, the channels of other render threads'
+    // too (each reads and writes it whole); a model with few segments still keeps it (and the
+    // stop) inside the list.
+    std::atomic_ref<int32_t> cursor(m->m_nStartCrossing);
+    int32_t c = cursor.load(std::memory_order_relaxed);
     c = (c < 0 ? 0 : c) + static_cast<int32_t>((m_nSeed >> 8) & 15) + 15;
     c %= n;
-    m->m_nStartCrossing = c;
+    cursor.store(c, std::memory_order_relaxed);
     int32_t e = (c - 1 - static_cast<int32_t>((m_nSeed >> 16) & 15)) % n;
     if (e < 0) {
         e += n;

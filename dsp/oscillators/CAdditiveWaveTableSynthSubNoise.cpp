@@ -1,4 +1,5 @@
 // The oscillator's sub-oscillator, its recorded-noise player and the side-chain audio input render.
+#include <atomic>
 #include <cmath>
 
 #include "dsp/core/CSynthTables.h"
@@ -36,10 +37,13 @@ void CAdditiveWaveTableSynth::PickNoiseSegment(SNoiseModel* model) {
         m_fNoiseEnd = -1.0f;
     } else {
         // Models with fewer segments than one subtraction can bring back are wrapped fully.
-        int32_t c = model->m_nStartCrossing + static_cast<int32_t>((r >> 8) & 15u) + 15;
+        // The model's cursor is shared with the channels of other render threads: read and
+        // written whole.
+        std::atomic_ref<int32_t> cursor(model->m_nStartCrossing);
+        int32_t c = cursor.load(std::memory_order_relaxed) + static_cast<int32_t>((r >> 8) & 15u) + 15;
         if (c >= count) c -= count;
         c = ((c % count) + count) % count;
-        model->m_nStartCrossing = c;
+        cursor.store(c, std::memory_order_relaxed);
         int32_t j = c - 1 - static_cast<int32_t>((r >> 16) & 15u);
         if (j < 0) j += count;
         j = ((j % count) + count) % count;

@@ -1,13 +1,20 @@
 // The render call allocates nothing and takes no lock but the preset lock: this executable replaces the allocation functions and the mutex lock to count what the render thread does inside the call.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+#include <lv2/time/time.h>
+#include <lv2/urid/urid.h>
 #include <pthread.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/AudioIOv2.h"
@@ -15,6 +22,8 @@
 #include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "lv2/CLV2Plugin.h"
+#include "lv2/LV2Ports.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/avfoundation/AudioOutputManual.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
@@ -302,6 +311,95 @@ TEST(RenderAllocationTest, TheQuietOfflineRenderCallAllocatesNothingAndLocksOnly
         EXPECT_EQ(total.releases, 0) << "effect " << effect;
         for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
         EXPECT_FALSE(total.locks.empty());
+    }
+}
+
+// The LV2 plug-ins' run(): the host's MIDI, transport and parameter ports turned into the unit's
+// events, block lengths of every kind, MIDI out forged into the host's sequence.
+TEST(RenderAllocationTest, ThePlugInsRunAllocatesNothingAndLocksOnlyThePreset) {
+    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
+    hosttest::PrepareProcess();
+    static std::map<std::string, LV2_URID> ids;
+    LV2_URID_Map map = {&ids, [](LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
+                            auto& table = *static_cast<std::map<std::string, LV2_URID>*>(handle);
+                            const auto found = table.find(uri);
+                            if (found != table.end()) return found->second;
+                            const LV2_URID id = static_cast<LV2_URID>(table.size() + 1);
+                            table[uri] = id;
+                            return id;
+                        }};
+    const LV2_Feature mapFeature = {LV2_URID__map, &map};
+    const LV2_Feature* features[] = {&mapFeature, nullptr};
+    for (bool effect : {false, true}) {
+        std::unique_ptr<CLV2Plugin> plugin(CLV2Plugin::Instantiate(effect, 44100.0, nullptr, features));
+        ASSERT_NE(plugin, nullptr);
+        const std::set<void*> presetLock = PresetLockOf(plugin->GetUnit().getPreset());
+        CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(true);
+        const size_t parameters = lv2ports::ParametersInPortOrder(*plugin->GetUnit().parameterTree()).size();
+        std::vector<float> controls(parameters, 0.0f);
+        for (size_t i = 0; i < parameters; ++i)
+            plugin->ConnectPort(lv2ports::FirstParameterPort(effect) + static_cast<uint32_t>(i), &controls[i]);
+        std::vector<float> left(4096), right(4096), inLeft(4096, 0.1f), inRight(4096, -0.1f);
+        float latency = 0.0f, freewheel = 0.0f;
+        std::vector<uint8_t> eventsIn(1 << 16), eventsOut(1 << 16);
+        plugin->ConnectPort(lv2ports::kOutLeft, left.data());
+        plugin->ConnectPort(lv2ports::kOutRight, right.data());
+        plugin->ConnectPort(lv2ports::kInLeft, inLeft.data());
+        plugin->ConnectPort(lv2ports::kInRight, inRight.data());
+        plugin->ConnectPort(lv2ports::kLatency, &latency);
+        plugin->ConnectPort(lv2ports::kFreewheel, &freewheel);
+        plugin->ConnectPort(lv2ports::kEventsIn, eventsIn.data());
+        plugin->ConnectPort(lv2ports::kEventsOut, eventsOut.data());
+        plugin->Activate();
+        std::mt19937 random(7);
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, &map);
+        Counted total;
+        int midiOut = 0;
+        for (int call = 0; call < 200; ++call) {
+            const uint32_t frames = kHostLengths[call % 8];
+            // The host's sequence, written before counting starts.
+            lv2_atom_forge_set_buffer(&forge, eventsIn.data(), eventsIn.size());
+            LV2_Atom_Forge_Frame sequence;
+            lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+            lv2_atom_forge_frame_time(&forge, 0);
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_object(&forge, &object, 0, map.map(map.handle, LV2_TIME__Position));
+            lv2_atom_forge_key(&forge, map.map(map.handle, LV2_TIME__beatsPerMinute));
+            lv2_atom_forge_float(&forge, 100.0f + static_cast<float>(call % 40));
+            lv2_atom_forge_key(&forge, map.map(map.handle, LV2_TIME__speed));
+            lv2_atom_forge_float(&forge, call % 50 < 45 ? 1.0f : 0.0f);
+            lv2_atom_forge_pop(&forge, &object);
+            for (int n = 0; n < 6; ++n) {
+                const uint8_t note[3] = {static_cast<uint8_t>(random() % 2 ? 0x90 : 0x80),
+                                         static_cast<uint8_t>(36 + random() % 60),
+                                         static_cast<uint8_t>(1 + random() % 127)};
+                lv2_atom_forge_frame_time(&forge, static_cast<int64_t>(n * frames / 6));
+                lv2_atom_forge_atom(&forge, 3, map.map(map.handle, LV2_MIDI__MidiEvent));
+                lv2_atom_forge_write(&forge, note, 3);
+            }
+            lv2_atom_forge_pop(&forge, &sequence);
+            reinterpret_cast<LV2_Atom*>(eventsOut.data())->size = static_cast<uint32_t>(eventsOut.size() - 8);
+            for (int n = 0; n < 12; ++n) {
+                const size_t i = random() % parameters;
+                controls[i] = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+            }
+            freewheel = call >= 150 ? 1.0f : 0.0f;
+            total.Add(CountDuring([&] { plugin->Run(frames); }));
+            // The arpeggiating default sound's MIDI output, forged into the host's sequence.
+            const LV2_Atom_Sequence* out = reinterpret_cast<const LV2_Atom_Sequence*>(eventsOut.data());
+            LV2_ATOM_SEQUENCE_FOREACH(out, event) {
+                if (event->body.type == map.map(map.handle, LV2_MIDI__MidiEvent) &&
+                    event->time.frames < static_cast<int64_t>(frames))
+                    ++midiOut;
+            }
+        }
+        EXPECT_GT(midiOut, 0) << "effect " << effect;
+        EXPECT_EQ(total.allocations, 0) << "effect " << effect;
+        EXPECT_EQ(total.releases, 0) << "effect " << effect;
+        for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
+        EXPECT_FALSE(total.locks.empty());
+        CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(false);
     }
 }
 

@@ -47,10 +47,7 @@ std::vector<const SPresetMetadata*> FactoryRecords(CPresetManager& manager) {
 
 std::unique_ptr<MirovelAUv3AudioUnit> CFactoryLibrary::CreateUnit(std::string& error) {
     auto unit = std::make_unique<MirovelAUv3AudioUnit>();
-    AudioComponentDescription description;
-    description.componentType = kAudioUnitType_MusicDevice;
-    description.componentSubType = MakeComponentCode("tv1i");
-    description.componentManufacturer = MakeComponentCode("drvo");
+    const AudioComponentDescription description = MirovelAUv3AudioUnit::componentDescription(false);
     NSError unitError;
     if (!unit->initWithComponentDescription(description, &unitError, false) || unit->getSynth() == nullptr) {
         error = "the unit could not be created: " + unitError.localizedDescription;
@@ -99,7 +96,7 @@ bool CFactoryLibrary::FindPreset(const std::string& name, NSData& chunk, std::st
     return ok;
 }
 
-bool CFactoryLibrary::List(std::string& text, std::string& error) {
+bool CFactoryLibrary::ListByCategory(Categories& categories, size_t& soundCount, std::string& error) {
     std::shared_ptr<CLibraryServices> library;
     CPresetManager* manager = StartLibrary(library, error);
     if (manager == nullptr) return false;
@@ -131,12 +128,23 @@ bool CFactoryLibrary::List(std::string& text, std::string& error) {
         }
     }
     manager->Unlock();
-    text = std::to_string(records.size()) + " factory presets\n";
+    soundCount = records.size();
+    categories.clear();
     for (const std::string& category : order) {
         const auto names = byCategory.find(category);
-        if (names == byCategory.end()) continue;
+        if (names != byCategory.end()) categories.emplace_back(category, names->second);
+    }
+    return true;
+}
+
+bool CFactoryLibrary::List(std::string& text, std::string& error) {
+    Categories categories;
+    size_t count = 0;
+    if (!ListByCategory(categories, count, error)) return false;
+    text = std::to_string(count) + " factory presets\n";
+    for (const auto& [category, names] : categories) {
         text += category + "\n";
-        for (const std::string& name : names->second) text += "  " + name + "\n";
+        for (const std::string& name : names) text += "  " + name + "\n";
     }
     return true;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/NSDictionary.h"
 
@@ -27,4 +29,7 @@ public:
     static bool FindPreset(const std::string& name, NSData& chunk, std::string& error);
     // Every factory sound under each main category it belongs to, in library order.
     static bool List(std::string& text, std::string& error);
+    // The same as data: each main category with its sounds, and how many sounds there are.
+    using Categories = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    static bool ListByCategory(Categories& categories, size_t& soundCount, std::string& error);
 };

@@ -134,10 +134,7 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
 COfflineRenderer::eResult COfflineRenderer::CreateUnit(const SRenderOptions& options, std::string& error) {
     CUIHelpers::ClearMessages();
     m_pUnit = std::make_unique<MirovelAUv3AudioUnit>();
-    AudioComponentDescription description;
-    description.componentType = options.effect ? kAudioUnitType_MusicEffect : kAudioUnitType_MusicDevice;
-    description.componentSubType = MakeComponentCode("tv1i");
-    description.componentManufacturer = MakeComponentCode("drvo");
+    const AudioComponentDescription description = MirovelAUv3AudioUnit::componentDescription(options.effect);
     NSError unitError;
     const bool created = m_pUnit->initWithComponentDescription(description, &unitError, options.effect);
     // A start-up that ended early (a missing definitions file or factory presets folder) leaves
@@ -185,9 +182,7 @@ COfflineRenderer::eResult COfflineRenderer::PrepareUnit(const SRenderOptions& op
     // not depend on the machine's speed. Every random source from the one seed, before
     // playback starts and draws from it.
     unit.setRenderingOffline(true);
-    m_pSynth->GetRenderContext()->SetRandomSeed(options.seed);
-    if (m_pSynth->GetLayer() != nullptr && m_pSynth->GetLayer()->GetEffectChain() != nullptr)
-        m_pSynth->GetLayer()->GetEffectChain()->SetDitherSeed(options.seed);
+    CHostLoop::SeedRandomSources(unit, options.seed);
     if (inputs.HasState()) unit.setFullState(inputs.GetState());
     if (!unit.allocateRenderResourcesAndReturnError(&unitError)) {
         error = "the unit could not allocate its render resources: " + unitError.localizedDescription;

@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "audiounit/CHostLoop.h"
+
 struct SRenderOptions {
     static constexpr int kDefaultRate = 44100;
     static constexpr int kDefaultBlock = 512;
     static constexpr int kMaxBlock = 4096;
     static constexpr double kDefaultTail = 2.0;
     static constexpr double kMaxTail = 60.0;
-    static constexpr uint32_t kDefaultSeed = 1;
+    static constexpr uint32_t kDefaultSeed = CHostLoop::kDefaultSeed;
     static constexpr int kDefaultBits = 32;
     // The longest render, in seconds of audio.
     static constexpr double kMaxSeconds = 3600.0;

@@ -1,0 +1,382 @@
+// One LV2 plug-in instance: the Audio Unit behind the host's ports, MIDI, transport, state and
+// presets.
+#include "lv2/CLV2Plugin.h"
+
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+#include <lv2/time/time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "audiounit/MirovelAUv3AudioUnit.h"
+#include "lv2/LV2Ports.h"
+#include "platform/audiotoolbox/AVAudioFormat.h"
+#include "platform/foundation/PlatformEnvironment.h"
+
+namespace {
+
+// The unit's clock stays well inside the render call's whole sample times; a long session
+// steps it back by this much, never to zero (which the unit takes for a rewind).
+constexpr int64_t kClockLimit = int64_t{1} << 31;
+constexpr int64_t kClockStep = int64_t{1} << 30;
+
+// The resources beside the bundle as it is built (build/lv2/mirovel.lv2 beside build/share)
+// or installed (lib/lv2/mirovel.lv2 beside share), unless the environment names others.
+void FindResources(const char* bundlePath) {
+    static std::once_flag once;
+    std::call_once(once, [bundlePath]() {
+        const char* named = std::getenv("MIROVEL_RESOURCE_ROOT");
+        if ((named != nullptr && named[0] != '\0') || bundlePath == nullptr) return;
+        std::error_code ec;
+        const std::filesystem::path bundle = std::filesystem::weakly_canonical(bundlePath, ec);
+        for (const std::filesystem::path& candidate :
+             {bundle.parent_path().parent_path() / "share/mirovel",
+              bundle.parent_path().parent_path().parent_path() / "share/mirovel"}) {
+            if (std::filesystem::is_directory(candidate, ec)) {
+                platform::SetResourceBundleFolder(candidate.string());
+                return;
+            }
+        }
+    });
+}
+
+const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
+    for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
+        if (std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
+    return nullptr;
+}
+
+}  // namespace
+
+CLV2Plugin::CLV2Plugin(bool effect) : m_bEffect(effect) {}
+
+CLV2Plugin::~CLV2Plugin() {
+    // The transport blocks name the host loop: the unit lets them go first.
+    if (m_pUnit) {
+        m_pUnit->setTransportStateBlock(nullptr);
+        m_pUnit->setMusicalContextBlock(nullptr);
+        m_pUnit->setMIDIOutputEventBlock(nullptr);
+    }
+    m_pHost.reset();
+    m_pUnit.reset();
+}
+
+void CLV2Plugin::Log(const char* text) {
+    if (m_Logger.log != nullptr)
+        lv2_log_error(&m_Logger, "mirovel: %s\n", text);
+    else
+        std::fprintf(stderr, "mirovel: %s\n", text);
+}
+
+CLV2Plugin* CLV2Plugin::Instantiate(bool effect, double rate, const char* bundlePath,
+                                    const LV2_Feature* const* features) {
+    std::unique_ptr<CLV2Plugin> plugin(new CLV2Plugin(effect));
+    plugin->m_pMap = static_cast<LV2_URID_Map*>(const_cast<void*>(FindFeature(features, LV2_URID__map)));
+    if (plugin->m_pMap != nullptr)
+        lv2_log_logger_init(&plugin->m_Logger, plugin->m_pMap,
+                            static_cast<LV2_Log_Log*>(const_cast<void*>(FindFeature(features, LV2_LOG__log))));
+    std::string reason;
+    if (plugin->m_pMap == nullptr) {
+        reason = "the host offers no URID map";
+    } else if (!lv2ports::IsSupportedRate(rate)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the sample rate %.0f Hz is not one the synthesizer renders at (44100, "
+                      "48000, 88200 or 96000)",
+                      rate);
+        reason = text;
+    } else {
+        FindResources(bundlePath);
+        plugin->Start(rate, features, reason);
+    }
+    if (!reason.empty()) {
+        plugin->Log(reason.c_str());
+        return nullptr;
+    }
+    return plugin.release();
+}
+
+bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std::string& reason) {
+    LV2_URID_Map* map = m_pMap;
+    auto id = [map](const char* uri) { return map->map(map->handle, uri); };
+    m_URIDs.atomChunk = id(LV2_ATOM__Chunk);
+    m_URIDs.atomSequence = id(LV2_ATOM__Sequence);
+    m_URIDs.atomObject = id(LV2_ATOM__Object);
+    m_URIDs.atomBlank = id(LV2_ATOM__Blank);
+    m_URIDs.atomFloat = id(LV2_ATOM__Float);
+    m_URIDs.atomDouble = id(LV2_ATOM__Double);
+    m_URIDs.atomInt = id(LV2_ATOM__Int);
+    m_URIDs.atomLong = id(LV2_ATOM__Long);
+    m_URIDs.midiEvent = id(LV2_MIDI__MidiEvent);
+    m_URIDs.timePosition = id(LV2_TIME__Position);
+    m_URIDs.timeBar = id(LV2_TIME__bar);
+    m_URIDs.timeBarBeat = id(LV2_TIME__barBeat);
+    m_URIDs.timeBeatsPerBar = id(LV2_TIME__beatsPerBar);
+    m_URIDs.timeBeatUnit = id(LV2_TIME__beatUnit);
+    m_URIDs.timeBeatsPerMinute = id(LV2_TIME__beatsPerMinute);
+    m_URIDs.timeSpeed = id(LV2_TIME__speed);
+    m_URIDs.stateData = id(lv2ports::kStateDataURI);
+    lv2_atom_forge_init(&m_Forge, map);
+
+    m_pUnit = std::make_shared<MirovelAUv3AudioUnit>();
+    AudioComponentDescription description = MirovelAUv3AudioUnit::componentDescription(m_bEffect);
+    NSError error;
+    if (!m_pUnit->initWithComponentDescription(description, &error, m_bEffect) || m_pUnit->getSynth() == nullptr ||
+        m_pUnit->parameterTree() == nullptr) {
+        reason = "the synthesizer did not start" +
+                 (error.localizedDescription.empty() ? std::string() : ": " + error.localizedDescription);
+        return false;
+    }
+    // Seeded as the offline host seeds by default, so that a sound renders the same bits here.
+    CHostLoop::SeedRandomSources(*m_pUnit, CHostLoop::kDefaultSeed);
+    const std::shared_ptr<AVAudioFormat> format = AVAudioFormat::initStandardFormatWithSampleRate(rate, 2);
+    for (const std::shared_ptr<AUAudioUnitBus>& bus : {m_pUnit->outputBus(), m_pUnit->inputBus()}) {
+        if (bus != nullptr && !bus->setFormat(format, &error)) {
+            reason = "the unit refuses the format: " + error.localizedDescription;
+            return false;
+        }
+    }
+    if (!m_pUnit->allocateRenderResourcesAndReturnError(&error)) {
+        reason = "the unit could not allocate its render resources: " + error.localizedDescription;
+        return false;
+    }
+
+    m_Parameters = lv2ports::ParametersInPortOrder(*m_pUnit->parameterTree());
+    m_ParameterPorts.assign(m_Parameters.size(), nullptr);
+    m_LastPortValues.resize(m_Parameters.size());
+    m_PortsAtRestore.resize(m_Parameters.size());
+    for (size_t i = 0; i < m_Parameters.size(); ++i) m_LastPortValues[i] = m_Parameters[i]->value();
+
+    m_RunEvents.reserve(kMaxRunEvents);
+    m_Scratch.assign(static_cast<size_t>(MirovelAUv3AudioUnit::kMaxFrames), 0.0f);
+    m_pOutputList = AllocateAudioBufferList(2);
+    m_pHost = std::make_unique<CHostLoop>(*m_pUnit);
+    m_pHost->InstallTransport(
+        *m_pUnit, [this](double) { return m_Position; }, rate);
+    m_pUnit->setMIDIOutputEventBlock(
+        [this](AUEventSampleTime time, uint8_t, NSInteger length, const uint8_t* midi) -> OSStatus {
+            WriteMidiOutput(time, length, midi);
+            return noErr;
+        });
+    if (m_bEffect) {
+        m_PullInput = [this](AudioUnitRenderActionFlags*, const AudioTimeStamp* timestamp, AUAudioFrameCount frames,
+                             NSInteger, AudioBufferList* list) -> AUAudioUnitStatus {
+            const int64_t offset = static_cast<int64_t>(timestamp->mSampleTime) - m_nRunStart;
+            if (offset < 0 || offset + frames > m_nRunFrames) return kAudioUnitErr_NoConnection;
+            for (uint32_t b = 0; b < list->mNumberBuffers && b < 2; ++b) {
+                float* out = static_cast<float*>(list->mBuffers[b].mData);
+                if (out == nullptr) return kAudioUnitErr_NoConnection;
+                const float* in = b == 0 ? m_pInLeft : m_pInRight;
+                if (in != nullptr)
+                    std::memcpy(out, in + offset, sizeof(float) * frames);
+                else
+                    std::memset(out, 0, sizeof(float) * frames);
+                list->mBuffers[b].mDataByteSize = frames * 4;
+            }
+            return noErr;
+        };
+    }
+    m_Position.moving = false;
+    return true;
+}
+
+void CLV2Plugin::ConnectPort(uint32_t port, void* data) {
+    switch (port) {
+        case lv2ports::kEventsIn: m_pEventsIn = static_cast<const LV2_Atom_Sequence*>(data); return;
+        case lv2ports::kEventsOut: m_pEventsOut = static_cast<LV2_Atom_Sequence*>(data); return;
+        case lv2ports::kOutLeft: m_pOutLeft = static_cast<float*>(data); return;
+        case lv2ports::kOutRight: m_pOutRight = static_cast<float*>(data); return;
+        case lv2ports::kLatency: m_pLatency = static_cast<float*>(data); return;
+        case lv2ports::kFreewheel: m_pFreewheel = static_cast<const float*>(data); return;
+        default: break;
+    }
+    if (m_bEffect && port == lv2ports::kInLeft) {
+        m_pInLeft = static_cast<const float*>(data);
+        return;
+    }
+    if (m_bEffect && port == lv2ports::kInRight) {
+        m_pInRight = static_cast<const float*>(data);
+        return;
+    }
+    const uint32_t first = lv2ports::FirstParameterPort(m_bEffect);
+    if (port >= first && port - first < m_ParameterPorts.size())
+        m_ParameterPorts[port - first] = static_cast<const float*>(data);
+}
+
+void CLV2Plugin::Activate() {
+    // A new instance's unit has just started playing; one activated again starts over.
+    if (m_bActivatedBefore) m_pUnit->reset();
+    m_bActivatedBefore = true;
+    m_nTime = 0;
+}
+
+void CLV2Plugin::CollectParameterChanges() {
+    const bool restored = m_bRestored.exchange(false, std::memory_order_acq_rel);
+    for (size_t i = 0; i < m_ParameterPorts.size(); ++i) {
+        if (m_ParameterPorts[i] == nullptr) continue;
+        const float value = *m_ParameterPorts[i];
+        // Bits, not values: a NaN the host writes is a change once, not one every block.
+        if (std::memcmp(&value, &m_LastPortValues[i], sizeof value) == 0) continue;
+        m_LastPortValues[i] = value;
+        // After a state, a port still holding what it held before is the host's stale view of
+        // the sound before: the state's value stands. What the host wrote since (the preset's
+        // own values, the user's change) is the host's.
+        if (restored && std::memcmp(&value, &m_PortsAtRestore[i], sizeof value) == 0) continue;
+        if (m_RunEvents.size() >= kMaxRunEvents) continue;
+        m_RunEvents.push_back(
+            SHostEvent{m_nTime, MakeParameterRenderEvent(m_nTime, m_Parameters[i]->address(), value)});
+    }
+}
+
+void CLV2Plugin::ReadPosition(const LV2_Atom_Object* object, SMusicalPosition& at) const {
+    const LV2_Atom *bar = nullptr, *barBeat = nullptr, *beatsPerBar = nullptr, *beatUnit = nullptr, *tempo = nullptr,
+                   *speed = nullptr;
+    lv2_atom_object_get(object, m_URIDs.timeBar, &bar, m_URIDs.timeBarBeat, &barBeat, m_URIDs.timeBeatsPerBar,
+                        &beatsPerBar, m_URIDs.timeBeatUnit, &beatUnit, m_URIDs.timeBeatsPerMinute, &tempo,
+                        m_URIDs.timeSpeed, &speed, 0);
+    auto number = [this](const LV2_Atom* atom, double& into) {
+        if (atom == nullptr) return false;
+        if (atom->type == m_URIDs.atomFloat)
+            into = reinterpret_cast<const LV2_Atom_Float*>(atom)->body;
+        else if (atom->type == m_URIDs.atomDouble)
+            into = reinterpret_cast<const LV2_Atom_Double*>(atom)->body;
+        else if (atom->type == m_URIDs.atomInt)
+            into = reinterpret_cast<const LV2_Atom_Int*>(atom)->body;
+        else if (atom->type == m_URIDs.atomLong)
+            into = static_cast<double>(reinterpret_cast<const LV2_Atom_Long*>(atom)->body);
+        else
+            return false;
+        return true;
+    };
+    double value = 0.0;
+    if (number(tempo, value) && value > 0.0 && value < 1000.0) at.tempo = value;
+    if (number(beatsPerBar, value) && value >= 1.0 && value <= 1024.0) at.numerator = static_cast<int>(value);
+    if (number(beatUnit, value) && value >= 1.0 && value <= 1024.0) at.denominator = static_cast<int>(value);
+    if (number(speed, value)) at.moving = value != 0.0;
+    double bars = 0.0, beats = 0.0;
+    const bool hasBar = number(bar, bars);
+    const bool hasBeat = number(barBeat, beats);
+    if (hasBar || hasBeat) at.beat = (bars * at.numerator + beats) * 4.0 / at.denominator;
+}
+
+void CLV2Plugin::WriteMidiOutput(AUEventSampleTime time, NSInteger length, const uint8_t* bytes) {
+    if (!m_bOutputOpen || length <= 0 || length > 3) return;
+    // In the sequence's order, inside the block.
+    int64_t frame = std::clamp<int64_t>(time - m_nRunStart, 0, m_nRunFrames > 0 ? m_nRunFrames - 1 : 0);
+    frame = std::max(frame, m_nLastOutFrame);
+    m_nLastOutFrame = frame;
+    if (lv2_atom_forge_frame_time(&m_Forge, frame) == 0 ||
+        lv2_atom_forge_atom(&m_Forge, static_cast<uint32_t>(length), m_URIDs.midiEvent) == 0 ||
+        lv2_atom_forge_write(&m_Forge, bytes, static_cast<uint32_t>(length)) == 0)
+        m_bOutputOpen = false;
+}
+
+void CLV2Plugin::RenderSegment(uint32_t start, uint32_t frames) {
+    float* left = m_pOutLeft != nullptr ? m_pOutLeft + start : m_Scratch.data();
+    float* right = m_pOutRight != nullptr ? m_pOutRight + start : m_Scratch.data();
+    CHostLoop::PrepareStereoOutput(*m_pOutputList, frames, left, right);
+    const AUAudioUnitStatus status =
+        m_pHost->Render(m_nRunStart + start, frames, *m_pOutputList, m_bEffect ? &m_PullInput : nullptr);
+    if (status != noErr) {
+        std::memset(left, 0, sizeof(float) * frames);
+        std::memset(right, 0, sizeof(float) * frames);
+    }
+}
+
+void CLV2Plugin::Run(uint32_t frames) {
+    if (m_pLatency != nullptr) *m_pLatency = 0.0f;
+    m_nRunStart = m_nTime;
+    m_nRunFrames = frames;
+    m_nLastOutFrame = 0;
+    m_bOutputOpen = false;
+    if (m_pEventsOut != nullptr) {
+        // The host gives the buffer's capacity as the sequence's size.
+        lv2_atom_forge_set_buffer(&m_Forge, reinterpret_cast<uint8_t*>(m_pEventsOut), m_pEventsOut->atom.size);
+        m_bOutputOpen = lv2_atom_forge_sequence_head(&m_Forge, &m_OutFrame, 0) != 0;
+    }
+    const bool sequenceOpen = m_bOutputOpen;
+    // A host's export (freewheeling) renders as the offline host does: program changes and wave
+    // loads complete before the render goes on.
+    const bool offline = m_pFreewheel != nullptr && *m_pFreewheel > 0.5f;
+    if (offline != m_bOffline) {
+        m_bOffline = offline;
+        m_pUnit->setRenderingOffline(offline);
+    }
+
+    m_RunEvents.clear();
+    m_nRunPositions = 0;
+    CollectParameterChanges();
+    if (m_pEventsIn != nullptr) {
+        LV2_ATOM_SEQUENCE_FOREACH(m_pEventsIn, event) {
+            const int64_t frame = std::clamp<int64_t>(event->time.frames, 0, frames > 0 ? frames - 1 : 0);
+            if (event->body.type == m_URIDs.midiEvent) {
+                const uint8_t* bytes = reinterpret_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body));
+                // Channel messages only, as the unit's render events carry them.
+                if (event->body.size < 1 || event->body.size > 3 || bytes[0] < 0x80 || bytes[0] >= 0xF0 ||
+                    m_RunEvents.size() >= kMaxRunEvents)
+                    continue;
+                const uint8_t data1 = event->body.size > 1 ? bytes[1] : 0;
+                const uint8_t data2 = event->body.size > 2 ? bytes[2] : 0;
+                m_RunEvents.push_back(
+                    SHostEvent{m_nTime + frame, MakeMIDIRenderEvent(m_nTime + frame, bytes[0], data1, data2)});
+            } else if ((event->body.type == m_URIDs.atomObject || event->body.type == m_URIDs.atomBlank) &&
+                       reinterpret_cast<const LV2_Atom_Object*>(&event->body)->body.otype == m_URIDs.timePosition) {
+                // Each change starts from the one before it in the block.
+                SMusicalPosition at = m_nRunPositions > 0 ? m_RunPositions[m_nRunPositions - 1].position : m_Position;
+                ReadPosition(reinterpret_cast<const LV2_Atom_Object*>(&event->body), at);
+                if (m_nRunPositions < kMaxRunPositions) ++m_nRunPositions;
+                m_RunPositions[m_nRunPositions - 1] = SPositionChange{static_cast<uint32_t>(frame), at};
+            }
+        }
+    }
+    m_pHost->ReplaceEvents(m_RunEvents.data(), m_RunEvents.size());
+
+    // One render call from each transport change to the next, none longer than the unit takes.
+    uint32_t done = 0;
+    size_t nextPosition = 0;
+    const uint32_t longest = static_cast<uint32_t>(MirovelAUv3AudioUnit::kMaxFrames);
+    while (done < frames) {
+        while (nextPosition < m_nRunPositions && m_RunPositions[nextPosition].frame <= done)
+            m_Position = m_RunPositions[nextPosition++].position;
+        uint32_t end = std::min(frames, done + longest);
+        if (nextPosition < m_nRunPositions) end = std::min(end, m_RunPositions[nextPosition].frame);
+        RenderSegment(done, end - done);
+        done = end;
+    }
+    while (nextPosition < m_nRunPositions) m_Position = m_RunPositions[nextPosition++].position;
+
+    m_bOutputOpen = false;
+    if (sequenceOpen) lv2_atom_forge_pop(&m_Forge, &m_OutFrame);
+    m_nTime += frames;
+    if (m_nTime >= kClockLimit) m_nTime -= kClockStep;
+}
+
+LV2_State_Status CLV2Plugin::Save(LV2_State_Store_Function store, LV2_State_Handle handle) {
+    const NSDictionary state = m_pUnit->fullState();
+    const NSData* data = state.dataForKey("data");
+    if (data == nullptr || data->empty()) return LV2_STATE_ERR_UNKNOWN;
+    return store(handle, m_URIDs.stateData, data->data(), data->size(), m_URIDs.atomChunk,
+                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status CLV2Plugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+    size_t size = 0;
+    uint32_t type = 0;
+    uint32_t flags = 0;
+    const void* value = retrieve(handle, m_URIDs.stateData, &size, &type, &flags);
+    if (value == nullptr) return LV2_STATE_ERR_NO_PROPERTY;
+    if (type != m_URIDs.atomChunk) return LV2_STATE_ERR_BAD_TYPE;
+    const uint8_t* bytes = static_cast<const uint8_t*>(value);
+    NSDictionary state;
+    state.setObject(NSData(bytes, bytes + size), "data");
+    m_pUnit->setFullState(state);
+    for (size_t i = 0; i < m_ParameterPorts.size(); ++i)
+        m_PortsAtRestore[i] = m_ParameterPorts[i] != nullptr ? *m_ParameterPorts[i] : m_LastPortValues[i];
+    m_bRestored.store(true, std::memory_order_release);
+    return LV2_STATE_SUCCESS;
+}

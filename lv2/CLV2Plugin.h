@@ -1,0 +1,115 @@
+// One LV2 plug-in instance: the Audio Unit behind the host's ports, MIDI, transport, state and presets.
+#pragma once
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/core/lv2.h>
+#include <lv2/log/logger.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audiounit/CHostLoop.h"
+#include "platform/audiotoolbox/AudioToolboxTypes.h"
+
+class AUParameter;
+class MirovelAUv3AudioUnit;
+
+class CLV2Plugin {
+public:
+    // Null, with the reason logged, for a rate the unit does not render at, a host without
+    // urid:map or a unit that does not start.
+    static CLV2Plugin* Instantiate(bool effect, double rate, const char* bundlePath,
+                                   const LV2_Feature* const* features);
+    ~CLV2Plugin();
+    CLV2Plugin(const CLV2Plugin&) = delete;
+    CLV2Plugin& operator=(const CLV2Plugin&) = delete;
+
+    void ConnectPort(uint32_t port, void* data);
+    // The unit starts over: its voices end and the next block is its first.
+    void Activate();
+    // Real-time: allocates nothing, takes no lock but the preset's, does no I/O.
+    void Run(uint32_t frames);
+
+    LV2_State_Status Save(LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status Restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+    MirovelAUv3AudioUnit& GetUnit() { return *m_pUnit; }
+
+    // The events one run() hands the unit at most; later ones in the block are dropped.
+    static constexpr size_t kMaxRunEvents = 4096;
+    // The transport changes one run() follows at their frames; later ones take the last place.
+    static constexpr size_t kMaxRunPositions = 16;
+
+private:
+    explicit CLV2Plugin(bool effect);
+    bool Start(double rate, const LV2_Feature* const* features, std::string& reason);
+    void Log(const char* text);
+    // The host's parameter port changes since the last block, as the unit's parameter events at
+    // the block's start.
+    void CollectParameterChanges();
+    // A time:Position object read into the position the unit's transport and musical context ask
+    // for.
+    void ReadPosition(const LV2_Atom_Object* object, SMusicalPosition& at) const;
+    void RenderSegment(uint32_t start, uint32_t frames);
+    void WriteMidiOutput(AUEventSampleTime time, NSInteger length, const uint8_t* bytes);
+
+    struct SURIDs {
+        LV2_URID atomChunk = 0, atomSequence = 0, atomObject = 0, atomBlank = 0, atomFloat = 0, atomDouble = 0,
+                 atomInt = 0, atomLong = 0, midiEvent = 0, timePosition = 0, timeBar = 0, timeBarBeat = 0,
+                 timeBeatsPerBar = 0, timeBeatUnit = 0, timeBeatsPerMinute = 0, timeSpeed = 0, stateData = 0;
+    };
+
+    bool m_bEffect;
+    std::shared_ptr<MirovelAUv3AudioUnit> m_pUnit;
+    std::unique_ptr<CHostLoop> m_pHost;
+    AudioBufferListPtr m_pOutputList;
+    AURenderPullInputBlock m_PullInput;
+    LV2_URID_Map* m_pMap = nullptr;
+    LV2_Log_Logger m_Logger{};
+    SURIDs m_URIDs;
+    LV2_Atom_Forge m_Forge{};
+    LV2_Atom_Forge_Frame m_OutFrame{};
+
+    // Ports.
+    const LV2_Atom_Sequence* m_pEventsIn = nullptr;
+    LV2_Atom_Sequence* m_pEventsOut = nullptr;
+    float* m_pOutLeft = nullptr;
+    float* m_pOutRight = nullptr;
+    const float* m_pInLeft = nullptr;
+    const float* m_pInRight = nullptr;
+    float* m_pLatency = nullptr;
+    const float* m_pFreewheel = nullptr;
+    std::vector<const float*> m_ParameterPorts;
+    std::vector<std::shared_ptr<AUParameter>> m_Parameters;
+    // Per parameter port, the value the unit last took from it: only a port that moves from it
+    // is the host's change, so a stale port never undoes what the unit set itself.
+    std::vector<float> m_LastPortValues;
+    // The ports as a state restore found them, and whether one came since the last block.
+    std::vector<float> m_PortsAtRestore;
+    std::atomic<bool> m_bRestored{false};
+
+    // Render state.
+    std::vector<SHostEvent> m_RunEvents;
+    struct SPositionChange {
+        uint32_t frame = 0;
+        SMusicalPosition position;
+    };
+    SPositionChange m_RunPositions[kMaxRunPositions];
+    size_t m_nRunPositions = 0;
+    SMusicalPosition m_Position;
+    // The unit's clock: frames since activation (the time stamps of its render calls).
+    int64_t m_nTime = 0;
+    int64_t m_nRunStart = 0;
+    uint32_t m_nRunFrames = 0;
+    int64_t m_nLastOutFrame = 0;
+    bool m_bOutputOpen = false;
+    bool m_bOffline = false;
+    bool m_bActivatedBefore = false;
+    std::vector<float> m_Scratch;
+};

@@ -1,0 +1,46 @@
+// The plug-ins' identities and port layout, shared by the adapter and the generator of their descriptions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AUParameter;
+class AUParameterTree;
+
+namespace lv2ports {
+
+constexpr const char* kInstrumentURI = "urn:dravo-audio:mirovel";
+constexpr const char* kEffectURI = "urn:dravo-audio:mirovel-fx";
+// The state's one key: the unit's full state under "data".
+constexpr const char* kStateDataURI = "urn:dravo-audio:mirovel#data";
+constexpr const char* kPresetURIPrefix = "urn:dravo-audio:mirovel:preset:";
+constexpr const char* kBinaryName = "mirovel.so";
+
+// The ports before the parameters. The effect has its two inputs after the instrument's ports.
+enum : uint32_t {
+    kEventsIn = 0,
+    kEventsOut = 1,
+    kOutLeft = 2,
+    kOutRight = 3,
+    kLatency = 4,
+    kFreewheel = 5,
+    kInLeft = 6,
+    kInRight = 7,
+};
+
+inline uint32_t FirstParameterPort(bool effect) { return effect ? 8u : 6u; }
+
+// The parameters of the tree in the order of their ports: the tree's own order, groups walked
+// depth first.
+std::vector<std::shared_ptr<AUParameter>> ParametersInPortOrder(const AUParameterTree& tree);
+
+// The port symbol of a parameter identifier: letters, digits and underscores, not starting with a
+// digit (the identifiers are unique, and so are their symbols).
+std::string PortSymbol(const std::string& identifier);
+
+// The sample rates the unit renders at.
+bool IsSupportedRate(double rate);
+
+}  // namespace lv2ports

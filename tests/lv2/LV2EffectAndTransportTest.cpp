@@ -1,0 +1,114 @@
+// The music effect over a WAV file and the host's transport in the instrument, each against the offline host's render of the same input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/lv2/LilvHost.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using lv2test::CInstance;
+using lv2test::Note;
+using lv2test::SMidiEvent;
+
+// The first frame where the plug-in's stereo output and the offline host's interleaved file
+// differ; -1 when they agree over the file's length.
+int64_t FirstDifference(const CInstance& instance, const std::vector<float>& offline) {
+    for (size_t i = 0; i < offline.size() / 2 && i < instance.Left().size(); ++i)
+        if (std::memcmp(&offline[2 * i], &instance.Left()[i], sizeof(float)) != 0 ||
+            std::memcmp(&offline[2 * i + 1], &instance.Right()[i], sizeof(float)) != 0)
+            return static_cast<int64_t>(i);
+    return -1;
+}
+
+// A chord held over a two-part input (a 220 Hz tone, then a noise burst) through the effect as a
+// host exports it: the offline host's bits for the same input file.
+TEST(LV2EffectTest, TheEffectOverAWaveFileRendersTheOfflineHostsBits) {
+    testsupport::TempFolder folder;
+    const int frames = 44100;
+    std::vector<float> left(frames), right(frames);
+    uint32_t noise = 12345;
+    for (int i = 0; i < frames; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const float tone = 0.3f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * i / 44100.0));
+        const float burst = static_cast<float>(static_cast<int32_t>(noise)) / 2147483648.0f * 0.2f;
+        left[static_cast<size_t>(i)] = i < frames / 2 ? tone : burst;
+        right[static_cast<size_t>(i)] = i < frames / 2 ? -tone : burst;
+    }
+    ASSERT_TRUE(lv2test::WriteFloatWave(folder.File("input.wav"), left, right, 44100));
+    const std::vector<SMidiEvent> notes = {Note(0, 0x90, 48, 100), Note(0, 0x90, 55, 100), Note(30000, 0x80, 48, 0),
+                                           Note(30000, 0x80, 55, 0)};
+    ASSERT_TRUE(testsupport::WriteTextFile(folder.File("chord.mid"), lv2test::StandardMidiFile(notes, 120.0, 44100.0)));
+
+    CInstance instance(lv2test::kEffectURI, 44100.0);
+    ASSERT_NE(instance.instance(), nullptr);
+    instance.InputLeft() = left;
+    instance.InputRight() = right;
+    instance.Control("freewheel") = 1.0f;
+    instance.Render(frames, {256}, notes, {lv2test::SPositionEvent{}});
+
+    ASSERT_EQ(testsupport::RunQuietly({testpaths::RenderExecutable(), "--effect", "--input", folder.File("input.wav"),
+                                       "--midi", folder.File("chord.mid"), "--block", "256", "--bits", "32", "--tail",
+                                       "0", "-o", folder.File("offline.wav")}),
+              0);
+    const std::vector<float> offline = lv2test::ReadFloatWave(folder.File("offline.wav"));
+    ASSERT_EQ(offline.size(), 2u * frames);
+    EXPECT_EQ(FirstDifference(instance, offline), -1);
+    EXPECT_GT(lv2test::RmsDecibels(instance.Left().data(), frames), -60.0);
+}
+
+// The arpeggiating default sound follows the host's tempo: at 150 beats a minute its render is
+// the offline host's of a song at that tempo, and not the one at 120.
+TEST(LV2TransportTest, TheHostsTempoDrivesTheTempoSyncedSound) {
+    testsupport::TempFolder folder;
+    const std::vector<SMidiEvent> notes = {Note(0, 0x90, 60, 100),   Note(0, 0x90, 64, 100),
+                                           Note(0, 0x90, 67, 100),   Note(66150, 0x80, 60, 0),
+                                           Note(66150, 0x80, 64, 0), Note(66150, 0x80, 67, 0)};
+    ASSERT_TRUE(testsupport::WriteTextFile(folder.File("fast.mid"), lv2test::StandardMidiFile(notes, 150.0, 44100.0)));
+    ASSERT_EQ(testsupport::RunQuietly({testpaths::RenderExecutable(), "--preset", "ARP Multisaw", "--midi",
+                                       folder.File("fast.mid"), "--block", "256", "--bits", "32", "--tail", "0.5", "-o",
+                                       folder.File("fast.wav")}),
+              0);
+    const std::vector<float> offline = lv2test::ReadFloatWave(folder.File("fast.wav"));
+    ASSERT_GE(offline.size(), 2u * 88000u);
+
+    // The offline host's unit is the second of its process; so is each of these.
+    lv2test::World();
+    { CInstance first(lv2test::kInstrumentURI, 44100.0); }
+    for (const float tempo : {150.0f, 120.0f}) {
+        CInstance instance(lv2test::kInstrumentURI, 44100.0);
+        ASSERT_NE(instance.instance(), nullptr);
+        ASSERT_TRUE(lv2test::LoadPreset(instance, lv2test::kInstrumentURI, "ARP Multisaw"));
+        instance.Control("freewheel") = 1.0f;
+        lv2test::SPositionEvent rolling;
+        rolling.tempo = tempo;
+        instance.Render(88320, {256}, notes, {rolling});
+        if (tempo == 150.0f)
+            EXPECT_EQ(FirstDifference(instance, offline), -1);
+        else
+            EXPECT_NE(FirstDifference(instance, offline), -1);
+    }
+}
+
+// The host stopping its transport ends the notes, as it does in the unit: what sounds a moment
+// later is the release's tail, far below the rolling level.
+TEST(LV2TransportTest, TheHostStoppingItsTransportEndsTheNotes) {
+    CInstance instance(lv2test::kInstrumentURI, 44100.0);
+    ASSERT_NE(instance.instance(), nullptr);
+    ASSERT_TRUE(lv2test::LoadPreset(instance, lv2test::kInstrumentURI, "Upright Thump"));
+    lv2test::SPositionEvent rolling, stopped;
+    stopped.frame = 22050;
+    stopped.speed = 0.0f;
+    instance.Render(66150, {512}, {Note(0, 0x90, 57, 100)}, {rolling, stopped});
+    const double playing = lv2test::RmsDecibels(instance.Left().data() + 11025, 11025);
+    const double after = lv2test::RmsDecibels(instance.Left().data() + 55125, 11025);
+    EXPECT_GT(playing, -40.0);
+    EXPECT_LT(after, playing - 40.0);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Several instances of the instrument in one host process: each its own channel, rendering on threads of their own, one removed while the other plays on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/lv2/LilvHost.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using lv2test::CInstance;
+using lv2test::kInstrumentURI;
+using lv2test::Note;
+
+constexpr int64_t kPhrase = 44100;
+
+std::vector<lv2test::SMidiEvent> FirstsNotes() {
+    return {Note(0, 0x90, 60, 100), Note(11025, 0x90, 67, 90), Note(22050, 0x80, 60, 0), Note(33075, 0x80, 67, 0)};
+}
+
+// The first instance's phrase, alone or beside a second instance playing other notes and another
+// sound on a thread of its own; then the second is removed and the first plays its phrase again.
+TEST(DISABLED_LV2InstancesStep, Run) {
+    const char* step = lv2test::StepName();
+    const char* folder = lv2test::StepFolder();
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(folder, nullptr);
+    const bool together = std::string(step) == "together";
+    auto first = std::make_unique<CInstance>(kInstrumentURI, 44100.0);
+    auto second = std::make_unique<CInstance>(kInstrumentURI, 44100.0);
+    ASSERT_NE(first->instance(), nullptr);
+    ASSERT_NE(second->instance(), nullptr);
+    ASSERT_TRUE(lv2test::LoadPreset(*first, kInstrumentURI, "Upright Thump"));
+    ASSERT_TRUE(lv2test::LoadPreset(*second, kInstrumentURI, "Brass Section"));
+    std::thread other;
+    if (together)
+        other = std::thread([&second] {
+            second->Render(kPhrase, {128}, {Note(0, 0x90, 48, 120), Note(0, 0x90, 52, 120), Note(30000, 0x80, 48, 0)});
+        });
+    first->Render(kPhrase, {256}, FirstsNotes());
+    if (other.joinable()) other.join();
+    if (together) {
+        // The second instance played a sound of its own.
+        double level = 0.0;
+        for (const float x : second->Left()) level += static_cast<double>(x) * x;
+        EXPECT_GT(level, 1.0);
+    }
+    second.reset();
+    std::vector<lv2test::SMidiEvent> again = FirstsNotes();
+    for (lv2test::SMidiEvent& e : again) e.frame += kPhrase;
+    first->Render(kPhrase, {256}, again);
+    std::ofstream file(std::string(folder) + "/" + step + ".raw", std::ios::binary);
+    file.write(reinterpret_cast<const char*>(first->Left().data()),
+               static_cast<std::streamsize>(first->Left().size() * sizeof(float)));
+}
+
+std::string RenderStep(const std::string& step, const testsupport::TempFolder& folder) {
+    EXPECT_EQ(lv2test::RunStep("LV2InstancesStep", step, folder.Path()), 0) << step;
+    return testsupport::ReadTextFile(folder.File(step + ".raw"));
+}
+
+TEST(LV2InstancesTest, TwoInstancesRenderSideBySideAndTheFirstsBitsStayItsOwn) {
+    testsupport::TempFolder folder;
+    const std::string alone = RenderStep("alone", folder);
+    const std::string together = RenderStep("together", folder);
+    ASSERT_EQ(alone.size(), 2u * kPhrase * sizeof(float));
+    EXPECT_TRUE(alone == together);
+    // The first plays on after the second has gone: its second phrase sounds as loud as its first.
+    std::vector<float> samples(alone.size() / sizeof(float));
+    std::memcpy(samples.data(), alone.data(), alone.size());
+    const double before = lv2test::RmsDecibels(samples.data(), kPhrase);
+    const double after = lv2test::RmsDecibels(samples.data() + kPhrase, kPhrase);
+    EXPECT_GT(before, -40.0);
+    EXPECT_NEAR(after, before, 1.0);
+}
+
+// The engine starts with the first instance and goes with the last; a later instance starts it
+// again and plays.
+TEST(LV2InstancesTest, AnInstanceAfterTheLastHasGoneStartsTheEngineAgain) {
+    for (int round = 0; round < 2; ++round) {
+        CInstance instance(kInstrumentURI, 44100.0);
+        ASSERT_NE(instance.instance(), nullptr);
+        ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
+        instance.Render(22050, {512}, {Note(0, 0x90, 60, 100)});
+        EXPECT_GT(lv2test::RmsDecibels(instance.Left().data(), 22050), -40.0) << "round " << round;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The plug-in's state and presets as a host saves and loads them, automation at its frame, and a factory preset's render against the offline host's.
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/lv2/LilvHost.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using lv2test::CInstance;
+using lv2test::SMidiEvent;
+
+using lv2test::kInstrumentURI;
+using lv2test::Note;
+
+// A short phrase: a chord and a melody note over it, on and off the sub-block grid.
+const std::vector<SMidiEvent>& Phrase() {
+    static const std::vector<SMidiEvent> phrase = {
+        Note(0, 0x90, 48, 90),     Note(0, 0x90, 55, 80),    Note(4410, 0x90, 64, 110), Note(11025, 0x80, 64, 0),
+        Note(13000, 0x90, 67, 70), Note(17640, 0x80, 48, 0), Note(17640, 0x80, 55, 0),  Note(19845, 0x80, 67, 0)};
+    return phrase;
+}
+
+// The frames from the given one on, left then right.
+void WriteFloats(const std::string& path, const CInstance& instance, int64_t from) {
+    std::ofstream file(path, std::ios::binary);
+    for (const std::vector<float>* side : {&instance.Left(), &instance.Right()})
+        file.write(reinterpret_cast<const char*>(side->data() + from),
+                   static_cast<std::streamsize>((side->size() - static_cast<size_t>(from)) * sizeof(float)));
+}
+
+std::string ReadBytes(const std::string& path) { return testsupport::ReadTextFile(path); }
+
+// The steps a test runs in processes of its own, each the first unit of its process, so that the
+// unit's per-instance drifts are the same in each.
+TEST(DISABLED_LV2StateStep, Run) {
+    const char* step = lv2test::StepName();
+    const char* folder = lv2test::StepFolder();
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(folder, nullptr);
+    CInstance instance(kInstrumentURI, 44100.0);
+    ASSERT_NE(instance.instance(), nullptr);
+    const std::string mode = step;
+    if (mode == "restore") {
+        LilvState* state = lilv_state_new_from_file(lv2test::World(), lv2test::UridMap(), nullptr,
+                                                    (std::string(folder) + "/state/state.ttl").c_str());
+        ASSERT_NE(state, nullptr);
+        instance.Restore(state);
+        lilv_state_free(state);
+        instance.Render(64, {64});
+    } else if (mode == "stale" || mode == "reload") {
+        // A state whose port values disagree with its sound (a host's session saved after the
+        // unit changed its sound itself, the ports left behind): restoring it sets those stale
+        // values on the ports after the sound. Reloading the state as saved is the same but
+        // for the ports.
+        ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
+        instance.Render(64, {64});
+        if (mode == "stale") {
+            instance.Control("mvlm") = 0.9f;
+            instance.Control("vcpl") = 0.0f;
+        }
+        LilvState* state = instance.Save();
+        ASSERT_NE(state, nullptr);
+        instance.Restore(state);
+        lilv_state_free(state);
+    } else {
+        ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
+        instance.Render(64, {64});
+    }
+    // The ports a preset or state sets are taken as they are at the next block; the host's own
+    // edits come after it: a level, a list's step and the transpose, each a value the preset's
+    // cells hold exactly (they keep 127 x 128 steps; a value between two is stored as the
+    // nearer).
+    if (mode == "save") {
+        instance.Control("mvlm") = 6502.0f / 16256.0f;
+        instance.Control("vcpl") = 3.0f;
+        instance.Control("mtun") = 9000.0f / 16256.0f;
+    }
+    // Long enough for the automation's glide to arrive, so that the state holds the values set.
+    instance.Render(8192, {256});
+    if (mode == "save") {
+        LilvState* state = instance.Save();
+        ASSERT_NE(state, nullptr);
+        ASSERT_EQ(lilv_state_save(lv2test::World(), lv2test::UridMap(), lv2test::UridUnmap(), state, nullptr,
+                                  (std::string(folder) + "/state").c_str(), "state.ttl"),
+                  0);
+        lilv_state_free(state);
+    }
+    // The phrase after the point where the state was saved: before it, the saving instance still
+    // played the preset and its edits' glide.
+    const int64_t phrase = instance.Frames();
+    std::vector<SMidiEvent> notes = Phrase();
+    for (SMidiEvent& e : notes) e.frame += phrase;
+    instance.Render(22050, {256}, notes);
+    WriteFloats(std::string(folder) + "/" + mode + ".raw", instance, phrase);
+}
+
+void RunStep(const std::string& step, const testsupport::TempFolder& folder) {
+    ASSERT_EQ(lv2test::RunStep("LV2StateStep", step, folder.Path()), 0) << step;
+}
+
+TEST(LV2StateTest, AStateSavedAndRestoredInAFreshInstanceRendersTheSameBits) {
+    testsupport::TempFolder folder;
+    RunStep("save", folder);
+    RunStep("restore", folder);
+    RunStep("preset", folder);
+    const std::string saved = ReadBytes(folder.File("save.raw"));
+    ASSERT_EQ(saved.size(), 22050u * 2u * sizeof(float));
+    EXPECT_TRUE(saved == ReadBytes(folder.File("restore.raw")));
+    // The state carried the host's edits: without them the phrase sounds otherwise.
+    EXPECT_FALSE(saved == ReadBytes(folder.File("preset.raw")));
+    // The state holds the unit's full state under its one key.
+    EXPECT_NE(ReadBytes(folder.File("state/state.ttl")).find("urn:dravo-audio:mirovel#data"), std::string::npos);
+}
+
+TEST(LV2StateTest, AHostsStalePortValuesNeverUndoAPresetJustLoaded) {
+    testsupport::TempFolder folder;
+    RunStep("stale", folder);
+    RunStep("reload", folder);
+    const std::string stale = ReadBytes(folder.File("stale.raw"));
+    ASSERT_EQ(stale.size(), 22050u * 2u * sizeof(float));
+    EXPECT_TRUE(stale == ReadBytes(folder.File("reload.raw")));
+}
+
+// A host that loads a preset and sets a control before its next block (as a host's command line
+// or an automation lane's first point does) has its value heard.
+TEST(LV2StateTest, AControlSetRightAfterAPresetIsTheHostsOwn) {
+    double levels[2] = {0.0, 0.0};
+    for (const bool quiet : {false, true}) {
+        CInstance instance(kInstrumentURI, 44100.0);
+        ASSERT_NE(instance.instance(), nullptr);
+        ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
+        if (quiet) instance.Control("mvlm") = 0.1f;
+        instance.Render(22050, {256}, {Note(0, 0x90, 57, 100)});
+        levels[quiet ? 1 : 0] = lv2test::RmsDecibels(instance.Left().data() + 2205, 11025);
+    }
+    EXPECT_GT(levels[0], -40.0);
+    EXPECT_LT(levels[1], levels[0] - 20.0);
+}
+
+// A change of the master level mid-block: the host splits its cycle there; what comes before is
+// the unchanged render's to the bit, and the change sounds from its frame.
+TEST(LV2AutomationTest, AParameterChangeTakesEffectAtItsFrame) {
+    const int64_t at = 8192 + 128;
+    std::vector<float> plain, automated;
+    for (const bool change : {false, true}) {
+        // Each the first instance of a fresh engine, so that both start alike.
+        CInstance instance(kInstrumentURI, 44100.0);
+        ASSERT_NE(instance.instance(), nullptr);
+        ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
+        std::vector<CInstance::SControlChange> changes;
+        if (change) changes.push_back({at, "mvlm", 0.2f});
+        instance.Render(16384, {256}, {Note(0, 0x90, 57, 100)}, {}, changes);
+        (change ? automated : plain) = instance.Left();
+    }
+    ASSERT_EQ(plain.size(), automated.size());
+    int64_t firstDifference = -1;
+    for (size_t i = 0; i < plain.size() && firstDifference < 0; ++i)
+        if (std::memcmp(&plain[i], &automated[i], sizeof(float)) != 0) firstDifference = static_cast<int64_t>(i);
+    // The level's ramp starts there: its first frame still has the old level.
+    EXPECT_NEAR(static_cast<double>(firstDifference), static_cast<double>(at), 1.0);
+    // And it lowers the level for good.
+    double before = 0.0, after = 0.0;
+    for (size_t i = 12000; i < 16000; ++i) {
+        before += static_cast<double>(plain[i]) * plain[i];
+        after += static_cast<double>(automated[i]) * automated[i];
+    }
+    EXPECT_LT(after, before * 0.5);
+}
+
+// A factory preset loaded through the host's preset menu and exported (freewheeling, the
+// transport rolling from the start) renders the offline host's bits for the same sound, seed and
+// notes.
+TEST(LV2PresetTest, AFactoryPresetRendersTheOfflineHostsBits) {
+    testsupport::TempFolder folder;
+    const std::vector<SMidiEvent> notes = {Note(0, 0x90, 57, 100), Note(4410, 0x90, 64, 90), Note(13230, 0x80, 57, 0),
+                                           Note(17640, 0x80, 64, 0)};
+    const std::string file = lv2test::StandardMidiFile(notes, 120.0, 44100.0);
+    ASSERT_TRUE(testsupport::WriteTextFile(folder.File("phrase.mid"), file));
+
+    // The offline host's unit is the second of its process (its library look-up stands in for
+    // a first); so is this one.
+    lv2test::World();
+    { CInstance first(kInstrumentURI, 44100.0); }
+    CInstance instance(kInstrumentURI, 44100.0);
+    ASSERT_NE(instance.instance(), nullptr);
+    ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
+    instance.Control("freewheel") = 1.0f;
+    lv2test::SPositionEvent rolling;
+    instance.Render(44100, {256}, notes, {rolling});
+
+    ASSERT_EQ(testsupport::RunQuietly({testpaths::RenderExecutable(), "--preset", "Upright Thump", "--midi",
+                                       folder.File("phrase.mid"), "--block", "256", "--bits", "32", "--tail", "0.6",
+                                       "-o", folder.File("offline.wav")}),
+              0);
+    const std::vector<float> offline = lv2test::ReadFloatWave(folder.File("offline.wav"));
+    ASSERT_GE(offline.size(), 2u * 40000u);
+    int64_t firstDifference = -1;
+    for (size_t i = 0; i < offline.size() / 2 && i < instance.Left().size() && firstDifference < 0; ++i)
+        if (std::memcmp(&offline[2 * i], &instance.Left()[i], sizeof(float)) != 0 ||
+            std::memcmp(&offline[2 * i + 1], &instance.Right()[i], sizeof(float)) != 0)
+            firstDifference = static_cast<int64_t>(i);
+    EXPECT_EQ(firstDifference, -1);
+}
+
+}  // namespace
