@@ -28,6 +28,10 @@ public:
     static constexpr int kMaxFrames = 4096;
     static constexpr int kMaxEvents = 4096;
     static constexpr int kMidiLogSize = 500;
+    // Whether the first unit of the process to allocate its render resources writes the table of
+    // vector forms (and a refused MIROVEL_SIMD) to standard error, the host's log: on unless a
+    // host that reports them itself (the render tool's --verbose) turns it off.
+    static std::atomic<bool> s_bReportsVectorForms;
 
     MirovelAUv3AudioUnit();
     ~MirovelAUv3AudioUnit() override;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "dsp/common/SimdForms.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -65,7 +66,16 @@ bool IsSentToHost(uint8_t status) {
 
 // ---- Render resources ----
 
+std::atomic<bool> MirovelAUv3AudioUnit::s_bReportsVectorForms{true};
+
 bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error) {
+    // The vector forms this process runs, into the host's log once (what a bug report gives).
+    static std::atomic<bool> reported{false};
+    if (s_bReportsVectorForms.load(std::memory_order_relaxed) && !reported.exchange(true)) {
+        const std::string& refusal = simdforms::Refusal();
+        if (!refusal.empty()) std::fprintf(stderr, "mirovel: %s\n", refusal.c_str());
+        std::fprintf(stderr, "mirovel: %s", simdforms::Describe().c_str());
+    }
     // The packet lists and carry buffers hold kMaxFrames; a host that asked for more gets
     // kMaxFrames, and the render block refuses longer calls.
     if (!renderResourcesAllocated() && maximumFramesToRender() > static_cast<AUAudioFrameCount>(kMaxFrames))

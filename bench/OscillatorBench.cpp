@@ -108,11 +108,11 @@ BENCHMARK(BM_OscillatorVoice)->DenseRange(0, 5);
 
 // The unison voices' common block: a held level read and mixed into the stereo target in one
 // pass (RenderMixStereo), range(0) voices of a sawtooth a little apart, as a pad's unison plays;
-// range(1) 1 takes the AVX-512 form where there is one; range(2) 1 reads a wavetable's two frames
+// range(1) 1 takes the widest form this build and processor run, 0 the AVX2 one; range(2) 1 reads a wavetable's two frames
 // instead, the position moving between them as a wavetable pad's LFO moves it.
 void BM_OscillatorHeldMix(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
-    const bool widest = COscillatorKernels::UseWidestReads(state.range(1) != 0);
+    const simdforms::CScopedForm inForce(state.range(1) != 0 ? simdforms::MachineForm() : eSimdForm::kAvx2);
     const bool wavetable = state.range(2) != 0;
     CWaveTableManager& manager = *Waveforms().m_pManager;
     const CPeriodicWaveTable* saw = manager.GetWavetable(3);
@@ -152,7 +152,6 @@ void BM_OscillatorHeldMix(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBlock * voices);
-    COscillatorKernels::UseWidestReads(widest);
 }
 BENCHMARK(BM_OscillatorHeldMix)->ArgsProduct({{1, 5, 16}, {0, 1}, {0, 1}});
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "dsp/common/ProcessorFeatures.h"
+#include "dsp/common/SimdForms.h"
 #include "dsp/filters_effects/CSweepingFilter2.h"
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "engine/CADSREnvelopeGenerator.h"
@@ -615,8 +615,9 @@ void CComplexMidiSynth::FinishRender(bool add) {
     const bool measure = m_fLargestLevel < kNoteOffThreshold;
     float sum = 0.0f;
     if (out != nullptr) {
-        sum = g_bProcessorHasAvx2 ? MixOutputWide(out, mixLeft, mixRight, tick, start, step, add, measure)
-                                  : MixOutput(out, mixLeft, mixRight, 0, tick, start, step, add, measure, 0.0f);
+        sum = simdforms::Runs(eKernelFamily::kGraphMix, eSimdForm::kAvx2)
+                  ? MixOutputWide(out, mixLeft, mixRight, tick, start, step, add, measure)
+                  : MixOutput(out, mixLeft, mixRight, 0, tick, start, step, add, measure, 0.0f);
     } else if (!add) {
         std::memset(mixLeft, 0, sizeof(float) * static_cast<size_t>(tick));
         std::memset(mixRight, 0, sizeof(float) * static_cast<size_t>(tick));

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
+#include "dsp/common/SimdForms.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CChorus.h"
 #include "dsp/filters_effects/CDistortionEffect.h"
@@ -263,7 +263,7 @@ void CLayerEffectChain::ShapeFrames(float* left, float* right, int n, SShaping& 
 }
 
 void CLayerEffectChain::Shape(float* left, float* right, int n, SShaping& s, bool wide) {
-    if (wide && g_bProcessorHasAvx2) {
+    if (wide && simdforms::Runs(eKernelFamily::kOutputStage, eSimdForm::kAvx2)) {
         ShapeWide(left, right, n, s);
     } else {
         layershaping::Shape(left, right, n, s);

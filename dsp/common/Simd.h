@@ -5,7 +5,12 @@
 
 #include <cstdint>
 
-#if defined(__AVX512F__) && defined(__GNUC__) && !defined(__clang__)
+// The sixteen-lane types only in the AVX-512 forms' files, built with MIROVEL_AVX512.
+#if defined(__AVX512F__) && defined(MIROVEL_AVX512)
+#define MIROVEL_SIMD_AVX512 1
+#endif
+
+#if defined(MIROVEL_SIMD_AVX512) && defined(__GNUC__) && !defined(__clang__)
 // GCC's AVX-512 header leaves some of its own results undefined on purpose (`__Y = __Y`), which
 // its uninitialised-use warnings then report at every inlined call.
 #pragma GCC diagnostic push
@@ -21,7 +26,7 @@
 // inline function (the linker keeps one copy of each, and a copy with AVX code would reach the
 // base): these types and helpers, and the headers that build on them, live in a namespace named
 // after the instruction set of the file that includes them.
-#if defined(__AVX512F__)
+#if defined(MIROVEL_SIMD_AVX512)
 #define MIROVEL_SIMD_ISA simd_avx512
 #elif defined(__AVX__)
 #define MIROVEL_SIMD_ISA simd_avx
@@ -243,7 +248,7 @@ struct D4 {
 };
 #endif
 
-#ifdef __AVX512F__
+#ifdef MIROVEL_SIMD_AVX512
 // Sixteen floats in one AVX-512 register, with F4's rule. A file built for it must also be
 // built without contraction (-ffp-contract=off): AVX-512 brings fused multiply-add with it.
 struct F16 {

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "dsp/common/Clip01.h"
-#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
+#include "dsp/common/SimdForms.h"
 #include "dsp/common/SincRingReader.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CSynthTables.h"
@@ -152,7 +152,7 @@ void CChorus::Process(float* inL, float* inR, float* outL, float* outR, int n, b
     };
     const int64_t least = shortest(0) < shortest(1) ? shortest(0) : shortest(1);
     const bool fours = vectors && least >= 12;
-    const bool eights = vectors && m_bWideFrames && g_bProcessorHasAvx2 && least >= 16;
+    const bool eights = vectors && simdforms::Runs(eKernelFamily::kChorusFrames, eSimdForm::kAvx2) && least >= 16;
     int write = m_nWrite;
     for (int k = 0; k < n;) {
         // Frames a vector at a time where the newest point they read lies before the first they

@@ -46,9 +46,6 @@ public:
     double GetDelayScale() const { return m_dDelayScale; }
     int GetLength() const { return m_nLength; }
     double GetPreviousDelay(int side) const { return m_PreviousDelay[side & 1].Previous(); }
-    // Whether frames may go eight at a time with AVX2 (where the processor has it; on by
-    // default). Off, they go four at a time, which gives the same bits.
-    void UseWideFrames(bool use) { m_bWideFrames = use; }
 
 private:
     // vectors: frames a vector at a time where the delays allow it.
@@ -66,5 +63,4 @@ private:
     CBlockRamp<float> m_PreviousGain[5];
     CBlockRamp<double> m_PreviousDelay[2];
     double m_dDelayScale;
-    bool m_bWideFrames = true;
 };

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dsp/common/ProcessorFeatures.h"
+#include "dsp/common/SimdForms.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
@@ -127,7 +127,7 @@ void CDistortionEffect::Process(float* inL, float* inR, float* outL, float* outR
     float* const outs[2] = {outL, outR};
     if (!lanes) {
         m_fEnvelope = RunFramesScalar(d, ins, outs, n, m_fFilterState, m_fDcState, m_fEnvelope);
-    } else if (m_bWideLanes && g_bProcessorHasAvx2) {
+    } else if (simdforms::Runs(eKernelFamily::kDistortionFrames, eSimdForm::kAvx2)) {
         m_fEnvelope = RunLanesWide(d, ins, outs, n, m_fFilterState, m_fDcState, m_fEnvelope);
     } else {
         m_fEnvelope = distortionframes::RunFramesLanes(d, ins, outs, n, m_fFilterState, m_fDcState, m_fEnvelope);

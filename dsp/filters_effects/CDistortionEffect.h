@@ -22,9 +22,6 @@ public:
     void Reset(bool clear) override;
 
     float GetEnvelope() const { return m_fEnvelope; }
-    // Whether the lanes may run in the AVX2 build of their frames (where the processor has it;
-    // on by default). Off, they run in the SSE2 base, which gives the same bits.
-    void UseWideLanes(bool use) { m_bWideLanes = use; }
 
     // The index into the envelope coefficient table of an attack or release word: its low 16
     // bits as a signed number shifted right by 7, kept inside the table's 128 entries.
@@ -43,5 +40,4 @@ private:
     float m_fEnvelope;
     CBlockRamp<float> m_PreviousWet;
     CBlockRamp<float> m_PreviousDry;
-    bool m_bWideLanes = true;
 };

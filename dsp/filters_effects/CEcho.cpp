@@ -7,7 +7,7 @@
 
 #include "dsp/common/AllBelow.h"
 #include "dsp/common/Clip01.h"
-#include "dsp/common/ProcessorFeatures.h"
+#include "dsp/common/SimdForms.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
@@ -268,7 +268,7 @@ void CEcho::Process(float* inL, float* inR, float* outL, float* outR, int n, boo
         if (d.at.w + 1 >= ring) d.at.w = 0;
         if (d.at.p1 + 1 >= ring) d.at.p1 = 0;
         if (d.at.p2 + 1 >= ring) d.at.p2 = 0;
-        if (lanes && m_bWideLanes && g_bProcessorHasAvx2) {
+        if (lanes && simdforms::Runs(eKernelFamily::kEchoFrames, eSimdForm::kAvx2)) {
             RunStereoLanesWide(d, m_fFilterState, m_fDcState);
         } else if (lanes) {
             echoframes::RunStereoLanes(d, m_fFilterState, m_fDcState);

@@ -47,10 +47,6 @@ public:
     // 0.99 x feedback, lowered by the larger boost of the two filters.
     static float LoopGain(float feedback, float gain1, float gain2);
 
-    // Whether the stereo lanes may run in the AVX2 build of their frames (where the processor has
-    // it; on by default). Off, they run in the SSE2 base, which gives the same bits.
-    void UseWideLanes(bool use) { m_bWideLanes = use; }
-
     int GetLineLength() const { return m_nLength; }
     int GetWritePosition() const { return m_nWrite; }
 
@@ -72,5 +68,4 @@ private:
     bool m_bHoldsSilence;
     // The lines hold the zeros they were allocated with: nothing has written them yet.
     bool m_bUntouched = false;
-    bool m_bWideLanes = true;
 };

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "dsp/common/Clip01.h"
-#include "dsp/common/ProcessorFeatures.h"
+#include "dsp/common/SimdForms.h"
 #include "dsp/common/SincRingReader.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
@@ -170,7 +170,7 @@ void CEnsembleEffect::Process(float* inL, float* inR, float* outL, float* outR, 
     }
     const bool fours = vectors && least >= 12;
     // Eight at once with AVX2, the newest point eight read before the first they write.
-    const bool eights = vectors && m_bWideFrames && g_bProcessorHasAvx2 && least >= 16;
+    const bool eights = vectors && simdforms::Runs(eKernelFamily::kEnsembleFrames, eSimdForm::kAvx2) && least >= 16;
     const SEnsembleFrames frames{line, inL, inR, outL, outR, noise, delay, step, pan, voices, sinc, {tone[0], tone[1]},
                                  w};
     int write = m_nWrite;

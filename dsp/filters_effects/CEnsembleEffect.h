@@ -51,10 +51,6 @@ public:
     // The longest delay the line serves, in 1/16384 frames.
     static double MaxDelay() { return static_cast<double>(kLineLength - kGuard - 1) * 16384.0; }
 
-    // Whether frames may go eight at a time with AVX2 (where the processor has it; on by
-    // default). Off, they go four at a time, which gives the same bits.
-    void UseWideFrames(bool use) { m_bWideFrames = use; }
-
 private:
     // vectors: frames a vector at a time where the delays allow it.
     void Process(float* inL, float* inR, float* outL, float* outR, int n, bool vectors);
@@ -69,5 +65,4 @@ private:
     double m_dDelayScale;
     // [filter][side]
     float m_fFilterState[2][2];
-    bool m_bWideFrames = true;
 };

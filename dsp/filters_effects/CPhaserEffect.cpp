@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/common/ProcessorFeatures.h"
+#include "dsp/common/SimdForms.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
@@ -104,7 +104,7 @@ void CPhaserEffect::ProcessStereo(float* inL, float* inR, float* outL, float* ou
 
 void CPhaserEffect::RunStages(SStages& s, const float* inL, const float* inR, float* outL, float* outR, int n,
                               bool wide) {
-    if (wide && g_bProcessorHasAvx2) {
+    if (wide && simdforms::Runs(eKernelFamily::kPhaserStages, eSimdForm::kAvx2)) {
         RunStagesWide(s, inL, inR, outL, outR, n);
     } else {
         phaserstages::RunStages(s, inL, inR, outL, outR, n);

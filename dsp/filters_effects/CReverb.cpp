@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "dsp/common/AllBelow.h"
-#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
+#include "dsp/common/SimdForms.h"
 #include "dsp/common/StereoCopy.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
@@ -611,7 +611,7 @@ void CReverb::CalculateDelays(float size, float position) {
 }
 
 void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n) {
-    if (m_bGatherReads && g_bProcessorHasAvx2) {
+    if (simdforms::Runs(eKernelFamily::kReverbLoops, eSimdForm::kAvx2)) {
         DoAllpassEchoesWide(lateL, lateR, diffused, noise, n);
         return;
     }
@@ -652,7 +652,7 @@ bool CReverb::LinesEvenlyLaid() const {
 // outputs take the lines in their order, so every sum is the one a line-by-line pass makes.
 void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n) {
     static_assert(kLines % 4 == 0, "lines go four at a time");
-    if (m_bGatherReads && g_bProcessorHasAvx2 && MemoryFitsLanes() &&
+    if (simdforms::Runs(eKernelFamily::kReverbLoops, eSimdForm::kAvx2) && MemoryFitsLanes() &&
         DoCombAllpassEchoesWide(diffused, outL, outR, noise, n))
         return;
     RunLateLoops<SBaseReads>(diffused, outL, outR, noise, n);
@@ -767,7 +767,7 @@ void CReverb::PassSilentTicks(int n, int count) {
 }
 
 void CReverb::ReadTaps(float* outL, float* outR, const float* noise, float direct, const float* gains, int n) {
-    if (m_bGatherReads && g_bProcessorHasAvx2) {
+    if (simdforms::Runs(eKernelFamily::kReverbLoops, eSimdForm::kAvx2)) {
         ReadTapsWide(outL, outR, noise, direct, gains, n);
         return;
     }

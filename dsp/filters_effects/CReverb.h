@@ -33,10 +33,6 @@ public:
     ~CReverb() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
-    // Whether the taps, the diffusers and the late loops may take AVX2's paths (eight frames a
-    // vector; the loops' chunks or gathers) where the processor has it (on by default). Off,
-    // they take the base path, which gives the same bits.
-    void UseGatherReads(bool use) { m_bGatherReads = use; }
     // The delay memory, cleared, for the highest rate the channel can run the effect at (the
     // host rate times the most it oversamples at that rate, at most kMaxRunningRate); nothing
     // while the memory there is large enough, so only a higher host rate allocates again.
@@ -248,7 +244,6 @@ private:
     bool m_bHoldsSilence;
     // The rings and lines hold the zeros they were allocated with: nothing has written them yet.
     bool m_bUntouched = false;
-    bool m_bGatherReads = true;
     bool m_bLinesEvenlyLaid = false;
     // Silent blocks whose drift steps are still to be taken (at most kMostCountedBlocks), and
     // what the last of them read.

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
+#include "dsp/common/SimdForms.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CEffect.h"
@@ -152,7 +152,7 @@ void CVocoder::Vocode(float* carrier, float* out) {
     }
     if (out == carrier || out == modulator || !g_bFourBands.load(std::memory_order_relaxed)) {
         VocodeBandByBand(carrier, modulator, out, noise, P, ca, cr, dry);
-    } else if (m_bWideBands && g_bProcessorHasAvx2) {
+    } else if (simdforms::Runs(eKernelFamily::kVocoderBands, eSimdForm::kAvx2)) {
         VocodeEightBands(BandState(), carrier, modulator, out, noise, P, ca, cr, dry, n);
     } else {
         VocodeFourBands(carrier, modulator, out, noise, P, ca, cr, dry);

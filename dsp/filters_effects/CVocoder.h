@@ -32,13 +32,10 @@ public:
     void CalculateCoefficients(int32_t bandwidth, int32_t shift);
     // One block of the set buffer size from carrier into out.
     void Vocode(float* carrier, float* out);
-    // Whether a block whose output is not one of its inputs runs its bands four to a vector (as
-    // it does unless a test holds it to the band-by-band form for the same bits); returns the
-    // earlier choice.
+    // Whether a block whose output is not one of its inputs runs its bands side by side, in the
+    // vocoder's form of the table of forms (as it does unless a test holds it to the band-by-band
+    // arrangement for the same bits); returns the earlier choice.
     static bool UseFourBands(bool use);
-    // Whether those bands may go eight to a vector with AVX2 (where the processor has it; on by
-    // default). Off, they go four to a vector, which gives the same bits.
-    void UseWideBands(bool use) { m_bWideBands = use; }
 
     static float CentreFrequency(int band);
     // 2 x (1 + 4 x bandwidth / 16256): 2 to 10.
@@ -77,5 +74,4 @@ private:
     float m_fEnvelope[kBands];
     int32_t m_nBuiltBandwidth;
     int32_t m_nBuiltShift;
-    bool m_bWideBands = true;
 };

@@ -67,17 +67,16 @@ public:
     // output: those are written one after another in their order.
     static void LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
-    // The same for five to eight blocks in one AVX vector, built apart for AVX: called only when
-    // HasWideLanes (the processor and the system support AVX). The WideGathered forms, built
-    // for AVX-512's 32 registers, stand in for the Wide ones where HasWidestLanes: the tanh-table
+    // The same for five to eight blocks in one AVX vector, built apart for AVX: called only where
+    // the model's form in the table of forms (dsp/common/SimdForms.h) is AVX or wider. The
+    // WideGathered forms, built for AVX-512's 32 registers (with MIROVEL_AVX512), stand in for the
+    // Wide ones where that form is AVX-512: the tanh-table
     // models' (state-variable and MS20 normal) read their tables with AVX2's gathers; the
     // ladder's keep their loads (its frames wait on a gather's latency) and keep more of their
-    // frames' values in registers than the Wide ones' sixteen can. Where the processor has AVX2
-    // but not AVX-512, the tanh-table models' WideGathers forms, built for AVX2, stand in for
-    // their Wide ones with the same gathers, and their PairedGathers forms take nine to sixteen
-    // blocks in two AVX vectors side by side, whose frames' chains overlap. UseGatheredLanes(false)
-    // keeps the Wide forms (so that a test can hold both to the same bits); it returns the
-    // earlier choice.
+    // frames' values in registers than the Wide ones' sixteen can. Where the form is AVX2, the
+    // tanh-table models' WideGathers forms, built for AVX2, stand in for their Wide ones with the
+    // same gathers, and their PairedGathers forms take nine to sixteen blocks in two AVX vectors
+    // side by side, whose frames' chains overlap.
     static void LadderBasicWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalWide(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderBasicWideGathered(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
@@ -87,16 +86,10 @@ public:
     // Wide forms).
     static void LadderBasicPaired(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalPaired(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
-    static bool HasWideLanes();
-    static bool UseGatheredLanes(bool use);
-    // The same for nine to sixteen blocks in one AVX-512 vector, built apart for AVX-512: called
-    // only when HasWidestLanes (AVX-512 with its 256-bit forms). UseWidestLanes(false) keeps
-    // groups at eight lanes or fewer even where the processor has AVX-512 (so that a test can
-    // hold each width to the same bits); it returns the earlier choice.
+    // The same for nine to sixteen blocks in one AVX-512 vector, built apart for AVX-512 (with
+    // MIROVEL_AVX512): called only where the model's form is AVX-512 (with its 256-bit forms).
     static void LadderBasicWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
     static void LadderNormalWidest(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
-    static bool HasWidestLanes();
-    static bool UseWidestLanes(bool use);
 
     // Diode ladder: four coupled stages (coefficients per pair of frames).
     static void DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add);

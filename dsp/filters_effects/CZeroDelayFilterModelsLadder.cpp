@@ -1,9 +1,8 @@
 // The ladder and diode-ladder zero-delay models.
-#include <atomic>
 
 #include "dsp/common/LadderPrologue.h"
-#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
+#include "dsp/common/SimdForms.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "dsp/filters_effects/FilterModelLanes.h"
 #include "dsp/filters_effects/LadderLanes.h"
@@ -64,17 +63,16 @@ void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
 
 typedef void (*LaneRoutine)(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
-bool HasGatheredLanes();
-
-// Blocks beyond eight run sixteen to an AVX-512 vector where the processor has it and the model
-// has that routine (widest not null), blocks beyond
+// Blocks beyond eight run sixteen to an AVX-512 vector where the model's form in the table of
+// forms is AVX-512 and the model has that routine (widest not null), blocks beyond
 // four eight to an AVX vector, the rest four at a time: the frames' steps wait on each other, so
 // one vector of more lanes takes about the time of a narrower one.
-void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count, LaneRoutine widest,
-                  LaneRoutine wide, LaneRoutine narrow, LaneRoutine gathered = nullptr, LaneRoutine gathers = nullptr,
-                  LaneRoutine paired = nullptr, LaneRoutine pairedWide = nullptr) {
-    bool hasWidest = widest != nullptr && Models::HasWidestLanes();
-    const bool hasWide = Models::HasWideLanes();
+void RenderGroups(eKernelFamily family, const SZeroDelayFilterBlock* const* blocks, const bool* add, int count,
+                  LaneRoutine widest, LaneRoutine wide, LaneRoutine narrow, LaneRoutine gathered = nullptr,
+                  LaneRoutine gathers = nullptr, LaneRoutine paired = nullptr, LaneRoutine pairedWide = nullptr) {
+    const eSimdForm form = simdforms::FormOf(family);
+    bool hasWidest = widest != nullptr && form >= eSimdForm::kAvx512;
+    const bool hasWide = form >= eSimdForm::kAvx;
     // Without the AVX-512 lanes, a model with a pair-of-vectors routine built for AVX alone runs
     // its blocks beyond eight sixteen to it.
     if (!hasWidest && hasWide && pairedWide != nullptr) {
@@ -83,9 +81,9 @@ void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, i
     }
     // A processor with AVX-512 has AVX2's gathers for the eight lanes too; one with AVX2 alone
     // takes them where the model's table reads are the frames' own.
-    if (gathered != nullptr && Models::HasWidestLanes()) {
+    if (gathered != nullptr && form >= eSimdForm::kAvx512) {
         wide = gathered;
-    } else if (gathers != nullptr && HasGatheredLanes()) {
+    } else if (gathers != nullptr && form >= eSimdForm::kAvx2) {
         wide = gathers;
         // Without AVX-512, blocks beyond eight run sixteen to a pair of AVX vectors.
         if (paired != nullptr) {
@@ -173,76 +171,37 @@ void CZeroDelayFilterModels::LadderNormal(const SZeroDelayFilterBlock& block, bo
     RenderLadderBlock<true>(block, add);
 }
 
-namespace {
-
-// Decided once while the program starts, so that the render call never initialises anything
-// (a use before that sees false and takes the SSE2 base).
-const bool g_bWideLanes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-}();
-
-}  // namespace
-
-bool CZeroDelayFilterModels::HasWideLanes() { return g_bWideLanes; }
-
-namespace {
-
-// The eight-lane routines built for AVX-512 take its 256-bit forms (AVX-512VL) too.
-const bool g_bWidestLanesSupported = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
-}();
-std::atomic<bool> g_bWidestLanes{true};
-
-}  // namespace
-
-bool CZeroDelayFilterModels::HasWidestLanes() {
-    return g_bWidestLanesSupported && g_bWidestLanes.load(std::memory_order_relaxed);
-}
-
-bool CZeroDelayFilterModels::UseWidestLanes(bool use) {
-    return g_bWidestLanes.exchange(use, std::memory_order_relaxed);
-}
-
-namespace {
-
-std::atomic<bool> g_bGatheredLanes{true};
-
-bool HasGatheredLanes() { return g_bProcessorHasAvx2 && g_bGatheredLanes.load(std::memory_order_relaxed); }
-
-}  // namespace
-
-bool CZeroDelayFilterModels::UseGatheredLanes(bool use) {
-    return g_bGatheredLanes.exchange(use, std::memory_order_relaxed);
-}
-
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, LadderBasicWidest, LadderBasicWide, RenderLadderLanes<false, F4>,
-                 LadderBasicWideGathered, nullptr, nullptr, LadderBasicPaired);
+    RenderGroups(eKernelFamily::kLadderGroups, blocks, add, count, MIROVEL_AVX512_ROUTINE(LadderBasicWidest),
+                 LadderBasicWide, RenderLadderLanes<false, F4>, MIROVEL_AVX512_ROUTINE(LadderBasicWideGathered),
+                 nullptr, nullptr, LadderBasicPaired);
 }
 
 void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, LadderNormalWidest, LadderNormalWide, RenderLadderLanes<true, F4>,
-                 LadderNormalWideGathered, nullptr, nullptr, LadderNormalPaired);
+    RenderGroups(eKernelFamily::kLadderGroups, blocks, add, count, MIROVEL_AVX512_ROUTINE(LadderNormalWidest),
+                 LadderNormalWide, RenderLadderLanes<true, F4>, MIROVEL_AVX512_ROUTINE(LadderNormalWideGathered),
+                 nullptr, nullptr, LadderNormalPaired);
 }
 
 void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                      int count) {
-    RenderGroups(blocks, add, count, StateVariableBasicWidest, StateVariableBasicWide,
+    RenderGroups(eKernelFamily::kStateVariableGroups, blocks, add, count,
+                 MIROVEL_AVX512_ROUTINE(StateVariableBasicWidest), StateVariableBasicWide,
                  RenderStateVariableLanes<false, F4>);
 }
 
 void CZeroDelayFilterModels::StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                       int count) {
-    RenderGroups(blocks, add, count, StateVariableNormalWidest, StateVariableNormalWide,
-                 RenderStateVariableLanes<true, F4>, StateVariableNormalWideGathered, StateVariableNormalWideGathers,
-                 StateVariableNormalPairedGathers);
+    RenderGroups(eKernelFamily::kStateVariableGroups, blocks, add, count,
+                 MIROVEL_AVX512_ROUTINE(StateVariableNormalWidest), StateVariableNormalWide,
+                 RenderStateVariableLanes<true, F4>, MIROVEL_AVX512_ROUTINE(StateVariableNormalWideGathered),
+                 StateVariableNormalWideGathers, StateVariableNormalPairedGathers);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                    int count) {
-    RenderGroups(blocks, add, count, DiodeLadderBasicWidest, DiodeLadderBasicWide, RenderDiodeLadderLanes<F4>);
+    RenderGroups(eKernelFamily::kDiodeLadderGroups, blocks, add, count, MIROVEL_AVX512_ROUTINE(DiodeLadderBasicWidest),
+                 DiodeLadderBasicWide, RenderDiodeLadderLanes<F4>);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add) {
@@ -255,19 +214,23 @@ void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block
 }
 
 void CZeroDelayFilterModels::MS20LPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, MS20LPBasicWidest, MS20LPBasicWide, RenderMS20Lanes<kMS20LPBasic, F4>);
+    RenderGroups(eKernelFamily::kMS20Groups, blocks, add, count, MIROVEL_AVX512_ROUTINE(MS20LPBasicWidest),
+                 MS20LPBasicWide, RenderMS20Lanes<kMS20LPBasic, F4>);
 }
 
 void CZeroDelayFilterModels::MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, MS20LPNormalWidest, MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>,
-                 MS20LPNormalWideGathered, MS20LPNormalWideGathers, MS20LPNormalPairedGathers);
+    RenderGroups(eKernelFamily::kMS20Groups, blocks, add, count, MIROVEL_AVX512_ROUTINE(MS20LPNormalWidest),
+                 MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>, MIROVEL_AVX512_ROUTINE(MS20LPNormalWideGathered),
+                 MS20LPNormalWideGathers, MS20LPNormalPairedGathers);
 }
 
 void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, MS20HPBasicWidest, MS20HPBasicWide, RenderMS20Lanes<kMS20HPBasic, F4>);
+    RenderGroups(eKernelFamily::kMS20Groups, blocks, add, count, MIROVEL_AVX512_ROUTINE(MS20HPBasicWidest),
+                 MS20HPBasicWide, RenderMS20Lanes<kMS20HPBasic, F4>);
 }
 
 void CZeroDelayFilterModels::MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, MS20HPNormalWidest, MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>,
-                 MS20HPNormalWideGathered, MS20HPNormalWideGathers, MS20HPNormalPairedGathers);
+    RenderGroups(eKernelFamily::kMS20Groups, blocks, add, count, MIROVEL_AVX512_ROUTINE(MS20HPNormalWidest),
+                 MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>, MIROVEL_AVX512_ROUTINE(MS20HPNormalWideGathered),
+                 MS20HPNormalWideGathers, MS20HPNormalPairedGathers);
 }

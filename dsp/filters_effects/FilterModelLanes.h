@@ -170,7 +170,7 @@ inline void StoreStatePairs(const SZeroDelayFilterBlock& b, const F4 (&s)[N]) {
     }
 }
 
-#ifdef __AVX512F__
+#ifdef MIROVEL_SIMD_AVX512
 // Whether two vectors hold the same bits in every lane.
 inline bool SameBits(F16 a, F16 b) {
     return _mm512_cmpneq_epi32_mask(_mm512_castps_si512(a.v), _mm512_castps_si512(b.v)) == 0;

@@ -114,7 +114,7 @@ template <typename V, int = V::kLanes>
     return F8(TanHTableRead(table, p.Low()), TanHTableRead(table, p.High()));
 }
 #endif
-#ifdef __AVX512F__
+#ifdef MIROVEL_SIMD_AVX512
 // Sixteen lanes read their pairs with two gathers of eight pairs each, then part the pairs'
 // first and second values.
 [[gnu::always_inline]] inline F16 TanHTableRead(const float* table, F16 p) {
@@ -249,7 +249,7 @@ struct SLaneMoves<F4> : F4Lanes {};
 template <>
 struct SLaneMoves<F8> : F8Lanes {};
 #endif
-#ifdef __AVX512F__
+#ifdef MIROVEL_SIMD_AVX512
 template <>
 struct SLaneMoves<F16> : F16Lanes {};
 #endif
@@ -419,7 +419,7 @@ inline bool CutoffStarts(const SZeroDelayFilterBlock* const* b, int stepScale, c
     return shared;
 }
 
-#ifdef __AVX512F__
+#ifdef MIROVEL_SIMD_AVX512
 // Sixteen lanes that read the same tables (the voices of one layer do) read each with one
 // gather.
 template <int N>
@@ -583,7 +583,7 @@ class SPairTables : public SLaneTables<V> {
     using SLaneTables<V>::SLaneTables;
 };
 
-#ifdef __AVX512F__
+#ifdef MIROVEL_SIMD_AVX512
 // Sixteen lanes that share their tables (the voices of one layer do) read each table with one
 // gather: sixteen stores and a vector load of them would wait on each other every pair.
 template <>

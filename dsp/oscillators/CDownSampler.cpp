@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "dsp/common/AllBelow.h"
-#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
+#include "dsp/common/SimdForms.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CSIMDHelpers.h"
 #include "dsp/oscillators/DownSamplerFrames.h"
@@ -165,7 +165,7 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
                 m_pHistoryLeft[p + taps + k] = newLeft[k];
                 m_pHistoryRight[p + taps + k] = newRight[k];
             }
-            if (m_bWideSums && g_bProcessorHasAvx2)
+            if (simdforms::Runs(eKernelFamily::kDownSampler, eSimdForm::kAvx2))
                 SumFourFramesWide(c, m_pHistoryLeft + p, m_pHistoryRight + p, ratio, taps, outLeft + frame,
                                   outRight + frame);
             else

@@ -57,9 +57,6 @@ public:
     const float* GetCoefficients() const { return m_pCoefficients; }
     // The sum of the coefficients: the gain at DC (they are not normalised).
     float GetDCGain() const;
-    // Whether four frames' sums may run two frames to an AVX2 register (where the processor has
-    // it; on by default). Off, they take the base's, which gives the same bits.
-    void UseWideSums(bool use) { m_bWideSums = use; }
 
 private:
     // Four output frames from the histories' windows from left and right on, frame i's ratio i
@@ -105,5 +102,4 @@ private:
     float* m_pScratchLeft = nullptr;
     float* m_pScratchRight = nullptr;
     CAlignedBuffer m_ScratchMemory;
-    bool m_bWideSums = true;
 };

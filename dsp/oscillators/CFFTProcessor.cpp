@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "dsp/common/ProcessorFeatures.h"
 #include "dsp/common/Simd.h"
+#include "dsp/common/SimdForms.h"
 #include "dsp/oscillators/FFTButterflyStage.h"
 
 namespace {
@@ -109,7 +109,7 @@ void CFFTProcessor::setFFTLength(int32_t length) {
 }
 
 void CFFTProcessor::Butterflies(SComplexNumber* data, bool forward) const {
-    const bool wide = m_bWideStages && g_bProcessorHasAvx2;
+    const bool wide = simdforms::Runs(eKernelFamily::kTransform, eSimdForm::kAvx2);
     for (int s = 0; s <= m_nStages - 2; ++s) {
         // A stage of four butterflies or more a group can go four at a time.
         if (wide && (m_nLength >> s) >= 8)

@@ -47,10 +47,6 @@ public:
 
     const SComplexNumber* GetTwiddles() const { return m_pTwiddles; }
     const int32_t* GetBitReversal() const { return m_pBitReversal; }
-    // Whether the stages of four butterflies or more a group may run four at a time with AVX2
-    // (where the processor has it; on by default). Off, they take the base's two at a time,
-    // which gives the same bits.
-    void UseWideStages(bool use) { m_bWideStages = use; }
 
 private:
     void FreeTables();
@@ -70,5 +66,4 @@ private:
     int32_t* m_pBitReversal;
     SComplexNumber* m_pWork;
     float* m_pResponses[kResponseSlots];
-    bool m_bWideStages = true;
 };

@@ -1,7 +1,6 @@
 // The oscillator's sample loops: phases, two-point mip-level reads per run-time algorithm, and the gain and pan stages.
 #include "dsp/oscillators/COscillatorKernels.h"
 
-#include <atomic>
 #include <cmath>
 
 #include "dsp/common/Simd.h"
@@ -10,17 +9,6 @@
 #include "dsp/oscillators/HeldLevelRead.h"
 #include "dsp/oscillators/eOscRuntimeAlgorithms.h"
 
-// Decided once while the program starts, so that the render call never initialises anything.
-const bool COscillatorKernels::s_bWideReads = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
-const bool COscillatorKernels::s_bWidestReadsSupported = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
-}();
-std::atomic<bool> COscillatorKernels::s_bWidestReads{true};
 const int32_t* const COscillatorKernels::s_pWaveformStarts = CWaveTableManager::sWaveformStarts;
 const int32_t* const COscillatorKernels::s_pWaveformLengths = CWaveTableManager::sWaveformLengths;
 
@@ -199,10 +187,6 @@ inline int SummedLevels(int32_t runtime) {
 
 }  // namespace
 
-bool COscillatorKernels::HasWidestReads() { return WidestReads(); }
-
-bool COscillatorKernels::UseWidestReads(bool use) { return s_bWidestReads.exchange(use, std::memory_order_relaxed); }
-
 float COscillatorKernels::ReadPoint(const float* storage, int32_t level, uint32_t u) {
     return Fetch(storage, IndexOf(level, u));
 }
@@ -286,9 +270,9 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
         // a time, then their gains, in the scalar read's order.
         auto readLevel = [&](int i, float* to) {
             if (step[i] == 0) {
-                (s_bWideReads ? ReadHeldLevelWide : ReadHeldLevel)(b.m_pLevels, start[i], phases, to, n);
+                (WideReads() ? ReadHeldLevelWide : ReadHeldLevel)(b.m_pLevels, start[i], phases, to, n);
             } else {
-                (s_bWideReads ? ReadMovingLevelWide : ReadMovingLevel)(b.m_pLevels, start[i], step[i], phases, to, n);
+                (WideReads() ? ReadMovingLevelWide : ReadMovingLevel)(b.m_pLevels, start[i], step[i], phases, to, n);
             }
         };
         switch (b.m_nRuntime) {
@@ -324,8 +308,8 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
     const int32_t positionStep = movingPosition ? (p1 - p0) / ramp : 0;
     const int32_t position = movingPosition ? p0 : p1;
     if (b.m_nRuntime == eOscRuntimeSingle) {
-        (s_bWideReads ? ReadFramesWide : ReadFrames)(b.m_pFrameLevels, start[1], step[1], position, positionStep,
-                                                     phases, samples, n);
+        (WideReads() ? ReadFramesWide : ReadFrames)(b.m_pFrameLevels, start[1], step[1], position, positionStep, phases,
+                                                    samples, n);
         return;
     }
     if (moving) {
@@ -378,7 +362,7 @@ void COscillatorKernels::RenderMixStereoOther(SOscillatorReadBlock& b, uint32_t*
             }
             if (stays) {
                 mixFused([&](uint32_t phase) {
-                    (WidestReads() ? RenderLevelsMixStereoWidest : RenderLevelsMixStereoWide)(
+                    (WidestReads() ? MIROVEL_AVX512_ROUTINE(RenderLevelsMixStereoWidest) : RenderLevelsMixStereoWide)(
                         read, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR, stepR,
                         add);
                 });

@@ -1,9 +1,9 @@
 // The oscillator's sample loops: band-limited two-point reads of mip levels, one block of one unison voice or sub-oscillator at a time.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
+#include "dsp/common/SimdForms.h"
 #include "dsp/oscillators/eOscRuntimeAlgorithms.h"
 
 // What one voice reads during one block. Levels are 16.16 mip-level positions; a start of 0
@@ -143,7 +143,7 @@ public:
     // its end phase.
     static HeldMixForm HeldMixFor(int32_t count) {
         if (!FusedReads(count)) return nullptr;
-        return WidestReads() ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide;
+        return WidestReads() ? MIROVEL_AVX512_ROUTINE(RenderHeldMixStereoWidest) : RenderHeldMixStereoWide;
     }
     static bool HoldsSingleLevel(int32_t target, int32_t prev, int32_t ramp, int32_t& level) {
         if (prev == 0 || prev == target) {
@@ -155,11 +155,8 @@ public:
         return way > -ramp && way < ramp;
     }
 
-    // The same sixteen steps to a vector, built apart for AVX-512; the same bits. RenderMixStereo
-    // takes it while HasWidestReads: the processor has AVX-512 and UseWidestReads(false) (which
-    // returns the setting before, for tests and benchmarks of the AVX2 form) has not turned it off.
-    static bool HasWidestReads();
-    static bool UseWidestReads(bool use);
+    // The same sixteen steps to a vector, built apart for AVX-512 (with MIROVEL_AVX512); the same
+    // bits. RenderMixStereo takes it where the table of forms gives the reads AVX-512.
     static void RenderHeldMixStereoWidest(const float* storage, int32_t level, uint32_t phase, int32_t increment,
                                           int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
                                           float stepL, float gainR, float stepR, bool add);
@@ -176,14 +173,11 @@ public:
                                int32_t positionStep, const uint32_t* phases, float* out, int32_t n);
 
 private:
-    // Whether the processor has AVX2 and AVX-512, found once while the program starts (a use
-    // before that sees false and takes the SSE2 base), and the AVX-512 switch of UseWidestReads.
-    static const bool s_bWideReads;
-    static const bool s_bWidestReadsSupported;
-    static std::atomic<bool> s_bWidestReads;
-    static bool WidestReads() { return s_bWidestReadsSupported && s_bWidestReads.load(std::memory_order_relaxed); }
+    // The reads' forms in the table of forms.
+    static bool WideReads() { return simdforms::Runs(eKernelFamily::kOscillatorReads, eSimdForm::kAvx2); }
+    static bool WidestReads() { return simdforms::Runs(eKernelFamily::kOscillatorReads, eSimdForm::kAvx512); }
     // Whether a block of count steps may go from phase to mix in registers.
-    static bool FusedReads(int32_t count) { return s_bWideReads && count > 0 && count <= kMaxFrames; }
+    static bool FusedReads(int32_t count) { return WideReads() && count > 0 && count <= kMaxFrames; }
     // The phase after count steps: masked additions in 32-bit wrapping arithmetic equal one
     // masked closed form.
     static uint32_t PhaseAfter(uint32_t phase, int32_t increment, int32_t step, int32_t count) {
@@ -234,7 +228,7 @@ inline void COscillatorKernels::RenderMixStereoOf(SOscillatorReadBlock& b, uint3
         if (int32_t level; !kWavetable && b.m_pFrameLevels == nullptr && BlockHoldsLevel(b, 1, ramp, level)) {
             // The plain reads RenderSamples makes with ReadHeldLevel.
             b.m_nRampLength = ramp;
-            (WidestReads() ? RenderHeldMixStereoWidest : RenderHeldMixStereoWide)(
+            (WidestReads() ? MIROVEL_AVX512_ROUTINE(RenderHeldMixStereoWidest) : RenderHeldMixStereoWide)(
                 b.m_pLevels, level, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR,
                 stepR, add);
             b.m_nPhase = PhaseAfter(phase, b.m_nIncrement, b.m_nIncrementStep, count);
@@ -260,7 +254,7 @@ inline void COscillatorKernels::RenderMixStereoOf(SOscillatorReadBlock& b, uint3
                                        position,
                                        positionStep};
                 b.m_nRampLength = ramp;
-                (WidestReads() ? RenderFramesMixStereoWidest : RenderFramesMixStereoWide)(
+                (WidestReads() ? MIROVEL_AVX512_ROUTINE(RenderFramesMixStereoWidest) : RenderFramesMixStereoWide)(
                     read, phase, b.m_nIncrement, b.m_nIncrementStep, held, out, count, gainL, stepL, gainR, stepR, add);
                 b.m_nPhase = PhaseAfter(phase, b.m_nIncrement, b.m_nIncrementStep, count);
                 return;

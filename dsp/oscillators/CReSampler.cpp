@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "dsp/common/ProcessorFeatures.h"
+#include "dsp/common/SimdForms.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ float* CReSampler::ReSample(float* input, float* output, int32_t inLength, int32
     // Four output samples at a time: each sums its taps in the same order as alone, but the four
     // sums are independent, so their additions overlap instead of waiting on one another.
     int32_t done = 0;
-    if (m_bWideSums && g_bProcessorHasAvx2 && taps % 16 == 0)
+    if (simdforms::Runs(eKernelFamily::kReSampler, eSimdForm::kAvx2) && taps % 16 == 0)
         done = SumEights(input, output, length, outLength, stride, table, taps, step, end, position);
     constexpr int kLanes = 4;
     for (int k = done; k < outLength; k += kLanes) {

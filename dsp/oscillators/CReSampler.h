@@ -28,10 +28,6 @@ public:
     int32_t GetNumberOfTables() const { return m_nTables; }
     // The filter scale a ratio maps to.
     float GetScale(float ratio) const;
-    // Whether a cycle of at least 16 samples through a filter of whole groups of 16 taps may be
-    // summed eight outputs at a time with AVX2 (where the processor has it; on by default). Off,
-    // it takes the four-output base, which gives the same bits.
-    void UseWideSums(bool use) { m_bWideSums = use; }
 
 private:
     // Outputs from the first on, eight at a time, each tap's product and sum the base's in the
@@ -48,5 +44,4 @@ private:
     CAlignedBuffer m_TablesMemory[kMaxTables];
     float* m_pPrototype;
     float* m_pWindow;
-    bool m_bWideSums = true;
 };

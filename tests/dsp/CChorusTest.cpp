@@ -8,6 +8,7 @@
 #include "engine/CChorusLFO.h"
 #include "foundation/EffectChunks.h"
 #include "tests/dsp/ModulationEffectFixture.h"
+#include "tests/support/FormTests.h"
 
 namespace {
 
@@ -123,34 +124,33 @@ TEST_F(ChorusTest, AFeedbackTailDiesToZeroWithoutDenormals) {
     EXPECT_EQ(out.right.back(), 0.0f);
 }
 
-// Eight frames at a time with AVX2 (where the processor has it) give the bits of four at a time,
+class ChorusFormTest : public formtests::TFormTest<ChorusTest> {};
+MIROVEL_FORM_TESTS(ChorusFormTest);
+
+// Each form (eight frames at a time with AVX2) gives the bits of the base's four at a time,
 // through delays the LFO sweeps, with feedback, in blocks that leave four frames over and around
 // the line's end and its guard copies.
-TEST_F(ChorusTest, EightFramesAtATimeGiveTheBitsOfFour) {
+TEST_P(ChorusFormTest, EachFormGivesTheBitsOfTheBase) {
     SweepWithFeedback();
-    CChorus four(CChorus::kDefaultLength, kHostRate, Channel(), nullptr, m_Record.get(), ChainLFO<CChorusLFO>());
-    four.PrepareMemory();
-    four.UseWideFrames(false);
+    CChorus base(CChorus::kDefaultLength, kHostRate, Channel(), nullptr, m_Record.get(), ChainLFO<CChorusLFO>());
+    base.PrepareMemory();
     const SStereo in = Noise(kBlock * 400, 0.7f);
-    ExpectTheSameBits(*m_pEffect, four, in);
+    ExpectTheSameBits(*m_pEffect, Form(), base, in);
 }
 
-// Eight frames a vector (with AVX2, where the processor has it) and four against the frames one
-// at a time, over the reference signals, through delays the LFO sweeps, with feedback.
-TEST_F(ChorusTest, VectorsOfFramesGiveTheBitsOfTheFramesOneAtATime) {
+// Vectors of frames in each form against the frames one at a time, over the reference signals,
+// through delays the LFO sweeps, with feedback.
+TEST_P(ChorusFormTest, VectorsOfFramesGiveTheBitsOfTheFramesOneAtATime) {
     SweepWithFeedback();
-    for (const bool wide : {true, false}) {
-        for (const auto& [name, signal] : ReferenceSignals()) {
-            CChorus vectors(CChorus::kDefaultLength, kHostRate, Channel(), nullptr, m_Record.get(),
-                            ChainLFO<CChorusLFO>());
-            CChorus reference(CChorus::kDefaultLength, kHostRate, Channel(), nullptr, m_Record.get(),
-                              ChainLFO<CChorusLFO>());
-            vectors.PrepareMemory();
-            reference.PrepareMemory();
-            vectors.UseWideFrames(wide);
-            SCOPED_TRACE(::testing::Message() << name << (wide ? "" : ", four frames a vector"));
-            ExpectTheReferenceBits(vectors, reference, signal, {64, 1, 63, 2, 128, 17});
-        }
+    const simdforms::CScopedForm inForce(Form());
+    for (const auto& [name, signal] : ReferenceSignals()) {
+        CChorus vectors(CChorus::kDefaultLength, kHostRate, Channel(), nullptr, m_Record.get(), ChainLFO<CChorusLFO>());
+        CChorus reference(CChorus::kDefaultLength, kHostRate, Channel(), nullptr, m_Record.get(),
+                          ChainLFO<CChorusLFO>());
+        vectors.PrepareMemory();
+        reference.PrepareMemory();
+        SCOPED_TRACE(name);
+        ExpectTheReferenceBits(vectors, reference, signal, {64, 1, 63, 2, 128, 17});
     }
 }
 

@@ -8,6 +8,7 @@
 #include "dsp/filters_effects/CDistortionEffect.h"
 #include "foundation/EffectChunks.h"
 #include "tests/dsp/EffectTestFixture.h"
+#include "tests/support/FormTests.h"
 
 namespace {
 
@@ -124,8 +125,11 @@ TEST_F(DistortionTest, ANonZeroTypeWordTurnsTheFirstPreFilterIntoAHighPass) {
 
 // Left and right side by side give the bits of the frame-by-frame form, for tone filters of both
 // kinds, a drive past the curve's ends, the envelope bias and a mix that ramps between blocks of
-// odd and even lengths, over every reference signal.
-TEST_F(DistortionTest, TheLanesGiveTheBitsOfTheFrameByFrameForm) {
+// odd and even lengths, over every reference signal, in each form.
+class DistortionFormTest : public formtests::TFormTest<DistortionTest> {};
+MIROVEL_FORM_TESTS(DistortionFormTest);
+
+TEST_P(DistortionFormTest, TheLanesGiveTheBitsOfTheFrameByFrameForm) {
     SDistortionEffectChunk& r = *m_Record;
     r.m_PreFilters.m_Bands[0].m_nType = 128;  // high-pass
     r.m_PreFilters.m_Bands[0].m_Frequency.m_nValue = 3000;
@@ -141,16 +145,14 @@ TEST_F(DistortionTest, TheLanesGiveTheBitsOfTheFrameByFrameForm) {
     for (int k = 0; k < 1026; ++k) curve[k] = std::sin(0.37f * static_cast<float>(k)) / 4096.0f;
     const std::unique_ptr<CChannelInterface> other = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
     const int32_t mixes[] = {16256, 5000, 5000, 0, 11111, 16256};
-    for (const bool wide : {true, false}) {
-        for (const auto& [name, signal] : ReferenceSignals()) {
-            CDistortionEffect lanes(kHostRate, Channel(), nullptr, m_Record.get());
-            lanes.UseWideLanes(wide);
-            CDistortionEffect reference(kHostRate, other->GetRenderContext(), nullptr, m_Record.get());
-            SCOPED_TRACE(::testing::Message() << name << (wide ? ", AVX2 build" : ", SSE2 base"));
-            ExpectTheReferenceBits(lanes, reference, signal, {64, 1, 63, 2, 128, 17},
-                                   [&](int block) { r.m_Mix.m_nValue = mixes[block % 6]; });
-            EXPECT_EQ(std::bit_cast<uint32_t>(lanes.GetEnvelope()), std::bit_cast<uint32_t>(reference.GetEnvelope()));
-        }
+    const simdforms::CScopedForm inForce(Form());
+    for (const auto& [name, signal] : ReferenceSignals()) {
+        CDistortionEffect lanes(kHostRate, Channel(), nullptr, m_Record.get());
+        CDistortionEffect reference(kHostRate, other->GetRenderContext(), nullptr, m_Record.get());
+        SCOPED_TRACE(name);
+        ExpectTheReferenceBits(lanes, reference, signal, {64, 1, 63, 2, 128, 17},
+                               [&](int block) { r.m_Mix.m_nValue = mixes[block % 6]; });
+        EXPECT_EQ(std::bit_cast<uint32_t>(lanes.GetEnvelope()), std::bit_cast<uint32_t>(reference.GetEnvelope()));
     }
 }
 

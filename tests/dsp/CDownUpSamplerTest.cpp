@@ -11,6 +11,7 @@
 #include "dsp/filters_effects/CSIMDHelpers.h"
 #include "dsp/oscillators/CDownSampler.h"
 #include "dsp/oscillators/CUpSampler.h"
+#include "tests/support/FormTests.h"
 
 namespace {
 
@@ -50,18 +51,19 @@ TEST(CDownSamplerTest, DCGainAtEachRatioIsTheUnnormalisedCoefficientSum) {
 
 // Blocks too short for four frames at once go frame by frame; longer ones sum four frames
 // together wherever the history does not wrap, two frames to an AVX2 register where the processor
-// has it or four lanes a frame. All give the same bits at every ratio.
-TEST(CDownSamplerTest, FramesSummedFourAtATimeGiveTheBitsOfFramesSummedOneByOne) {
+// has it or four lanes a frame. All give the same bits at every ratio, in each form.
+class DownSamplerFormTest : public formtests::TFormTest<> {};
+MIROVEL_FORM_TESTS(DownSamplerFormTest);
+
+TEST_P(DownSamplerFormTest, FramesSummedFourAtATimeGiveTheBitsOfFramesSummedOneByOne) {
+    const simdforms::CScopedForm inForce(Form());
     const struct {
         int ratio;
         int taps;
-        bool wide;
-    } cases[] = {{2, 32, true}, {2, 64, true}, {3, 128, true}, {4, 64, true}, {2, 64, false}, {3, 128, false}};
+    } cases[] = {{2, 32}, {2, 64}, {3, 128}, {4, 64}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "ratio " << c.ratio << ", " << c.taps << " taps"
-                                        << (c.wide ? ", wide" : ""));
+        SCOPED_TRACE(testing::Message() << "ratio " << c.ratio << ", " << c.taps << " taps");
         CDownSampler single(nullptr, 2, 2048, 32), grouped(nullptr, 2, 2048, 32);
-        grouped.UseWideSums(c.wide);
         for (CDownSampler* d : {&single, &grouped}) {
             ASSERT_TRUE(d->SetDownSampleRatio(c.ratio, c.taps));
             d->Reset();

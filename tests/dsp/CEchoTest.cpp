@@ -6,6 +6,7 @@
 #include "dsp/filters_effects/CEcho.h"
 #include "foundation/EffectChunks.h"
 #include "tests/dsp/EffectTestFixture.h"
+#include "tests/support/FormTests.h"
 
 namespace {
 
@@ -165,8 +166,11 @@ TEST_F(EchoTest, EchoTimeHoldsAcrossTheWrapOfAnOddLine) {
 
 // The two lines side by side give the bits of the frame-by-frame form in both modes, with delays
 // of none, of less than a block and of more, both kinds of filter, a placement off the centre and
-// blocks of odd and even lengths, over every reference signal.
-TEST_F(EchoTest, TheLanesGiveTheBitsOfTheFrameByFrameForm) {
+// blocks of odd and even lengths, over every reference signal, in each form.
+class EchoFormTest : public formtests::TFormTest<EchoTest> {};
+MIROVEL_FORM_TESTS(EchoFormTest);
+
+TEST_P(EchoFormTest, TheLanesGiveTheBitsOfTheFrameByFrameForm) {
     SEchoChunk& r = *m_Record;
     r.m_Feedback.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableDoubleSided, 0.9f);
     r.m_Mix.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableLinear, 0.6f);
@@ -177,23 +181,18 @@ TEST_F(EchoTest, TheLanesGiveTheBitsOfTheFrameByFrameForm) {
     r.m_Centre.m_nValue = 6000;
     const std::unique_ptr<CChannelInterface> other = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
     const struct { int32_t left, right; } times[] = {{0, 3}, {40, 7}, {0, 0}};
-    // Stereo lanes in the AVX2 build (where the processor has it) and in the SSE2 base.
-    const struct {
-        int pingPong;
-        bool wide;
-    } modes[] = {{0, true}, {0, false}, {1, true}};
-    for (const auto& mode : modes) {
+    const simdforms::CScopedForm inForce(Form());
+    for (const int pingPong : {0, 1}) {
         for (const auto& t : times) {
-            r.m_nPingPong = mode.pingPong;
+            r.m_nPingPong = pingPong;
             SetTimes(t.left, t.right);
             for (const auto& [name, signal] : ReferenceSignals()) {
                 CEcho lanes(kHostRate, Channel(), nullptr, m_Record.get());
-                lanes.UseWideLanes(mode.wide);
                 CEcho reference(kHostRate, other->GetRenderContext(), nullptr, m_Record.get());
                 lanes.PrepareMemory();
                 reference.PrepareMemory();
-                SCOPED_TRACE(testing::Message() << name << ", ping-pong " << mode.pingPong << ", times " << t.left
-                                                << " " << t.right << (mode.wide ? "" : ", SSE2 base"));
+                SCOPED_TRACE(testing::Message()
+                             << name << ", ping-pong " << pingPong << ", times " << t.left << " " << t.right);
                 ExpectTheReferenceBits(lanes, reference, signal, {64, 1, 63, 2, 128, 17});
                 EXPECT_EQ(lanes.GetWritePosition(), reference.GetWritePosition());
             }

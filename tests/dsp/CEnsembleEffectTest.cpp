@@ -14,6 +14,7 @@
 #include "engine/CChannelInterface.h"
 #include "foundation/EffectChunks.h"
 #include "tests/dsp/ModulationEffectFixture.h"
+#include "tests/support/FormTests.h"
 
 namespace {
 
@@ -133,9 +134,12 @@ TEST_F(EnsembleTest, MixZeroPassesTheInputAndTheFirstBlockAfterResetIsAtTheTarge
     for (int i = 0; i < 8; ++i) EXPECT_GT(m_pEffect->GetPreviousDelay(i), 0.0) << i;
 }
 
-// Eight frames at a time with AVX2 (where the processor has it) give the bits of four at a time,
+class EnsembleFormTest : public formtests::TFormTest<EnsembleTest> {};
+MIROVEL_FORM_TESTS(EnsembleFormTest);
+
+// Each form (eight frames at a time with AVX2) gives the bits of the base's four at a time,
 // through every voice's sweeping delay, in blocks that leave four frames over.
-TEST_F(EnsembleTest, EightFramesAtATimeGiveTheBitsOfFour) {
+TEST_P(EnsembleFormTest, EachFormGivesTheBitsOfTheBase) {
     m_Record->m_nVoices = 6 * 128;
     m_Record->m_LFO1DelayDepth.m_nValue = 16256;
     m_Record->m_LFO1Rate.m_nValue = 12000;
@@ -143,16 +147,15 @@ TEST_F(EnsembleTest, EightFramesAtATimeGiveTheBitsOfFour) {
     m_Record->m_nFiltersOn = 1;
     // A channel of its own: the effects draw the anti-denormal noise from their channel's cursor.
     const auto channel = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
-    CEnsembleEffect four(kHostRate, channel->GetRenderContext(), nullptr, m_Record.get());
-    four.PrepareMemory();
-    four.UseWideFrames(false);
+    CEnsembleEffect base(kHostRate, channel->GetRenderContext(), nullptr, m_Record.get());
+    base.PrepareMemory();
     const SStereo in = Noise(kBlock * 200, 0.7f);
-    ExpectTheSameBits(*m_pEffect, four, in);
+    ExpectTheSameBits(*m_pEffect, Form(), base, in);
 }
 
-// Eight frames a vector (with AVX2, where the processor has it) and four against the frames one
-// at a time, over the reference signals, with both LFOs moving every voice's delay.
-TEST_F(EnsembleTest, VectorsOfFramesGiveTheBitsOfTheFramesOneAtATime) {
+// Vectors of frames in each form against the frames one at a time, over the reference signals,
+// with both LFOs moving every voice's delay.
+TEST_P(EnsembleFormTest, VectorsOfFramesGiveTheBitsOfTheFramesOneAtATime) {
     SEnsembleEffectChunk& r = *m_Record;
     r.m_nVoices = 6 * 128;
     r.m_LFO1DelayDepth.m_nValue = 16256;
@@ -162,16 +165,14 @@ TEST_F(EnsembleTest, VectorsOfFramesGiveTheBitsOfTheFramesOneAtATime) {
     r.m_nFiltersOn = 1;
     r.m_Mix.m_nValue = 11000;
     const auto other = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
-    for (const bool wide : {true, false}) {
-        for (const auto& [name, signal] : ReferenceSignals()) {
-            CEnsembleEffect vectors(kHostRate, Channel(), nullptr, m_Record.get());
-            CEnsembleEffect reference(kHostRate, other->GetRenderContext(), nullptr, m_Record.get());
-            vectors.PrepareMemory();
-            reference.PrepareMemory();
-            vectors.UseWideFrames(wide);
-            SCOPED_TRACE(::testing::Message() << name << (wide ? "" : ", four frames a vector"));
-            ExpectTheReferenceBits(vectors, reference, signal, {64, 1, 63, 2, 128, 17});
-        }
+    const simdforms::CScopedForm inForce(Form());
+    for (const auto& [name, signal] : ReferenceSignals()) {
+        CEnsembleEffect vectors(kHostRate, Channel(), nullptr, m_Record.get());
+        CEnsembleEffect reference(kHostRate, other->GetRenderContext(), nullptr, m_Record.get());
+        vectors.PrepareMemory();
+        reference.PrepareMemory();
+        SCOPED_TRACE(name);
+        ExpectTheReferenceBits(vectors, reference, signal, {64, 1, 63, 2, 128, 17});
     }
 }
 

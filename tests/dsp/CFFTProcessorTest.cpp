@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dsp/oscillators/CFFTProcessor.h"
+#include "tests/support/FormTests.h"
 
 namespace {
 
@@ -72,34 +73,35 @@ std::vector<SComplexNumber> ScalarTransform(std::vector<SComplexNumber> x, bool 
     return out;
 }
 
-// Four butterflies at a time with AVX2 (where the processor has it) and two at a time alike.
-TEST(FFTProcessor, BothDirectionsGiveTheBitsOfTheScalarButterflies) {
-    for (const bool wide : {true, false})
-        for (int n : {4, 8, 16, 64, 2048, 4096}) {
-            std::vector<SComplexNumber> x(n);
-            uint32_t r = 5;
-            for (auto& v : x) {
-                r = r * 196314165u + 907633515u;
-                v.re = static_cast<float>(static_cast<int32_t>(r)) / 2147483648.0f;
-                r = r * 196314165u + 907633515u;
-                v.im = static_cast<float>(static_cast<int32_t>(r)) / 2147483648.0f;
-            }
-            CFFTProcessor fft(n);
-            fft.UseWideStages(wide);
-            std::vector<SComplexNumber> work = x, forward(n);
-            fft.DecimationInFrequencyFFT(work.data(), forward.data());
-            const std::vector<SComplexNumber> expected = ScalarTransform(x, true);
-            for (int i = 0; i < n; ++i) {
-                ASSERT_EQ(forward[i].re, expected[i].re) << n << " bin " << i << (wide ? " wide" : "");
-                ASSERT_EQ(forward[i].im, expected[i].im) << n << " bin " << i << (wide ? " wide" : "");
-            }
-            work = x;
-            std::vector<float> inverse(n);
-            fft.DecimationInFrequencyIFFT(work.data(), inverse.data());
-            const std::vector<SComplexNumber> back = ScalarTransform(x, false);
-            for (int i = 0; i < n; ++i)
-                ASSERT_EQ(inverse[i], back[i].re) << n << " sample " << i << (wide ? " wide" : "");
+// In each form: four butterflies at a time with AVX2 and two at a time in the base alike.
+class FFTProcessorFormTest : public formtests::TFormTest<> {};
+MIROVEL_FORM_TESTS(FFTProcessorFormTest);
+
+TEST_P(FFTProcessorFormTest, BothDirectionsGiveTheBitsOfTheScalarButterflies) {
+    const simdforms::CScopedForm inForce(Form());
+    for (int n : {4, 8, 16, 64, 2048, 4096}) {
+        std::vector<SComplexNumber> x(n);
+        uint32_t r = 5;
+        for (auto& v : x) {
+            r = r * 196314165u + 907633515u;
+            v.re = static_cast<float>(static_cast<int32_t>(r)) / 2147483648.0f;
+            r = r * 196314165u + 907633515u;
+            v.im = static_cast<float>(static_cast<int32_t>(r)) / 2147483648.0f;
         }
+        CFFTProcessor fft(n);
+        std::vector<SComplexNumber> work = x, forward(n);
+        fft.DecimationInFrequencyFFT(work.data(), forward.data());
+        const std::vector<SComplexNumber> expected = ScalarTransform(x, true);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(forward[i].re, expected[i].re) << n << " bin " << i;
+            ASSERT_EQ(forward[i].im, expected[i].im) << n << " bin " << i;
+        }
+        work = x;
+        std::vector<float> inverse(n);
+        fft.DecimationInFrequencyIFFT(work.data(), inverse.data());
+        const std::vector<SComplexNumber> back = ScalarTransform(x, false);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(inverse[i], back[i].re) << n << " sample " << i;
+    }
 }
 
 TEST(FFTProcessor, LowpassWithUnitGainsReturnsTheCycle) {

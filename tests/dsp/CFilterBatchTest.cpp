@@ -10,6 +10,7 @@
 #include "FilterTestSupport.h"
 #include "dsp/filters_effects/CFilterBatch.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
+#include "tests/support/FormTests.h"
 
 namespace {
 
@@ -101,7 +102,10 @@ void ExpectSameBits(const std::vector<float>& a, const std::vector<float>& b, co
     }
 }
 
-TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
+class FilterBatchFormTest : public formtests::TFormTest<> {};
+MIROVEL_FORM_TESTS(FilterBatchFormTest);
+
+TEST_P(FilterBatchFormTest, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
     const STables t = BuildTables(44100, 2);
     // Voice v's filter k reads its noise from 2 (v + k) floats in.
     const std::vector<float> noise = DenormalNoise(2 * kFrames + 2 * (CFilterBatch::kVoices + 1));
@@ -164,89 +168,76 @@ TEST(FilterBatch, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         {"ladder basic beside normal, settings shared", Models::LadderBasic, Models::LadderNormal, kSideBySide, false,
          false, true},
     };
-    // Groups of more than eight run in one vector where the processor has AVX-512, else the
-    // ladder's in two AVX vectors side by side and the others' in vectors of eight or four; where
-    // the processor has AVX2, the tanh-table models' eights read their tables with its gathers,
-    // and their groups of more than eight run in two vectors side by side, else they read with
-    // loads: each width and each read must give the same bits.
-    struct SRestoreLanes {
-        bool widest = Models::UseWidestLanes(true);
-        bool gathered = Models::UseGatheredLanes(true);
-        ~SRestoreLanes() {
-            Models::UseWidestLanes(widest);
-            Models::UseGatheredLanes(gathered);
-        }
-    } restore;
-    for (const auto& [widest, gathered] : {std::pair{true, true}, std::pair{false, true}, std::pair{false, false}}) {
-        Models::UseWidestLanes(widest);
-        Models::UseGatheredLanes(gathered);
-        for (const auto& c : cases) {
-            for (int voices = 1; voices <= CFilterBatch::kVoices; ++voices) {
-                SCOPED_TRACE(testing::Message() << c.name << ", " << voices << " voices"
-                                                << (widest && Models::HasWidestLanes() ? ", AVX-512" : "")
-                                                << (gathered ? "" : ", no gathers"));
-                CFilterBatch batch;
-                // The states run on over three blocks, so that every block starts where the last ended.
-                std::vector<SVoiceRig> alone, grouped;
-                const SVoiceRig first = MakeVoice(t, noise, 0, 0);
+    // In each form: groups of more than eight in one AVX-512 vector, else the ladder's in two AVX
+    // vectors side by side and the others' in vectors of eight or four; with AVX2, the
+    // tanh-table models' eights read their tables with its gathers and their groups of more than
+    // eight run in two vectors side by side; with AVX alone they read with loads; in the base,
+    // four lanes. Each must give the bits of the blocks filtered alone.
+    const simdforms::CScopedForm inForce(Form());
+    for (const auto& c : cases) {
+        for (int voices = 1; voices <= CFilterBatch::kVoices; ++voices) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << voices << " voices");
+            CFilterBatch batch;
+            // The states run on over three blocks, so that every block starts where the last ended.
+            std::vector<SVoiceRig> alone, grouped;
+            const SVoiceRig first = MakeVoice(t, noise, 0, 0);
+            for (int v = 0; v < voices; ++v) {
+                alone.push_back(MakeVoice(t, noise, v, 0));
+                grouped.push_back(MakeVoice(t, noise, v, 0));
+                if (c.sharedSettings) {
+                    ShareSettings(alone.back(), first);
+                    ShareSettings(grouped.back(), first);
+                }
+            }
+            for (std::vector<SVoiceRig>* rigs : {&alone, &grouped}) {
+                for (SVoiceRig& r : *rigs) {
+                    r.Wire(c.wiring);
+                    if (c.unsaturated) r.blocks[0].m_fSaturation = r.blocks[1].m_fSaturation = 0.0f;
+                }
+            }
+            for (int block = 0; block < 3; ++block) {
                 for (int v = 0; v < voices; ++v) {
-                    alone.push_back(MakeVoice(t, noise, v, 0));
-                    grouped.push_back(MakeVoice(t, noise, v, 0));
-                    if (c.sharedSettings) {
-                        ShareSettings(alone.back(), first);
-                        ShareSettings(grouped.back(), first);
-                    }
-                }
-                for (std::vector<SVoiceRig>* rigs : {&alone, &grouped}) {
-                    for (SVoiceRig& r : *rigs) {
-                        r.Wire(c.wiring);
-                        if (c.unsaturated) r.blocks[0].m_fSaturation = r.blocks[1].m_fSaturation = 0.0f;
-                    }
-                }
-                for (int block = 0; block < 3; ++block) {
-                    for (int v = 0; v < voices; ++v) {
-                        // Voice 2 has one filter only: its round-two slot stays empty.
-                        const int filters = v == 2 && !c.everySecondAdds ? 1 : 2;
-                        SVoiceRig fresh = MakeVoice(t, noise, v, block);
-                        if (c.sharedSettings) ShareSettings(fresh, MakeVoice(t, noise, 0, block));
-                        for (SVoiceRig* r : {&alone[static_cast<size_t>(v)], &grouped[static_cast<size_t>(v)]}) {
-                            std::copy(fresh.input.begin(), fresh.input.end(), r->input.begin());
-                            for (int k = 0; k < 2; ++k) {
-                                SZeroDelayFilterBlock& b = r->blocks[k];
-                                b.m_nCutoffStart = fresh.blocks[k].m_nCutoffStart;
-                                b.m_nCutoffStep = fresh.blocks[k].m_nCutoffStep;
-                                if (c.slowSweeps) b.m_nCutoffStep = 37 * ((v + k) % 4);
-                                b.m_fResonance = fresh.blocks[k].m_fResonance;
-                                r->add[k] = fresh.add[k];
-                            }
-                            if (c.everySecondAdds) {
-                                r->add[0] = (v + block) % 3 == 0;
-                                r->add[1] = v != 1 || block != 2;
-                            }
-                        }
-                        SVoiceRig& a = alone[static_cast<size_t>(v)];
-                        c.first(a.blocks[0], a.add[0]);
-                        if (filters == 2) c.second(a.blocks[1], a.add[1]);
-                        SVoiceRig& g = grouped[static_cast<size_t>(v)];
-                        batch.SetVoice(v);
-                        batch.Queue(g.blocks[0], c.first, g.add[0]);
-                        if (filters == 2) batch.Queue(g.blocks[1], c.second, g.add[1]);
-                    }
-                    EXPECT_FALSE(batch.IsEmpty());
-                    batch.Run();
-                    EXPECT_TRUE(batch.IsEmpty());
-                    for (int v = 0; v < voices; ++v) {
-                        const SVoiceRig& a = alone[static_cast<size_t>(v)];
-                        const SVoiceRig& g = grouped[static_cast<size_t>(v)];
-                        ExpectSameBits(a.first, g.first, "first output");
-                        ExpectSameBits(a.second, g.second, "second output");
+                    // Voice 2 has one filter only: its round-two slot stays empty.
+                    const int filters = v == 2 && !c.everySecondAdds ? 1 : 2;
+                    SVoiceRig fresh = MakeVoice(t, noise, v, block);
+                    if (c.sharedSettings) ShareSettings(fresh, MakeVoice(t, noise, 0, block));
+                    for (SVoiceRig* r : {&alone[static_cast<size_t>(v)], &grouped[static_cast<size_t>(v)]}) {
+                        std::copy(fresh.input.begin(), fresh.input.end(), r->input.begin());
                         for (int k = 0; k < 2; ++k) {
-                            for (int side = 0; side < 2; ++side) {
-                                for (int s = 0; s < 4; ++s) {
-                                    ASSERT_EQ(std::bit_cast<uint32_t>(a.states[k][side][s]),
-                                              std::bit_cast<uint32_t>(g.states[k][side][s]))
-                                        << "voice " << v << " filter " << k << " state " << s;
-                                }
+                            SZeroDelayFilterBlock& b = r->blocks[k];
+                            b.m_nCutoffStart = fresh.blocks[k].m_nCutoffStart;
+                            b.m_nCutoffStep = fresh.blocks[k].m_nCutoffStep;
+                            if (c.slowSweeps) b.m_nCutoffStep = 37 * ((v + k) % 4);
+                            b.m_fResonance = fresh.blocks[k].m_fResonance;
+                            r->add[k] = fresh.add[k];
+                        }
+                        if (c.everySecondAdds) {
+                            r->add[0] = (v + block) % 3 == 0;
+                            r->add[1] = v != 1 || block != 2;
+                        }
+                    }
+                    SVoiceRig& a = alone[static_cast<size_t>(v)];
+                    c.first(a.blocks[0], a.add[0]);
+                    if (filters == 2) c.second(a.blocks[1], a.add[1]);
+                    SVoiceRig& g = grouped[static_cast<size_t>(v)];
+                    batch.SetVoice(v);
+                    batch.Queue(g.blocks[0], c.first, g.add[0]);
+                    if (filters == 2) batch.Queue(g.blocks[1], c.second, g.add[1]);
+                }
+                EXPECT_FALSE(batch.IsEmpty());
+                batch.Run();
+                EXPECT_TRUE(batch.IsEmpty());
+                for (int v = 0; v < voices; ++v) {
+                    const SVoiceRig& a = alone[static_cast<size_t>(v)];
+                    const SVoiceRig& g = grouped[static_cast<size_t>(v)];
+                    ExpectSameBits(a.first, g.first, "first output");
+                    ExpectSameBits(a.second, g.second, "second output");
+                    for (int k = 0; k < 2; ++k) {
+                        for (int side = 0; side < 2; ++side) {
+                            for (int s = 0; s < 4; ++s) {
+                                ASSERT_EQ(std::bit_cast<uint32_t>(a.states[k][side][s]),
+                                          std::bit_cast<uint32_t>(g.states[k][side][s]))
+                                    << "voice " << v << " filter " << k << " state " << s;
                             }
                         }
                     }

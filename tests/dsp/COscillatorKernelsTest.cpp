@@ -16,6 +16,7 @@
 #include "dsp/oscillators/SComplexNumber.h"
 #include "dsp/oscillators/eOscRuntimeAlgorithms.h"
 #include "engine/EngineTestFixture.h"
+#include "tests/support/FormTests.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void ExpectReadThenMix(const SOscillatorReadBlock& block, int n, bool add, int f
     heldA = samples[static_cast<size_t>(n)];
     std::fill(samples.begin(), samples.end(), -5.0f);
     COscillatorKernels::RenderMixStereo(b, phases.data(), samples.data(), heldB, outB.data(), n, gL, dL, gR, dR, add);
-    if (fused >= 0 && __builtin_cpu_supports("avx2")) {
+    if (fused >= 0 && simdforms::Runs(eKernelFamily::kOscillatorReads, eSimdForm::kAvx2)) {
         EXPECT_EQ(samples[0] == -5.0f && samples[static_cast<size_t>(n)] == -5.0f, fused == 1) << "fused";
     }
     for (size_t k = 0; k < outA.size(); ++k) ASSERT_EQ(outA[k], outB[k]) << "value " << k;
@@ -87,11 +88,8 @@ void ExpectReadThenMix(const SOscillatorReadBlock& block, int n, bool add, int f
     EXPECT_EQ(a.m_nPhase, b.m_nPhase);
 }
 
-// Switches the AVX-512 forms on or off for a test and back as they were after it.
-struct SRestoreWidest {
-    bool was = COscillatorKernels::UseWidestReads(true);
-    ~SRestoreWidest() { COscillatorKernels::UseWidestReads(was); }
-};
+class OscillatorKernelsFormTest : public formtests::TFormTest<OscillatorKernelsTest> {};
+MIROVEL_FORM_TESTS(OscillatorKernelsFormTest);
 
 // Reading a block and mixing it one frame late into a stereo target gives the bits of the read
 // followed by the mix, whichever way it goes (from phase to mix in registers where the processor
@@ -101,26 +99,21 @@ struct SRestoreWidest {
 // frame, with the last block's level held where it lies too close to the target for a step
 // (0x2C11E beside 0x2C123, and either side of it less than a ramp away) and moving from a ramp
 // away on; a block the plain read does not serve goes the long way.
-TEST_F(OscillatorKernelsTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
+TEST_P(OscillatorKernelsFormTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
     const float* saw = Levels(3);
-    SRestoreWidest restore;
-    for (const bool widest : {false, true}) {
-        COscillatorKernels::UseWidestReads(widest);
-        for (const int n : {1, 2, 8, 9, 10, 15, 16, 17, 18, 32, 33, 63, 64, COscillatorKernels::kMaxFrames}) {
-            for (const bool add : {false, true}) {
-                for (const int32_t incrementStep : {0, 41, -2345678}) {
-                    for (const int32_t previous :
-                         {0, 0x2C123, 0x2C11E, 0x10000, 0x2C123 - n + 1, 0x2C123 - n, 0x2C123 + n - 1, 0x2C123 + n}) {
-                        SCOPED_TRACE(testing::Message()
-                                     << n << " frames, add " << add << ", increment step " << incrementStep
-                                     << ", previous level " << previous
-                                     << (widest && COscillatorKernels::HasWidestReads() ? ", AVX-512" : ""));
-                        const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
-                        SOscillatorReadBlock a = Plain(saw, n, phase, 0x00B3C5 + 131 * n, 0x2C123);
-                        a.m_nIncrementStep = incrementStep;
-                        a.m_nPrevLevel[1] = previous;
-                        ExpectReadThenMix(a, n, add);
-                    }
+    const simdforms::CScopedForm inForce(Form());
+    for (const int n : {1, 2, 8, 9, 10, 15, 16, 17, 18, 32, 33, 63, 64, COscillatorKernels::kMaxFrames}) {
+        for (const bool add : {false, true}) {
+            for (const int32_t incrementStep : {0, 41, -2345678}) {
+                for (const int32_t previous :
+                     {0, 0x2C123, 0x2C11E, 0x10000, 0x2C123 - n + 1, 0x2C123 - n, 0x2C123 + n - 1, 0x2C123 + n}) {
+                    SCOPED_TRACE(testing::Message() << n << " frames, add " << add << ", increment step "
+                                                    << incrementStep << ", previous level " << previous);
+                    const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
+                    SOscillatorReadBlock a = Plain(saw, n, phase, 0x00B3C5 + 131 * n, 0x2C123);
+                    a.m_nIncrementStep = incrementStep;
+                    a.m_nPrevLevel[1] = previous;
+                    ExpectReadThenMix(a, n, add);
                 }
             }
         }
@@ -133,44 +126,42 @@ TEST_F(OscillatorKernelsTest, ReadAndMixGiveTheBitsOfTheReadThenTheMix) {
 // form the processor has, at lengths around both strides, writing and adding, the increment
 // ramping, and the last block's level held, too close to move, or a ramp away (which the block
 // renders the long way); HeldMixFor offers no form past kMaxFrames or without steps.
-TEST_F(OscillatorKernelsTest, ASingleLevelBlockRenderedFromItsValuesIsTheReadBlocksRender) {
+TEST_P(OscillatorKernelsFormTest, ASingleLevelBlockRenderedFromItsValuesIsTheReadBlocksRender) {
     const float* saw = Levels(3);
-    SRestoreWidest restore;
+    const simdforms::CScopedForm inForce(Form());
     EXPECT_EQ(COscillatorKernels::HeldMixFor(0), nullptr);
     EXPECT_EQ(COscillatorKernels::HeldMixFor(COscillatorKernels::kMaxFrames + 1), nullptr);
-    EXPECT_EQ(COscillatorKernels::HeldMixFor(1) != nullptr, __builtin_cpu_supports("avx2") != 0);
-    for (const bool widest : {false, true}) {
-        COscillatorKernels::UseWidestReads(widest);
-        for (const int n : {1, 2, 7, 8, 9, 16, 17, 33, 64, 127, 128}) {
-            const COscillatorKernels::HeldMixForm form = COscillatorKernels::HeldMixFor(n);
-            if (form == nullptr) continue;
-            for (const bool add : {false, true}) {
-                for (const int32_t incrementStep : {0, 41, -2345678}) {
-                    for (const int32_t previous : {0, 0x2C123, 0x2C123 - n + 1, 0x2C123 + n - 1, 0x2C123 + n}) {
-                        SCOPED_TRACE(testing::Message() << n << " frames, add " << add << ", increment step "
-                                                        << incrementStep << ", previous level " << previous);
-                        const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
-                        const int32_t increment = 0x00B3C5 + 131 * n;
-                        int32_t level = 0;
-                        const bool holds = COscillatorKernels::HoldsSingleLevel(0x2C123, previous, n, level);
-                        EXPECT_EQ(holds, previous != 0x2C123 + n);
-                        if (!holds) continue;
-                        SOscillatorReadBlock b = Plain(saw, n, phase, increment, 0x2C123);
-                        b.m_nIncrementStep = incrementStep;
-                        b.m_nPrevLevel[1] = previous;
-                        std::vector<float> outA(2 * static_cast<size_t>(n)), outB(outA.size());
-                        for (size_t k = 0; k < outA.size(); ++k) outA[k] = outB[k] = 0.01f * static_cast<float>(k % 7);
-                        std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames + 1);
-                        std::vector<float> samples(COscillatorKernels::kMaxFrames + 1);
-                        const float gL = 0.7f, dL = -0.0011f, gR = 0.3f, dR = 0.0007f;
-                        float heldA = 0.125f, heldB = 0.125f;
-                        COscillatorKernels::RenderMixStereo(b, phases.data(), samples.data(), heldA, outA.data(), n, gL,
-                                                            dL, gR, dR, add);
-                        form(saw, level, phase, increment, incrementStep, heldB, outB.data(), n, gL, dL, gR, dR, add);
-                        for (size_t k = 0; k < outA.size(); ++k) ASSERT_EQ(outA[k], outB[k]) << "value " << k;
-                        EXPECT_EQ(heldA, heldB);
-                        EXPECT_EQ(b.m_nPhase, COscillatorKernels::AdvancePhase(phase, increment, incrementStep, n));
-                    }
+    EXPECT_EQ(COscillatorKernels::HeldMixFor(1) != nullptr,
+              simdforms::Runs(eKernelFamily::kOscillatorReads, eSimdForm::kAvx2));
+    for (const int n : {1, 2, 7, 8, 9, 16, 17, 33, 64, 127, 128}) {
+        const COscillatorKernels::HeldMixForm form = COscillatorKernels::HeldMixFor(n);
+        if (form == nullptr) continue;
+        for (const bool add : {false, true}) {
+            for (const int32_t incrementStep : {0, 41, -2345678}) {
+                for (const int32_t previous : {0, 0x2C123, 0x2C123 - n + 1, 0x2C123 + n - 1, 0x2C123 + n}) {
+                    SCOPED_TRACE(testing::Message() << n << " frames, add " << add << ", increment step "
+                                                    << incrementStep << ", previous level " << previous);
+                    const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
+                    const int32_t increment = 0x00B3C5 + 131 * n;
+                    int32_t level = 0;
+                    const bool holds = COscillatorKernels::HoldsSingleLevel(0x2C123, previous, n, level);
+                    EXPECT_EQ(holds, previous != 0x2C123 + n);
+                    if (!holds) continue;
+                    SOscillatorReadBlock b = Plain(saw, n, phase, increment, 0x2C123);
+                    b.m_nIncrementStep = incrementStep;
+                    b.m_nPrevLevel[1] = previous;
+                    std::vector<float> outA(2 * static_cast<size_t>(n)), outB(outA.size());
+                    for (size_t k = 0; k < outA.size(); ++k) outA[k] = outB[k] = 0.01f * static_cast<float>(k % 7);
+                    std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames + 1);
+                    std::vector<float> samples(COscillatorKernels::kMaxFrames + 1);
+                    const float gL = 0.7f, dL = -0.0011f, gR = 0.3f, dR = 0.0007f;
+                    float heldA = 0.125f, heldB = 0.125f;
+                    COscillatorKernels::RenderMixStereo(b, phases.data(), samples.data(), heldA, outA.data(), n, gL, dL,
+                                                        gR, dR, add);
+                    form(saw, level, phase, increment, incrementStep, heldB, outB.data(), n, gL, dL, gR, dR, add);
+                    for (size_t k = 0; k < outA.size(); ++k) ASSERT_EQ(outA[k], outB[k]) << "value " << k;
+                    EXPECT_EQ(heldA, heldB);
+                    EXPECT_EQ(b.m_nPhase, COscillatorKernels::AdvancePhase(phase, increment, incrementStep, n));
                 }
             }
         }
@@ -181,9 +172,9 @@ TEST_F(OscillatorKernelsTest, ASingleLevelBlockRenderedFromItsValuesIsTheReadBlo
 // the level held, moving inside its table, or too close to move; the position held, moving
 // between one pair of frames, or moving on to the next pair; and a level that moves into the
 // next table (the long way).
-TEST_F(OscillatorKernelsTest, AWavetableReadAndMixGiveTheBitsOfTheReadThenTheMix) {
+TEST_P(OscillatorKernelsFormTest, AWavetableReadAndMixGiveTheBitsOfTheReadThenTheMix) {
     const float* const frames[] = {Levels(0), Levels(1), Levels(2), Levels(3)};
-    SRestoreWidest restore;
+    const simdforms::CScopedForm inForce(Form());
     struct SCase {
         int32_t m_nPrevLevel, m_nLevel, m_nPosition0, m_nPosition1;
     };
@@ -192,24 +183,20 @@ TEST_F(OscillatorKernelsTest, AWavetableReadAndMixGiveTheBitsOfTheReadThenTheMix
         {0x2C11E, 0x2C123, 0x4100, 0x4180}, {0x2C123, 0x2C123, 0x4100, 0x8100}, {0x2C123, 0x3C123, 0x4100, 0x4100},
         {0x1FF00, 0x20100, 0xBFFF, 0x8000},
     };
-    for (const bool widest : {false, true}) {
-        COscillatorKernels::UseWidestReads(widest);
-        for (const SCase& c : cases) {
-            for (const int n : {1, 2, 8, 9, 16, 17, 32, 33, 64, COscillatorKernels::kMaxFrames}) {
-                for (const bool add : {false, true}) {
-                    SCOPED_TRACE(testing::Message()
-                                 << n << " frames, add " << add << ", level " << c.m_nPrevLevel << " to " << c.m_nLevel
-                                 << ", position " << c.m_nPosition0 << " to " << c.m_nPosition1
-                                 << (widest && COscillatorKernels::HasWidestReads() ? ", AVX-512" : ""));
-                    const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
-                    SOscillatorReadBlock a = Plain(nullptr, n, phase, 0x00B3C5 + 131 * n, c.m_nLevel);
-                    a.m_nIncrementStep = 41;
-                    a.m_nPrevLevel[1] = c.m_nPrevLevel;
-                    a.m_pFrameLevels = frames;
-                    a.m_nPosition0 = c.m_nPosition0;
-                    a.m_nPosition1 = c.m_nPosition1;
-                    ExpectReadThenMix(a, n, add);
-                }
+    for (const SCase& c : cases) {
+        for (const int n : {1, 2, 8, 9, 16, 17, 32, 33, 64, COscillatorKernels::kMaxFrames}) {
+            for (const bool add : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << n << " frames, add " << add << ", level " << c.m_nPrevLevel << " to " << c.m_nLevel
+                             << ", position " << c.m_nPosition0 << " to " << c.m_nPosition1);
+                const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
+                SOscillatorReadBlock a = Plain(nullptr, n, phase, 0x00B3C5 + 131 * n, c.m_nLevel);
+                a.m_nIncrementStep = 41;
+                a.m_nPrevLevel[1] = c.m_nPrevLevel;
+                a.m_pFrameLevels = frames;
+                a.m_nPosition0 = c.m_nPosition0;
+                a.m_nPosition1 = c.m_nPosition1;
+                ExpectReadThenMix(a, n, add);
             }
         }
     }
@@ -222,9 +209,9 @@ TEST_F(OscillatorKernelsTest, AWavetableReadAndMixGiveTheBitsOfTheReadThenTheMix
 // a start of none, or one the form does not move (the first level but for the phase-shaped
 // difference, the third but for the three-level form), which reads the target; gains of either
 // sign and zero. A level that moves takes the long way.
-TEST_F(OscillatorKernelsTest, TwoAndThreeLevelReadAndMixGiveTheBitsOfTheReadThenTheMix) {
+TEST_P(OscillatorKernelsFormTest, TwoAndThreeLevelReadAndMixGiveTheBitsOfTheReadThenTheMix) {
     const float* saw = Levels(3);
-    SRestoreWidest restore;
+    const simdforms::CScopedForm inForce(Form());
     constexpr int kFar = 0x7000;  // a way longer than any ramp below: the level moves
     struct SCase {
         int runtime;
@@ -249,29 +236,25 @@ TEST_F(OscillatorKernelsTest, TwoAndThreeLevelReadAndMixGiveTheBitsOfTheReadThen
         {eOscRuntimeThreeLevels, {0x0FFFF, 0x10000, 0x7F8000}, {0, 0x10001, 0x7F8002}, {1.0f, 1.0f, 1.0f}, true, 2},
         {eOscRuntimeThreeLevels, {0x12F00, 0x5A000, 0x6C000}, {0, 0, 0x6C000 - kFar}, {0.3f, -0.6f, 0.9f}, false, 0},
     };
-    for (const bool widest : {false, true}) {
-        COscillatorKernels::UseWidestReads(widest);
-        for (const SCase& c : cases) {
-            for (const int n : {1, 8, 9, 32, 33, 64, COscillatorKernels::kMaxFrames}) {
-                for (const bool add : {false, true}) {
-                    for (const int32_t incrementStep : {0, -2345678}) {
-                        SCOPED_TRACE(testing::Message()
-                                     << "runtime " << c.runtime << ", levels " << c.m_nLevel[0] << " " << c.m_nLevel[1]
-                                     << " " << c.m_nLevel[2] << " from " << c.m_nPrevLevel[0] << " "
-                                     << c.m_nPrevLevel[1] << " " << c.m_nPrevLevel[2] << ", " << n << " frames, add "
-                                     << add << ", increment step " << incrementStep
-                                     << (widest && COscillatorKernels::HasWidestReads() ? ", AVX-512" : ""));
-                        const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
-                        SOscillatorReadBlock a = Plain(saw, n, phase, 0x00B3C5 + 131 * n, 0);
-                        a.m_nIncrementStep = incrementStep;
-                        a.m_nRuntime = c.runtime;
-                        for (int i = 0; i < 3; ++i) {
-                            a.m_nLevel[i] = c.m_nLevel[i];
-                            a.m_nPrevLevel[i] = c.m_nPrevLevel[i];
-                            a.m_fGain[i] = c.m_fGain[i];
-                        }
-                        ExpectReadThenMix(a, n, add, c.m_bFused && n > c.m_nClose ? 1 : 0);
+    for (const SCase& c : cases) {
+        for (const int n : {1, 8, 9, 32, 33, 64, COscillatorKernels::kMaxFrames}) {
+            for (const bool add : {false, true}) {
+                for (const int32_t incrementStep : {0, -2345678}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "runtime " << c.runtime << ", levels " << c.m_nLevel[0] << " " << c.m_nLevel[1]
+                                 << " " << c.m_nLevel[2] << " from " << c.m_nPrevLevel[0] << " " << c.m_nPrevLevel[1]
+                                 << " " << c.m_nPrevLevel[2] << ", " << n << " frames, add " << add
+                                 << ", increment step " << incrementStep);
+                    const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
+                    SOscillatorReadBlock a = Plain(saw, n, phase, 0x00B3C5 + 131 * n, 0);
+                    a.m_nIncrementStep = incrementStep;
+                    a.m_nRuntime = c.runtime;
+                    for (int i = 0; i < 3; ++i) {
+                        a.m_nLevel[i] = c.m_nLevel[i];
+                        a.m_nPrevLevel[i] = c.m_nPrevLevel[i];
+                        a.m_fGain[i] = c.m_fGain[i];
                     }
+                    ExpectReadThenMix(a, n, add, c.m_bFused && n > c.m_nClose ? 1 : 0);
                 }
             }
         }

@@ -7,6 +7,7 @@
 
 #include "dsp/oscillators/CReSampler.h"
 #include "dsp/oscillators/CWaveformGenerator.h"
+#include "tests/support/FormTests.h"
 
 namespace {
 
@@ -62,12 +63,14 @@ TEST(ReSampler, ResampledSineKeepsItsShape) {
 
 // Every output sample is the taps summed in order over the cycle read around its end: exactly,
 // whatever the output length (also lengths that leave a remainder) and the stride, on the
-// eight-output path (where the processor has it) and on the base.
-TEST(ReSampler, EachSampleIsItsTapsSummedInOrder) {
-    for (const auto& [taps, wide] :
-         {std::pair{8, true}, std::pair{16, true}, std::pair{32, true}, std::pair{16, false}, std::pair{32, false}}) {
+// eight-output path and on the base, in each form.
+class ReSamplerFormTest : public formtests::TFormTest<> {};
+MIROVEL_FORM_TESTS(ReSamplerFormTest);
+
+TEST_P(ReSamplerFormTest, EachSampleIsItsTapsSummedInOrder) {
+    const simdforms::CScopedForm inForce(Form());
+    for (const int taps : {8, 16, 32}) {
         CReSampler resampler(taps);
-        resampler.UseWideSums(wide);
         for (const auto& [from, to] : {std::pair{2048, 1449}, std::pair{600, 2047}, std::pair{2048, 59},
                                        std::pair{37, 2050}, std::pair{2048, 3}}) {
             std::vector<float> in(static_cast<size_t>(from) + 16);
@@ -89,7 +92,7 @@ TEST(ReSampler, EachSampleIsItsTapsSummedInOrder) {
                 float sum = 0.0f;
                 for (int j = 0; j < taps; ++j) sum += cycle[static_cast<size_t>((i + j) % from)] * row[j];
                 ASSERT_EQ(sum, out[2 * static_cast<size_t>(k)])
-                    << taps << " taps, " << from << " -> " << to << " at " << k << (wide ? " wide" : "");
+                    << taps << " taps, " << from << " -> " << to << " at " << k;
                 ASSERT_EQ(-9.0f, out[2 * static_cast<size_t>(k) + 1]);
                 position += step;
                 if (position > end) position -= end;

@@ -14,6 +14,7 @@
 #include "foundation/EffectChunks.h"
 #include "support/DecayMeasure.h"
 #include "tests/dsp/EffectTestFixture.h"
+#include "tests/support/FormTests.h"
 
 namespace {
 
@@ -129,10 +130,13 @@ TEST_F(ReverbTest, DelayMemoryCarriesTheLongestTapsAtHighRates) {
     EXPECT_GE(m_pEffect->GetCombSize(), static_cast<int>(0.0705 * CReverb::kMaxRunningRate));
 }
 
-// The taps, the diffusers and the late loops take AVX2's paths where the processor has it; the
-// base path must give the same bits, at every oversampling factor, through sweeping delays, with
+// The taps, the diffusers and the late loops in each form (AVX2's paths: chunks and gathers) give
+// the base path's bits, at every oversampling factor, through sweeping delays, with
 // reads that wrap around the rings inside a vector's frames.
-TEST_F(ReverbTest, TheGatheredLoopsGiveTheBasePathsBits) {
+class ReverbFormTest : public formtests::TFormTest<ReverbTest> {};
+MIROVEL_FORM_TESTS(ReverbFormTest);
+
+TEST_P(ReverbFormTest, EachFormGivesTheBasePathsBits) {
     // Blocks of whole groups of eight frames take the loops a chunk at a time (what a block holds
     // beyond its whole chunks in a half, a quarter and an eighth of one), the others the gathers
     // frame by frame.
@@ -152,7 +156,6 @@ TEST_F(ReverbTest, TheGatheredLoopsGiveTheBasePathsBits) {
                 const int rate = kHostRate * channels[path]->GetRenderContext()->GetOverSampleFactor();
                 effects[path] = std::make_unique<CReverb>(rate, channels[path]->GetRenderContext(), nullptr, &record);
                 effects[path]->PrepareMemory();
-                effects[path]->UseGatherReads(path == 0);
             }
             const SStereo in = Noise(kBlock * 60, 0.5f);
             // The size and the decay move between the halves, so the loops' delays sweep in blocks.
@@ -161,7 +164,10 @@ TEST_F(ReverbTest, TheGatheredLoopsGiveTheBasePathsBits) {
             for (int half = 0; half < 2; ++half) {
                 record.m_Size.m_nValue = settings[half][0];
                 record.m_Decay.m_nValue = settings[half][1];
-                for (int path = 0; path < 2; ++path) out[path][half] = RunEffect(*effects[path], in, block);
+                for (int path = 0; path < 2; ++path) {
+                    const simdforms::CScopedForm inForce(path == 0 ? Form() : eSimdForm::kSse2);
+                    out[path][half] = RunEffect(*effects[path], in, block);
+                }
             }
             EXPECT_GT(Peak(out[0][1].left, kBlock * 40), 1e-4f) << factor;
             for (int half = 0; half < 2; ++half) {

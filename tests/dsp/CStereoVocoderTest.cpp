@@ -12,6 +12,7 @@
 #include "dsp/filters_effects/CVocoder.h"
 #include "foundation/EffectChunks.h"
 #include "tests/dsp/EffectTestFixture.h"
+#include "tests/support/FormTests.h"
 
 namespace {
 
@@ -149,28 +150,30 @@ TEST_F(VocoderTest, OnlyBandwidthShiftAndRateRebuildTheCoefficients) {
     EXPECT_FALSE(v.CoefficientsBuilt());
 }
 
-// Bands run four to a vector give the bits of bands run one after the other: two vocoders on
-// channels of their own (the same noise), one held to the band-by-band form, over blocks whose
-// band levels, attack, release and lengths differ, a modulator apart from the carrier.
-// Eight bands to an AVX2 register (where the processor has it) and four to a vector alike.
-TEST_F(VocoderTest, BandsSideBySideGiveTheBitsOfBandsInTurn) {
+// Bands side by side in each form (eight to an AVX2 register) and four to a vector in the base
+// give the bits of bands run one after the other: vocoders on channels of their own (the same
+// noise), one held to the band-by-band arrangement, over blocks whose band levels, attack,
+// release and lengths differ, a modulator apart from the carrier.
+class VocoderFormTest : public formtests::TFormTest<VocoderTest> {};
+MIROVEL_FORM_TESTS(VocoderFormTest);
+
+TEST_P(VocoderFormTest, BandsSideBySideGiveTheBitsOfBandsInTurn) {
     // A channel each: the vocoders draw the anti-denormal noise from their channel's cursor.
     std::unique_ptr<CChannelInterface> other = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
     std::unique_ptr<CChannelInterface> third = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
     CVocoder together(kHostRate, Channel()), inTurn(kHostRate, other->GetRenderContext()),
         four(kHostRate, third->GetRenderContext());
-    four.UseWideBands(false);
     SVocoderChunk& r = *m_Record;
+    struct SRestore {
+        bool was = CVocoder::UseFourBands(true);
+        ~SRestore() { CVocoder::UseFourBands(was); }
+    } restore;
     r.m_Bandwidth.m_nValue = 5000;
     r.m_Shift.m_nValue = 9000;
     constexpr int kFrames = 64;
     std::vector<float> carrier(kFrames), modulator(kFrames), a(kFrames), b(kFrames), c(kFrames);
     uint32_t x = 12345u;
     auto noise = [&x] { return static_cast<float>((x = x * 1664525u + 1013904223u) >> 8) / 8388608.0f - 1.0f; };
-    struct SRestore {
-        bool was = CVocoder::UseFourBands(true);
-        ~SRestore() { CVocoder::UseFourBands(was); }
-    } restore;
     for (CVocoder* v : {&together, &inTurn, &four}) {
         v->SetChunk(&r);
         v->SetBufferSize(kFrames);
@@ -191,11 +194,17 @@ TEST_F(VocoderTest, BandsSideBySideGiveTheBitsOfBandsInTurn) {
             carrier[static_cast<size_t>(k)] = silent ? 0.0f : 0.8f * noise();
             modulator[static_cast<size_t>(k)] = silent || block % 4 == 3 ? 0.0f : 0.5f * noise();
         }
-        CVocoder::UseFourBands(true);
-        together.Vocode(carrier.data(), a.data());
-        four.Vocode(carrier.data(), c.data());
+        {
+            const simdforms::CScopedForm inForce(Form());
+            together.Vocode(carrier.data(), a.data());
+        }
+        {
+            const simdforms::CScopedForm inForce(eSimdForm::kSse2);
+            four.Vocode(carrier.data(), c.data());
+        }
         CVocoder::UseFourBands(false);
         inTurn.Vocode(carrier.data(), b.data());
+        CVocoder::UseFourBands(true);
         for (int k = 0; k < n; ++k) {
             ASSERT_EQ(std::bit_cast<uint32_t>(a[static_cast<size_t>(k)]),
                       std::bit_cast<uint32_t>(b[static_cast<size_t>(k)]))

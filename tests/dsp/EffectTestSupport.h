@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "dsp/common/SimdForms.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CEffect.h"
 
@@ -78,12 +79,20 @@ inline float Peak(const std::vector<float>& v, size_t start = 0) {
     return p;
 }
 
-// The signal through two effects that must give the same bits (a wide path and its base), in
-// blocks of kBlock frames and of 60 (four frames over a group of eight); the first must sound.
-inline void ExpectTheSameBits(CEffect& wide, CEffect& base, const SStereo& in) {
+// The signal through two effects that must give the same bits (one in a vector form, the other in
+// the SSE2 base), in blocks of kBlock frames and of 60 (four frames over a group of eight); the
+// first must sound.
+inline void ExpectTheSameBits(CEffect& wide, eSimdForm form, CEffect& base, const SStereo& in) {
     for (const int block : {kBlock, 60}) {
-        const SStereo a = RunEffect(wide, in, block);
-        const SStereo b = RunEffect(base, in, block);
+        SStereo a, b;
+        {
+            const simdforms::CScopedForm inForce(form);
+            a = RunEffect(wide, in, block);
+        }
+        {
+            const simdforms::CScopedForm inForce(eSimdForm::kSse2);
+            b = RunEffect(base, in, block);
+        }
         EXPECT_GT(Peak(a.left), 0.1f);
         for (size_t k = 0; k < in.size(); ++k) {
             ASSERT_EQ(a.left[k], b.left[k]) << "block " << block << ", frame " << k;

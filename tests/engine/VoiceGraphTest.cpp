@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dsp/common/ProcessorFeatures.h"
+#include "dsp/common/SimdForms.h"
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CSynthVoice.h"
@@ -62,7 +62,7 @@ protected:
 };
 
 TEST(GraphMix, TheWideMixGivesTheBaseBitsAndStaysInsideTheTick) {
-    if (!g_bProcessorHasAvx2) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!simdforms::MachineRuns(eSimdForm::kAvx2)) GTEST_SKIP() << "avx2 is not run by this processor";
     constexpr int kGuard = 9;
     uint32_t seed = 12345u;
     auto next = [&seed] {

@@ -15,6 +15,7 @@
 #include "MidiFileFixtures.h"
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
+#include "tests/support/FormTests.h"
 
 namespace {
 
@@ -202,4 +203,50 @@ TEST(MirovelRenderExecutable, PipesAndHugeFilesInTheUserFoldersAreToldAndTheRend
               "/Waveforms/Huge.wav was not loaded: it is larger than 1 GB, more than any waveform holds, and was not "
               "read\n"})
         EXPECT_NE(run.err.find("mirovel-render: warning: " + told), std::string::npos) << told << run.err;
+}
+
+namespace {
+
+class MirovelRenderFormTest : public formtests::TFormTest<> {};
+MIROVEL_FORM_TESTS(MirovelRenderFormTest);
+
+}  // namespace
+
+// The whole engine in each form the processor runs, chosen by MIROVEL_SIMD: factory sounds whose
+// voices, filters and effects take every family of the table (the arpeggiated default, unison
+// saws through a resonant filter, the vocoder, the ensemble, the phaser, the reverb and echo)
+// render the bytes of the same renders in the SSE2 base (the base itself against the processor's
+// widest form), and --verbose names the form in force.
+TEST_P(MirovelRenderFormTest, EachFormRendersTheBytesOfTheBase) {
+    testsupport::TempFolder folder;
+    const std::string form = simdforms::FormName(Form());
+    const std::string other = Form() == eSimdForm::kSse2 ? "" : "sse2";
+    for (const char* sound : {"ARP Multisaw", "Huge Unison Lead", "Robot Vocoder", "Bright Ensemble Pad",
+                              "Evolving Phaser Pad", "Resonance Bass"}) {
+        SCOPED_TRACE(sound);
+        const std::string mine = folder.File("form.wav"), theirs = folder.File("other.wav");
+        const std::string args = std::string("--preset '") + sound + "' --tail 0.5 --verbose -o ";
+        const SProcess a = RunExecutable(folder, "MIROVEL_SIMD=" + form, args + "'" + mine + "'");
+        ASSERT_EQ(a.status, 0) << a.err;
+        EXPECT_NE(a.err.find("mirovel-render: vector form " + form + " "), std::string::npos) << a.err;
+        const SProcess b = RunExecutable(folder, "MIROVEL_SIMD=" + other, args + "'" + theirs + "'");
+        ASSERT_EQ(b.status, 0) << b.err;
+        const std::string bytes = testsupport::ReadTextFile(mine);
+        ASSERT_GT(bytes.size(), 100000u);
+        EXPECT_TRUE(bytes == testsupport::ReadTextFile(theirs))
+            << "the render differs from the " << (other.empty() ? "widest form's" : "base's");
+    }
+}
+
+// A value that names no form is refused with a message, and the processor's widest form renders.
+TEST(MirovelRenderExecutable, AnUnknownVectorFormIsRefusedAndTheWidestRenders) {
+    testsupport::TempFolder folder;
+    const SProcess run =
+        RunExecutable(folder, "MIROVEL_SIMD=sse9", "--tail 0 --verbose -o '" + folder.File("out.wav") + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("mirovel-render: MIROVEL_SIMD=sse9 names no form of this build"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(std::string("vector form ") + simdforms::FormName(simdforms::MachineForm()) + " "),
+              std::string::npos)
+        << run.err;
 }

@@ -83,6 +83,8 @@ std::string CRenderOptions::GetHelp() {
            "  --seed N             seed of every random source, 0 to 4294967295 (default 1):\n"
            "                       renders of the same input with the same seed are bit-identical\n"
            "  --bits 16|24|32      16- or 24-bit integer samples, or 32-bit float (default)\n"
+           "  --verbose            print the vector forms the render runs (the processor's widest,\n"
+           "                       or a narrower one MIROVEL_SIMD=sse2|avx|avx2 names) first\n"
            "  -h, --help           this text\n"
            "\n"
            "A render lasts at most one hour of audio. Input files are read whole: MIDI files up\n"
@@ -113,12 +115,12 @@ bool CRenderOptions::Parse(int argc, const char* const* argv, SRenderOptions& op
             name = name.substr(0, equals);
             hasInlineValue = true;
         }
-        if (name == "--effect" || name == "--list-presets") {
+        if (name == "--effect" || name == "--list-presets" || name == "--verbose") {
             if (hasInlineValue) {
                 error = name + " takes no value";
                 return false;
             }
-            (name == "--effect" ? options.effect : options.listPresets) = true;
+            (name == "--effect" ? options.effect : name == "--verbose" ? options.verbose : options.listPresets) = true;
             continue;
         }
         const bool takesValue = name == "-o" || name == "--output" || name == "--midi" || name == "--preset" ||

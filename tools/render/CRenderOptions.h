@@ -25,6 +25,7 @@ struct SRenderOptions {
     bool effect = false;
     bool help = false;
     bool listPresets = false;
+    bool verbose = false;
     int rate = kDefaultRate;
     bool rateGiven = false;
     int block = kDefaultBlock;

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "audiounit/MirovelAUv3AudioUnit.h"
+#include "dsp/common/SimdForms.h"
 #include "tools/render/CFactoryLibrary.h"
 #include "tools/render/COfflineRenderer.h"
 #include "tools/render/CRenderInputs.h"
@@ -32,6 +34,11 @@ int RunMirovelRender(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::fputs(text.c_str(), out);
         return 0;
     }
+    // The tool reports the vector forms itself: a refused MIROVEL_SIMD always, the table with
+    // --verbose.
+    MirovelAUv3AudioUnit::s_bReportsVectorForms.store(false, std::memory_order_relaxed);
+    if (!simdforms::Refusal().empty()) std::fprintf(err, "mirovel-render: %s\n", simdforms::Refusal().c_str());
+    if (options.verbose) std::fprintf(err, "mirovel-render: %s", simdforms::Describe().c_str());
     CRenderInputs inputs;
     if (!options.preset.empty() && !CFactoryLibrary::IsPresetPath(options.preset)) {
         NSData chunk;
