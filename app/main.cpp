@@ -21,6 +21,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "platform/avfoundation/AudioOutputBackend.h"
 #include "platform/avfoundation/AudioOutputRtAudio.h"
+#include "platform/avfoundation/AudioOutputUnavailable.h"
 #include "platform/avfoundation/AudioOutputWavSink.h"
 #include "platform/coremidi/MIDIBackend.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
@@ -79,7 +80,7 @@ bool InstallAudio(const SAppOptions& options, std::string& error) {
     }
     error = (options.audio.empty() ? std::string("no audio output could be opened")
                                    : "the " + options.audio + " audio output could not be opened") +
-            reasons + "\n(--audio wav:FILE records to a file, --audio null plays nowhere)";
+            reasons;
     return false;
 }
 
@@ -120,8 +121,11 @@ int main(int argc, char** argv) {
     // A JACK server is used when one runs; the app never starts one of its own.
     setenv("JACK_NO_START_SERVER", "1", 0);
     if (!InstallAudio(options, error)) {
-        std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
-        return 1;
+        // The app still opens its window, where the audio session's alert tells why it is silent
+        // (a user who started it from the desktop sees no terminal).
+        std::fprintf(stderr, "mirovel-app: %s\n(--audio wav:FILE records to a file, --audio null plays nowhere)\n",
+                     error.c_str());
+        InstallAudioOutputBackend(std::make_unique<AudioOutputUnavailable>(error));
     }
     InstallMidi(options);
 

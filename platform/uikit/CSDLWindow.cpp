@@ -7,8 +7,24 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <cairo.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace {
+
+// With no session bus named, the bus libraries start one of their own through the X display
+// (dbus-launch): it outlives the program, and while it comes up the display can refuse the
+// window. The bus is taken where the desktop puts the user's: a program that finds none there
+// goes on without one.
+void PinSessionBus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0') return;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder =
+        runtime != nullptr && *runtime != '\0' ? std::string(runtime) : "/run/user/" + std::to_string(getuid());
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder + "/bus").c_str(), 1);
+}
 
 // The drivers this SDL was built with, for an error that says what would have worked.
 std::string BuiltInDrivers() {
@@ -39,6 +55,7 @@ bool CSDLWindow::open(const std::string& videoDriver, const std::string& title, 
     // The window's pixels as the window system has them (on X, a shared memory picture of which
     // a changed part alone is sent), not through a renderer that draws the whole window again.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    PinSessionBus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string which = videoDriver.empty() ? "SDL's video" : "the video driver \"" + videoDriver + "\"";
         error = which + " cannot be opened: " + SDL_GetError() + " (drivers built in: " + BuiltInDrivers() + ")";

@@ -2,7 +2,7 @@
 // sounds only after a key of the on-screen keyboard is tapped, the snapshot of the window, the
 // iPhone editor of its window's size, windows of other shapes, a delivered notification, the
 // window on an X server of its own, an installed copy run with the checkout out of reach, and
-// the refusals of bad options and of a missing audio output.
+// the refusals of bad options, and the alert of a missing audio output.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -277,11 +277,24 @@ TEST(MirovelAppExecutableTest, OnAnXServerTheWindowOpensAndShowsTheEditor) {
                  server.Display() + " -out '" + shot + ".part' && mv '" + shot + ".part' '" + shot + "'; touch '" +
                  taken + "') >/dev/null 2>&1 &")
                     .c_str());
+    // No session bus, as on a machine without a desktop session: none named, none in the
+    // runtime folder. The window opens all the same, and nothing the app started (a bus launched
+    // through the display) outlives it.
+    std::filesystem::create_directories(folder.File("runtime"));
+    // Unset, not empty: an empty address is one the bus libraries refuse without launching.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string busAddress = bus != nullptr ? bus : "";
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     SRun run = RunApp(folder, "--video x11 --audio null --midi none --size 1024x768 --seconds 120 --script ready.txt",
                       // The desktop's session bus, which the window library opens on X and keeps
                       // for the process, is not this program's to free: the other runs check leaks.
-                      "DISPLAY=" + server.Display() + " SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0");
+                      "DISPLAY=" + server.Display() + " SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0 " +
+                          "XDG_RUNTIME_DIR='" + folder.File("runtime") + "'");
+    if (bus != nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
+    const std::vector<pid_t> left = appprocess::ProcessesOfHome(folder.File("home"));
+    for (pid_t pid : left) kill(pid, SIGTERM);
     server.Stop();
+    EXPECT_TRUE(left.empty()) << left.size() << " processes outlived the app, the first " << left.front();
     ASSERT_EQ(run.status, 0) << run.err;
     // An empty screen has one colour; the editor's art and texts have hundreds.
     EXPECT_GT(DistinctColoursOfXwd(shot, 1024, 768), 200);
@@ -503,7 +516,7 @@ TEST(MirovelAppExecutableTest, WhereAPortalAnswersThePickersOpenTheDesktopsChoos
     EXPECT_EQ(views.find("CFileChooserPanel"), std::string::npos) << "the window shows no chooser of its own";
 }
 
-TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp) {
+TEST(MirovelAppExecutableTest, BadArgumentsAreToldAndEndTheApp) {
     testsupport::TempFolder folder;
     WriteText(folder.File("bad.json"), "{\"title\": \"x\", \"colour\": \"red\"}");
     struct SCase {
@@ -519,20 +532,42 @@ TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp)
         {"--notify bad.json", 2, "the unknown key \"colour\""},
         {"--notify missing.json", 2, "cannot read missing.json"},
         {"--video no-such-driver --audio null --midi none", 1, "mirovel-app:"},
-        // No JACK server runs for this process: a named output that cannot open is refused at once.
-        {"--video dummy --audio jack --midi none --seconds 5", 1, "the jack audio output could not be opened"},
-        // An ALSA that cannot even read its configuration: the app's one message, not the
-        // library's own lines above it.
-        {"--video dummy --audio alsa --midi none --seconds 5", 1, "the alsa audio output could not be opened"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.args);
-        const SRun run = RunApp(
-            folder, c.args,
-            "JACK_DEFAULT_SERVER=mirovel-no-such-server ALSA_CONFIG_PATH='" + folder.File("no-such-alsa.conf") + "'");
+        const SRun run = RunApp(folder, c.args);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+// An output that cannot open (no JACK server for this process, an ALSA that cannot even read its
+// configuration, nothing at all) leaves the app silent, not gone: the window opens with the audio
+// session's alert, which says why, and the terminal has the app's one message, not the
+// library's own lines.
+TEST(MirovelAppExecutableTest, AMissingOutputOpensTheWindowWithAnAlertThatTellsWhy) {
+    testsupport::TempFolder folder;
+    WriteText(folder.File("look.txt"), "frames 2\ndump views.json\nquit\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"jack", "the jack audio output could not be opened\\n  jack: "},
+        {"alsa", "the alsa audio output could not be opened\\n  alsa: "},
+    };
+    for (const auto& [audio, message] : cases) {
+        SCOPED_TRACE(audio);
+        std::filesystem::remove(folder.File("views.json"));
+        const SRun run = RunApp(
+            folder, std::string("--video dummy --audio ") + audio + " --midi none --seconds 60 --script look.txt",
+            "JACK_DEFAULT_SERVER=mirovel-no-such-server ALSA_CONFIG_PATH='" + folder.File("no-such-alsa.conf") + "'");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(std::string("the ") + audio + " audio output could not be opened"), std::string::npos)
+            << run.err;
         EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+        const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
+        EXPECT_NE(
+            views.find(std::string("\"alert\": {\"title\": \"Could not activate audio session\", \"message\": \"") +
+                       message),
+            std::string::npos)
+            << views.substr(0, 400);
     }
 }
 
