@@ -20,6 +20,7 @@
 #include "editor/EditorController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/avfoundation/AudioOutputBackend.h"
+#include "platform/avfoundation/AudioOutputJack.h"
 #include "platform/avfoundation/AudioOutputRtAudio.h"
 #include "platform/avfoundation/AudioOutputUnavailable.h"
 #include "platform/avfoundation/AudioOutputWavSink.h"
@@ -44,9 +45,13 @@ constexpr SAudioSystem kAudioSystems[] = {
     {"jack", EAudioOutputSystem::Jack}, {"pulse", EAudioOutputSystem::Pulse}, {"alsa", EAudioOutputSystem::Alsa}};
 
 // The device opens (and closes again) before the app relies on it, so a missing one is told
-// at once instead of failing later.
+// at once instead of failing later. JACK's client stays on the server from here on.
 std::unique_ptr<AudioOutputBackend> OpenAudioSystem(EAudioOutputSystem system, std::string& error) {
-    auto backend = std::make_unique<AudioOutputRtAudio>(system);
+    std::unique_ptr<AudioOutputBackend> backend;
+    if (system == EAudioOutputSystem::Jack)
+        backend = std::make_unique<AudioOutputJack>();
+    else
+        backend = std::make_unique<AudioOutputRtAudio>(system);
     if (!backend->open(44100, 512, false, &error)) return nullptr;
     backend->close();
     return backend;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,19 @@ inline SRun RunApp(const testsupport::TempFolder& folder, const std::string& arg
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.err = testsupport::ReadTextFile(err);
     return run;
+}
+
+// A point on the on-screen keyboard's lowest keys, from a dump of the window's views: false when
+// the window shows no keyboard.
+inline bool KeyboardPoint(const std::string& views, double& x, double& y) {
+    std::smatch keyboard;
+    if (!std::regex_search(views, keyboard,
+                           std::regex("\"class\": \"UIPianoView\", \"name\": [^,]+, \"frame\": \\[([-0-9.]+), "
+                                      "([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\]")))
+        return false;
+    x = std::stod(keyboard[1]) + std::stod(keyboard[3]) * 0.03;
+    y = std::stod(keyboard[2]) + std::stod(keyboard[4]) * 0.85;
+    return true;
 }
 
 // The processes that run with HOME set to home: what a run of RunApp left behind.

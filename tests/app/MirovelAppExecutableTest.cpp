@@ -68,13 +68,8 @@ TEST(MirovelAppExecutableTest, ARecordedRunOfTheBlueEditorSoundsOnlyAfterTheTapp
     const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
     EXPECT_NE(views.find("\"skin\": {\"name\": \"MrvIPadBlue\", \"index\": 0, \"scale\": 1"), std::string::npos)
         << "an iPad window of 1024 by 768 shows the blue iPad editor unscaled";
-    std::smatch keyboard;
-    ASSERT_TRUE(std::regex_search(views, keyboard,
-                                  std::regex("\"class\": \"UIPianoView\", \"name\": [^,]+, \"frame\": \\[([-0-9.]+), "
-                                             "([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\]")))
-        << "the app's editor shows an on-screen keyboard";
-    const double x = std::stod(keyboard[1]) + std::stod(keyboard[3]) * 0.03;
-    const double y = std::stod(keyboard[2]) + std::stod(keyboard[4]) * 0.85;
+    double x = 0, y = 0;
+    ASSERT_TRUE(appprocess::KeyboardPoint(views, x, y)) << "the app's editor shows an on-screen keyboard";
 
     // The script waits on the recording's own frames and marks where the key went down and up,
     // so the take is checked by frames, however the machine keeps up; --seconds only caps a run
