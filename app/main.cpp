@@ -1,7 +1,9 @@
 // mirovel-app: the synthesizer as a desktop app. The window shows the app's editor at the
 // window's size; the app delegate gets launch, opened files, notifications and termination.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -31,6 +33,7 @@
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
+#include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationMain.h"
 
@@ -89,6 +92,13 @@ bool InstallAudio(const SAppOptions& options, std::string& error) {
     return false;
 }
 
+// A scale or a wave: a file the app takes as a drop on its window takes it.
+bool IsDroppedKind(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".scl" || extension == ".wav" || extension == ".wave";
+}
+
 void InstallMidi(const SAppOptions& options) {
     using namespace platform::coremidi;
     if (options.midi == "none") {
@@ -141,6 +151,7 @@ int main(int argc, char** argv) {
     window.height = options.height;
     window.seconds = options.seconds;
     window.snapshotPath = options.snapshot;
+    window.iconPath = platform::FindBundleFolder(platform::ResourceBundleIdentifier()) + "/Icon/mirovel@2x.png";
     if (options.width > 0) platform::SetMainScreenBounds(options.width, options.height);
     if (!loop.open(window, error)) {
         std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
@@ -167,7 +178,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mirovel-app: warning: %s\n", warning.c_str());
     }
 
+    // Scales and waves handed to the app (the desktop opens them with it) go where a drop of the
+    // file on the window takes them, once the window shows its views; presets and banks load as
+    // the app's documents.
+    std::vector<std::string> droppedFiles;
     for (const std::string& file : options.files) {
+        if (IsDroppedKind(file)) {
+            droppedFiles.push_back(file);
+            continue;
+        }
         if (!delegate.openURL(file)) std::fprintf(stderr, "mirovel-app: could not open %s\n", file.c_str());
     }
     // The files named load before the first pass, so the first frame shows their sound or the
@@ -238,6 +257,15 @@ int main(int argc, char** argv) {
     });
     loop.setPassHook([&] {
         if (gRecording != nullptr) gRecording->setKeeping(true);
+        if (!droppedFiles.empty() && loop.presentedFrames() > 0) {
+            const CGRect bounds = loop.window().bounds();
+            for (const std::string& file : droppedFiles) {
+                std::string error;
+                if (!dropFile(file, CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)), error))
+                    std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
+            }
+            droppedFiles.clear();
+        }
         CPopoverPanel::Follow(loop.window(), controller->viewController(), popoverPanel);
         if (portal && portal->follow()) {
             if (chooserPanel) chooserPanel->removeFromSuperview();

@@ -9,7 +9,10 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -85,6 +88,45 @@ bool CSDLWindow::open(const std::string& videoDriver, const std::string& title, 
         return false;
     }
     return true;
+}
+
+bool CSDLWindow::setIcon(const std::string& pngPath) {
+    if (m_pWindow == nullptr) return false;
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(pngPath.c_str());
+    bool set = false;
+    if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS &&
+        cairo_image_surface_get_format(picture) == CAIRO_FORMAT_ARGB32) {
+        cairo_surface_flush(picture);
+        const int width = cairo_image_surface_get_width(picture);
+        const int height = cairo_image_surface_get_height(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        const unsigned char* data = cairo_image_surface_get_data(picture);
+        // cairo keeps its colours premultiplied by alpha, SDL's icon plain: the icon's soft
+        // edges would come out dark.
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = row[x];
+                const uint32_t a = p >> 24;
+                uint32_t plain = p;
+                if (a != 0 && a != 255) {
+                    const auto channel = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+                    plain = a << 24 | channel((p >> 16) & 255) << 16 | channel((p >> 8) & 255) << 8 | channel(p & 255);
+                }
+                pixels[static_cast<size_t>(y) * width + x] = plain;
+            }
+        }
+        SDL_Surface* icon =
+            SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (icon != nullptr) {
+            SDL_SetWindowIcon(m_pWindow, icon);
+            SDL_FreeSurface(icon);
+            set = true;
+        }
+    }
+    cairo_surface_destroy(picture);
+    return set;
 }
 
 void CSDLWindow::close() {

@@ -59,6 +59,7 @@ bool UIApplicationLoop::open(const SApplicationOptions& options, std::string& er
         }
     }
     m_Options = options;
+    if (!options.iconPath.empty()) m_Window.setIcon(options.iconPath);
     // SDL starts text input with its video; here it runs only while a text is edited.
     SDL_StopTextInput();
     m_bTextInput = false;

@@ -31,6 +31,8 @@ struct SApplicationOptions {
     // Non-empty: the composed window written as PNG at quit (window pixel size).
     std::string snapshotPath;
     bool resizable = true;
+    // Non-empty: the window's icon, a PNG (one that cannot be read leaves the window without).
+    std::string iconPath;
 };
 
 class UIApplicationLoop {

@@ -266,11 +266,14 @@ TEST(MirovelAppExecutableTest, OnAnXServerTheWindowOpensAndShowsTheEditor) {
     const std::string ready = folder.File("ready.json");
     const std::string taken = folder.File("taken");
     WriteText(folder.File("ready.txt"), "frames 1\ndump " + ready + "\nwaitfor " + taken + "\nquit\n");
+    // With the picture, the icon the window gives the desktop (its width and height lead).
+    const std::string icon = folder.File("icon.txt");
+    const std::string display = " -display " + server.Display();
     std::system(("(for i in $(seq 1 1200); do [ -s '" + ready +
-                 "' ] && break; sleep 0.1; done; sleep 0.5; xwd -root -silent "
-                 "-display " +
-                 server.Display() + " -out '" + shot + ".part' && mv '" + shot + ".part' '" + shot + "'; touch '" +
-                 taken + "') >/dev/null 2>&1 &")
+                 "' ] && break; sleep 0.1; done; sleep 0.5; xwd -root -silent" + display + " -out '" + shot +
+                 ".part' && mv '" + shot + ".part' '" + shot + "'; xprop" + display + " -id $(xwininfo -root -tree" +
+                 display + " | awk '/\"Mirovel\"/ {print $1; exit}')  -f _NET_WM_ICON 32c '=$0,$1' _NET_WM_ICON > '" +
+                 icon + "'; touch '" + taken + "') >/dev/null 2>&1 &")
                     .c_str());
     // No session bus, as on a machine without a desktop session: none named, none in the
     // runtime folder. The window opens all the same, and nothing the app started (a bus launched
@@ -293,6 +296,7 @@ TEST(MirovelAppExecutableTest, OnAnXServerTheWindowOpensAndShowsTheEditor) {
     ASSERT_EQ(run.status, 0) << run.err;
     // An empty screen has one colour; the editor's art and texts have hundreds.
     EXPECT_GT(DistinctColoursOfXwd(shot, 1024, 768), 200);
+    EXPECT_EQ(testsupport::ReadTextFile(icon), "_NET_WM_ICON(CARDINAL)=256,256") << testsupport::ReadTextFile(icon);
 }
 
 // The sanitizers' options of this run for a run that cannot reach the checkout: a file they name
@@ -334,7 +338,8 @@ TEST(MirovelAppExecutableTest, AnInstalledCopyRunsWithTheCheckoutOutOfReach) {
                              "share/mirovel/Config/MirovelIosConfig.txt", "share/mirovel/Fonts/fonts.conf",
                              "share/mirovel/OtherResources/ParameterMetadata.xml",
                              "share/mirovel/Images/2_knob_big.png", "share/mirovel/Images/2_knob_big@2x.png",
-                             "share/mirovel/Presets/Factory Sequences.tvpb", "share/applications/mirovel.desktop"}) {
+                             "share/mirovel/Presets/Factory Sequences.tvpb", "share/mirovel/Icon/mirovel@2x.png",
+                             "share/applications/mirovel.desktop", "share/mime/packages/mirovel.xml"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/" + file)) << file;
     }
     EXPECT_FALSE(std::filesystem::is_symlink(prefix + "/share/mirovel/Presets")) << "a copy, not the build's links";
@@ -343,6 +348,30 @@ TEST(MirovelAppExecutableTest, AnInstalledCopyRunsWithTheCheckoutOutOfReach) {
     EXPECT_NE(entry.find("\nIcon=mirovel\n"), std::string::npos);
     for (const char* category : {"Audio;", "Music;", "Midi;"})
         EXPECT_NE(entry.find(category, entry.find("\nCategories=")), std::string::npos) << category;
+    // The entry passes the desktop's own check, and the types it names for the presets, banks,
+    // scales and waves it opens are known: the waves' to the desktop's database, the others
+    // from the type file installed with it, which the database's tool takes in.
+    if (std::system("command -v desktop-file-validate >/dev/null && command -v update-mime-database >/dev/null") == 0) {
+        const std::string checked = folder.File("validate.txt");
+        EXPECT_EQ(std::system(("desktop-file-validate '" + prefix + "/share/applications/mirovel.desktop' >'" +
+                               checked + "' 2>&1")
+                                  .c_str()),
+                  0)
+            << testsupport::ReadTextFile(checked);
+        EXPECT_NE(entry.find("\nMimeType=application/x-mirovel-preset;application/x-mirovel-bank;text/x-scala-scale;"
+                             "audio/x-wav;\n"),
+                  std::string::npos)
+            << entry;
+        EXPECT_EQ(std::system(("update-mime-database '" + prefix + "/share/mime' >'" + checked + "' 2>&1").c_str()), 0)
+            << testsupport::ReadTextFile(checked);
+        const std::string globs = testsupport::ReadTextFile(prefix + "/share/mime/globs");
+        for (const char* glob :
+             {"application/x-mirovel-preset:*.tvpr", "application/x-mirovel-bank:*.tvpb", "text/x-scala-scale:*.scl"})
+            EXPECT_NE(globs.find(glob), std::string::npos) << glob << " in\n" << globs;
+        EXPECT_NE(testsupport::ReadTextFile("/usr/share/mime/globs").find("audio/x-wav:*.wav"), std::string::npos);
+    } else {
+        std::fprintf(stderr, "desktop-file-utils or shared-mime-info is not installed: the entry is not checked\n");
+    }
     for (uint32_t pixels : {128u, 256u}) {
         const std::string size = std::to_string(pixels) + "x" + std::to_string(pixels);
         uint32_t width = 0, height = 0;
@@ -509,6 +538,39 @@ TEST(MirovelAppExecutableTest, WhereAPortalAnswersThePickersOpenTheDesktopsChoos
     EXPECT_TRUE(std::filesystem::exists(folder.File("target/Log.txt")));
     const std::string views = testsupport::ReadTextFile(folder.File("exported.json"));
     EXPECT_EQ(views.find("CFileChooserPanel"), std::string::npos) << "the window shows no chooser of its own";
+}
+
+// The desktop opens the scales and waves its entry names with the app: each goes where a drop of
+// it on the window takes it (into the user's scales and waves), not read as a preset.
+TEST(MirovelAppExecutableTest, AScaleAndAWaveHandedToTheAppGoWhereADropTakesThem) {
+    testsupport::TempFolder folder;
+    std::filesystem::copy_file(testpaths::TestsSourceDir() + "/../resources/Scales/Chromatic.scl",
+                               folder.File("Handed.scl"));
+    // A second of a sine, as a wave file of the user's.
+    std::vector<int16_t> wave(44100);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 441 / 44100));
+    {
+        std::ofstream out(folder.File("Handed.wav"), std::ios::binary);
+        const auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        const auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("RIFF", 4);
+        u32(36 + static_cast<uint32_t>(wave.size() * 2));
+        out.write("WAVEfmt ", 8);
+        u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+        out.write("data", 4);
+        u32(static_cast<uint32_t>(wave.size() * 2));
+        out.write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size() * 2));
+    }
+    WriteText(folder.File("look.txt"), "frames 3\ndump views.json\nquit\n");
+    const SRun run =
+        RunApp(folder, "--video dummy --audio null --midi none --seconds 60 --script look.txt Handed.scl Handed.wav");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("could not open"), std::string::npos) << run.err;
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("views.json")).find("\"alert\": null"), std::string::npos);
+    const std::string group = folder.File("home/.local/share/mirovel/AppGroup");
+    EXPECT_TRUE(std::filesystem::is_regular_file(group + "/Scales/Handed.scl"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(group + "/Waveforms/Handed.wav"));
 }
 
 TEST(MirovelAppExecutableTest, BadArgumentsAreToldAndEndTheApp) {
