@@ -232,6 +232,7 @@ int main(int argc, char** argv) {
             DispatchGlobalQueue::global().waitUntilIdle(15.0);
             return true;
         };
+        hooks.wheel = [&loop](double x, double y, double notches) { loop.postWheel(CGPointMake(x, y), notches); };
         hooks.quit = [&loop] { loop.requestQuit(); };
         script->setHooks(std::move(hooks));
         if (!script->load(error)) {

@@ -573,6 +573,40 @@ TEST(MirovelAppExecutableTest, AScaleAndAWaveHandedToTheAppGoWhereADropTakesThem
     EXPECT_TRUE(std::filesystem::is_regular_file(group + "/Waveforms/Handed.wav"));
 }
 
+// The mouse wheel over a knob of the window moves its value as a vertical drag does: turned away
+// from the user it rises, turned back as far it is where it was, and no menu opens.
+TEST(MirovelAppExecutableTest, TheWheelOverAKnobMovesItsValueAndBack) {
+    testsupport::TempFolder folder;
+    WriteText(folder.File("dump.txt"), "frames 1\ndump views.json\nquit\n");
+    SRun dump = RunApp(folder, "--video dummy --audio null --midi none --seconds 60 --script dump.txt");
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
+    const std::regex knobs(
+        "\"class\": \"UIKnobControl\", \"name\": [^,]+, \"frame\": \\[([-0-9.]+), ([-0-9.]+), "
+        "([-0-9.]+), ([-0-9.]+)\\], \"tag\": \"(....)\", \"value\": ([-0-9.e]+), [^{]*\"hidden\": false");
+    std::smatch knob;
+    ASSERT_TRUE(std::regex_search(views, knob, knobs)) << "the window shows a knob";
+    const std::string tag = knob[5];
+    const double x = std::stod(knob[1]) + std::stod(knob[3]) / 2, y = std::stod(knob[2]) + std::stod(knob[4]) / 2;
+    const std::string at = std::to_string(x) + " " + std::to_string(y);
+    WriteText(folder.File("wheel.txt"), "frames 1\nwheel " + at + " 3\nframes 2\ndump up.json\nwheel " + at +
+                                            " -3\nframes 2\ndump back.json\nquit\n");
+    SRun run = RunApp(folder, "--video dummy --audio null --midi none --seconds 60 --script wheel.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto valueIn = [&](const char* file) {
+        const std::string text = testsupport::ReadTextFile(folder.File(file));
+        std::smatch found;
+        const std::regex value("\"tag\": \"" + tag + "\", \"value\": ([-0-9.e]+)");
+        return std::regex_search(text, found, value) ? std::stod(found[1]) : -1.0;
+    };
+    const double start = std::stod(knob[6]);
+    SCOPED_TRACE(tag);
+    EXPECT_GT(valueIn("up.json"), start + 0.05);
+    EXPECT_DOUBLE_EQ(valueIn("back.json"), start);
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("back.json")).find("UIKWMenu"), std::string::npos)
+        << "no menu opened";
+}
+
 TEST(MirovelAppExecutableTest, BadArgumentsAreToldAndEndTheApp) {
     testsupport::TempFolder folder;
     WriteText(folder.File("bad.json"), "{\"title\": \"x\", \"colour\": \"red\"}");
