@@ -42,7 +42,10 @@ AudioOutputJack::~AudioOutputJack() {
     m_Wake.notify_all();
     m_Watcher.join();
     std::lock_guard<std::mutex> guard(m_Lock);
+    // A client that is closed calls nothing more; one whose server went away has told its loss,
+    // once its notice has returned.
     closeClient();
+    while (m_nLosing.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
 }
 
 bool AudioOutputJack::join(std::string* error) {
@@ -167,10 +170,15 @@ void AudioOutputJack::stop() {
 
 int AudioOutputJack::Process(uint32_t frames, void* context) {
     auto* self = static_cast<AudioOutputJack*>(context);
+    // Counted in before the flags are read, so stop (and the watcher, which lets go of the ports
+    // of a server gone) either sees this call or this call sees them.
+    self->m_nInFlight.fetch_add(1, std::memory_order_seq_cst);
+    if (self->m_bLost.load(std::memory_order_seq_cst)) {
+        self->m_nInFlight.fetch_sub(1, std::memory_order_seq_cst);
+        return 0;
+    }
     auto* left = static_cast<float*>(jack_port_get_buffer(self->m_pOut[0], frames));
     auto* right = static_cast<float*>(jack_port_get_buffer(self->m_pOut[1], frames));
-    // Counted in before the flag is read, so stop either sees this call or this call sees stop.
-    self->m_nInFlight.fetch_add(1, std::memory_order_seq_cst);
     if (frames > kMaxAudioOutputFrames || !self->m_bDeliver.load(std::memory_order_seq_cst)) {
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);
@@ -199,10 +207,13 @@ int AudioOutputJack::BufferSize(uint32_t frames, void* context) {
 
 void AudioOutputJack::lose(const char* reason) {
     // The server's thread: the client may not be closed here, and no lock is taken that a
-    // closing client's owner holds; the watcher closes it within its interval.
-    m_bLost.store(true);
+    // closing client's owner holds; the watcher closes it within its interval. Counted in before
+    // the loss is told, so the back end is not destroyed under this call.
+    m_nLosing.fetch_add(1, std::memory_order_seq_cst);
+    m_bLost.store(true, std::memory_order_seq_cst);
     m_Wake.notify_all();
     raise(EAudioOutputEvent::DeviceLost, reason != nullptr && *reason != '\0' ? reason : "JACK stopped");
+    m_nLosing.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 void AudioOutputJack::watch() {
@@ -213,6 +224,8 @@ void AudioOutputJack::watch() {
         // (the MIDI back end's) have been told by then, before an open frees them.
         m_Wake.wait_for(lock, kRejoinInterval);
         if (!lost || m_bEnding) continue;
+        // No call of the dead client uses its ports any more once none is under way.
+        while (m_nInFlight.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
         closeClient();
         if (!join(nullptr)) continue;
         m_bLost.store(false);

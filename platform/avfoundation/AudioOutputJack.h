@@ -67,6 +67,8 @@ private:
     std::atomic<int> m_nClientsOpened{0};
     // The server went away: the watcher closes the dead client and waits for one to come.
     std::atomic<bool> m_bLost{false};
+    // Shutdown notices of the server still running on its thread.
+    std::atomic<int> m_nLosing{0};
     bool m_bEnding = false;
     std::condition_variable m_Wake;
     std::thread m_Watcher;

@@ -47,6 +47,8 @@ public:
     ~CJackMidiBackend() override {
         std::lock_guard<std::mutex> guard(m_Lock);
         closeClient();
+        // A server that went away has told its loss once its notice has returned.
+        while (m_nLosing.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
         for (SSlot& slot : m_Outputs)
             if (slot.ring != nullptr) jack_ringbuffer_free(slot.ring);
     }
@@ -58,7 +60,13 @@ public:
         jack_set_process_callback(client, &CJackMidiBackend::Process, this);
         jack_on_info_shutdown(
             client,
-            [](jack_status_t, const char*, void* self) { static_cast<CJackMidiBackend*>(self)->m_bLost = true; }, this);
+            [](jack_status_t, const char*, void* context) {
+                auto* self = static_cast<CJackMidiBackend*>(context);
+                self->m_nLosing.fetch_add(1, std::memory_order_seq_cst);
+                self->m_bLost.store(true, std::memory_order_seq_cst);
+                self->m_nLosing.fetch_sub(1, std::memory_order_seq_cst);
+            },
+            this);
         if (jack_activate(client) != 0) {
             jack_client_close(client);
             return false;
@@ -138,6 +146,11 @@ private:
     static int Process(jack_nframes_t frames, void* context) {
         auto* self = static_cast<CJackMidiBackend*>(context);
         self->m_nInFlight.fetch_add(1, std::memory_order_seq_cst);
+        // The ports of a server gone are let go of once no call is under way.
+        if (self->m_bLost.load(std::memory_order_seq_cst)) {
+            self->m_nInFlight.fetch_sub(1, std::memory_order_seq_cst);
+            return 0;
+        }
         for (SSlot& slot : self->m_Inputs) {
             jack_port_t* port = slot.port.load(std::memory_order_seq_cst);
             if (port == nullptr) continue;
@@ -285,6 +298,7 @@ private:
     int m_nPortNumber = 0;
     std::atomic<int> m_nInFlight{0};
     std::atomic<bool> m_bLost{false};
+    std::atomic<int> m_nLosing{0};
     // The system's ports by name, on the main thread only.
     std::map<std::string, MIDIEndpointRef> m_Sources, m_Destinations;
 };
