@@ -96,7 +96,9 @@ bool AudioOutputJack::followInput(bool withInput, std::string* error) {
     jack_port_t* input = m_pIn.load();
     if (withInput == (input != nullptr)) return true;
     if (!withInput) {
-        m_pIn.store(nullptr);
+        // The port goes once no cycle that may have read it is under way.
+        m_pIn.store(nullptr, std::memory_order_seq_cst);
+        while (m_nInFlight.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
         jack_port_unregister(m_pClient, input);
         return true;
     }
@@ -185,7 +187,7 @@ int AudioOutputJack::Process(uint32_t frames, void* context) {
         self->m_nInFlight.fetch_sub(1, std::memory_order_seq_cst);
         return 0;
     }
-    jack_port_t* input = self->m_pIn.load(std::memory_order_acquire);
+    jack_port_t* input = self->m_pIn.load(std::memory_order_seq_cst);
     const float* in = input != nullptr ? static_cast<const float*>(jack_port_get_buffer(input, frames))
                                        : (self->m_bWithInput.load() ? self->m_Silence.data() : nullptr);
     self->m_Callback(in, left, right, frames);
