@@ -2,14 +2,17 @@
 // termination, and the push notifications with their device token.
 #include "app/AppDelegate.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <string>
 #include <system_error>
 
 #include "app/AppNotifications.h"
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CUserFile.h"
 #include "library/CLibraryServices.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIAlertController.h"
@@ -41,25 +44,34 @@ bool AppDelegate::applicationDidFinishLaunching() {
     return true;
 }
 
-AppDelegate::EOpenedFile AppDelegate::ReadOpenedFile(const std::string& path, std::vector<uint8_t>& bytes) {
+uint64_t AppDelegate::MaxOpenedFileBytes(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".scl") return CUserFile::kMaxScaleBytes;
+    if (extension == ".wav" || extension == ".wave") return CUserFile::kMaxWaveBytes;
+    return CUserFile::kMaxPresetBytes;
+}
+
+AppDelegate::EOpenedFile AppDelegate::ReadOpenedFile(const std::string& path, uint64_t maxBytes,
+                                                     std::vector<uint8_t>& bytes) {
     bytes.clear();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return EOpenedFile::kUnreadable;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return EOpenedFile::kUnreadable;
-    if (size > kMaxOpenedFileBytes) return EOpenedFile::kTooLarge;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return EOpenedFile::kUnreadable;
+    int fd = -1;
+    uint64_t size = 0;
+    const CUserFile::EResult opened = CUserFile::Open(path.c_str(), maxBytes, fd, size);
+    if (opened == CUserFile::kTooLarge) return EOpenedFile::kTooLarge;
+    if (opened != CUserFile::kOK) return EOpenedFile::kUnreadable;
+    EOpenedFile result = EOpenedFile::kRead;
     try {
         bytes.resize(static_cast<size_t>(size));
     } catch (const std::bad_alloc&) {
-        return EOpenedFile::kNoMemory;
+        result = EOpenedFile::kNoMemory;
     }
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-        bytes.clear();
-        return EOpenedFile::kUnreadable;
-    }
-    return EOpenedFile::kRead;
+    std::string error;
+    if (result == EOpenedFile::kRead && !CUserFile::ReadAt(fd, 0, bytes.data(), bytes.size(), path.c_str(), error))
+        result = EOpenedFile::kUnreadable;
+    ::close(fd);
+    if (result != EOpenedFile::kRead) bytes.clear();
+    return result;
 }
 
 void AppDelegate::tellOpenFailed(const std::string& title, const std::string& text) {
@@ -70,12 +82,13 @@ void AppDelegate::tellOpenFailed(const std::string& title, const std::string& te
 
 bool AppDelegate::openURL(const std::string& path) {
     DropPresetFile::Data data;
-    EOpenedFile read = ReadOpenedFile(path, data);
+    // What the app is handed goes to the preset reader: a larger file is refused unread.
+    EOpenedFile read = ReadOpenedFile(path, CUserFile::kMaxPresetBytes, data);
     // No reader takes an empty file.
     if (read == EOpenedFile::kRead && data.empty()) read = EOpenedFile::kUnreadable;
     if (read == EOpenedFile::kTooLarge) {
-        tellOpenFailed("File too large", path + "\nis larger than any preset or bank the app reads (" +
-                                             std::to_string(kMaxOpenedFileBytes >> 20) + " MB).");
+        tellOpenFailed("File too large", path + "\nis larger than any preset the app reads (" +
+                                             std::to_string(CUserFile::kMaxPresetBytes >> 20) + " MB).");
         return false;
     }
     const std::string noMemory = path + "\nneeds more memory than is free.";

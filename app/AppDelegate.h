@@ -36,17 +36,18 @@ public:
     // Clears the badge, becomes the notification centre's delegate and asks for authorisation;
     // registration for remote notifications follows on the main queue unless the request failed.
     bool applicationDidFinishLaunching();
-    // The largest file openURL reads: a bank's sizes and offsets are signed 32-bit counts, so
-    // no reader takes a larger file.
-    static constexpr uintmax_t kMaxOpenedFileBytes = 0x7FFFFFFF;
     // How a file handed to the app (opened with it or dropped on its window) was read.
     enum class EOpenedFile { kRead, kTooLarge, kUnreadable, kNoMemory };
-    // Reads a regular file of at most kMaxOpenedFileBytes into bytes, sized once: a larger one is
-    // not read at all, and one that does not fit in the memory left is kNoMemory, not fatal.
-    static EOpenedFile ReadOpenedFile(const std::string& path, std::vector<uint8_t>& bytes);
+    // The most a file handed to the app may hold: what the reader of its kind takes, by its
+    // extension (a scale, a sound file; anything else goes to the preset reader).
+    static uint64_t MaxOpenedFileBytes(const std::string& path);
+    // Reads a regular file of at most maxBytes into bytes, sized once: a larger one, or one that
+    // is not a regular file, is not read at all, and one that does not fit in the memory left
+    // is kNoMemory, not fatal.
+    static EOpenedFile ReadOpenedFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
     // Reads the file and hands it to the preset loader: false, with an alert on the root view
-    // controller naming the file, when it is larger than kMaxOpenedFileBytes, cannot be read or
-    // does not fit in memory, and otherwise the loader's answer.
+    // controller naming the file, when it is larger than any preset (CUserFile::kMaxPresetBytes),
+    // cannot be read or does not fit in memory, and otherwise the loader's answer.
     bool openURL(const std::string& path);
     // Writes the engine's settings and library caches.
     void applicationWillTerminate();

@@ -167,8 +167,9 @@ void Answer(CPortalFileChooser::SState& state) {
     } else if (answer.exporting) {
         const std::filesystem::path target(answer.paths.front());
         std::string failure;
+        // The desktop's chooser asked before it chose a file that is there already.
         if (!UIDocumentPickerViewController::exportDocuments(target.parent_path().string(), target.filename().string(),
-                                                             failure)) {
+                                                             failure, true)) {
             std::fprintf(stderr, "mirovel-app: %s\n", failure.c_str());
             UIDocumentPickerViewController::pickDocuments({});
         }

@@ -57,18 +57,23 @@ std::shared_ptr<UIDropSession> SessionFor(const std::string& path, NSItemProvide
 
 std::shared_ptr<UIDropSession> CWindowDrop::SessionForFile(const std::string& path) {
     NSItemProvider::Data bytes;
-    if (AppDelegate::ReadOpenedFile(path, bytes) != AppDelegate::EOpenedFile::kRead) return nullptr;
+    if (AppDelegate::ReadOpenedFile(path, AppDelegate::MaxOpenedFileBytes(path), bytes) !=
+        AppDelegate::EOpenedFile::kRead)
+        return nullptr;
     return SessionFor(path, std::move(bytes));
 }
 
 bool CWindowDrop::Drop(UIWindow& window, const std::string& path, CGPoint at, const PresetLoader& loadPreset,
                        std::string& error) {
     NSItemProvider::Data bytes;
-    const AppDelegate::EOpenedFile read = AppDelegate::ReadOpenedFile(path, bytes);
+    const uint64_t most = AppDelegate::MaxOpenedFileBytes(path);
+    const AppDelegate::EOpenedFile read = AppDelegate::ReadOpenedFile(path, most, bytes);
     if (read != AppDelegate::EOpenedFile::kRead) {
-        error = read == AppDelegate::EOpenedFile::kTooLarge   ? path + " is larger than any file the app reads"
-                : read == AppDelegate::EOpenedFile::kNoMemory ? path + " needs more memory than is free"
-                                                              : "cannot read " + path;
+        error =
+            read == AppDelegate::EOpenedFile::kTooLarge
+                ? path + " is larger than any file of its kind the app reads (" + std::to_string(most >> 20) + " MB)"
+            : read == AppDelegate::EOpenedFile::kNoMemory ? path + " needs more memory than is free"
+                                                          : "cannot read " + path;
         return false;
     }
     const std::shared_ptr<UIDropSession> session = SessionFor(path, std::move(bytes));

@@ -1,5 +1,6 @@
 // mirovel-app: the synthesizer as a desktop app. The window shows the app's editor at the
 // window's size; the app delegate gets launch, opened files, notifications and termination.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,17 @@ std::unique_ptr<AudioOutputBackend> OpenAudioSystem(EAudioOutputSystem system, s
 // The recording's sink, which keeps what it renders from the first pass of the window on and
 // streams it to its file.
 AudioOutputWavSink* gRecording = nullptr;
+
+// What the window tells once a take stops growing (a full disk): the file keeps what fitted.
+std::string RecordingStoppedMessage(const AudioOutputWavSink& sink, const std::string& failure) {
+    char kept[64];
+    std::snprintf(kept, sizeof kept, "%.1f",
+                  static_cast<double>(sink.framesWritten()) / std::max(sink.sampleRate(), 1.0));
+    // The reason as a sentence of the window's: "Could not write …".
+    std::string reason = failure;
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    return reason + ".\nThe file keeps the first " + kept + " seconds of the take; nothing after them is recorded.";
+}
 
 bool InstallAudio(const SAppOptions& options, std::string& error) {
     if (options.audio == "null") {
@@ -174,7 +186,7 @@ int main(int argc, char** argv) {
     delegate.applicationDidFinishLaunching();
     // The engine's start-up messages have no window of their own here.
     if (const CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance) {
-        for (const std::string& warning : engine->GetScaleWarnings())
+        for (const std::string& warning : engine->GetStartUpWarnings())
             std::fprintf(stderr, "mirovel-app: warning: %s\n", warning.c_str());
     }
 
@@ -256,8 +268,17 @@ int main(int argc, char** argv) {
     loop.setInputHook([&] {
         if (script) script->input();
     });
+    bool recordingStopTold = false;
     loop.setPassHook([&] {
-        if (gRecording != nullptr) gRecording->setKeeping(true);
+        if (gRecording != nullptr) {
+            gRecording->setKeeping(true);
+            // Told at once, through the alerts of the audio host, not only when the app ends.
+            const std::string failure = recordingStopTold ? std::string() : gRecording->writeFailure();
+            if (!failure.empty()) {
+                recordingStopTold = true;
+                controller->displaySimpleAlert("The recording stopped", RecordingStoppedMessage(*gRecording, failure));
+            }
+        }
         if (!droppedFiles.empty() && loop.presentedFrames() > 0) {
             const CGRect bounds = loop.window().bounds();
             for (const std::string& file : droppedFiles) {
@@ -296,6 +317,9 @@ int main(int argc, char** argv) {
     if (chooserPanel) chooserPanel->removeFromSuperview();
     chooserPanel.reset();
     portal.reset();
+    // A cloud run waiting for an answer takes the dismissal's and ends, rather than hold the
+    // quit while nobody can answer.
+    controller->endCloudQuestions();
     // The output stops with the audio host, so a recording is complete; requests still under
     // way finish while the engine's web service stands.
     DispatchGlobalQueue::global().waitUntilIdle(15.0);
@@ -305,7 +329,8 @@ int main(int argc, char** argv) {
     if (gRecording != nullptr) {
         gRecording->stop();
         if (!gRecording->waitUntilDone() && !gRecording->error().empty()) {
-            std::fprintf(stderr, "mirovel-app: the recording was not written: %s\n", gRecording->error().c_str());
+            std::fprintf(stderr, "mirovel-app: the recording stopped after %llu frames: %s\n",
+                         static_cast<unsigned long long>(gRecording->framesWritten()), gRecording->error().c_str());
             status = 1;
         }
     }

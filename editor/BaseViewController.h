@@ -495,6 +495,7 @@ public:
     void setInternetReachable(bool reachable) { _isinternetreachable = reachable; }
     bool isCloudSyncActive() const;
     void setCloudQuestionTimeout(double seconds);
+    void endCloudQuestions() override;
     CUserManager* userManager();
     void setUserManager(CUserManager* manager);
     void showTransferProgress();
@@ -761,6 +762,9 @@ public:
     // The same for a file of that name (the alert a damaged one gives names it); the sound
     // stays as it was when the file cannot be loaded.
     void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file, const std::string& fileName) override;
+    // The current record, its key and the preset menu's name put back as they were before a
+    // refused drop.
+    void restoreCurrentPreset(SPresetMetadata* record, int64_t key, const std::string& name);
     // Every parameter, controller and route to its default under the preset lock, then the
     // texts of a new preset.
     void initPreset();

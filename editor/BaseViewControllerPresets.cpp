@@ -175,25 +175,43 @@ void BaseViewController::loadDroppedPreset(const std::shared_ptr<DropPresetFile>
     std::lock_guard<std::mutex> guard(_loadLock);
     // This load's own copy: a later drop cannot take it away while it is parsed.
     auto bytes = std::make_shared<const std::vector<uint8_t>>(file->getData());
+    // What the editor showed before the drop, put back should the file be refused: the sound
+    // stays, and so do its name and the save button's commands.
+    auto* save = dynamic_cast<UIPresetSaveDropdown*>(_saveButton.get());
+    auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get());
+    SPresetMetadata* const before = _currentPresetMetadata;
+    const int64_t beforeKey = _currentPresetIndex;
+    const std::string beforeName = menu != nullptr ? menu->getPresetName() : std::string();
     _currentPresetMetadata = nullptr;
-    if (auto* save = dynamic_cast<UIPresetSaveDropdown*>(_saveButton.get())) save->setCurrentPreset(nullptr);
-    if (auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get())) menu->setCurrentPreset(nullptr);
+    if (save != nullptr) save->setCurrentPreset(nullptr);
+    if (menu != nullptr) menu->setCurrentPreset(nullptr);
     showBusyIndicator();
     std::shared_ptr<MirovelAUv3AudioUnit> unit = _audioUnit;
     CChannelInterface* synth = getSynth();
     MainPoster post = mainPoster();
     // A chunk the channel refuses leaves the sound as it was; the user learns which file it was.
     const std::string shown = fileName.empty() ? std::string("The dropped file") : "The file \"" + fileName + "\"";
-    DispatchGlobalQueue::global().async([unit, synth, bytes, post, shown]() {
+    DispatchGlobalQueue::global().async([unit, synth, bytes, post, shown, before, beforeKey, beforeName]() {
         const int result = synth != nullptr ? synth->LoadPreset(bytes->data(), static_cast<int>(bytes->size())) : -1;
-        post([result, shown](BaseViewController& c) {
+        post([result, shown, before, beforeKey, beforeName](BaseViewController& c) {
             c.hideBusyIndicator();
-            if (result != 0)
-                c.displayAlertWithTitle(kOpenPresetFailedTitle,
-                                        shown + " is damaged or holds no preset; the current sound stays.", 0, {}, {},
-                                        {});
+            if (result == 0) return;
+            // Unless another load has made a preset current meanwhile.
+            if (c._currentPresetMetadata == nullptr) c.restoreCurrentPreset(before, beforeKey, beforeName);
+            c.displayAlertWithTitle(kOpenPresetFailedTitle,
+                                    shown + " is damaged or holds no preset; the current sound stays.", 0, {}, {}, {});
         });
     });
+}
+
+void BaseViewController::restoreCurrentPreset(SPresetMetadata* record, int64_t key, const std::string& name) {
+    _currentPresetMetadata = record;
+    _currentPresetIndex = key;
+    if (auto* save = dynamic_cast<UIPresetSaveDropdown*>(_saveButton.get())) save->setCurrentPreset(record);
+    if (auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get())) {
+        menu->setCurrentPreset(record);
+        menu->setPresetName(name);
+    }
 }
 
 void BaseViewController::initPreset() {

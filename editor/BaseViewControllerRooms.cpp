@@ -319,6 +319,7 @@ bool BaseViewController::syncUserFilesWithCloudAsync(bool mirror) {
 bool BaseViewController::checkInternetReachable(bool showAlert) { return _cloud->checkInternetReachable(showAlert); }
 bool BaseViewController::isCloudSyncActive() const { return _cloud->isCloudSyncActive(); }
 void BaseViewController::setCloudQuestionTimeout(double seconds) { _cloud->setCloudQuestionTimeout(seconds); }
+void BaseViewController::endCloudQuestions() { _cloud->endQuestions(); }
 CUserManager* BaseViewController::userManager() { return _cloud->userManager(); }
 void BaseViewController::setUserManager(CUserManager* manager) { _cloud->setUserManager(manager); }
 void BaseViewController::showTransferProgress() { _cloud->showTransferProgress(); }

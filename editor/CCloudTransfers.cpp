@@ -38,6 +38,7 @@ constexpr const char* kCloudAccountSetting = "Cloud Account";
 struct SQuestion {
     DispatchSemaphore answered;
     std::atomic<bool> yes{false};
+    std::atomic<bool> shown{false};  // its alert is on the screen
     std::weak_ptr<UIViewController> alert;
 };
 
@@ -180,9 +181,15 @@ bool AskOnMain(const std::shared_ptr<Link>& link, const char* question, double t
             CCloudTransfers::kAlertTitle, text, 4, [answer] { answer(true); }, [answer] { answer(false); });
         // Only this question's alert: another one shown already keeps it from appearing.
         auto* shown = dynamic_cast<UIAlertController*>(c.presentedController().get());
-        if (shown != nullptr && shown->message() == text) asked->alert = c.presentedController();
+        if (shown != nullptr && shown->message() == text) {
+            asked->alert = c.presentedController();
+            asked->shown = true;
+        }
     });
-    const bool answered = asked->answered.wait(timeout);
+    bool answered = asked->answered.wait(timeout);
+    // A question on the screen is never answered for the user: it waits for the answer, or
+    // for the app to go (endQuestions).
+    while (!answered && asked->shown) answered = asked->answered.wait(3600.0);
     {
         std::lock_guard<std::mutex> guard(link->lock);
         std::erase_if(link->questions, [&asked](const std::weak_ptr<SQuestion>& q) { return q.lock() == asked; });
@@ -205,11 +212,16 @@ CCloudTransfers::CCloudTransfers(IEditorContext& context) : _context(context), _
 }
 
 CCloudTransfers::~CCloudTransfers() {
+    endQuestions();
+    std::lock_guard<std::mutex> guard(_link->lock);
+    _link->owner = nullptr;
+}
+
+void CCloudTransfers::endQuestions() {
     std::vector<std::weak_ptr<SQuestion>> open;
     {
         std::lock_guard<std::mutex> guard(_link->lock);
         _link->detached = true;
-        _link->owner = nullptr;
         open.swap(_link->questions);
     }
     for (const auto& weak : open)

@@ -51,8 +51,13 @@ public:
     bool checkInternetReachable(bool showAlert);
     // From the first question of a run until its transfers have been processed.
     bool isCloudSyncActive() const { return _cloudSyncActive; }
-    // How long a run waits for the answer to a question before it takes it for No.
+    // How long a run waits for a question to appear before it takes it for No (another alert
+    // kept it off the screen). A question on the screen waits for its answer, or for
+    // endQuestions.
     void setCloudQuestionTimeout(double seconds) { _cloudQuestionTimeout = seconds; }
+    // The app is going: every open question is answered as its dismissal would be (No) and the
+    // run queues nothing more. Any thread.
+    void endQuestions();
     // The user's account and token holder; the room's own one until another is set.
     CUserManager* userManager();
     void setUserManager(CUserManager* manager) { _userManager = manager; }

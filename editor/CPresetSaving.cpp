@@ -48,6 +48,9 @@ constexpr int kListTextLength = 1023;
 constexpr int kDescriptionLength = 4095;
 constexpr int kAuthorLength = 31;
 constexpr size_t kRenameMessageLength = 255;
+constexpr const char* kFactoryAttribute = "Factory";
+constexpr const char* kFactoryDeleteMessage = "Factory presets can not be deleted!";
+constexpr const char* kFactoryRenameMessage = "Factory presets can not be renamed!";
 
 std::string UserPresetsFolder() {
     char buffer[512] = {};
@@ -59,6 +62,21 @@ std::string UserPresetsFolder() {
 bool IsUsersOwnPreset(const SPresetMetadata& record) {
     const std::string folder = UserPresetsFolder() + "/";
     return record.m_szBankFile[0] == '\0' && std::strncmp(record.m_szPath, folder.c_str(), folder.size()) == 0;
+}
+
+// The attributes a saved preset carries: never "Factory", which would list the user's file among
+// the factory presets.
+std::string WithoutFactoryAttribute(const std::string& attributes) {
+    std::string kept;
+    size_t start = 0;
+    while (start < attributes.size()) {
+        size_t end = attributes.find('%', start);
+        if (end == std::string::npos) end = attributes.size();
+        const std::string entry = attributes.substr(start, end - start);
+        if (entry != kFactoryAttribute) kept += entry + (end < attributes.size() ? "%" : "");
+        start = end + 1;
+    }
+    return kept;
 }
 
 // A preset file always ends with its extension; a folder or name merely holding the letters
@@ -152,7 +170,8 @@ void CPresetSaving::startSavePreset(bool saveAs) {
     std::string folder = last != nullptr && last[0] != '\0' ? std::string(last) : UserPresetsFolder();
     if (!CFileHelpers::FileExists(folder.c_str())) CFileHelpers::CreateFolder(folder.c_str());
     SPresetMetadata* record = _links.record;
-    if (record != nullptr && !saveAs) {
+    // A factory preset or one of a bank is saved as a copy of the user's own.
+    if (record != nullptr && !saveAs && CPresetManager::IsChangeablePresetFile(record)) {
         savePreset(record->m_szPath);
         return;
     }
@@ -168,6 +187,11 @@ void CPresetSaving::startSavePreset(bool saveAs) {
 
 void CPresetSaving::savePreset(const std::string& given) {
     const std::string path = WithPresetExtension(given);
+    // Nothing is written over or beside the factory presets: the user picks a name of their own.
+    if (CPresetManager::IsFactoryPresetPath(path.c_str())) {
+        startSavePreset(true);
+        return;
+    }
     if (path.size() > CUserFileName::kMaxPathLength) {
         // Cut short it would name another file.
         _context.alert(kSavingAlertTitle, "The file name is too long!", 0, {}, {});
@@ -202,6 +226,12 @@ bool CPresetSaving::completeSavePreset(const std::string& path) {
                                                : std::string();
             changed.bank.clear();
         }
+        changed.applyTo(*preset);
+    }
+    if (const std::string attributes = preset->GetPresetAttributes();
+        attributes.find(kFactoryAttribute) != std::string::npos) {
+        SPresetTextsCopy changed(*preset);
+        changed.attributes = WithoutFactoryAttribute(attributes);
         changed.applyTo(*preset);
     }
     preset->SetName(name.c_str());
@@ -292,6 +322,10 @@ void CPresetSaving::startRenameCurrentPreset() {
         _context.alert(kSavingAlertTitle, "Preset deleted!", 0, {}, {});
         return;
     }
+    if (CPresetManager::IsFactoryPresetPath(_links.record->m_szPath)) {
+        _context.alert(kSavingAlertTitle, kFactoryRenameMessage, 0, {}, {});
+        return;
+    }
     const std::string path = _links.record->m_szPath;
     showFileDialog("Rename Preset As", FolderOf(path), kDialogTypeRename);
     if (auto* box = dynamic_cast<UITextboxControl*>(_links.fileName.get()))
@@ -329,6 +363,10 @@ bool CPresetSaving::renameCurrentPreset(const std::string& given) {
 void CPresetSaving::deleteCurrentPreset() {
     if (_links.record == nullptr) {
         _context.alert(kSavingAlertTitle, "Preset deleted!", 0, {}, {});
+        return;
+    }
+    if (CPresetManager::IsFactoryPresetPath(_links.record->m_szPath)) {
+        _context.alert(kSavingAlertTitle, kFactoryDeleteMessage, 0, {}, {});
         return;
     }
     const std::string path = _links.record->m_szPath;

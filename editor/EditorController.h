@@ -57,6 +57,9 @@ public:
     // ---- The app ----
     virtual void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file, const std::string& fileName) = 0;
     virtual void isAboutToTerminate() = 0;
+    // The app is going: a cloud run's open question is answered as its dismissal would be (No,
+    // nothing deleted) and the run queues nothing more, so that it ends at once.
+    virtual void endCloudQuestions() = 0;
     // The rating prompt's process-wide flag, back to unasked (tests).
     static void forgetRatingPrompt();
 

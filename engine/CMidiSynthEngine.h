@@ -232,6 +232,9 @@ public:
     // What a program started without a window tells of the scales: each refused file (its path
     // and why) and a global scale setting that names no loaded scale; one warning a line.
     std::vector<std::string> GetScaleWarnings() const;
+    // The same with the sound files the waveform manager refused: all a program started
+    // without a window tells of the engine's start.
+    std::vector<std::string> GetStartUpWarnings() const;
     // Index of the first scale with that name (ignoring case); 0 when none.
     int GetScaleIndex(const char* name) const;
     // Copies the files into scalesFolder below their path relative to sourceRoot, loads the new

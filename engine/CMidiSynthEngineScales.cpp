@@ -4,11 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "dsp/core/CSynthTables.h"
+#include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/SScalaKeyboardMapping.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "platform/foundation/CUIHelpers.h"
 
 namespace {
@@ -21,9 +24,17 @@ void FreeLines(std::vector<char*>& lines) {
     lines.clear();
 }
 
-bool ReadLines(const char* path, std::vector<char*>& lines) {
-    if (path == nullptr || path[0] == '\0' || CFileHelpers::DirectoryExists(path)) return false;
-    return CFileHelpers::ReadLinesFromTextFile(path, lines);
+// Reads a scale or mapping file of the user's folders: a named pipe there must not hold the
+// start, nor a huge file fill the memory; such files are refused before a byte is read.
+eScalaLoadResults ReadLines(const char* path, std::vector<char*>& lines) {
+    switch (CUserFile::ReadLines(path, CUserFile::kMaxScaleBytes, lines)) {
+        case CUserFile::kOK: return eScalaLoadOK;
+        case CUserFile::kNotRegular: return eScalaLoadNotRegular;
+        case CUserFile::kTooLarge: return eScalaLoadTooLarge;
+        case CUserFile::kCannotOpen:
+        case CUserFile::kReadError: break;
+    }
+    return eScalaLoadCannotRead;
 }
 
 bool EndsWith(const std::string& text, const char* suffix) {
@@ -56,8 +67,9 @@ SScalaKeyboardMapping* CMidiSynthEngine::LoadScalaKeyboardMapping(const char* pa
     eScalaLoadResults local;
     if (result == nullptr) result = &local;
     std::vector<char*> lines;
-    if (!ReadLines(path, lines)) {
-        *result = eScalaLoadCannotRead;
+    *result = ReadLines(path, lines);
+    if (*result != eScalaLoadOK) {
+        FreeLines(lines);
         return nullptr;
     }
     std::unique_ptr<SScalaKeyboardMapping> mapping(new SScalaKeyboardMapping());
@@ -86,13 +98,16 @@ CScalaTuneDefinition* CMidiSynthEngine::LoadScalaTuneDefinition(const char* path
         std::string mappingPath = scalePath.substr(0, extension) + ".kbm" + scalePath.substr(extension + 4);
         if (CFileHelpers::FileExists(mappingPath.c_str())) {
             mapping.reset(LoadScalaKeyboardMapping(mappingPath.c_str(), result));
+            if (*result == eScalaLoadNotRegular) *result = eScalaLoadMappingNotRegular;
+            if (*result == eScalaLoadTooLarge) *result = eScalaLoadMappingTooLarge;
             if (!mapping) return nullptr;
         }
     }
 
     std::vector<char*> lines;
-    if (!ReadLines(path, lines)) {
-        *result = eScalaLoadCannotRead;
+    *result = ReadLines(path, lines);
+    if (*result != eScalaLoadOK) {
+        FreeLines(lines);
         return nullptr;
     }
     char description[128];
@@ -213,6 +228,14 @@ std::vector<std::string> CMidiSynthEngine::GetScaleWarnings() const {
     if (m_bGlobalScaleMissing) {
         warnings.push_back(std::string("\"Global Scale Definition\" names \"") + m_strGlobalScaleName +
                            "\", which is not loaded; \"Chromatic\" plays in its place");
+    }
+    return warnings;
+}
+
+std::vector<std::string> CMidiSynthEngine::GetStartUpWarnings() const {
+    std::vector<std::string> warnings = GetScaleWarnings();
+    if (const CWaveTableManager* waveforms = CSynthTables::m_pWaveTableManager) {
+        for (std::string& warning : waveforms->GetRefusedFileWarnings()) warnings.push_back(std::move(warning));
     }
     return warnings;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/SScalaKeyboardMapping.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 
 namespace {
 
@@ -366,6 +367,9 @@ eScalaLoadResults CScalaTuneDefinition::ParseScaleLines(const std::vector<char*>
     }
     if (state == kDescription) return eScalaLoadNoDegrees;  // nothing but comments
     if (state == kCount) count = 12;
+    // Degrees the file leaves out would all play the root note: such a file is damaged, not a
+    // scale (a description alone promises the twelve degrees of the default count).
+    if (degreesRead < count) return eScalaLoadTooFewDegrees;
     return eScalaLoadOK;
 }
 
@@ -440,6 +444,9 @@ eScalaLoadResults CScalaTuneDefinition::CheckKeyboardMapping(const SScalaKeyboar
     return eScalaLoadOK;
 }
 
+// The refusals' texts name the limit.
+static_assert(CUserFile::kMaxScaleBytes == uint64_t(1) << 20, "the texts below say 1 MB");
+
 const char* CScalaTuneDefinition::DescribeLoadResult(eScalaLoadResults result) {
     switch (result) {
         case eScalaLoadOK: return "loaded";
@@ -457,6 +464,13 @@ const char* CScalaTuneDefinition::DescribeLoadResult(eScalaLoadResults result) {
             return "its keyboard mapping's reference key is outside 0 to 127, or its frequency is not a positive "
                    "number";
         case eScalaLoadBadFormalOctave: return "its keyboard mapping's formal octave is not a degree of the scale";
+        case eScalaLoadNotRegular: return "it is not a regular file (a named pipe, a device or a folder)";
+        case eScalaLoadTooLarge: return "it is larger than 1 MB, more than any scale file holds, and was not read";
+        case eScalaLoadMappingNotRegular:
+            return "its keyboard mapping is not a regular file (a named pipe, a device or a folder)";
+        case eScalaLoadMappingTooLarge:
+            return "its keyboard mapping is larger than 1 MB, more than any mapping file holds, and was not read";
+        case eScalaLoadTooFewDegrees: return "it gives fewer degrees than its count of degrees promises";
     }
     return "it is malformed";
 }

@@ -62,7 +62,8 @@ public:
     // Reads the lines of a ".scl" file: description (at most 127 characters into a buffer of
     // 128), degree count (1..128) and cents[0..count]. Comment lines start with "!"; blank
     // lines other than the description are skipped; each degree is the first word of its line:
-    // cents when it holds ".", a ratio p/q when it holds "/", else a whole-number ratio.
+    // cents when it holds ".", a ratio p/q when it holds "/", else a whole-number ratio. A file
+    // that gives fewer degrees than its count (12 without a count line) is refused.
     static eScalaLoadResults ParseScaleLines(const std::vector<char*>& lines, char* description, int& count,
                                              float* cents);
     // Reads the lines of a keyboard-mapping file into mapping (zeroed first).

@@ -13,4 +13,9 @@ enum eScalaLoadResults {
     eScalaLoadBadKeyboardMapping = 7,     // keyboard mapping: header lines missing or middle key outside 0..127
     eScalaLoadBadReference = 8,           // keyboard mapping: reference key outside 0..127 or frequency not positive
     eScalaLoadBadFormalOctave = 9,        // keyboard mapping: formal octave degree negative or beyond the count
+    eScalaLoadNotRegular = 10,            // a named pipe, a device or a folder: never opened for reading
+    eScalaLoadTooLarge = 11,              // larger than any scale file (CUserFile::kMaxScaleBytes): never read
+    eScalaLoadMappingNotRegular = 12,     // keyboard mapping: a named pipe, a device or a folder
+    eScalaLoadMappingTooLarge = 13,       // keyboard mapping: larger than any mapping file
+    eScalaLoadTooFewDegrees = 14,         // fewer degree lines than the count promises
 };

@@ -285,6 +285,12 @@ FILE* CFileHelpers::OpenFile(const char* path, const char* mode) {
 bool CFileHelpers::ReadLinesFromTextFile(const char* path, std::vector<char*>& lines) {
     FILE* file = OpenFile(path, "rb");
     if (file == nullptr) return false;
+    const bool ok = ReadLinesFromStream(file, lines);
+    std::fclose(file);
+    return ok;
+}
+
+bool CFileHelpers::ReadLinesFromStream(FILE* file, std::vector<char*>& lines) {
     constexpr size_t kMaxPiece = 4094;
     std::string line;
     auto emit = [&]() {
@@ -316,7 +322,6 @@ bool CFileHelpers::ReadLinesFromTextFile(const char* path, std::vector<char*>& l
         }
     }
     bool ok = !std::ferror(file);
-    std::fclose(file);
     if (ok && !line.empty()) emit();
     return ok;
 }

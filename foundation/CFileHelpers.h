@@ -39,6 +39,8 @@ public:
     // Appends each line (at most 4094 characters a piece; line ends "\n", "\r\n" or "\r"
     // removed) as a new char array the caller frees with delete[]. False when it cannot be opened.
     static bool ReadLinesFromTextFile(const char* path, std::vector<char*>& lines);
+    // The same from an open stream, to its end (the caller closes it); false on a read error.
+    static bool ReadLinesFromStream(FILE* file, std::vector<char*>& lines);
     // Writes the bytes to a new or truncated file; false when it cannot be created or written.
     static bool WriteFile(const char* path, const void* data, long size);
     // Replaces the file with the bytes: they are written to a new file beside it and renamed

@@ -10,11 +10,19 @@
 
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "foundation/CXorTable.h"
 #include "foundation/FourCC.h"
 #include "platform/foundation/CUIHelpers.h"
 
 namespace {
+
+// A bank of the user's folders is opened only when it is a regular file within what its signed
+// 32-bit offsets reach: a named pipe there must not hold the library's scan.
+FILE* OpenBankFile(const char* path) {
+    CUserFile::EResult result = CUserFile::kOK;
+    return CUserFile::OpenStream(path, CUserFile::kMaxBankBytes, result);
+}
 
 // Ends every text field of an entry within the field, whatever the file held.
 void TerminateTexts(SPresetBankEntry& e) {
@@ -100,7 +108,7 @@ bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirs
     Reset();
     if (!path) return false;
     CStringHelpers::CopyBounded(m_szPath, path, kMaxPathLength);
-    FILE* file = CFileHelpers::OpenFile(m_szPath, "rb");
+    FILE* file = OpenBankFile(m_szPath);
     if (!file) return false;
 
     // A file shorter than its header is refused whatever its first bytes say.
@@ -226,7 +234,7 @@ uint8_t* CPresetBank::GetPresetBinaryData(int index, int32_t* length) {
     const int32_t offset = entry.m_nDataOffset;
     const int32_t size = entry.m_nDataLength;
     if (offset < 0 || size < 0) return nullptr;
-    FILE* file = CFileHelpers::OpenFile(m_szPath, "rb");
+    FILE* file = OpenBankFile(m_szPath);
     if (!file) return nullptr;
     if (!DataLiesWithin(entry, FileSizeOf(file)) || fseeko(file, offset, SEEK_SET) != 0) {
         std::fclose(file);
@@ -257,7 +265,7 @@ bool CPresetBank::CopyDataToMemory(uint8_t** image, int32_t* size) {
     const int64_t count = GetNumberOfPresets();
     // Every entry's data must lie within the file, and the image within 2 GB, before anything
     // is read or allocated.
-    FILE* file = CFileHelpers::OpenFile(m_szPath, "rb");
+    FILE* file = OpenBankFile(m_szPath);
     if (!file) return false;
     const int64_t fileSize = FileSizeOf(file);
     std::fclose(file);

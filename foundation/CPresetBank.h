@@ -26,7 +26,8 @@ public:
     CPresetBank& operator=(const CPresetBank&) = delete;
 
     // By the path's last four characters, exact case: "iosb" LoadIOSB, "tvpb" LoadTVBP; any
-    // other path gives false.
+    // other path gives false, and so does a file that is not a regular one or is larger than
+    // a bank's offsets reach (CUserFile::kMaxBankBytes).
     bool Load(const char* path);
     bool LoadTVBP(const char* path);
     bool LoadIOSB(const char* path);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/CUserFile.h"
+
 namespace {
 
 constexpr uint8_t kEntryMarker[4] = {1, 1, 1, 1};
@@ -385,7 +387,10 @@ bool KWChunkDataParser::ReserveChunkBuffer(int32_t size) {
 
 int KWChunkDataParser::LoadChunkFromFile(const char* path, bool decode, bool metadataOnly) {
     if (!path) return -5;
-    FILE* file = std::fopen(path, "rb");
+    // Preset files come from the user's folders: a named pipe must not hold the load, nor a file
+    // of gigabytes fill the chunk buffer.
+    CUserFile::EResult opened = CUserFile::kOK;
+    FILE* file = CUserFile::OpenStream(path, CUserFile::kMaxPresetBytes, opened);
     if (!file) return -5;
     int64_t fileSize = 0;
     SPlugInChunk header;
@@ -430,7 +435,8 @@ int KWChunkDataParser::GetChunkFileHeader(const char* path, int32_t* maker, int3
         if (out) *out = 0;
     }
     if (!path) return -5;
-    FILE* file = std::fopen(path, "rb");
+    CUserFile::EResult opened = CUserFile::kOK;
+    FILE* file = CUserFile::OpenStream(path, CUserFile::kMaxPresetBytes, opened);
     if (!file) return -5;
     SPlugInChunk header;
     const size_t read = std::fread(&header, 1, sizeof header, file);

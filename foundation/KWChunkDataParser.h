@@ -82,7 +82,8 @@ public:
     // entries whose keys begin with "VERS" or "NKSV" carry their values.
     int LoadChunk(const SPlugInChunk* chunk, bool metadataOnly, int32_t bytesHeld);
     // Reads a chunk file into the chunk buffer (never more than the file holds) and, with
-    // decode, decodes it. 0, -1, -2, -5, or -444 from decoding.
+    // decode, decodes it. 0, -1, -2, -5, or -444 from decoding. A file that is not a regular
+    // one, or is larger than any preset (CUserFile::kMaxPresetBytes), is -5 and never read.
     int LoadChunkFromFile(const char* path, bool decode, bool metadataOnly);
     // The words at offsets 8, 12, 16 and 20 of a chunk file (all 0 first). 0 or -5.
     static int GetChunkFileHeader(const char* path, int32_t* maker, int32_t* product, int32_t* type, int32_t* id);

@@ -3,8 +3,10 @@
 #include "library/CCloudSync.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +55,28 @@ constexpr const char* kTokenRefused = "the cloud refused the access token";
 constexpr const char* kNoAnswer = "the transfer did not finish";
 
 bool Exists(const std::string& path) { return CFileHelpers::FileExists(path.c_str()); }
+
+// Puts the file at from under the name to, which must not exist: nothing is ever replaced.
+bool PlaceUnder(const std::string& from, const std::string& to) {
+    if (Exists(to)) return false;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    // From another file system the move copies.
+    return errno == EXDEV && CFileHelpers::MoveFileTo(from.c_str(), to.c_str());
+}
+
+// Takes the record back to what the last stored listing held of the object, so that the next
+// run finds the same difference again; an object that listing did not hold is left out of it.
+void ForgetObjectChange(CBucketFile& object) {
+    if (const CBucketFile* before = object.GetPreviousState()) {
+        object.Update(before->GetSize(), before->GetLastModified(), before->GetMD5Hash());
+        object.SetFileStatus(eFileStatusUnchanged);
+    } else {
+        object.SetFileStatus(eFileStatusDeleteQueued);
+    }
+}
 
 }  // namespace
 
@@ -212,6 +236,7 @@ std::string CCloudSync::TakeSnapshots() {
     if (m_Env.webService == nullptr || m_Env.userManager == nullptr) return kTokenError;
     std::error_code error;
     std::filesystem::create_directories(m_Env.stateFolder, error);
+    RemoveLeftovers();
     m_strCloudFolder = m_Env.mirror ? kOnlineLibraryPrefix : m_Env.userManager->GetCloudPath();
     // Without the user's folder the listing would be the whole bucket's.
     if (m_strCloudFolder.empty()) return kTokenError;
@@ -223,11 +248,13 @@ std::string CCloudSync::TakeSnapshots() {
 
     // The listing is taken in beside the state files; they turn over only once it is whole.
     const std::string current = m_Env.stateFolder + "/" + StateFileName(true, false);
-    const std::string previous = m_Env.stateFolder + "/" + StateFileName(true, true);
     const std::string fresh = current + ".new";
     if (!TakeListing(fresh)) {
         RemovePath(fresh);
-        return m_pToken == nullptr ? kTokenError : kListingError;
+        if (m_pToken == nullptr) return kTokenError;
+        // What the bucket said, where it said something a person can act on.
+        const std::string cause = m_Env.webService->GetLastFailureCause();
+        return cause.empty() ? kListingError : std::string(kListingError) + "\n\n" + cause;
     }
     m_pRemote = std::make_unique<CListBucketResult>(fresh.c_str(), m_strCloudFolder.c_str());
     if (!m_pRemote->IsComplete()) {
@@ -235,17 +262,27 @@ std::string CCloudSync::TakeSnapshots() {
         RemovePath(fresh);
         return kListingError;
     }
-    RemovePath(previous);
-    if (Exists(current)) CFileHelpers::RenameFileTo(current.c_str(), previous.c_str());
-    CFileHelpers::RenameFileTo(fresh.c_str(), current.c_str());
-    // A previous listing of another folder (or none) counts as empty: every object is new.
-    m_pPreviousRemote = std::make_unique<CListBucketResult>(previous.c_str(), m_strCloudFolder.c_str());
+    RemovePath(fresh);
+    // The state both sides had after the last run that stored one: the listing it left beside
+    // the device's snapshot. A run that stored nothing (it found nothing to do, or it was ended
+    // before its transfers were taken in) changed neither, so its differences are found again.
+    // A listing of another folder (or none) counts as empty: every object is new.
+    m_pPreviousRemote = std::make_unique<CListBucketResult>(current.c_str(), m_strCloudFolder.c_str());
 
     ScanDevice();
     LoadPreviousLocalState();
     m_pLocal->CompareWithPreviousState(*m_pPreviousLocal);
     m_pRemote->CompareWithPreviousState(*m_pPreviousRemote);
     return std::string();
+}
+
+void CCloudSync::RemoveLeftovers() const {
+    // Runs go one at a time, so whatever a run takes in and has not placed is a killed run's.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Env.stateFolder + "/Incoming", error))
+        if (entry.is_regular_file(error)) std::filesystem::remove(entry.path(), error);
+    const std::string fresh = m_Env.stateFolder + "/" + StateFileName(true, false) + ".new";
+    for (const char* ending : {"", ".tmp", ".tmp.page"}) RemovePath(fresh + ending);
 }
 
 bool CCloudSync::TakeListing(const std::string& destination) {
@@ -273,52 +310,42 @@ bool CCloudSync::TakeListing(const std::string& destination) {
 }
 
 std::string CCloudSync::SyncPasses() {
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
     const std::string endpoint = m_Env.webService->GetBucketEndpoint();
     const auto addressOf = [&](const char* localRelative) {
         return ObjectAddress(endpoint, ObjectKey(m_strCloudFolder.c_str(), localRelative));
     };
-    // The newer side wins only when both times are believable.
-    const auto newer = [now](int64_t a, int64_t b) { return IsKnownTime(a, now) && IsKnownTime(b, now) && a > b; };
     int changes = 0;
 
     // Pass 1: objects deleted in the cloud. A file changed on the device since stays and goes up again.
     if (!DeleteRemovedCopies(kAskDeleteLocal, changes)) return std::string();
 
-    // Pass 2: the device's records in list order.
+    // Pass 2: the device's records in list order. Each side is compared with the state both had
+    // after the last run: what changed on one side only goes to the other, whatever the clocks
+    // say; what changed on both is a conflict, and neither version is dropped.
     bool askedRemote = false, deleteRemote = false;
     for (int i = 0; i < m_pLocal->GetNumberOfFiles(); ++i) {
         CLocalFile* file = m_pLocal->GetFile(i);
         const eFileStatus status = file->GetFileStatus();
-        if (status == eFileStatusDeleteQueued || IsSkipped(file->GetRelativePath())) continue;
+        // A conflict's copy joins the list already queued.
+        if (status == eFileStatusDeleteQueued || status == eFileStatusUploadQueued ||
+            IsSkipped(file->GetRelativePath()))
+            continue;
         CBucketFile* object = m_pRemote->GetFile(BucketRelativePath(file->GetRelativePath()).c_str());
         if (object != nullptr) object->SetLocalFile(file);
         // An object deleted in the cloud is no longer there to compare with.
         if (object != nullptr && IsGone(object->GetFileStatus())) object = nullptr;
-        const bool differs =
-            object != nullptr && Differs(*object, file->GetMD5Hash(), file->GetFileSize(),
-                                         file->GetLastModificationTime(), status == eFileStatusChanged);
+        const bool localChanged = IsChangedOrNew(status);
+        const bool remoteChanged = object != nullptr && IsChangedOrNew(object->GetFileStatus());
         SJob job;
         job.localPath = file->GetPath();
         job.address = addressOf(file->GetRelativePath());
         eFileStatus mark = status;
-        if (IsChangedOrNew(status)) {
-            if (object == nullptr || (differs && newer(file->GetLastModificationTime(), object->GetLastModified()))) {
-                job.type = eTransferTypeUpload;
-                job.size = file->GetFileSize();
-                mark = eFileStatusUploadQueued;
-            } else if (differs && newer(object->GetLastModified(), file->GetLastModificationTime())) {
-                job = DownloadJob(*object, file->GetPath(), endpoint);
-                mark = eFileStatusDownloadQueued;
-            } else {
-                continue;
-            }
-        } else if (status == eFileStatusDeleted) {
+        if (status == eFileStatusDeleted) {
             if (object == nullptr) continue;
             // Changed in the cloud since the last run left it, the object comes back rather
             // than going.
             const CLocalFile* before = file->GetPreviousState();
-            if (before == nullptr || object->GetFileStatus() == eFileStatusChanged ||
+            if (before == nullptr || remoteChanged ||
                 Differs(*object, before->GetMD5Hash(), before->GetFileSize(), before->GetLastModificationTime(),
                         false)) {
                 job = DownloadJob(*object, file->GetPath(), endpoint);
@@ -328,11 +355,26 @@ std::string CCloudSync::SyncPasses() {
                 job.type = eTransferTypeDeleteRemote;
                 mark = eFileStatusDeleteQueued;
             }
-        } else if (status == eFileStatusUnchanged && differs &&
-                   newer(object->GetLastModified(), file->GetLastModificationTime())) {
+        } else if (object == nullptr) {
+            if (!localChanged) continue;
+            job.type = eTransferTypeUpload;
+            job.size = file->GetFileSize();
+            mark = eFileStatusUploadQueued;
+        } else if (!Differs(*object, file->GetMD5Hash(), file->GetFileSize(), file->GetLastModificationTime(),
+                            localChanged)) {
+            continue;
+        } else if (localChanged && !remoteChanged) {
+            job.type = eTransferTypeUpload;
+            job.size = file->GetFileSize();
+            mark = eFileStatusUploadQueued;
+        } else if (remoteChanged && !localChanged) {
             job = DownloadJob(*object, file->GetPath(), endpoint);
             mark = eFileStatusDownloadQueued;
         } else {
+            // Both changed, or a difference no stored state accounts for.
+            const int queued = ResolveConflict(*file, *object, endpoint);
+            if (queued < 0) return std::string();
+            changes += queued;
             continue;
         }
         if (!Queue(std::move(job))) return std::string();
@@ -372,9 +414,17 @@ std::string CCloudSync::MirrorPasses() {
         if (status != eFileStatusUnchanged && !IsChangedOrNew(status)) continue;
         if (!Differs(*object, file->GetMD5Hash(), file->GetFileSize(), file->GetLastModificationTime(), false))
             continue;
-        // A copy as new as the library's, or a time that cannot be believed, is kept.
+        // What changed decides where only one side did: a copy left as the last mirror made it
+        // takes the library's new version whatever the clocks say, and a copy the user changed
+        // is not replaced by a library object that did not change. Where both changed, a copy
+        // as new as the library's, or a time that cannot be believed, is kept.
+        const bool localChanged = IsChangedOrNew(status);
+        const bool remoteChanged = IsChangedOrNew(object->GetFileStatus());
+        if (localChanged && !remoteChanged) continue;
         const int64_t local = file->GetLastModificationTime(), remote = object->GetLastModified();
-        if (!IsKnownTime(remote, now) || !IsKnownTime(local, now) || local >= remote) continue;
+        if ((localChanged || !remoteChanged) &&
+            (!IsKnownTime(remote, now) || !IsKnownTime(local, now) || local >= remote))
+            continue;
         if (!Queue(DownloadJob(*object, file->GetPath(), endpoint))) return std::string();
         file->SetFileStatus(eFileStatusDownloadQueued);
         ++changes;
@@ -450,12 +500,7 @@ bool CCloudSync::FinishJob(eTransferType type, const char* localPath, const SOut
             if (file != nullptr) file->RevertToPreviousState();
             // The stored listing keeps the object as the last run saw it, so that the next run
             // finds it changed (or new) again and fetches it once more.
-            if (type == eTransferTypeDownload && object != nullptr) {
-                if (const CBucketFile* before = object->GetPreviousState())
-                    object->Update(before->GetSize(), before->GetLastModified(), before->GetMD5Hash());
-                else
-                    object->SetFileStatus(eFileStatusDeleteQueued);
-            }
+            if (type == eTransferTypeDownload && object != nullptr) ForgetObjectChange(*object);
         } else if (type == eTransferTypeDownload && m_pLocal) {
             char md5[33] = {};
             CFileHelpers::GetFileMD5Hash(localPath, md5);
@@ -483,6 +528,18 @@ bool CCloudSync::FinishJob(eTransferType type, const char* localPath, const SOut
 }
 
 std::string CCloudSync::PlaceDownload(const SJob& job) {
+    const std::string refusal = CheckReceived(job);
+    if (!refusal.empty()) return refusal;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(job.localPath).parent_path(), error);
+    // Renamed into place (or, from another file system, copied beside it and renamed): a
+    // failed move leaves the file as it was.
+    if (!CFileHelpers::MoveFileTo(job.downloadPath.c_str(), job.localPath.c_str()))
+        return errno == ENOSPC ? "disk full" : "the file could not be written";
+    return std::string();
+}
+
+std::string CCloudSync::CheckReceived(const SJob& job) {
     const int64_t size = CFileHelpers::GetFileSize(job.downloadPath.c_str());
     if (!CFileHelpers::FileExists(job.downloadPath.c_str())) return "nothing was received";
     if (job.expectedSize >= 0 && size != job.expectedSize) return "the received length is not the object's";
@@ -492,15 +549,99 @@ std::string CCloudSync::PlaceDownload(const SJob& job) {
         if (!CFileHelpers::GetFileMD5Hash(job.downloadPath.c_str(), md5) || strcasecmp(md5, job.md5.c_str()) != 0)
             return "the received bytes are not the object's";
     }
-    const std::string refusal = CReceivedFile::Refusal(job.downloadPath.c_str(), job.localPath.c_str());
-    if (!refusal.empty()) return refusal;
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(job.localPath).parent_path(), error);
-    // Renamed into place (or, from another file system, copied beside it and renamed): a
-    // failed move leaves the file as it was.
-    if (!CFileHelpers::MoveFileTo(job.downloadPath.c_str(), job.localPath.c_str()))
-        return "the file could not be written";
+    return CReceivedFile::Refusal(job.downloadPath.c_str(), job.localPath.c_str());
+}
+
+std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_t editTime) const {
+    const size_t slash = relativePath.rfind('/');
+    const size_t dot = relativePath.rfind('.');
+    const size_t cut =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? dot : relativePath.size();
+    std::string stamp;
+    if (editTime > 0) {
+        const std::time_t time = static_cast<std::time_t>(editTime);
+        std::tm utc{};
+        gmtime_r(&time, &utc);
+        char text[32] = {};
+        std::strftime(text, sizeof text, " %Y-%m-%d %H%M%S", &utc);
+        stamp = text;
+    }
+    for (int n = 1; n < 100; ++n) {
+        const std::string number = n == 1 ? std::string() : " " + std::to_string(n);
+        const std::string name =
+            relativePath.substr(0, cut) + " (conflicted copy" + stamp + number + ")" + relativePath.substr(cut);
+        if (!IsInScannedSet(name.c_str())) return std::string();
+        if (Exists(m_Env.documentsRoot + name) || m_pLocal->GetFile(name.c_str()) != nullptr ||
+            m_pRemote->GetFile(BucketRelativePath(name.c_str()).c_str()) != nullptr)
+            continue;
+        return name;
+    }
     return std::string();
+}
+
+int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std::string& endpoint) {
+    // Left as both sides stand, for the next run to find again.
+    const auto leave = [&](const std::string& part) {
+        RemovePath(part);
+        file.RevertToPreviousState();
+        ForgetObjectChange(object);
+        return 0;
+    };
+    SJob fetch = DownloadJob(object, file.GetPath(), endpoint);
+    fetch.downloadPath = m_Env.stateFolder + "/Incoming/conflict-" + std::to_string(m_Jobs.size()) + ".part";
+    std::error_code error;
+    std::filesystem::create_directories(m_Env.stateFolder + "/Incoming", error);
+    // The cloud's version is taken in before anything is decided: the edit time it carries
+    // chooses, and it is kept whichever wins.
+    int64_t edited = 0;
+    if (m_Env.webService->FetchBucketObject(m_pToken, fetch.address.c_str(), fetch.downloadPath.c_str(), edited) !=
+            CWebService::kResultSuccess ||
+        !CheckReceived(fetch).empty())
+        return leave(fetch.downloadPath);
+    char md5[33] = {};
+    // A tag that is no digest said nothing of the bytes: they may be the file's own.
+    if (CFileHelpers::GetFileMD5Hash(fetch.downloadPath.c_str(), md5) && strcasecmp(md5, file.GetMD5Hash()) == 0) {
+        RemovePath(fetch.downloadPath);
+        return 0;
+    }
+    // The later edit wins, by each version's own edit time; a time that cannot be believed
+    // loses to one that can, and the device keeps its version on a tie.
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const int64_t remoteTime = edited > 0 ? edited : object.GetLastModified();
+    const int64_t localTime = file.GetLastModificationTime();
+    const bool cloudWins = IsKnownTime(remoteTime, now) && (!IsKnownTime(localTime, now) || remoteTime > localTime);
+    const std::string copyName = ConflictCopyName(file.GetRelativePath(), cloudWins ? localTime : remoteTime);
+    if (copyName.empty()) return leave(fetch.downloadPath);
+    const std::string copyPath = m_Env.documentsRoot + copyName;
+    const std::string path = file.GetPath();
+    if (cloudWins) {
+        // The device's version steps aside under the copy's name; the cloud's takes the name.
+        if (!PlaceUnder(path, copyPath)) return leave(fetch.downloadPath);
+        if (!PlaceUnder(fetch.downloadPath, path)) {
+            PlaceUnder(copyPath, path);
+            return leave(fetch.downloadPath);
+        }
+        file.Update(static_cast<int32_t>(CFileHelpers::GetFileSize(path.c_str())), md5);
+        file.SetFileStatus(eFileStatusUnchanged);
+    } else if (!PlaceUnder(fetch.downloadPath, copyPath)) {
+        return leave(fetch.downloadPath);
+    }
+    // The copy goes up as a file of its own, so that every device ends with both versions.
+    CLocalFile* copy = m_pLocal->AddFile(copyPath.c_str());
+    copy->SetFileStatus(eFileStatusNew);
+    const auto upload = [&](CLocalFile& record) {
+        SJob job;
+        job.type = eTransferTypeUpload;
+        job.localPath = record.GetPath();
+        job.address = ObjectAddress(endpoint, ObjectKey(m_strCloudFolder.c_str(), record.GetRelativePath()));
+        job.size = record.GetFileSize();
+        if (!Queue(std::move(job))) return false;
+        record.SetFileStatus(eFileStatusUploadQueued);
+        return true;
+    };
+    if (!upload(*copy)) return -1;
+    if (!cloudWins && !upload(file)) return -1;
+    return cloudWins ? 1 : 2;
 }
 
 int CCloudSync::FailUnreportedJobs() {
@@ -518,7 +659,11 @@ bool CCloudSync::SaveLocalState() const {
     const std::string path = m_Env.stateFolder + "/" + StateFileName(false, false);
     // The listing the next run compares with: the bucket after this run's transfers, so that
     // a file this run uploaded and another device then deleted reads as deleted there.
-    if (m_pRemote) m_pRemote->SaveListing((m_Env.stateFolder + "/" + StateFileName(true, false)).c_str());
+    const std::string current = m_Env.stateFolder + "/" + StateFileName(true, false);
+    const std::string previous = m_Env.stateFolder + "/" + StateFileName(true, true);
+    RemovePath(previous);
+    if (Exists(current)) CFileHelpers::RenameFileTo(current.c_str(), previous.c_str());
+    if (m_pRemote) m_pRemote->SaveListing(current.c_str());
     return m_pLocal->SaveFilesList(path.c_str());
 }
 

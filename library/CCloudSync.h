@@ -145,12 +145,24 @@ private:
     // Moves a finished download into its place once its length, digest and contents are
     // checked; the reason when it is refused.
     static std::string PlaceDownload(const SJob& job);
+    // Whether the bytes received for a download are the object's and its reader takes them;
+    // the reason when not.
+    static std::string CheckReceived(const SJob& job);
+    // Both sides changed the file: the cloud's version is fetched, the later edit keeps the
+    // name and the other is kept beside it under a conflict copy's name, and both go up. The
+    // jobs queued, 0 when the file is left for the next run, -1 when the queue refused one.
+    int ResolveConflict(CLocalFile& file, CBucketFile& object, const std::string& endpoint);
+    // "Pad (conflicted copy 2026-12-28 101500).tvpr" beside "Pad.tvpr", from the losing
+    // version's edit time, numbered where taken; empty when no such name would be scanned.
+    std::string ConflictCopyName(const std::string& relativePath, int64_t editTime) const;
     // The listing once more, after the token was refused: a new token is asked for once.
     bool TakeListing(const std::string& destination);
     // A download of the object onto the file at path.
     SJob DownloadJob(const CBucketFile& object, const std::string& path, const std::string& endpoint) const;
     bool Ask(const char* question, bool& asked, bool& answer);
     void ScanDevice();
+    // Removes what killed runs left in the state folder: parts of downloads, listings taken in.
+    void RemoveLeftovers() const;
     bool LoadPreviousLocalState();
     // The token, the listing and both comparisons; the message when the run cannot go on.
     std::string TakeSnapshots();

@@ -4,8 +4,10 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -49,6 +51,9 @@ bool CCurlRequest::Reset() {
     m_nHeadLength = 0;
     m_nHttpStatus = 0;
     m_strETag.clear();
+    m_nRetryAfter = -1;
+    m_nEditTime = 0;
+    m_nWriteError = 0;
     if (m_pReply) m_pReply[0] = 0;
     return m_pHandle != nullptr;
 }
@@ -72,9 +77,20 @@ bool CCurlRequest::AddBearerHeader(const char* token, int limit) {
     return true;
 }
 
+bool CCurlRequest::AddHeader(const std::string& line) {
+    if (!m_pHandle) return false;
+    curl_slist* list = CCurlLibrary::slist_append(m_pHeaders, line.c_str());
+    if (!list) return false;
+    m_pHeaders = list;
+    CCurlLibrary::easy_setopt(m_pHandle, CURLOPT_HTTPHEADER, m_pHeaders);
+    return true;
+}
+
 bool CCurlRequest::OpenOutputFile(const char* path) {
     CloseFile();
+    m_nWriteError = 0;
     m_pFile = path ? std::fopen(path, "wb") : nullptr;
+    if (m_pFile == nullptr) m_nWriteError = errno;
     return m_pFile != nullptr;
 }
 
@@ -86,7 +102,8 @@ bool CCurlRequest::OpenInputFile(const char* path) {
 
 void CCurlRequest::CloseFile() {
     if (m_pFile) {
-        std::fclose(m_pFile);
+        // A full disk often shows only when the last buffer is written out.
+        if (std::fclose(m_pFile) != 0 && m_nWriteError == 0) m_nWriteError = errno;
         m_pFile = nullptr;
     }
 }
@@ -247,11 +264,12 @@ size_t CCurlRequest::curl_write_file_function(char* data, size_t size, size_t co
     if (!request->Fits(length)) return 0;
     request->KeepHead(data, length);
     size_t written = std::fwrite(data, 1, length, request->m_pFile);
+    if (written != length && request->m_nWriteError == 0) request->m_nWriteError = errno != 0 ? errno : EIO;
     request->m_nBytesReceived += static_cast<int64_t>(written);
     return written;
 }
 
-void CCurlRequest::CaptureETag() {
+void CCurlRequest::CaptureHeaders() {
     CCurlLibrary::easy_setopt(m_pHandle, CURLOPT_HEADERFUNCTION, &CCurlRequest::curl_header_function);
     CCurlLibrary::easy_setopt(m_pHandle, CURLOPT_HEADERDATA, this);
 }
@@ -260,14 +278,27 @@ size_t CCurlRequest::curl_header_function(char* data, size_t size, size_t count,
     CCurlRequest* request = static_cast<CCurlRequest*>(userdata);
     if (!request || (size != 0 && count > SIZE_MAX / size)) return 0;
     const size_t length = size * count;
-    static const char name[] = "etag:";
-    if (length > sizeof name - 1 && strncasecmp(data, name, sizeof name - 1) == 0) {
-        std::string value(data + sizeof name - 1, length - (sizeof name - 1));
-        const size_t first = value.find_first_not_of(" \t\"");
-        const size_t last = value.find_last_not_of(" \t\r\n\"");
-        value = first == std::string::npos || last < first ? std::string() : value.substr(first, last - first + 1);
+    const char* colon = static_cast<const char*>(std::memchr(data, ':', length));
+    if (colon == nullptr) return length;
+    const std::string name(data, static_cast<size_t>(colon - data));
+    std::string value(colon + 1, length - static_cast<size_t>(colon + 1 - data));
+    const size_t first = value.find_first_not_of(" \t\"");
+    const size_t last = value.find_last_not_of(" \t\r\n\"");
+    value = first == std::string::npos || last < first ? std::string() : value.substr(first, last - first + 1);
+    // A number of at most that many digits, else -1.
+    const auto number = [&value](size_t digits) -> int64_t {
+        if (value.empty() || value.size() > digits || value.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return std::strtoll(value.c_str(), nullptr, 10);
+    };
+    if (strcasecmp(name.c_str(), "etag") == 0) {
         // A tag longer than any listing keeps is no tag of ours.
         request->m_strETag = value.size() <= 255 ? value : std::string();
+    } else if (strcasecmp(name.c_str(), "retry-after") == 0) {
+        // Only the form in seconds: a date would need this machine's clock to agree.
+        request->m_nRetryAfter = static_cast<int>(number(9));
+    } else if (strcasecmp(name.c_str(), kEditTimeHeader) == 0) {
+        request->m_nEditTime = std::max<int64_t>(0, number(12));
     }
     return length;
 }

@@ -32,6 +32,9 @@ public:
     // "Authorization: Bearer " + token, cut to limit characters; the text is wiped after use.
     bool AddBearerHeader(const char* token, int limit);
 
+    // One more header line ("Name: value") of no secret.
+    bool AddHeader(const std::string& line);
+
     // Output into a file: opened for binary writing (truncated); false when it cannot be.
     bool OpenOutputFile(const char* path);
     // Input from a file for an upload.
@@ -56,9 +59,18 @@ public:
     int ReplyLength() const { return m_nReplyLength; }
     int64_t BytesReceived() const { return m_nBytesReceived; }
 
-    // Keeps the value of the response's "ETag" header (without its quotes) for ETag().
-    void CaptureETag();
+    // The header an upload carries its file's edit time in (seconds since 1970), which a
+    // download reads back: the time the bucket shows is the upload's, not the edit's.
+    static constexpr const char* kEditTimeHeader = "x-goog-meta-edited";
+    // Keeps the response's "ETag" (without its quotes), "Retry-After" and edit-time headers.
+    void CaptureHeaders();
     const std::string& ETag() const { return m_strETag; }
+    // The seconds a "Retry-After" asked for (-1 when none came, or not as seconds).
+    int RetryAfterSeconds() const { return m_nRetryAfter; }
+    // The edit time the object carries (0 when none).
+    int64_t EditTime() const { return m_nEditTime; }
+    // The errno of a write to the output file that failed (its close included), else 0.
+    int WriteError() const { return m_nWriteError; }
 
     // Tests of the response's first bytes.
     bool IsHtmlPage() const;
@@ -105,4 +117,7 @@ private:
     int64_t m_nDeadlineBytesPerSecond;
     std::chrono::steady_clock::time_point m_Start;
     std::string m_strETag;
+    int m_nRetryAfter = -1;
+    int64_t m_nEditTime = 0;
+    int m_nWriteError = 0;
 };

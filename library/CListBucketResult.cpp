@@ -37,9 +37,16 @@ void CListBucketResult::Clear() {
 }
 
 bool CListBucketResult::CheckListingPage(const tinyxml2::XMLDocument& page, const char* expectedPrefix, bool& truncated,
-                                         std::string& nextMarker) {
+                                         std::string& next) {
+    bool continuation = false;
+    return CheckListingPage(page, expectedPrefix, truncated, next, continuation);
+}
+
+bool CListBucketResult::CheckListingPage(const tinyxml2::XMLDocument& page, const char* expectedPrefix, bool& truncated,
+                                         std::string& next, bool& continuation) {
     truncated = false;
-    nextMarker.clear();
+    continuation = false;
+    next.clear();
     if (page.Error()) return false;
     const tinyxml2::XMLElement* root = page.RootElement();
     if (root == nullptr || std::strcmp(root->Name(), "ListBucketResult") != 0) return false;
@@ -59,15 +66,25 @@ bool CListBucketResult::CheckListingPage(const tinyxml2::XMLDocument& page, cons
     }
     if (!truncated) return true;
     // A page that asks for itself again would never end.
-    nextMarker = TextOf(root->FirstChildElement("NextMarker"));
-    return !nextMarker.empty() && nextMarker != TextOf(root->FirstChildElement("Marker"));
+    if (const tinyxml2::XMLElement* token = root->FirstChildElement("NextContinuationToken")) {
+        continuation = true;
+        next = TextOf(token);
+        return !next.empty() && next != TextOf(root->FirstChildElement("ContinuationToken"));
+    }
+    next = TextOf(root->FirstChildElement("NextMarker"));
+    if (next.empty()) {
+        for (const tinyxml2::XMLElement* e = root->LastChildElement("Contents"); e && next.empty();
+             e = e->PreviousSiblingElement("Contents"))
+            next = TextOf(e->FirstChildElement("Key"));
+    }
+    return !next.empty() && next != TextOf(root->FirstChildElement("Marker"));
 }
 
 void CListBucketResult::AppendListingPage(tinyxml2::XMLDocument& first, const tinyxml2::XMLDocument& page) {
     tinyxml2::XMLElement* whole = first.RootElement();
     const tinyxml2::XMLElement* part = page.RootElement();
     if (whole == nullptr || part == nullptr) return;
-    for (const char* name : {"IsTruncated", "NextMarker"})
+    for (const char* name : {"IsTruncated", "NextMarker", "NextContinuationToken"})
         while (tinyxml2::XMLElement* e = whole->FirstChildElement(name)) whole->DeleteChild(e);
     for (const tinyxml2::XMLElement* e = part->FirstChildElement("Contents"); e; e = e->NextSiblingElement("Contents"))
         whole->InsertEndChild(e->DeepClone(&first));

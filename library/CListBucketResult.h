@@ -28,12 +28,17 @@ public:
 
     // Checks one page of a listing: one "ListBucketResult" element with at most one "Prefix",
     // which is expectedPrefix (when given), and an "IsTruncated" that is absent, "false" or
-    // "true" (in any letter case). truncated tells whether more pages follow; nextMarker then holds the
-    // "NextMarker" to ask for, which must be present and differ from the page's "Marker".
+    // "true" (in any letter case). truncated tells whether more pages follow; next then holds
+    // where the next page starts: the "NextContinuationToken" (continuation set), else the
+    // "NextMarker", else the page's last key, as a bucket that names no next marker means it.
+    // A truncated page that names none of them, or that would start again where it started,
+    // fails.
     static bool CheckListingPage(const tinyxml2::XMLDocument& page, const char* expectedPrefix, bool& truncated,
-                                 std::string& nextMarker);
+                                 std::string& next, bool& continuation);
+    static bool CheckListingPage(const tinyxml2::XMLDocument& page, const char* expectedPrefix, bool& truncated,
+                                 std::string& next);
     // Moves the "Contents" of a later page to the end of the first page and marks the first
-    // page as complete (no "IsTruncated", no "NextMarker").
+    // page as complete (no "IsTruncated", "NextMarker" or "NextContinuationToken").
     static void AppendListingPage(tinyxml2::XMLDocument& first, const tinyxml2::XMLDocument& page);
 
     bool IsComplete() const { return m_bComplete; }

@@ -206,8 +206,17 @@ public:
 
     // ---- Library edits and preset-file queries ----
 
+    // Neither touches a factory preset's file (0).
     int RenamePreset(SPresetMetadata* record, const char* newPath);
     int DeletePreset(const char* path);
+    // Whether the path lies in the factory presets or the factory partial presets folder, where
+    // links lead: the editor saves, renames and deletes nothing there, even where the user may
+    // write (an install of their own, a build folder whose factory folder is a link into the
+    // sources).
+    static bool IsFactoryPresetPath(const char* path);
+    // Whether the editor may save over, rename or delete the record's file: a preset file of its
+    // own (not a preset of a bank file) that is no factory preset.
+    static bool IsChangeablePresetFile(const SPresetMetadata* record);
     void UpdatePreset(int chunkVersion, int date, const char* path, long long presetHash, const char* categories,
                       const char* styles, const char* attributes, const char* author, const char* company,
                       const char* bank);

@@ -1,7 +1,9 @@
 // Library edits after the editor saved, renamed or deleted a preset, and questions about a preset's files.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
@@ -40,11 +42,44 @@ void CollectUserSources(const CPeriodicWaveTable* table, const std::string& user
     }
 }
 
+// The place a path leads to, links and "." and ".." resolved as far as the path exists.
+std::filesystem::path Resolved(const std::string& path) {
+    std::error_code failure;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, failure);
+    return failure ? std::filesystem::path(path).lexically_normal() : resolved;
+}
+
+bool LiesIn(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    auto inside = path.begin();
+    for (auto part = folder.begin(); part != folder.end(); ++part, ++inside) {
+        // A folder given with a trailing separator ends in an empty part.
+        if (part->empty() && std::next(part) == folder.end()) break;
+        if (inside == path.end() || *inside != *part) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool CPresetManager::IsFactoryPresetPath(const char* path) {
+    if (path == nullptr || path[0] == '\0') return false;
+    const std::filesystem::path resolved = Resolved(path);
+    for (eSettingTypes kind : {eSettingPresetsFolder, eSettingPartialPresetsFolder}) {
+        char folder[512] = "";
+        CMidiSynthEngine::GetPath(folder, 511, kind);
+        if (folder[0] != '\0' && LiesIn(resolved, Resolved(folder))) return true;
+    }
+    return false;
+}
+
+bool CPresetManager::IsChangeablePresetFile(const SPresetMetadata* record) {
+    return record != nullptr && record->m_szBankFile[0] == '\0' && !IsFactoryPresetPath(record->m_szPath);
+}
 
 int CPresetManager::RenamePreset(SPresetMetadata* record, const char* newPath) {
     if (record == nullptr || newPath == nullptr) return 0;
     if (strlen(newPath) > static_cast<size_t>(kMaxPathLength)) return 0;
+    if (IsFactoryPresetPath(record->m_szPath) || IsFactoryPresetPath(newPath)) return 0;
     CLockScope lock(*this);
     // A record the caller kept from before a rebuild is no longer in the library; its path
     // leads to the record that is.
@@ -72,6 +107,7 @@ int CPresetManager::RenamePreset(SPresetMetadata* record, const char* newPath) {
 }
 
 int CPresetManager::DeletePreset(const char* path) {
+    if (IsFactoryPresetPath(path)) return 0;
     CLockScope lock(*this);
     SPresetMetadata* record = FindPresetByPath(path, true);
     if (record == nullptr) return 0;

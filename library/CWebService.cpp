@@ -2,6 +2,7 @@
 #include "library/CWebService.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
@@ -36,6 +38,9 @@ const char kNoConnection[] = "Internet connection not available!";
 const char kPingFailed[] = "Internet connection not available";
 const char kFileRequestFailed[] = "Error occured while connecting to web service!";
 const char kListingFailed[] = "Error occured while getting file list from cloud!";
+const char kDownloadFailed[] = "Error occured while downloading file";
+const char kUploadFailed[] = "Error occured while uploading file";
+const char kDeleteFailed[] = "Error occured while deleting file";
 const char kRemoteFileFailed[] = "Could not download remote file";
 const char kNoSession[] = "No web service session is open";
 const char kDamagedReply[] = "The web service's reply is damaged";
@@ -46,6 +51,11 @@ std::mutex g_CurlInitLock;
 bool g_bCurlInitialised = false;
 
 std::atomic<CWebService::ProductMetadataLoader> g_pProductMetadataLoader{nullptr};
+
+// The "Retry-After" of the last request this thread made, in seconds (-1: none to wait for). A
+// request runs whole on its caller's thread, and the transfer worker's and a cloud run's
+// requests must not take each other's.
+thread_local int t_nRetryAfter = -1;
 
 // Appends text to out (holding at most limit characters) and keeps it terminated.
 void Append(char* out, int limit, const char* text) {
@@ -58,7 +68,12 @@ void Append(char* out, int limit, const char* text) {
     out[used + n] = 0;
 }
 
-std::string CodeMessage(const char* prefix, int code) { return std::string(prefix) + std::to_string(code); }
+// What a request was doing ("Error occured while downloading file") and why it failed, in
+// words where the cause is known, else libcurl's code.
+std::string FailureText(const char* doing, int code, long httpStatus, int writeError) {
+    const std::string cause = CWebService::FailureCause(code, httpStatus, writeError);
+    return std::string(doing) + (cause.empty() ? ", curl error code=" + std::to_string(code) : ": " + cause);
+}
 
 bool StartsWith(const char* text, const char* prefix) {
     return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -203,6 +218,12 @@ CWebService::CWebService(CMidiSynthEngine* engine)
 }
 
 CWebService::~CWebService() {
+    {
+        // A transfer waiting out a "Retry-After" gives up at once.
+        std::lock_guard<std::mutex> guard(m_StopLock);
+        m_bStopping = true;
+    }
+    m_StopCondition.notify_all();
     m_TransferThread.Join();
     // The HTTP library's global state is shared by every client of the process and stays set up.
     EndSession();
@@ -287,6 +308,44 @@ void CWebService::SetNetworkTimeouts(int connectSeconds, int lowSpeedSeconds) {
 void CWebService::SetRequestDeadline(int baseSeconds, int bytesPerSecond) {
     m_nDeadlineSeconds = std::max(1, baseSeconds);
     m_nDeadlineBytesPerSecond = std::max(1, bytesPerSecond);
+}
+
+std::string CWebService::FailureCause(int code, long httpStatus, int writeError) {
+    const std::string curl = " (curl error code=" + std::to_string(code) + ")";
+    if (writeError == ENOSPC || writeError == EDQUOT) return "disk full";
+    if (code == CURLE_HTTP_RETURNED_ERROR && httpStatus >= 400) {
+        const std::string status = " (HTTP " + std::to_string(httpStatus) + ")";
+        switch (httpStatus) {
+            case 429: return "too many requests" + status;
+            case 503: return "server unavailable" + status;
+            case 401: return "not authorised" + status;
+            case 403: return "access denied" + status;
+            case 404: return "not found" + status;
+            default: return (httpStatus >= 500 ? "server error" : "request refused") + status;
+        }
+    }
+    switch (code) {
+        case CURLE_WRITE_ERROR:
+            return "the file could not be written" +
+                   (writeError != 0 ? std::string(" (") + std::strerror(writeError) + ")" : curl);
+        case CURLE_READ_ERROR: return "the file could not be read" + curl;
+        case CURLE_COULDNT_RESOLVE_HOST: return "the server's name is not known" + curl;
+        case CURLE_COULDNT_CONNECT: return "no connection to the server" + curl;
+        case CURLE_OPERATION_TIMEDOUT: return "the server did not answer in time" + curl;
+        case CURLE_PARTIAL_FILE: return "the answer was cut short" + curl;
+        case CURLE_GOT_NOTHING: return "the server closed the connection" + curl;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR: return "the connection broke" + curl;
+        case CURLE_ABORTED_BY_CALLBACK: return "the transfer took too long" + curl;
+        case CURLE_FILESIZE_EXCEEDED: return "the answer is too large" + curl;
+        case CURLE_UNSUPPORTED_PROTOCOL: return "the address is not secure" + curl;
+        default: return std::string();
+    }
+}
+
+std::string CWebService::GetLastFailureCause() const {
+    std::lock_guard<std::mutex> guard(m_TextLock);
+    return m_strLastCause;
 }
 
 // ---- Request building ----
@@ -635,6 +694,10 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     const std::string temporary = TemporaryPath(destination);
     const std::string pagePath = temporary + ".page";
     SetLastError("");
+    {
+        std::lock_guard<std::mutex> guard(m_TextLock);
+        m_strLastCause.clear();
+    }
     m_bTransferRunning = true;
     // A listing cut after its first page would make every object past it look deleted: the
     // pages are followed to the last one, and only the whole listing replaces the old one.
@@ -644,6 +707,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     bool done = false, reported = false;
     // The whole listing, every page together, is held to the cap of one reply.
     int64_t left = kMaxListingBytes;
+    bool continuation = false, waited = false;
     for (int page = 0; page < CListBucketResult::kMaxListingPages && !done && left > 0; ++page) {
         // A fresh request a page: one Authorization header each.
         CCurlRequest request(this, -1);
@@ -653,10 +717,11 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
             char* escaped =
                 CCurlLibrary::easy_escape(request.Handle(), marker.c_str(), static_cast<int>(marker.size()));
             if (!escaped) break;
-            url += std::string("&marker=") + escaped;
+            url += std::string(continuation ? "&list-type=2&continuation-token=" : "&marker=") + escaped;
             CCurlLibrary::free(escaped);
         }
         if (token) request.AddBearerHeader(token, 2047);
+        request.CaptureHeaders();
         const std::string& target = page == 0 ? temporary : pagePath;
         int code = CURLE_WRITE_ERROR;
         if (token && !MayCarryToken(url.c_str()))
@@ -665,8 +730,19 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
             code = PerformToFile(request, url.c_str(), false, left);
         request.CloseFile();
         m_nLastHttpStatus = request.HttpStatus();
+        NoteRetryAfter(request);
+        // A busy bucket that says when to come back is asked once more for the same page.
+        if (code != CURLE_OK && !waited && WaitBeforeRetry()) {
+            waited = true;
+            --page;
+            continue;
+        }
         if (code != CURLE_OK) {
             SetLastError(kListingFailed);
+            {
+                std::lock_guard<std::mutex> guard(m_TextLock);
+                m_strLastCause = FailureCause(code, request.HttpStatus(), request.WriteError());
+            }
             result = kResultNoConnection;
             reported = true;
             break;
@@ -681,7 +757,8 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         // A page that sends the client back to the marker it was asked for would be asked for
         // again and again.
         if (document.LoadFile(target.c_str()) != tinyxml2::XML_SUCCESS ||
-            !CListBucketResult::CheckListingPage(document, prefix, truncated, next) || (truncated && next == marker)) {
+            !CListBucketResult::CheckListingPage(document, prefix, truncated, next, continuation) ||
+            (truncated && next == marker)) {
             break;
         }
         left -= CFileHelpers::GetFileSize(target.c_str());
@@ -707,6 +784,48 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     m_bTransferRunning = false;
     RemoveFile(temporary);
     m_nResultCode = result;
+    return result;
+}
+
+int CWebService::FetchBucketObject(const char* token, const char* url, const char* destination, int64_t& editTime) {
+    editTime = 0;
+    if (!InitializeCurlSession() || !url || !destination || !*destination) return kResultNoConnection;
+    char address[2048] = {};
+    CCommonHelpers::EncodeUrlString(url, address, sizeof address);
+    const std::string temporary = TemporaryPath(destination);
+    int result = kResultNoConnection;
+    for (bool waited = false;;) {
+        CCurlRequest request(this, -1);
+        int code = CURLE_FAILED_INIT;
+        if (token && !MayCarryToken(address)) {
+            code = CURLE_UNSUPPORTED_PROTOCOL;
+        } else if (request.Reset() && request.OpenOutputFile(temporary.c_str())) {
+            if (token) request.AddBearerHeader(token, 2047);
+            request.CaptureHeaders();
+            code = PerformToFile(request, address, false, kMaxObjectBytes);
+        }
+        request.CloseFile();
+        m_nLastHttpStatus = request.HttpStatus();
+        NoteRetryAfter(request);
+        if (code == CURLE_OK && (request.DiffersFromAnnouncedLength() || request.WriteError() != 0))
+            code = request.WriteError() != 0 ? CURLE_WRITE_ERROR : CURLE_PARTIAL_FILE;
+        if (code != CURLE_OK && !waited && WaitBeforeRetry()) {
+            waited = true;
+            continue;
+        }
+        if (code != CURLE_OK) {
+            SetLastError(FailureText(kDownloadFailed, code, request.HttpStatus(), request.WriteError()).c_str());
+        } else if (TakeErrorReply(request, true)) {
+            result = kResultError;
+        } else if (!ReplaceWith(temporary, destination)) {
+            SetLastError(FailureText(kDownloadFailed, CURLE_WRITE_ERROR, 0, errno).c_str());
+        } else {
+            editTime = request.EditTime();
+            result = kResultSuccess;
+        }
+        break;
+    }
+    RemoveFile(temporary);
     return result;
 }
 
@@ -746,8 +865,32 @@ bool CWebService::RenewRefusedToken(const char* token, std::string& fresh) {
     return renewer && renewer(token, fresh) && !fresh.empty() && fresh != token;
 }
 
+void CWebService::SetRetryWaiter(RetryWaiter waiter) {
+    std::lock_guard<std::mutex> guard(m_RenewerLock);
+    m_RetryWaiter = std::move(waiter);
+}
+
+void CWebService::NoteRetryAfter(const CCurlRequest& request) {
+    const long status = request.HttpStatus();
+    t_nRetryAfter = status == 429 || status == 503 ? request.RetryAfterSeconds() : -1;
+}
+
+bool CWebService::WaitBeforeRetry() {
+    const int seconds = std::exchange(t_nRetryAfter, -1);
+    if (seconds < 0 || seconds > kMaxRetryAfterSeconds) return false;
+    RetryWaiter waiter;
+    {
+        std::lock_guard<std::mutex> guard(m_RenewerLock);
+        waiter = m_RetryWaiter;
+    }
+    if (waiter) return waiter(seconds);
+    std::unique_lock<std::mutex> lock(m_StopLock);
+    return !m_StopCondition.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_bStopping; });
+}
+
 int CWebService::DownloadFile(const char* url, const char* destination, const char* token) {
     int result = DownloadFileOnce(url, destination, token);
+    if (WaitBeforeRetry()) result = DownloadFileOnce(url, destination, token);
     std::string fresh;
     if (RenewRefusedToken(token, fresh)) result = DownloadFileOnce(url, destination, fresh.c_str());
     CStringHelpers::Wipe(fresh.data(), fresh.size());
@@ -756,6 +899,7 @@ int CWebService::DownloadFile(const char* url, const char* destination, const ch
 
 int CWebService::UploadFile(const char* localPath, long long size, const char* url, const char* token) {
     int result = UploadFileOnce(localPath, size, url, token);
+    if (WaitBeforeRetry()) result = UploadFileOnce(localPath, size, url, token);
     std::string fresh;
     if (RenewRefusedToken(token, fresh)) result = UploadFileOnce(localPath, size, url, fresh.c_str());
     CStringHelpers::Wipe(fresh.data(), fresh.size());
@@ -764,6 +908,7 @@ int CWebService::UploadFile(const char* localPath, long long size, const char* u
 
 int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
     int result = DeleteRemoteFileOnce(pathOrUrl, token);
+    if (WaitBeforeRetry()) result = DeleteRemoteFileOnce(pathOrUrl, token);
     std::string fresh;
     if (RenewRefusedToken(token, fresh)) result = DeleteRemoteFileOnce(pathOrUrl, fresh.c_str());
     CStringHelpers::Wipe(fresh.data(), fresh.size());
@@ -772,6 +917,7 @@ int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
 
 int CWebService::DownloadFileOnce(const char* url, const char* destination, const char* token) {
     m_nLastHttpStatus = 0;
+    t_nRetryAfter = -1;
     m_nTransferType = eTransferTypeDownload;
     if (!InitializeCurlSession() || !url || !destination || !*destination)
         return FailTransfer(destination ? destination : "");
@@ -798,6 +944,7 @@ int CWebService::DownloadFileOnce(const char* url, const char* destination, cons
         code = CURLE_WRITE_ERROR;
     if (opened) {
         if (token) request.AddBearerHeader(token, 2047);
+        request.CaptureHeaders();
         // Without a token one redirect is followed by hand; with a token none is, so that the
         // token never goes to another address.
         code = PerformToFile(request, address, token == nullptr, kMaxObjectBytes);
@@ -824,18 +971,21 @@ int CWebService::DownloadFileOnce(const char* url, const char* destination, cons
     request.CloseFile();
     m_bTransferRunning = false;
     m_nLastHttpStatus = request.HttpStatus();
+    NoteRetryAfter(request);
     // A body of another length than its header announced is not the object.
     if (code == CURLE_OK && request.DiffersFromAnnouncedLength()) code = CURLE_PARTIAL_FILE;
+    // A file that could not be written whole is no download, whatever the transfer said.
+    if (code == CURLE_OK && request.WriteError() != 0) code = CURLE_WRITE_ERROR;
 
     if (code != CURLE_OK) {
-        SetLastError(CodeMessage("Error occured while downloading file, curl error code=", code).c_str());
+        SetLastError(FailureText(kDownloadFailed, code, request.HttpStatus(), request.WriteError()).c_str());
         m_nTransferStatus = eTransferStatusFailed;
         m_nResultCode = kResultNoConnection;
     } else if (TakeErrorReply(request, true)) {
         m_nTransferStatus = eTransferStatusFailed;
         m_nResultCode = kResultError;
     } else if (!ReplaceWith(temporary, destination)) {
-        SetLastError(CodeMessage("Error occured while downloading file, curl error code=", CURLE_WRITE_ERROR).c_str());
+        SetLastError(FailureText(kDownloadFailed, CURLE_WRITE_ERROR, 0, errno).c_str());
         m_nTransferStatus = eTransferStatusFailed;
         m_nResultCode = kResultNoConnection;
     } else {
@@ -848,6 +998,7 @@ int CWebService::DownloadFileOnce(const char* url, const char* destination, cons
 
 int CWebService::UploadFileOnce(const char* localPath, long long size, const char* url, const char* token) {
     m_nLastHttpStatus = 0;
+    t_nRetryAfter = -1;
     m_nTransferType = eTransferTypeUpload;
     if (!localPath || !CFileHelpers::FileExists(localPath)) {
         SetTransferFilePath("Invalid file");
@@ -878,7 +1029,10 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
             CCurlLibrary::easy_setopt(h, CURLOPT_URL, address);
             CCurlLibrary::easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size >= 0 ? size : -1));
             if (token) request.AddBearerHeader(token, 2047);
-            request.CaptureETag();
+            // The edit's own time goes with the object: the bucket's time is the upload's.
+            if (const int64_t edited = CFileHelpers::GetFileLastWriteTime(localPath); edited > 0)
+                request.AddHeader(std::string(CCurlRequest::kEditTimeHeader) + ": " + std::to_string(edited));
+            request.CaptureHeaders();
             ConfigureRequest(request, 0, kMaxReplyBytes);
             code = request.Perform();
         }
@@ -886,12 +1040,13 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
     request.CloseFile();
     m_bTransferRunning = false;
     m_nLastHttpStatus = request.HttpStatus();
+    NoteRetryAfter(request);
     {
         std::lock_guard<std::mutex> guard(m_TextLock);
         m_strLastUploadETag = code == CURLE_OK ? request.ETag() : std::string();
     }
     if (code != CURLE_OK) {
-        SetLastError(CodeMessage("Error occured while uploading file, curl error code=", code).c_str());
+        SetLastError(FailureText(kUploadFailed, code, request.HttpStatus(), 0).c_str());
         m_nResultCode = kResultNoConnection;
         m_nTransferStatus = eTransferStatusFailed;
     } else {
@@ -903,6 +1058,7 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
 
 int CWebService::DeleteRemoteFileOnce(const char* pathOrUrl, const char* token) {
     m_nLastHttpStatus = 0;
+    t_nRetryAfter = -1;
     const bool remote = StartsWith(pathOrUrl, "http");
     m_nTransferType = remote ? eTransferTypeDeleteRemote : eTransferTypeDeleteLocal;
     if (!InitializeCurlSession() || !pathOrUrl) return FailTransfer(pathOrUrl ? pathOrUrl : "");
@@ -935,12 +1091,14 @@ int CWebService::DeleteRemoteFileOnce(const char* pathOrUrl, const char* token) 
         if (token) request.AddBearerHeader(token, 511);
         CCurlLibrary::easy_setopt(request.Handle(), CURLOPT_URL, address);
         CCurlLibrary::easy_setopt(request.Handle(), CURLOPT_CUSTOMREQUEST, "DELETE");
+        request.CaptureHeaders();
         ConfigureRequest(request, 0, kMaxReplyBytes);
         code = request.Perform();
     }
     m_nLastHttpStatus = request.HttpStatus();
+    NoteRetryAfter(request);
     if (code != CURLE_OK) {
-        SetLastError(CodeMessage("Error occured while deleting file, curl error code=", code).c_str());
+        SetLastError(FailureText(kDeleteFailed, code, request.HttpStatus(), 0).c_str());
         m_nResultCode = kResultNoConnection;
         m_nTransferStatus = eTransferStatusFailed;
     } else {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -63,7 +64,14 @@ public:
     static constexpr int kDefaultDeadlineSeconds = 30;
     static constexpr int kDefaultDeadlineBytesPerSecond = 8192;
 
+    // The longest "Retry-After" a busy or unavailable bucket (429, 503) is waited for, once,
+    // before a request tries again; a longer one fails the request at once.
+    static constexpr int kMaxRetryAfterSeconds = 60;
+
     typedef void (*TransferCallback)(void* context);
+    // Waits that many seconds before a request tries again; false when the wait was cut short
+    // because the client is going.
+    using RetryWaiter = std::function<bool(int seconds)>;
 
     explicit CWebService(CMidiSynthEngine* engine);
     // Stops and joins the transfer worker; jobs still queued are dropped.
@@ -84,6 +92,11 @@ public:
     int GetResultCode() const { return m_nResultCode.load(); }
     // The HTTP status the last listing or transfer was answered with (0 when none came).
     long GetLastHttpStatus() const { return m_nLastHttpStatus.load(); }
+    // Why a request failed, in words (too many requests, server unavailable, disk full...);
+    // empty where only libcurl's code tells.
+    static std::string FailureCause(int code, long httpStatus, int writeError);
+    // The cause of the last listing that failed (empty when it was none of those).
+    std::string GetLastFailureCause() const;
     // The ETag the bucket gave the object of the last successful upload (empty when none).
     std::string GetLastUploadETag() const;
 
@@ -148,6 +161,14 @@ public:
     // the transfer worker; an empty function clears it.
     typedef std::function<bool(const char* refused, std::string& fresh)> TokenRenewer;
     void SetTokenRenewer(TokenRenewer renewer);
+    // The wait before a retry; the default waits on the clock and ends early when the client
+    // goes. An empty function brings the default back.
+    void SetRetryWaiter(RetryWaiter waiter);
+
+    // A bucket object into a file on the caller's thread, as a listing is taken (the transfer
+    // display is left alone), with the edit time its uploader carried with it (0 when none).
+    // The result code; the destination is replaced only by the whole object.
+    int FetchBucketObject(const char* token, const char* url, const char* destination, int64_t& editTime);
 
     // Queued transfers: return at once; the job runs on the transfer worker, which calls
     // callback(context) when both are set, after the queue counter went down.
@@ -192,6 +213,11 @@ private:
     int DeleteRemoteFileOnce(const char* pathOrUrl, const char* token);
     // After a try answered 401: another token from the renewer, in fresh.
     bool RenewRefusedToken(const char* token, std::string& fresh);
+    // After a try the bucket answered 429 or 503 with a "Retry-After" within reason: waits it
+    // out; whether to try once more.
+    bool WaitBeforeRetry();
+    // Keeps what a try's answer asked of the wait before another.
+    void NoteRetryAfter(const CCurlRequest& request);
     // The two request kinds with their outcome in result; the public forms publish it.
     int ProcessBufferedRequest(const char* action, const char** pairs, bool asForm, char* reply, int replyLimit,
                                int timeout, int& result);
@@ -221,6 +247,7 @@ private:
     char m_strLastError[1024];
     std::string m_strTransferFilePath;  // under m_TextLock
     std::string m_strLastUploadETag;    // under m_TextLock
+    std::string m_strLastCause;         // under m_TextLock
 
     char m_strServiceEndpoint[512];
     char m_strBucketEndpoint[512];
@@ -236,5 +263,9 @@ private:
     std::mutex m_RenewerLock;
     TokenRenewer m_TokenRenewer;  // under m_RenewerLock
     std::atomic<int32_t> m_nFilesInTransferQueue;
+    std::mutex m_StopLock;
+    std::condition_variable m_StopCondition;
+    bool m_bStopping = false;   // under m_StopLock
+    RetryWaiter m_RetryWaiter;  // under m_RenewerLock
     std::vector<char*> m_SentCrashReports;
 };

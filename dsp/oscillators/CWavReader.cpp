@@ -130,8 +130,10 @@ void CWavReader::ClearResults() {
 }
 
 bool CWavReader::Read(const char* path, bool convert) {
+    m_eOpenResult = CUserFile::kCannotOpen;
     if (path == nullptr) return false;
-    FILE* file = CFileHelpers::OpenFile(path, "rb");
+    // Sound files come from the user's folders: a named pipe there must not hold the start.
+    FILE* file = CUserFile::OpenStream(path, CUserFile::kMaxWaveBytes, m_eOpenResult);
     if (file == nullptr) return false;
     int64_t size = 0;
     if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);

@@ -10,6 +10,7 @@
 #include "dsp/oscillators/SCuePoint.h"
 #include "dsp/oscillators/SSamplerData.h"
 #include "dsp/oscillators/SWaveFormat.h"
+#include "foundation/CUserFile.h"
 
 struct TArchiveFileDataV2;
 
@@ -42,7 +43,11 @@ public:
     // Reads a file by path; convert says whether sample values are converted (true) or only
     // measured (false). False when the file cannot be opened (the previous results stay) or
     // when its sample data comes before any format chunk (the results are cleared).
+    // The file is opened only when it is a regular file of at most CUserFile::kMaxWaveBytes
+    // (GetOpenResult tells why not).
     bool Read(const char* path, bool convert);
+    // How the last Read by path opened its file.
+    CUserFile::EResult GetOpenResult() const { return m_eOpenResult; }
     // The same for an archive entry: at most the entry's bytes, from the archive's data start
     // plus the entry's offset.
     bool Read(const TArchiveFileDataV2* entry, bool convert);
@@ -129,4 +134,5 @@ private:
     int32_t m_nFrames;
     int32_t m_nFrameSize;
     char m_szFileName[kMaxFileNameLength + 1];
+    CUserFile::EResult m_eOpenResult = CUserFile::kOK;
 };

@@ -112,6 +112,8 @@ public:
     bool LoadWaveformsFromArchiveFile(const char* path);
     bool LoadSamplesFromArchiveFile(const char* path);
     bool WaveformExistsInMetadata(const char* path) const;
+    // The sound files LoadWaveFile refused by path, one warning each: its path and why.
+    std::vector<std::string> GetRefusedFileWarnings() const;
 
     // ---- Loading, references and unloading ----
     // Loads the waveform's samples when not loaded. False when the file or entry cannot be
@@ -203,6 +205,7 @@ private:
                        TArchiveFileDataV2* entry, int rootNote);
     void CollectExpansionFolders(std::vector<std::string>& folders) const;
     void DownmixReader(int64_t frames);
+    void RefuseWaveFile(const char* path, const char* reason);
 
     CWaveTableManagerHost* m_pHost;
     std::unique_ptr<CReSampler> m_pReSampler;
@@ -229,6 +232,8 @@ private:
     // Waveforms that already have their table or wavetable.
     std::vector<bool> m_HasResource;
 
+    // Under the map lock.
+    std::vector<std::string> m_RefusedFiles;
     std::unordered_map<int64_t, int32_t> m_WaveformById64;
     std::unordered_map<uint32_t, int32_t> m_WaveformByPathHash;
     std::unordered_map<int64_t, int32_t> m_TableByChecksumA;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
@@ -18,6 +19,7 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMyArchive.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "foundation/CWorkerJobHandlers.h"
 #include "foundation/TArchiveFileDataV2.h"
 
@@ -287,11 +289,46 @@ bool CWaveTableManager::AddFromReader(const char* path, const char* name, const 
     return true;
 }
 
+// The refusal's text names the limit.
+static_assert(CUserFile::kMaxWaveBytes == uint64_t(1) << 30, "the text below says 1 GB");
+
 bool CWaveTableManager::LoadWaveFile(const char* path, const char* category, bool factory) {
-    if (path == nullptr || !m_pWavReader->Read(path, true)) return false;
+    if (path == nullptr) return false;
+    if (!m_pWavReader->Read(path, true)) {
+        switch (m_pWavReader->GetOpenResult()) {
+            case CUserFile::kNotRegular:
+                RefuseWaveFile(path, "it is not a regular file (a named pipe, a device or a folder)");
+                break;
+            case CUserFile::kTooLarge:
+                RefuseWaveFile(path, "it is larger than 1 GB, more than any waveform holds, and was not read");
+                break;
+            case CUserFile::kCannotOpen: RefuseWaveFile(path, "it cannot be opened"); break;
+            case CUserFile::kOK:
+            case CUserFile::kReadError: RefuseWaveFile(path, "it is not a sound file this synthesizer reads"); break;
+        }
+        return false;
+    }
     char name[512];
     CFileHelpers::GetFileName(path, name, false, sizeof(name));
-    return AddFromReader(path, name, category, factory, nullptr, m_pWavReader->GetRootNoteFromFileName());
+    if (AddFromReader(path, name, category, factory, nullptr, m_pWavReader->GetRootNoteFromFileName())) return true;
+    RefuseWaveFile(path, "it holds no sound, or more than 65536 single cycles");
+    return false;
+}
+
+void CWaveTableManager::RefuseWaveFile(const char* path, const char* reason) {
+    std::string warning = std::string("the waveform file ") + path + " was not loaded: " + reason;
+    m_MapLock.Lock();
+    // A file met again (an import of one the start refused) is told once.
+    if (std::find(m_RefusedFiles.begin(), m_RefusedFiles.end(), warning) == m_RefusedFiles.end())
+        m_RefusedFiles.push_back(std::move(warning));
+    m_MapLock.Unlock();
+}
+
+std::vector<std::string> CWaveTableManager::GetRefusedFileWarnings() const {
+    m_MapLock.Lock();
+    std::vector<std::string> warnings = m_RefusedFiles;
+    m_MapLock.Unlock();
+    return warnings;
 }
 
 bool CWaveTableManager::LoadWaveFile(TArchiveFileDataV2* entry) {

@@ -1,9 +1,14 @@
 // A stereo 32-bit float WAV file written as a take plays: frames are appended as they come, and the
-// header is finished at the end (RF64 once the take passes what 32-bit sizes hold).
+// header always describes a whole number of frames that are in the file (RF64 once the take passes
+// what 32-bit sizes hold).
 #include "platform/avfoundation/AudioOutputWavFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -18,6 +23,24 @@ void PutWavLE(unsigned char*& at, uint64_t value, int bytes) {
 void PutWavTag(unsigned char*& at, const char* tag) {
     std::memcpy(at, tag, 4);
     at += 4;
+}
+
+// Writes all of size bytes at the file's end; the bytes written before a failure are counted in
+// written. 0 or the failure's code.
+int WriteAll(int file, const void* data, size_t size, size_t& written) {
+    const auto* at = static_cast<const unsigned char*>(data);
+    written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(file, at + written, size - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        // No progress and no error: the system has no room for more.
+        if (n == 0) return ENOSPC;
+        written += static_cast<size_t>(n);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -55,74 +78,87 @@ std::array<unsigned char, AudioOutputWavFile::kHeaderBytes> AudioOutputWavFile::
     return header;
 }
 
-bool AudioOutputWavFile::fail(const char* what, std::string* error) {
-    if (error != nullptr) *error = std::string(what) + " " + m_Path + ": " + std::strerror(errno);
-    abandon();
-    return false;
+bool AudioOutputWavFile::writeHeader() {
+    const auto header = Header(m_nFrames, m_nRate);
+    // The header's bytes were written when the file was made, so rewriting them takes no room.
+    const ssize_t written = ::pwrite(m_nFile, header.data(), header.size(), 0);
+    if (written != static_cast<ssize_t>(header.size())) {
+        if (written >= 0) errno = ENOSPC;
+        return false;
+    }
+    m_nHeaderFrames = m_nFrames;
+    return true;
 }
 
 bool AudioOutputWavFile::open(const std::string& path, uint32_t rate, std::string* error) {
-    abandon();
+    close(nullptr);
     m_Path = path;
-    m_Temporary = path + ".tmp";
     m_nRate = rate;
     m_nFrames = 0;
+    m_nHeaderFrames = 0;
+    m_nPartialBytes = 0;
     m_Interleaved.assign(size_t{kWavFileChunkFrames} * 2, 0.0f);
-    m_pFile = std::fopen(m_Temporary.c_str(), "wb");
-    if (m_pFile == nullptr) {
-        if (error != nullptr) *error = "could not create " + m_Temporary + ": " + std::strerror(errno);
+    m_nFile = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_nFile < 0) {
+        if (error != nullptr) *error = "could not create " + path + ": " + std::strerror(errno);
         return false;
     }
     const auto header = Header(0, rate);
-    if (std::fwrite(header.data(), 1, header.size(), m_pFile) != header.size()) return fail("could not write", error);
+    size_t written = 0;
+    if (const int code = WriteAll(m_nFile, header.data(), header.size(), written); code != 0) {
+        // Not even the header fitted: there is no take to keep.
+        ::close(m_nFile);
+        m_nFile = -1;
+        ::unlink(path.c_str());
+        if (error != nullptr) *error = "could not write " + path + ": " + std::strerror(code);
+        return false;
+    }
     return true;
 }
 
 bool AudioOutputWavFile::append(const float* left, const float* right, uint32_t frames, std::string* error) {
-    if (m_pFile == nullptr) return false;
+    if (m_nFile < 0) return false;
     for (uint32_t done = 0; done < frames;) {
         const uint32_t count = std::min(frames - done, kWavFileChunkFrames);
         for (uint32_t i = 0; i < count; ++i) {
             m_Interleaved[2 * i] = left[done + i];
             m_Interleaved[2 * i + 1] = right[done + i];
         }
-        if (std::fwrite(m_Interleaved.data(), sizeof(float), size_t{count} * 2, m_pFile) != size_t{count} * 2)
-            return fail("could not write", error);
+        size_t written = 0;
+        const int code = WriteAll(m_nFile, m_Interleaved.data(), size_t{count} * kBytesPerFrame, written);
+        m_nFrames += written / kBytesPerFrame;
+        m_nPartialBytes = written % kBytesPerFrame;
+        if (code != 0) return fail(code, error);
         done += count;
-        m_nFrames += count;
     }
+    const auto due = static_cast<uint64_t>(std::ceil(kHeaderRefreshSeconds * m_nRate));
+    if (m_nFrames - m_nHeaderFrames >= std::max<uint64_t>(due, 1) && !writeHeader()) return fail(errno, error);
     return true;
 }
 
-bool AudioOutputWavFile::flush(std::string* error) {
-    if (m_pFile == nullptr) return false;
-    return std::fflush(m_pFile) == 0 || fail("could not write", error);
+bool AudioOutputWavFile::fail(int code, std::string* error) {
+    std::string reason = std::string("could not write ") + m_Path + ": " + std::strerror(code);
+    // A frame written in part is cut off, so that the header describes whole frames only;
+    // shortening a file takes no room, even on a full disk.
+    if (m_nPartialBytes != 0 &&
+        ::ftruncate(m_nFile, static_cast<off_t>(kHeaderBytes + m_nFrames * kBytesPerFrame)) != 0)
+        reason += std::string("; could not cut it to its last whole frame: ") + std::strerror(errno);
+    m_nPartialBytes = 0;
+    std::string closing;
+    if (!close(&closing)) reason += "; " + closing;
+    if (error != nullptr) *error = reason;
+    return false;
 }
 
-bool AudioOutputWavFile::finish(std::string* error) {
-    if (m_pFile == nullptr) return false;
-    const auto header = Header(m_nFrames, m_nRate);
-    if (std::fflush(m_pFile) != 0 || std::fseek(m_pFile, 0, SEEK_SET) != 0 ||
-        std::fwrite(header.data(), 1, header.size(), m_pFile) != header.size())
-        return fail("could not write", error);
-    FILE* file = m_pFile;
-    m_pFile = nullptr;
-    if (std::fclose(file) != 0) {
-        std::remove(m_Temporary.c_str());
-        if (error != nullptr) *error = "could not write " + m_Path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (std::rename(m_Temporary.c_str(), m_Path.c_str()) != 0) {
-        if (error != nullptr) *error = "could not rename " + m_Temporary + ": " + std::strerror(errno);
-        std::remove(m_Temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-void AudioOutputWavFile::abandon() {
-    if (m_pFile == nullptr) return;
-    std::fclose(m_pFile);
-    m_pFile = nullptr;
-    std::remove(m_Temporary.c_str());
+bool AudioOutputWavFile::close(std::string* error) {
+    if (m_nFile < 0) return true;
+    const bool header = writeHeader();
+    const int headerCode = errno;
+    const bool closed = ::close(m_nFile) == 0;
+    const int closeCode = errno;
+    m_nFile = -1;
+    if (header && closed) return true;
+    if (error != nullptr)
+        *error = "could not write the header of " + m_Path + ": " + std::strerror(header ? closeCode : headerCode);
+    return false;
 }

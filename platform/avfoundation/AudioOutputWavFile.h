@@ -1,16 +1,18 @@
-// A stereo 32-bit float WAV file written as a take plays: frames are appended as they come, and the header is finished at the end (RF64 once the take passes what 32-bit sizes hold).
+// A stereo 32-bit float WAV file written as a take plays: frames are appended as they come, and the header always describes a whole number of frames that are in the file (RF64 once the take passes what 32-bit sizes hold).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-// The file is written beside its path (path + ".tmp") and renamed over it when finished, so a
-// reader never sees half a take. The header is 80 bytes from the start: a 28-byte chunk after
-// "WAVE" is kept free (a JUNK chunk) so that a take past 4 GB turns it into the 64-bit size
-// chunk (ds64) in place, without moving the samples.
+// The file is written at its path from the start, and its header is rewritten in place as the
+// take grows (at least every kHeaderRefreshSeconds of audio), so a take whose process is killed
+// or crashes still opens with all but its last moments. The header is 80 bytes from the start:
+// a 28-byte chunk after "WAVE" is kept free (a JUNK chunk) so that a take past 4 GB turns it
+// into the 64-bit size chunk (ds64) in place, without moving the samples. A write that fails (a
+// full disk, a file-size limit) ends the take with what fitted: the file is cut to its last
+// whole frame and its header made to match.
 class AudioOutputWavFile {
 public:
     static constexpr size_t kHeaderBytes = 80;
@@ -18,34 +20,42 @@ public:
     // The most sample bytes a plain RIFF header describes: its size field counts the header's
     // 72 bytes after the first 8 as well.
     static constexpr uint64_t kMaxRiffDataBytes = 0xFFFFFFFFull - (kHeaderBytes - 8);
+    // The most audio the header lags behind the frames appended.
+    static constexpr double kHeaderRefreshSeconds = 0.25;
 
     AudioOutputWavFile() = default;
     AudioOutputWavFile(const AudioOutputWavFile&) = delete;
     AudioOutputWavFile& operator=(const AudioOutputWavFile&) = delete;
-    ~AudioOutputWavFile() { abandon(); }
+    ~AudioOutputWavFile() { close(nullptr); }
 
     // The header of a take of frames frames at rate: RIFF while the sizes fit 32 bits, RF64 past them.
     static std::array<unsigned char, kHeaderBytes> Header(uint64_t frames, uint32_t rate);
 
-    // Creates the temporary file with an empty take's header; false with the reason in error.
+    // Creates the file with an empty take's header; false with the reason in error (and no
+    // file left behind).
     bool open(const std::string& path, uint32_t rate, std::string* error);
-    // Appends frames from the two channels; false with the reason in error.
+    // Appends frames from the two channels and brings the header up to date when it is due;
+    // false with the reason in error, the file then closed with what fitted.
     bool append(const float* left, const float* right, uint32_t frames, std::string* error);
-    // Hands what was appended to the system.
-    bool flush(std::string* error);
-    // Writes the header for the frames appended and renames the file over the path.
-    bool finish(std::string* error);
-    // Closes and removes the temporary file (nothing when none is open).
-    void abandon();
-    bool isOpen() const { return m_pFile != nullptr; }
+    // Writes the header for the frames appended and closes the file (nothing when none is open).
+    bool close(std::string* error);
+    bool isOpen() const { return m_nFile >= 0; }
+    // The whole frames in the file.
     uint64_t frames() const { return m_nFrames; }
+    // The frames the header on disk describes.
+    uint64_t headerFrames() const { return m_nHeaderFrames; }
 
 private:
-    bool fail(const char* what, std::string* error);
+    bool writeHeader();
+    // Keeps what fitted after a failed write, then closes; always false.
+    bool fail(int code, std::string* error);
 
-    std::string m_Path, m_Temporary;
-    FILE* m_pFile = nullptr;
+    std::string m_Path;
+    int m_nFile = -1;
     uint32_t m_nRate = 0;
     uint64_t m_nFrames = 0;
+    uint64_t m_nHeaderFrames = 0;
+    // Bytes of a frame written only in part by the last write.
+    uint64_t m_nPartialBytes = 0;
     std::vector<float> m_Interleaved;
 };

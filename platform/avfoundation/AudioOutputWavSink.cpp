@@ -100,6 +100,7 @@ bool AudioOutputWavSink::start(AudioOutputIOCallback callback, std::string* erro
     m_nPublished = 0;
     m_nWritten = 0;
     m_nFramesWritten = 0;
+    m_bWriteFailed = false;
     const uint32_t rate = static_cast<uint32_t>(std::lround(std::max(m_fRate, 1.0)));
     if (!m_File.open(m_Path, rate, &m_Error)) {
         if (error != nullptr) *error = m_Error;
@@ -189,14 +190,21 @@ void AudioOutputWavSink::runWriter() {
             const SBlock& block = m_Blocks[written % m_Blocks.size()];
             // After a failed write the blocks are still taken, so the device thread never waits
             // for a writer that has given up.
-            if (!failed) failed = !m_File.append(block.left.data(), block.right.data(), block.frames, &m_Error);
+            if (!failed) {
+                failed = !m_File.append(block.left.data(), block.right.data(), block.frames, &m_Error);
+                // What is counted as written is in the file, not in a buffer of this process.
+                m_nFramesWritten.store(m_File.frames(), std::memory_order_release);
+                // The file holds what fitted, with its header; whoever shows the take is told now.
+                if (failed) m_bWriteFailed.store(true, std::memory_order_release);
+            }
             m_nWritten.store(written + 1, std::memory_order_release);
         }
-        // What is counted as written is in the file, not in a buffer of this process.
-        if (!failed) failed = !m_File.flush(&m_Error);
-        if (!failed) m_nFramesWritten.store(m_File.frames(), std::memory_order_release);
     }
-    m_bWritten = !failed && m_File.finish(&m_Error);
+    m_bWritten = !failed && m_File.close(&m_Error);
+}
+
+std::string AudioOutputWavSink::writeFailure() const {
+    return m_bWriteFailed.load(std::memory_order_acquire) ? m_Error : std::string();
 }
 
 void AudioOutputWavSink::join() {

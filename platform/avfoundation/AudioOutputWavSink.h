@@ -71,6 +71,9 @@ public:
     const std::string& error() const { return m_Error; }
     // The frames in the file so far (from any thread).
     uint64_t framesWritten() const { return m_nFramesWritten.load(std::memory_order_acquire); }
+    // Why the take stopped growing while it runs (a full disk), empty while it grows (from any
+    // thread): the file keeps the frames that fitted, with a header that counts them.
+    std::string writeFailure() const;
 
     bool open(double preferredRate, uint32_t preferredFrames, bool withInput, std::string* error) override;
     void close() override;
@@ -105,6 +108,8 @@ private:
     std::atomic<uint64_t> m_nWritten{0};
     std::atomic<uint64_t> m_nFramesWritten{0};
     std::atomic<bool> m_bRenderDone{false};
+    // Set once m_Error holds the failed write's reason, which the writer then leaves alone.
+    std::atomic<bool> m_bWriteFailed{false};
     std::thread m_Thread, m_Writer;
     std::atomic<bool> m_bStopping{false};
     bool m_bWritten = false;

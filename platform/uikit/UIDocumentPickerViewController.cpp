@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/uikit/UIAlertController.h"
+
 namespace {
 std::vector<std::shared_ptr<UIDocumentPickerViewController>>& OpenPickers() {
     static std::vector<std::shared_ptr<UIDocumentPickerViewController>> pickers;
@@ -56,7 +58,7 @@ bool UIDocumentPickerViewController::acceptsFileNamed(const std::string& name) c
 }
 
 bool UIDocumentPickerViewController::exportDocuments(const std::string& folder, const std::string& name,
-                                                     std::string& error) {
+                                                     std::string& error, bool replace) {
     namespace fs = std::filesystem;
     std::shared_ptr<UIDocumentPickerViewController> picker = currentPicker();
     if (!picker || (picker->m_Mode != UIDocumentPickerModeExportToService &&
@@ -73,19 +75,52 @@ bool UIDocumentPickerViewController::exportDocuments(const std::string& folder, 
         error = "\"" + name + "\" is no file name";
         return false;
     }
-    std::vector<std::string> copies;
+    std::vector<std::pair<fs::path, fs::path>> copies;
+    std::vector<std::string> taken;
     for (const std::string& item : picker->m_Items) {
         const fs::path source(item);
         const fs::path target =
             fs::path(folder) / (!name.empty() && picker->m_Items.size() == 1 ? fs::path(name) : source.filename());
-        fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, failure);
-        if (failure) {
-            error = "could not copy " + item + " to " + target.string() + ": " + failure.message();
-            return false;
-        }
-        copies.push_back(target.string());
+        if (fs::exists(fs::symlink_status(target, failure))) taken.push_back(target.filename().string());
+        copies.emplace_back(source, target);
     }
-    return pickDocuments(copies);
+    // Copies the files and hands the picker's delegate the copies; false with the reason when a
+    // copy fails, the picker then still open.
+    const auto copy = [copies](std::string& reason) {
+        std::vector<std::string> copied;
+        for (const auto& [source, target] : copies) {
+            std::error_code failed;
+            fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, failed);
+            if (failed) {
+                reason = "could not copy " + source.string() + " to " + target.string() + ": " + failed.message();
+                return false;
+            }
+            copied.push_back(target.string());
+        }
+        return pickDocuments(copied);
+    };
+    if (taken.empty() || replace) return copy(error);
+    // A file of the same name is replaced only once the user says so; "Cancel" leaves the picker
+    // open to choose another name or folder.
+    const std::string message =
+        (taken.size() == 1 ? "\"" + taken.front() + "\" is" : std::to_string(taken.size()) + " of the files are") +
+        " already in " + folder + ". Do you want to replace " + (taken.size() == 1 ? "it?" : "them?");
+    auto question = UIAlertController::alertControllerWithTitle("Replace?", message, UIAlertControllerStyleAlert);
+    question->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyleCancel, nullptr));
+    std::weak_ptr<UIDocumentPickerViewController> asking = picker;
+    question->addAction(
+        UIAlertAction::actionWithTitle("Replace", UIAlertActionStyleDestructive, [asking, copy](UIAlertAction*) {
+            const auto open = asking.lock();
+            if (!open || open != currentPicker()) return;
+            std::string reason;
+            if (copy(reason)) return;
+            auto told =
+                UIAlertController::alertControllerWithTitle("Could not export", reason, UIAlertControllerStyleAlert);
+            told->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyleDefault, nullptr));
+            open->presentViewController(told, true, nullptr);
+        }));
+    picker->presentViewController(question, true, nullptr);
+    return true;
 }
 
 void UIDocumentPickerViewController::wasPresented() {

@@ -57,10 +57,13 @@ public:
     static bool pickDocuments(const std::vector<std::string>& urls);
     // Answers the newest open export or move as the system's picker does once the user chose
     // where: its files (folders with what they hold) are copied into the folder, the one file
-    // of a single-item export under name when given, and its delegate hears the copies. False
-    // with the reason when no export is open, a name is no file name or a copy fails; the
-    // picker then stays open.
-    static bool exportDocuments(const std::string& folder, const std::string& name, std::string& error);
+    // of a single-item export under name when given, and its delegate hears the copies. Where a
+    // file of a copy's name is there already, the picker first asks ("Replace?", answered
+    // "Replace" or "Cancel", which leaves it open) unless replace says the user was asked
+    // already (the desktop's own chooser asks). False with the reason when no export is open, a
+    // name is no file name or a copy fails; the picker then stays open.
+    static bool exportDocuments(const std::string& folder, const std::string& name, std::string& error,
+                                bool replace = false);
     static void forgetOpenPickers();
 
 private:

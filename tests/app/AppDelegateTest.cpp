@@ -1,6 +1,7 @@
 // The app delegate: launch, opened files, termination and the notification handlers.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "app/AppDelegate.h"
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CUserFile.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -103,28 +105,42 @@ TEST_F(AppDelegateTest, OpenedFileReportsItsLoad) {
     EXPECT_EQ(UIAlertController::currentAlert(), nullptr) << "the loader tells its own failures";
 }
 
-// Files the readers never take are refused before a byte is read: one past the limit (sparse,
-// so it takes no room on disk) and a folder.
+// Files the readers never take are refused before a byte is read: one past the most a preset
+// holds (sparse, so it takes no room on disk), a folder and a named pipe (which has no writer:
+// an open that waited for one would hang the test). At the most, a file is read.
 TEST_F(AppDelegateTest, AFileLargerThanTheReadersTakeIsRefusedWithAnAlertNamingIt) {
     bool loaded = false;
     app.setPresetLoader([&](std::shared_ptr<DropPresetFile>, const std::string&) { return loaded = true; });
-    const std::string huge = m_root.File("huge.tvpb");
+    const std::string huge = m_root.File("huge.tvpr");
     ASSERT_TRUE(testsupport::WriteTextFile(huge, ""));
-    std::filesystem::resize_file(huge, AppDelegate::kMaxOpenedFileBytes + 1);
+    std::filesystem::resize_file(huge, CUserFile::kMaxPresetBytes + 1);
     EXPECT_FALSE(app.openURL(huge));
-    EXPECT_EQ(TakeAlert(), "File too large: " + huge + "\nis larger than any preset or bank the app reads (2047 MB).");
+    EXPECT_EQ(TakeAlert(), "File too large: " + huge + "\nis larger than any preset the app reads (1 MB).");
 
     EXPECT_FALSE(app.openURL(m_root.Path()));
     EXPECT_EQ(TakeAlert(), "Could not open file: " + m_root.Path());
+    const std::string pipe = m_root.File("pipe.tvpr");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    EXPECT_FALSE(app.openURL(pipe));
+    EXPECT_EQ(TakeAlert(), "Could not open file: " + pipe);
     EXPECT_FALSE(loaded);
+
+    std::filesystem::resize_file(huge, CUserFile::kMaxPresetBytes);
+    EXPECT_TRUE(app.openURL(huge));
+    EXPECT_TRUE(loaded);
+    // The limit follows the kind a dropped file's name gives.
+    EXPECT_EQ(CUserFile::kMaxScaleBytes, AppDelegate::MaxOpenedFileBytes("/a/Just.SCL"));
+    EXPECT_EQ(CUserFile::kMaxWaveBytes, AppDelegate::MaxOpenedFileBytes("/a/Bell.wav"));
+    EXPECT_EQ(CUserFile::kMaxPresetBytes, AppDelegate::MaxOpenedFileBytes("/a/Lead.tvpr"));
 }
 
 // The sanitizers reserve more address space than any limit this test sets.
 #if !MIROVEL_UNDER_SANITIZER
-// A file within the limit that does not fit in the memory the process may still take: the
-// allocation fails at the reading, which is told with the file's name instead of ending the app.
+// A gigabyte handed to the app is refused before it is read, with little memory left too; a
+// dropped sound file within its limit that does not fit in the memory the process may still
+// take fails at the reading, which is told instead of ending the app.
 TEST_F(AppDelegateTest, AFileThatDoesNotFitInMemoryIsToldAndTheAppGoesOn) {
-    const std::string big = m_root.File("big.tvpb");
+    const std::string big = m_root.File("big.wav");
     ASSERT_TRUE(testsupport::WriteTextFile(big, ""));
     std::filesystem::resize_file(big, uintmax_t{1} << 30);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -137,10 +153,11 @@ TEST_F(AppDelegateTest, AFileThatDoesNotFitInMemoryIsToldAndTheAppGoesOn) {
         setrlimit(RLIMIT_AS, &limit);
         app.setPresetLoader([](std::shared_ptr<DropPresetFile>, const std::string&) { return true; });
         const bool opened = app.openURL(big);
-        const bool told = TakeAlert() == "Could not open file: " + big + "\nneeds more memory than is free.";
-        // A file dropped on the window is read the same way.
+        const bool told = TakeAlert() == "File too large: " + big + "\nis larger than any preset the app reads (1 MB).";
+        // Dropped on the window, it is read as a sound file.
         std::vector<uint8_t> bytes;
-        const bool dropRefused = AppDelegate::ReadOpenedFile(big, bytes) == AppDelegate::EOpenedFile::kNoMemory;
+        const bool dropRefused = AppDelegate::ReadOpenedFile(big, AppDelegate::MaxOpenedFileBytes(big), bytes) ==
+                                 AppDelegate::EOpenedFile::kNoMemory;
         std::_Exit(!opened && told && dropRefused && bytes.empty() ? 0 : 1);
     };
     EXPECT_EXIT(openWithLittleMemory(), ::testing::ExitedWithCode(0), "");

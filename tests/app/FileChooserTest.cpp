@@ -3,6 +3,7 @@
 // script as a user's taps, the script's own pick, and files dropped on the window going through
 // the drop readers (a preset loads, a damaged one is named in an alert, a scale reaches its list).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,13 +19,16 @@
 #include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
+#include "foundation/CUserFile.h"
 #include "foundation/eSettingTypes.h"
 #include "foundation/generated/CommandTags.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIDocumentPickerViewController.h"
 #include "platform/uikit/UITextField.h"
 #include "tests/app/AppEditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIKWMenu.h"
+#include "ui/views/UIPresetDropdown.h"
 
 namespace {
 
@@ -207,6 +211,50 @@ TEST_F(FileChooserTest, AnExportIsSavedUnderTheTypedNameInTheChosenFolder) {
     EXPECT_EQ(testsupport::ReadTextFile(target + "/Scales/Fine.scl"), "Fine\n1\n2/1\n");
 }
 
+// An export onto a file of the same name asks first, in the window's chooser and in the script's
+// pick alike: "Cancel" leaves the file and the chooser open, "Replace" copies over it.
+TEST_F(FileChooserTest, AnExportOntoAFileOfTheSameNameAsksBeforeReplacingIt) {
+    BaseViewController& controller = StartWindow();
+    const std::string preset = m_Files.File("Bass.tvpr");
+    const std::string bytes = SavePreset(preset);
+    const std::string target = m_Files.File("target");
+    std::filesystem::create_directories(target);
+    testsupport::WriteTextFile(target + "/Bass.tvpr", "theirs");
+    const auto question = [] {
+        const auto alert = UIAlertController::currentAlert();
+        return alert ? alert->title() + " " + alert->message() : std::string();
+    };
+
+    controller.exportPreset(preset);
+    CFileChooserPanel::Follow(*m_pWindow, m_pPanel);
+    ASSERT_TRUE(m_pPanel);
+    ASSERT_TRUE(m_pPanel->openFolder(target));
+    RunScript(Tap(m_pPanel->confirmButton()));
+    EXPECT_EQ(question(), "Replace? \"Bass.tvpr\" is already in " + target + ". Do you want to replace it?");
+    EXPECT_EQ(testsupport::ReadTextFile(target + "/Bass.tvpr"), "theirs");
+    RunScript("answer Cancel\n");
+    EXPECT_EQ(testsupport::ReadTextFile(target + "/Bass.tvpr"), "theirs");
+    ASSERT_NE(UIDocumentPickerViewController::currentPicker(), nullptr) << "the chooser stays open";
+    CFileChooserPanel::Follow(*m_pWindow, m_pPanel);
+    ASSERT_TRUE(m_pPanel);
+    RunScript(Tap(m_pPanel->confirmButton()) + "answer Replace\n");
+    EXPECT_EQ(UIDocumentPickerViewController::currentPicker(), nullptr);
+    EXPECT_EQ(testsupport::ReadTextFile(target + "/Bass.tvpr"), bytes);
+
+    // The script's pick asks the same; a name that is free goes at once.
+    testsupport::WriteTextFile(target + "/Bass.tvpr", "theirs");
+    controller.exportPreset(preset);
+    RunScript("pick target\n");
+    EXPECT_EQ(testsupport::ReadTextFile(target + "/Bass.tvpr"), "theirs");
+    EXPECT_EQ(question().rfind("Replace? ", 0), 0u) << question();
+    RunScript("answer Replace\n");
+    EXPECT_EQ(testsupport::ReadTextFile(target + "/Bass.tvpr"), bytes);
+    controller.exportPreset(preset);
+    RunScript("pick target Other.tvpr\n");
+    EXPECT_EQ(question(), "");
+    EXPECT_EQ(testsupport::ReadTextFile(target + "/Other.tvpr"), bytes);
+}
+
 TEST_F(FileChooserTest, TheScriptsPickAndDropRefuseWhatTheyCannotDo) {
     StartWindow();
     struct SCase {
@@ -243,11 +291,12 @@ TEST_F(FileChooserTest, FilesDroppedOnTheWindowGoThroughTheDropReaders) {
         controller.loadDroppedPreset(file, name);
     };
     // The readers hand over on the main queue, the load runs on the global one and reports on
-    // the main one.
-    const auto settle = [] {
+    // the main one; the editor's timer shows the loaded preset.
+    const auto settle = [&controller] {
         DispatchQueue::main().drain();
         DispatchGlobalQueue::global().waitUntilIdle();
         DispatchQueue::main().drain();
+        controller.onTimer();
     };
     std::string error;
 
@@ -258,7 +307,13 @@ TEST_F(FileChooserTest, FilesDroppedOnTheWindowGoThroughTheDropReaders) {
     EXPECT_EQ(LivePresetInterface(controller.getPreset())->GetParameterFloatValue(kParameter), saved);
     EXPECT_EQ(UIAlertController::currentAlert(), nullptr);
 
-    // A damaged one is named in the alert and the sound stays.
+    // A damaged one is named in the alert and the sound stays, and so do the header's name and
+    // the save button's commands.
+    auto* menu = dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get());
+    ASSERT_NE(menu, nullptr);
+    const std::string shown = menu->getPresetName();
+    SPresetMetadata* const record = controller.currentPresetMetadata();
+    EXPECT_NE(shown, "New Preset");
     preset->SetParameterFloatValue(kParameter, saved == 0.0f ? 1.0f : 0.0f, false);
     const float changed = preset->GetParameterFloatValue(kParameter);
     ASSERT_TRUE(CWindowDrop::Drop(*m_pWindow, m_Files.File("Broken Lead.tvpr"), CGPointMake(10, 10), load, error));
@@ -267,6 +322,8 @@ TEST_F(FileChooserTest, FilesDroppedOnTheWindowGoThroughTheDropReaders) {
     EXPECT_NE(UIAlertController::currentAlert()->message().find("\"Broken Lead.tvpr\" is damaged"), std::string::npos)
         << UIAlertController::currentAlert()->message();
     EXPECT_EQ(LivePresetInterface(controller.getPreset())->GetParameterFloatValue(kParameter), changed);
+    EXPECT_EQ(menu->getPresetName(), shown);
+    EXPECT_EQ(controller.currentPresetMetadata(), record);
     UIAlertController::forgetOpenAlerts();
 
     // A scale goes to the view that takes scales, saved into the user's scales.
@@ -283,9 +340,19 @@ TEST_F(FileChooserTest, FilesDroppedOnTheWindowGoThroughTheDropReaders) {
     // A file larger than any the readers take is not read (a sparse file: nothing large is written).
     const std::string huge = m_Files.File("Huge Bank.tvpb");
     testsupport::WriteTextFile(huge, "x");
-    std::filesystem::resize_file(huge, AppDelegate::kMaxOpenedFileBytes + 1);
+    std::filesystem::resize_file(huge, CUserFile::kMaxBankBytes + 1);
     EXPECT_FALSE(CWindowDrop::Drop(*m_pWindow, huge, CGPointMake(-1, -1), load, error));
-    EXPECT_NE(error.find("is larger than any file the app reads"), std::string::npos) << error;
+    EXPECT_EQ(error, huge + " is larger than any file of its kind the app reads (1 MB)");
+    // Nor is a sound file past the most a waveform holds, nor a named pipe.
+    const std::string wave = m_Files.File("Huge.wav");
+    testsupport::WriteTextFile(wave, "x");
+    std::filesystem::resize_file(wave, CUserFile::kMaxWaveBytes + 1);
+    EXPECT_FALSE(CWindowDrop::Drop(*m_pWindow, wave, CGPointMake(-1, -1), load, error));
+    EXPECT_EQ(error, wave + " is larger than any file of its kind the app reads (1024 MB)");
+    const std::string pipe = m_Files.File("Pipe.scl");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    EXPECT_FALSE(CWindowDrop::Drop(*m_pWindow, pipe, CGPointMake(-1, -1), load, error));
+    EXPECT_EQ(error, "cannot read " + pipe);
 }
 
 }  // namespace

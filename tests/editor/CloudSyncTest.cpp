@@ -39,6 +39,7 @@
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/DispatchSemaphore.h"
+#include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIAlertController.h"
 #include "support/LibraryServicesFixture.h"
 #include "support/LoopbackBucket.h"
@@ -74,6 +75,11 @@ protected:
         DispatchQueue::main().clear();
         UIAlertController::forgetOpenAlerts();
         m_controller = MakeController();
+        TakeFolders();
+    }
+
+    // The documents root and the state folder the platform's folders give now.
+    void TakeFolders() {
         char root[512] = {};
         CMidiSynthEngine::GetPath(root, 511, eSettingAppGroupFolder);
         m_root = root;
@@ -350,8 +356,17 @@ TEST_F(CloudSyncTest, AFirstRunTransfersBothWaysAndASecondFindsNothingToDo) {
     }
 }
 
-TEST_F(CloudSyncTest, TheNewerSideWinsAndAnUnbelievableTimeReplacesNothing) {
-    for (const char* name : {"a", "b", "c", "d", "e", "f"}) Write(std::string("Presets/") + name + ".tvpr", name);
+// The names of the conflict copies beside a file (its path without the extension) among files.
+std::vector<std::string> CopiesOf(const std::map<std::string, std::string>& files, const std::string& stem) {
+    std::vector<std::string> copies;
+    const std::string start = stem + " (conflicted copy";
+    for (const auto& [name, text] : files)
+        if (name.compare(0, start.size(), start) == 0) copies.push_back(name);
+    return copies;
+}
+
+TEST_F(CloudSyncTest, WhatChangedOnOneSideGoesToTheOtherAndAConflictKeepsBoth) {
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) Write(std::string("Presets/") + name + ".tvpr", name);
     ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
     const int64_t now = Now();
     struct SCase {
@@ -360,16 +375,17 @@ TEST_F(CloudSyncTest, TheNewerSideWinsAndAnUnbelievableTimeReplacesNothing) {
         int64_t localTime;
         const char* cloud;  // null: unchanged in the cloud
         int64_t cloudTime;
-        const char* expectLocal;
-        const char* expectCloud;
+        const char* expect;  // under the name, on both sides
+        const char* copy;    // the other version beside it, on both sides; null: none
     };
     const SCase cases[] = {
-        {"a", "La", now - 100, "Ca", now - 50, "Ca", "Ca"},   // both changed, the cloud later
-        {"b", "Lb", now - 50, "Cb", now - 100, "Lb", "Lb"},   // both changed, the device later
-        {"c", "Lc", now - 50, "Cc", 0, "Lc", "Cc"},           // a cloud time of 0 is unknown
-        {"d", nullptr, 0, "Cd", now + 3 * 86400, "d", "Cd"},  // days ahead is unknown too
-        {"e", nullptr, 0, "Ce", now + 60, "Ce", "Ce"},        // changed in the cloud only
-        {"f", "Lf", now + 30, nullptr, 0, "Lf", "Lf"},        // changed on the device only, after the upload
+        {"a", "La", now - 100, "Ca", now - 50, "Ca", "La"},       // both changed, the cloud's edit later
+        {"b", "Lb", now - 50, "Cb", now - 100, "Lb", "Cb"},       // both changed, the device's edit later
+        {"c", "Lc", now - 50, "Cc", 0, "Lc", "Cc"},               // a cloud time of 0 is unknown: the device's wins
+        {"d", nullptr, 0, "Cd", now + 3 * 86400, "Cd", nullptr},  // the cloud's alone, days ahead
+        {"e", nullptr, 0, "Ce", now - 3 * 86400, "Ce", nullptr},  // the cloud's alone, days behind the file
+        {"f", "Lf", now + 3 * 86400, nullptr, 0, "Lf", nullptr},  // the device's alone, days ahead
+        {"g", "Lg", now - 3 * 86400, nullptr, 0, "Lg", nullptr},  // the device's alone, older than the object
     };
     for (const SCase& c : cases) {
         const std::string relative = std::string("Presets/") + c.name + ".tvpr";
@@ -377,11 +393,176 @@ TEST_F(CloudSyncTest, TheNewerSideWinsAndAnUnbelievableTimeReplacesNothing) {
         if (c.cloud) PutObject(Key(relative), c.cloud, c.cloudTime);
     }
     EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    std::map<std::string, std::string> device, cloud;
+    for (const auto& [path, file] : DeviceFiles()) device[path.substr(m_root.size() + 1)] = Text(path, file.first);
+    for (const std::string& key : m_bucket->Keys()) cloud[key.substr(std::strlen(kFolder) + 1)] = Object(key);
     for (const SCase& c : cases) {
-        const std::string relative = std::string("Presets/") + c.name + ".tvpr";
-        EXPECT_EQ(Read(relative), c.expectLocal) << c.name;
-        EXPECT_EQ(Object(Key(relative)), c.expectCloud) << c.name;
+        SCOPED_TRACE(c.name);
+        const std::string stem = std::string("Presets/") + c.name;
+        EXPECT_EQ(device[stem + ".tvpr"], c.expect);
+        EXPECT_EQ(cloud[stem + ".tvpr"], c.expect);
+        const std::vector<std::string> copies = CopiesOf(device, stem);
+        ASSERT_EQ(copies.size(), c.copy ? 1u : 0u);
+        if (c.copy == nullptr) continue;
+        EXPECT_EQ(device[copies[0]], c.copy);
+        EXPECT_EQ(cloud[copies[0]], c.copy);
+        EXPECT_EQ(copies[0].substr(copies[0].size() - 5), ".tvpr");
     }
+    EXPECT_EQ(device.size(), 10u);
+    EXPECT_EQ(cloud, device);
+    // Everything is in step: the next run finds nothing to do.
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+}
+
+// Two devices of one user, each with its own folders and state, and the one bucket.
+class CloudTwoDevicesTest : public CloudSyncTest {
+protected:
+    static constexpr int64_t kDay = 86400;
+    static constexpr int64_t kSkew = 25 * 3600;
+
+    // The device the next steps work on: 0 or 1.
+    void UseDevice(int device) {
+        platform::SetFolder(platform::FolderKind::AppGroupContainer,
+                            PlatformTest::m_root.File(device == 0 ? "AppGroup" : "AppGroupB"));
+        TakeFolders();
+    }
+
+    SResult SyncOn(int device) {
+        UseDevice(device);
+        return Sync();
+    }
+
+    void EditOn(int device, const std::string& relative, const std::string& text, int64_t time) {
+        UseDevice(device);
+        Write(relative, text, time);
+    }
+
+    // The texts of the device's files and of the bucket's objects, by their path below the root.
+    std::map<std::string, std::string> DeviceTexts(int device) {
+        UseDevice(device);
+        std::map<std::string, std::string> texts;
+        for (const auto& [path, file] : DeviceFiles()) texts[path.substr(m_root.size() + 1)] = Text(path, file.first);
+        return texts;
+    }
+    std::map<std::string, std::string> BucketTexts() const {
+        std::map<std::string, std::string> texts;
+        for (const std::string& key : m_bucket->Keys()) texts[key.substr(std::strlen(kFolder) + 1)] = Object(key);
+        return texts;
+    }
+
+    // Both devices and the bucket hold exactly these files.
+    void ExpectEverywhere(const std::map<std::string, std::string>& files) {
+        EXPECT_EQ(DeviceTexts(0), files);
+        EXPECT_EQ(DeviceTexts(1), files);
+        EXPECT_EQ(BucketTexts(), files);
+    }
+
+    // A file both devices and the bucket hold with that text.
+    void Share(const std::string& relative, const std::string& text) {
+        EditOn(0, relative, text, Now() - 2000);
+        ASSERT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+        ASSERT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
+    }
+};
+
+TEST_F(CloudTwoDevicesTest, AnEditTravelsEitherWayWhateverTheClocksSay) {
+    const struct {
+        const char* file;
+        int64_t bucketClock, deviceClock;  // how far each is off; device 1's edits are stamped by it
+    } cases[] = {
+        {"Presets/server behind.tvpr", -kSkew, 0},
+        {"Presets/server ahead.tvpr", kSkew, 0},
+        {"Presets/device behind.tvpr", 0, -kSkew},
+        {"Presets/device ahead.tvpr", 0, kSkew},
+    };
+    std::map<std::string, std::string> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        m_bucket->SetClockOffset(c.bucketClock);
+        Share(c.file, "v0");
+        // From the first device to the second, and back.
+        EditOn(0, c.file, "first's edit", Now() - 100);
+        EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+        EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
+        EXPECT_EQ(DeviceTexts(1)[c.file], "first's edit");
+        EditOn(1, c.file, "second's edit", Now() + c.deviceClock);
+        EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
+        EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+        expected[c.file] = "second's edit";
+        ExpectEverywhere(expected);
+    }
+}
+
+TEST_F(CloudTwoDevicesTest, BothEditedKeepsBothVersionsAndTheLaterEditByItsOwnTimeKeepsTheName) {
+    Share("Presets/p.tvpr", "v0");
+    Share("Presets/q.tvpr", "v0");
+    const int64_t now = Now();
+    // p: the second device's edit is the later one, though the first's upload comes after it.
+    EditOn(0, "Presets/p.tvpr", "first's p", now - 100);
+    EditOn(1, "Presets/p.tvpr", "second's p", now - 50);
+    // q: the first device's edit is the later one.
+    EditOn(0, "Presets/q.tvpr", "first's q", now - 50);
+    EditOn(1, "Presets/q.tvpr", "second's q", now - 100);
+    ASSERT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+    // The edit's own time went with the object; the bucket's is the upload's.
+    EXPECT_EQ(m_bucket->EditTime(Key("Presets/p.tvpr")), now - 100);
+    EXPECT_GE(m_bucket->LastModified(Key("Presets/p.tvpr")), now);
+    EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+
+    const auto stamp = [](int64_t time) {
+        const std::time_t t = static_cast<std::time_t>(time);
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        char text[32] = {};
+        std::strftime(text, sizeof text, "%Y-%m-%d %H%M%S", &utc);
+        return std::string(text);
+    };
+    ExpectEverywhere({{"Presets/p.tvpr", "second's p"},
+                      {"Presets/p (conflicted copy " + stamp(now - 100) + ").tvpr", "first's p"},
+                      {"Presets/q.tvpr", "first's q"},
+                      {"Presets/q (conflicted copy " + stamp(now - 100) + ").tvpr", "second's q"}});
+    EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+}
+
+TEST_F(CloudTwoDevicesTest, ARestoreWithAnOldTimeAndAnEditInTheObjectsSecondGoUp) {
+    Share("Presets/restored.tvpr", "v0");
+    Share("Presets/same second.tvpr", "v0");
+    EditOn(0, "Presets/restored.tvpr", "v1", Now() - 500);
+    ASSERT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
+    // The second device takes the file back from a backup as cp -p does: the old bytes with
+    // their old time, older than the object.
+    EditOn(1, "Presets/restored.tvpr", "v0", Now() - 30 * kDay);
+    // And edits the other in the very second the bucket stamped its object.
+    EditOn(1, "Presets/same second.tvpr", "v1", m_bucket->LastModified(Key("Presets/same second.tvpr")));
+    EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+    ExpectEverywhere({{"Presets/restored.tvpr", "v0"}, {"Presets/same second.tvpr", "v1"}});
+}
+
+TEST_F(CloudTwoDevicesTest, ARunKilledBeforeItsTransfersWereTakenInIsDoneAgainByTheNext) {
+    Share("Presets/k.tvpr", "v0");
+    EditOn(0, "Presets/k.tvpr", "first's edit", Now() - 100);
+    ASSERT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+    EditOn(1, "Presets/mine.tvpr", "second's new file", Now() - 100);
+    // The second device's run queues its download and upload, the transfers run, and the app
+    // is gone before its timer takes them in: the download stays a part file.
+    UseDevice(1);
+    ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+    DispatchGlobalQueue::global().waitUntilIdle();
+    m_controller.reset();
+    Settle();
+    std::vector<std::string> parts;
+    for (const auto& entry : fs::directory_iterator(m_state + "/Incoming")) parts.push_back(entry.path().string());
+    EXPECT_EQ(parts.size(), 1u);
+    EXPECT_EQ(DeviceTexts(1)["Presets/k.tvpr"], "v0");
+    // A clean run does what the killed one did not finish, and removes what it left.
+    m_controller = MakeController();
+    EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
+    EXPECT_TRUE(fs::is_empty(m_state + "/Incoming"));
+    EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+    ExpectEverywhere({{"Presets/k.tvpr", "first's edit"}, {"Presets/mine.tvpr", "second's new file"}});
 }
 
 struct SAnswerCase {
@@ -412,7 +593,6 @@ TEST_P(CloudQuestionTest, DeletionsFollowTheAnswersAndChangedFilesAreKept) {
         fs::remove(Path("Presets/f.tvpr"));
         PutObject(Key("Presets/f.tvpr"), "cloud f", Now() - 5);
     }
-    if (c.answers[0].empty()) m_controller->setCloudQuestionTimeout(0.2);
     SResult result = Sync(c.answers);
     EXPECT_EQ(result.questions, (std::vector<std::string>{CCloudSync::kAskDeleteLocal, CCloudSync::kAskDeleteRemote}));
     EXPECT_EQ(!Exists("Presets/c.tvpr"), c.deleteLocally);
@@ -429,9 +609,35 @@ TEST_P(CloudQuestionTest, DeletionsFollowTheAnswersAndChangedFilesAreKept) {
 INSTANTIATE_TEST_SUITE_P(Answers, CloudQuestionTest,
                          ::testing::Values(SAnswerCase{"Yes", {"Yes", "Yes"}, true, true},
                                            SAnswerCase{"No", {"No", "No"}, false, false},
-                                           SAnswerCase{"Mixed", {"Yes", "No"}, true, false},
-                                           SAnswerCase{"Unanswered", {"", ""}, false, false}),
+                                           SAnswerCase{"Mixed", {"Yes", "No"}, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CloudSyncTest, AQuestionOnTheScreenWaitsForItsAnswerAndAQuitEndsTheRunAtOnce) {
+    for (const char* name : {"a", "b"}) Write(std::string("Presets/") + name + ".tvpr", name);
+    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_TRUE(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + Key("Presets/a.tvpr")).c_str(),
+                                            LoopbackBucket::kToken) == CWebService::kResultSuccess);
+    Write("Presets/c.tvpr", "c");
+    // A question on the screen is never answered for the user, however long it stays.
+    m_controller->setCloudQuestionTimeout(0.01);
+    ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+    std::shared_ptr<UIAlertController> question;
+    while (!question) {
+        DispatchQueue::main().drain();
+        question = UIAlertController::currentAlert();
+        if (!question) DispatchGlobalQueue::global().waitUntilIdle(0.002);
+    }
+    ASSERT_EQ(question->message(), CCloudSync::kAskDeleteLocal);
+    EXPECT_FALSE(DispatchGlobalQueue::global().waitUntilIdle(0.2));
+    // The app goes: the run takes the dismissal's answer, queues nothing more and ends. The
+    // wait below is a join, with no time limit to run out.
+    m_controller->endCloudQuestions();
+    DispatchGlobalQueue::global().waitUntilIdle();
+    Settle();
+    EXPECT_EQ(Read("Presets/a.tvpr"), "a");
+    EXPECT_FALSE(m_bucket->HasObject(Key("Presets/c.tvpr")));
+    EXPECT_FALSE(m_bucket->HasObject(Key("Presets/a.tvpr")));
+}
 
 TEST_F(CloudSyncTest, ExcludedAndUnscannedFilesAreNeverTransferred) {
     Write("Presets/Factory Presets/Init.tvpr", "factory");
@@ -519,7 +725,7 @@ TEST_F(CloudSyncTest, AFailedUploadIsCountedAndGoesUpOnTheNextRun) {
         if (!m_bucket->HasObject(Key(std::string("Presets/") + name + ".tvpr"))) missing = name;
     EXPECT_EQ(first.messages,
               std::vector<std::string>{"4 out of 5 files were synced successfuly\n\n/Presets/" + missing +
-                                       ".tvpr: Error occured while uploading file, curl error code=22"});
+                                       ".tvpr: Error occured while uploading file: server error (HTTP 500)"});
     EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
     for (const char* name : {"1", "2", "3", "4", "5"})
         EXPECT_EQ(Object(Key(std::string("Presets/") + name + ".tvpr")), name);
@@ -533,7 +739,7 @@ TEST_F(CloudSyncTest, AFailedDeletionIsAskedAgainOnTheNextRun) {
     m_bucket->InjectFault(EBucketFault::ServerError, 1, "DELETE");
     EXPECT_EQ(Sync({"Yes"}).messages,
               std::vector<std::string>{"None of the files were synced successfuly\n\n/Presets/a.tvpr: Error occured "
-                                       "while deleting file, curl error code=22"});
+                                       "while deleting file: server error (HTTP 500)"});
     ASSERT_TRUE(m_bucket->HasObject(Key("Presets/a.tvpr")));
     // The next run asks the server afresh: the failed transfer does not stand in its way.
     SResult again = Sync({"Yes"});
@@ -546,7 +752,7 @@ TEST_F(CloudSyncTest, EachRunAsksTheServerAfreshWhateverFailedBefore) {
     m_bucket->InjectFault(EBucketFault::ServerError, 1, "PUT");
     EXPECT_EQ(Sync().messages,
               std::vector<std::string>{"None of the files were synced successfuly\n\n/Presets/a.tvpr: Error occured "
-                                       "while uploading file, curl error code=22"});
+                                       "while uploading file: server error (HTTP 500)"});
     // The failed transfer leaves the service's last result at "no connection"; the next
     // activity asks the server itself.
     ASSERT_FALSE(m_service->IsServerAvailable());
@@ -628,7 +834,7 @@ std::vector<SFaultCase> FaultCases() {
         {"ErrorDocument", EBucketFault::ErrorDocument, true},
         {"Garbled", EBucketFault::Garbled, false},
         {"WrongPrefix", EBucketFault::WrongPrefix, false},
-        {"TruncatedNoMarker", EBucketFault::TruncatedNoMarker, false},
+        {"TruncatedEmpty", EBucketFault::TruncatedEmpty, false},
     };
     std::vector<SFaultCase> cases;
     for (const SFault& f : faults) {
@@ -929,8 +1135,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SBodyFault{"PlainHtml", EBucketFault::PlainHtml, "Could not download remote file"},
                       SBodyFault{"DoctypeHtml", EBucketFault::Html, "Could not download remote file"},
                       SBodyFault{"OtherBytes", EBucketFault::OtherBytes, "the received length is not the object's"},
-                      SBodyFault{"CutShort", EBucketFault::CutShort,
-                                 "Error occured while downloading file, curl error code=18"}),
+                      SBodyFault{
+                          "CutShort", EBucketFault::CutShort,
+                          "Error occured while downloading file: the answer was cut short (curl error code=18)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CloudSyncTest, AnObjectItsReaderRefusesIsNotPlaced) {
@@ -1037,7 +1244,8 @@ TEST_F(CloudSyncTest, ARevokedTokenIsDroppedAndANewOneAskedForOnce) {
     const auto device = DeviceFiles();
     const std::string listing = ReadAt(m_state + "/CloudFilesList.xml");
     m_bucket->Server().ClearRequests();
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kListingError});
+    EXPECT_EQ(Sync().messages,
+              std::vector<std::string>{std::string(CCloudSync::kListingError) + "\n\nnot authorised (HTTP 401)"});
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 2, 0, 0, 0}));
     EXPECT_EQ(DeviceFiles(), device);
     EXPECT_EQ(ReadAt(m_state + "/CloudFilesList.xml"), listing);
@@ -1359,7 +1567,7 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
     m_controller->setInternetReachable(true);
     m_service->PingServer(5);
     const int64_t now = Now();
-    for (const char* name : {"gone", "edited", "newer", "older"})
+    for (const char* name : {"gone", "edited", "newer", "older", "behind", "mine"})
         PutObject(LibraryKey(std::string("Presets/") + name + ".tvpr"), name, now - 5000);
     ASSERT_EQ(Mirror().messages, std::vector<std::string>{kAllSynced});
 
@@ -1380,6 +1588,11 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
     PutObject(LibraryKey("Presets/newer.tvpr"), "library newer", now - 100);
     SetTime(Copy("Presets/older.tvpr"), now - 4000);
     PutObject(LibraryKey("Presets/older.tvpr"), "library older", now - 100);
+    // What changed on one side alone decides, whatever the clocks say: a library object changed
+    // on a server a day behind replaces the untouched copy, and a copy the user changed (with an
+    // old time, as a restore gives it) stays beside an unchanged library object.
+    PutObject(LibraryKey("Presets/behind.tvpr"), "library behind", now - 2 * 86400);
+    Write(Copy("Presets/mine.tvpr"), "my restore", now - 6000);
 
     SResult result = Mirror();
     EXPECT_TRUE(result.questions.empty());
@@ -1388,6 +1601,8 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
     EXPECT_EQ(Read(Copy("Presets/edited.tvpr")), "my edit");
     EXPECT_EQ(Read(Copy("Presets/newer.tvpr")), "my newer");
     EXPECT_EQ(Read(Copy("Presets/older.tvpr")), "library older");
+    EXPECT_EQ(Read(Copy("Presets/behind.tvpr")), "library behind");
+    EXPECT_EQ(Read(Copy("Presets/mine.tvpr")), "my restore");
     EXPECT_EQ(Read(Copy("Presets/Factory Presets/Init.tvpr")), "factory");
     EXPECT_FALSE(Exists(Copy("Presets/Factory Presets/New.tvpr")));
     EXPECT_FALSE(Exists("Presets/x.tvpr"));
@@ -1405,10 +1620,12 @@ TEST_F(OnlineLibraryTest, AFailedListingLeavesTheLibraryAsItWasAndOneRunGoesAtAT
     const auto device = DeviceFiles();
     const std::string state = ReadAt(m_state + "/PublicCloudFilesList.xml");
     for (EBucketFault fault : {EBucketFault::ServerError, EBucketFault::Garbled, EBucketFault::Html,
-                               EBucketFault::WrongPrefix, EBucketFault::TruncatedNoMarker}) {
+                               EBucketFault::WrongPrefix, EBucketFault::TruncatedEmpty}) {
         m_bucket->InjectFault(fault, 1, "GET", true);
-        // One after the other: each mirror asks the server afresh.
-        EXPECT_EQ(Mirror().messages, std::vector<std::string>{CCloudSync::kListingError});
+        // One after the other: each mirror asks the server afresh. A status the bucket answered
+        // with is told below the message.
+        const std::string told = fault == EBucketFault::ServerError ? "\n\nserver error (HTTP 500)" : "";
+        EXPECT_EQ(Mirror().messages, std::vector<std::string>{CCloudSync::kListingError + told});
         EXPECT_EQ(DeviceFiles(), device);
         EXPECT_EQ(ReadAt(m_state + "/PublicCloudFilesList.xml"), state);
     }

@@ -12,6 +12,8 @@
 #include "platform/uikit/UIAlertController.h"
 #include "tests/support/TestSupport.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIKWMenu.h"
+#include "ui/views/UIPresetSaveDropdown.h"
 
 #include <string>
 #include <vector>
@@ -53,6 +55,16 @@ protected:
         control->setControlValue(value);
         controller.onControlValueChanged(control.get());
         controller.removeEditor(control.get(), tag);
+    }
+    // The save button's commands as its menu lists them.
+    static std::vector<std::string> SaveMenuItems(BaseViewController& controller) {
+        auto* save = dynamic_cast<UIPresetSaveDropdown*>(controller.getViewWithName("_saveButton").get());
+        std::vector<std::string> items;
+        if (save == nullptr) return items;
+        save->populateMenuItems();
+        for (const SMenuItem& item : save->getMenu()->menuItems())
+            if (item.type == SMenuItem::kItem) items.push_back(item.text);
+        return items;
     }
     // "title: message" of every open alert.
     static std::vector<std::string> AlertTexts() {

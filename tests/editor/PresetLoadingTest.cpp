@@ -327,30 +327,54 @@ TEST_F(PresetLoadingTest, EachDropLoadsTheBytesItBrought) {
     EXPECT_EQ(controller.busyIndicator(), nullptr);
 }
 
-// A file that is no whole preset changes nothing of the sound, and the alert names it.
-TEST_F(PresetLoadingTest, ADamagedFileKeepsTheSoundAndTheAlertNamesIt) {
-    controller.loadDroppedPreset(DropOf("Deep Bass"));
-    Settle();
-    ASSERT_EQ(Name(), "Deep Bass");
-    const float before = preset->GetParameterFloatValue(331);
+// A file that is no whole preset changes nothing of the sound, and the alert names it; the header
+// keeps the preset's name and the save button its commands, for a preset of the library as for
+// one the library does not know.
+TEST_F(PresetLoadingTest, ADamagedFileKeepsTheSoundItsNameAndTheSaveCommandsAndTheAlertNamesIt) {
+    auto* menu = dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get());
+    auto* save = dynamic_cast<UIPresetSaveDropdown*>(controller.getViewWithName("_saveButton").get());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(save, nullptr);
     const std::vector<uint8_t> whole = DropOf("Soft Choir")->getData();
     ASSERT_GT(whole.size(), 64u);
     std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
     std::vector<uint8_t> noise(whole.size(), 0x5a);
     std::vector<uint8_t> foreign = whole;
     foreign[8] ^= 0xff;
-    for (const auto& bytes : {cut, noise, foreign}) {
-        controller.loadDroppedPreset(
-            DropPresetFile::objectWithItemProviderData(bytes, DropPresetFile::kPresetDocumentType),
-            "Broken Choir.tvpr");
+    for (const bool known : {true, false}) {
+        SCOPED_TRACE(known ? "a preset of the library" : "a preset the library does not know");
+        controller.loadDroppedPreset(DropOf("Deep Bass"));
         Settle();
-        EXPECT_EQ(Name(), "Deep Bass") << bytes.size();
-        EXPECT_FLOAT_EQ(preset->GetParameterFloatValue(331), before);
-        EXPECT_EQ(AlertMessages(), std::vector<std::string>{"Error: The file \"Broken Choir.tvpr\" is damaged or holds "
-                                                            "no preset; the current sound stays."})
-            << bytes.size();
-        EXPECT_EQ(controller.busyIndicator(), nullptr);
-        UIAlertController::answerCurrentAlert("OK");
+        ASSERT_EQ(Name(), "Deep Bass");
+        if (!known) {
+            preset->SetName("Deep Bass Edit");
+            controller.onAfterPresetLoaded();
+        }
+        SPresetMetadata* const record = controller.currentPresetMetadata();
+        ASSERT_EQ(record, known ? library->FindPresetByName("Deep Bass", true) : nullptr);
+        const std::string shown = menu->getPresetName();
+        EXPECT_EQ(shown, known ? "Deep Bass" : "Deep Bass Edit");
+        const std::vector<std::string> items = SaveMenuItems(controller);
+        EXPECT_EQ(items.front(), known ? "Save Preset" : "Save Preset As");
+        const float before = preset->GetParameterFloatValue(331);
+        for (const auto& bytes : {cut, noise, foreign}) {
+            controller.loadDroppedPreset(
+                DropPresetFile::objectWithItemProviderData(bytes, DropPresetFile::kPresetDocumentType),
+                "Broken Choir.tvpr");
+            Settle();
+            EXPECT_EQ(Name(), shown) << bytes.size();
+            EXPECT_FLOAT_EQ(preset->GetParameterFloatValue(331), before);
+            EXPECT_EQ(controller.currentPresetMetadata(), record);
+            EXPECT_EQ(menu->getCurrentPreset(), record);
+            EXPECT_EQ(menu->getPresetName(), shown) << bytes.size();
+            EXPECT_EQ(save->getCurrentPreset(), record);
+            EXPECT_EQ(SaveMenuItems(controller), items) << bytes.size();
+            EXPECT_EQ(AlertMessages(), std::vector<std::string>{"Error: The file \"Broken Choir.tvpr\" is damaged or "
+                                                                "holds no preset; the current sound stays."})
+                << bytes.size();
+            EXPECT_EQ(controller.busyIndicator(), nullptr);
+            UIAlertController::answerCurrentAlert("OK");
+        }
     }
 }
 

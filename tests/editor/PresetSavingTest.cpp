@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CSettings.h"
 #include "foundation/eSettingTypes.h"
 #include "foundation/generated/CommandTags.h"
 #include "library/CPresetManager.h"
@@ -209,6 +211,93 @@ TEST_F(PresetSavingTest, ACopyOfAFactoryPresetIsTheUsersOwnAndACopyOfTheUsersKee
     ASSERT_NE(second, nullptr);
     EXPECT_STREQ(second->m_szAuthor, "Jo");
     EXPECT_STREQ(second->m_szBankName, "Jo's Sounds");
+}
+
+// A factory preset's file stays as installed wherever the factory folder is one the user may
+// write: a folder of their own install, a link into the sources (a build folder's), or a link
+// while the library reads the folder it leads to. Save turns into Save As a copy in the user's
+// folder, which carries no "Factory" attribute; rename and delete are refused and told.
+TEST_F(PresetSavingTest, AFactoryPresetIsNeverWrittenRenamedOrDeletedAndItsCopyIsTheUsersOwn) {
+    const struct {
+        const char* name;
+        bool linked;
+        bool libraryReadsTarget;
+    } cases[] = {{"a folder the user may write", false, false},
+                 {"a link into the sources", true, false},
+                 {"a link, the library reading the sources", true, true}};
+    CSettings* settings = CMidiSynthEngine::GetSettings();
+    ASSERT_NE(settings, nullptr);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sources = m_root.File("Sources" + std::to_string(++n));
+        const std::string link = m_root.File("Installed" + std::to_string(n));
+        CFileHelpers::CreateFolder(sources.c_str());
+        std::filesystem::create_directory_symlink(sources, link);
+        const std::string factory = c.linked ? link : sources;
+        settings->SetSetting("Plug-in Presets Folder", factory.c_str());
+        const std::string listed = c.libraryReadsTarget ? sources : factory;
+        CComplexMidiSynthPreset::STexts texts;
+        texts.name = "Factory Lead";
+        texts.author = "Sound Team";
+        texts.attributes = "Analog%Factory%";
+        preset->SetPresetTexts(texts);
+        ASSERT_TRUE(controller.getSynth()->SavePreset((factory + "/Factory Lead.tvpr").c_str()));
+        const std::string path = listed + "/Factory Lead.tvpr";
+        const std::string bytes = testsupport::ReadTextFile(path);
+        library->AddPresetSearchPath(listed.c_str(), true);
+        library->RebuildPresetMetadata();
+        controller.onAfterPresetLoaded();
+        SPresetMetadata* record = controller.currentPresetMetadata();
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(std::string(record->m_szPath), path);
+
+        EXPECT_EQ(SaveMenuItems(controller), (std::vector<std::string>{"Save Preset As", "Set as Default Preset"}));
+        Send(CommandTag::kSaveMenu, kDelete);
+        EXPECT_EQ(Alert(), "Mirovel iOS: Factory presets can not be deleted!");
+        Dismiss();
+        Send(CommandTag::kSaveMenu, kRename);
+        EXPECT_EQ(Alert(), "Mirovel iOS: Factory presets can not be renamed!");
+        Dismiss();
+        EXPECT_EQ(DialogTitle(), "");
+        // Nor does the library, asked directly, nor a save to the factory file's own path.
+        EXPECT_EQ(library->DeletePreset(path.c_str()), 0);
+        EXPECT_EQ(library->RenamePreset(record, (presets + "/Moved.tvpr").c_str()), 0);
+        controller.savePreset(path);
+        EXPECT_EQ(DialogTitle(), "Save Preset As");
+        Send(CommandTag::kCancel);
+        EXPECT_TRUE(UIAlertController::openAlerts().empty());
+
+        // Save opens Save As in the user's folder with a name of its own.
+        Send(CommandTag::kSaveMenu, kSave);
+        EXPECT_EQ(DialogTitle(), "Save Preset As");
+        ASSERT_NE(Files(), nullptr);
+        EXPECT_EQ(Files()->getDirectory(), presets);
+        EXPECT_EQ(TypedName(), "Factory Lead 2");
+        Send(CommandTag::kAccept);
+        EXPECT_TRUE(UIAlertController::openAlerts().empty()) << Alert();
+        EXPECT_EQ(testsupport::ReadTextFile(path), bytes) << "the factory file is as installed";
+        const std::string copyPath = presets + "/Factory Lead 2.tvpr";
+        ASSERT_NE(Record(copyPath), nullptr);
+        EXPECT_EQ(controller.currentPresetMetadata(), Record(copyPath));
+        EXPECT_EQ(SaveMenuItems(controller).front(), "Save Preset") << "the copy is the user's to save over";
+        EXPECT_EQ(std::string(preset->GetPresetAttributes()).find("Factory"), std::string::npos);
+        // The copy's file, as the library reads it again.
+        library->RebuildPresetMetadata();
+        const SPresetMetadata* copy = Record(copyPath);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(std::string(copy->m_szAttributes).find("Analog"), std::string::npos) << copy->m_szAttributes;
+        EXPECT_EQ(std::string(copy->m_szAttributes).find("Factory"), std::string::npos) << copy->m_szAttributes;
+        EXPECT_STRNE(copy->m_szBankName, "Factory Presets");
+        EXPECT_TRUE(Exists(path));
+
+        controller.onAfterPresetLoaded();
+        std::filesystem::remove(copyPath);
+        std::filesystem::remove(path);
+        library->RebuildPresetMetadata();
+        controller.clearSearchFilters();
+    }
+    settings->SetSetting("Plug-in Presets Folder", "Default");
 }
 
 TEST_F(PresetSavingTest, AnExistingFileIsOverwrittenOnlyAfterYes) {

@@ -1,14 +1,19 @@
 // Scala scales and keyboard mappings: pitch tables, real-world files, refused files, start-up, global scale, imports.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/SScalaKeyboardMapping.h"
+#include "foundation/CUserFile.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "tests/engine/EngineTestFixture.h"
 
@@ -100,14 +105,18 @@ TEST_F(ScalaTest, RealWorldFormatting) {
     EXPECT_EQ(60 * 128 + Units(scale->GetDegree(3)), scale->GetDirectTable()[63]);
 }
 
-TEST_F(ScalaTest, MissingCountLineMeansTwelveAndMissingDegreesStayZero) {
-    auto scale = Load("short.scl", "just a description\n");
+// A count past the most keeps the first 128 degrees, and lines past the count are not read.
+TEST_F(ScalaTest, ACountTakesItsDegreesAndNoMore) {
+    std::string many = "many\n200\n";
+    for (int k = 1; k <= 130; ++k) many += std::to_string(k * 10) + ".0\n";
+    auto scale = Load("many.scl", many);
     ASSERT_TRUE(scale);
-    EXPECT_EQ(12, scale->GetNumberOfDegrees());
-    auto partial = Load("partial.scl", "three of twelve\n12\n100.0\n200.0\n300.0\n");
-    ASSERT_TRUE(partial);
-    EXPECT_FLOAT_EQ(300.0f, partial->GetDegree(3));
-    EXPECT_FLOAT_EQ(0.0f, partial->GetDegree(12));
+    EXPECT_EQ(CScalaTuneDefinition::kMaxDegrees, scale->GetNumberOfDegrees());
+    EXPECT_FLOAT_EQ(1280.0f, scale->GetDegree(128));
+    auto extra = Load("extra.scl", "two and more\n2\n700.0\n1200.0\nnot a degree\n");
+    ASSERT_TRUE(extra);
+    EXPECT_EQ(2, extra->GetNumberOfDegrees());
+    EXPECT_FLOAT_EQ(1200.0f, extra->GetPeriod());
 }
 
 TEST_F(ScalaTest, SevenDegreesDirectAndTwelveKeyLayouts) {
@@ -270,6 +279,13 @@ TEST_F(ScalaTest, MalformedScaleFilesAreRefused) {
         {"half ratio\n1\n3/\n", eScalaLoadBadDegree},
         {"huge cents\n1\n99999999.0\n", eScalaLoadBadDegree},
         {"lone dot\n1\n.\n", eScalaLoadBadDegree},
+        // Degrees left out would all play the root note.
+        {"three of twelve\n12\n100.0\n200.0\n300.0\n", eScalaLoadTooFewDegrees},
+        {"! comments do not count\nfive of six\n6\n!\n100.0\n200.0\n! 300.0\n400.0\n500.0\n\n",
+         eScalaLoadTooFewDegrees},
+        {"count only\n7\n", eScalaLoadTooFewDegrees},
+        {"just a description, so twelve\n", eScalaLoadTooFewDegrees},
+        {"over the most\n300\n100.0\n", eScalaLoadTooFewDegrees},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -282,7 +298,59 @@ TEST_F(ScalaTest, MalformedScaleFilesAreRefused) {
     EXPECT_EQ(nullptr, Engine().LoadScalaTuneDefinition(m_root.File("none.scl").c_str(), "User", &result));
     EXPECT_EQ(eScalaLoadCannotRead, result);
     EXPECT_EQ(nullptr, Engine().LoadScalaTuneDefinition(m_root.Path().c_str(), "User", &result));
-    EXPECT_EQ(eScalaLoadCannotRead, result);
+    EXPECT_EQ(eScalaLoadNotRegular, result);
+}
+
+// Files of the scales folders that no reader takes are refused before a byte is read, and told
+// by name at start-up: a named pipe (which would hold a plain open, and so the start, until
+// something wrote to it), a file past the most a scale holds (sparse, so it takes no room on
+// disk; read, it would fill 2 GB of memory), and the same as keyboard mappings.
+TEST_F(ScalaTest, PipesAndHugeFilesInTheScalesFoldersAreRefusedUnreadAndNamed) {
+    testsupport::WriteTextFile(m_resources + "/Scales/Chromatic.scl", kEqualTemperedCents);
+    const std::string user = Path(eSettingAppGroupFolder) + "/Scales";
+    testsupport::WriteTextFile(user + "/Fine.scl", kMajor);
+    ASSERT_EQ(0, ::mkfifo((user + "/Pipe.scl").c_str(), 0600));
+    const std::string huge = user + "/Huge.scl";
+    testsupport::WriteTextFile(huge, kMajor);
+    std::filesystem::resize_file(huge, uintmax_t{2} << 30);
+    testsupport::WriteTextFile(user + "/Mapped.scl", kMajor);
+    ASSERT_EQ(0, ::mkfifo((user + "/Mapped.kbm").c_str(), 0600));
+    testsupport::WriteTextFile(user + "/Wide.scl", kMajor);
+    testsupport::WriteTextFile(user + "/Wide.kbm", "");
+    std::filesystem::resize_file(user + "/Wide.kbm", CUserFile::kMaxScaleBytes + 1);
+    // At the most, a file is read.
+    std::string padded = std::string("Padded\n7\n200.0\n400.0\n500.0\n700.0\n900.0\n1100.0\n1200.0\n");
+    padded += "!" + std::string(CUserFile::kMaxScaleBytes - padded.size() - 2, ' ') + "\n";
+    ASSERT_EQ(CUserFile::kMaxScaleBytes, padded.size());
+    testsupport::WriteTextFile(user + "/Padded.scl", padded);
+
+    CUIHelpers::ClearMessages();
+    Engine().LoadScalaTuneDefinitions();
+    ASSERT_EQ(3, Engine().GetNumberOfScales());
+    // The user's folder is read in the order it lists.
+    EXPECT_EQ((std::set<std::string>{"Fine", "Padded"}),
+              (std::set<std::string>{Engine().GetScale(1)->GetName(), Engine().GetScale(2)->GetName()}));
+    std::map<std::string, eScalaLoadResults> refused;
+    for (const SRefusedScale& scale : Engine().GetRefusedScales())
+        refused[std::filesystem::path(scale.path).filename().string()] = scale.reason;
+    const std::map<std::string, eScalaLoadResults> expected = {{"Pipe.scl", eScalaLoadNotRegular},
+                                                               {"Huge.scl", eScalaLoadTooLarge},
+                                                               {"Mapped.scl", eScalaLoadMappingNotRegular},
+                                                               {"Wide.scl", eScalaLoadMappingTooLarge}};
+    EXPECT_EQ(expected, refused);
+    const std::string message = CUIHelpers::GetLastMessageText();
+    EXPECT_NE(message.find("\nPipe.scl: it is not a regular file (a named pipe, a device or a folder).\n"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("\nHuge.scl: it is larger than 1 MB, more than any scale file holds, and was not read.\n"),
+              std::string::npos)
+        << message;
+    bool named = false;
+    for (const std::string& warning : Engine().GetScaleWarnings())
+        named = named || warning == "the scale file " + huge +
+                                        " was not loaded: it is larger than 1 MB, more than any scale file holds, "
+                                        "and was not read";
+    EXPECT_TRUE(named);
 }
 
 TEST_F(ScalaTest, MalformedKeyboardMappingsRefuseTheirScale) {

@@ -1,5 +1,6 @@
 // Preset banks: chunks read on demand, the reader by path and type, versions, reads kept in the file, written banks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "PresetContainerFixtures.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CPresetBank.h"
+#include "foundation/CUserFile.h"
 #include "foundation/CXorTable.h"
 #include "foundation/KWChunkDataParser.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -143,6 +145,14 @@ TEST_F(CPresetBankTest, PathEndingsAndTypeCodesChooseTheReader) {
     }
     CPresetBank bank(false);
     EXPECT_FALSE(bank.Load(m_folder.File("missing.tvpb").c_str()));
+    // A named pipe (no writer: an open that waited for one would hang) and a bank past what its
+    // offsets reach (sparse) are refused unread.
+    const std::string pipe = m_folder.File("pipe.tvpb");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    EXPECT_FALSE(bank.Load(pipe.c_str()));
+    const std::string huge = Write("huge.tvpb", tvpb);
+    std::filesystem::resize_file(huge, CUserFile::kMaxBankBytes + 1);
+    EXPECT_FALSE(bank.Load(huge.c_str()));
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 0);
 }
 

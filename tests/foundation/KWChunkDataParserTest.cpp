@@ -1,11 +1,14 @@
 // The preset chunk codec: entry sizes, round trips, look-ups, repeated keys, refused sizes, malformed and cut chunks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "PresetContainerFixtures.h"
+#include "foundation/CUserFile.h"
 #include "foundation/KWChunkDataParser.h"
 #include "support/TestSupport.h"
 
@@ -431,6 +434,17 @@ TEST_F(KWChunkDataParserFileTest, HeaderChecksGiveTheirCodes) {
     }
     KWChunkDataParser codec;
     EXPECT_EQ(codec.LoadChunkFromFile(m_folder.File("missing.tvpr").c_str(), true, false), -5);
+    // A named pipe (no writer: an open that waited for one would hang) and a file past the most
+    // a preset holds (sparse, its header good) are never read.
+    const std::string pipe = m_folder.File("pipe.tvpr");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    EXPECT_EQ(codec.LoadChunkFromFile(pipe.c_str(), true, false), -5);
+    EXPECT_EQ(KWChunkDataParser::GetChunkFileHeader(pipe.c_str(), nullptr, nullptr, nullptr, nullptr), -5);
+    const std::string huge = Write("huge.tvpr", good);
+    std::filesystem::resize_file(huge, CUserFile::kMaxPresetBytes + 1);
+    EXPECT_EQ(codec.LoadChunkFromFile(huge.c_str(), true, false), -5);
+    std::filesystem::resize_file(huge, CUserFile::kMaxPresetBytes);
+    EXPECT_EQ(codec.LoadChunkFromFile(huge.c_str(), true, false), 0);
     // Without decoding only the header is judged.
     EXPECT_EQ(codec.LoadChunkFromFile(Write("m.tvpr", wrongMarker).c_str(), false, false), 0);
     EXPECT_EQ(codec.GetChunkBuffer()->m_nSize, static_cast<int32_t>(good.size()));

@@ -15,6 +15,7 @@
 #include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CUserFile.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "support/LibraryServicesFixture.h"
@@ -22,7 +23,6 @@
 #include "support/TestSupport.h"
 #include "tools/MidiFileFixtures.h"
 #include "tools/render/CFactoryLibrary.h"
-#include "tools/render/CToolInputFile.h"
 #include "tools/render/CWaveFileInput.h"
 
 namespace factoryrender {
@@ -128,8 +128,7 @@ inline bool Render(const std::string& sound, const std::string& midi, double tai
     if (status != 0) return false;
     std::vector<uint8_t> bytes;
     std::string error;
-    return CToolInputFile::Read(wav.c_str(), 1u << 30, bytes, error) &&
-           wave.Parse(bytes.data(), bytes.size(), wav, error);
+    return CUserFile::Read(wav.c_str(), 1u << 30, bytes, error) && wave.Parse(bytes.data(), bytes.size(), wav, error);
 }
 
 }  // namespace factoryrender

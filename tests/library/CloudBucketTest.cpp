@@ -1,4 +1,5 @@
 // The web service against the loopback test bucket: the token, listings followed page by page, objects, and every listing fault.
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -83,6 +84,43 @@ TEST_F(CloudBucketTest, ListingIsFollowedToItsLastPage) {
     for (const auto& r : requests) EXPECT_EQ(r.Header("Authorization"), std::string("Bearer ") + token);
 }
 
+TEST_F(CloudBucketTest, ABucketOfAnySizeListsWholeHoweverItsPagesGoOn) {
+    // Past a thousand keys, a page a thousand: buckets that name no next marker mean the page's
+    // last key, and those of continuation tokens are asked for the next with the token.
+    constexpr int kObjects = 2001;
+    char name[64];
+    for (int i = 0; i < kObjects; ++i) {
+        std::snprintf(name, sizeof name, "/Presets/%05d.tvpr", i);
+        m_bucket.PutObject(std::string(kPrefix) + name, "p");
+    }
+    const std::string token = Token();
+    const std::string listing = File("CloudFilesList.xml");
+    const struct {
+        const char* name;
+        testsupport::EListingStyle style;
+        const char* secondPage;  // how the second page is asked for
+    } cases[] = {
+        {"next marker", testsupport::EListingStyle::NextMarker, "&marker=Users%2Fu%2FMirovel%2FPresets%2F00999.tvpr"},
+        {"last key", testsupport::EListingStyle::LastKey, "&marker=Users%2Fu%2FMirovel%2FPresets%2F00999.tvpr"},
+        {"continuation token", testsupport::EListingStyle::ContinuationToken,
+         "&list-type=2&continuation-token=rpvt.99900%2FsteserP%2FlevoriM%2Fu%2FsresU"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_bucket.SetListingStyle(c.style);
+        m_bucket.Server().ClearRequests();
+        ASSERT_EQ(m_service->GetGoogleCloudBucketList(token.c_str(), kPrefix, listing.c_str()),
+                  CWebService::kResultSuccess);
+        CListBucketResult result(listing.c_str(), kPrefix);
+        ASSERT_TRUE(result.IsComplete());
+        ASSERT_EQ(result.GetNumberOfFiles(), kObjects);
+        EXPECT_STREQ(result.GetFile(kObjects - 1)->GetRelativePath(), "/Presets/02000.tvpr");
+        const auto requests = m_bucket.Server().Requests();
+        ASSERT_EQ(requests.size(), 3u);
+        EXPECT_EQ(requests[1].target, std::string("/bucket?prefix=Users/u/Mirovel") + c.secondPage);
+    }
+}
+
 TEST_F(CloudBucketTest, EveryListingFaultFailsAndKeepsThePreviousListing) {
     m_bucket.PutObject(std::string(kPrefix) + "/a.tvpr", "a");
     m_bucket.PutObject(std::string(kPrefix) + "/b.tvpr", "b");
@@ -107,7 +145,7 @@ TEST_F(CloudBucketTest, EveryListingFaultFailsAndKeepsThePreviousListing) {
         {"html", EBucketFault::Html, 0},
         {"error document", EBucketFault::ErrorDocument, 0},
         {"wrong prefix", EBucketFault::WrongPrefix, 0},
-        {"truncated without a marker", EBucketFault::TruncatedNoMarker, 0},
+        {"truncated with nowhere to go on", EBucketFault::TruncatedEmpty, 0},
         {"second page garbled", EBucketFault::Garbled, 1},
         {"second page of another prefix", EBucketFault::WrongPrefix, 1},
         {"second page dropped", EBucketFault::DropConnection, 1},

@@ -161,7 +161,15 @@ TEST(CloudListingPagesTest, PagesNameTheirNextMarkerAndJoinIntoOneListing) {
         {"last page", "<IsTruncated>false</IsTruncated>", true, false, ""},
         {"no flag", "", true, false, ""},
         {"more to come", "<IsTruncated>TRUE</IsTruncated><NextMarker>k9</NextMarker>", true, true, "k9"},
-        {"no next marker", "<IsTruncated>true</IsTruncated>", false, true, ""},
+        {"nowhere to go on", "<IsTruncated>true</IsTruncated>", false, true, ""},
+        {"after the last key", "<IsTruncated>true</IsTruncated>" + Contents("p/a") + Contents("p/b"), true, true,
+         "p/b"},
+        {"a continuation token", "<IsTruncated>true</IsTruncated><NextContinuationToken>t2</NextContinuationToken>",
+         true, true, "t2"},
+        {"a token that asks for itself",
+         "<ContinuationToken>t2</ContinuationToken><IsTruncated>true</IsTruncated>"
+         "<NextContinuationToken>t2</NextContinuationToken>",
+         false, true, "t2"},
         {"asks for itself again", "<Marker>k9</Marker><IsTruncated>true</IsTruncated><NextMarker>k9</NextMarker>",
          false, true, "k9"},
     };

@@ -19,7 +19,7 @@ using testsupport::WriteTextFile;
 
 namespace {
 
-const char kDownloadError[] = "Error occured while downloading file, curl error code=";
+const char kDownloadError[] = "Error occured while downloading file: ";
 
 }  // namespace
 
@@ -61,9 +61,9 @@ TEST_F(WebServiceTest, FailedDownloadsNeverReplaceTheDestination) {
         SLoopbackResponse reply;
         std::string error;
     } cases[] = {
-        {SLoopbackResponse::Text("not found", 404), std::string(kDownloadError) + "22"},
-        {SLoopbackResponse::Text("denied", 401), std::string(kDownloadError) + "22"},
-        {SLoopbackResponse::Text("boom", 500), std::string(kDownloadError) + "22"},
+        {SLoopbackResponse::Text("not found", 404), std::string(kDownloadError) + "not found (HTTP 404)"},
+        {SLoopbackResponse::Text("denied", 401), std::string(kDownloadError) + "not authorised (HTTP 401)"},
+        {SLoopbackResponse::Text("boom", 500), std::string(kDownloadError) + "server error (HTTP 500)"},
         {SLoopbackResponse::Text("<!DOCTYPE html><html><body>sign in</body></html>"), "Could not download remote file"},
         {SLoopbackResponse::Text("Error:object missing"), "object missing"},
         {SLoopbackResponse::Text("Error"), ""},
@@ -107,7 +107,7 @@ TEST_F(WebServiceTest, ErrorPagesOfAnySpellingAndLengthsThatLieNeverReplaceTheDe
         {"body first", page("<BODY>"), "Could not download remote file"},
         {"xhtml", page("<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"),
          "Could not download remote file"},
-        {"cut short", longer, std::string(kDownloadError) + "18"},
+        {"cut short", longer, std::string(kDownloadError) + "the answer was cut short (curl error code=18)"},
     };
     const std::string destination = AppGroup("Presets/keep.tvpr");
     ASSERT_TRUE(WriteTextFile(destination, "original"));
@@ -150,11 +150,11 @@ TEST_F(WebServiceTest, TheSessionAndTheTokensTravelOnlyWhereATokenMay) {
     const std::string file = AppGroup("Presets/up.tvpr");
     ASSERT_TRUE(WriteTextFile(file, "up"));
     m_service->DownloadFile((plain + "/bucket/a").c_str(), AppGroup("Presets/down.tvpr").c_str(), "tok");
-    EXPECT_EQ(LastError(), std::string(kDownloadError) + "1");
+    EXPECT_EQ(LastError(), std::string(kDownloadError) + "the address is not secure (curl error code=1)");
     m_service->UploadFile(file.c_str(), 2, (plain + "/bucket/a").c_str(), "tok");
-    EXPECT_EQ(LastError(), "Error occured while uploading file, curl error code=1");
+    EXPECT_EQ(LastError(), "Error occured while uploading file: the address is not secure (curl error code=1)");
     m_service->DeleteRemoteFile((plain + "/bucket/a").c_str(), "tok");
-    EXPECT_EQ(LastError(), "Error occured while deleting file, curl error code=1");
+    EXPECT_EQ(LastError(), "Error occured while deleting file: the address is not secure (curl error code=1)");
     EXPECT_TRUE(m_server->Requests().empty());
     // The same requests to this machine go out.
     m_service->SetEndpoints(m_server->Url("/service").c_str(), m_server->Url("/bucket").c_str());
@@ -216,7 +216,7 @@ TEST_F(WebServiceTest, StalledDownloadIsGivenUp) {
     m_service->DownloadFile(m_server->Url("/slow").c_str(), AppGroup("Samples/slow").c_str(), nullptr);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
-    EXPECT_EQ(LastError(), std::string(kDownloadError) + "28");
+    EXPECT_EQ(LastError(), std::string(kDownloadError) + "the server did not answer in time (curl error code=28)");
     EXPECT_LT(elapsed, std::chrono::seconds(30));
     EXPECT_FALSE(PathExists(AppGroup("Samples/slow")));
 }
@@ -311,7 +311,7 @@ TEST_F(WebServiceTest, UploadFailures) {
     m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("<Error>AccessDenied</Error>", 403); };
     EXPECT_EQ(m_service->UploadFile(source.c_str(), 4, m_server->Url("/bucket/x").c_str(), "t"), 0);
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
-    EXPECT_EQ(LastError(), "Error occured while uploading file, curl error code=22");
+    EXPECT_EQ(LastError(), "Error occured while uploading file: access denied (HTTP 403)");
 }
 
 TEST_F(WebServiceTest, RemoteDeleteSendsDelete) {
@@ -329,7 +329,7 @@ TEST_F(WebServiceTest, RemoteDeleteSendsDelete) {
     m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("<Error>NoSuchKey</Error>", 404); };
     EXPECT_EQ(m_service->DeleteRemoteFile(m_server->Url("/bucket/x").c_str(), "tok"), 0);
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
-    EXPECT_EQ(LastError(), "Error occured while deleting file, curl error code=22");
+    EXPECT_EQ(LastError(), "Error occured while deleting file: not found (HTTP 404)");
 
     // A signed address shows without its query, which holds the signature.
     m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("", 204); };
@@ -473,4 +473,107 @@ TEST_F(WebServiceTest, QueuingFromSeveralThreadsLosesNoJob) {
     ASSERT_TRUE(WaitFor([&] { return probe.calls.load() == 40; }));
     EXPECT_EQ(m_service->GetNumberOfFilesInTransferQueue(), 0);
     EXPECT_EQ(m_server->RequestCount(), 40u);
+}
+
+TEST_F(WebServiceTest, ABusyBucketIsWaitedOnceAsItAsksAndEveryFailureNamesItsCause) {
+    const std::string source = AppGroup("Presets/up.tvpr");
+    ASSERT_TRUE(WriteTextFile(source, "body"));
+    const std::string destination = AppGroup("Presets/down.tvpr");
+    std::vector<int> waits;
+    m_service->SetRetryWaiter([&waits](int seconds) {
+        waits.push_back(seconds);
+        return true;
+    });
+    const auto busy = [](int status, const char* retryAfter) {
+        SLoopbackResponse r = SLoopbackResponse::Text("<Error><Code>SlowDown</Code></Error>", status);
+        if (retryAfter != nullptr) r.headers.emplace_back("Retry-After", retryAfter);
+        return r;
+    };
+    struct SCase {
+        const char* name;
+        int status;
+        const char* retryAfter;  // null: none
+        int busyAnswers;         // answers before the bucket takes the request
+        std::vector<int> waits;
+        const char* cause;  // empty: the retry succeeds
+    };
+    const SCase cases[] = {
+        {"waited and taken", 429, "3", 1, {3}, ""},
+        {"unavailable, waited and taken", 503, "0", 1, {0}, ""},
+        {"still busy after the wait", 429, "2", 2, {2}, "too many requests (HTTP 429)"},
+        {"a wait beyond reason", 503, "120", 1, {}, "server unavailable (HTTP 503)"},
+        {"no time given", 503, nullptr, 1, {}, "server unavailable (HTTP 503)"},
+        {"a date is not believed", 429, "Wed, 21 Oct 2026 07:28:00 GMT", 1, {}, "too many requests (HTTP 429)"},
+    };
+    const struct {
+        const char* name;
+        const char* doing;
+        std::function<int()> run;
+    } operations[] = {
+        {"download", "Error occured while downloading file: ",
+         [&] { return m_service->DownloadFile(m_server->Url("/bucket/d").c_str(), destination.c_str(), "t"); }},
+        {"upload", "Error occured while uploading file: ",
+         [&] { return m_service->UploadFile(source.c_str(), 4, m_server->Url("/bucket/u").c_str(), "t"); }},
+        {"delete", "Error occured while deleting file: ",
+         [&] { return m_service->DeleteRemoteFile(m_server->Url("/bucket/x").c_str(), "t"); }},
+    };
+    for (const auto& operation : operations) {
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(std::string(operation.name) + ": " + c.name);
+            waits.clear();
+            std::atomic<int> answered{0};
+            m_handler = [&](const SLoopbackRequest&) {
+                return answered++ < c.busyAnswers ? busy(c.status, c.retryAfter) : SLoopbackResponse::Text("ok");
+            };
+            const int result = operation.run();
+            EXPECT_EQ(waits, c.waits);
+            EXPECT_EQ(answered.load(), 1 + static_cast<int>(c.waits.size()));
+            if (*c.cause == 0) {
+                EXPECT_EQ(result, CWebService::kResultSuccess);
+            } else {
+                EXPECT_NE(result, CWebService::kResultSuccess);
+                EXPECT_EQ(LastError(), std::string(operation.doing) + c.cause);
+            }
+        }
+    }
+    // A listing page is asked for again the same way.
+    waits.clear();
+    std::atomic<int> answered{0};
+    m_handler = [&](const SLoopbackRequest&) {
+        return answered++ == 0
+                   ? busy(503, "5")
+                   : SLoopbackResponse::Text("<ListBucketResult><Prefix>Users/u</Prefix></ListBucketResult>");
+    };
+    ::setenv(CWebService::kSessionEnvironmentVariable, "session", 1);
+    EXPECT_EQ(m_service->GetGoogleCloudBucketList("t", "Users/u", AppGroup("CloudFilesList.xml").c_str()),
+              CWebService::kResultSuccess);
+    ::unsetenv(CWebService::kSessionEnvironmentVariable);
+    EXPECT_EQ(waits, std::vector<int>{5});
+}
+
+TEST_F(WebServiceTest, AFullDiskIsToldAndLeavesTheFileAsItWas) {
+    const std::string destination = AppGroup("Presets/full.tvpr");
+    ASSERT_TRUE(WriteTextFile(destination, "kept"));
+    // Whatever is written where the download goes first meets a full disk.
+    ASSERT_EQ(::symlink("/dev/full", (destination + ".tmp").c_str()), 0);
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text(std::string(100000, 'x')); };
+    EXPECT_EQ(m_service->DownloadFile(m_server->Url("/bucket/d").c_str(), destination.c_str(), "t"), 0);
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+    EXPECT_EQ(LastError(), "Error occured while downloading file: disk full");
+    EXPECT_EQ(ReadTextFile(destination), "kept");
+}
+
+TEST_F(WebServiceTest, AWaitForABusyBucketEndsWithTheClient) {
+    m_handler = [](const SLoopbackRequest&) {
+        SLoopbackResponse r = SLoopbackResponse::Text("", 503);
+        r.headers.emplace_back("Retry-After", "60");
+        return r;
+    };
+    ASSERT_TRUE(m_service->DownloadFileQueued(m_server->Url("/bucket/d").c_str(), AppGroup("Presets/d.tvpr").c_str(),
+                                              "t", nullptr, nullptr));
+    while (m_server->RequestCount() == 0) std::this_thread::yield();
+    // The worker waits out the bucket's minute; the client going ends the wait, and no second
+    // request is sent.
+    m_service.reset();
+    EXPECT_EQ(m_server->RequestCount(), 1u);
 }

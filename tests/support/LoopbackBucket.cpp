@@ -82,7 +82,7 @@ std::string LoopbackBucket::MD5(const std::string& text) {
 
 void LoopbackBucket::PutObject(const std::string& key, const std::string& contents, int64_t lastModified) {
     std::lock_guard<std::mutex> g(m_lock);
-    m_objects[key] = SObject{contents, lastModified};
+    m_objects[key] = SObject{contents, lastModified, std::string()};
 }
 
 bool LoopbackBucket::HasObject(const std::string& key) const {
@@ -114,6 +114,35 @@ void LoopbackBucket::InjectFault(EBucketFault fault, int count, const std::strin
     m_strFaultMethod = method;
     m_bFaultListingsOnly = listingsOnly;
     m_nFaultSkip = skip;
+}
+
+void LoopbackBucket::SetListingStyle(EListingStyle style) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_listingStyle = style;
+}
+
+int64_t LoopbackBucket::EditTime(const std::string& key) const {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_objects.find(key);
+    return it == m_objects.end() || it->second.editTime.empty() ? 0 : std::stoll(it->second.editTime);
+}
+
+std::vector<std::string> LoopbackBucket::Keys() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    std::vector<std::string> keys;
+    for (const auto& [key, object] : m_objects) keys.push_back(key);
+    return keys;
+}
+
+int64_t LoopbackBucket::LastModified(const std::string& key) const {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_objects.find(key);
+    return it == m_objects.end() ? 0 : it->second.lastModified;
+}
+
+void LoopbackBucket::SetClockOffset(int64_t seconds) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_nClockOffset = seconds;
 }
 
 void LoopbackBucket::SetComposedETags(bool composed) {
@@ -261,7 +290,11 @@ SLoopbackResponse LoopbackBucket::HandleBucket(const SLoopbackRequest& request, 
     const std::string path = request.Path();
     if (path == "/bucket") {
         if (request.method != "GET") return SLoopbackResponse::Text("", 405);
-        return Listing(QueryValue(request.Query(), "prefix"), QueryValue(request.Query(), "marker"), fault);
+        // A continuation token is the last key given, reversed: opaque to the client.
+        const std::string token = QueryValue(request.Query(), "continuation-token");
+        const std::string marker =
+            token.empty() ? QueryValue(request.Query(), "marker") : std::string(token.rbegin(), token.rend());
+        return Listing(QueryValue(request.Query(), "prefix"), marker, fault);
     }
     const std::string key = Unescape(path.substr(8));
     std::lock_guard<std::mutex> g(m_lock);
@@ -270,10 +303,13 @@ SLoopbackResponse LoopbackBucket::HandleBucket(const SLoopbackRequest& request, 
         if (it == m_objects.end()) return SLoopbackResponse::Text("<Error><Code>NoSuchKey</Code></Error>", 404);
         SLoopbackResponse r = SLoopbackResponse::Text(it->second.contents);
         r.headers.emplace_back("Content-Type", "application/octet-stream");
+        if (!it->second.editTime.empty()) r.headers.emplace_back("x-goog-meta-edited", it->second.editTime);
         return r;
     }
     if (request.method == "PUT") {
-        SObject& stored = m_objects[key] = SObject{request.body, static_cast<int64_t>(std::time(nullptr))};
+        SObject& stored = m_objects[key] =
+            SObject{request.body, static_cast<int64_t>(std::time(nullptr)) + m_nClockOffset,
+                    request.Header("x-goog-meta-edited")};
         SLoopbackResponse r = SLoopbackResponse::Text("");
         std::string tag = "\"";
         tag.append(ETagOf(key, stored)).push_back('"');
@@ -311,13 +347,22 @@ SLoopbackResponse LoopbackBucket::Listing(const std::string& prefix, const std::
         last = it->first;
         ++count;
     }
-    if (fault == EBucketFault::TruncatedNoMarker) truncated = true;
+    if (fault == EBucketFault::TruncatedEmpty) {
+        truncated = true;
+        contents.clear();
+    }
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult>"
         "<Name>mirovel$test</Name><Prefix>" +
         Escaped(shownPrefix) + "</Prefix><Marker>" + Escaped(marker) + "</Marker><IsTruncated>" +
         (truncated ? "true" : "false") + "</IsTruncated>";
-    if (truncated && fault != EBucketFault::TruncatedNoMarker) xml += "<NextMarker>" + Escaped(last) + "</NextMarker>";
+    if (truncated && fault != EBucketFault::TruncatedEmpty) {
+        if (m_listingStyle == EListingStyle::NextMarker)
+            xml += "<NextMarker>" + Escaped(last) + "</NextMarker>";
+        else if (m_listingStyle == EListingStyle::ContinuationToken)
+            xml += "<NextContinuationToken>" + Escaped(std::string(last.rbegin(), last.rend())) +
+                   "</NextContinuationToken>";
+    }
     xml += contents + "</ListBucketResult>";
     return Xml(xml);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "support/LoopbackServer.h"
 
@@ -14,26 +15,34 @@ namespace testsupport {
 // What the bucket does to the requests it is told to spoil.
 enum class EBucketFault {
     None,
-    Unauthorized,      // 401
-    Forbidden,         // 403
-    NotFound,          // 404
-    ServerError,       // 500
-    Stall,             // headers, then nothing for longer than the client waits
-    DropConnection,    // closes without an answer
-    CutShort,          // announces more bytes than it sends
-    Garbled,           // a listing that does not parse
-    Html,              // an HTML login page
-    PlainHtml,         // a page of another spelling, "<html>" first, with status 200
-    OtherBytes,        // other bytes than the object's, of another length, with status 200
-    Corrupted,         // the object's bytes with the last one changed: its length, another digest
-    RevokeToken,       // the token in force stops being accepted from this request on (401)
-    ErrorDocument,     // an XML "Error" document with status 200
-    WrongPrefix,       // a listing of another prefix
-    TruncatedNoMarker  // a page marked truncated that names no next marker
+    Unauthorized,    // 401
+    Forbidden,       // 403
+    NotFound,        // 404
+    ServerError,     // 500
+    Stall,           // headers, then nothing for longer than the client waits
+    DropConnection,  // closes without an answer
+    CutShort,        // announces more bytes than it sends
+    Garbled,         // a listing that does not parse
+    Html,            // an HTML login page
+    PlainHtml,       // a page of another spelling, "<html>" first, with status 200
+    OtherBytes,      // other bytes than the object's, of another length, with status 200
+    Corrupted,       // the object's bytes with the last one changed: its length, another digest
+    RevokeToken,     // the token in force stops being accepted from this request on (401)
+    ErrorDocument,   // an XML "Error" document with status 200
+    WrongPrefix,     // a listing of another prefix
+    TruncatedEmpty   // a page marked truncated that holds no key and names nowhere to go on
+};
+
+// How a listing tells where its next page starts.
+enum class EListingStyle {
+    NextMarker,        // "NextMarker", the last key of the page
+    LastKey,           // nothing: the client goes on after the page's last key
+    ContinuationToken  // "NextContinuationToken", asked for again as "continuation-token"
 };
 
 // Serves, on 127.0.0.1:
-//   GET  /bucket?prefix=P[&marker=M]  the objects under P as a listing, pageSize a page
+//   GET  /bucket?prefix=P[&marker=M | &continuation-token=T]  the objects under P as a
+//        listing, pageSize a page
 //   GET, PUT, DELETE /bucket/KEY      one object
 //   POST /service action=Ping                 "Success"
 //   POST /service action=GetGoogleCloudToken  the token (for the known session identifier)
@@ -54,8 +63,16 @@ public:
     bool HasObject(const std::string& key) const;
     std::string Object(const std::string& key) const;
     size_t ObjectCount() const;
+    std::vector<std::string> Keys() const;
     // Objects a listing page holds (at least 1).
     void SetPageSize(int objects);
+    void SetListingStyle(EListingStyle style);
+    // The edit time an upload carried with the object (0 when none), and the time the bucket
+    // shows for it.
+    int64_t EditTime(const std::string& key) const;
+    int64_t LastModified(const std::string& key) const;
+    // How far the bucket's clock, which stamps uploads, is off this machine's.
+    void SetClockOffset(int64_t seconds);
     // The next count requests matching method (empty: any) and, when set, only listings, once
     // skip of them have been served as usual.
     void InjectFault(EBucketFault fault, int count = 1, const std::string& method = "", bool listingsOnly = false,
@@ -80,6 +97,7 @@ private:
     struct SObject {
         std::string contents;
         int64_t lastModified;
+        std::string editTime;  // the upload's edit-time header, given back with the object
     };
     SLoopbackResponse Handle(const SLoopbackRequest& request);
     SLoopbackResponse HandleService(const SLoopbackRequest& request);
@@ -91,6 +109,8 @@ private:
     mutable std::mutex m_lock;
     std::map<std::string, SObject> m_objects;
     int m_nPageSize = 1000;
+    int64_t m_nClockOffset = 0;
+    EListingStyle m_listingStyle = EListingStyle::NextMarker;
     EBucketFault m_fault = EBucketFault::None;
     int m_nFaultCount = 0;
     std::string m_strFaultMethod;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,13 +25,15 @@ struct SProcess {
 };
 
 // Runs the tool with the environment variables given (and HOME inside the folder, so the
-// engine's default folders stay there).
+// engine's default folders stay there). A run that hangs is killed after five minutes, and
+// fails as any run that does not exit by itself.
 SProcess RunExecutable(const testsupport::TempFolder& folder, const std::string& environment, const std::string& args) {
     const std::string out = folder.File("stdout.txt");
     const std::string err = folder.File("stderr.txt");
-    const std::string command = "env HOME='" + folder.File("home") + "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= " +
-                                "MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= " + environment + " '" +
-                                testpaths::RenderExecutable() + "' " + args + " >'" + out + "' 2>'" + err + "'";
+    const std::string command =
+        "timeout -s KILL 300 env HOME='" + folder.File("home") +
+        "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= " + "MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= " + environment +
+        " '" + testpaths::RenderExecutable() + "' " + args + " >'" + out + "' 2>'" + err + "'";
     SProcess run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -158,4 +161,45 @@ TEST(MirovelRenderExecutable, ARefusedScaleFileIsAWarningAndTheSettingKeepsItsNa
     EXPECT_NE(
         testsupport::ReadTextFile(group + "/Config/MirovelIosConfig.txt").find("Global Scale Definition=Broken\r\n"),
         std::string::npos);
+}
+
+// Files in the user's folders that no reader takes neither hold the start nor fill the memory:
+// named pipes without a writer (a plain open of one waits for ever) and files past the most a
+// scale or a waveform holds (sparse, so they take no room on disk) are refused unread, each
+// told by name, and the render goes on.
+TEST(MirovelRenderExecutable, PipesAndHugeFilesInTheUserFoldersAreToldAndTheRenderGoesOn) {
+    testsupport::TempFolder folder;
+    const std::string group = folder.File("group");
+    std::filesystem::create_directories(group + "/Scales");
+    std::filesystem::create_directories(group + "/Waveforms");
+    ASSERT_EQ(0, ::mkfifo((group + "/Scales/Pipe.scl").c_str(), 0600));
+    ASSERT_EQ(0, ::mkfifo((group + "/Waveforms/Pipe.wav").c_str(), 0600));
+    // The preset library's scan meets them too.
+    std::filesystem::create_directories(group + "/Presets");
+    for (const char* pipe : {"/Presets/Pipe.tvpr", "/Presets/Pipe.tvpb", "/Scales/Mapped.kbm"})
+        ASSERT_EQ(0, ::mkfifo((group + pipe).c_str(), 0600));
+    ASSERT_TRUE(testsupport::WriteTextFile(group + "/Scales/Mapped.scl", "Mapped\n1\n2/1\n"));
+    for (const char* huge : {"/Scales/Huge.scl", "/Waveforms/Huge.wav"}) {
+        ASSERT_TRUE(testsupport::WriteTextFile(group + huge, ""));
+        std::filesystem::resize_file(group + huge, uintmax_t{3} << 30);
+    }
+    const std::string wav = folder.File("out.wav");
+    const SProcess run = RunExecutable(folder, "MIROVEL_APP_GROUP_DIR='" + group + "'", "-o '" + wav + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("peak -"), std::string::npos) << run.out;
+    EXPECT_GT(std::filesystem::file_size(wav), 44u * 1000);
+    const std::string pipe = " was not loaded: it is not a regular file (a named pipe, a device or a folder)\n";
+    for (const std::string& told :
+         {"the scale file " + group + "/Scales/Pipe.scl" + pipe,
+          "the scale file " + group +
+              "/Scales/Mapped.scl was not loaded: its keyboard mapping is not a regular file (a named pipe, a device "
+              "or a folder)\n",
+          "the waveform file " + group + "/Waveforms/Pipe.wav" + pipe,
+          "the scale file " + group +
+              "/Scales/Huge.scl was not loaded: it is larger than 1 MB, more than any scale file holds, and was not "
+              "read\n",
+          "the waveform file " + group +
+              "/Waveforms/Huge.wav was not loaded: it is larger than 1 GB, more than any waveform holds, and was not "
+              "read\n"})
+        EXPECT_NE(run.err.find("mirovel-render: warning: " + told), std::string::npos) << told << run.err;
 }

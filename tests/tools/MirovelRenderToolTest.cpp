@@ -15,13 +15,13 @@
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
+#include "foundation/CUserFile.h"
 #include "foundation/KWChunkDataParser.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "support/LibraryServicesFixture.h"
 #include "support/TestSupport.h"
 #include "tools/render/CFactoryLibrary.h"
-#include "tools/render/CToolInputFile.h"
 #include "tools/render/CWaveFileInput.h"
 #include "tools/render/CWaveFileWriter.h"
 #include "tools/render/MirovelRenderTool.h"
@@ -92,7 +92,7 @@ CWaveFileInput ReadWave(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::string error;
     CWaveFileInput wave;
-    EXPECT_TRUE(CToolInputFile::Read(path.c_str(), 1u << 30, bytes, error)) << error;
+    EXPECT_TRUE(CUserFile::Read(path.c_str(), 1u << 30, bytes, error)) << error;
     EXPECT_TRUE(wave.Parse(bytes.data(), bytes.size(), path, error)) << error;
     return wave;
 }
@@ -255,8 +255,8 @@ TEST_F(MirovelRenderTool, OneSeedGivesBitIdenticalRenders) {
         ASSERT_EQ(b.status, 0) << b.err;
         std::vector<uint8_t> x, y;
         std::string error;
-        ASSERT_TRUE(CToolInputFile::Read(File("a.wav").c_str(), 1u << 26, x, error));
-        ASSERT_TRUE(CToolInputFile::Read(File("b.wav").c_str(), 1u << 26, y, error));
+        ASSERT_TRUE(CUserFile::Read(File("a.wav").c_str(), 1u << 26, x, error));
+        ASSERT_TRUE(CUserFile::Read(File("b.wav").c_str(), 1u << 26, y, error));
         EXPECT_EQ(x, y) << "block " << block;
         double peak, rms;
         Measure(ReadWave(File("a.wav")), 0, 44100, peak, rms);

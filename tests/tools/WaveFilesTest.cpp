@@ -7,8 +7,8 @@
 #include <functional>
 #include <limits>
 
+#include "foundation/CUserFile.h"
 #include "support/TestSupport.h"
-#include "tools/render/CToolInputFile.h"
 #include "tools/render/CWaveFileInput.h"
 #include "tools/render/CWaveFileWriter.h"
 
@@ -17,7 +17,7 @@ namespace {
 std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_TRUE(CToolInputFile::Read(path.c_str(), 1u << 24, bytes, error)) << error;
+    EXPECT_TRUE(CUserFile::Read(path.c_str(), 1u << 24, bytes, error)) << error;
     return bytes;
 }
 

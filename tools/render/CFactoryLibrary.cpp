@@ -16,11 +16,11 @@
 #include "foundation/CMyStringList.h"
 #include "foundation/CPresetBank.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "library/CLibraryServices.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "tools/render/CRenderInputs.h"
-#include "tools/render/CToolInputFile.h"
 
 namespace {
 
@@ -95,8 +95,7 @@ bool CFactoryLibrary::FindPreset(const std::string& name, NSData& chunk, std::st
         error = "no factory preset is named \"" + name + "\" (--list-presets lists them)";
         return false;
     }
-    if (ok && bankFile.empty())
-        ok = CToolInputFile::Read(path.c_str(), CRenderInputs::kMaxPresetFileSize, chunk, error);
+    if (ok && bankFile.empty()) ok = CUserFile::Read(path.c_str(), CRenderInputs::kMaxPresetFileSize, chunk, error);
     return ok;
 }
 

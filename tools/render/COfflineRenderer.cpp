@@ -158,10 +158,10 @@ COfflineRenderer::eResult COfflineRenderer::CreateUnit(const SRenderOptions& opt
     return eRendered;
 }
 
-void COfflineRenderer::WarnAboutScales(FILE* warnings) {
+void COfflineRenderer::WarnAboutStartUp(FILE* warnings) {
     const CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
     if (engine == nullptr || warnings == nullptr) return;
-    for (const std::string& warning : engine->GetScaleWarnings())
+    for (const std::string& warning : engine->GetStartUpWarnings())
         std::fprintf(warnings, "mirovel-render: warning: %s\n", warning.c_str());
 }
 
@@ -180,7 +180,7 @@ COfflineRenderer::eResult COfflineRenderer::PrepareUnit(const SRenderOptions& op
         error = "the unit renders at most " + std::to_string(unit.maximumFramesToRender()) + " frames per call";
         return eRefused;
     }
-    WarnAboutScales(warnings);
+    WarnAboutStartUp(warnings);
     // Offline, the channel completes a program change before it renders on, so a render does
     // not depend on the machine's speed. Every random source from the one seed, before
     // playback starts and draws from it.

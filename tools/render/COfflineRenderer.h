@@ -46,8 +46,9 @@ public:
 private:
     // The unit of the options' kind, started with the engine; fills error when it is not there.
     eResult CreateUnit(const SRenderOptions& options, std::string& error);
-    // Tells of the scale files the engine refused and of a global scale it could not load.
-    static void WarnAboutScales(FILE* warnings);
+    // Tells of the scale and sound files the engine refused and of a global scale it could not
+    // load.
+    static void WarnAboutStartUp(FILE* warnings);
     // Formats, offline rendering, seeds, the saved state and the render resources; then the
     // host block, which an effect may change to hear its input.
     eResult PrepareUnit(const SRenderOptions& options, const CRenderInputs& inputs, FILE* warnings, int& block,

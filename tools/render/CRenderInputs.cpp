@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 
 #include "foundation/CLivePresetInterface.h"
+#include "foundation/CUserFile.h"
 #include "foundation/FourCC.h"
 #include "foundation/KWChunkDataParser.h"
 #include "tools/render/CBuiltInPhrase.h"
 #include "tools/render/CStateFile.h"
-#include "tools/render/CToolInputFile.h"
 #include "tools/render/CWaveFileWriter.h"
 
 namespace {
@@ -108,7 +108,7 @@ bool CRenderInputs::Load(SRenderOptions& options, std::string& error) {
     m_State = NSDictionary{};
     if (!options.preset.empty()) {
         NSData bytes = m_LibraryPreset;
-        if (!m_bLibraryPreset && !CToolInputFile::Read(options.preset.c_str(), kMaxPresetFileSize, bytes, error))
+        if (!m_bLibraryPreset && !CUserFile::Read(options.preset.c_str(), kMaxPresetFileSize, bytes, error))
             return false;
         if (!CheckPresetChunk(bytes, options.preset, error)) return false;
         m_State.setObject(std::move(bytes), "data");

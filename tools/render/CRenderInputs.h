@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/CUserFile.h"
 #include "platform/foundation/NSDictionary.h"
 #include "tools/render/CRenderOptions.h"
 #include "tools/render/CStandardMidiFile.h"
@@ -11,7 +12,8 @@
 
 class CRenderInputs {
 public:
-    static constexpr size_t kMaxPresetFileSize = 1u << 20;
+    // The most a preset file holds, as every reader of presets takes it.
+    static constexpr size_t kMaxPresetFileSize = CUserFile::kMaxPresetBytes;
 
     // Reads the files the options name (the built-in phrase when the instrument has no --midi),
     // and settles the render rate (the input's with --effect when --rate is not given). False

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tools/render/CToolInputFile.h"
+#include "foundation/CUserFile.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ std::string Where(const std::string& name, int track, size_t offset) {
 
 bool CStandardMidiFile::LoadFile(const char* path, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!CToolInputFile::Read(path, kMaxFileSize, bytes, error)) return false;
+    if (!CUserFile::Read(path, kMaxFileSize, bytes, error)) return false;
     return Parse(bytes.data(), bytes.size(), path, error);
 }
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/render/CToolInputFile.h"
+#include "foundation/CUserFile.h"
 
 bool CStateFile::DecodeBase64(const char* text, NSData& out) {
     out.clear();
@@ -49,7 +49,7 @@ bool CStateFile::DecodeBase64(const char* text, NSData& out) {
 
 bool CStateFile::LoadFile(const char* path, NSDictionary& state, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!CToolInputFile::Read(path, kMaxFileSize, bytes, error)) return false;
+    if (!CUserFile::Read(path, kMaxFileSize, bytes, error)) return false;
     return Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), path, state, error);
 }
 

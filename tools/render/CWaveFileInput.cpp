@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/CUserFile.h"
 #include "tools/render/CRenderOptions.h"
-#include "tools/render/CToolInputFile.h"
 
 namespace {
 
@@ -150,10 +150,10 @@ bool CWaveFileInput::LoadFile(const char* path, std::string& error) {
     m_nSampleRate = 0;
     m_nChannels = 0;
     uint64_t size = 0;
-    const int fd = CToolInputFile::Open(path, kMaxFileSize, size, error);
+    const int fd = CUserFile::Open(path, kMaxFileSize, size, error);
     if (fd < 0) return false;
     auto read = [fd, path](uint64_t offset, uint8_t* bytes, size_t length, std::string& message) {
-        return CToolInputFile::ReadAt(fd, offset, bytes, length, path, message);
+        return CUserFile::ReadAt(fd, offset, bytes, length, path, message);
     };
     SLayout layout;
     std::vector<uint8_t> body;

@@ -27,7 +27,9 @@ void UIPresetSaveDropdown::populateMenuItems() {
     looks.scrollbarWidth = 20;
     _menu = UIKWMenu::initWithControl(this, _controller, looks, std::string("Save Preset"));
     _menu->setCanSelectSameMenuItem(true);
-    const bool presetFile = _pMetadata != nullptr && _pMetadata->m_szBankFile[0] == '\0';
+    // A factory preset is offered as a bank's preset is: saved only as a copy, never renamed or
+    // deleted.
+    const bool presetFile = CPresetManager::IsChangeablePresetFile(_pMetadata);
     const std::string name = _pMetadata != nullptr ? _pMetadata->m_szName : "";
     if (presetFile) _menu->addMenuItem("Save Preset", kSavePreset);
     _menu->addMenuItem("Save Preset As", kSavePresetAs);

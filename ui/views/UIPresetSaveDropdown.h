@@ -39,7 +39,8 @@ public:
     bool getMenuItemNeedsRefresh() const { return _menuItemsNeedRefresh; }
     UIKWMenu* getMenu() const { return _menu.get(); }
 
-    // Rebuilds the menu when marked: the save, rename and delete rows only for a preset file,
+    // Rebuilds the menu when marked: the save, rename and delete rows only for a preset file
+    // that is not a factory preset,
     // the upload and export rows only for one the public library would take.
     void populateMenuItems();
     // Opens the menu, or closes the open one.

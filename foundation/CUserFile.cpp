@@ -1,0 +1,125 @@
+// Opens a file the user may have put anywhere only when it is a regular file no larger than its
+// reader takes.
+#include "foundation/CUserFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "foundation/CFileHelpers.h"
+
+CUserFile::EResult CUserFile::Open(const char* path, uint64_t maxBytes, int& fd, uint64_t& size) {
+    fd = -1;
+    size = 0;
+    // Describe tells the open's own error; none is left over from before.
+    errno = 0;
+    if (path == nullptr || path[0] == '\0') return kCannotOpen;
+    // Non-blocking, so that a named pipe cannot hold the open; it is refused below.
+    const int opened = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (opened < 0) return kCannotOpen;
+    struct stat info {};
+    EResult result = kOK;
+    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode))
+        result = kNotRegular;
+    else if (static_cast<uint64_t>(info.st_size) > maxBytes)
+        result = kTooLarge;
+    if (result != kOK) {
+        ::close(opened);
+        return result;
+    }
+    // Reads of a regular file never wait; the stream's reads go on as for any file.
+    const int flags = ::fcntl(opened, F_GETFL);
+    if (flags >= 0) ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
+    fd = opened;
+    size = static_cast<uint64_t>(info.st_size);
+    return kOK;
+}
+
+FILE* CUserFile::OpenStream(const char* path, uint64_t maxBytes, EResult& result) {
+    int fd = -1;
+    uint64_t size = 0;
+    result = Open(path, maxBytes, fd, size);
+    if (result != kOK) return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        result = kCannotOpen;
+    }
+    return file;
+}
+
+int CUserFile::Open(const char* path, uint64_t maxBytes, uint64_t& size, std::string& error) {
+    int fd = -1;
+    const EResult result = Open(path, maxBytes, fd, size);
+    if (result != kOK) error = Describe(result, path, maxBytes);
+    return fd;
+}
+
+std::string CUserFile::Describe(EResult result, const char* path, uint64_t maxBytes) {
+    const std::string name = path != nullptr ? path : "";
+    switch (result) {
+        case kOK: return name;
+        case kCannotOpen: return name + ": " + (errno != 0 ? std::strerror(errno) : "cannot be opened");
+        case kNotRegular: return name + ": not a regular file";
+        case kTooLarge: return name + ": the file is larger than " + std::to_string(maxBytes) + " bytes";
+        case kReadError: return name + ": read error";
+    }
+    return name;
+}
+
+bool CUserFile::ReadAt(int fd, uint64_t offset, void* bytes, size_t length, const char* path, std::string& error) {
+    uint8_t* p = static_cast<uint8_t*>(bytes);
+    while (length > 0) {
+        const ssize_t got = ::pread(fd, p, length, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            error = std::string(path) + (got < 0 ? ": read error" : ": the file was cut short while it was read");
+            return false;
+        }
+        p += got;
+        offset += static_cast<uint64_t>(got);
+        length -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool CUserFile::Read(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error) {
+    bytes.clear();
+    EResult result = kOK;
+    FILE* file = OpenStream(path, maxBytes, result);
+    if (file == nullptr) {
+        error = Describe(result, path, maxBytes);
+        return false;
+    }
+    // Read to the end rather than trusting the size: a file may change while it is read.
+    uint8_t chunk[65536];
+    for (;;) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        if (bytes.size() + got > maxBytes) {
+            result = kTooLarge;
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got < sizeof chunk) {
+            if (std::ferror(file)) result = kReadError;
+            break;
+        }
+    }
+    std::fclose(file);
+    if (result == kOK) return true;
+    error = Describe(result, path, maxBytes);
+    bytes.clear();
+    return false;
+}
+
+CUserFile::EResult CUserFile::ReadLines(const char* path, uint64_t maxBytes, std::vector<char*>& lines) {
+    EResult result = kOK;
+    FILE* file = OpenStream(path, maxBytes, result);
+    if (file == nullptr) return result;
+    const bool read = CFileHelpers::ReadLinesFromStream(file, lines);
+    std::fclose(file);
+    return read ? kOK : kReadError;
+}

@@ -1,0 +1,46 @@
+// Opens a file the user may have put anywhere only when it is a regular file no larger than its reader takes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// A named pipe or a device in a folder the user fills would hold a plain open until something
+// writes to it, and a file of gigabytes would be read whole into memory: every reader of the
+// user's files opens through here, without blocking, and learns the file's type and size before
+// it reads a byte.
+class CUserFile {
+public:
+    enum EResult { kOK, kCannotOpen, kNotRegular, kTooLarge, kReadError };
+
+    // The most each reader takes.
+    // A Scala scale or keyboard mapping: 128 degrees or 160 keys, with room for long comments.
+    static constexpr uint64_t kMaxScaleBytes = uint64_t(1) << 20;
+    // A preset's chunk: its parameters, texts and modulations fill some kilobytes.
+    static constexpr uint64_t kMaxPresetBytes = uint64_t(1) << 20;
+    // A sound file of the waveform manager: 65,536 frames of 2,048 samples, stereo 32-bit.
+    static constexpr uint64_t kMaxWaveBytes = uint64_t(1) << 30;
+    // A bank: its entries' offsets and lengths are signed 32-bit counts.
+    static constexpr uint64_t kMaxBankBytes = 0x7FFFFFFF;
+
+    // Opens path for reading without waiting on it: kOK with an open descriptor (the caller
+    // closes it) and the file's size, or why not (fd is then -1). A file that is not a regular
+    // one (a named pipe, a device, a folder) or holds more than maxBytes is closed again unread.
+    static EResult Open(const char* path, uint64_t maxBytes, int& fd, uint64_t& size);
+    // The same as a stream for fread; null with the result.
+    static FILE* OpenStream(const char* path, uint64_t maxBytes, EResult& result);
+    // The same with a message that names the path; -1 then.
+    static int Open(const char* path, uint64_t maxBytes, uint64_t& size, std::string& error);
+    // A refusal in words, beginning with the path ("PATH: not a regular file").
+    static std::string Describe(EResult result, const char* path, uint64_t maxBytes);
+
+    // Exactly length bytes from offset; false with a message when the file holds fewer.
+    static bool ReadAt(int fd, uint64_t offset, void* bytes, size_t length, const char* path, std::string& error);
+    // The whole file, read to its end (a file that grows past maxBytes while it is read is
+    // refused too); false with a message naming the path.
+    static bool Read(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error);
+    // The file's lines as CFileHelpers::ReadLinesFromTextFile splits them.
+    static EResult ReadLines(const char* path, uint64_t maxBytes, std::vector<char*>& lines);
+};
