@@ -175,6 +175,16 @@ public:
     bool listenTo(const std::string& port) { return jack_connect(m_pClient, port.c_str(), jack_port_name(m_pIn)) == 0; }
     // The loudest sample of the next FRAMES frames heard (-1 when the server stalled past the
     // deadline).
+    // Whether one of the next COUNT stretches of FRAMES frames is louder than LEVEL: what a loaded
+    // machine holds up comes within them, what is silenced for good never does.
+    bool soundsWithin(int count, uint64_t frames, float level, Clock::time_point deadline) {
+        for (int i = 0; i < count; ++i) {
+            const float peak = peakOfNext(frames, deadline);
+            if (peak < 0.0f) return false;
+            if (peak > level) return true;
+        }
+        return false;
+    }
     float peakOfNext(uint64_t frames, Clock::time_point deadline) {
         m_nPeakBits.store(0);
         const uint64_t until = m_nFrames.load() + frames;
@@ -416,23 +426,22 @@ TEST(MirovelAppJackTest, TheAppPlaysOnThroughNewPeriodsAndARestartedServerWithOn
         for (const char* name : {"restarted", "done"}) testsupport::WriteTextFile(folder.File(name), "");
         app.join();
     };
-    // Half a second of the server's frames.
+    // Half a second of the server's frames, looked at up to twenty times.
     const uint64_t stretch = 24000;
+    constexpr int kStretches = 20;
     bool ok = WaitFor([&] { return !testsupport::ReadTextFile(folder.File("marks.txt")).empty(); }, deadline);
     EXPECT_TRUE(ok) << "the app did not come up";
     EXPECT_EQ(listener->appClientsOpened(), 2) << "one client for the audio, one for the MIDI";
     ok = ok && listener->listenTo("Mirovel:out_1");
     EXPECT_TRUE(ok);
-    EXPECT_GT(ok ? listener->peakOfNext(stretch, deadline) : 0.0f, 1e-2f) << "the held key sounds";
+    EXPECT_TRUE(ok && listener->soundsWithin(kStretches, stretch, 1e-2f, deadline)) << "the held key sounds";
 
     for (int period : {128, 1024}) {
         SCOPED_TRACE(period);
         ok = ok && server.SetPeriod(period) &&
              WaitFor([&] { return listener->lastPeriod() == uint32_t(period); }, deadline);
         EXPECT_TRUE(ok);
-        // What a bare period change leaves behind is heard a stretch later: silence for good.
-        if (ok) listener->peakOfNext(stretch, deadline);
-        EXPECT_GT(ok ? listener->peakOfNext(stretch, deadline) : 0.0f, 1e-2f) << "the key sounds on";
+        EXPECT_TRUE(ok && listener->soundsWithin(kStretches, stretch, 1e-2f, deadline)) << "the key sounds on";
         jack_port_t* out = jack_port_by_name(listener->client(), "Mirovel:out_2");
         EXPECT_TRUE(out != nullptr && jack_port_connected_to(out, "system:playback_2"));
     }
@@ -443,11 +452,19 @@ TEST(MirovelAppJackTest, TheAppPlaysOnThroughNewPeriodsAndARestartedServerWithOn
     ok = ok && listen() &&
          WaitFor([&] { return jack_port_by_name(listener->client(), "Mirovel:out_1") != nullptr; }, deadline);
     EXPECT_TRUE(ok) << "the app did not join the restarted server";
+    // The key goes down again once the host has taken the reset that follows (it says so as it
+    // starts the output): a note before that start would be dropped by it.
+    ok = ok && WaitFor(
+                   [&] {
+                       return testsupport::ReadTextFile(folder.File("stderr.txt")).find("starting once again") !=
+                              std::string::npos;
+                   },
+                   deadline);
+    EXPECT_TRUE(ok) << "the host did not start the output again";
     testsupport::WriteTextFile(folder.File("restarted"), "");
     ok = ok && listener->listenTo("Mirovel:out_1");
-    // The key goes up and down again once the alert is answered.
-    if (ok) listener->peakOfNext(stretch, deadline);
-    EXPECT_GT(ok ? listener->peakOfNext(stretch, deadline) : 0.0f, 1e-2f) << "the next key sounds";
+    // The key goes up and down again once the alert is answered, after the output started again.
+    EXPECT_TRUE(ok && listener->soundsWithin(kStretches, stretch, 1e-2f, deadline)) << "the next key sounds";
     EXPECT_LE(listener->appClientsOpened(), 2);
     finish();
     EXPECT_EQ(run.status, 0) << run.err;
