@@ -402,6 +402,16 @@ void AudioIOv2::registerObservers() {
         AVAudioSessionMediaServicesWereResetNotification, [this, session](const NSNotification& n) {
             if (n.object == session) postToMain([](AudioIOv2* host, int) { host->handleMediaServicesReset(); }, 0);
         }));
+    m_Observers.push_back(center.addObserverForName(
+        AVAudioSessionMediaServicesWereLostNotification, [this, session](const NSNotification& n) {
+            if (n.object != session) return;
+            auto found = n.userInfo.find(AVAudioSessionMediaServicesLostReasonKey);
+            const std::string reason = found != n.userInfo.end() ? found->second : "";
+            std::weak_ptr<AudioIOv2*> alive = m_pAlive;
+            DispatchQueue::main().async([alive, reason] {
+                if (auto self = alive.lock()) (*self)->handleMediaServicesLost(reason);
+            });
+        }));
 }
 
 void AudioIOv2::removeObservers() {
@@ -428,8 +438,19 @@ void AudioIOv2::handleInterruption(int type) {
 
 void AudioIOv2::handleRouteChange(int reason) {
     const bool deviceChanged = reason == 1 || reason == 2 || reason == 6 || reason == 7;
-    if (deviceChanged || static_cast<int>(AVAudioSession::sharedInstance().sampleRate()) != m_nActualSampleRate)
+    if (deviceChanged || static_cast<int>(AVAudioSession::sharedInstance().sampleRate()) != m_nActualSampleRate) {
         restart();
+        return;
+    }
+    // The output goes on as it is (a buffer that changed size in place); the figures follow it.
+    if (m_bPlaying) readActualValues();
+}
+
+void AudioIOv2::handleMediaServicesLost(const std::string& reason) {
+    stop();
+    if (AudioIOv2Delegate* target = delegate())
+        target->displaySimpleAlert(kOutputLostTitle,
+                                   reason.empty() ? kOutputLostMessage : reason + "\n" + kOutputLostMessage);
 }
 
 void AudioIOv2::handleMediaServicesReset() {

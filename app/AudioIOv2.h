@@ -27,6 +27,8 @@ struct NSError;
 // thread. start, stop and restart stop the output before they change what the render path uses.
 class AudioIOv2 : public QXMidiDelegate, public QXMidiSourceDelegate {
 public:
+    static constexpr const char* kOutputLostTitle = "The audio output has stopped";
+    static constexpr const char* kOutputLostMessage = "The sound comes back by itself once the output is there again.";
     static constexpr const char* kBackgroundNotice =
         "Setting background audio to on. The app will run at the background and use CPU power. Later you can "
         "change this from the settings.";
@@ -112,6 +114,9 @@ public:
     void handleInterruption(int type);
     void handleRouteChange(int reason);
     void handleMediaServicesReset();
+    // The output's device went away: the output stops and the alert tells why; the reset notice
+    // that follows once the device is back starts it again.
+    void handleMediaServicesLost(const std::string& reason);
 
 private:
     void alert(const char* title, const NSError* error);

@@ -251,6 +251,18 @@ bool CAppScriptRunner::runFileCommand(size_t number, const std::vector<std::stri
         UIDocumentPickerViewController::pickDocuments(files);
         return true;
     }
+    if (w[0] == "wheel") {
+        double v[3];
+        if (w.size() != 4 || !Numbers(w, 1, 3, v)) {
+            fail(number, "expected: wheel X Y NOTCHES");
+            return true;
+        }
+        if (!m_Hooks.wheel)
+            fail(number, "nothing takes the wheel here");
+        else
+            m_Hooks.wheel(v[0], v[1], v[2]);
+        return true;
+    }
     if (w[0] == "drop") {
         double v[2] = {-1, -1};
         if ((w.size() != 2 && w.size() != 4) || (w.size() == 4 && !Numbers(w, 2, 2, v))) {

@@ -28,6 +28,8 @@ public:
         std::function<uint64_t()> recordedFrames;
         std::function<long()> presentedFrames;
         std::function<bool(const std::string& path, double x, double y, std::string& error)> drop;
+        // The mouse wheel turned by notches at x, y, as the window system reports it.
+        std::function<void(double x, double y, double notches)> wheel;
         std::function<void()> quit;
     };
     void setHooks(SHooks hooks) { m_Hooks = std::move(hooks); }

@@ -1,8 +1,10 @@
 // mirovel-app: the synthesizer as a desktop app. The window shows the app's editor at the
 // window's size; the app delegate gets launch, opened files, notifications and termination.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -21,7 +23,9 @@
 #include "editor/EditorController.h"
 #include "engine/CMidiSynthEngine.h"
 #include "platform/avfoundation/AudioOutputBackend.h"
+#include "platform/avfoundation/AudioOutputJack.h"
 #include "platform/avfoundation/AudioOutputRtAudio.h"
+#include "platform/avfoundation/AudioOutputUnavailable.h"
 #include "platform/avfoundation/AudioOutputWavSink.h"
 #include "platform/coremidi/MIDIBackend.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
@@ -30,6 +34,7 @@
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
+#include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationMain.h"
 
@@ -44,9 +49,13 @@ constexpr SAudioSystem kAudioSystems[] = {
     {"jack", EAudioOutputSystem::Jack}, {"pulse", EAudioOutputSystem::Pulse}, {"alsa", EAudioOutputSystem::Alsa}};
 
 // The device opens (and closes again) before the app relies on it, so a missing one is told
-// at once instead of failing later.
+// at once instead of failing later. JACK's client stays on the server from here on.
 std::unique_ptr<AudioOutputBackend> OpenAudioSystem(EAudioOutputSystem system, std::string& error) {
-    auto backend = std::make_unique<AudioOutputRtAudio>(system);
+    std::unique_ptr<AudioOutputBackend> backend;
+    if (system == EAudioOutputSystem::Jack)
+        backend = std::make_unique<AudioOutputJack>();
+    else
+        backend = std::make_unique<AudioOutputRtAudio>(system);
     if (!backend->open(44100, 512, false, &error)) return nullptr;
     backend->close();
     return backend;
@@ -91,8 +100,15 @@ bool InstallAudio(const SAppOptions& options, std::string& error) {
     }
     error = (options.audio.empty() ? std::string("no audio output could be opened")
                                    : "the " + options.audio + " audio output could not be opened") +
-            reasons + "\n(--audio wav:FILE records to a file, --audio null plays nowhere)";
+            reasons;
     return false;
+}
+
+// A scale or a wave: a file the app takes as a drop on its window takes it.
+bool IsDroppedKind(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".scl" || extension == ".wav" || extension == ".wave";
 }
 
 void InstallMidi(const SAppOptions& options) {
@@ -132,8 +148,11 @@ int main(int argc, char** argv) {
     // A JACK server is used when one runs; the app never starts one of its own.
     setenv("JACK_NO_START_SERVER", "1", 0);
     if (!InstallAudio(options, error)) {
-        std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
-        return 1;
+        // The app still opens its window, where the audio session's alert tells why it is silent
+        // (a user who started it from the desktop sees no terminal).
+        std::fprintf(stderr, "mirovel-app: %s\n(--audio wav:FILE records to a file, --audio null plays nowhere)\n",
+                     error.c_str());
+        InstallAudioOutputBackend(std::make_unique<AudioOutputUnavailable>(error));
     }
     InstallMidi(options);
 
@@ -144,6 +163,7 @@ int main(int argc, char** argv) {
     window.height = options.height;
     window.seconds = options.seconds;
     window.snapshotPath = options.snapshot;
+    window.iconPath = platform::FindBundleFolder(platform::ResourceBundleIdentifier()) + "/Icon/mirovel@2x.png";
     if (options.width > 0) platform::SetMainScreenBounds(options.width, options.height);
     if (!loop.open(window, error)) {
         std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
@@ -170,7 +190,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mirovel-app: warning: %s\n", warning.c_str());
     }
 
+    // Scales and waves handed to the app (the desktop opens them with it) go where a drop of the
+    // file on the window takes them, once the window shows its views; presets and banks load as
+    // the app's documents.
+    std::vector<std::string> droppedFiles;
     for (const std::string& file : options.files) {
+        if (IsDroppedKind(file)) {
+            droppedFiles.push_back(file);
+            continue;
+        }
         if (!delegate.openURL(file)) std::fprintf(stderr, "mirovel-app: could not open %s\n", file.c_str());
     }
     // The files named load before the first pass, so the first frame shows their sound or the
@@ -216,6 +244,7 @@ int main(int argc, char** argv) {
             DispatchGlobalQueue::global().waitUntilIdle(15.0);
             return true;
         };
+        hooks.wheel = [&loop](double x, double y, double notches) { loop.postWheel(CGPointMake(x, y), notches); };
         hooks.quit = [&loop] { loop.requestQuit(); };
         script->setHooks(std::move(hooks));
         if (!script->load(error)) {
@@ -249,6 +278,15 @@ int main(int argc, char** argv) {
                 recordingStopTold = true;
                 controller->displaySimpleAlert("The recording stopped", RecordingStoppedMessage(*gRecording, failure));
             }
+        }
+        if (!droppedFiles.empty() && loop.presentedFrames() > 0) {
+            const CGRect bounds = loop.window().bounds();
+            for (const std::string& file : droppedFiles) {
+                std::string error;
+                if (!dropFile(file, CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)), error))
+                    std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
+            }
+            droppedFiles.clear();
         }
         CPopoverPanel::Follow(loop.window(), controller->viewController(), popoverPanel);
         if (portal && portal->follow()) {

@@ -7,6 +7,9 @@
 #
 #   bash scripts/bench-app-cpu.sh [BUILD_DIR] [SECONDS]
 #
+# BENCH_MIDI=jack takes the app's MIDI from the same JACK server (its own midi_in and midi_out
+# and the server's other ports); by default the app runs without MIDI devices.
+#
 # The figures are percentages of one core, averaged by pidstat: the whole process, its main
 # thread (events, timers, drawing), the audio thread (JACK's, rendering the engine: the busiest
 # thread with the program's name) and the rest (the software renderer's threads among them). "above the audio thread" is
@@ -16,6 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${1:-build/release}"
 SECONDS_MEASURED="${2:-20}"
+MIDI="${BENCH_MIDI:-none}"
 APP="$BUILD/mirovel-app"
 for tool in Xvfb jackd pidstat python3; do
   command -v "$tool" >/dev/null || { echo "bench-app-cpu: $tool is not installed (scripts/install-deps.sh)" >&2; exit 1; }
@@ -45,7 +49,7 @@ sleep 1
 run_app() {
   exec env HOME="$WORK/home" XDG_DATA_HOME= XDG_CACHE_HOME= MIROVEL_DEVICE_MODEL=iPad MIROVEL_NETWORK=none \
     DISPLAY="$DISPLAY_NUMBER" SDL_VIDEODRIVER= JACK_DEFAULT_SERVER="$JACK_NAME" JACK_NO_START_SERVER=1 \
-    "$APP" --video x11 --audio jack --midi none --size 1024x768 "$@"
+    "$APP" --video x11 --audio jack --midi "$MIDI" --size 1024x768 "$@"
 }
 
 # Where a key of the on-screen keyboard is, from a dump of the view tree.

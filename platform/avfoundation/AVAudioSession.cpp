@@ -56,6 +56,16 @@ bool AVAudioSession::setActive(bool active, NSError* error) {
         m_bOpenedInput == input) {
         return true;
     }
+    // What the device tells while open reaches the session's observers as its notices.
+    output.setEventHandler([this](EAudioOutputEvent event, const std::string& why) {
+        switch (event) {
+            case EAudioOutputEvent::BufferChanged:
+                postRouteChange(AVAudioSessionRouteChangeReasonRouteConfigurationChange);
+                break;
+            case EAudioOutputEvent::DeviceLost: postMediaServicesLost(why); break;
+            case EAudioOutputEvent::DeviceBack: postMediaServicesReset(); break;
+        }
+    });
     std::string reason;
     if (!output.open(m_fPreferredRate, frames, input, &reason)) {
         SetError(error, "AVAudioSessionErrorDomain", 561017449, reason.c_str());
@@ -151,4 +161,9 @@ void AVAudioSession::postRouteChange(int reason) {
 
 void AVAudioSession::postMediaServicesReset() {
     NSNotificationCenter::defaultCenter().postNotificationName(AVAudioSessionMediaServicesWereResetNotification, this);
+}
+
+void AVAudioSession::postMediaServicesLost(const std::string& reason) {
+    NSNotificationCenter::defaultCenter().postNotificationName(AVAudioSessionMediaServicesWereLostNotification, this,
+                                                               {{AVAudioSessionMediaServicesLostReasonKey, reason}});
 }

@@ -25,9 +25,17 @@ constexpr const char* AVAudioSessionInterruptionNotification = "AVAudioSessionIn
 constexpr const char* AVAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
 constexpr const char* AVAudioSessionMediaServicesWereResetNotification =
     "AVAudioSessionMediaServicesWereResetNotification";
+// The output's device went away (a sound server that stopped): the reason is the device's own
+// text, under AVAudioSessionMediaServicesLostReasonKey. The reset notice follows once the device
+// is there again.
+constexpr const char* AVAudioSessionMediaServicesWereLostNotification =
+    "AVAudioSessionMediaServicesWereLostNotification";
+constexpr const char* AVAudioSessionMediaServicesLostReasonKey = "AVAudioSessionMediaServicesLostReasonKey";
 constexpr const char* AVAudioSessionInterruptionTypeKey = "AVAudioSessionInterruptionTypeKey";
 constexpr const char* AVAudioSessionRouteChangeReasonKey = "AVAudioSessionRouteChangeReasonKey";
 enum : int { AVAudioSessionInterruptionTypeEnded = 0, AVAudioSessionInterruptionTypeBegan = 1 };
+// The route-change reason of a device that changed its configuration (its buffer) in place.
+enum : int { AVAudioSessionRouteChangeReasonRouteConfigurationChange = 8 };
 
 // The calls a test can make fail.
 enum class EAudioSessionCall {
@@ -70,6 +78,7 @@ public:
     void postInterruption(int type);
     void postRouteChange(int reason);
     void postMediaServicesReset();
+    void postMediaServicesLost(const std::string& reason);
 
 private:
     bool fails(EAudioSessionCall call, NSError* error);

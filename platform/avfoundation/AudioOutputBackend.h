@@ -1,14 +1,21 @@
 // The one audio output interface the session and the audio engine drive, and the process's current back end.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // What a back end hands the render side once per device call: the input's first channel (null
 // without input) and the two non-interleaved outputs, all of frames samples.
 using AudioOutputIOCallback = std::function<void(const float* input, float* left, float* right, uint32_t frames)>;
+
+// What a device tells of itself while it is open, on a thread of its own: its buffer changed size,
+// it went away (a server that stopped; the reason is its own), it is there again and can be opened.
+enum class EAudioOutputEvent { BufferChanged, DeviceLost, DeviceBack };
+using AudioOutputEventHandler = std::function<void(EAudioOutputEvent event, const std::string& reason)>;
 
 class AudioOutputBackend {
 public:
@@ -27,6 +34,11 @@ public:
     virtual bool isRunning() const { return m_bRunning; }
     double sampleRate() const { return m_fRate; }
     uint32_t bufferFrames() const { return m_nFrames; }
+    // Who hears the device's events (from any thread; null: nobody).
+    void setEventHandler(AudioOutputEventHandler handler) {
+        std::lock_guard<std::mutex> guard(m_EventLock);
+        m_EventHandler = std::move(handler);
+    }
 
 protected:
     // True when open; otherwise false, with the reason in error.
@@ -35,11 +47,25 @@ protected:
         return m_bOpen;
     }
 
-    // What every back end keeps of its device: the rate and buffer that hold once open.
+    void raise(EAudioOutputEvent event, const std::string& reason = "") {
+        AudioOutputEventHandler handler;
+        {
+            std::lock_guard<std::mutex> guard(m_EventLock);
+            handler = m_EventHandler;
+        }
+        if (handler) handler(event, reason);
+    }
+
+    // What every back end keeps of its device: the rate and buffer that hold once open (a device
+    // that changes its buffer while it runs sets the count on its own thread).
     double m_fRate = 44100.0;
-    uint32_t m_nFrames = 512;
+    std::atomic<uint32_t> m_nFrames{512};
     bool m_bOpen = false;
     bool m_bRunning = false;
+
+private:
+    std::mutex m_EventLock;
+    AudioOutputEventHandler m_EventHandler;
 };
 
 // The back end the session opens; the null sink until one is installed.

@@ -1,10 +1,9 @@
-// The device back end over RtAudio: JACK, PulseAudio or ALSA, two non-interleaved float outputs and
+// The device back end over RtAudio: PulseAudio or ALSA (JACK has a back end of its own), two non-interleaved float outputs and
 // one input channel when input is wanted.
 #include "platform/avfoundation/AudioOutputRtAudio.h"
 
 #include <RtAudio.h>
 #include <alsa/asoundlib.h>
-#include <jack/jack.h>
 
 #include <algorithm>
 #include <cstring>
@@ -42,38 +41,6 @@ bool Guarded(std::string* error, Call call) {
         Report(error, e.what());
     }
     return false;
-}
-
-// Whether a JACK client name is the stream's: its name, or its name numbered by the server.
-bool IsStreamClient(const std::string& client, const std::string& name) {
-    if (client.compare(0, name.size(), name) != 0) return false;
-    if (client.size() == name.size()) return true;
-    if (client[name.size()] != '-' || client.size() == name.size() + 1) return false;
-    return client.find_first_not_of("0123456789", name.size() + 1) == std::string::npos;
-}
-
-// RtAudio names the stream's JACK ports "outport 0", "inport 0" and so on; a patchbay shows the
-// app's own names, counted from 1 as the server's system ports are: out_1, out_2, in_1.
-void NameJackPorts(const std::string& clientName) {
-    jack_status_t status;
-    jack_client_t* namer = jack_client_open((clientName + " ports").c_str(), JackNoStartServer, &status);
-    if (namer == nullptr) return;
-    const char** ports = jack_get_ports(namer, nullptr, JACK_DEFAULT_AUDIO_TYPE, 0);
-    for (size_t i = 0; ports != nullptr && ports[i] != nullptr; ++i) {
-        const std::string full = ports[i];
-        const size_t colon = full.find(':');
-        if (colon == std::string::npos || !IsStreamClient(full.substr(0, colon), clientName)) continue;
-        const std::string port = full.substr(colon + 1);
-        const char* prefix = port.rfind("outport ", 0) == 0 ? "out_" : port.rfind("inport ", 0) == 0 ? "in_" : nullptr;
-        if (prefix == nullptr) continue;
-        const std::string number = port.substr(port.find(' ') + 1);
-        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 3)
-            continue;
-        if (jack_port_t* handle = jack_port_by_name(namer, full.c_str()))
-            jack_port_rename(namer, handle, (prefix + std::to_string(std::stoi(number) + 1)).c_str());
-    }
-    if (ports != nullptr) jack_free(ports);
-    jack_client_close(namer);
 }
 
 }  // namespace
@@ -126,7 +93,6 @@ bool AudioOutputRtAudio::open(double preferredRate, uint32_t preferredFrames, bo
             Report(error, "The device's buffer is larger than the output can carry");
             return false;
         }
-        if (m_System == EAudioOutputSystem::Jack) NameJackPorts(m_ClientName);
         m_fRate = m_pAudio->getStreamSampleRate();
         m_nFrames = frames;
         m_bWithInput = hasInput;

@@ -1,4 +1,4 @@
-// The device back end over RtAudio: JACK, PulseAudio or ALSA, two non-interleaved float outputs and one input channel when input is wanted.
+// The device back end over RtAudio: PulseAudio or ALSA (JACK has a back end of its own), two non-interleaved float outputs and one input channel when input is wanted.
 #pragma once
 
 #include <atomic>

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/coremidi/CoreMIDI.h"
@@ -49,5 +50,29 @@ void RemoveSystemEndpoint(MIDIEndpointRef endpoint);
 void Deliver(MIDIEndpointRef endpoint, const MIDIPacketList* list);
 // The key the back end gave a system endpoint; empty for others.
 std::string KeyOf(MIDIEndpointRef endpoint);
+
+// A count's findings against the system's ports of one direction known so far (by name, the
+// name also the key): a port gone is removed, then closed by close(endpoint); a new one is added.
+template <typename TClose>
+void FollowSystemPorts(bool sources, const std::set<std::string>& now, std::map<std::string, MIDIEndpointRef>& known,
+                       TClose close) {
+    for (auto it = known.begin(); it != known.end();) {
+        if (now.count(it->first) != 0) {
+            ++it;
+            continue;
+        }
+        MIDIEndpointRef gone = it->second;
+        it = known.erase(it);
+        RemoveSystemEndpoint(gone);
+        close(gone);
+    }
+    for (const std::string& name : now) {
+        if (known.count(name) != 0) continue;
+        SEndpointInfo info;
+        info.name = name;
+        info.key = name;
+        known[name] = AddSystemEndpoint(sources, info);
+    }
+}
 
 }  // namespace platform::coremidi

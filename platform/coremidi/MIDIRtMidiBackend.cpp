@@ -1,10 +1,9 @@
-// The MIDI back end over RtMidi: the ALSA sequencer's or JACK's MIDI ports as sources and
-// destinations, found again at every count (RtMidi tells nobody when a port comes or goes).
+// The MIDI back end over RtMidi: the ALSA sequencer's MIDI ports (JACK's have a back end of their
+// own) as sources and destinations, found again at every count (RtMidi tells nobody when a port comes or goes).
 #include "platform/coremidi/MIDIRtMidiBackend.h"
 
 #include <RtMidi.h>
 #include <alsa/asoundlib.h>
-#include <jack/jack.h>
 #include <unistd.h>
 
 #include <map>
@@ -15,6 +14,8 @@
 
 #include "platform/coremidi/HostTime.h"
 #include "platform/coremidi/MIDIBackend.h"
+#include "platform/coremidi/MIDIJackBackend.h"
+#include "platform/coremidi/MIDIMessages.h"
 
 namespace platform::coremidi {
 
@@ -53,53 +54,9 @@ bool OpenVirtual(TMidi& midi, const std::string& name) {
     return !failed;
 }
 
-// The length of the message that starts with status (0: up to the end of exclusive).
-size_t MessageLength(uint8_t status) {
-    if (status < 0xC0) return 3;
-    if (status < 0xE0) return 2;
-    if (status < 0xF0) return 3;
-    switch (status) {
-        case 0xF0: return 0;
-        case 0xF1:
-        case 0xF3: return 2;
-        case 0xF2: return 3;
-        default: return 1;
-    }
-}
-
 // Sends the bytes of a packet as the single messages RtMidi takes, running status written out.
 void SendPacketBytes(RtMidiOut& out, const Byte* bytes, size_t count) {
-    uint8_t running = 0;
-    size_t i = 0;
-    while (i < count) {
-        uint8_t first = bytes[i];
-        if (first < 0x80) {
-            if (running == 0) {
-                ++i;
-                continue;
-            }
-            uint8_t message[3] = {running, first, 0};
-            size_t length = MessageLength(running);
-            size_t have = std::min(length - 1, count - i);
-            for (size_t k = 1; k < have; ++k) message[1 + k] = bytes[i + k];
-            if (have == length - 1) out.sendMessage(message, length);
-            i += have;
-            continue;
-        }
-        size_t length = MessageLength(first);
-        if (length == 0) {
-            size_t end = i + 1;
-            while (end < count && bytes[end] != 0xF7) ++end;
-            length = std::min(end + 1, count) - i;
-        }
-        length = std::min(length, count - i);
-        out.sendMessage(bytes + i, length);
-        if (first < 0xF0)
-            running = first;
-        else if (first < 0xF8)
-            running = 0;
-        i += length;
-    }
+    ForEachMessage(bytes, count, [&out](const Byte* message, size_t length) { out.sendMessage(message, length); });
 }
 
 class CRtMidiBackend : public MIDIBackend {
@@ -149,9 +106,7 @@ public:
     }
 
     OSStatus createVirtual(MIDIEndpointRef endpoint, bool isSource, const std::string& endpointName) override {
-        // A JACK port is shown under its client, which carries the app's name already: the
-        // app's own input and output are its midi_in and midi_out.
-        const std::string name = m_Api == RtMidi::UNIX_JACK ? (isSource ? "midi_out" : "midi_in") : endpointName;
+        const std::string& name = endpointName;
         SVirtual port;
         if (isSource) {
             port.out = makeOut();
@@ -252,27 +207,12 @@ private:
             std::string name = nameOf(i);
             if (!name.empty() && !IsPortOfClient(name, m_ClientName)) now.insert(name);
         }
-        auto& known = sources ? m_Sources : m_Destinations;
-        for (auto it = known.begin(); it != known.end();) {
-            if (now.count(it->first) != 0) {
-                ++it;
-                continue;
-            }
-            MIDIEndpointRef gone = it->second;
-            it = known.erase(it);
-            RemoveSystemEndpoint(gone);
+        FollowSystemPorts(sources, now, sources ? m_Sources : m_Destinations, [this, sources](MIDIEndpointRef gone) {
             if (sources)
                 closeSource(gone);
             else
                 take(m_Outputs, gone);
-        }
-        for (const std::string& name : now) {
-            if (known.count(name) != 0) continue;
-            SEndpointInfo info;
-            info.name = name;
-            info.key = name;
-            known[name] = AddSystemEndpoint(sources, info);
-        }
+        });
     }
 
     // Takes an open port out of its map; the caller closes it once the lock is let go.
@@ -300,22 +240,18 @@ private:
     std::map<MIDIEndpointRef, SVirtual> m_Virtual;
 };
 
-bool SystemIsThere(ERtMidiSystem system, const std::string& clientName) {
-    if (system == ERtMidiSystem::AlsaSequencer) return access("/dev/snd/seq", R_OK | W_OK) == 0;
-    // Asked without starting a server: only one that runs counts.
-    jack_status_t status;
-    jack_client_t* client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
-    if (client == nullptr) return false;
-    jack_client_close(client);
-    return true;
+bool SystemIsThere(ERtMidiSystem system, const std::string&) {
+    return system == ERtMidiSystem::AlsaSequencer && access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
 }  // namespace
 
 OSStatus InstallRtMidiBackend(ERtMidiSystem system, const std::string& clientName) {
+    // JACK's MIDI goes through one client of the process's own, not one per port.
+    if (system == ERtMidiSystem::JackMidi) return InstallJackMidiBackend(clientName);
     if (!SystemIsThere(system, clientName)) return kMIDIServerStartErr;
-    RtMidi::Api api = system == ERtMidiSystem::AlsaSequencer ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
-    if (system == ERtMidiSystem::AlsaSequencer) snd_lib_error_set_handler(&QuietAlsa);
+    const RtMidi::Api api = RtMidi::LINUX_ALSA;
+    snd_lib_error_set_handler(&QuietAlsa);
     std::unique_ptr<CRtMidiBackend> backend;
     try {
         backend = std::make_unique<CRtMidiBackend>(api, clientName);

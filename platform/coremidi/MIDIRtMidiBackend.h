@@ -1,4 +1,4 @@
-// The MIDI back end over RtMidi: the ALSA sequencer's or JACK's MIDI ports as sources and
+// The MIDI back end over RtMidi: the ALSA sequencer's MIDI ports (JACK's through its own back end) as sources and
 // destinations, found again at every count (RtMidi tells nobody when a port comes or goes).
 #pragma once
 
@@ -12,7 +12,7 @@ enum class ERtMidiSystem { AlsaSequencer, JackMidi };
 
 // Installs the back end, its ports opened under clientName; ports of clients of that name (the
 // process's own) are never listed. kMIDIServerStartErr, and nothing changed, when the system is
-// not there (no sequencer device, no JACK server running).
+// not there (no sequencer device, no JACK server running). JackMidi installs the JACK back end.
 OSStatus InstallRtMidiBackend(ERtMidiSystem system, const std::string& clientName);
 
 // Whether a port name, as RtMidi gives it, belongs to a client of that name ("Name:Port 128:0" of

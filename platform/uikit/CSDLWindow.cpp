@@ -7,8 +7,27 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <cairo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 namespace {
+
+// With no session bus named, the bus libraries start one of their own through the X display
+// (dbus-launch): it outlives the program, and while it comes up the display can refuse the
+// window. The bus is taken where the desktop puts the user's: a program that finds none there
+// goes on without one.
+void PinSessionBus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0') return;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder =
+        runtime != nullptr && *runtime != '\0' ? std::string(runtime) : "/run/user/" + std::to_string(getuid());
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder + "/bus").c_str(), 1);
+}
 
 // The drivers this SDL was built with, for an error that says what would have worked.
 std::string BuiltInDrivers() {
@@ -39,6 +58,7 @@ bool CSDLWindow::open(const std::string& videoDriver, const std::string& title, 
     // The window's pixels as the window system has them (on X, a shared memory picture of which
     // a changed part alone is sent), not through a renderer that draws the whole window again.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    PinSessionBus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string which = videoDriver.empty() ? "SDL's video" : "the video driver \"" + videoDriver + "\"";
         error = which + " cannot be opened: " + SDL_GetError() + " (drivers built in: " + BuiltInDrivers() + ")";
@@ -68,6 +88,45 @@ bool CSDLWindow::open(const std::string& videoDriver, const std::string& title, 
         return false;
     }
     return true;
+}
+
+bool CSDLWindow::setIcon(const std::string& pngPath) {
+    if (m_pWindow == nullptr) return false;
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(pngPath.c_str());
+    bool set = false;
+    if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS &&
+        cairo_image_surface_get_format(picture) == CAIRO_FORMAT_ARGB32) {
+        cairo_surface_flush(picture);
+        const int width = cairo_image_surface_get_width(picture);
+        const int height = cairo_image_surface_get_height(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        const unsigned char* data = cairo_image_surface_get_data(picture);
+        // cairo keeps its colours premultiplied by alpha, SDL's icon plain: the icon's soft
+        // edges would come out dark.
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = row[x];
+                const uint32_t a = p >> 24;
+                uint32_t plain = p;
+                if (a != 0 && a != 255) {
+                    const auto channel = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+                    plain = a << 24 | channel((p >> 16) & 255) << 16 | channel((p >> 8) & 255) << 8 | channel(p & 255);
+                }
+                pixels[static_cast<size_t>(y) * width + x] = plain;
+            }
+        }
+        SDL_Surface* icon =
+            SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (icon != nullptr) {
+            SDL_SetWindowIcon(m_pWindow, icon);
+            SDL_FreeSurface(icon);
+            set = true;
+        }
+    }
+    cairo_surface_destroy(picture);
+    return set;
 }
 
 void CSDLWindow::close() {

@@ -25,6 +25,9 @@ public:
               std::string& error);
     // Closes the window and stops SDL's video; harmless when not open.
     void close();
+    // The window's icon from a PNG (the desktop shows it in its task bar and switcher); false
+    // when the file cannot be read as one or no window is open.
+    bool setIcon(const std::string& pngPath);
     bool isOpen() const { return m_pWindow != nullptr; }
     SDL_Window* sdlWindow() const { return m_pWindow; }
 

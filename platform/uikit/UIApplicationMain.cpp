@@ -59,6 +59,7 @@ bool UIApplicationLoop::open(const SApplicationOptions& options, std::string& er
         }
     }
     m_Options = options;
+    if (!options.iconPath.empty()) m_Window.setIcon(options.iconPath);
     // SDL starts text input with its video; here it runs only while a text is edited.
     SDL_StopTextInput();
     m_bTextInput = false;
@@ -154,6 +155,27 @@ void UIApplicationLoop::handleMouse(const SDL_Event& event) {
     }
 }
 
+void UIApplicationLoop::postWheel(CGPoint point, double notches) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.timestamp = SDL_GetTicks();
+    event.wheel.windowID = m_Window.sdlWindow() != nullptr ? SDL_GetWindowID(m_Window.sdlWindow()) : 0;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    event.wheel.preciseY = static_cast<float>(notches);
+    event.wheel.y = static_cast<Sint32>(notches);
+    event.wheel.mouseX = static_cast<Sint32>(point.x);
+    event.wheel.mouseY = static_cast<Sint32>(point.y);
+    SDL_PushEvent(&event);
+}
+
+void UIApplicationLoop::handleWheel(const SDL_Event& event) {
+    const SDL_MouseWheelEvent& wheel = event.wheel;
+    // A touch pad's two-finger swipe reports itself as a wheel too: the same drag, in fractions.
+    double notches = wheel.preciseY;
+    if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+    m_pWindow->scrollWheel(CGPointMake(wheel.mouseX, wheel.mouseY), notches, EventTime(wheel.timestamp));
+}
+
 void UIApplicationLoop::handleFinger(const SDL_Event& event) {
     const SDL_TouchFingerEvent& f = event.tfinger;
     const std::pair<int64_t, int64_t> key{f.touchId, f.fingerId};
@@ -225,6 +247,7 @@ bool UIApplicationLoop::handleEvent(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
         case SDL_MOUSEMOTION: handleMouse(event); return false;
+        case SDL_MOUSEWHEEL: handleWheel(event); return false;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: handleFinger(event); return false;

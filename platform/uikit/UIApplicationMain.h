@@ -31,6 +31,8 @@ struct SApplicationOptions {
     // Non-empty: the composed window written as PNG at quit (window pixel size).
     std::string snapshotPath;
     bool resizable = true;
+    // Non-empty: the window's icon, a PNG (one that cannot be read leaves the window without).
+    std::string iconPath;
 };
 
 class UIApplicationLoop {
@@ -68,6 +70,9 @@ public:
     void requestQuit();
     // From any thread: the loop's sleep ends now, for a pass at once.
     void wake();
+    // A mouse wheel event of notches (positive: away from the user) at the point, put into the
+    // window system's queue as the wheel puts it there: the next pass takes it.
+    void postWheel(CGPoint point, double notches);
     void setPassHook(std::function<void()> hook) { m_PassHook = std::move(hook); }
     // Called each pass after the window's events and before the clock's due timers: input of
     // one's own (a script's touches) that happened before those timers goes in here.
@@ -99,6 +104,7 @@ private:
     bool handleEvent(const SDL_Event& event);
     void handleMouse(const SDL_Event& event);
     void handleFinger(const SDL_Event& event);
+    void handleWheel(const SDL_Event& event);
     void handleKey(const SDL_Event& event);
     void handleText(const char* text);
     // The window's and the root view's frames, the screen and the scale from the window's size.

@@ -126,6 +126,12 @@ public:
     // takes touches: not hidden, alpha at least 0.01, interaction enabled, pointInside: YES.
     virtual UIView* hitTest(CGPoint point, UIEvent* event);
     virtual bool pointInside(CGPoint point, UIEvent* event);
+    // What a mouse wheel over the view does (the nearest view under the pointer that answers
+    // other than None takes it): Scroll drags its content as a finger's swipe does, the wheel
+    // turned away from the user as a finger moving down; ValueDrag moves its value as a vertical
+    // drag does, the wheel turned away as a finger moving up.
+    enum class WheelResponse { None, Scroll, ValueDrag };
+    virtual WheelResponse wheelResponse() const { return WheelResponse::None; }
     // The defaults pass the touches on to the superview.
     virtual void touchesBegan(const UITouchSet& touches, UIEvent* event);
     virtual void touchesMoved(const UITouchSet& touches, UIEvent* event);

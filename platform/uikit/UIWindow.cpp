@@ -4,6 +4,7 @@
 #include "platform/uikit/UIWindow.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIDropInteraction.h"
@@ -84,6 +85,38 @@ bool UIWindow::touchMove(int touchId, CGPoint point, double timestamp) {
 }
 
 bool UIWindow::touchUp(int touchId, CGPoint point, double timestamp) { return endTouch(touchId, &point, timestamp); }
+
+bool UIWindow::scrollWheel(CGPoint point, double notches, double timestamp) {
+    if (!(notches != 0.0)) return false;
+    platform::MediaClock::EventTimeScope at(timestamp);
+    UIEvent probe = makeEvent();
+    for (UIView* v = hitTest(point, &probe); v != nullptr; v = v->superview()) {
+        const WheelResponse response = v->wheelResponse();
+        if (response == WheelResponse::None) continue;
+        // A value moves by whole notches, a touch pad's fractions summed until they make one:
+        // a drag shorter than a finger's shake would be a tap, which opens the control's menu.
+        if (response == WheelResponse::ValueDrag) {
+            m_dWheelNotches += notches;
+            notches = std::trunc(m_dWheelNotches);
+            m_dWheelNotches -= notches;
+            if (notches == 0.0) return true;
+        }
+        const double drag =
+            response == WheelResponse::Scroll ? notches * kWheelScrollPoints : -notches * kWheelValuePoints;
+        std::shared_ptr<UIView> keep = v->shared_from_this();
+        const double now = CACurrentMediaTime();
+        UITouch touch(kWheelTouchId, this, keep, point, now);
+        UIEvent event = makeEvent();
+        v->touchesBegan({&touch}, &event);
+        const CGPoint to = CGPointMake(point.x, point.y + drag);
+        touch.update(UITouchPhaseMoved, to, now);
+        v->touchesMoved({&touch}, &event);
+        touch.update(UITouchPhaseEnded, to, now);
+        v->touchesEnded({&touch}, &event);
+        return true;
+    }
+    return false;
+}
 
 bool UIWindow::touchCancel(int touchId) { return endTouch(touchId, nullptr); }
 

@@ -26,6 +26,14 @@ public:
     bool touchUp(int touchId, CGPoint point, double timestamp = -1.0);
     // The system takes the finger away (touchesCancelled:).
     bool touchCancel(int touchId);
+    // A mouse wheel turned by notches (positive: away from the user) with the pointer at point:
+    // the view that takes it (wheelResponse) gets a finger's drag of kWheelScrollPoints or
+    // kWheelValuePoints a notch, begun, moved and ended at once; no gesture recogniser and no
+    // other view sees it. False when no view under the point takes a wheel.
+    static constexpr double kWheelScrollPoints = 40.0;
+    static constexpr double kWheelValuePoints = 4.0;
+    static constexpr int kWheelTouchId = -1;
+    bool scrollWheel(CGPoint point, double notches, double timestamp = -1.0);
     // Every finger still down is taken away, as when the app ends: the views that hold them
     // hear of it while their editor still stands.
     void cancelAllTouches();
@@ -52,4 +60,6 @@ private:
     bool endTouch(int touchId, const CGPoint* liftedAt, double timestamp = -1.0);
 
     std::map<int, STouchRecord> m_Touches;
+    // Notches of the wheel not yet a whole one for a value.
+    double m_dWheelNotches = 0.0;
 };

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,36 @@ inline SRun RunApp(const testsupport::TempFolder& folder, const std::string& arg
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.err = testsupport::ReadTextFile(err);
     return run;
+}
+
+// A point on the on-screen keyboard's lowest keys, from a dump of the window's views: false when
+// the window shows no keyboard.
+inline bool KeyboardPoint(const std::string& views, double& x, double& y) {
+    std::smatch keyboard;
+    if (!std::regex_search(views, keyboard,
+                           std::regex("\"class\": \"UIPianoView\", \"name\": [^,]+, \"frame\": \\[([-0-9.]+), "
+                                      "([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\]")))
+        return false;
+    x = std::stod(keyboard[1]) + std::stod(keyboard[3]) * 0.03;
+    y = std::stod(keyboard[2]) + std::stod(keyboard[4]) * 0.85;
+    return true;
+}
+
+// The processes that run with HOME set to home: what a run of RunApp left behind.
+inline std::vector<pid_t> ProcessesOfHome(const std::string& home) {
+    std::vector<pid_t> found;
+    const std::string entry = "HOME=" + home;
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(process.path() / "environ", std::ios::binary);
+        for (std::string variable; std::getline(in, variable, '\0');) {
+            if (variable != entry) continue;
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+            break;
+        }
+    }
+    return found;
 }
 
 // A stereo float WAV file's samples, interleaved; its rate through rate.

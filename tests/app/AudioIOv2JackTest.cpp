@@ -7,7 +7,7 @@
 #include "app/AudioIOv2.h"
 #include "app/QXMidi.h"
 #include "platform/avfoundation/AVAudioSession.h"
-#include "platform/avfoundation/AudioOutputRtAudio.h"
+#include "platform/avfoundation/AudioOutputJack.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -36,8 +36,8 @@ TEST_F(AudioIOv2JackTest, TheHostRendersAtTheServersRateAndPeriodWhateverItPrefe
     if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
     fake::Install();
     AVAudioSession::sharedInstance().reset();
-    InstallAudioOutputBackend(std::make_unique<AudioOutputRtAudio>(EAudioOutputSystem::Jack, "MirovelAppTest"));
-    auto& output = static_cast<AudioOutputRtAudio&>(CurrentAudioOutputBackend());
+    InstallAudioOutputBackend(std::make_unique<AudioOutputJack>("MirovelAppTest"));
+    auto& output = static_cast<AudioOutputJack&>(CurrentAudioOutputBackend());
     AudioIOv2 host;
     // The server needs a moment to take clients.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

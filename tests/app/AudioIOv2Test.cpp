@@ -143,6 +143,34 @@ TEST_F(AudioIOv2Test, ARouteChangeWithTheSameRateDoesNothingAndARateChangeRestar
     EXPECT_EQ(m_pOutput->starts(), 3);
 }
 
+// The device changes its buffer in place: the output goes on, and the host's figures follow. The
+// device goes away: the output stops, the alert tells why, and the reset that follows once the
+// device is back starts it again.
+TEST_F(AudioIOv2Test, ABufferChangedInPlaceIsFollowedAndALostOutputIsToldAndStartsAgainWhenBack) {
+    AudioIOv2& host = Make();
+    ASSERT_TRUE(host.start());
+    ASSERT_EQ(host.actualBufferSize(), 512);
+    m_pOutput->setDeviceValues(0, 128);
+    PostFromSessionThread([](int r) { AVAudioSession::sharedInstance().postRouteChange(r); },
+                          AVAudioSessionRouteChangeReasonRouteConfigurationChange);
+    DispatchQueue::main().drain();
+    EXPECT_EQ(m_pOutput->starts(), 1) << "no restart";
+    EXPECT_EQ(host.actualBufferSize(), 128);
+
+    PostFromSessionThread([](int) { AVAudioSession::sharedInstance().postMediaServicesLost("the server stopped"); }, 0);
+    EXPECT_TRUE(m_Delegate.alerts.empty()) << "the handler only posts";
+    DispatchQueue::main().drain();
+    EXPECT_FALSE(host.running());
+    EXPECT_FALSE(m_pOutput->isRunning());
+    EXPECT_EQ(m_Delegate.alerts,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {AudioIOv2::kOutputLostTitle, std::string("the server stopped\n") + AudioIOv2::kOutputLostMessage}}));
+    PostFromSessionThread([](int) { AVAudioSession::sharedInstance().postMediaServicesReset(); }, 0);
+    DispatchQueue::main().drain();
+    EXPECT_TRUE(host.running());
+    EXPECT_TRUE(m_pOutput->isRunning());
+}
+
 TEST_F(AudioIOv2Test, AnInterruptionStopsAndSavesTheLastUsedPresetItsEndStartsAgainAndAFailedStartIsSetUpAfresh) {
     AudioIOv2& host = Make();
     ASSERT_TRUE(host.start());

@@ -2,7 +2,7 @@
 // sounds only after a key of the on-screen keyboard is tapped, the snapshot of the window, the
 // iPhone editor of its window's size, windows of other shapes, a delivered notification, the
 // window on an X server of its own, an installed copy run with the checkout out of reach, and
-// the refusals of bad options and of a missing audio output.
+// the refusals of bad options, and the alert of a missing audio output.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -68,13 +68,8 @@ TEST(MirovelAppExecutableTest, ARecordedRunOfTheBlueEditorSoundsOnlyAfterTheTapp
     const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
     EXPECT_NE(views.find("\"skin\": {\"name\": \"MrvIPadBlue\", \"index\": 0, \"scale\": 1"), std::string::npos)
         << "an iPad window of 1024 by 768 shows the blue iPad editor unscaled";
-    std::smatch keyboard;
-    ASSERT_TRUE(std::regex_search(views, keyboard,
-                                  std::regex("\"class\": \"UIPianoView\", \"name\": [^,]+, \"frame\": \\[([-0-9.]+), "
-                                             "([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\]")))
-        << "the app's editor shows an on-screen keyboard";
-    const double x = std::stod(keyboard[1]) + std::stod(keyboard[3]) * 0.03;
-    const double y = std::stod(keyboard[2]) + std::stod(keyboard[4]) * 0.85;
+    double x = 0, y = 0;
+    ASSERT_TRUE(appprocess::KeyboardPoint(views, x, y)) << "the app's editor shows an on-screen keyboard";
 
     // The script waits on the recording's own frames and marks where the key went down and up,
     // so the take is checked by frames, however the machine keeps up; --seconds only caps a run
@@ -271,20 +266,37 @@ TEST(MirovelAppExecutableTest, OnAnXServerTheWindowOpensAndShowsTheEditor) {
     const std::string ready = folder.File("ready.json");
     const std::string taken = folder.File("taken");
     WriteText(folder.File("ready.txt"), "frames 1\ndump " + ready + "\nwaitfor " + taken + "\nquit\n");
+    // With the picture, the icon the window gives the desktop (its width and height lead).
+    const std::string icon = folder.File("icon.txt");
+    const std::string display = " -display " + server.Display();
     std::system(("(for i in $(seq 1 1200); do [ -s '" + ready +
-                 "' ] && break; sleep 0.1; done; sleep 0.5; xwd -root -silent "
-                 "-display " +
-                 server.Display() + " -out '" + shot + ".part' && mv '" + shot + ".part' '" + shot + "'; touch '" +
-                 taken + "') >/dev/null 2>&1 &")
+                 "' ] && break; sleep 0.1; done; sleep 0.5; xwd -root -silent" + display + " -out '" + shot +
+                 ".part' && mv '" + shot + ".part' '" + shot + "'; xprop" + display + " -id $(xwininfo -root -tree" +
+                 display + " | awk '/\"Mirovel\"/ {print $1; exit}')  -f _NET_WM_ICON 32c '=$0,$1' _NET_WM_ICON > '" +
+                 icon + "'; touch '" + taken + "') >/dev/null 2>&1 &")
                     .c_str());
+    // No session bus, as on a machine without a desktop session: none named, none in the
+    // runtime folder. The window opens all the same, and nothing the app started (a bus launched
+    // through the display) outlives it.
+    std::filesystem::create_directories(folder.File("runtime"));
+    // Unset, not empty: an empty address is one the bus libraries refuse without launching.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string busAddress = bus != nullptr ? bus : "";
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     SRun run = RunApp(folder, "--video x11 --audio null --midi none --size 1024x768 --seconds 120 --script ready.txt",
                       // The desktop's session bus, which the window library opens on X and keeps
                       // for the process, is not this program's to free: the other runs check leaks.
-                      "DISPLAY=" + server.Display() + " SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0");
+                      "DISPLAY=" + server.Display() + " SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0 " +
+                          "XDG_RUNTIME_DIR='" + folder.File("runtime") + "'");
+    if (bus != nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
+    const std::vector<pid_t> left = appprocess::ProcessesOfHome(folder.File("home"));
+    for (pid_t pid : left) kill(pid, SIGTERM);
     server.Stop();
+    EXPECT_TRUE(left.empty()) << left.size() << " processes outlived the app, the first " << left.front();
     ASSERT_EQ(run.status, 0) << run.err;
     // An empty screen has one colour; the editor's art and texts have hundreds.
     EXPECT_GT(DistinctColoursOfXwd(shot, 1024, 768), 200);
+    EXPECT_EQ(testsupport::ReadTextFile(icon), "_NET_WM_ICON(CARDINAL)=256,256") << testsupport::ReadTextFile(icon);
 }
 
 // The sanitizers' options of this run for a run that cannot reach the checkout: a file they name
@@ -326,7 +338,8 @@ TEST(MirovelAppExecutableTest, AnInstalledCopyRunsWithTheCheckoutOutOfReach) {
                              "share/mirovel/Config/MirovelIosConfig.txt", "share/mirovel/Fonts/fonts.conf",
                              "share/mirovel/OtherResources/ParameterMetadata.xml",
                              "share/mirovel/Images/2_knob_big.png", "share/mirovel/Images/2_knob_big@2x.png",
-                             "share/mirovel/Presets/Factory Sequences.tvpb", "share/applications/mirovel.desktop"}) {
+                             "share/mirovel/Presets/Factory Sequences.tvpb", "share/mirovel/Icon/mirovel@2x.png",
+                             "share/applications/mirovel.desktop", "share/mime/packages/mirovel.xml"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/" + file)) << file;
     }
     EXPECT_FALSE(std::filesystem::is_symlink(prefix + "/share/mirovel/Presets")) << "a copy, not the build's links";
@@ -335,6 +348,30 @@ TEST(MirovelAppExecutableTest, AnInstalledCopyRunsWithTheCheckoutOutOfReach) {
     EXPECT_NE(entry.find("\nIcon=mirovel\n"), std::string::npos);
     for (const char* category : {"Audio;", "Music;", "Midi;"})
         EXPECT_NE(entry.find(category, entry.find("\nCategories=")), std::string::npos) << category;
+    // The entry passes the desktop's own check, and the types it names for the presets, banks,
+    // scales and waves it opens are known: the waves' to the desktop's database, the others
+    // from the type file installed with it, which the database's tool takes in.
+    if (std::system("command -v desktop-file-validate >/dev/null && command -v update-mime-database >/dev/null") == 0) {
+        const std::string checked = folder.File("validate.txt");
+        EXPECT_EQ(std::system(("desktop-file-validate '" + prefix + "/share/applications/mirovel.desktop' >'" +
+                               checked + "' 2>&1")
+                                  .c_str()),
+                  0)
+            << testsupport::ReadTextFile(checked);
+        EXPECT_NE(entry.find("\nMimeType=application/x-mirovel-preset;application/x-mirovel-bank;text/x-scala-scale;"
+                             "audio/x-wav;\n"),
+                  std::string::npos)
+            << entry;
+        EXPECT_EQ(std::system(("update-mime-database '" + prefix + "/share/mime' >'" + checked + "' 2>&1").c_str()), 0)
+            << testsupport::ReadTextFile(checked);
+        const std::string globs = testsupport::ReadTextFile(prefix + "/share/mime/globs");
+        for (const char* glob :
+             {"application/x-mirovel-preset:*.tvpr", "application/x-mirovel-bank:*.tvpb", "text/x-scala-scale:*.scl"})
+            EXPECT_NE(globs.find(glob), std::string::npos) << glob << " in\n" << globs;
+        EXPECT_NE(testsupport::ReadTextFile("/usr/share/mime/globs").find("audio/x-wav:*.wav"), std::string::npos);
+    } else {
+        std::fprintf(stderr, "desktop-file-utils or shared-mime-info is not installed: the entry is not checked\n");
+    }
     for (uint32_t pixels : {128u, 256u}) {
         const std::string size = std::to_string(pixels) + "x" + std::to_string(pixels);
         uint32_t width = 0, height = 0;
@@ -503,7 +540,74 @@ TEST(MirovelAppExecutableTest, WhereAPortalAnswersThePickersOpenTheDesktopsChoos
     EXPECT_EQ(views.find("CFileChooserPanel"), std::string::npos) << "the window shows no chooser of its own";
 }
 
-TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp) {
+// The desktop opens the scales and waves its entry names with the app: each goes where a drop of
+// it on the window takes it (into the user's scales and waves), not read as a preset.
+TEST(MirovelAppExecutableTest, AScaleAndAWaveHandedToTheAppGoWhereADropTakesThem) {
+    testsupport::TempFolder folder;
+    std::filesystem::copy_file(testpaths::TestsSourceDir() + "/../resources/Scales/Chromatic.scl",
+                               folder.File("Handed.scl"));
+    // A second of a sine, as a wave file of the user's.
+    std::vector<int16_t> wave(44100);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 441 / 44100));
+    {
+        std::ofstream out(folder.File("Handed.wav"), std::ios::binary);
+        const auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        const auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("RIFF", 4);
+        u32(36 + static_cast<uint32_t>(wave.size() * 2));
+        out.write("WAVEfmt ", 8);
+        u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+        out.write("data", 4);
+        u32(static_cast<uint32_t>(wave.size() * 2));
+        out.write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size() * 2));
+    }
+    WriteText(folder.File("look.txt"), "frames 3\ndump views.json\nquit\n");
+    const SRun run =
+        RunApp(folder, "--video dummy --audio null --midi none --seconds 60 --script look.txt Handed.scl Handed.wav");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("could not open"), std::string::npos) << run.err;
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("views.json")).find("\"alert\": null"), std::string::npos);
+    const std::string group = folder.File("home/.local/share/mirovel/AppGroup");
+    EXPECT_TRUE(std::filesystem::is_regular_file(group + "/Scales/Handed.scl"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(group + "/Waveforms/Handed.wav"));
+}
+
+// The mouse wheel over a knob of the window moves its value as a vertical drag does: turned away
+// from the user it rises, turned back as far it is where it was, and no menu opens.
+TEST(MirovelAppExecutableTest, TheWheelOverAKnobMovesItsValueAndBack) {
+    testsupport::TempFolder folder;
+    WriteText(folder.File("dump.txt"), "frames 1\ndump views.json\nquit\n");
+    SRun dump = RunApp(folder, "--video dummy --audio null --midi none --seconds 60 --script dump.txt");
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
+    const std::regex knobs(
+        "\"class\": \"UIKnobControl\", \"name\": [^,]+, \"frame\": \\[([-0-9.]+), ([-0-9.]+), "
+        "([-0-9.]+), ([-0-9.]+)\\], \"tag\": \"(....)\", \"value\": ([-0-9.e]+), [^{]*\"hidden\": false");
+    std::smatch knob;
+    ASSERT_TRUE(std::regex_search(views, knob, knobs)) << "the window shows a knob";
+    const std::string tag = knob[5];
+    const double x = std::stod(knob[1]) + std::stod(knob[3]) / 2, y = std::stod(knob[2]) + std::stod(knob[4]) / 2;
+    const std::string at = std::to_string(x) + " " + std::to_string(y);
+    WriteText(folder.File("wheel.txt"), "frames 1\nwheel " + at + " 3\nframes 2\ndump up.json\nwheel " + at +
+                                            " -3\nframes 2\ndump back.json\nquit\n");
+    SRun run = RunApp(folder, "--video dummy --audio null --midi none --seconds 60 --script wheel.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto valueIn = [&](const char* file) {
+        const std::string text = testsupport::ReadTextFile(folder.File(file));
+        std::smatch found;
+        const std::regex value("\"tag\": \"" + tag + "\", \"value\": ([-0-9.e]+)");
+        return std::regex_search(text, found, value) ? std::stod(found[1]) : -1.0;
+    };
+    const double start = std::stod(knob[6]);
+    SCOPED_TRACE(tag);
+    EXPECT_GT(valueIn("up.json"), start + 0.05);
+    EXPECT_DOUBLE_EQ(valueIn("back.json"), start);
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("back.json")).find("UIKWMenu"), std::string::npos)
+        << "no menu opened";
+}
+
+TEST(MirovelAppExecutableTest, BadArgumentsAreToldAndEndTheApp) {
     testsupport::TempFolder folder;
     WriteText(folder.File("bad.json"), "{\"title\": \"x\", \"colour\": \"red\"}");
     struct SCase {
@@ -519,20 +623,42 @@ TEST(MirovelAppExecutableTest, BadArgumentsAndAMissingOutputAreToldAndEndTheApp)
         {"--notify bad.json", 2, "the unknown key \"colour\""},
         {"--notify missing.json", 2, "cannot read missing.json"},
         {"--video no-such-driver --audio null --midi none", 1, "mirovel-app:"},
-        // No JACK server runs for this process: a named output that cannot open is refused at once.
-        {"--video dummy --audio jack --midi none --seconds 5", 1, "the jack audio output could not be opened"},
-        // An ALSA that cannot even read its configuration: the app's one message, not the
-        // library's own lines above it.
-        {"--video dummy --audio alsa --midi none --seconds 5", 1, "the alsa audio output could not be opened"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.args);
-        const SRun run = RunApp(
-            folder, c.args,
-            "JACK_DEFAULT_SERVER=mirovel-no-such-server ALSA_CONFIG_PATH='" + folder.File("no-such-alsa.conf") + "'");
+        const SRun run = RunApp(folder, c.args);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+// An output that cannot open (no JACK server for this process, an ALSA that cannot even read its
+// configuration, nothing at all) leaves the app silent, not gone: the window opens with the audio
+// session's alert, which says why, and the terminal has the app's one message, not the
+// library's own lines.
+TEST(MirovelAppExecutableTest, AMissingOutputOpensTheWindowWithAnAlertThatTellsWhy) {
+    testsupport::TempFolder folder;
+    WriteText(folder.File("look.txt"), "frames 2\ndump views.json\nquit\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"jack", "the jack audio output could not be opened\\n  jack: "},
+        {"alsa", "the alsa audio output could not be opened\\n  alsa: "},
+    };
+    for (const auto& [audio, message] : cases) {
+        SCOPED_TRACE(audio);
+        std::filesystem::remove(folder.File("views.json"));
+        const SRun run = RunApp(
+            folder, std::string("--video dummy --audio ") + audio + " --midi none --seconds 60 --script look.txt",
+            "JACK_DEFAULT_SERVER=mirovel-no-such-server ALSA_CONFIG_PATH='" + folder.File("no-such-alsa.conf") + "'");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(std::string("the ") + audio + " audio output could not be opened"), std::string::npos)
+            << run.err;
         EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+        const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
+        EXPECT_NE(
+            views.find(std::string("\"alert\": {\"title\": \"Could not activate audio session\", \"message\": \"") +
+                       message),
+            std::string::npos)
+            << views.substr(0, 400);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -149,6 +150,87 @@ double Pitch(const std::vector<float>& samples, size_t from, size_t to, uint32_t
 // The JACK library's own lines while the server comes up would bury the test's report.
 void QuietJack(const char*) {}
 
+// A patchbay's view of the server: the clients that come (those of the app counted by its
+// names), and an audio input whose loudest sample over a stretch of frames it hears is measured.
+class CJackListener {
+public:
+    explicit CJackListener(const std::string& name) {
+        jack_status_t status;
+        m_pClient = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        if (m_pClient == nullptr) return;
+        m_pIn = jack_port_register(m_pClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_client_registration_callback(m_pClient, &Registered, this);
+        jack_set_process_callback(m_pClient, &Process, this);
+        if (m_pIn == nullptr || jack_activate(m_pClient) != 0) close();
+    }
+    ~CJackListener() { close(); }
+    CJackListener(const CJackListener&) = delete;
+    CJackListener& operator=(const CJackListener&) = delete;
+
+    bool open() const { return m_pClient != nullptr; }
+    jack_client_t* client() const { return m_pClient; }
+    // Clients named "Mirovel…" that registered since this one did.
+    int appClientsOpened() const { return m_nAppClients.load(); }
+    uint32_t lastPeriod() const { return m_nPeriod.load(); }
+    bool listenTo(const std::string& port) { return jack_connect(m_pClient, port.c_str(), jack_port_name(m_pIn)) == 0; }
+    // The loudest sample of the next FRAMES frames heard (-1 when the server stalled past the
+    // deadline).
+    // Whether one of the next COUNT stretches of FRAMES frames is louder than LEVEL: what a loaded
+    // machine holds up comes within them, what is silenced for good never does.
+    bool soundsWithin(int count, uint64_t frames, float level, Clock::time_point deadline) {
+        for (int i = 0; i < count; ++i) {
+            const float peak = peakOfNext(frames, deadline);
+            if (peak < 0.0f) return false;
+            if (peak > level) return true;
+        }
+        return false;
+    }
+    float peakOfNext(uint64_t frames, Clock::time_point deadline) {
+        m_nPeakBits.store(0);
+        const uint64_t until = m_nFrames.load() + frames;
+        while (m_nFrames.load() < until) {
+            if (Clock::now() > deadline) return -1.0f;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        uint32_t bits = m_nPeakBits.load();
+        float peak;
+        std::memcpy(&peak, &bits, sizeof peak);
+        return peak;
+    }
+
+private:
+    static void Registered(const char* name, int registered, void* self) {
+        if (registered != 0 && std::string(name).rfind("Mirovel", 0) == 0)
+            static_cast<CJackListener*>(self)->m_nAppClients.fetch_add(1);
+    }
+    static int Process(jack_nframes_t frames, void* self) {
+        auto* listener = static_cast<CJackListener*>(self);
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(listener->m_pIn, frames));
+        float peak = 0.0f;
+        for (jack_nframes_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(in[i]));
+        uint32_t bits;
+        std::memcpy(&bits, &peak, sizeof bits);
+        // Non-negative floats order as their bits do.
+        uint32_t seen = listener->m_nPeakBits.load();
+        while (bits > seen && !listener->m_nPeakBits.compare_exchange_weak(seen, bits)) {
+        }
+        listener->m_nPeriod.store(frames);
+        listener->m_nFrames.fetch_add(frames);
+        return 0;
+    }
+    void close() {
+        if (m_pClient != nullptr) jack_client_close(m_pClient);
+        m_pClient = nullptr;
+    }
+
+    jack_client_t* m_pClient = nullptr;
+    jack_port_t* m_pIn = nullptr;
+    std::atomic<int> m_nAppClients{0};
+    std::atomic<uint32_t> m_nPeakBits{0};
+    std::atomic<uint32_t> m_nPeriod{0};
+    std::atomic<uint64_t> m_nFrames{0};
+};
+
 double NoteHertz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
 TEST(MirovelAppJackTest, OnAFreshInstallKeyboardsBeforeAndAfterTheAppAndItsOwnInputPlayAtTheirPitch) {
@@ -225,6 +307,8 @@ TEST(MirovelAppJackTest, OnAFreshInstallKeyboardsBeforeAndAfterTheAppAndItsOwnIn
         for (const std::string& port : patched->connections())
             jack_disconnect(patched->client(), patched->portName().c_str(), port.c_str());
         ok = jack_connect(patched->client(), patched->portName().c_str(), inputs[0].c_str()) == 0;
+        // The server's graph takes the changes at a cycle's start; the lists show them after.
+        ok = ok && patched->waitCycles(4, deadline);
         EXPECT_EQ(patched->connections(), inputs);
         EXPECT_TRUE(ok && play(*patched, 72));
     }
@@ -295,6 +379,98 @@ TEST(MirovelAppJackTest, TheAppsPortsCarryItsNames) {
     testsupport::WriteTextFile(folder.File("seen"), "");
     if (app.joinable()) app.join();
     EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// A key held on the window's keyboard under JACK: the app starts with one client for its audio
+// and one for its MIDI; it sounds on after jack_bufsize moves the period down and up (its ports
+// stay where they were, the sound comes at the new period); a server that is stopped and started
+// again is told by the alert and joined again by the same client name, and the next key sounds.
+TEST(MirovelAppJackTest, TheAppPlaysOnThroughNewPeriodsAndARestartedServerWithOneClientForEach) {
+    jack_set_error_function(&QuietJack);
+    jack_set_info_function(&QuietJack);
+    testsupport::TempFolder folder;
+    // The keyboard's place in the window, from a run without a server.
+    testsupport::WriteTextFile(folder.File("dump.txt"), "frames 1\ndump views.json\nquit\n");
+    const appprocess::SRun dump =
+        appprocess::RunApp(folder, "--video dummy --audio null --midi none --script dump.txt");
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    double x = 0, y = 0;
+    ASSERT_TRUE(appprocess::KeyboardPoint(testsupport::ReadTextFile(folder.File("views.json")), x, y));
+    const std::string key = std::to_string(x) + " " + std::to_string(y);
+
+    testsupport::DummyJackServer server("mirovel-app-change-test", 48000, 256);
+    if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
+    // A guard against a server that stalls, not a measure: a loaded machine takes its time.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(180);
+    std::unique_ptr<CJackListener> listener;
+    const auto listen = [&] {
+        return WaitFor(
+            [&] {
+                server.Revive();
+                listener = std::make_unique<CJackListener>("Listener");
+                return listener->open();
+            },
+            deadline);
+    };
+    ASSERT_TRUE(listen()) << "the JACK server did not come up";
+
+    testsupport::WriteTextFile(folder.File("play.txt"), "frames 1\nmark marks.txt\ndown 0 " + key +
+                                                            "\nwaitfor restarted\nframes 2\ndump lost.json\n"
+                                                            "answer OK\nup 0 " +
+                                                            key + "\ndown 0 " + key + "\nwaitfor done\nquit\n");
+    appprocess::SRun run;
+    std::thread app([&] {
+        run = appprocess::RunApp(folder, "--video dummy --audio jack --midi jack --seconds 240 --script play.txt");
+    });
+    const auto finish = [&] {
+        for (const char* name : {"restarted", "done"}) testsupport::WriteTextFile(folder.File(name), "");
+        app.join();
+    };
+    // Half a second of the server's frames, looked at up to twenty times.
+    const uint64_t stretch = 24000;
+    constexpr int kStretches = 20;
+    bool ok = WaitFor([&] { return !testsupport::ReadTextFile(folder.File("marks.txt")).empty(); }, deadline);
+    EXPECT_TRUE(ok) << "the app did not come up";
+    EXPECT_EQ(listener->appClientsOpened(), 2) << "one client for the audio, one for the MIDI";
+    ok = ok && listener->listenTo("Mirovel:out_1");
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(ok && listener->soundsWithin(kStretches, stretch, 1e-2f, deadline)) << "the held key sounds";
+
+    for (int period : {128, 1024}) {
+        SCOPED_TRACE(period);
+        ok = ok && server.SetPeriod(period) &&
+             WaitFor([&] { return listener->lastPeriod() == uint32_t(period); }, deadline);
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(ok && listener->soundsWithin(kStretches, stretch, 1e-2f, deadline)) << "the key sounds on";
+        jack_port_t* out = jack_port_by_name(listener->client(), "Mirovel:out_2");
+        EXPECT_TRUE(out != nullptr && jack_port_connected_to(out, "system:playback_2"));
+    }
+    EXPECT_EQ(listener->appClientsOpened(), 2) << "a new period needs no new client";
+
+    server.Restart();
+    listener.reset();
+    ok = ok && listen() &&
+         WaitFor([&] { return jack_port_by_name(listener->client(), "Mirovel:out_1") != nullptr; }, deadline);
+    EXPECT_TRUE(ok) << "the app did not join the restarted server";
+    // The key goes down again once the host has taken the reset that follows (it says so as it
+    // starts the output): a note before that start would be dropped by it.
+    ok = ok && WaitFor(
+                   [&] {
+                       return testsupport::ReadTextFile(folder.File("stderr.txt")).find("starting once again") !=
+                              std::string::npos;
+                   },
+                   deadline);
+    EXPECT_TRUE(ok) << "the host did not start the output again";
+    testsupport::WriteTextFile(folder.File("restarted"), "");
+    ok = ok && listener->listenTo("Mirovel:out_1");
+    // The key goes up and down again once the alert is answered, after the output started again.
+    EXPECT_TRUE(ok && listener->soundsWithin(kStretches, stretch, 1e-2f, deadline)) << "the next key sounds";
+    EXPECT_LE(listener->appClientsOpened(), 2);
+    finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("lost.json"))
+                  .find("\"alert\": {\"title\": \"The audio output has stopped\""),
+              std::string::npos);
 }
 
 }  // namespace

@@ -68,3 +68,16 @@ void DummyJackServer::Stop() {
 }
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+void DummyJackServer::Restart() {
+    Stop();
+    Spawn();
+}
+
+bool DummyJackServer::SetPeriod(int frames) {
+    return m_Server > 0 && testsupport::RunQuietly({"jack_bufsize", std::to_string(frames)}) == 0;
+}
+
+}  // namespace testsupport

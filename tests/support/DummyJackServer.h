@@ -25,6 +25,10 @@ public:
     // Starts the server again if it has exited; false when it cannot be run. Call it while
     // waiting for the server to take clients.
     bool Revive();
+    // Ends the server and starts it again under its name, as a user restarts it.
+    void Restart();
+    // jack_bufsize against this server: true when the server took the new period.
+    bool SetPeriod(int frames);
 
 private:
     void Spawn();

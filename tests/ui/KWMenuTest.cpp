@@ -122,6 +122,25 @@ TEST_F(KWMenuTest, PageFitsTheRootViewAndATallMenuScrolls) {
     EXPECT_EQ(small->getTopOffset(), 0);
 }
 
+// The mouse wheel scrolls a tall menu as a finger's swipe does, a notch at a time (away from the
+// user: towards the first rows), held at its ends, and chooses nothing.
+TEST_F(KWMenuTest, TheWheelScrollsATallMenuAndChoosesNothing) {
+    auto menu = menuOf(25);
+    ASSERT_TRUE(menu->showMenu(-1));
+    const CGRect row = menu->menuItems()[3].rect;
+    const CGPoint at = menu->convertPoint(CGPointMake(row.origin.x + 10, row.origin.y + 10), nullptr);
+    const std::pair<double, int> turns[] = {{-2, -2 * int(UIWindow::kWheelScrollPoints)},
+                                            {1, -int(UIWindow::kWheelScrollPoints)},
+                                            {-100, 600 - 804},
+                                            {3, 600 - 804 + 3 * int(UIWindow::kWheelScrollPoints)},
+                                            {100, 0}};
+    for (const auto& [notches, offset] : turns) {
+        EXPECT_TRUE(window->scrollWheel(at, notches));
+        EXPECT_EQ(menu->getTopOffset(), offset) << notches;
+    }
+    EXPECT_TRUE(control->chosen.empty());
+}
+
 TEST_F(KWMenuTest, RowsGrowByAQuarterAndKeepTheirContents) {
     auto menu = menuOf(10, nullptr);
     EXPECT_EQ(menu->arrayCapacity(), 10);

@@ -348,6 +348,72 @@ TEST_F(ApplicationLoopTest, TheMouseIsOneTouchThatTapsControls) {
     }
 }
 
+// A view that records the drags a wheel gives it, answering as it is told.
+class CWheelTarget : public UIView {
+public:
+    CWheelTarget(CGRect frame, WheelResponse response) : UIView(frame), m_Response(response) {}
+    WheelResponse wheelResponse() const override { return m_Response; }
+    void touchesBegan(const UITouchSet& touches, UIEvent*) override {
+        m_Start = touches.anyObject()->locationInView(this);
+        ++began;
+    }
+    void touchesMoved(const UITouchSet& touches, UIEvent*) override {
+        drag += touches.anyObject()->locationInView(this).y - m_Start.y;
+    }
+    void touchesEnded(const UITouchSet&, UIEvent*) override { ++ended; }
+    int began = 0, ended = 0;
+    double drag = 0.0;
+
+private:
+    WheelResponse m_Response;
+    CGPoint m_Start{};
+};
+
+// The wheel over a list drags its rows as a finger does (away from the user: down, showing the
+// rows above), over a knob moves the value as a vertical drag (away: up), by whole notches only;
+// it reaches the nearest view under the pointer that takes a wheel, through a button lying over
+// it without pressing that; where nothing takes it, nothing happens. A flipped wheel turns back.
+TEST_F(ApplicationLoopTest, TheWheelDragsWhatAFingerScrollsAndMovesAValueWithoutPressingButtons) {
+    auto list = std::make_shared<CWheelTarget>(CGRectMake(0, 0, 150, 240), UIView::WheelResponse::Scroll);
+    auto knob = std::make_shared<CWheelTarget>(CGRectMake(170, 0, 150, 240), UIView::WheelResponse::ValueDrag);
+    auto button = std::make_shared<UIControl>(CGRectMake(10, 10, 60, 40));
+    int presses = 0;
+    button->addTarget([&](UIControl*, unsigned) { ++presses; }, UIControlEventAllTouchEvents);
+    list->addSubview(button);
+    loop.window().addSubview(list);
+    loop.window().addSubview(knob);
+    const auto push = [&](float x, float y, float notches, bool flipped = false) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = windowId();
+        e.wheel.preciseY = notches;
+        e.wheel.y = static_cast<Sint32>(notches);
+        e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+        e.wheel.mouseX = static_cast<Sint32>(x);
+        e.wheel.mouseY = static_cast<Sint32>(y);
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    runSteps({[&] {
+                  push(30, 30, 2);
+                  push(100, 200, -0.5f);
+                  push(200, 100, 1);
+                  push(200, 100, 0.5f);
+                  push(200, 100, 0.5f, true);
+                  push(200, 100, -0.75f, true);
+              },
+              [] {}});
+    EXPECT_EQ(list->began, 2);
+    EXPECT_EQ(list->ended, 2);
+    EXPECT_DOUBLE_EQ(list->drag, 1.5 * UIWindow::kWheelScrollPoints);
+    EXPECT_EQ(presses, 0) << "the button over the list is not pressed";
+    // One notch; then half a notch, turned back by a flipped half, and three quarters: no notch.
+    EXPECT_EQ(knob->began, 1);
+    EXPECT_DOUBLE_EQ(knob->drag, -UIWindow::kWheelValuePoints);
+    list->removeFromSuperview();
+    knob->removeFromSuperview();
+    EXPECT_FALSE(loop.window().scrollWheel(CGPointMake(200, 100), 3)) << "nothing takes it";
+}
+
 // A file dropped on the window reaches the drop hook by its path, once; dropped text reaches
 // nothing (and SDL's copies of both are given back).
 TEST_F(ApplicationLoopTest, AFileDroppedOnTheWindowReachesTheDropHook) {

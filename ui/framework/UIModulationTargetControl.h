@@ -33,6 +33,8 @@ public:
 
     float valueForPosition(CGPoint point) const;
     void positionChanged(CGPoint point);
+    // The wheel moves the value as a vertical drag does.
+    WheelResponse wheelResponse() const override { return WheelResponse::ValueDrag; }
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
     void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override;

@@ -52,6 +52,8 @@ public:
     // A touch that was a click (short and still), in the view's coordinates.
     virtual void handleSingleTap(CGPoint point) = 0;
 
+    // The wheel scrolls the rows as a finger's swipe does.
+    UIView::WheelResponse wheelResponse() const override { return UIView::WheelResponse::Scroll; }
     void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
     void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
