@@ -66,13 +66,16 @@ typedef void (*LaneRoutine)(const SZeroDelayFilterBlock* const* blocks, const bo
 
 bool HasGatheredLanes();
 
-// Blocks beyond eight run sixteen to an AVX-512 vector where the processor has it and the model
-// has that routine (widest not null), blocks beyond
-// four eight to an AVX vector, the rest four at a time: the frames' steps wait on each other, so
-// one vector of more lanes takes about the time of a narrower one.
-void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count, LaneRoutine widest,
-                  LaneRoutine wide, LaneRoutine narrow, LaneRoutine gathered = nullptr, LaneRoutine gathers = nullptr,
-                  LaneRoutine paired = nullptr, LaneRoutine pairedWide = nullptr) {
+// Blocks beyond twelve run sixteen to an AVX-512 vector (or a pair of AVX vectors) where the
+// processor and the model have that routine (widest not null), two to eight to an AVX vector,
+// and without AVX four at a time; a block left over alone runs through the model's routine for
+// one block (alone: its left and right side by side). The frames' steps wait on each other, so
+// one vector of more lanes takes about the time of a narrower one, but a form costs all its
+// lanes' instructions whether it uses them or not: a batch costs by the blocks it holds.
+void RenderGroups(void (*alone)(const SZeroDelayFilterBlock&, bool), const SZeroDelayFilterBlock* const* blocks,
+                  const bool* add, int count, LaneRoutine widest, LaneRoutine wide, LaneRoutine narrow,
+                  LaneRoutine gathered = nullptr, LaneRoutine gathers = nullptr, LaneRoutine paired = nullptr,
+                  LaneRoutine pairedWide = nullptr) {
     bool hasWidest = widest != nullptr && Models::HasWidestLanes();
     const bool hasWide = Models::HasWideLanes();
     // Without the AVX-512 lanes, a model with a pair-of-vectors routine built for AVX alone runs
@@ -93,15 +96,19 @@ void RenderGroups(const SZeroDelayFilterBlock* const* blocks, const bool* add, i
             hasWidest = true;
         }
     }
+    // The eight lanes (with the AVX2 reads) cost less than four lanes of the base.
     for (int first = 0; first < count;) {
         const int left = count - first;
         int n;
-        if (left > 8 && hasWidest) {
+        if (left > 12 && hasWidest) {
             n = left < 16 ? left : 16;
             widest(blocks + first, add + first, n);
-        } else if (left > 4 && hasWide) {
+        } else if (left > 1 && hasWide) {
             n = left < 8 ? left : 8;
             wide(blocks + first, add + first, n);
+        } else if (left == 1) {
+            n = 1;
+            alone(*blocks[first], add[first]);
         } else {
             n = left < 4 ? left : 4;
             narrow(blocks + first, add + first, n);
@@ -218,31 +225,32 @@ bool CZeroDelayFilterModels::UseGatheredLanes(bool use) {
 }
 
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, LadderBasicWidest, LadderBasicWide, RenderLadderLanes<false, F4>,
-                 LadderBasicWideGathered, nullptr, nullptr, LadderBasicPaired);
+    RenderGroups(&CZeroDelayFilterModels::LadderBasic, blocks, add, count, LadderBasicWidest, LadderBasicWide,
+                 RenderLadderLanes<false, F4>, LadderBasicWideGathered, nullptr, nullptr, LadderBasicPaired);
 }
 
 void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, LadderNormalWidest, LadderNormalWide, RenderLadderLanes<true, F4>,
-                 LadderNormalWideGathered, nullptr, nullptr, LadderNormalPaired);
+    RenderGroups(&CZeroDelayFilterModels::LadderNormal, blocks, add, count, LadderNormalWidest, LadderNormalWide,
+                 RenderLadderLanes<true, F4>, LadderNormalWideGathered, nullptr, nullptr, LadderNormalPaired);
 }
 
 void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                      int count) {
-    RenderGroups(blocks, add, count, StateVariableBasicWidest, StateVariableBasicWide,
-                 RenderStateVariableLanes<false, F4>);
+    RenderGroups(&CZeroDelayFilterModels::StateVariableBasic, blocks, add, count, StateVariableBasicWidest,
+                 StateVariableBasicWide, RenderStateVariableLanes<false, F4>);
 }
 
 void CZeroDelayFilterModels::StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                       int count) {
-    RenderGroups(blocks, add, count, StateVariableNormalWidest, StateVariableNormalWide,
-                 RenderStateVariableLanes<true, F4>, StateVariableNormalWideGathered, StateVariableNormalWideGathers,
-                 StateVariableNormalPairedGathers);
+    RenderGroups(&CZeroDelayFilterModels::StateVariableNormal, blocks, add, count, StateVariableNormalWidest,
+                 StateVariableNormalWide, RenderStateVariableLanes<true, F4>, StateVariableNormalWideGathered,
+                 StateVariableNormalWideGathers, StateVariableNormalPairedGathers);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                    int count) {
-    RenderGroups(blocks, add, count, DiodeLadderBasicWidest, DiodeLadderBasicWide, RenderDiodeLadderLanes<F4>);
+    RenderGroups(&CZeroDelayFilterModels::DiodeLadderBasic, blocks, add, count, DiodeLadderBasicWidest,
+                 DiodeLadderBasicWide, RenderDiodeLadderLanes<F4>);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add) {
@@ -255,19 +263,23 @@ void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block
 }
 
 void CZeroDelayFilterModels::MS20LPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, MS20LPBasicWidest, MS20LPBasicWide, RenderMS20Lanes<kMS20LPBasic, F4>);
+    RenderGroups(&CZeroDelayFilterModels::MS20LPBasic, blocks, add, count, MS20LPBasicWidest, MS20LPBasicWide,
+                 RenderMS20Lanes<kMS20LPBasic, F4>);
 }
 
 void CZeroDelayFilterModels::MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, MS20LPNormalWidest, MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>,
-                 MS20LPNormalWideGathered, MS20LPNormalWideGathers, MS20LPNormalPairedGathers);
+    RenderGroups(&CZeroDelayFilterModels::MS20LPNormal, blocks, add, count, MS20LPNormalWidest, MS20LPNormalWide,
+                 RenderMS20Lanes<kMS20LPNormal, F4>, MS20LPNormalWideGathered, MS20LPNormalWideGathers,
+                 MS20LPNormalPairedGathers);
 }
 
 void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, MS20HPBasicWidest, MS20HPBasicWide, RenderMS20Lanes<kMS20HPBasic, F4>);
+    RenderGroups(&CZeroDelayFilterModels::MS20HPBasic, blocks, add, count, MS20HPBasicWidest, MS20HPBasicWide,
+                 RenderMS20Lanes<kMS20HPBasic, F4>);
 }
 
 void CZeroDelayFilterModels::MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(blocks, add, count, MS20HPNormalWidest, MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>,
-                 MS20HPNormalWideGathered, MS20HPNormalWideGathers, MS20HPNormalPairedGathers);
+    RenderGroups(&CZeroDelayFilterModels::MS20HPNormal, blocks, add, count, MS20HPNormalWidest, MS20HPNormalWide,
+                 RenderMS20Lanes<kMS20HPNormal, F4>, MS20HPNormalWideGathered, MS20HPNormalWideGathers,
+                 MS20HPNormalPairedGathers);
 }
