@@ -1,4 +1,4 @@
-// The factory library as its speed and its sound are checked: a unit over the installed resources, the library's sounds in order, and one sound (or the default sound) holding an 8-note chord on the live or the offline path at 48 kHz, seeded.
+// The factory library as its speed and its sound are checked: a unit over the installed resources, the library's sounds in order, and one sound (or the default sound) holding an 8-note chord, or any notes a block starts with, on the live or the offline path at 48 kHz, seeded.
 #pragma once
 
 #include <stdlib.h>
@@ -151,6 +151,11 @@ public:
             }
             count = kChordNotes;
         }
+        Play(packets, count);
+    }
+
+    // Renders one block that starts with the events.
+    void Play(MidiPacket* packets, int count) {
         m_pChannel->ProcessMidiMessagesAndRenderAudio(count > 0 ? packets : nullptr, count, nullptr, nullptr,
                                                       m_Left.data(), m_Right.data(), m_nBlock);
     }

@@ -50,9 +50,11 @@ void EchoAndReverb(SComplexMidiSynthChunk& r) {
     r.m_Layer.m_Reverb.m_nBypass = 0;
 }
 
-// range(0): held notes; range(1): 1 for the offline path. Counters: the render speed as a
-// multiple of real time, CPU seconds per audio second and, with notes, ns per voice-sample.
-void RunWorkload(benchmark::State& state, const PatchEdit& edit) {
+// range(0): held notes; range(1): 1 for the offline path; with played, the notes are struck,
+// held for a second and released, and the channel renders on for 30 s, past every voice's and
+// effect's tail, before it is measured with nothing playing. Counters: the render speed as a
+// multiple of real time, CPU seconds per audio second and, with notes held, ns per voice-sample.
+void RunWorkload(benchmark::State& state, const PatchEdit& edit, int played = 0) {
     const int notes = static_cast<int>(state.range(0));
     const bool offline = state.range(1) != 0;
     bench::CChannelBenchEngine engine(kRate);
@@ -83,6 +85,28 @@ void RunWorkload(benchmark::State& state, const PatchEdit& edit) {
         // Past the attack and past the factor's first change.
         for (int i = 0; i < 16; ++i)
             channel->ProcessMidiMessagesAndRenderAudio(nullptr, 0, nullptr, nullptr, left.data(), right.data(), block);
+        if (played > 0) {
+            std::vector<MidiPacket> struck(static_cast<size_t>(played)), released(static_cast<size_t>(played));
+            for (int i = 0; i < played; ++i) {
+                MidiPacket& on = struck[static_cast<size_t>(i)];
+                MidiPacket& off = released[static_cast<size_t>(i)];
+                on = off = MidiPacket{};
+                on.status = 0x90;
+                off.status = 0x80;
+                on.data1 = off.data1 = static_cast<uint8_t>(36 + 2 * i);
+                on.data2 = 100;
+            }
+            channel->ProcessMidiMessagesAndRenderAudio(struck.data(), played, nullptr, nullptr, left.data(),
+                                                       right.data(), block);
+            for (int i = 0; i < kRate / block; ++i)
+                channel->ProcessMidiMessagesAndRenderAudio(nullptr, 0, nullptr, nullptr, left.data(), right.data(),
+                                                           block);
+            channel->ProcessMidiMessagesAndRenderAudio(released.data(), played, nullptr, nullptr, left.data(),
+                                                       right.data(), block);
+            for (int i = 0; i < 30 * kRate / block; ++i)
+                channel->ProcessMidiMessagesAndRenderAudio(nullptr, 0, nullptr, nullptr, left.data(), right.data(),
+                                                           block);
+        }
         const int voices = channel->GetNumberOfVoices();
         for (auto _ : state) {
             channel->ProcessMidiMessagesAndRenderAudio(nullptr, 0, nullptr, nullptr, left.data(), right.data(), block);
@@ -106,6 +130,9 @@ void RunWorkload(benchmark::State& state, const PatchEdit& edit) {
 
 void BM_Idle(benchmark::State& state) { RunWorkload(state, DefaultSound); }
 void BM_IdleEchoAndReverb(benchmark::State& state) { RunWorkload(state, EchoAndReverb); }
+// The idle channel after 16 notes have sounded and died away, to set beside BM_Idle's.
+void BM_IdleAfterPlaying(benchmark::State& state) { RunWorkload(state, DefaultSound, 16); }
+void BM_IdleEchoAndReverbAfterPlaying(benchmark::State& state) { RunWorkload(state, EchoAndReverb, 16); }
 void BM_DefaultSound(benchmark::State& state) { RunWorkload(state, DefaultSound); }
 void BM_FullerVoice(benchmark::State& state) { RunWorkload(state, FullerVoice); }
 void BM_SixEffects(benchmark::State& state) { RunWorkload(state, SixEffects); }
@@ -114,6 +141,18 @@ void BM_SixEffects(benchmark::State& state) { RunWorkload(state, SixEffects); }
 
 BENCHMARK(BM_Idle)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdleEchoAndReverb)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DefaultSound)->Args({1, 0})->Args({16, 0})->Args({1, 1})->Args({16, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleAfterPlaying)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleEchoAndReverbAfterPlaying)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
+// 1, 8, 9 and 16 voices: the cost of a voice as the voice batches fill.
+BENCHMARK(BM_DefaultSound)
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({9, 0})
+    ->Args({16, 0})
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Args({9, 1})
+    ->Args({16, 1})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullerVoice)->Args({16, 0})->Args({16, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixEffects)->Args({16, 0})->Args({16, 1})->Unit(benchmark::kMicrosecond);

@@ -133,6 +133,7 @@ void CEcho::PrepareMemory() {
 }
 
 void CEcho::Reset(bool clear) {
+    m_nQuietFrames = 0;
     if (clear && HasMemory()) {
         if (!m_bUntouched) {
             for (CAlignedBuffer& line : m_Line)
@@ -221,12 +222,29 @@ void CEcho::Process(float* inL, float* inR, float* outL, float* outR, int n, boo
         CopyStereo(inL, inR, outL, outR, n);
         return;
     }
-    m_bHoldsSilence = false;
-    m_bUntouched = false;
     const SEchoChunk& r = *m_pRecord;
-    float* const* mods = GetModulators();
     const bool pingPong = r.m_nPingPong != 0;
     const int ring = RingLength(m_nLength, pingPong);
+    if (AllBelow(inL, n, kSilenceLevel) && AllBelow(inR, n, kSilenceLevel)) {
+        // Once the silence has run through the whole ring, lines whose echoes have died below the
+        // silence level are cleared and held silent.
+        m_nQuietFrames += n;
+        if (m_nQuietFrames >= ring) {
+            m_nQuietFrames = 0;
+            const float* state = &m_fFilterState[0][0];
+            if (AllBelow(m_Line[0].Get(), ring, kSilenceLevel) && AllBelow(m_Line[1].Get(), ring, kSilenceLevel) &&
+                AllBelow(state, 4, kSilenceLevel) && AllBelow(m_fDcState, 2, kSilenceLevel)) {
+                Reset(true);
+                CopyStereo(inL, inR, outL, outR, n);
+                return;
+            }
+        }
+    } else {
+        m_nQuietFrames = 0;
+    }
+    m_bHoldsSilence = false;
+    m_bUntouched = false;
+    float* const* mods = GetModulators();
     if (m_nWrite >= ring) m_nWrite = 0;
     int read[2];
     CalculateDelays(&read[0], &read[1]);

@@ -68,4 +68,8 @@ private:
     bool m_bHoldsSilence;
     // The lines hold the zeros they were allocated with: nothing has written them yet.
     bool m_bUntouched = false;
+    // Frames of silence in a row the sounding lines have taken in: once they span the ring, the
+    // lines are looked at and, where their echoes have died below the silence level, cleared,
+    // so that the echo holds silence again until it is fed.
+    int64_t m_nQuietFrames = 0;
 };

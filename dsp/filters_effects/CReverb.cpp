@@ -305,7 +305,24 @@ void CReverb::ClearDelayMemory() {
     }
 }
 
+bool CReverb::MemoryIsSilent() const {
+    if (m_pRingL == nullptr) return true;
+    if (!AllBelow(m_pRingL, m_nRingMask + 1, kSilenceLevel) || !AllBelow(m_pRingR, m_nRingMask + 1, kSilenceLevel))
+        return false;
+    for (const float* buffer : m_pAllpassBuffers)
+        if (!AllBelow(buffer, m_nAllpassMask + 1, kSilenceLevel)) return false;
+    for (int i = 0; i < kLines; ++i) {
+        const SLine& line = m_Lines[i];
+        if (!AllBelow(line.m_pComb, m_nCombMask + 1, kSilenceLevel) ||
+            !AllBelow(line.m_pAllpass, m_nLineAllpassMask + 1, kSilenceLevel) ||
+            !(std::fabs(m_Damping.m_dState[i]) < kSilenceLevel))
+            return false;
+    }
+    return true;
+}
+
 void CReverb::Reset(bool clear) {
+    m_nQuietFrames = 0;
     FlushSilentBlocks();
     m_bGainsKnown = false;
     m_dTapDecayTime = -1.0;
@@ -808,6 +825,26 @@ void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, in
         CopyStereo(inL, inR, outL, outR, n);
         MoveOnSilently(n, 1);
         return;
+    }
+    if (AllBelow(inL, n, kSilenceLevel) && AllBelow(inR, n, kSilenceLevel)) {
+        // A tail dies into the memory's own noise floor: once the silence has run through every
+        // delay, a memory that holds nothing above the silence level is cleared and held silent.
+        m_nQuietFrames += n;
+        const int64_t span = static_cast<int64_t>(m_nRingMask + 1) + (m_nCombMask + 1) + (m_nLineAllpassMask + 1) +
+                             static_cast<int64_t>(kAllpasses) * (m_nAllpassMask + 1);
+        if (m_nQuietFrames >= span) {
+            m_nQuietFrames = 0;
+            if (MemoryIsSilent()) {
+                // The network (drift, delays, positions) moves on as it does over silence.
+                ClearDelayMemory();
+                for (double& state : m_Damping.m_dState) state = 0.0;
+                CopyStereo(inL, inR, outL, outR, n);
+                MoveOnSilently(n, 1);
+                return;
+            }
+        }
+    } else {
+        m_nQuietFrames = 0;
     }
     FlushSilentBlocks();
     const float h = UpdateNetwork(n);

@@ -242,6 +242,12 @@ private:
     // Every delay line holds zeros: set when they are cleared, dropped by the first block that
     // is not silence.
     bool m_bHoldsSilence;
+    // Frames of silence in a row the sounding network has taken in: once they span every
+    // delay, its memory is looked at and, where all of it has died below the silence level,
+    // cleared, so that the reverb holds silence again until it is fed.
+    int64_t m_nQuietFrames = 0;
+    // Whether every delay line and every state holds no more than the silence level.
+    bool MemoryIsSilent() const;
     // The rings and lines hold the zeros they were allocated with: nothing has written them yet.
     bool m_bUntouched = false;
     bool m_bLinesEvenlyLaid = false;

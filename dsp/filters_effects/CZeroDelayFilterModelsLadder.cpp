@@ -63,13 +63,17 @@ void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
 
 typedef void (*LaneRoutine)(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
 
-// Blocks beyond eight run sixteen to an AVX-512 vector where the model's form in the table of
-// forms is AVX-512 and the model has that routine (widest not null), blocks beyond
-// four eight to an AVX vector, the rest four at a time: the frames' steps wait on each other, so
-// one vector of more lanes takes about the time of a narrower one.
-void RenderGroups(eKernelFamily family, const SZeroDelayFilterBlock* const* blocks, const bool* add, int count,
-                  LaneRoutine widest, LaneRoutine wide, LaneRoutine narrow, LaneRoutine gathered = nullptr,
-                  LaneRoutine gathers = nullptr, LaneRoutine paired = nullptr, LaneRoutine pairedWide = nullptr) {
+// Blocks beyond twelve run sixteen to an AVX-512 vector (or a pair of AVX vectors) where the
+// model's form in the table of forms is AVX-512 and the model has that routine (widest not null),
+// two to eight to an AVX vector, and without AVX four at a time; a block left over alone runs
+// through the model's routine for one block (alone: its left and right side by side). The frames'
+// steps wait on each other, so one vector of more lanes takes about the time of a narrower one,
+// but a form costs all its lanes' instructions whether it uses them or not: a batch costs by the
+// blocks it holds.
+void RenderGroups(eKernelFamily family, void (*alone)(const SZeroDelayFilterBlock&, bool),
+                  const SZeroDelayFilterBlock* const* blocks, const bool* add, int count, LaneRoutine widest,
+                  LaneRoutine wide, LaneRoutine narrow, LaneRoutine gathered = nullptr, LaneRoutine gathers = nullptr,
+                  LaneRoutine paired = nullptr, LaneRoutine pairedWide = nullptr) {
     const eSimdForm form = simdforms::FormOf(family);
     bool hasWidest = widest != nullptr && form >= eSimdForm::kAvx512;
     const bool hasWide = form >= eSimdForm::kAvx;
@@ -91,15 +95,19 @@ void RenderGroups(eKernelFamily family, const SZeroDelayFilterBlock* const* bloc
             hasWidest = true;
         }
     }
+    // The eight lanes (with the AVX2 reads) cost less than four lanes of the base.
     for (int first = 0; first < count;) {
         const int left = count - first;
         int n;
-        if (left > 8 && hasWidest) {
+        if (left > 12 && hasWidest) {
             n = left < 16 ? left : 16;
             widest(blocks + first, add + first, n);
-        } else if (left > 4 && hasWide) {
+        } else if (left > 1 && hasWide) {
             n = left < 8 ? left : 8;
             wide(blocks + first, add + first, n);
+        } else if (left == 1) {
+            n = 1;
+            alone(*blocks[first], add[first]);
         } else {
             n = left < 4 ? left : 4;
             narrow(blocks + first, add + first, n);
@@ -172,27 +180,27 @@ void CZeroDelayFilterModels::LadderNormal(const SZeroDelayFilterBlock& block, bo
 }
 
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(eKernelFamily::kLadderGroups, blocks, add, count, MIROVEL_AVX512_ROUTINE(LadderBasicWidest),
-                 LadderBasicWide, RenderLadderLanes<false, F4>, MIROVEL_AVX512_ROUTINE(LadderBasicWideGathered),
-                 nullptr, nullptr, LadderBasicPaired);
+    RenderGroups(eKernelFamily::kLadderGroups, &CZeroDelayFilterModels::LadderBasic, blocks, add, count,
+                 MIROVEL_AVX512_ROUTINE(LadderBasicWidest), LadderBasicWide, RenderLadderLanes<false, F4>,
+                 MIROVEL_AVX512_ROUTINE(LadderBasicWideGathered), nullptr, nullptr, LadderBasicPaired);
 }
 
 void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(eKernelFamily::kLadderGroups, blocks, add, count, MIROVEL_AVX512_ROUTINE(LadderNormalWidest),
-                 LadderNormalWide, RenderLadderLanes<true, F4>, MIROVEL_AVX512_ROUTINE(LadderNormalWideGathered),
-                 nullptr, nullptr, LadderNormalPaired);
+    RenderGroups(eKernelFamily::kLadderGroups, &CZeroDelayFilterModels::LadderNormal, blocks, add, count,
+                 MIROVEL_AVX512_ROUTINE(LadderNormalWidest), LadderNormalWide, RenderLadderLanes<true, F4>,
+                 MIROVEL_AVX512_ROUTINE(LadderNormalWideGathered), nullptr, nullptr, LadderNormalPaired);
 }
 
 void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                      int count) {
-    RenderGroups(eKernelFamily::kStateVariableGroups, blocks, add, count,
+    RenderGroups(eKernelFamily::kStateVariableGroups, &CZeroDelayFilterModels::StateVariableBasic, blocks, add, count,
                  MIROVEL_AVX512_ROUTINE(StateVariableBasicWidest), StateVariableBasicWide,
                  RenderStateVariableLanes<false, F4>);
 }
 
 void CZeroDelayFilterModels::StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                       int count) {
-    RenderGroups(eKernelFamily::kStateVariableGroups, blocks, add, count,
+    RenderGroups(eKernelFamily::kStateVariableGroups, &CZeroDelayFilterModels::StateVariableNormal, blocks, add, count,
                  MIROVEL_AVX512_ROUTINE(StateVariableNormalWidest), StateVariableNormalWide,
                  RenderStateVariableLanes<true, F4>, MIROVEL_AVX512_ROUTINE(StateVariableNormalWideGathered),
                  StateVariableNormalWideGathers, StateVariableNormalPairedGathers);
@@ -200,8 +208,8 @@ void CZeroDelayFilterModels::StateVariableNormalGroup(const SZeroDelayFilterBloc
 
 void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                    int count) {
-    RenderGroups(eKernelFamily::kDiodeLadderGroups, blocks, add, count, MIROVEL_AVX512_ROUTINE(DiodeLadderBasicWidest),
-                 DiodeLadderBasicWide, RenderDiodeLadderLanes<F4>);
+    RenderGroups(eKernelFamily::kDiodeLadderGroups, &CZeroDelayFilterModels::DiodeLadderBasic, blocks, add, count,
+                 MIROVEL_AVX512_ROUTINE(DiodeLadderBasicWidest), DiodeLadderBasicWide, RenderDiodeLadderLanes<F4>);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add) {
@@ -214,23 +222,23 @@ void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block
 }
 
 void CZeroDelayFilterModels::MS20LPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(eKernelFamily::kMS20Groups, blocks, add, count, MIROVEL_AVX512_ROUTINE(MS20LPBasicWidest),
-                 MS20LPBasicWide, RenderMS20Lanes<kMS20LPBasic, F4>);
+    RenderGroups(eKernelFamily::kMS20Groups, &CZeroDelayFilterModels::MS20LPBasic, blocks, add, count,
+                 MIROVEL_AVX512_ROUTINE(MS20LPBasicWidest), MS20LPBasicWide, RenderMS20Lanes<kMS20LPBasic, F4>);
 }
 
 void CZeroDelayFilterModels::MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(eKernelFamily::kMS20Groups, blocks, add, count, MIROVEL_AVX512_ROUTINE(MS20LPNormalWidest),
-                 MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>, MIROVEL_AVX512_ROUTINE(MS20LPNormalWideGathered),
-                 MS20LPNormalWideGathers, MS20LPNormalPairedGathers);
+    RenderGroups(eKernelFamily::kMS20Groups, &CZeroDelayFilterModels::MS20LPNormal, blocks, add, count,
+                 MIROVEL_AVX512_ROUTINE(MS20LPNormalWidest), MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>,
+                 MIROVEL_AVX512_ROUTINE(MS20LPNormalWideGathered), MS20LPNormalWideGathers, MS20LPNormalPairedGathers);
 }
 
 void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(eKernelFamily::kMS20Groups, blocks, add, count, MIROVEL_AVX512_ROUTINE(MS20HPBasicWidest),
-                 MS20HPBasicWide, RenderMS20Lanes<kMS20HPBasic, F4>);
+    RenderGroups(eKernelFamily::kMS20Groups, &CZeroDelayFilterModels::MS20HPBasic, blocks, add, count,
+                 MIROVEL_AVX512_ROUTINE(MS20HPBasicWidest), MS20HPBasicWide, RenderMS20Lanes<kMS20HPBasic, F4>);
 }
 
 void CZeroDelayFilterModels::MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(eKernelFamily::kMS20Groups, blocks, add, count, MIROVEL_AVX512_ROUTINE(MS20HPNormalWidest),
-                 MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>, MIROVEL_AVX512_ROUTINE(MS20HPNormalWideGathered),
-                 MS20HPNormalWideGathers, MS20HPNormalPairedGathers);
+    RenderGroups(eKernelFamily::kMS20Groups, &CZeroDelayFilterModels::MS20HPNormal, blocks, add, count,
+                 MIROVEL_AVX512_ROUTINE(MS20HPNormalWidest), MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>,
+                 MIROVEL_AVX512_ROUTINE(MS20HPNormalWideGathered), MS20HPNormalWideGathers, MS20HPNormalPairedGathers);
 }

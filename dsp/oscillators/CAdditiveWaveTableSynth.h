@@ -68,6 +68,14 @@ public:
         const float speed2 = m_SubTuneSpeed.Of(16 * (p.m_nBend + p.m_nCoarse + sub) + p.m_nFinePitch - 262144);
         return p.m_fNoteSpeed * speed2;
     }
+    // The pitch offset the level choice reads (36 x offset levels): the oversampling's, which
+    // keeps the level of the note's pitch at the raised rate, and at the host's own rate one
+    // level more. A level holds partials up to 0.85 of the Nyquist frequency at its own pitch and
+    // morphs into the next over the three semitones above; at the host's rate nothing takes off
+    // what its top partial then reaches past the Nyquist frequency, so it reads the level above.
+    float LevelPitchOffset() const {
+        return m_pVoice->m_nOverSampleFactor > 1 ? m_pVoice->m_fOverSamplePitchOffset : 1.0f / 36.0f;
+    }
     // The high-note fade: 1 below the fade, 0 above it, linear over the twelve semitones between.
     // Inline: the sub's and the voices' blocks, in other sources, read it every block.
     float getScalingVolume() const {

@@ -153,7 +153,7 @@ void CAdditiveWaveTableSynth::RenderSubOscillator(bool read) {
     // The level and the increment hold while the speed, the table's interval and the
     // oversampling's pitch offset keep their bits (as a held note's sub does, sounding or not).
     const float interval = readable ? table->m_fInverseInterval : 1.0f / 3.0f;
-    const float overPitch = m_pVoice->m_fOverSamplePitchOffset;
+    const float overPitch = LevelPitchOffset();
     if (!m_bSubLevelKept || !SameBits(s, m_fSubLevelSpeed) || !SameBits(interval, m_fSubLevelInterval) ||
         !SameBits(overPitch, m_fSubLevelPitch)) {
         if (s != m_fSubLogSpeedOf) {

@@ -150,7 +150,7 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
     const bool direct = family != eFamilyAdd || c->m_nModulationType < 128;
     float* output = GetOutputBuffer(false);
     float* target = direct ? output : m_pModBuffer;
-    const float levelOffset = m_pVoice->m_fOverSamplePitchOffset;
+    const float levelOffset = LevelPitchOffset();
     const float rateRatio = m_fReciprocalSampleRate * table->m_fSamplingRate;
     const float cycle = static_cast<float>(COscillatorKernels::kCycleLength) * 65536.0f;
 

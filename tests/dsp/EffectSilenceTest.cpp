@@ -151,4 +151,50 @@ TEST_F(EffectSilenceTest, PassingSilenceOnMatchesRenderingIt) {
     }
 }
 
+// Once a tail has died below the silence level, an effect that has sounded passes silence on
+// again, as one that never sounded does, and is fed again by the next tone: a short echo and a
+// short reverb, a tone, then silence until it is passed on (within 30 s), then the tone.
+TEST_F(EffectSilenceTest, AnEffectWhoseTailHasDiedPassesSilenceOnAgain) {
+    const struct {
+        const char* name;
+        Factory make;
+    } cases[] = {{"reverb",
+                  [](CRenderContext* channel) {
+                      SEffectUnderTest t = MakeReverb(channel);
+                      t.reverb->m_Decay.m_nValue = 0;
+                      return t;
+                  }},
+                 {"echo", [](CRenderContext* channel) {
+                      SEffectUnderTest t = MakeEcho(channel);
+                      t.echo->m_Feedback.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableDoubleSided, 0.3f);
+                      return t;
+                  }}};
+    const SStereo tone = Sine(kStretch, 330.0, 0.5, kHostRate);
+    for (const auto& c : cases) {
+        SEffectUnderTest t = c.make(Channel());
+        std::vector<float> outL(kBlock), outR(kBlock);
+        float tail = 0.0f;
+        auto render = [&](const float* l, const float* r) {
+            std::vector<float> inL(l, l + kBlock), inR(r, r + kBlock);
+            t.effect->ProcessStereo(inL.data(), inR.data(), outL.data(), outR.data(), kBlock);
+        };
+        EXPECT_TRUE(t.effect->PassesSilence(kBlock)) << c.name;
+        for (size_t start = 0; start < kStretch; start += kBlock) render(&tone.left[start], &tone.right[start]);
+        const std::vector<float> silence(kBlock, 1e-20f);
+        size_t silentBlocks = 0;
+        const size_t most = static_cast<size_t>(30 * kHostRate) / kBlock;
+        for (; silentBlocks < most && !t.effect->PassesSilence(kBlock); ++silentBlocks) {
+            render(silence.data(), silence.data());
+            if (silentBlocks == 0) tail = std::max(Peak(outL), Peak(outR));
+        }
+        EXPECT_GT(tail, 1e-3f) << c.name << ": the tail sounds into the silence";
+        EXPECT_LT(silentBlocks, most) << c.name << " never passes silence on again";
+        // Fed again, it sounds.
+        render(&tone.left[0], &tone.right[0]);
+        render(&tone.left[kBlock], &tone.right[kBlock]);
+        EXPECT_FALSE(t.effect->PassesSilence(kBlock)) << c.name;
+        EXPECT_GT(std::max(Peak(outL), Peak(outR)), 1e-3f) << c.name;
+    }
+}
+
 }  // namespace

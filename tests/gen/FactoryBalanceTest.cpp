@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "bench/LibraryChord.h"
 #include "engine/CChannelInterface.h"
+#include "engine/MidiPacket.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterValueList.h"
 #include "gen/FactoryRender.h"
@@ -473,5 +475,132 @@ TEST_P(FactoryBalanceTest, TheLibraryIsBalancedAndFollowsTheVelocity) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, FactoryBalanceTest, ::testing::Range(0, kBalanceShards));
+
+// ---- Every register, live and offline ----
+
+// The true peak (dBFS) of both sides: the samples and the three points between each pair that a
+// 4x windowed-sinc interpolation gives, where a converter's reconstruction peaks.
+double TruePeakDecibels(const std::vector<float>& left, const std::vector<float>& right) {
+    constexpr int kTaps = 32, kOver = 4;
+    static const std::vector<double> h = [] {
+        std::vector<double> k(kTaps * kOver);
+        for (int i = 0; i < kTaps * kOver; ++i) {
+            const double t = (i - (kTaps * kOver - 1) / 2.0) / kOver;
+            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * (i + 0.5) / (kTaps * kOver));
+            k[static_cast<size_t>(i)] = (std::fabs(t) < 1e-12 ? 1.0 : std::sin(M_PI * t) / (M_PI * t)) * w;
+        }
+        return k;
+    }();
+    // Between samples a band-limited signal rises at most a few dB above them: only the points
+    // around samples within 6 dB of the highest can hold the true peak.
+    double peak = 0.0;
+    for (const std::vector<float>* side : {&left, &right})
+        for (float v : *side) peak = std::max(peak, std::fabs(static_cast<double>(v)));
+    const double near = 0.5 * peak;
+    for (const std::vector<float>* side : {&left, &right}) {
+        const std::vector<float>& x = *side;
+        for (size_t n = kTaps; n < x.size(); ++n) {
+            if (std::fabs(x[n - kTaps / 2]) < near && std::fabs(x[n - kTaps / 2 + 1]) < near) continue;
+            for (int p = 1; p < kOver; ++p) {
+                double sum = 0.0;
+                for (int k = 0; k < kTaps; ++k)
+                    sum += x[n - static_cast<size_t>(k)] * h[static_cast<size_t>(k * kOver + p)];
+                peak = std::max(peak, std::fabs(sum));
+            }
+        }
+    }
+    return peak > 0.0 ? 20.0 * std::log10(peak) : -200.0;
+}
+
+// The sound on one path in a unit of its own, seeded, playing the keys at the velocity from its
+// first block for held seconds and then released for another rest; both sides of the render.
+bool PlayInProcess(const SFactorySound& sound, bool offline, uint32_t seed, const std::vector<int>& keys, int velocity,
+                   double held, double rest, std::vector<float>& left, std::vector<float>& right) {
+    librarychord::CChordPlayer player;
+    std::string error;
+    EXPECT_TRUE(player.Prepare({sound.name, sound.path, sound.bankFile}, offline, seed, error)) << error;
+    if (!error.empty()) return false;
+    const int block = player.GetBlock();
+    const int heldBlocks = static_cast<int>(held * kRate) / block;
+    const int blocks = heldBlocks + static_cast<int>(rest * kRate) / block;
+    left.clear();
+    right.clear();
+    for (int b = 0; b < blocks; ++b) {
+        std::vector<MidiPacket> events;
+        if (b == 0 || b == heldBlocks)
+            for (int key : keys) {
+                MidiPacket p{};
+                p.status = b == 0 ? 0x90 : 0x80;
+                p.data1 = static_cast<uint8_t>(key);
+                p.data2 = b == 0 ? static_cast<uint8_t>(velocity) : 0;
+                events.push_back(p);
+            }
+        player.Play(events.data(), static_cast<int>(events.size()));
+        left.insert(left.end(), player.Left(), player.Left() + block);
+        right.insert(right.end(), player.Right(), player.Right() + block);
+    }
+    return true;
+}
+
+constexpr int kRegisterShards = 16;
+
+// A unit over the installed library (which the players' units share) and its sounds in order.
+class FactoryRegisterTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        unit = factoryrender::MakeUnit();
+        ASSERT_NE(unit, nullptr);
+        sounds = factoryrender::FactorySounds();
+        ASSERT_GE(sounds.size(), 96u);
+    }
+    std::unique_ptr<MirovelAUv3AudioUnit> unit;
+    std::vector<SFactorySound> sounds;
+    std::vector<float> left, right;
+};
+
+// The four-note chord of the balance test (root, fifth, octave and tenth) at velocity 127 with
+// its root on every C from C1 to C7, on the live and the offline path: its true peak under
+// -1 dBFS. Each octave plays with a seed of its own, so that noise and drift start apart.
+TEST_P(FactoryRegisterTest, EveryOctavesChordAtFullVelocityKeepsItsHeadroomOnBothPaths) {
+    for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kRegisterShards) {
+        for (const bool offline : {false, true}) {
+            double worst = -200.0;
+            int worstRoot = 0;
+            for (int root = 24; root <= 96; root += 12) {
+                ASSERT_TRUE(PlayInProcess(sounds[i], offline, static_cast<uint32_t>(root / 12),
+                                          {root, root + 7, root + 12, root + 16}, 127, 0.8, 0.2, left, right));
+                const double peak = TruePeakDecibels(left, right);
+                EXPECT_LT(peak, -1.0) << sounds[i].name << (offline ? " offline" : " live") << ", chord on C"
+                                      << root / 12 - 1;
+                if (peak > worst) worst = peak, worstRoot = root;
+            }
+            std::printf("%-22s %-7s chord at 127: highest true peak %6.1f dBFS (on C%d)\n", sounds[i].name.c_str(),
+                        offline ? "offline" : "live", worst, worstRoot / 12 - 1);
+        }
+    }
+}
+
+// Every sound sounds at every key from the lowest to C8 (the top of a piano's keyboard): a note
+// held for 0.3 s on the live path above -90 dBFS, at keys in steps through the keyboard and
+// closer together in the top octaves, where the level the oscillator reads or a shaping runs out
+// of what it can play.
+TEST_P(FactoryRegisterTest, EverySoundSoundsAtEveryKeyUpToC8) {
+    for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kRegisterShards) {
+        std::string quiet;
+        for (int key : {0, 24, 48, 72, 84, 90, 96, 100, 104, 108}) {
+            ASSERT_TRUE(PlayInProcess(sounds[i], false, 1, {key}, 100, 0.3, 0.0, left, right));
+            double sum = 0.0;
+            for (size_t n = 0; n < left.size(); ++n) sum += left[n] * left[n] + right[n] * right[n];
+            const double level = 10.0 * std::log10(sum / (2.0 * static_cast<double>(left.size())) + 1e-30);
+            EXPECT_GT(level, -90.0) << sounds[i].name << " is silent at key " << key;
+            if (level < -60.0)
+                quiet += " " + std::to_string(key) + " (" + std::to_string(static_cast<int>(level)) + " dBFS)";
+        }
+        std::printf("%-22s sounds up to C8%s%s\n", sounds[i].name.c_str(), quiet.empty() ? "" : ", quiet at",
+                    quiet.c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, FactoryRegisterTest, ::testing::Range(0, kRegisterShards));
 
 }  // namespace

@@ -410,7 +410,9 @@ void Noisy(CBuilder& b) {
     {
         Spectrum s = CWaveKit::NoiseSpectrum(random, 0.0, kH);
         const Formants f = CWaveKit::Vowel(0, true);
-        for (int h = 1; h < kH; ++h) s[static_cast<size_t>(h)] *= CWaveKit::FormantGain(f, 21.5 * h);
+        // A floor under the formants, as a voiced wave has, keeps a breath in the lowest partials,
+        // the only ones a high note plays.
+        for (int h = 1; h < kH; ++h) s[static_cast<size_t>(h)] *= 0.02 + CWaveKit::FormantGain(f, 21.5 * h);
         b.Single("Noisy", "Breath", Harmonics(s, CWaveKit::RandomPhases(random)));
     }
     {

@@ -1,0 +1,114 @@
+// Every factory wave played high on the live path, where no down-sampler takes off what lies above the Nyquist frequency: the partials the level it reads folds back stay 60 dB under its strongest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "bench/LibraryChord.h"
+#include "engine/MidiPacket.h"
+#include "gen/FactoryRender.h"
+#include "support/SpectrumMeasure.h"
+#include "support/TestPaths.h"
+#include "support/TestSupport.h"
+#include "tools/gen/presetgen/CFactoryPresetGenerator.h"
+
+namespace {
+
+constexpr double kHostRate = 48000.0;
+constexpr int kWaveShards = 8;
+
+// The installed factory waves by category and name ("Additive\Harmonics 1-8"), the members of
+// multi-sample groups (named by their note, "Tonewheel.C7") left out.
+std::vector<std::string> FactoryWaves() {
+    const std::string folder = testpaths::BuildDir() + "/share/mirovel/OtherResources/FactoryWaveforms";
+    const std::regex member(R"(.*\.[A-G]#?-?[0-9]\.wav)");
+    std::vector<std::string> waves;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string file = entry.path().filename().string();
+        if (entry.is_regular_file() && entry.path().extension() == ".wav" && !std::regex_match(file, member))
+            waves.push_back(entry.path().parent_path().filename().string() + "\\" + entry.path().stem().string());
+    }
+    std::sort(waves.begin(), waves.end());
+    return waves;
+}
+
+class FactoryWaveAliasingTest : public ::testing::TestWithParam<int> {};
+
+// The wave alone on the first oscillator of the default sound, its filters and effects set
+// aside and its level 24 dB down, so that the layer's output stage stays linear: a note at C7
+// and at C8 on the live path, and past its attack 8192 frames measured at its harmonics and at
+// the frequencies where the harmonics above the Nyquist frequency fold back to (those within
+// 40 Hz of a harmonic left out, where the window's skirt of the harmonic lies).
+TEST_P(FactoryWaveAliasingTest, EveryWaveFoldsBackNothingWithin60dBOfItsStrongestPartialOnTheLivePath) {
+    auto unit = factoryrender::MakeUnit();
+    ASSERT_NE(unit, nullptr);
+    const std::vector<std::string> waves = FactoryWaves();
+    ASSERT_GE(waves.size(), 100u);
+    testsupport::TempFolder folder;
+    const std::string path = folder.File("wave.tvpr");
+    CComplexMidiSynthPreset& preset = *unit->getSynth()->GetPreset();
+    for (size_t w = static_cast<size_t>(GetParam()); w < waves.size(); w += kWaveShards) {
+        bool made = false;
+        for (const char* type : {"Wavetable", "Waveform"}) {
+            SFactoryPresetSource source;
+            source.name = "Wave";
+            for (const std::string& line :
+                 {std::string("o1t1 = ") + type, "o1w1 = " + waves[w], std::string("f1bp = Bypassed"),
+                  std::string("f2bp = Bypassed"), std::string("fxbp = On"), std::string("o1vl = -24 dB")})
+                source.settings.push_back({line, waves[w]});
+            CFactoryPresetGenerator generator(preset);
+            std::string error;
+            if (!generator.Apply(source, error)) continue;
+            preset.CopyTemporaryParameters(false);
+            made = unit->getSynth()->SavePreset(path.c_str());
+            break;
+        }
+        ASSERT_TRUE(made) << waves[w];
+        std::string line;
+        for (const int key : {96, 108}) {
+            librarychord::CChordPlayer player;
+            std::string error;
+            ASSERT_TRUE(player.Prepare({"wave", path, ""}, false, 1, error)) << error;
+            constexpr size_t kSkip = 4800, kCount = 8192;
+            std::vector<float> x;
+            for (int b = 0; x.size() < kSkip + kCount; ++b) {
+                MidiPacket note{};
+                note.status = 0x90;
+                note.data1 = static_cast<uint8_t>(key);
+                note.data2 = 100;
+                player.Play(&note, b == 0 ? 1 : 0);
+                for (int i = 0; i < player.GetBlock(); ++i) x.push_back(player.Left()[i] + player.Right()[i]);
+            }
+            const float* span = x.data() + kSkip;
+            const double f0 = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+            auto at = [&](double hz) { return testsupport::HannBinMagnitude(span, kCount, hz, kHostRate); };
+            double strongest = 0.0;
+            for (int k = 1; k * f0 < kHostRate / 2; ++k) strongest = std::max(strongest, at(k * f0));
+            ASSERT_GT(strongest, 0.0) << waves[w] << " is silent at key " << key;
+            double folded = 0.0;
+            for (int k = 1; k * f0 < 4.0 * kHostRate; ++k) {
+                if (k * f0 < kHostRate / 2) continue;
+                double hz = std::fmod(k * f0, kHostRate);
+                if (hz > kHostRate / 2) hz = kHostRate - hz;
+                const double nearest = std::max(1.0, std::round(hz / f0)) * f0;
+                if (std::fabs(hz - nearest) < 40.0) continue;
+                folded = std::max(folded, at(hz));
+            }
+            const double db = folded > 0.0 ? 20.0 * std::log10(folded / strongest) : -200.0;
+            EXPECT_LT(db, -60.0) << waves[w] << " at key " << key;
+            char text[48];
+            std::snprintf(text, sizeof text, "  key %d %6.1f dB", key, db);
+            line += text;
+        }
+        std::printf("%-34s folded back%s\n", waves[w].c_str(), line.c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, FactoryWaveAliasingTest, ::testing::Range(0, kWaveShards));
+
+}  // namespace
