@@ -131,8 +131,8 @@ TEST_F(KWMenuTest, TheWheelScrollsATallMenuAndChoosesNothing) {
     const CGPoint at = menu->convertPoint(CGPointMake(row.origin.x + 10, row.origin.y + 10), nullptr);
     const std::pair<double, int> turns[] = {{-2, -2 * int(UIWindow::kWheelScrollPoints)},
                                             {1, -int(UIWindow::kWheelScrollPoints)},
-                                            {-100, 600 - 804},
-                                            {3, 600 - 804 + 3 * int(UIWindow::kWheelScrollPoints)},
+                                            {-100, 600 - 750},
+                                            {3, 600 - 750 + 3 * int(UIWindow::kWheelScrollPoints)},
                                             {100, 0}};
     for (const auto& [notches, offset] : turns) {
         EXPECT_TRUE(window->scrollWheel(at, notches));
