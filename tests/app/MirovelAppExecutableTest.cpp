@@ -562,7 +562,11 @@ TEST(MirovelAppExecutableTest, AScaleAndAWaveHandedToTheAppGoWhereADropTakesThem
         u32(static_cast<uint32_t>(wave.size() * 2));
         out.write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size() * 2));
     }
-    WriteText(folder.File("look.txt"), "frames 3\ndump views.json\nquit\n");
+    // The window is drawn once before the files are handed in as a drop; the dump waits for both
+    // to land, since nothing else need draw the window again.
+    WriteText(folder.File("look.txt"),
+              "frames 1\nwaitfor home/.local/share/mirovel/AppGroup/Scales/Handed.scl\n"
+              "waitfor home/.local/share/mirovel/AppGroup/Waveforms/Handed.wav\ntick 0.5\ndump views.json\nquit\n");
     const SRun run =
         RunApp(folder, "--video dummy --audio null --midi none --seconds 60 --script look.txt Handed.scl Handed.wav");
     EXPECT_EQ(run.status, 0) << run.err;
