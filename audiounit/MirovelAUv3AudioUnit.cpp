@@ -100,7 +100,9 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
         }
     }
 
-    m_pEngine->SetPlaybackRate(44100);
+    // The unit's own channel at the buses' first rate; other units' channels play on at theirs,
+    // perhaps on other threads.
+    m_pSynth->SetPlaybackRate(44100, -1);
     setMaximumFramesToRender(kMaxFrames);
 
     _outputBusBuffered.init(AVAudioFormat::initStandardFormatWithSampleRate(44100.0, 2), 2);
