@@ -47,6 +47,11 @@ SLibraryServices MirovelAUv3AudioUnit::getServices() const {
 
 MirovelAUv3AudioUnit::~MirovelAUv3AudioUnit() {
     if (_renderResourcesAllocated) deallocateRenderResources();
+    // The channel goes with its unit (a host that adds and removes instances would otherwise
+    // keep every removed one's channel and voices), before the unit's reference to the engine.
+    if (m_pEngine != nullptr && m_pSynth != nullptr) m_pEngine->RemoveMidiChannel(m_pSynth->GetMidiChannel());
+    m_pSynth = nullptr;
+    m_pPreset = nullptr;
 }
 
 bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDescription& description, NSError* error,
@@ -100,7 +105,9 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
         }
     }
 
-    m_pEngine->SetPlaybackRate(44100);
+    // The unit's own channel at the buses' first rate; other units' channels play on at theirs,
+    // perhaps on other threads.
+    m_pSynth->SetPlaybackRate(44100, -1);
     setMaximumFramesToRender(kMaxFrames);
 
     _outputBusBuffered.init(AVAudioFormat::initStandardFormatWithSampleRate(44100.0, 2), 2);

@@ -101,7 +101,10 @@ bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error)
     m_nHostBufferSize = 512;
     m_lastTransportState = 0;
     const double rate = _outputBus && _outputBus->format() ? _outputBus->format()->sampleRate() : 44100.0;
+    // The engine's rate tables follow the host's rate (nothing happens when they are at it
+    // already); this unit's channel follows, from the rate it was set to at its start.
     m_pSynth->GetEngine()->SetPlaybackRate(static_cast<int>(rate));
+    m_pSynth->SetPlaybackRate(static_cast<int>(rate), -1);
     m_pSynth->StartPlayback(true, true, true);
     return true;
 }

@@ -86,17 +86,17 @@ inline std::vector<SSound> LibrarySounds(std::string& error) {
     return sounds;
 }
 
-// One sound on one path: a unit of its own at 48 kHz, its channel seeded and playing, the chord
+// One sound on one path: a unit of its own at 48 kHz (or the rate given), its channel seeded and playing, the chord
 // (keys 36, 38, ... 50 at velocity 100, as the peers' chord workload plays them) struck by the
 // first block. Blocks are rendered straight through the channel, 256 frames a call.
 class CChordPlayer {
 public:
-    bool Prepare(const SSound& sound, bool offline, uint32_t seed, std::string& error) {
+    bool Prepare(const SSound& sound, bool offline, uint32_t seed, std::string& error, int rate = kRate) {
         m_pUnit = CFactoryLibrary::CreateUnit(error);
         if (m_pUnit == nullptr) return false;
         MirovelAUv3AudioUnit& unit = *m_pUnit;
         NSError unitError;
-        const std::shared_ptr<AVAudioFormat> format = AVAudioFormat::initStandardFormatWithSampleRate(kRate, 2);
+        const std::shared_ptr<AVAudioFormat> format = AVAudioFormat::initStandardFormatWithSampleRate(rate, 2);
         if (!unit.outputBus()->setFormat(format, &unitError)) {
             error = "the unit refuses the format: " + unitError.localizedDescription;
             return false;

@@ -1,10 +1,10 @@
 // The null check of the factory library: every sound's seeded 8-note chord on the live and the offline path, recorded into a folder once, and later renders compared with it sample by sample (bit-identical, or how far below the old render the difference lies).
 //
-//   mirovel_library_null record DIR [--part K/N]
+//   mirovel_library_null record DIR [--part K/N] [--rate HZ]
 //   mirovel_library_null compare DIR [--part K/N] [--limit DB]
 //
 // A render holds the chord for 1.5 s and renders 0.5 s of its release, at 48 kHz in 256-frame
-// blocks, seed 1. compare prints one line per sound and path and fails when a render differs by
+// blocks, seed 1; --rate records at another rate, which the folder keeps for compare. compare prints one line per sound and path and fails when a render differs by
 // more than the limit (-100 dB by default: the largest difference against the old render's peak).
 //
 // --part K/N renders every Nth sound from the Kth, so that N processes share the work. A sound's
@@ -33,9 +33,9 @@ constexpr int kReleaseBlocks = 94;  // 0.5 s
 constexpr uint32_t kSeed = 1;
 
 // Both sides interleaved, the whole render.
-bool RenderChord(const SSound& sound, bool offline, std::vector<float>& out, std::string& error) {
+bool RenderChord(const SSound& sound, bool offline, int rate, std::vector<float>& out, std::string& error) {
     CChordPlayer player;
-    if (!player.Prepare(sound, offline, kSeed, error)) return false;
+    if (!player.Prepare(sound, offline, kSeed, error, rate)) return false;
     out.clear();
     for (int b = 0; b < kHeldBlocks + kReleaseBlocks; ++b) {
         player.Render(b == 0, b == kHeldBlocks);
@@ -80,8 +80,16 @@ int RecordedParts(const std::filesystem::path& folder) {
     return parts;
 }
 
+// The rate the folder was recorded at (48 kHz when it keeps none).
+int RecordedRate(const std::filesystem::path& folder) {
+    std::ifstream in(folder / "rate.txt");
+    int rate = librarychord::kRate;
+    if (in) in >> rate;
+    return rate;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: mirovel_library_null record|compare DIR [--part K/N] [--limit DB]\n");
+    std::fprintf(stderr, "usage: mirovel_library_null record|compare DIR [--part K/N] [--limit DB] [--rate HZ]\n");
     return 2;
 }
 
@@ -94,6 +102,7 @@ int main(int argc, char** argv) {
     if (mode != "record" && mode != "compare") return Usage();
     int part = 0, parts = 1;
     double limitDb = -100.0;
+    int rate = librarychord::kRate;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--part" && i + 1 < argc) {
@@ -102,6 +111,9 @@ int main(int argc, char** argv) {
             --part;
         } else if (option == "--limit" && i + 1 < argc) {
             limitDb = std::atof(argv[++i]);
+        } else if (option == "--rate" && i + 1 < argc && mode == "record") {
+            rate = std::atoi(argv[++i]);
+            if (rate <= 0) return Usage();
         } else {
             return Usage();
         }
@@ -121,12 +133,16 @@ int main(int argc, char** argv) {
     if (mode == "record") {
         std::ofstream out(folder / "parts.txt", std::ios::trunc);
         out << parts << "\n";
+        std::ofstream rateOut(folder / "rate.txt", std::ios::trunc);
+        rateOut << rate << "\n";
     } else if (RecordedParts(folder) != parts) {
         std::fprintf(stderr,
                      "mirovel_library_null: %s was recorded in %d parts; compare it with --part K/%d: a "
                      "sound's render depends on the sounds rendered before it in the same process\n",
                      folder.c_str(), RecordedParts(folder), RecordedParts(folder));
         return 2;
+    } else {
+        rate = RecordedRate(folder);
     }
     int failures = 0, identical = 0, close = 0;
     for (size_t s = 0; s < sounds.size(); ++s) {
@@ -135,7 +151,7 @@ int main(int argc, char** argv) {
             const SSound& sound = sounds[s];
             const std::filesystem::path file = folder / FileName(s, sound, offline);
             std::vector<float> now;
-            if (!RenderChord(sound, offline, now, error)) {
+            if (!RenderChord(sound, offline, rate, now, error)) {
                 std::printf("%-28s %-7s FAILED: %s\n", sound.Title().c_str(), offline ? "offline" : "live",
                             error.c_str());
                 ++failures;

@@ -382,7 +382,8 @@ public:
     // Nothing happens for the current rate. Takes no lock.
     void SetPlaybackRate(int sampleRate);
     // Under the engine lock: removes the channel from the list, keeping the others' order, and
-    // deletes it; a channel not in the list is left alone.
+    // deletes it; a channel not in the list is left alone. It first waits for the worker to
+    // finish the jobs written so far (its program changes among them).
     void RemoveMidiChannel(CMidiChannel* channel);
     int GetNumberOfChannels() const { return static_cast<int>(m_Channels.size()); }
     CMidiChannel* GetChannel(int index) const;

@@ -53,6 +53,9 @@ void CMidiSynthEngine::SetPlaybackRate(int sampleRate) {
 }
 
 void CMidiSynthEngine::RemoveMidiChannel(CMidiChannel* channel) {
+    // A program change the worker has not yet done (or is doing) names the channel: the worker
+    // is done with what was written before the channel goes.
+    m_WorkerThread.GetMessageQueue()->WaitForWrittenMessages();
     // The lock stays held while the channel goes, so no walk of the list sees it half deleted.
     m_EngineLock.Lock();
     auto found = std::find(m_Channels.begin(), m_Channels.end(), channel);

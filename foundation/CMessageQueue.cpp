@@ -207,7 +207,8 @@ bool CMessageQueue::WriteLoadWaveResourceMessage(int kind, int index, uint64_t* 
     return true;
 }
 
-bool CMessageQueue::WriteLoadWaveResourceMessageAndWait(int kind, int index, const void* waiter) {
+template <class Write>
+bool CMessageQueue::WriteAndWait(const Write& write, const void* waiter) {
     // The pause between looks: a load takes milliseconds, and the caller has nothing else to do.
     constexpr auto kPause = std::chrono::microseconds(100);
     // A job for the waiter itself waits for what the waiter holds: the load would never come.
@@ -215,7 +216,7 @@ bool CMessageQueue::WriteLoadWaveResourceMessageAndWait(int kind, int index, con
         return !IsServed() || (waiter != nullptr && m_pJobFor.load(std::memory_order_acquire) == waiter);
     };
     uint64_t sequence = 0;
-    while (!WriteLoadWaveResourceMessage(kind, index, &sequence)) {
+    while (!write(&sequence)) {
         if (hopeless()) return false;
         std::this_thread::sleep_for(kPause);
     }
@@ -224,6 +225,25 @@ bool CMessageQueue::WriteLoadWaveResourceMessageAndWait(int kind, int index, con
         std::this_thread::sleep_for(kPause);
     }
     return true;
+}
+
+bool CMessageQueue::WriteLoadWaveResourceMessageAndWait(int kind, int index, const void* waiter) {
+    return WriteAndWait([&](uint64_t* sequence) { return WriteLoadWaveResourceMessage(kind, index, sequence); },
+                        waiter);
+}
+
+bool CMessageQueue::WaitForWrittenMessages() {
+    // A message of no effect behind the others: the reader reads in order.
+    return WriteAndWait(
+        [this](uint64_t* sequence) {
+            SMessageQueueSlot* slot = BeginWrite();
+            if (slot == nullptr) return false;
+            *sequence = m_nWritten;
+            slot->type = eUIMessageNone;
+            EndWrite(slot, true);
+            return true;
+        },
+        nullptr);
 }
 
 bool CMessageQueue::WriteDownloadFileMessage(CWebService* webService, const char* remoteAddress, const char* localPath,

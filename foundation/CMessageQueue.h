@@ -51,6 +51,10 @@ public:
     // the waiting render holds). For a render whose bits must not depend on how fast the worker
     // is; it blocks the caller.
     bool WriteLoadWaveResourceMessageAndWait(int kind, int index, const void* waiter);
+    // Returns once the reader has finished with every message written before the call (false,
+    // without waiting, when no reader serves the queue): after it, no job names what the
+    // caller is about to free. It blocks the caller.
+    bool WaitForWrittenMessages();
     // The reader's side: it serves the queue from SetServed(true) to SetServed(false), and tells
     // when it is done with each message it read (in the order read).
     void SetServed(bool served) { m_bServed.store(served, std::memory_order_release); }
@@ -90,6 +94,10 @@ private:
     bool WriteTransferFinished(const char* firstPath, const char* secondPath, eTransferStatus status,
                                eTransferType type);
     void FreeUnreadCopies();
+    // Writes a message through write (which stores its sequence) and waits until the reader has
+    // finished with it: false when no reader serves the queue or its job in progress is waiter's.
+    template <class Write>
+    bool WriteAndWait(const Write& write, const void* waiter);
 
     alignas(64) SMessageQueueSlot m_Slots[kNumberOfSlots];
     // Touched only by the reader.

@@ -11,6 +11,7 @@ public:
     CDriftGenerator();
 
     void SetRandomSeed(uint32_t seed) { m_nRandomState = static_cast<int32_t>(seed); }
+    uint32_t GetRandomState() const { return static_cast<uint32_t>(m_nRandomState); }
     // How many generators of the process have drawn their starting seed, and a skip over count
     // such seeds, for a caller that leaves out generators a run would otherwise have made first.
     static uint32_t GetDefaultSeedsDrawn();

@@ -288,7 +288,18 @@ void CReverb::SetSamplingRate(int rate) {
         m_nDiffuserDelay[m] = m_nAllpassDelay[m];
         m_fAllpassGain[m] = 0.6f + 0.05f * static_cast<float>(m_nOverSampleFactor - 1);
     }
+    // The lines' drifts restart at every reset, each drawing its first leg, and so at a new
+    // oversampling factor. A new host rate restarts them where their random sequences stand, so
+    // that a channel moved to a rate plays as one made at it.
+    const int host = m_pContext != nullptr ? m_pContext->GetSampleRate() : 0;
+    const bool hostMoved = m_bRateChosen && host != m_nHostRate;
+    uint32_t sequences[kLines];
+    for (int i = 0; i < kLines; ++i) sequences[i] = m_pDrifts[i].GetRandomState();
     Reset(true);
+    if (hostMoved)
+        for (int i = 0; i < kLines; ++i) m_pDrifts[i].SetRandomSeed(sequences[i]);
+    m_bRateChosen = true;
+    m_nHostRate = host;
 }
 
 void CReverb::ClearDelayMemory() {

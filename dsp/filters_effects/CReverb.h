@@ -250,6 +250,9 @@ private:
     bool MemoryIsSilent() const;
     // The rings and lines hold the zeros they were allocated with: nothing has written them yet.
     bool m_bUntouched = false;
+    // The reverb has had the rate it was made at, and the host's rate it last ran under.
+    bool m_bRateChosen = false;
+    int m_nHostRate = 0;
     bool m_bLinesEvenlyLaid = false;
     // Silent blocks whose drift steps are still to be taken (at most kMostCountedBlocks), and
     // what the last of them read.

@@ -1,10 +1,12 @@
 // The unit object: names, buses, limits and the parameter tree as the definitions give them, the tree's value blocks and the editor's parameter route.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
 #include "editor/EditorController.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
@@ -59,6 +61,31 @@ TEST_P(UnitKindTest, NamesBusesAndLimits) {
 INSTANTIATE_TEST_SUITE_P(Kinds, UnitKindTest,
                          ::testing::Values(KindCase{false, "Mirovel", "Dravo Audio:Mirovel"},
                                            KindCase{true, "Mirovel FX", "Dravo Audio:Mirovel FX"}));
+
+// A unit's channel goes with the unit, even with a program change it asked the worker for; the
+// other units' channels stay, in their order, and play on.
+TEST(AudioUnitObjectTest, ARemovedUnitTakesItsChannelWithIt) {
+    hosttest::PrepareProcess();
+    CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
+    ASSERT_NE(engine, nullptr);
+    const int before = engine->GetNumberOfChannels();
+    auto first = std::make_unique<StandInHost>();
+    auto second = std::make_unique<StandInHost>();
+    auto third = std::make_unique<StandInHost>();
+    ASSERT_EQ(engine->GetNumberOfChannels(), before + 3);
+    CMidiChannel* firsts = first->Unit().getSynth()->GetMidiChannel();
+    CMidiChannel* thirds = third->Unit().getSynth()->GetMidiChannel();
+    ASSERT_EQ(second->Call(64, {hosttest::Midi(0, 0xC0, 1, 0)}), noErr);
+    second.reset();
+    ASSERT_EQ(engine->GetNumberOfChannels(), before + 2);
+    EXPECT_EQ(engine->GetChannel(before), firsts);
+    EXPECT_EQ(engine->GetChannel(before + 1), thirds);
+    ASSERT_EQ(first->Render(22050, {512}, {hosttest::Midi(0, 0x90, 69, 100)}), noErr);
+    EXPECT_GT(hosttest::Rms(first->left, 4410, 22050), 0.01);
+    first.reset();
+    third.reset();
+    EXPECT_EQ(engine->GetNumberOfChannels(), before);
+}
 
 TEST(AudioUnitObjectTest, AFailingPlatformInitialiserGivesNoUnit) {
     hosttest::PrepareProcess();

@@ -56,10 +56,12 @@ protected:
         Start(12345u);
     }
 
-    // A fresh channel with the init patch, seeded and started for blocks of kBlock frames.
-    void Start(uint32_t seed) {
+    // A fresh channel with the init patch, seeded and started for blocks of kBlock frames; made
+    // at rate and then, when given, moved to another.
+    void Start(uint32_t seed, int rate = kRate, int movedTo = 0) {
         m_pChannel.reset();
-        m_pChannel = std::make_unique<CMidiChannel>(&Engine(), kRate, ePluginFormatAudioUnit);
+        m_pChannel = std::make_unique<CMidiChannel>(&Engine(), rate, ePluginFormatAudioUnit);
+        if (movedTo > 0) m_pChannel->SetPlaybackRate(movedTo, -1);
         Channel().SetRandomSeed(seed);
         int block = 0, sub = 0;
         m_pChannel->CalculateBufferSize(kBlock, &block, &sub);
@@ -474,6 +476,30 @@ TEST_F(ChannelRenderTest, RendersWithTheSameSeedAreBitIdentical) {
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "frame " << i;
     EXPECT_GT(Rms(first, 0, first.size()), 0.001);
+}
+
+// A channel at a rate sounds the same whether it was made at that rate or made at another and
+// moved to it (an instance made while the engine runs at another rate): the reverb's drifts
+// would show a restart drawn anew for the move.
+TEST_F(ChannelRenderTest, AChannelMadeAtARateSoundsAsOneMovedToIt) {
+    auto play = [this](int rate, int movedTo) {
+        Start(12345u, rate, movedTo);
+        SComplexMidiSynthLayerChunk& layer = LayerChunk();
+        layer.m_nEffectSlots[0] = CLayerEffectChain::eReverb * 128;
+        layer.m_Reverb.m_Mix.m_nValue = 12000;
+        layer.m_Reverb.m_Balance.m_nValue = 12000;
+        layer.m_Reverb.m_nModulationDepth = 16000;  // the drift moves the comb lines' delays
+        layer.m_Reverb.m_nModulationRate = 100 * 128;
+        // As a preset load does: the chosen effects get their memory.
+        Layer().GetEffectChain()->PrepareEffects();
+        Channel().SetEffectOrderingChanged();
+        return PlayA4(60, 10);
+    };
+    const std::vector<float> made = play(48000, 0);
+    const std::vector<float> moved = play(44100, 48000);
+    ASSERT_EQ(made.size(), moved.size());
+    for (size_t i = 0; i < made.size(); ++i) ASSERT_EQ(made[i], moved[i]) << "frame " << i;
+    EXPECT_GT(Rms(made, 0, made.size()), 0.001);
 }
 
 // The render call flushes numbers below the normal range while it runs and hands the host its

@@ -1,6 +1,7 @@
 // Several instances of the instrument in one host process: each its own channel, rendering on threads of their own, one removed while the other plays on.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,44 @@ TEST(DISABLED_LV2InstancesStep, Run) {
                static_cast<std::streamsize>(first->Left().size() * sizeof(float)));
 }
 
+// The first instance at 48 kHz (a sound with a reverb, which a rate change resets) renders on a
+// thread of its own; in the step "joined" a second instance at 48 kHz is made while it renders,
+// well inside its phrase.
+TEST(DISABLED_LV2InstanceMadeWhileAnotherRendersStep, Run) {
+    const char* step = lv2test::StepName();
+    const char* folder = lv2test::StepFolder();
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(folder, nullptr);
+    constexpr uint32_t kBlock = 256;
+    constexpr int kBlocks = 160;
+    CInstance first(kInstrumentURI, 48000.0);
+    ASSERT_NE(first.instance(), nullptr);
+    ASSERT_TRUE(lv2test::LoadPreset(first, kInstrumentURI, "Church Organ"));
+    std::atomic<bool> started{false}, made{false};
+    std::thread renderer([&] {
+        const std::vector<lv2test::SMidiEvent> notes = {Note(0, 0x90, 60, 100), Note(0, 0x90, 64, 100),
+                                                        Note(20000, 0x80, 60, 0), Note(20000, 0x80, 64, 0)};
+        for (int b = 0; b < kBlocks; ++b) {
+            // The second instance comes after the fourth block and before the last four.
+            if (b == 4) started.store(true);
+            if (b == kBlocks - 4)
+                while (!made.load()) std::this_thread::yield();
+            first.Render(kBlock, {kBlock}, notes);
+        }
+    });
+    while (!started.load()) std::this_thread::yield();
+    std::unique_ptr<CInstance> second;
+    if (std::string(step) == "joined") {
+        second = std::make_unique<CInstance>(kInstrumentURI, 48000.0);
+        EXPECT_NE(second->instance(), nullptr);
+    }
+    made.store(true);
+    renderer.join();
+    std::ofstream file(std::string(folder) + "/" + step + ".raw", std::ios::binary);
+    file.write(reinterpret_cast<const char*>(first.Left().data()),
+               static_cast<std::streamsize>(first.Left().size() * sizeof(float)));
+}
+
 std::string RenderStep(const std::string& step, const testsupport::TempFolder& folder) {
     EXPECT_EQ(lv2test::RunStep("LV2InstancesStep", step, folder.Path()), 0) << step;
     return testsupport::ReadTextFile(folder.File(step + ".raw"));
@@ -79,6 +118,23 @@ TEST(LV2InstancesTest, TwoInstancesRenderSideBySideAndTheFirstsBitsStayItsOwn) {
     const double after = lv2test::RmsDecibels(samples.data() + kPhrase, kPhrase);
     EXPECT_GT(before, -40.0);
     EXPECT_NEAR(after, before, 1.0);
+}
+
+// Making an instance moves no other instance's rate: the first's bits are the same whether or not
+// a second was made while it rendered (the ThreadSanitizer build sees the two threads).
+TEST(LV2InstancesTest, AnInstanceMadeWhileAnotherRendersLeavesItsRateAndBitsAlone) {
+    testsupport::TempFolder folder;
+    auto render = [&folder](const std::string& step) {
+        EXPECT_EQ(lv2test::RunStep("LV2InstanceMadeWhileAnotherRendersStep", step, folder.Path()), 0) << step;
+        return testsupport::ReadTextFile(folder.File(step + ".raw"));
+    };
+    const std::string alone = render("alone");
+    const std::string joined = render("joined");
+    ASSERT_EQ(alone.size(), 160u * 256u * sizeof(float));
+    std::vector<float> samples(alone.size() / sizeof(float));
+    std::memcpy(samples.data(), alone.data(), alone.size());
+    EXPECT_GT(lv2test::RmsDecibels(samples.data(), samples.size()), -40.0);
+    EXPECT_TRUE(alone == joined);
 }
 
 // The engine starts with the first instance and goes with the last; a later instance starts it
