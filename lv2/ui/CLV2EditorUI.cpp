@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/EditorController.h"
@@ -19,6 +20,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "ui/framework/UIEditorInterface.h"
+#include "ui/framework/UIInspectable.h"
 #include "ui/framework/UISkin.h"
 
 // Last: Xlib's macros would rename what the headers above declare.
@@ -109,9 +111,10 @@ bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit,
         return false;
     }
 
-    // The default skin's design size is what the UI asks the host for.
+    // The default skin's design size is what the UI asks the host for; a parent window that has a
+    // size of its own already (not a host's 1 by 1 placeholder) is filled.
     int width = m_nWidth, height = m_nHeight;
-    if (!m_pEditor->skins().empty()) {
+    if (!m_pEditor->skins().empty() && (attributes.width <= 1 || attributes.height <= 1)) {
         width = m_pEditor->skins().front()->width();
         height = m_pEditor->skins().front()->height();
     }
@@ -208,8 +211,8 @@ void CLV2EditorUI::CentreSkin() {
     UIView* top = m_pEditor->editor().getTopView();
     if (top == nullptr) return;
     CGRect frame = top->frame();
-    const CGPoint centred = CGPointMake(std::floor((m_nWidth - frame.size.width) / 2.0),
-                                        std::floor((m_nHeight - frame.size.height) / 2.0));
+    const CGPoint centred =
+        CGPointMake(std::floor((m_nWidth - frame.size.width) / 2.0), std::floor((m_nHeight - frame.size.height) / 2.0));
     if (frame.origin.x == centred.x && frame.origin.y == centred.y) return;
     frame.origin = centred;
     top->setFrame(frame);
@@ -257,4 +260,16 @@ float CLV2EditorUI::Scale() const { return m_pEditor->getScaleFactor(); }
 CGRect CLV2EditorUI::SkinFrame() const {
     UIView* top = m_pEditor->editor().getTopView();
     return top != nullptr ? top->frame() : CGRectZero;
+}
+
+bool CLV2EditorUI::ControlAt(CGPoint point, double& value, int& imageFrame) const {
+    for (UIView* view = m_pWindow->hitTest(point, nullptr); view != nullptr; view = view->superview()) {
+        const auto* inspectable = dynamic_cast<const UIInspectable*>(view);
+        const std::optional<double> shown = inspectable != nullptr ? inspectable->inspectedValue() : std::nullopt;
+        if (!shown) continue;
+        value = *shown;
+        imageFrame = inspectable->inspectedImageFrame().value_or(-1);
+        return true;
+    }
+    return false;
 }

@@ -32,6 +32,9 @@ struct SLV2EditorInspect {
     // Frames put on the window so far, and those of them drawn only in part.
     long (*frames)(LV2UI_Handle ui);
     long (*partialFrames)(LV2UI_Handle ui);
+    // The control under the point (window points): its value and the frame of its image strip it
+    // drew last (-1: none); false when no control is there.
+    bool (*controlAt)(LV2UI_Handle ui, double x, double y, double* value, int* imageFrame);
 };
 
 class CLV2EditorUI {
@@ -57,6 +60,7 @@ public:
     int SkinIndex() const;
     float Scale() const;
     CGRect SkinFrame() const;
+    bool ControlAt(CGPoint point, double& value, int& imageFrame) const;
     long Frames() const { return m_nFrames; }
     long PartialFrames() const { return m_nPartialFrames; }
 

@@ -46,6 +46,9 @@ const SLV2EditorInspect kInspect = {
     },
     [](LV2UI_Handle ui) { return UI(ui)->Frames(); },
     [](LV2UI_Handle ui) { return UI(ui)->PartialFrames(); },
+    [](LV2UI_Handle ui, double x, double y, double* value, int* imageFrame) {
+        return UI(ui)->ControlAt(CGPointMake(x, y), *value, *imageFrame);
+    },
 };
 
 const void* ExtensionData(const char* uri) {
