@@ -10,7 +10,7 @@ PKGS=(
   libtinyxml2-dev libzip-dev zlib1g-dev libcurl4-openssl-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev fontconfig fonts-liberation2 fonts-dejavu-core fonts-open-sans
   librtmidi-dev jackd2 libjack-jackd2-dev libasound2-dev librtaudio-dev ableton-link-dev libsdl2-dev libportal-dev dbus-daemon xvfb x11-apps
-  lv2-dev liblilv-dev lilv-utils jalv sordi
+  lv2-dev liblilv-dev lilv-utils jalv sordi libx11-dev libqt5x11extras5
   sysstat sox
 )
 missing=()
