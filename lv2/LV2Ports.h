@@ -17,6 +17,9 @@ constexpr const char* kEffectURI = "urn:dravo-audio:mirovel-fx";
 constexpr const char* kStateDataURI = "urn:dravo-audio:mirovel#data";
 constexpr const char* kPresetURIPrefix = "urn:dravo-audio:mirovel:preset:";
 constexpr const char* kBinaryName = "mirovel.so";
+// The editors of the two plug-ins, X11 UIs in the plug-ins' own module.
+constexpr const char* kInstrumentUIURI = "urn:dravo-audio:mirovel#ui";
+constexpr const char* kEffectUIURI = "urn:dravo-audio:mirovel-fx#ui";
 
 // The ports before the parameters. The effect has its two inputs after the instrument's ports.
 enum : uint32_t {

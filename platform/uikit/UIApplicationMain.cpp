@@ -13,7 +13,6 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/uikit/MediaClock.h"
-#include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
@@ -34,7 +33,8 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-UIApplicationLoop::UIApplicationLoop() : m_pWindow(std::make_shared<UIWindow>(platform::GetMainScreenBounds())) {}
+UIApplicationLoop::UIApplicationLoop()
+    : m_pWindow(std::make_shared<UIWindow>(platform::GetMainScreenBounds())), m_Frames(*m_pWindow) {}
 
 UIApplicationLoop::~UIApplicationLoop() { close(); }
 
@@ -68,7 +68,7 @@ bool UIApplicationLoop::open(const SApplicationOptions& options, std::string& er
     m_nPartialFrames = 0;
     m_nPasses = 0;
     // The first frame draws the whole window.
-    m_bDrawWhole = true;
+    m_Frames.setNeedsWhole();
     followWindowSize();
     return true;
 }
@@ -99,6 +99,7 @@ void UIApplicationLoop::followWindowSize() {
     const CSDLWindow::SSize s = m_Window.size();
     if (s.pointWidth <= 0 || s.pointHeight <= 0) return;
     m_dScale = s.pixelWidth > 0 ? static_cast<double>(s.pixelWidth) / s.pointWidth : 1.0;
+    m_Frames.setScale(m_dScale);
     platform::SetMainScreenBounds(s.pointWidth, s.pointHeight);
     // The screen's scale picks 1x or @2x pictures; the drawing keeps the window's own.
     UIScreen::mainScreen().setScale(m_dScale >= 1.5 ? 2.0 : 1.0);
@@ -134,22 +135,17 @@ void UIApplicationLoop::handleMouse(const SDL_Event& event) {
     // second touch.
     const Uint32 which = event.type == SDL_MOUSEMOTION ? event.motion.which : event.button.which;
     if (which == SDL_TOUCH_MOUSEID) return;
-    UIWindow& w = *m_pWindow;
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button != SDL_BUTTON_LEFT) return;
-            // A lift lost to another window must not keep the mouse's touch down for good.
-            if (w.isTouchDown(kMouseTouchId)) w.touchCancel(kMouseTouchId);
-            w.touchDown(kMouseTouchId, CGPointMake(event.button.x, event.button.y), EventTime(event.button.timestamp));
+            m_Frames.mouseDown(CGPointMake(event.button.x, event.button.y), EventTime(event.button.timestamp));
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button != SDL_BUTTON_LEFT) return;
-            w.touchUp(kMouseTouchId, CGPointMake(event.button.x, event.button.y), EventTime(event.button.timestamp));
+            m_Frames.mouseUp(CGPointMake(event.button.x, event.button.y), EventTime(event.button.timestamp));
             break;
         case SDL_MOUSEMOTION:
-            if (w.isTouchDown(kMouseTouchId))
-                w.touchMove(kMouseTouchId, CGPointMake(event.motion.x, event.motion.y),
-                            EventTime(event.motion.timestamp));
+            m_Frames.mouseMove(CGPointMake(event.motion.x, event.motion.y), EventTime(event.motion.timestamp));
             break;
         default: break;
     }
@@ -275,11 +271,12 @@ int UIApplicationLoop::run() {
     }
     const Clock::time_point start = Clock::now();
     Clock::time_point lastDraw = start - std::chrono::seconds(1);
-    bool& whole = m_bDrawWhole;
     while (!m_bQuitRequested) {
         ++m_nPasses;
         SDL_Event event;
-        while (!m_bQuitRequested && SDL_PollEvent(&event) != 0) whole |= handleEvent(event);
+        while (!m_bQuitRequested && SDL_PollEvent(&event) != 0) {
+            if (handleEvent(event)) m_Frames.setNeedsWhole();
+        }
         if (m_bQuitRequested) break;
         // Input that was due goes before the timers due since, as it happened before them.
         if (m_InputHook) m_InputHook();
@@ -293,17 +290,11 @@ int UIApplicationLoop::run() {
 
         // What changed since the last frame: views that moved, came or went, or views that
         // only ask for a redraw of themselves.
-        whole |= UIView::layoutGeneration() != m_nDrawnGeneration;
-        const CGRect bounds = m_pWindow->bounds();
-        const CGRect region =
-            whole ? bounds : CGRectIntersection(CGRectIntegral(m_pWindow->rectNeedingDisplay()), bounds);
-        bool due = whole || !CGRectIsEmpty(region);
+        bool due = m_Frames.isDue();
         if (due && SecondsSince(lastDraw) >= kBusyRedrawInterval) {
-            present(whole ? CGRectZero : region);
+            present();
             lastDraw = Clock::now();
-            whole = false;
             due = false;
-            m_nDrawnGeneration = UIView::layoutGeneration();
         }
         // Sleep until an event comes, the next frame may be drawn, or the clock has work.
         double sleep = kLongestSleep;
@@ -340,59 +331,24 @@ void UIApplicationLoop::wake() {
     SDL_PushEvent(&wake);
 }
 
-CGImageRef UIApplicationLoop::compose(CGRect region) {
-    const CGRect b = m_pWindow->bounds();
-    if (b.size.width < 1 || b.size.height < 1) return nullptr;
-    // One picture for the window's size, drawn over every frame: a new one each frame costs
-    // more in fresh pages than the drawing.
-    if (!m_pFrame || m_FrameSize.width != b.size.width || m_FrameSize.height != b.size.height ||
-        m_dFrameScale != m_dScale) {
-        std::unique_ptr<CGContext> made = CGBitmapContextCreate(b.size, m_dScale);
-        m_pFrame = made ? made->target() : nullptr;
-        m_FrameSize = b.size;
-        m_dFrameScale = m_dScale;
-        region = CGRectZero;
-        if (!m_pFrame) return nullptr;
-    }
-    const CGRect whole = CGRectMake(0, 0, b.size.width, b.size.height);
-    const CGRect area = CGRectIsEmpty(region) ? whole : region;
-    CGContext context(m_pFrame, m_dScale);
-    // Outside the area the picture keeps the frame before; inside it is drawn anew from the back.
-    CGContextClipToRect(&context, area);
-    CGContextSetRGBFillColor(&context, 0.0, 0.0, 0.0, 1.0);
-    CGContextFillRect(&context, area);
-    UIGraphicsPushContext(&context);
-    m_pWindow->drawViewHierarchyInRect(whole, true);
-    UIGraphicsPopContext();
-    return m_pFrame;
-}
-
-bool UIApplicationLoop::present(CGRect region) {
+bool UIApplicationLoop::present() {
     // Nothing to see: the next exposure redraws.
-    if ((SDL_GetWindowFlags(m_Window.sdlWindow()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return false;
-    const CGSize size = m_pWindow->bounds().size;
-    // Only over a picture of the window as it is may a part be drawn.
-    const bool partial = !CGRectIsEmpty(region) && m_pFrame && m_FrameSize.width == size.width &&
-                         m_FrameSize.height == size.height && m_dFrameScale == m_dScale;
-    // The region on whole pixels, so that its edges take nothing of the frame before.
-    const CGRect pixels = CGRectIntegral(CGRectMake(region.origin.x * m_dScale, region.origin.y * m_dScale,
-                                                    region.size.width * m_dScale, region.size.height * m_dScale));
-    const CGRect area = CGRectMake(pixels.origin.x / m_dScale, pixels.origin.y / m_dScale, pixels.size.width / m_dScale,
-                                   pixels.size.height / m_dScale);
-    CGImageRef image = compose(partial ? area : CGRectZero);
-    if (!image) return false;
-    const bool shown =
-        partial ? m_Window.present(image, static_cast<int>(pixels.origin.x), static_cast<int>(pixels.origin.y),
-                                   static_cast<int>(pixels.size.width), static_cast<int>(pixels.size.height))
-                : m_Window.present(image);
+    if ((SDL_GetWindowFlags(m_Window.sdlWindow()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
+        m_Frames.skipDue();
+        return false;
+    }
+    CWindowFrames::SFrame frame;
+    if (!m_Frames.draw(frame)) return false;
+    const bool shown = frame.partial ? m_Window.present(frame.image, frame.x, frame.y, frame.width, frame.height)
+                                     : m_Window.present(frame.image);
     if (!shown) return false;
     ++m_nPresentedFrames;
-    if (partial) ++m_nPartialFrames;
-    m_LastDrawnRegion = partial ? area : CGRectMake(0, 0, size.width, size.height);
+    if (frame.partial) ++m_nPartialFrames;
+    m_LastDrawnRegion = frame.area;
     return true;
 }
 
 bool UIApplicationLoop::snapshot(const std::string& pngPath) {
-    CGImageRef image = compose();
+    CGImageRef image = m_Frames.compose();
     return image && CGImageWritePNGFile(image, pngPath);
 }

@@ -15,6 +15,7 @@
 #include "platform/coregraphics/CGGeometryHelpers.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/uikit/CSDLWindow.h"
+#include "platform/uikit/CWindowFrames.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -38,7 +39,7 @@ struct SApplicationOptions {
 class UIApplicationLoop {
 public:
     // The touch id of the mouse; fingers of a touch screen take 1 and up.
-    static constexpr int kMouseTouchId = 0;
+    static constexpr int kMouseTouchId = CWindowFrames::kMouseTouchId;
 
     UIApplicationLoop();
     ~UIApplicationLoop();
@@ -111,20 +112,16 @@ private:
     void followWindowSize();
     // SDL's text input runs while a text field or text view is the first responder.
     void followFirstResponder();
-    // The view tree drawn at the window's pixel size and scale, within the region (in points;
-    // empty: the whole window) over the picture of the frame before.
-    CGImageRef compose(CGRect region = CGRectZero);
-    bool present(CGRect region);
+    // What is due drawn and put on the window.
+    bool present();
     void close();
 
     CSDLWindow m_Window;
     std::shared_ptr<UIWindow> m_pWindow;
     std::weak_ptr<UIView> m_pRootView;
     double m_dScale = 1.0;
-    // The composed window, kept from frame to frame while its size and scale stay.
-    CGImageRef m_pFrame;
-    CGSize m_FrameSize{};
-    double m_dFrameScale = 0.0;
+    // The composed window and what changed since it was shown.
+    CWindowFrames m_Frames;
     SApplicationOptions m_Options;
     std::function<void()> m_PassHook;
     std::function<void()> m_InputHook;
@@ -139,9 +136,6 @@ private:
     std::map<std::pair<int64_t, int64_t>, int> m_Fingers;
     long m_nPresentedFrames = 0;
     long m_nPartialFrames = 0;
-    // The next frame draws the whole window; the views' layout count that the last one drew.
-    bool m_bDrawWhole = true;
-    uint64_t m_nDrawnGeneration = 0;
     long m_nPasses = 0;
     CGRect m_LastDrawnRegion{};
 };

@@ -1,4 +1,4 @@
-// The instrument in jalv on a JACK server of the test's own: a JACK MIDI client of the test sends a note and records what the plug-in plays.
+// The instrument in jalv on a JACK server of the test's own: a JACK MIDI client of the test sends a note and records what the plug-in plays; jalv's GTK build opens its editor on an X server of the test's own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -11,9 +11,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "tests/lv2/LilvHost.h"
@@ -21,6 +26,7 @@
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XvfbServer.h"
 
 extern char** environ;
 
@@ -59,8 +65,10 @@ struct SKeyboard {
     }
 };
 
-// jalv with its commands' input held open by the test (it ends when that input ends).
-pid_t StartJalv(const std::vector<std::string>& environment, int& input) {
+// A jalv (the console's or a toolkit's) with its commands' input held open by the test (it ends when
+// that input ends).
+pid_t StartJalv(const std::vector<std::string>& environment, int& input, const std::string& program = "jalv",
+                const std::string& client = "mirovel-lv2-test") {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return -1;
     posix_spawn_file_actions_t actions;
@@ -69,14 +77,14 @@ pid_t StartJalv(const std::vector<std::string>& environment, int& input) {
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::vector<std::string> args = {"jalv", "-n", "mirovel-lv2-test", "-x", lv2test::kInstrumentURI};
+    const std::vector<std::string> args = {program, "-n", client, "-x", lv2test::kInstrumentURI};
     std::vector<char*> argv, envp;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, "jalv", &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[0]);
     input = pipeEnds[1];
@@ -137,6 +145,64 @@ TEST(LV2JackTest, JalvPlaysTheNoteAJackMidiClientSends) {
     const size_t quiet = keyboard.beforeFrames.load();
     EXPECT_LT(lv2test::RmsDecibels(keyboard.before.data() + quiet / 2, quiet / 2), -90.0);
     EXPECT_GT(lv2test::RmsDecibels(keyboard.after.data(), 48000), -40.0);
+}
+
+// The distinct colours of an xwd dump of 24 or 32 bits a pixel (0 when it does not read).
+size_t XwdColours(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.size() < 100) return 0;
+    const auto field = [&data](size_t i) {
+        const auto* b = reinterpret_cast<const unsigned char*>(data.data()) + 4 * i;
+        return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+    };
+    const uint32_t headerSize = field(0), width = field(4), height = field(5), bitsPerPixel = field(11),
+                   bytesPerLine = field(12), colours = field(19);
+    const size_t start = size_t(headerSize) + size_t(colours) * 12;
+    const size_t step = bitsPerPixel / 8;
+    if ((step != 3 && step != 4) || start + size_t(bytesPerLine) * height > data.size()) return 0;
+    std::unordered_set<uint32_t> seen;
+    for (uint32_t y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const unsigned char*>(data.data()) + start + size_t(y) * bytesPerLine;
+        for (uint32_t x = 0; x < width; ++x) {
+            const unsigned char* p = row + size_t(x) * step;
+            seen.insert(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16));
+        }
+    }
+    return seen.size();
+}
+
+TEST(LV2JackTest, JalvGtkShowsTheEditorsArtInItsWindow) {
+    if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "the module needs the sanitizer's runtime, which jalv lacks";
+    if (std::system("command -v jalv.gtk3 xwd >/dev/null 2>&1") != 0 || !testsupport::XvfbServer::Installed())
+        GTEST_SKIP() << "jalv.gtk3, xwd or Xvfb is not installed";
+    testsupport::TempFolder folder;
+    testsupport::XvfbServer x(folder, 1280, 1024);
+    ASSERT_FALSE(x.Display().empty()) << "the test's X server did not start";
+    testsupport::DummyJackServer server("mirovel-lv2-jalv-ui", 48000, 256);
+    if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
+    const std::vector<std::string> environment = testsupport::EnvironmentWith(
+        {"LV2_PATH=" + testpaths::BuildDir() + "/lv2", "MIROVEL_LIBRARY_DIR=" + folder.File("Library"),
+         "MIROVEL_APP_GROUP_DIR=" + folder.File("AppGroup"), "MIROVEL_DOCUMENTS_DIR=" + folder.File("Documents"),
+         "MIROVEL_CACHES_DIR=" + folder.File("Caches"), "MIROVEL_TMP_DIR=" + folder.File("tmp"),
+         "DISPLAY=" + x.Display(), "MIROVEL_DEVICE_MODEL=iPad"});
+    int input = -1;
+    const pid_t jalv = StartJalv(environment, input, "jalv.gtk3", "mirovel-lv2-ui-test");
+    ASSERT_GT(jalv, 0);
+    // An empty screen and jalv's own window have a few dozen colours; the editor's art hundreds.
+    const std::string dump = folder.File("screen.xwd");
+    const std::string command = "xwd -root -silent -display " + x.Display() + " > '" + dump + "'";
+    size_t colours = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (colours < 300 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if (std::system(command.c_str()) == 0) colours = XwdColours(dump);
+    }
+    close(input);
+    kill(jalv, SIGTERM);
+    int status = 0;
+    waitpid(jalv, &status, 0);
+    EXPECT_GE(colours, 300u) << "the screen shows no editor";
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ const char* const kPrefixes =
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
@@ -201,9 +202,18 @@ int main(int argc, char** argv) {
     std::ostringstream manifest, presets;
     manifest << kPrefixes;
     presets << kPrefixes;
-    for (const char* uri : {lv2ports::kInstrumentURI, lv2ports::kEffectURI})
-        manifest << "<" << uri << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << lv2ports::kBinaryName
-                 << "> ;\n\trdfs:seeAlso <mirovel.ttl> .\n\n";
+    for (const bool effect : {false, true}) {
+        const char* ui = effect ? lv2ports::kEffectUIURI : lv2ports::kInstrumentUIURI;
+        manifest << "<" << (effect ? lv2ports::kEffectURI : lv2ports::kInstrumentURI)
+                 << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << lv2ports::kBinaryName
+                 << "> ;\n\trdfs:seeAlso <mirovel.ttl> ;\n\tui:ui <" << ui << "> .\n\n";
+        // The editor reaches the instance in the same process and runs from the host's idle calls
+        // inside the window the host gives it.
+        manifest << "<" << ui << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << lv2ports::kBinaryName << "> ;\n"
+                 << "\tlv2:requiredFeature ui:idleInterface, ui:parent, "
+                    "<http://lv2plug.in/ns/ext/instance-access> ;\n"
+                 << "\tlv2:optionalFeature ui:resize ;\n\tlv2:extensionData ui:idleInterface, ui:resize .\n\n";
+    }
     // Each sound once, in the bank of the first main category it is listed under.
     std::set<std::string> written;
     int number = 0;

@@ -1,0 +1,275 @@
+// The plug-ins' editor in the host's window: the unit's own editor controller in an X window inside
+// the host's, driven from the host's idle calls on the host's UI thread.
+#include "lv2/ui/CLV2EditorUI.h"
+
+#include <lv2/instance-access/instance-access.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "audiounit/MirovelAUv3AudioUnit.h"
+#include "editor/EditorController.h"
+#include "lv2/CLV2Plugin.h"
+#include "lv2/LV2Ports.h"
+#include "platform/audiotoolbox/AUParameterTree.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
+#include "ui/framework/UIEditorInterface.h"
+#include "ui/framework/UIInspectable.h"
+#include "ui/framework/UISkin.h"
+
+// Last: Xlib's macros would rename what the headers above declare.
+#include <X11/Xlib.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+namespace {
+
+const void* Feature(const LV2_Feature* const* features, const char* uri) {
+    for (int i = 0; features != nullptr && features[i] != nullptr; ++i) {
+        if (std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CLV2EditorUI* CLV2EditorUI::Instantiate(bool effect, LV2UI_Write_Function write, LV2UI_Controller controller,
+                                        LV2UI_Widget* widget, const LV2_Feature* const* features) {
+    auto* plugin = static_cast<CLV2Plugin*>(const_cast<void*>(Feature(features, LV2_INSTANCE_ACCESS_URI)));
+    const void* parent = Feature(features, LV2_UI__parent);
+    std::string error;
+    if (plugin == nullptr)
+        error = "the host gives no access to the plug-in's instance";
+    else if (parent == nullptr)
+        error = "the host gives no parent window";
+    if (!error.empty()) {
+        std::fprintf(stderr, "Mirovel's editor: %s\n", error.c_str());
+        return nullptr;
+    }
+    std::unique_ptr<CLV2EditorUI> ui(new CLV2EditorUI());
+    ui->m_Write = write;
+    ui->m_Controller = controller;
+    ui->m_pHostResize = static_cast<const LV2UI_Resize*>(Feature(features, LV2_UI__resize));
+    if (!ui->Open(effect, plugin->GetUnit().shared_from_this(), reinterpret_cast<Window>(parent), error)) {
+        std::fprintf(stderr, "Mirovel's editor: %s\n", error.c_str());
+        return nullptr;
+    }
+    *widget = reinterpret_cast<LV2UI_Widget>(ui->m_Window);
+    return ui.release();
+}
+
+bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit, unsigned long parent,
+                        std::string& error) {
+    m_pDisplay = XOpenDisplay(nullptr);
+    if (m_pDisplay == nullptr) {
+        error = "cannot open the X display";
+        return false;
+    }
+    m_Parent = parent;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(m_pDisplay, parent, &attributes) == 0) {
+        error = "the parent window cannot be read";
+        return false;
+    }
+    m_pUnit = std::move(unit);
+    m_nFirstParameterPort = lv2ports::FirstParameterPort(effect);
+    if (const std::shared_ptr<AUParameterTree> tree = m_pUnit->parameterTree()) {
+        m_Parameters = lv2ports::ParametersInPortOrder(*tree);
+        // What the editor sets goes to the host's port; what the host sets (PortEvent) is told
+        // with this token as its originator and does not come back.
+        m_nObserver = tree->tokenByAddingParameterObserver([this](AUParameterAddress address, AUValue value) {
+            for (size_t i = 0; i < m_Parameters.size(); ++i) {
+                if (m_Parameters[i]->address() != address) continue;
+                const float v = value;
+                m_Write(m_Controller, m_nFirstParameterPort + static_cast<uint32_t>(i), sizeof(float), 0, &v);
+                return;
+            }
+        });
+    }
+
+    // The view tree: the editor controller's view fills a window of the host's size; the
+    // controller takes the unit once its view is loaded and sized, as a host does it.
+    m_nWidth = attributes.width > 1 ? attributes.width : 1;
+    m_nHeight = attributes.height > 1 ? attributes.height : 1;
+    m_pWindow = std::make_shared<UIWindow>(CGRectMake(0, 0, m_nWidth, m_nHeight));
+    m_pWindow->setBackgroundColor(UIColor::blackColor());
+    m_pFrames = std::make_unique<CWindowFrames>(*m_pWindow);
+    m_pEditor = MakeEditorController();
+    const UIViewPtr& view = m_pEditor->viewController().view();
+    view->setFrame(m_pWindow->bounds());
+    m_pWindow->addSubview(view);
+    m_pEditor->setAudioUnit(m_pUnit);
+    DispatchQueue::main().drain();
+    if (m_pEditor->getCurrentSkin() == nullptr) {
+        error = "the editor built no skin";
+        return false;
+    }
+
+    // The default skin's design size is what the UI asks the host for; a parent window that has a
+    // size of its own already (not a host's 1 by 1 placeholder) is filled.
+    int width = m_nWidth, height = m_nHeight;
+    if (!m_pEditor->skins().empty() && (attributes.width <= 1 || attributes.height <= 1)) {
+        width = m_pEditor->skins().front()->width();
+        height = m_pEditor->skins().front()->height();
+    }
+    XSetWindowAttributes set{};
+    set.background_pixel = BlackPixel(m_pDisplay, DefaultScreen(m_pDisplay));
+    set.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask;
+    m_Window = XCreateWindow(m_pDisplay, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                             attributes.depth, InputOutput, attributes.visual, CWBackPixel | CWEventMask, &set);
+    m_pVisual = attributes.visual;
+    // The host's window size is followed: the UI's window fills it.
+    XSelectInput(m_pDisplay, parent, StructureNotifyMask);
+    XMapWindow(m_pDisplay, m_Window);
+    if (m_pHostResize != nullptr) m_pHostResize->ui_resize(m_pHostResize->handle, width, height);
+    FollowSize(width, height);
+    XFlush(m_pDisplay);
+    return true;
+}
+
+CLV2EditorUI::~CLV2EditorUI() {
+    if (m_nObserver != 0 && m_pUnit) {
+        if (const std::shared_ptr<AUParameterTree> tree = m_pUnit->parameterTree())
+            tree->removeParameterObserver(m_nObserver);
+    }
+    // The editor goes first: its views and timers, then what it drew into.
+    if (m_pWindow) m_pWindow->cancelAllTouches();
+    m_pEditor.reset();
+    m_pFrames.reset();
+    m_pWindow.reset();
+    if (m_pSurface != nullptr) cairo_surface_destroy(m_pSurface);
+    if (m_pDisplay != nullptr) {
+        if (m_Window != 0) XDestroyWindow(m_pDisplay, m_Window);
+        XCloseDisplay(m_pDisplay);
+    }
+}
+
+void CLV2EditorUI::FollowSize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    if (width != m_nWidth || height != m_nHeight) {
+        m_nWidth = width;
+        m_nHeight = height;
+        const CGRect bounds = CGRectMake(0, 0, width, height);
+        m_pWindow->setFrame(bounds);
+        m_pEditor->viewController().view()->setFrame(bounds);
+    }
+    if (m_pSurface == nullptr)
+        m_pSurface = cairo_xlib_surface_create(m_pDisplay, m_Window, static_cast<Visual*>(m_pVisual), width, height);
+    else
+        cairo_xlib_surface_set_size(m_pSurface, width, height);
+    m_pFrames->setNeedsWhole();
+}
+
+int CLV2EditorUI::Resize(int width, int height) {
+    XResizeWindow(m_pDisplay, m_Window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    FollowSize(width, height);
+    return 0;
+}
+
+void CLV2EditorUI::HandleEvent(const _XEvent& event) {
+    const double now = CACurrentMediaTime();
+    switch (event.type) {
+        case Expose: m_pFrames->setNeedsWhole(); break;
+        case ConfigureNotify:
+            if (event.xconfigure.window == m_Parent) {
+                XResizeWindow(m_pDisplay, m_Window, static_cast<unsigned>(event.xconfigure.width),
+                              static_cast<unsigned>(event.xconfigure.height));
+            } else if (event.xconfigure.window == m_Window) {
+                FollowSize(event.xconfigure.width, event.xconfigure.height);
+            }
+            break;
+        case ButtonPress:
+            if (event.xbutton.button == Button1)
+                m_pFrames->mouseDown(CGPointMake(event.xbutton.x, event.xbutton.y), now);
+            break;
+        case ButtonRelease:
+            if (event.xbutton.button == Button1) m_pFrames->mouseUp(CGPointMake(event.xbutton.x, event.xbutton.y), now);
+            break;
+        case MotionNotify: m_pFrames->mouseMove(CGPointMake(event.xmotion.x, event.xmotion.y), now); break;
+        default: break;
+    }
+}
+
+void CLV2EditorUI::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    if (format != 0 || size != sizeof(float) || port < m_nFirstParameterPort) return;
+    const size_t index = port - m_nFirstParameterPort;
+    if (index >= m_Parameters.size()) return;
+    float value;
+    std::memcpy(&value, buffer, sizeof value);
+    AUParameter& parameter = *m_Parameters[index];
+    // The unit's preset tells the editor, which shows it at its next tick.
+    if (parameter.value() != value) parameter.setValue(value, m_nObserver);
+}
+
+void CLV2EditorUI::CentreSkin() {
+    UIView* top = m_pEditor->editor().getTopView();
+    if (top == nullptr) return;
+    CGRect frame = top->frame();
+    const CGPoint centred =
+        CGPointMake(std::floor((m_nWidth - frame.size.width) / 2.0), std::floor((m_nHeight - frame.size.height) / 2.0));
+    if (frame.origin.x == centred.x && frame.origin.y == centred.y) return;
+    frame.origin = centred;
+    top->setFrame(frame);
+}
+
+int CLV2EditorUI::Idle() {
+    while (XPending(m_pDisplay) > 0) {
+        XEvent event;
+        XNextEvent(m_pDisplay, &event);
+        HandleEvent(event);
+    }
+    platform::MediaClock::shared().runDue();
+    DispatchQueue::main().drain();
+    CentreSkin();
+    if (m_pFrames->isDue()) Present();
+    return 0;
+}
+
+void CLV2EditorUI::Present() {
+    CWindowFrames::SFrame frame;
+    if (!m_pFrames->draw(frame) || m_pSurface == nullptr) return;
+    cairo_surface_t* picture = frame.image->surface();
+    cairo_surface_flush(picture);
+    cairo_t* cr = cairo_create(m_pSurface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_rectangle(cr, frame.x, frame.y, frame.width, frame.height);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(m_pSurface);
+    XFlush(m_pDisplay);
+    ++m_nFrames;
+    if (frame.partial) ++m_nPartialFrames;
+}
+
+std::string CLV2EditorUI::SkinName() const {
+    const UISkin* skin = m_pEditor->getCurrentSkin();
+    return skin != nullptr ? skin->name() : std::string();
+}
+
+int CLV2EditorUI::SkinIndex() const { return m_pEditor->getCurrentSkinIndex(); }
+
+float CLV2EditorUI::Scale() const { return m_pEditor->getScaleFactor(); }
+
+CGRect CLV2EditorUI::SkinFrame() const {
+    UIView* top = m_pEditor->editor().getTopView();
+    return top != nullptr ? top->frame() : CGRectZero;
+}
+
+bool CLV2EditorUI::ControlAt(CGPoint point, double& value, int& imageFrame) const {
+    for (UIView* view = m_pWindow->hitTest(point, nullptr); view != nullptr; view = view->superview()) {
+        const auto* inspectable = dynamic_cast<const UIInspectable*>(view);
+        const std::optional<double> shown = inspectable != nullptr ? inspectable->inspectedValue() : std::nullopt;
+        if (!shown) continue;
+        value = *shown;
+        imageFrame = inspectable->inspectedImageFrame().value_or(-1);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,95 @@
+// The plug-ins' editor in the host's window: the unit's own editor controller over the unit of the
+// plug-in instance it opens for (same process), in an X window inside the one the host hands it,
+// driven from the host's idle calls on the host's UI thread.
+#pragma once
+
+#include <lv2/ui/ui.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audiotoolbox/AUParameter.h"
+#include "platform/uikit/CWindowFrames.h"
+
+class AUParameter;
+class IEditorController;
+class MirovelAUv3AudioUnit;
+class UIWindow;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _XDisplay Display;
+union _XEvent;
+
+// What the UI answers a test about the skin it shows (the extension data of kInspectURI).
+struct SLV2EditorInspect {
+    // The skin's name, its index in the editor's list and its scale; the top view's frame in the
+    // window's points.
+    const char* (*skinName)(LV2UI_Handle ui);
+    int (*skinIndex)(LV2UI_Handle ui);
+    float (*scale)(LV2UI_Handle ui);
+    void (*skinFrame)(LV2UI_Handle ui, double frame[4]);
+    // Frames put on the window so far, and those of them drawn only in part.
+    long (*frames)(LV2UI_Handle ui);
+    long (*partialFrames)(LV2UI_Handle ui);
+    // The control under the point (window points): its value and the frame of its image strip it
+    // drew last (-1: none); false when no control is there.
+    bool (*controlAt)(LV2UI_Handle ui, double x, double y, double* value, int* imageFrame);
+};
+
+class CLV2EditorUI {
+public:
+    static constexpr const char* kInspectURI = "urn:dravo-audio:mirovel#ui-inspect";
+
+    // Null, with the reason on stderr, without the plug-in's instance, a parent window or a
+    // display.
+    static CLV2EditorUI* Instantiate(bool effect, LV2UI_Write_Function write, LV2UI_Controller controller,
+                                     LV2UI_Widget* widget, const LV2_Feature* const* features);
+    ~CLV2EditorUI();
+    CLV2EditorUI(const CLV2EditorUI&) = delete;
+    CLV2EditorUI& operator=(const CLV2EditorUI&) = delete;
+
+    void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
+    // One pass: the window's events, the clock's due timers, the main queue, then what changed
+    // drawn. 0 while open.
+    int Idle();
+    // The host gives the window this size.
+    int Resize(int width, int height);
+
+    std::string SkinName() const;
+    int SkinIndex() const;
+    float Scale() const;
+    CGRect SkinFrame() const;
+    bool ControlAt(CGPoint point, double& value, int& imageFrame) const;
+    long Frames() const { return m_nFrames; }
+    long PartialFrames() const { return m_nPartialFrames; }
+
+private:
+    CLV2EditorUI() = default;
+    bool Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit, unsigned long parent, std::string& error);
+    void HandleEvent(const _XEvent& event);
+    void FollowSize(int width, int height);
+    // The skin the layout chose, centred in the window.
+    void CentreSkin();
+    void Present();
+
+    LV2UI_Write_Function m_Write = nullptr;
+    LV2UI_Controller m_Controller = nullptr;
+    const LV2UI_Resize* m_pHostResize = nullptr;
+    std::shared_ptr<MirovelAUv3AudioUnit> m_pUnit;
+    std::unique_ptr<IEditorController> m_pEditor;
+    std::shared_ptr<UIWindow> m_pWindow;
+    std::unique_ptr<CWindowFrames> m_pFrames;
+    // The parameters by port, from the first parameter port on.
+    uint32_t m_nFirstParameterPort = 0;
+    std::vector<std::shared_ptr<AUParameter>> m_Parameters;
+    AUParameterObserverToken m_nObserver = 0;
+    Display* m_pDisplay = nullptr;
+    // The host's window and the editor's inside it (X ids).
+    unsigned long m_Parent = 0;
+    unsigned long m_Window = 0;
+    void* m_pVisual = nullptr;
+    cairo_surface_t* m_pSurface = nullptr;
+    int m_nWidth = 0, m_nHeight = 0;
+    long m_nFrames = 0, m_nPartialFrames = 0;
+};

@@ -1,0 +1,70 @@
+// The bundle's UI entry point: the editor of the instrument and of the music effect. It lives in
+// the plug-ins' own module, so that the editor and the instance it reaches share the process's
+// engine, queues and clock.
+#include <lv2/ui/ui.h>
+
+#include <cstring>
+
+#include "lv2/LV2Ports.h"
+#include "lv2/ui/CLV2EditorUI.h"
+
+namespace {
+
+CLV2EditorUI* UI(LV2UI_Handle handle) { return static_cast<CLV2EditorUI*>(handle); }
+
+template <bool Effect>
+LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+    return CLV2EditorUI::Instantiate(Effect, write, controller, widget, features);
+}
+
+void Cleanup(LV2UI_Handle handle) { delete UI(handle); }
+
+void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    UI(handle)->PortEvent(port, size, format, buffer);
+}
+
+int Idle(LV2UI_Handle handle) { return UI(handle)->Idle(); }
+int Resize(LV2UI_Feature_Handle handle, int width, int height) { return UI(handle)->Resize(width, height); }
+
+const LV2UI_Idle_Interface kIdle = {Idle};
+const LV2UI_Resize kResize = {nullptr, Resize};
+const SLV2EditorInspect kInspect = {
+    [](LV2UI_Handle ui) {
+        static thread_local std::string name;
+        name = UI(ui)->SkinName();
+        return name.c_str();
+    },
+    [](LV2UI_Handle ui) { return UI(ui)->SkinIndex(); },
+    [](LV2UI_Handle ui) { return UI(ui)->Scale(); },
+    [](LV2UI_Handle ui, double frame[4]) {
+        const CGRect f = UI(ui)->SkinFrame();
+        frame[0] = f.origin.x;
+        frame[1] = f.origin.y;
+        frame[2] = f.size.width;
+        frame[3] = f.size.height;
+    },
+    [](LV2UI_Handle ui) { return UI(ui)->Frames(); },
+    [](LV2UI_Handle ui) { return UI(ui)->PartialFrames(); },
+    [](LV2UI_Handle ui, double x, double y, double* value, int* imageFrame) {
+        return UI(ui)->ControlAt(CGPointMake(x, y), *value, *imageFrame);
+    },
+};
+
+const void* ExtensionData(const char* uri) {
+    if (std::strcmp(uri, LV2_UI__idleInterface) == 0) return &kIdle;
+    if (std::strcmp(uri, LV2_UI__resize) == 0) return &kResize;
+    if (std::strcmp(uri, CLV2EditorUI::kInspectURI) == 0) return &kInspect;
+    return nullptr;
+}
+
+const LV2UI_Descriptor kDescriptors[2] = {
+    {lv2ports::kInstrumentUIURI, Instantiate<false>, Cleanup, PortEvent, ExtensionData},
+    {lv2ports::kEffectUIURI, Instantiate<true>, Cleanup, PortEvent, ExtensionData},
+};
+
+}  // namespace
+
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+    return index < 2 ? &kDescriptors[index] : nullptr;
+}

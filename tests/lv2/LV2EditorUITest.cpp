@@ -1,0 +1,285 @@
+// The plug-ins' editor as a host opens it: the bundle's X11 UI over a lilv instance, in a parent
+// window of the test's own on an X server of the test's own; the skin it picks for the window's
+// size, the host's resize followed, a knob's drag written to the host's port and the host's port
+// event shown.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lv2/ui/CLV2EditorUI.h"
+#include "support/XvfbServer.h"
+#include "tests/lv2/LilvHost.h"
+
+// Last: Xlib's macros would rename what the headers above declare.
+#include <X11/Xlib.h>
+
+namespace {
+
+using lv2test::CInstance;
+
+struct SWrite {
+    uint32_t port = 0;
+    float value = 0.0f;
+};
+
+// A host of the UI: its X server, its window, the instance and what the UI asked of it.
+class EditorHost {
+public:
+    EditorHost() : m_Server(m_Folder, 1600, 1200) {
+        if (m_Server.Display().empty()) return;
+        setenv("DISPLAY", m_Server.Display().c_str(), 1);
+        m_pDisplay = XOpenDisplay(m_Server.Display().c_str());
+    }
+    ~EditorHost() {
+        Close();
+        if (m_pDisplay != nullptr) {
+            if (m_Parent != 0) XDestroyWindow(m_pDisplay, m_Parent);
+            XCloseDisplay(m_pDisplay);
+        }
+        m_Server.Stop();
+    }
+
+    bool Ready() const { return m_pDisplay != nullptr; }
+
+    // Opens the instrument's editor in a parent window of the size (the device family by its
+    // model); false when the UI refuses.
+    bool Open(const char* deviceModel, int width, int height) {
+        setenv("MIROVEL_DEVICE_MODEL", deviceModel, 1);
+        m_pInstance = std::make_unique<CInstance>(lv2test::kInstrumentURI, 48000);
+        if (m_pInstance->instance() == nullptr) return false;
+        m_Parent = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, static_cast<unsigned>(width),
+                                       static_cast<unsigned>(height), 0, 0, 0);
+        XMapWindow(m_pDisplay, m_Parent);
+        XSync(m_pDisplay, False);
+        const LilvPlugin* plugin = lv2test::Plugin(lv2test::kInstrumentURI);
+        LilvUIs* uis = lilv_plugin_get_uis(plugin);
+        std::string binary;
+        LILV_FOREACH(uis, i, uis) {
+            const LilvUI* ui = lilv_uis_get(uis, i);
+            if (std::strcmp(lilv_node_as_uri(lilv_ui_get_uri(ui)), "urn:dravo-audio:mirovel#ui") != 0) continue;
+            char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+            binary = path;
+            lilv_free(path);
+        }
+        lilv_uis_free(uis);
+        if (binary.empty()) return false;
+        m_pModule = dlopen(binary.c_str(), RTLD_NOW);
+        if (m_pModule == nullptr) return false;
+        auto function = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(m_pModule, "lv2ui_descriptor"));
+        for (uint32_t i = 0; function != nullptr && (m_pDescriptor = function(i)) != nullptr; ++i) {
+            if (std::strcmp(m_pDescriptor->URI, "urn:dravo-audio:mirovel#ui") == 0) break;
+        }
+        if (m_pDescriptor == nullptr) return false;
+        m_Resize = LV2UI_Resize{this, [](LV2UI_Feature_Handle self, int w, int h) {
+                                    static_cast<EditorHost*>(self)->m_Asked.push_back({w, h});
+                                    return 0;
+                                }};
+        const LV2_Feature map = {LV2_URID__map, lv2test::UridMap()};
+        const LV2_Feature access = {LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(m_pInstance->instance())};
+        const LV2_Feature parent = {LV2_UI__parent, reinterpret_cast<void*>(m_Parent)};
+        const LV2_Feature resize = {LV2_UI__resize, &m_Resize};
+        const LV2_Feature* features[] = {&map, &access, &parent, &resize, nullptr};
+        LV2UI_Widget widget = nullptr;
+        m_UI = m_pDescriptor->instantiate(
+            m_pDescriptor, lv2test::kInstrumentURI, "",
+            [](LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+                if (format != 0 || size != sizeof(float)) return;
+                SWrite write;
+                write.port = port;
+                std::memcpy(&write.value, buffer, sizeof(float));
+                static_cast<EditorHost*>(self)->m_Writes.push_back(write);
+            },
+            this, &widget, features);
+        if (m_UI == nullptr) return false;
+        m_Child = reinterpret_cast<Window>(widget);
+        m_pIdle = static_cast<const LV2UI_Idle_Interface*>(m_pDescriptor->extension_data(LV2_UI__idleInterface));
+        m_pInspect = static_cast<const SLV2EditorInspect*>(m_pDescriptor->extension_data(CLV2EditorUI::kInspectURI));
+        return m_pIdle != nullptr && m_pInspect != nullptr;
+    }
+
+    void Close() {
+        if (m_UI != nullptr) m_pDescriptor->cleanup(m_UI);
+        m_UI = nullptr;
+        m_pInstance.reset();
+        if (m_Parent != 0 && m_pDisplay != nullptr) XDestroyWindow(m_pDisplay, m_Parent);
+        m_Parent = 0;
+        m_Asked.clear();
+        m_Writes.clear();
+    }
+
+    // Idle calls until the condition holds (true) or a generous limit passes (false).
+    template <typename Condition>
+    bool IdleUntil(Condition condition) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < limit) {
+            XSync(m_pDisplay, False);
+            EXPECT_EQ(m_pIdle->idle(m_UI), 0);
+            if (condition()) return true;
+        }
+        return false;
+    }
+    void IdlePasses(int passes) {
+        for (int i = 0; i < passes; ++i) {
+            XSync(m_pDisplay, False);
+            m_pIdle->idle(m_UI);
+        }
+    }
+
+    std::string SkinName() const { return m_pInspect->skinName(m_UI); }
+    std::vector<double> SkinFrame() const {
+        double f[4];
+        m_pInspect->skinFrame(m_UI, f);
+        return {f[0], f[1], f[2], f[3]};
+    }
+    long Frames() const { return m_pInspect->frames(m_UI); }
+    long PartialFrames() const { return m_pInspect->partialFrames(m_UI); }
+    struct SControl {
+        bool found = false;
+        double value = 0;
+        int imageFrame = -1;
+    };
+    SControl ControlAt(double x, double y) const {
+        SControl c;
+        c.found = m_pInspect->controlAt(m_UI, x, y, &c.value, &c.imageFrame);
+        return c;
+    }
+
+    void ResizeParent(int width, int height) {
+        XResizeWindow(m_pDisplay, m_Parent, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XSync(m_pDisplay, False);
+    }
+
+    // The mouse's left button down at one place, moved and lifted at another, as X sends it.
+    void Drag(int x1, int y1, int x2, int y2) {
+        SendButton(ButtonPress, x1, y1);
+        IdlePasses(2);
+        for (int i = 1; i <= 8; ++i) {
+            XEvent e{};
+            e.xmotion.type = MotionNotify;
+            e.xmotion.window = m_Child;
+            e.xmotion.x = x1 + (x2 - x1) * i / 8;
+            e.xmotion.y = y1 + (y2 - y1) * i / 8;
+            e.xmotion.state = Button1Mask;
+            XSendEvent(m_pDisplay, m_Child, False, ButtonMotionMask, &e);
+            IdlePasses(1);
+        }
+        SendButton(ButtonRelease, x2, y2);
+        IdlePasses(2);
+    }
+
+    void PortEvent(uint32_t port, float value) { m_pDescriptor->port_event(m_UI, port, sizeof(float), 0, &value); }
+
+    std::vector<std::vector<int>> m_Asked;
+    std::vector<SWrite> m_Writes;
+
+private:
+    void SendButton(int type, int x, int y) {
+        XEvent e{};
+        e.xbutton.type = type;
+        e.xbutton.window = m_Child;
+        e.xbutton.button = Button1;
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        XSendEvent(m_pDisplay, m_Child, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    }
+
+    testsupport::TempFolder m_Folder;
+    testsupport::XvfbServer m_Server;
+    Display* m_pDisplay = nullptr;
+    Window m_Parent = 0;
+    Window m_Child = 0;
+    std::unique_ptr<CInstance> m_pInstance;
+    void* m_pModule = nullptr;
+    const LV2UI_Descriptor* m_pDescriptor = nullptr;
+    LV2UI_Handle m_UI = nullptr;
+    const LV2UI_Idle_Interface* m_pIdle = nullptr;
+    const SLV2EditorInspect* m_pInspect = nullptr;
+    LV2UI_Resize m_Resize{};
+};
+
+#define REQUIRE_X(host)                                                                 \
+    if (!testsupport::XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed"; \
+    ASSERT_TRUE((host).Ready()) << "the test's X server did not start"
+
+TEST(LV2EditorUITest, TheWindowsSizePicksTheUnitsSkinScaledToFitAndCentred) {
+    struct SCase {
+        const char* device;
+        int width, height;
+        const char* skin;
+        std::vector<double> frame;
+    };
+    // At their design sizes the skins fill the window; a wider window takes the largest skin the
+    // fit rule allows, scaled up and centred.
+    const std::vector<SCase> cases = {
+        {"iPad", 1024, 335, "MrvIPadBlueAU", {0, 0, 1024, 335}},
+        {"iPad", 1024, 670, "MrvIPadBlueAU2", {0, 0, 1024, 670}},
+        {"iPhone", 667, 315, "MrvIPhone678AU2", {0, 0, 667, 315}},
+        {"iPad", 1280, 480, "MrvIPadBlueAU", {0, 30, 1280, 418.75}},
+    };
+    EditorHost host;
+    REQUIRE_X(host);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        ASSERT_TRUE(host.Open(c.device, c.width, c.height));
+        EXPECT_TRUE(host.IdleUntil([&] { return host.SkinName() == c.skin && host.SkinFrame() == c.frame; }))
+            << host.SkinName() << " at " << host.SkinFrame()[0] << "," << host.SkinFrame()[1] << " "
+            << host.SkinFrame()[2] << "x" << host.SkinFrame()[3];
+        EXPECT_GT(host.Frames(), 0);
+        host.Close();
+    }
+}
+
+TEST(LV2EditorUITest, AskesTheHostForTheDefaultSkinsSizeAndFollowsTheHostsWindow) {
+    EditorHost host;
+    REQUIRE_X(host);
+    // A host's placeholder parent of 1 by 1: the UI asks for the default skin's design size.
+    ASSERT_TRUE(host.Open("iPad", 1, 1));
+    ASSERT_EQ(host.m_Asked.size(), 1u);
+    EXPECT_EQ(host.m_Asked[0], (std::vector<int>{1024, 335}));
+    EXPECT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU"; }));
+    host.ResizeParent(1024, 670);
+    EXPECT_TRUE(host.IdleUntil([&] {
+        return host.SkinName() == "MrvIPadBlueAU2" && host.SkinFrame() == std::vector<double>{0, 0, 1024, 670};
+    })) << host.SkinName();
+}
+
+TEST(LV2EditorUITest, AKnobDraggedWritesTheHostsPortAndTheHostsPortEventShowsWithoutComingBack) {
+    EditorHost host;
+    REQUIRE_X(host);
+    ASSERT_TRUE(host.Open("iPad", 1024, 335));
+    ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU"; }));
+    // The master volume's knob at the top right of the skin, dragged up.
+    const EditorHost::SControl before = host.ControlAt(915, 30);
+    ASSERT_TRUE(before.found) << "no control under the volume knob's place";
+    host.Drag(915, 30, 915, -10);
+    ASSERT_FALSE(host.m_Writes.empty()) << "the drag wrote no port";
+    const SWrite last = host.m_Writes.back();
+    for (const SWrite& w : host.m_Writes) EXPECT_EQ(w.port, last.port);
+    EXPECT_GE(last.port, 6u);
+    const EditorHost::SControl dragged = host.ControlAt(915, 30);
+    EXPECT_GT(dragged.value, before.value);
+    EXPECT_NEAR(dragged.value, last.value, 1e-6);
+
+    // The host sets the port back: the knob shows it (drawn at its strip's frame for the value)
+    // at a tick, and nothing is written back.
+    host.m_Writes.clear();
+    host.PortEvent(last.port, static_cast<float>(before.value));
+    EXPECT_TRUE(host.IdleUntil([&] {
+        const EditorHost::SControl now = host.ControlAt(915, 30);
+        return std::fabs(now.value - before.value) < 1e-6 && now.imageFrame == before.imageFrame;
+    })) << host.ControlAt(915, 30).value
+        << " frame " << host.ControlAt(915, 30).imageFrame;
+    EXPECT_NE(dragged.imageFrame, before.imageFrame);
+    EXPECT_TRUE(host.m_Writes.empty());
+}
+
+}  // namespace
