@@ -289,10 +289,19 @@ TEST(MirovelAppExecutableTest, OnAnXServerTheWindowOpensAndShowsTheEditor) {
                       "DISPLAY=" + server.Display() + " SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0 " +
                           "XDG_RUNTIME_DIR='" + folder.File("runtime") + "'");
     if (bus != nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
-    const std::vector<pid_t> left = appprocess::ProcessesOfHome(folder.File("home"));
+    // A sanitizer's symbolizer, which its runtime starts to read the app's stacks and which ends
+    // once it reads the end of its pipe, is the sanitizer's, not the app's.
+    std::vector<pid_t> left;
+    for (pid_t pid : appprocess::ProcessesOfHome(folder.File("home")))
+        if (testsupport::ReadTextFile("/proc/" + std::to_string(pid) + "/cmdline").find("llvm-symbolizer") ==
+            std::string::npos)
+            left.push_back(pid);
+    const std::string first =
+        left.empty() ? "" : testsupport::ReadTextFile("/proc/" + std::to_string(left.front()) + "/cmdline");
     for (pid_t pid : left) kill(pid, SIGTERM);
     server.Stop();
-    EXPECT_TRUE(left.empty()) << left.size() << " processes outlived the app, the first " << left.front();
+    EXPECT_TRUE(left.empty()) << left.size() << " processes outlived the app, the first " << left.front() << ": "
+                              << first.c_str();
     ASSERT_EQ(run.status, 0) << run.err;
     // An empty screen has one colour; the editor's art and texts have hundreds.
     EXPECT_GT(DistinctColoursOfXwd(shot, 1024, 768), 200);
@@ -642,7 +651,9 @@ TEST(MirovelAppExecutableTest, BadArgumentsAreToldAndEndTheApp) {
 // library's own lines.
 TEST(MirovelAppExecutableTest, AMissingOutputOpensTheWindowWithAnAlertThatTellsWhy) {
     testsupport::TempFolder folder;
-    WriteText(folder.File("look.txt"), "frames 2\ndump views.json\nquit\n");
+    // The alert may come before the first frame or just after it; nothing need draw the window a
+    // second time once it shows.
+    WriteText(folder.File("look.txt"), "frames 1\ntick 0.5\ndump views.json\nquit\n");
     const std::pair<const char*, const char*> cases[] = {
         {"jack", "the jack audio output could not be opened\\n  jack: "},
         {"alsa", "the alsa audio output could not be opened\\n  alsa: "},

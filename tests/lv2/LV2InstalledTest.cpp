@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,7 +56,21 @@ TEST(LV2InstalledTest, TheInstalledBundlePlaysWithTheCheckoutAndTheBuildOutOfRea
     } else {
         std::fprintf(stderr, "no mount namespace: the checkout stays in reach of the installed copy\n");
     }
-    const std::string run = "env -u MIROVEL_RESOURCE_ROOT MIROVEL_LV2_TEST_BUNDLES='" + prefix +
+    // A sanitizer's suppressions named in the checkout go with the host, or its runtime refuses
+    // to start once the checkout is covered.
+    std::string sanitizer;
+    if (const char* options = std::getenv("TSAN_OPTIONS")) {
+        std::string value = options;
+        const size_t at = value.find("suppressions=");
+        if (at != std::string::npos) {
+            const size_t from = at + std::strlen("suppressions="), to = value.find_first_of(" :", from);
+            const std::string kept = folder.File("tsan.supp");
+            std::filesystem::copy_file(value.substr(from, to == std::string::npos ? to : to - from), kept, ec);
+            value.replace(from, to == std::string::npos ? std::string::npos : to - from, kept);
+        }
+        sanitizer = " TSAN_OPTIONS='" + value + "'";
+    }
+    const std::string run = "env -u MIROVEL_RESOURCE_ROOT" + sanitizer + " MIROVEL_LV2_TEST_BUNDLES='" + prefix +
                             "/lib/lv2' MIROVEL_LV2_STEP=installed MIROVEL_LV2_STEP_FOLDER='" + folder.Path() + "' '" +
                             host + "' --gtest_also_run_disabled_tests --gtest_filter=DISABLED_LV2InstalledStep.Run";
     const std::string command = mounts.empty() ? run : "unshare -rm sh -c \"" + mounts + "exec " + run + "\"";
