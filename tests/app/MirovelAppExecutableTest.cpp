@@ -290,12 +290,13 @@ TEST(MirovelAppExecutableTest, OnAnXServerTheWindowOpensAndShowsTheEditor) {
                           "XDG_RUNTIME_DIR='" + folder.File("runtime") + "'");
     if (bus != nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
     // A sanitizer's symbolizer, which its runtime starts to read the app's stacks and which ends
-    // once it reads the end of its pipe, is the sanitizer's, not the app's.
+    // once it reads the end of its pipe, is the sanitizer's, not the app's; a process whose
+    // command line is gone has already ended.
     std::vector<pid_t> left;
-    for (pid_t pid : appprocess::ProcessesOfHome(folder.File("home")))
-        if (testsupport::ReadTextFile("/proc/" + std::to_string(pid) + "/cmdline").find("llvm-symbolizer") ==
-            std::string::npos)
-            left.push_back(pid);
+    for (pid_t pid : appprocess::ProcessesOfHome(folder.File("home"))) {
+        const std::string command = testsupport::ReadTextFile("/proc/" + std::to_string(pid) + "/cmdline");
+        if (!command.empty() && command.find("llvm-symbolizer") == std::string::npos) left.push_back(pid);
+    }
     const std::string first =
         left.empty() ? "" : testsupport::ReadTextFile("/proc/" + std::to_string(left.front()) + "/cmdline");
     for (pid_t pid : left) kill(pid, SIGTERM);
