@@ -111,11 +111,19 @@ inline void StoreRows(const F4* columns, float* p0, float* p1, float* p2, float*
 // lane-by-lane rule as F4.
 struct D2 {
     __m128d v;
+    static constexpr int kLanes = 2;
 
     D2() = default;
     explicit D2(__m128d x) : v(x) {}
     explicit D2(double x) : v(_mm_set1_pd(x)) {}
     static D2 Lanes(double a, double b) { return D2(_mm_setr_pd(a, b)); }
+    static D2 Lanes(const double* x) { return D2(_mm_loadu_pd(x)); }
+    void Store(double* x) const { _mm_storeu_pd(x, v); }
+    // Two floats, widened; and back to two floats (rounded as static_cast<float>).
+    static D2 WidenFloats(const float* x) {
+        return D2(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(x)))));
+    }
+    void NarrowInto(float* x) const { _mm_store_sd(reinterpret_cast<double*>(x), _mm_castps_pd(_mm_cvtpd_ps(v))); }
     // Lanes 0 and 1 of a float vector, widened.
     static D2 Widen(F4 x) { return D2(_mm_cvtps_pd(x.v)); }
     // To floats in lanes 0 and 1 (rounded as static_cast<float>).
@@ -145,6 +153,98 @@ struct F4Lanes {
 };
 
 inline F4 Select(F4 mask, F4 a, F4 b) { return Select(mask.v, a, b); }
+
+// Four 32-bit integers, wrapping as unsigned arithmetic does: positions in 16.16, their steps,
+// and lane masks (all ones or none) from the comparisons.
+struct I4 {
+    __m128i v;
+    static constexpr int kLanes = 4;
+
+    I4() = default;
+    explicit I4(__m128i x) : v(x) {}
+    explicit I4(int32_t x) : v(_mm_set1_epi32(x)) {}
+    static I4 Lanes(const uint32_t* x) { return I4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x))); }
+    // 0, 1, 2, 3.
+    static I4 Counting() { return I4(_mm_setr_epi32(0, 1, 2, 3)); }
+    // The low halves of four 64-bit values.
+    static I4 LowHalves(const int64_t* x) {
+        const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)));
+        const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 2)));
+        return I4(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))));
+    }
+    void Store(uint32_t* x) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(x), v); }
+    int32_t Lane0() const { return _mm_cvtsi128_si32(v); }
+
+    friend I4 operator+(I4 a, I4 b) { return I4(_mm_add_epi32(a.v, b.v)); }
+    friend I4 operator-(I4 a, I4 b) { return I4(_mm_sub_epi32(a.v, b.v)); }
+    friend I4 operator&(I4 a, I4 b) { return I4(_mm_and_si128(a.v, b.v)); }
+    friend I4 operator|(I4 a, I4 b) { return I4(_mm_or_si128(a.v, b.v)); }
+    // The low 32 bits of each product.
+    friend I4 operator*(I4 a, I4 b) {
+#ifdef __AVX__
+        return I4(_mm_mullo_epi32(a.v, b.v));
+#else
+        const __m128i even = _mm_mul_epu32(a.v, b.v);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a.v, 32), _mm_srli_epi64(b.v, 32));
+        return I4(_mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                     _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0))));
+#endif
+    }
+};
+
+// b without a's bits.
+inline I4 AndNot(I4 a, I4 b) { return I4(_mm_andnot_si128(a.v, b.v)); }
+// Shifts, the right one arithmetic (the sign bit shifted in).
+inline I4 ShiftLeft(I4 x, int bits) { return I4(_mm_slli_epi32(x.v, bits)); }
+inline I4 ShiftRight(I4 x, int bits) { return I4(_mm_srai_epi32(x.v, bits)); }
+// All ones in the lanes where a == b, where a > b (signed).
+inline I4 Equal(I4 a, I4 b) { return I4(_mm_cmpeq_epi32(a.v, b.v)); }
+inline I4 Greater(I4 a, I4 b) { return I4(_mm_cmpgt_epi32(a.v, b.v)); }
+// One bit a lane, lane 0 lowest, set where the lane's top bit is.
+inline int LaneBits(I4 mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask.v)); }
+// Whether every lane is zero; whether every lane of a mask is all ones.
+inline bool AllZero(I4 x) {
+#ifdef __AVX__
+    return _mm_testz_si128(x.v, x.v) != 0;
+#else
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(x.v, _mm_setzero_si128())) == 0xFFFF;
+#endif
+}
+inline bool AllSet(I4 mask) { return _mm_movemask_epi8(mask.v) == 0xFFFF; }
+inline F4 ToFloat(I4 x) { return F4(_mm_cvtepi32_ps(x.v)); }
+inline F4 Select(I4 mask, F4 a, F4 b) { return Select(_mm_castsi128_ps(mask.v), a, b); }
+
+// The floats at four indices from base, one gather instruction where AVX2 has it (the AVX files
+// without AVX2 have none, so that no copy of it with gathers can reach them).
+#if defined(__AVX2__)
+inline F4 Gather(const float* base, I4 index) { return F4(_mm_i32gather_ps(base, index.v, 4)); }
+// Two sets of four in one gather.
+inline void Gather(const float* base, I4 first, I4 second, F4& a, F4& b) {
+    const __m256 both = _mm256_i32gather_ps(base, _mm256_setr_m128i(first.v, second.v), 4);
+    a = F4(_mm256_castps256_ps128(both));
+    b = F4(_mm256_extractf128_ps(both, 1));
+}
+#elif !defined(__AVX__)
+inline F4 Gather(const float* base, I4 index) {
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), index.v);
+    return F4::Lanes(base[at[0]], base[at[1]], base[at[2]], base[at[3]]);
+}
+inline void Gather(const float* base, I4 first, I4 second, F4& a, F4& b) {
+    a = Gather(base, first);
+    b = Gather(base, second);
+}
+#endif
+
+// A square of rows transposed in place: row k comes to hold value k of every row.
+inline void TransposeSquare(F4* rows) {
+    __m128 a = rows[0].v, b = rows[1].v, c = rows[2].v, d = rows[3].v;
+    Transpose4(a, b, c, d);
+    rows[0] = F4(a);
+    rows[1] = F4(b);
+    rows[2] = F4(c);
+    rows[3] = F4(d);
+}
 
 #ifdef __AVX__
 // Eight floats in one AVX register, with F4's lane-by-lane rule (no fused multiply-add: each
@@ -231,11 +331,16 @@ struct F8Lanes {
 // Four doubles in one AVX register, with D2's rule.
 struct D4 {
     __m256d v;
+    static constexpr int kLanes = 4;
 
     D4() = default;
     explicit D4(__m256d x) : v(x) {}
     explicit D4(double x) : v(_mm256_set1_pd(x)) {}
     static D4 Lanes(double a, double b, double c, double d) { return D4(_mm256_setr_pd(a, b, c, d)); }
+    static D4 Lanes(const double* x) { return D4(_mm256_loadu_pd(x)); }
+    // Four floats, widened; and back to four floats (rounded as static_cast<float>).
+    static D4 WidenFloats(const float* x) { return D4(_mm256_cvtps_pd(_mm_loadu_ps(x))); }
+    void NarrowInto(float* x) const { _mm_storeu_ps(x, _mm256_cvtpd_ps(v)); }
     // Four floats, widened.
     static D4 Widen(F4 x) { return D4(_mm256_cvtps_pd(x.v)); }
     // To four floats (rounded as static_cast<float>).
@@ -245,6 +350,73 @@ struct D4 {
     friend D4 operator+(D4 a, D4 b) { return D4(_mm256_add_pd(a.v, b.v)); }
     friend D4 operator-(D4 a, D4 b) { return D4(_mm256_sub_pd(a.v, b.v)); }
     friend D4 operator*(D4 a, D4 b) { return D4(_mm256_mul_pd(a.v, b.v)); }
+};
+
+[[gnu::always_inline]] inline void TransposeSquare(F8* rows) {
+    __m256 r[8];
+    for (int k = 0; k < 8; ++k) r[k] = rows[k].v;
+    Transpose8(r);
+    for (int k = 0; k < 8; ++k) rows[k] = F8(r[k]);
+}
+#endif
+
+#ifdef __AVX2__
+// Eight 32-bit integers in one AVX2 register, with I4's rule.
+struct I8 {
+    __m256i v;
+    static constexpr int kLanes = 8;
+
+    I8() = default;
+    explicit I8(__m256i x) : v(x) {}
+    explicit I8(int32_t x) : v(_mm256_set1_epi32(x)) {}
+    static I8 Lanes(const uint32_t* x) { return I8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x))); }
+    // 0 to 7.
+    static I8 Counting() { return I8(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
+    // The low halves of eight 64-bit values.
+    static I8 LowHalves(const int64_t* x) {
+        const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        const __m256i a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)), order);
+        const __m256i b =
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + 4)), order);
+        return I8(_mm256_permute2x128_si256(a, b, 0x20));
+    }
+    void Store(uint32_t* x) const { _mm256_storeu_si256(reinterpret_cast<__m256i*>(x), v); }
+    int32_t Lane0() const { return _mm256_cvtsi256_si32(v); }
+
+    friend I8 operator+(I8 a, I8 b) { return I8(_mm256_add_epi32(a.v, b.v)); }
+    friend I8 operator-(I8 a, I8 b) { return I8(_mm256_sub_epi32(a.v, b.v)); }
+    friend I8 operator&(I8 a, I8 b) { return I8(_mm256_and_si256(a.v, b.v)); }
+    friend I8 operator|(I8 a, I8 b) { return I8(_mm256_or_si256(a.v, b.v)); }
+    friend I8 operator*(I8 a, I8 b) { return I8(_mm256_mullo_epi32(a.v, b.v)); }
+};
+
+inline I8 AndNot(I8 a, I8 b) { return I8(_mm256_andnot_si256(a.v, b.v)); }
+inline I8 ShiftLeft(I8 x, int bits) { return I8(_mm256_slli_epi32(x.v, bits)); }
+inline I8 ShiftRight(I8 x, int bits) { return I8(_mm256_srai_epi32(x.v, bits)); }
+inline I8 Equal(I8 a, I8 b) { return I8(_mm256_cmpeq_epi32(a.v, b.v)); }
+inline I8 Greater(I8 a, I8 b) { return I8(_mm256_cmpgt_epi32(a.v, b.v)); }
+inline int LaneBits(I8 mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask.v)); }
+inline bool AllZero(I8 x) { return _mm256_testz_si256(x.v, x.v) != 0; }
+inline bool AllSet(I8 mask) { return _mm256_movemask_epi8(mask.v) == -1; }
+inline F8 ToFloat(I8 x) { return F8(_mm256_cvtepi32_ps(x.v)); }
+inline F8 Select(I8 mask, F8 a, F8 b) { return F8(_mm256_blendv_ps(b.v, a.v, _mm256_castsi256_ps(mask.v))); }
+inline F8 Gather(const float* base, I8 index) { return F8(_mm256_i32gather_ps(base, index.v, 4)); }
+#endif
+
+// The lane types that go with a float vector: integers and doubles (as many doubles as the
+// floats of a half, so that one float vector's lines widen into two).
+template <typename V>
+struct SLanesOf;
+template <>
+struct SLanesOf<F4> {
+    using Int = I4;
+    using Double = D2;
+};
+#ifdef __AVX2__
+template <>
+struct SLanesOf<F8> {
+    using Int = I8;
+    using Double = D4;
 };
 #endif
 

@@ -639,25 +639,15 @@ void CReverb::CalculateDelays(float size, float position) {
 }
 
 void CReverb::DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n) {
-    if (simdforms::Runs(eKernelFamily::kReverbLoops, eSimdForm::kAvx2)) {
+    if (simdforms::Runs(eKernelFamily::kReverbLoops, eSimdForm::kAvx2))
         DoAllpassEchoesWide(lateL, lateR, diffused, noise, n);
-        return;
-    }
-    for (int k = 0; k < n; k += 4) (F4::Lanes(lateL + k) + F4::Lanes(lateR + k)).Store(diffused + k);
-    // The diffusers one after the other over the block: each reads only its own memory, and a
-    // delay of four frames or more reads four frames that are all written before.
-    for (int m = 0; m < kAllpasses; ++m) {
-        int write = m_nAllpassWritePosition[m];
-        for (int k = 0; k < n; k += 4)
-            write = reverbloops::DiffuseFrames<F4>(m_pAllpassBuffers[m], m_nAllpassMask, m_nDiffuserDelay[m], write,
-                                                   m_fAllpassGain[m], noise + k, diffused + k);
-        m_nAllpassWritePosition[m] = write;
-    }
+    else
+        DiffuseIn<F4>(lateL, lateR, diffused, noise, n);
 }
 
 bool CReverb::MemoryFitsLanes() const {
-    // A position is a write position in 16.16 less a delay: both must stay below 2^31 (the AVX2
-    // path checks the delays itself, in one pass with the chunks' own check).
+    // A position is a write position in 16.16 less a delay: both must stay below 2^31 (the lanes'
+    // loops check the delays themselves, in one pass with the chunks' own check).
     constexpr int64_t kLimit = int64_t{1} << 31;
     if (static_cast<int64_t>(m_nCombMask) << 16 >= kLimit || static_cast<int64_t>(m_nLineAllpassMask) << 16 >= kLimit)
         return false;
@@ -675,15 +665,16 @@ bool CReverb::LinesEvenlyLaid() const {
     return true;
 }
 
-// Four lines side by side (they alternate between the left and the right output): each line
-// does the arithmetic it would do alone, its double-precision damping state in D2 lanes, and the
-// outputs take the lines in their order, so every sum is the one a line-by-line pass makes.
+// Each line does the arithmetic it would do alone, its double-precision damping state in double
+// lanes, and the outputs take the lines in their order, so every sum is the one a line-by-line
+// pass makes. Where a position does not fit the lanes' 32 bits, four lines side by side read
+// each point at 64 bits.
 void CReverb::DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n) {
     static_assert(kLines % 4 == 0, "lines go four at a time");
-    if (simdforms::Runs(eKernelFamily::kReverbLoops, eSimdForm::kAvx2) && MemoryFitsLanes() &&
-        DoCombAllpassEchoesWide(diffused, outL, outR, noise, n))
-        return;
-    RunLateLoops<SBaseReads>(diffused, outL, outR, noise, n);
+    const bool done = simdforms::Runs(eKernelFamily::kReverbLoops, eSimdForm::kAvx2)
+                          ? DoCombAllpassEchoesWide(diffused, outL, outR, noise, n)
+                          : LateLoopsIn<F4>(diffused, outL, outR, noise, n);
+    if (!done) RunLateLoops<SBaseReads>(diffused, outL, outR, noise, n);
 }
 
 void CReverb::MoveDelaysOn() {
@@ -795,18 +786,12 @@ void CReverb::PassSilentTicks(int n, int count) {
 }
 
 void CReverb::ReadTaps(float* outL, float* outR, const float* noise, float direct, const float* gains, int n) {
-    if (simdforms::Runs(eKernelFamily::kReverbLoops, eSimdForm::kAvx2)) {
-        ReadTapsWide(outL, outR, noise, direct, gains, n);
-        return;
-    }
     // Every position is a multiple of four, and so is every delay: a group of four frames lies
     // side by side inside the ring.
-    for (int k = 0; k < n; k += 4) {
-        int at[kEarlyTaps + 2];
-        TapPlaces(k, at);
-        reverbloops::ReadTapFrames<F4>(m_pRingL, m_pRingR, at, direct, gains, noise + k, outL + k, outR + k,
-                                       m_pLateL + k, m_pLateR + k);
-    }
+    if (simdforms::Runs(eKernelFamily::kReverbLoops, eSimdForm::kAvx2))
+        ReadTapsWide(outL, outR, noise, direct, gains, n);
+    else
+        ReadTapsIn<F4>(outL, outR, noise, direct, gains, n);
 }
 
 void CReverb::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {

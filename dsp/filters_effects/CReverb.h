@@ -133,14 +133,21 @@ private:
         for (int j = 0; j <= kEarlyTaps; ++j) at[1 + j] = (m_nWritePosition - m_nTapDelay[j] + k) & m_nRingMask;
     }
     void DoAllpassEchoes(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
-    // The taps and the diffusers eight frames a vector, built for AVX2 (the same bits).
+    void DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n);
+    // The taps, the diffusers and the loops with V's lanes, four or eight frames (or lines) a
+    // vector (ReverbLateLoops.h); every form gives the same bits. The loops take every line a
+    // chunk of frames at a time (or, where a delay is shorter than the chunk, each group's reads
+    // gathered frame by frame) where every position fits 32 bits; false, having done nothing,
+    // where one does not.
+    template <typename V>
+    void ReadTapsIn(float* outL, float* outR, const float* noise, float direct, const float* gains, int n);
+    template <typename V>
+    void DiffuseIn(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
+    template <typename V>
+    bool LateLoopsIn(const float* diffused, float* outL, float* outR, const float* noise, int n);
+    // Those eight lanes wide, built for AVX2 (CReverbWide.cpp).
     void ReadTapsWide(float* outL, float* outR, const float* noise, float direct, const float* gains, int n);
     void DoAllpassEchoesWide(const float* lateL, const float* lateR, float* diffused, const float* noise, int n);
-    void DoCombAllpassEchoes(const float* diffused, float* outL, float* outR, const float* noise, int n);
-    // The same with AVX2: every line a chunk of frames at a time, eight lines to a vector (or,
-    // where a delay is shorter than the chunk, each group's reads gathered frame by frame), built
-    // apart for AVX2 and taken where the processor has it and every position fits 32 bits (the
-    // same bits as the base). False, having done nothing, where a delay does not fit.
     bool DoCombAllpassEchoesWide(const float* diffused, float* outL, float* outR, const float* noise, int n);
     // Whether the memory's positions fit 32-bit lanes and the gathers can reach every line.
     bool MemoryFitsLanes() const;
