@@ -50,6 +50,15 @@ struct F4 {
     // Lanes 0 to 3 from four values.
     static F4 Lanes(const float* x) { return F4(_mm_loadu_ps(x)); }
     static F4 Lanes(float a, float b, float c, float d) { return F4(_mm_setr_ps(a, b, c, d)); }
+    // Four floats in every four lanes; four floats from x, then from x + stride, ..., a four each
+    // (one four here).
+    static F4 RepeatFour(const float* x) { return Lanes(x); }
+    static F4 Fours(const float* x, int /*stride*/) { return Lanes(x); }
+    // Two floats from x, then two from x + stride, ..., in lanes 0 and 1, 2 and 3, ...
+    static F4 Pairs(const float* x, int stride) {
+        return F4(_mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(x)),
+                               reinterpret_cast<const __m64*>(x + stride)));
+    }
     void Store(float* x) const { _mm_storeu_ps(x, v); }
 
     friend F4 operator+(F4 a, F4 b) { return F4(_mm_add_ps(a.v, b.v)); }
@@ -58,6 +67,16 @@ struct F4 {
     friend F4 operator/(F4 a, F4 b) { return F4(_mm_div_ps(a.v, b.v)); }
     F4& operator+=(F4 b) { return *this = *this + b; }
 };
+
+// Lanes 4h to 4h + 3.
+inline F4 FourAt(F4 x, int /*h*/) { return x; }
+// Each pair of lanes (0 and 1, 2 and 3, ...): its first lane in both, its second in both, the
+// two swapped.
+inline F4 DuplicateFirsts(F4 x) { return F4(_mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(2, 2, 0, 0))); }
+inline F4 DuplicateSeconds(F4 x) { return F4(_mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(3, 3, 1, 1))); }
+inline F4 SwapPairs(F4 x) { return F4(_mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(2, 3, 0, 1))); }
+// x with its sign bits flipped where signs has them set.
+inline F4 FlipSigns(F4 x, F4 signs) { return F4(_mm_xor_ps(x.v, signs.v)); }
 
 inline F4 Max(F4 v, F4 c) { return F4(_mm_max_ps(v.v, c.v)); }
 inline F4 Min(F4 v, F4 c) { return F4(_mm_min_ps(v.v, c.v)); }
@@ -258,6 +277,9 @@ struct F8 {
     explicit F8(float x) : v(_mm256_set1_ps(x)) {}
     F8(F4 lo, F4 hi) : v(_mm256_insertf128_ps(_mm256_castps128_ps256(lo.v), hi.v, 1)) {}
     static F8 Lanes(const float* x) { return F8(_mm256_loadu_ps(x)); }
+    static F8 RepeatFour(const float* x) { return F8(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(x))); }
+    static F8 Fours(const float* x, int stride) { return F8(_mm256_loadu2_m128(x + stride, x)); }
+    static F8 Pairs(const float* x, int stride) { return F8(F4::Pairs(x, stride), F4::Pairs(x + 2 * stride, stride)); }
     void Store(float* x) const { _mm256_storeu_ps(x, v); }
     F4 Low() const { return F4(_mm256_castps256_ps128(v)); }
     F4 High() const { return F4(_mm256_extractf128_ps(v, 1)); }
@@ -268,6 +290,12 @@ struct F8 {
     friend F8 operator/(F8 a, F8 b) { return F8(_mm256_div_ps(a.v, b.v)); }
     F8& operator+=(F8 b) { return *this = *this + b; }
 };
+
+inline F4 FourAt(F8 x, int h) { return h == 0 ? x.Low() : x.High(); }
+inline F8 DuplicateFirsts(F8 x) { return F8(_mm256_moveldup_ps(x.v)); }
+inline F8 DuplicateSeconds(F8 x) { return F8(_mm256_movehdup_ps(x.v)); }
+inline F8 SwapPairs(F8 x) { return F8(_mm256_permute_ps(x.v, _MM_SHUFFLE(2, 3, 0, 1))); }
+inline F8 FlipSigns(F8 x, F8 signs) { return F8(_mm256_xor_ps(x.v, signs.v)); }
 
 inline F8 Max(F8 v, F8 c) { return F8(_mm256_max_ps(v.v, c.v)); }
 inline F8 Min(F8 v, F8 c) { return F8(_mm256_min_ps(v.v, c.v)); }

@@ -169,8 +169,8 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
                 SumFourFramesWide(c, m_pHistoryLeft + p, m_pHistoryRight + p, ratio, taps, outLeft + frame,
                                   outRight + frame);
             else
-                SumFourFrames(c, m_pHistoryLeft + p, m_pHistoryRight + p, ratio, taps, outLeft + frame,
-                              outRight + frame);
+                downsampling::SumFourFrames<F4>(c, m_pHistoryLeft + p, m_pHistoryRight + p, ratio, taps,
+                                                outLeft + frame, outRight + frame);
             for (int k = 0; k < group; ++k) {
                 m_pHistoryLeft[p + k] = newLeft[k];
                 m_pHistoryRight[p + k] = newRight[k];
@@ -201,20 +201,6 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
     }
     m_nWritePosition = p;
     m_nQuietSamples = quietInput ? std::min(m_nQuietSamples + used, m_nCapacity) : 0;
-}
-
-void CDownSampler::SumFourFrames(const float* c, const float* left, const float* right, int ratio, int taps,
-                                 float* outLeft, float* outRight) {
-    F4 l[4], r[4];
-    for (int i = 0; i < 4; ++i) l[i] = r[i] = F4(0.0f);
-    for (int k = 0; k < taps; k += 4) {
-        const F4 ck = F4::Lanes(c + k);
-        for (int i = 0; i < 4; ++i) {
-            l[i] += ck * F4::Lanes(left + i * ratio + k);
-            r[i] += ck * F4::Lanes(right + i * ratio + k);
-        }
-    }
-    for (int i = 0; i < 4; ++i) downsampling::FinishFrame(l[i], r[i], outLeft + i, outRight + i);
 }
 
 int CDownSampler::GetQuietWindowStart(int n) const {

@@ -59,11 +59,7 @@ public:
     float GetDCGain() const;
 
 private:
-    // Four output frames from the histories' windows from left and right on, frame i's ratio i
-    // samples later: four lanes of products a frame and side, summed pairwise at the end. The
-    // wide form is built apart for AVX2.
-    static void SumFourFrames(const float* c, const float* left, const float* right, int ratio, int taps,
-                              float* outLeft, float* outRight);
+    // The four-frame sums (DownSamplerFrames.h) two frames a vector, built apart for AVX2.
     static void SumFourFramesWide(const float* c, const float* left, const float* right, int ratio, int taps,
                                   float* outLeft, float* outRight);
     // Stores count input frames from first on, each with its noise, and advances p.

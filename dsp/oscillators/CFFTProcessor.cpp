@@ -2,8 +2,6 @@
 // low-pass responses.
 #include "dsp/oscillators/CFFTProcessor.h"
 
-#include <emmintrin.h>
-
 #include <cmath>
 
 #include "dsp/common/Simd.h"
@@ -14,24 +12,6 @@ namespace {
 
 // 2 pi as the single-precision value the tables are defined with.
 constexpr float kTwoPi = 6.2831855f;
-
-// Two butterflies a vector (RunButterflyStage).
-struct STwoPairs {
-    using V = F4;
-    static constexpr int kPairs = 2;
-    static V Sign(bool forward) {
-        return forward ? F4::Lanes(0.0f, -0.0f, 0.0f, -0.0f) : F4::Lanes(-0.0f, 0.0f, -0.0f, 0.0f);
-    }
-    static V Twiddles(const SComplexNumber* twiddles, int k, int groups) {
-        return V(_mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&twiddles[k * groups])),
-                              reinterpret_cast<const __m64*>(&twiddles[(k + 1) * groups])));
-    }
-    static V Reals(V w) { return V(_mm_shuffle_ps(w.v, w.v, _MM_SHUFFLE(2, 2, 0, 0))); }
-    static V SignedImaginaries(V w, V sign) {
-        return V(_mm_xor_ps(_mm_shuffle_ps(w.v, w.v, _MM_SHUFFLE(3, 3, 1, 1)), sign.v));
-    }
-    static V SwapParts(V d) { return V(_mm_shuffle_ps(d.v, d.v, _MM_SHUFFLE(2, 3, 0, 1))); }
-};
 
 }  // namespace
 
@@ -120,7 +100,7 @@ void CFFTProcessor::Butterflies(SComplexNumber* data, bool forward) const {
 }
 
 void CFFTProcessor::ButterflyStage(SComplexNumber* data, int s, bool forward) const {
-    RunButterflyStage<STwoPairs>(m_pTwiddles, data, m_nLength, s, forward);
+    RunButterflyStage<F4>(m_pTwiddles, data, m_nLength, s, forward);
 }
 
 void CFFTProcessor::DecimationInFrequencyFFT(SComplexNumber* input, SComplexNumber* output) {

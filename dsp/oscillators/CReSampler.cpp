@@ -2,12 +2,11 @@
 // tables.
 #include "dsp/oscillators/CReSampler.h"
 
-#include <xmmintrin.h>
-
 #include <cmath>
 #include <cstdlib>
 
 #include "dsp/common/SimdForms.h"
+#include "dsp/oscillators/ReSamplerSums.h"
 
 namespace {
 
@@ -104,62 +103,25 @@ float* CReSampler::ReSample(float* input, float* output, int32_t inLength, int32
         return table;
     }
 
-    // Four output samples at a time: each sums its taps in the same order as alone, but the four
-    // sums are independent, so their additions overlap instead of waiting on one another.
-    int32_t done = 0;
-    if (simdforms::Runs(eKernelFamily::kReSampler, eSimdForm::kAvx2) && taps % 16 == 0)
-        done = SumEights(input, output, length, outLength, stride, table, taps, step, end, position);
-    constexpr int kLanes = 4;
-    for (int k = done; k < outLength; k += kLanes) {
-        const int lanes = outLength - k < kLanes ? outLength - k : kLanes;
-        const float* rows[kLanes];
-        int64_t starts[kLanes];
-        float sums[kLanes] = {};
-        for (int q = 0; q < lanes; ++q) {
-            starts[q] = position >> 16;
-            rows[q] = table + ((position >> 8) & 255) * taps;
-            position += step;
-            if (position > end) position -= end;
-        }
+    // A vector of output samples at a time: each sums its taps in the same order as alone, but
+    // the sums are independent, so their additions overlap instead of waiting on one another.
+    const int32_t done =
+        simdforms::Runs(eKernelFamily::kReSampler, eSimdForm::kAvx2)
+            ? SumEights(input, output, length, outLength, stride, table, taps, step, end, position)
+            : resampling::SumOutputs<F4>(input, output, length, outLength, stride, table, taps, step, end, position);
+    // The last few one by one.
+    for (int k = done; k < outLength; ++k) {
+        int64_t start = position >> 16;
+        const float* row = table + ((position >> 8) & 255) * taps;
+        position += step;
+        if (position > end) position -= end;
+        float sum = 0.0f;
         for (int g = 0; g < taps; g += 16) {
+            if (g > 0) start = start + 16 >= length ? start + 16 - length : start + 16;
             const int count = taps - g < 16 ? taps - g : 16;
-            for (int q = 0; q < lanes; ++q) {
-                if (g > 0) starts[q] = (starts[q] + 16 >= length) ? starts[q] + 16 - length : starts[q] + 16;
-            }
-            if (lanes == kLanes) {
-                const float* in0 = input + starts[0];
-                const float* in1 = input + starts[1];
-                const float* in2 = input + starts[2];
-                const float* in3 = input + starts[3];
-                // Four taps of the four outputs at once, turned so that each lane holds one
-                // output's sum: it still adds its taps one after another.
-                __m128 sum = _mm_loadu_ps(sums);
-                int j = 0;
-                for (; j + 4 <= count; j += 4) {
-                    __m128 x0 = _mm_loadu_ps(in0 + j), x1 = _mm_loadu_ps(in1 + j);
-                    __m128 x2 = _mm_loadu_ps(in2 + j), x3 = _mm_loadu_ps(in3 + j);
-                    __m128 r0 = _mm_loadu_ps(rows[0] + g + j), r1 = _mm_loadu_ps(rows[1] + g + j);
-                    __m128 r2 = _mm_loadu_ps(rows[2] + g + j), r3 = _mm_loadu_ps(rows[3] + g + j);
-                    _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
-                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                    sum = _mm_add_ps(sum, _mm_mul_ps(x0, r0));
-                    sum = _mm_add_ps(sum, _mm_mul_ps(x1, r1));
-                    sum = _mm_add_ps(sum, _mm_mul_ps(x2, r2));
-                    sum = _mm_add_ps(sum, _mm_mul_ps(x3, r3));
-                }
-                _mm_storeu_ps(sums, sum);
-                for (; j < count; ++j) {
-                    sums[0] += in0[j] * rows[0][g + j];
-                    sums[1] += in1[j] * rows[1][g + j];
-                    sums[2] += in2[j] * rows[2][g + j];
-                    sums[3] += in3[j] * rows[3][g + j];
-                }
-            } else {
-                for (int q = 0; q < lanes; ++q)
-                    for (int j = 0; j < count; ++j) sums[q] += input[starts[q] + j] * rows[q][g + j];
-            }
+            for (int j = 0; j < count; ++j) sum += input[start + j] * row[g + j];
         }
-        for (int q = 0; q < lanes; ++q) output[static_cast<int64_t>(k + q) * stride] = sums[q];
+        output[static_cast<int64_t>(k) * stride] = sum;
     }
     return table;
 }

@@ -30,9 +30,8 @@ public:
     float GetScale(float ratio) const;
 
 private:
-    // Outputs from the first on, eight at a time, each tap's product and sum the base's in the
-    // base's order, position stepped as the base steps it; built apart for AVX2. Returns how
-    // many it wrote (whole groups of eight).
+    // The sums eight outputs at a time (ReSamplerSums.h), built apart for AVX2. Returns how many
+    // it wrote (whole groups of eight).
     static int32_t SumEights(const float* input, float* output, int64_t length, int32_t outLength, int32_t stride,
                              const float* table, int32_t taps, int64_t step, int64_t end, int64_t& position);
 

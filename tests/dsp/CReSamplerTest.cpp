@@ -69,7 +69,7 @@ MIROVEL_FORM_TESTS(ReSamplerFormTest);
 
 TEST_P(ReSamplerFormTest, EachSampleIsItsTapsSummedInOrder) {
     const simdforms::CScopedForm inForce(Form());
-    for (const int taps : {8, 16, 32}) {
+    for (const int taps : {8, 12, 16, 20, 32}) {
         CReSampler resampler(taps);
         for (const auto& [from, to] : {std::pair{2048, 1449}, std::pair{600, 2047}, std::pair{2048, 59},
                                        std::pair{37, 2050}, std::pair{2048, 3}}) {

@@ -1,0 +1,73 @@
+// The cycle resampler's sums a vector of outputs at a time, written once over the vector's width.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/common/Simd.h"
+
+inline namespace MIROVEL_SIMD_ISA {
+namespace resampling {
+
+// Outputs from the first on, V::kLanes at a time (one lane an output), position stepped as a
+// single output steps it, and how many it wrote (whole vectors) returned. The taps go sixteen to
+// a group, each group's reads in one piece of the cycle (its start wrapped around the cycle's
+// end). A vector of each output's products along the taps is turned so that each lane holds one
+// output's: the lane adds its taps one after another, as an output alone does.
+template <typename V>
+int32_t SumOutputs(const float* input, float* output, int64_t length, int32_t outLength, int32_t stride,
+                   const float* table, int32_t taps, int64_t step, int64_t end, int64_t& position) {
+    constexpr int kLanes = V::kLanes;
+    constexpr int kGroup = 16;
+    int32_t k = 0;
+    for (; k + kLanes <= outLength; k += kLanes) {
+        const float* rows[kLanes];
+        int64_t starts[kLanes];
+#pragma GCC unroll 8
+        for (int q = 0; q < kLanes; ++q) {
+            starts[q] = position >> 16;
+            rows[q] = table + ((position >> 8) & 255) * taps;
+            position += step;
+            if (position > end) position -= end;
+        }
+        // kLanes taps of every output from tap g + j on, added tap by tap.
+        const auto add = [&](V& sum, int g, int j) {
+            V products[kLanes];
+#pragma GCC unroll 8
+            for (int q = 0; q < kLanes; ++q) products[q] = V::Lanes(input + starts[q] + j) * V::Lanes(rows[q] + g + j);
+            TransposeSquare(products);
+#pragma GCC unroll 8
+            for (int t = 0; t < kLanes; ++t) sum = sum + products[t];
+        };
+        V sum(0.0f);
+        for (int g = 0; g < taps; g += kGroup) {
+            if (g > 0) {
+#pragma GCC unroll 8
+                for (int64_t& start : starts)
+                    start = start + kGroup >= length ? start + kGroup - length : start + kGroup;
+            }
+            if (taps - g >= kGroup) {
+#pragma GCC unroll 2
+                for (int j = 0; j < kGroup; j += kLanes) add(sum, g, j);
+                continue;
+            }
+            // The last group's taps a vector at a time, and those short of a vector one by one.
+            const int count = taps - g;
+            int j = 0;
+            for (; j + kLanes <= count; j += kLanes) add(sum, g, j);
+            if (j < count) {
+                alignas(32) float sums[kLanes];
+                sum.Store(sums);
+                for (int q = 0; q < kLanes; ++q)
+                    for (int t = j; t < count; ++t) sums[q] += input[starts[q] + t] * rows[q][g + t];
+                sum = V::Lanes(sums);
+            }
+        }
+        alignas(32) float sums[kLanes];
+        sum.Store(sums);
+        for (int q = 0; q < kLanes; ++q) output[static_cast<int64_t>(k + q) * stride] = sums[q];
+    }
+    return k;
+}
+
+}  // namespace resampling
+}  // namespace MIROVEL_SIMD_ISA
