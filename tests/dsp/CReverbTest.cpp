@@ -1,8 +1,10 @@
-// The reverb: the smallest room's taps, the dry mix, memory at high rates, gathered loops' bits, the tail's decay time.
+// The reverb: the smallest room's taps, the dry mix, memory at high rates, the lanes' loops against each line run alone and each form's bits, the tail's decay time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -243,6 +245,160 @@ TEST(ReverbLoopsTest, ADelayStepsByTheTruncatedQuotientOfItsMove) {
         for (const int64_t move : moves)
             for (const int64_t previous : {int64_t{0}, int64_t{123456789}})
                 EXPECT_EQ(reverbloops::DelayStep(previous, previous + move, n), move / n) << move << " over " << n;
+}
+
+// The late loops' memory and state, laid out as the reverb lays them (each line's comb memory, then
+// its inner allpass's, the lines evenly apart), filled with a seeded signal.
+class CLoopsState {
+public:
+    static constexpr int kCombSize = 2048;
+    static constexpr int kAllpassSize = 512;
+    static constexpr int kLines = CReverb::kLines;
+
+    explicit CLoopsState(uint32_t seed) : m_Memory(kLines * kStride), m_nSeed(seed) {
+        for (float& x : m_Memory) x = Next();
+        for (int l = 0; l < kLines; ++l) {
+            m_Lines[l].m_pComb = m_Memory.data() + l * kStride;
+            m_Lines[l].m_pAllpass = m_Lines[l].m_pComb + kCombSize + 16;
+            m_Lines[l].m_fFeedback = 0.0f;
+            m_Lines[l].m_fAllpassGain = 0.3f + 0.3f * Next();
+            m_Damping.m_dB0[l] = 0.5 + 0.25 * Next();
+            m_Damping.m_dA1[l] = 0.4 * Next();
+            m_Damping.m_dState[l] = Next();
+        }
+    }
+    // The same contents in memory of its own.
+    CLoopsState(const CLoopsState& other) : CLoopsState(other.m_nSeed) {
+        m_Memory = other.m_Memory;
+        m_Damping = other.m_Damping;
+        for (int l = 0; l < kLines; ++l) m_Lines[l].m_fAllpassGain = other.m_Lines[l].m_fAllpassGain;
+    }
+
+    // Every line's delays (16.16 frames) from shortest to longest frames at both ends of the block,
+    // moving by up to move frames either way.
+    void SetDelays(CReverb::SDelays& delays, int shortest, int longest, double move) {
+        auto pick = [&](int top) {
+            const double span = std::min(longest, top) - shortest - 2.0 * move;
+            return static_cast<int64_t>((shortest + move + span * (0.5 + 0.5 * Next())) * 65536.0);
+        };
+        for (int l = 0; l < kLines; ++l) {
+            delays.m_nPreviousComb[l] = pick(kCombSize - 2);
+            delays.m_nComb[l] = delays.m_nPreviousComb[l] + static_cast<int64_t>(move * Next() * 65536.0);
+            delays.m_nPreviousAllpass[l] = pick(kAllpassSize - 2);
+            delays.m_nAllpass[l] = delays.m_nPreviousAllpass[l] + static_cast<int64_t>(move * Next() * 65536.0);
+        }
+    }
+    float Next() {
+        m_nSeed = m_nSeed * 1664525u + 1013904223u;
+        return static_cast<float>(static_cast<int32_t>(m_nSeed) >> 8) / 8388608.0f;
+    }
+
+    std::vector<float> m_Memory;
+    CReverb::SLine m_Lines[kLines];
+    CReverb::SDamping m_Damping{};
+
+private:
+    static constexpr int kStride = kCombSize + kAllpassSize + 64;
+    uint32_t m_nSeed;
+};
+
+// The loops as each line runs alone, frame by frame at 64-bit positions: the damped comb read, the
+// inner allpass, the writes, and the damped output into its side, the lines in their order.
+void RunLinesAlone(CLoopsState& s, const CReverb::SDelays& delays, const float* diffused, const float* noise, int n,
+                   int combWrite, int allpassWrite, float* outL, float* outR) {
+    const auto read = [](const float* ring, int mask, int64_t position) {
+        const int i = static_cast<int>((position >> 16) & mask);
+        const float f = static_cast<float>(position & 0xFFFF) * (1.0f / 65536.0f);
+        return ring[i] + f * (ring[(i + 1) & mask] - ring[i]);
+    };
+    constexpr int kCombMask = CLoopsState::kCombSize - 1, kAllpassMask = CLoopsState::kAllpassSize - 1;
+    for (int l = 0; l < CReverb::kLines; ++l) {
+        const CReverb::SLine& line = s.m_Lines[l];
+        const int64_t combStep = reverbloops::DelayStep(delays.m_nPreviousComb[l], delays.m_nComb[l], n);
+        const int64_t allpassStep = reverbloops::DelayStep(delays.m_nPreviousAllpass[l], delays.m_nAllpass[l], n);
+        double state = s.m_Damping.m_dState[l];
+        const float g = line.m_fAllpassGain;
+        for (int k = 0; k < n; ++k) {
+            const int cw = (combWrite + k) & kCombMask, aw = (allpassWrite + k) & kAllpassMask;
+            const float c = read(line.m_pComb, kCombMask,
+                                 (static_cast<int64_t>(cw) << 16) - (delays.m_nPreviousComb[l] + k * combStep));
+            const double next = s.m_Damping.m_dA1[l] * state + s.m_Damping.m_dB0[l] * static_cast<double>(c) +
+                                static_cast<double>(noise[k]);
+            const float d = static_cast<float>(state + next);
+            state = next;
+            const float q = read(line.m_pAllpass, kAllpassMask,
+                                 (static_cast<int64_t>(aw) << 16) - (delays.m_nPreviousAllpass[l] + k * allpassStep));
+            const float e = d + diffused[k] - g * q + noise[k];
+            line.m_pComb[cw] = noise[k] + g * e + q;
+            line.m_pAllpass[aw] = e;
+            (l % 2 == 0 ? outL : outR)[k] += d;
+        }
+        s.m_Damping.m_dState[l] = state;
+    }
+}
+
+// The lanes' loops against each line run alone: a chunk of frames at a time where every delay is
+// longer than a chunk (the block in whole chunks and the rest in halves, quarters, ..., reads on
+// neighbouring points, a frame off or gathered, delays moving slowly or fast, writes across the
+// rings' ends), each group's reads gathered frame by frame where one is shorter; the same bits
+// of output, memory and damping.
+TEST(ReverbLoopsTest, TheLanesLoopsGiveTheBitsOfEachLineRunAlone) {
+    struct SCase {
+        const char* name;
+        bool chunks;
+        int shortest, longest;
+        double move;
+        int n, combWrite, allpassWrite;
+    };
+    const SCase cases[] = {
+        {"chunks, still delays", true, 70, 2000, 0.0, 64, 100, 40},
+        {"chunks, slow sweeps", true, 70, 2000, 3.0, 256, 7, 300},
+        {"chunks, fast sweeps", true, 70, 2000, 200.0, 136, 1000, 100},
+        {"chunks and their rest", true, 70, 500, 20.0, 252, 12, 200},
+        {"chunks across the rings' ends", true, 70, 2000, 30.0, 128, 2040, 500},
+        {"chunks of the shortest block", true, 66, 300, 1.0, 4, 2046, 510},
+        {"gathers, short delays", false, 2, 60, 5.0, 64, 2030, 505},
+        {"gathers, a block of no whole chunk", false, 2, 40, 0.5, 20, 3, 509},
+    };
+    uint32_t seed = 1;
+    for (const SCase& c : cases) {
+        CLoopsState lanes(seed++);
+        CReverb::SDelays delays{};
+        lanes.SetDelays(delays, c.shortest, c.longest, c.move);
+        std::vector<float> diffused(c.n), noise(c.n), outL(c.n), outR(c.n);
+        for (int k = 0; k < c.n; ++k) {
+            diffused[k] = lanes.Next();
+            noise[k] = 1e-6f * lanes.Next();
+            outL[k] = lanes.Next();
+            outR[k] = lanes.Next();
+        }
+        CLoopsState alone(lanes);
+        std::vector<float> aloneL = outL, aloneR = outR;
+        RunLinesAlone(alone, delays, diffused.data(), noise.data(), c.n, c.combWrite, c.allpassWrite, aloneL.data(),
+                      aloneR.data());
+        constexpr int kCombMask = CLoopsState::kCombSize - 1, kAllpassMask = CLoopsState::kAllpassSize - 1;
+        if (c.chunks) {
+            ASSERT_GE(int64_t{c.shortest} << 16, reverbloops::CChunkedLoops<F4>::kShortestDelay) << c.name;
+            auto loops = std::make_unique<reverbloops::CChunkedLoops<F4>>(lanes.m_Lines, delays, &lanes.m_Damping, c.n);
+            loops->Run(diffused.data(), outL.data(), outR.data(), noise.data(), c.n, c.combWrite, kCombMask,
+                       c.allpassWrite, kAllpassMask);
+        } else {
+            for (int first = 0; first < CReverb::kLines; first += 8)
+                reverbloops::SGatheredGroups::Run(
+                    lanes.m_Lines + first, delays, first, c.n, kCombMask, kAllpassMask, [&](auto* reads) {
+                        reverbloops::RunGroups(lanes.m_Lines, &lanes.m_Damping, first, reads, diffused.data(),
+                                               outL.data(), outR.data(), noise.data(), c.n, c.combWrite, kCombMask,
+                                               c.allpassWrite, kAllpassMask);
+                    });
+        }
+        for (int k = 0; k < c.n; ++k) {
+            ASSERT_EQ(aloneL[k], outL[k]) << c.name << ", frame " << k;
+            ASSERT_EQ(aloneR[k], outR[k]) << c.name << ", frame " << k;
+        }
+        for (size_t i = 0; i < lanes.m_Memory.size(); ++i) ASSERT_EQ(alone.m_Memory[i], lanes.m_Memory[i]) << c.name;
+        for (int l = 0; l < CReverb::kLines; ++l)
+            ASSERT_EQ(alone.m_Damping.m_dState[l], lanes.m_Damping.m_dState[l]) << c.name << ", line " << l;
+    }
 }
 
 TEST_F(ReverbTest, TheLateTailDecaysOnClearsWithResetAndSurvivesARewind) {
