@@ -11,6 +11,20 @@
 // its own copy for its own instruction set.
 namespace {
 
+// (1 - p) a + p c, lane by lane (or of one float).
+template <typename V>
+inline V Between(V p, V a, V c) {
+    return (V(1.0f) - p) * a + p * c;
+}
+
+// A read from its two points' four values (each point a value and the next level's difference),
+// weighed by w between the points and beta between the levels: a lane's step from four columns, or
+// one step from its four floats.
+template <typename V>
+inline V BlendPoints(const V* points, V w, V beta) {
+    return Between(w, points[0] + beta * points[1], points[2] + beta * points[3]);
+}
+
 // Steps q on, V::kLanes at a time, while a whole vector's worth is left: each step's four
 // values loaded whole and turned into columns, then the levels' blend and the blend between the
 // points. The levels' blend is beta for every step, or, with kMoving, betas[q] for step q.
@@ -20,28 +34,27 @@ inline int32_t ReadHeldLanes(const float* base, const int32_t* offsets, const fl
                              float* __restrict out, int32_t q, int32_t n, const float* betas = nullptr) {
     constexpr int W = V::kLanes;
     const V held(beta);
-    const V one(1.0f);
     for (; q + W <= n; q += W) {
         const float* rows[W];
         for (int l = 0; l < W; ++l) rows[l] = base + offsets[q + l];
         V points[4];
         Moves::LoadRows(rows, 0, points);
-        const V b = kMoving ? V::Lanes(betas + q) : held;
-        const V first = points[0] + b * points[1];
-        const V second = points[2] + b * points[3];
-        const V w = V::Lanes(weights + q);
-        ((one - w) * first + w * second).Store(out + q);
+        BlendPoints(points, V::Lanes(weights + q), kMoving ? V::Lanes(betas + q) : held).Store(out + q);
     }
     return q;
 }
 
 // One step's read from its two points p (each a value and the next level's difference), weighed
 // by w between them and beta between the levels.
-inline float HeldPoint(const float* p, float w, float beta) {
-    const float first = p[0] + beta * p[1];
-    const float second = p[2] + beta * p[3];
-    return (1.0f - w) * first + w * second;
+inline float HeldPoint(const float* p, float w, float beta) { return BlendPoints(p, w, beta); }
+
+// The weight of the second point of a read at x = length x (16-bit cycle fraction): its pair's
+// fraction in 1/256 (the weights of LinearTable2 row r are exactly (1 - r/256, r/256)).
+inline float PairWeight(uint32_t x) {
+    return static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
 }
+// A 16.16 level's blend towards the next level.
+inline float LevelBlend(int32_t level) { return static_cast<float>(level & 0xFFFF) * (1.0f / 65536.0f); }
 
 // Where a held level's reads find their points: its first point in the level storage, its
 // length and the blend towards the next level.
@@ -54,8 +67,7 @@ struct SHeldLevel {
 inline SHeldLevel HeldLevelOf(const float* storage, int32_t level) {
     const int32_t j = level >> 16;
     return {storage + CWaveTableManager::sWaveformStarts[j],
-            static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]),
-            static_cast<float>(level & 0xFFFF) * (1.0f / 65536.0f)};
+            static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]), LevelBlend(level)};
 }
 
 // The common case in passes: point indexes and weights for the whole block (vector code), then
@@ -73,7 +85,7 @@ inline void ReadHeldLevel(const float* storage, int32_t level, const uint32_t* _
     for (int32_t q = 0; q < n; ++q) {
         const uint32_t x = length * (phases[q] >> 11);
         offsets[q] = 2 * static_cast<int32_t>(x >> 16);
-        weights[q] = static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
+        weights[q] = PairWeight(x);
     }
     int32_t q = 0;
 #ifdef __AVX__
@@ -92,8 +104,8 @@ inline void MovingLevelPoints(int32_t level, int32_t levelStep, const uint32_t* 
         const int32_t j = at >> 16;
         const uint32_t x = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]) * (phases[q] >> 11);
         offsets[q] = CWaveTableManager::sWaveformStarts[j] + 2 * static_cast<int32_t>(x >> 16);
-        weights[q] = static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
-        betas[q] = static_cast<float>(at & 0xFFFF) * (1.0f / 65536.0f);
+        weights[q] = PairWeight(x);
+        betas[q] = LevelBlend(at);
     }
 }
 
@@ -122,7 +134,6 @@ inline int32_t ReadFrameLanes(const float* const* frames, const int32_t* frame, 
                               const float* weights, const float* betas, const float* blends, float* __restrict out,
                               int32_t q, int32_t n) {
     constexpr int W = V::kLanes;
-    const V one(1.0f);
     for (; q + W <= n; q += W) {
         const float* rows[W];
         V read[2];
@@ -132,10 +143,9 @@ inline int32_t ReadFrameLanes(const float* const* frames, const int32_t* frame, 
             for (int l = 0; l < W; ++l) rows[l] = frames[frame[q + l] + side] + offsets[q + l];
             V points[4];
             Moves::LoadRows(rows, 0, points);
-            read[side] = (one - w) * (points[0] + b * points[1]) + w * (points[2] + b * points[3]);
+            read[side] = BlendPoints(points, w, b);
         }
-        const V p = V::Lanes(blends + q);
-        ((one - p) * read[0] + p * read[1]).Store(out + q);
+        Between(V::Lanes(blends + q), read[0], read[1]).Store(out + q);
     }
     return q;
 }
@@ -161,7 +171,7 @@ inline void ReadFrames(const float* const* frames, int32_t level, int32_t levelS
     for (; q < n; ++q) {
         const float a = HeldPoint(frames[frame[q]] + offsets[q], weights[q], betas[q]);
         const float c = HeldPoint(frames[frame[q] + 1] + offsets[q], weights[q], betas[q]);
-        out[q] = (1.0f - blends[q]) * a + blends[q] * c;
+        out[q] = Between(blends[q], a, c);
     }
 }
 

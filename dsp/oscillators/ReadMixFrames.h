@@ -127,9 +127,7 @@ template <class V, class U>
     for (int l = 0; l < W; ++l) rows[l] = base + 2 * ((two[l >> 1] >> (32 * (l & 1))) & 0xFFFFFFFFu);
     V points[4];
     SMixLanes<V>::Rows::LoadRows(rows, 0, points);
-    const V first = points[0] + beta * points[1];
-    const V second = points[2] + beta * points[3];
-    return (V(1.0f) - w) * first + w * second;
+    return BlendPoints(points, w, beta);
 }
 
 // Where a step at the cycle fraction u reads a level of a length, alone: its points' place in the
@@ -137,7 +135,7 @@ template <class V, class U>
 inline float StepPoints(uint32_t length, uint32_t u, const float* base, const float*& points) {
     const uint32_t x = length * u;
     points = base + 2 * (x >> 16);
-    return static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
+    return PairWeight(x);
 }
 
 // MixStereo's gains for the next W frames, q to q + W - 1 (q = 0, W, 2 W ... in turn, in the
@@ -172,8 +170,7 @@ class TRampLanes {
 
 public:
     TRampLanes(int32_t start, int32_t step, uint32_t fraction, float scale)
-        : m_Lanes(U(static_cast<uint32_t>(start)) +
-                  U(static_cast<uint32_t>(step)) * U::Lanes(kFrameLanes<W>.data())),
+        : m_Lanes(U(static_cast<uint32_t>(start)) + U(static_cast<uint32_t>(step)) * U::Lanes(kFrameLanes<W>.data())),
           m_Step(W * static_cast<uint32_t>(step)),
           m_Fraction(fraction),
           m_Scale(scale),
@@ -290,15 +287,15 @@ template <class V, int kLevels, bool kWeighed>
 // blended by the position.
 template <class V, bool kMovingLevel>
 [[gnu::always_inline]] inline void FramesMixWith(const SFramesRead& read, uint32_t phase, int32_t increment,
-                                                 int32_t incrementStep, float& held, float* out, int32_t n,
-                                                 float gainL, float stepL, float gainR, float stepR, bool add) {
+                                                 int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
+                                                 float stepL, float gainR, float stepR, bool add) {
     using U = typename SMixLanes<V>::Ints;
     TPhaseLanes<V> phases = PhasesFromStepBefore<V>(phase, increment, incrementStep);
     const U length(read.m_nLength);
     TMixRamps<V> mix(gainL, stepL, gainR, stepR);
     TRampLanes<V> levels(read.m_nLevel - read.m_nLevelStep, read.m_nLevelStep, 0xFFFF, 1.0f / 65536.0f);
     TRampLanes<V> positions(read.m_nPosition - read.m_nPositionStep, read.m_nPositionStep, 0x3FFF, 1.0f / 16384.0f);
-    const float heldBeta = static_cast<float>(read.m_nLevel & 0xFFFF) * (1.0f / 65536.0f);
+    const float heldBeta = LevelBlend(read.m_nLevel);
     const V heldBetas(heldBeta);
     const float* first = read.m_pFrame[0];
     const float* second = read.m_pFrame[1];
@@ -308,8 +305,7 @@ template <class V, bool kMovingLevel>
         const V beta = kMovingLevel ? levels.Next() : heldBetas;
         const V a = ReadPoints(first, pairs, w, beta);
         const V c = ReadPoints(second, pairs, w, beta);
-        const V p = positions.Next();
-        return (V(1.0f) - p) * a + p * c;
+        return Between(positions.Next(), a, c);
     };
     auto last = [&] {
         const float* points;
@@ -317,8 +313,7 @@ template <class V, bool kMovingLevel>
         const float beta = kMovingLevel ? levels.First() : heldBeta;
         const float a = HeldPoint(points, w, beta);
         const float c = HeldPoint(second + (points - first), w, beta);
-        const float p = positions.First();
-        return (1.0f - p) * a + p * c;
+        return Between(positions.First(), a, c);
     };
     WalkByFrames<V>(steps, last, mix, out, n, add, held);
 }
@@ -326,16 +321,17 @@ template <class V, bool kMovingLevel>
 // The three read-and-mix forms of a file's width V: one held level, two or three weighed levels,
 // a wavetable's frames.
 template <class V>
-[[gnu::always_inline]] inline void HeldMix(const float* storage, int32_t level, uint32_t phase, int32_t increment, int32_t incrementStep,
-                    float& held, float* out, int32_t n, float gainL, float stepL, float gainR, float stepR, bool add) {
+[[gnu::always_inline]] inline void HeldMix(const float* storage, int32_t level, uint32_t phase, int32_t increment,
+                                           int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
+                                           float stepL, float gainR, float stepR, bool add) {
     LevelsMix<V, 1, false>(storage, &level, nullptr, phase, increment, incrementStep, held, out, n, gainL, stepL, gainR,
                            stepR, add);
 }
 
 template <class V>
-[[gnu::always_inline]] inline void WeighedLevelsMix(const SLevelsRead& read, uint32_t phase, int32_t increment, int32_t incrementStep,
-                             float& held, float* out, int32_t n, float gainL, float stepL, float gainR, float stepR,
-                             bool add) {
+[[gnu::always_inline]] inline void WeighedLevelsMix(const SLevelsRead& read, uint32_t phase, int32_t increment,
+                                                    int32_t incrementStep, float& held, float* out, int32_t n,
+                                                    float gainL, float stepL, float gainR, float stepR, bool add) {
     if (read.m_nLevels == 3)
         LevelsMix<V, 3, true>(read.m_pStorage, read.m_nLevel, read.m_fGain, phase, increment, incrementStep, held, out,
                               n, gainL, stepL, gainR, stepR, add);
@@ -345,8 +341,9 @@ template <class V>
 }
 
 template <class V>
-[[gnu::always_inline]] inline void FramesMix(const SFramesRead& read, uint32_t phase, int32_t increment, int32_t incrementStep, float& held,
-                      float* out, int32_t n, float gainL, float stepL, float gainR, float stepR, bool add) {
+[[gnu::always_inline]] inline void FramesMix(const SFramesRead& read, uint32_t phase, int32_t increment,
+                                             int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
+                                             float stepL, float gainR, float stepR, bool add) {
     if (read.m_nLevelStep != 0)
         FramesMixWith<V, true>(read, phase, increment, incrementStep, held, out, n, gainL, stepL, gainR, stepR, add);
     else
