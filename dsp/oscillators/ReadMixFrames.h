@@ -44,7 +44,7 @@ constexpr int LaneOfFrame(int f, int w) {
     const int half = f < w / 2 ? 0 : 1, g = f - half * (w / 2);
     return 4 * (g / 2) + 2 * half + g % 2;
 }
-// Each order its own lane-of-frame's inverse.
+// LaneOfFrame undoes FrameOfLane at every width.
 template <int W>
 constexpr bool FrameOrderInverts() {
     for (int l = 0; l < W; ++l) {
