@@ -259,7 +259,6 @@ struct U8 {
     explicit U8(__m256i x) : v(x) {}
     explicit U8(uint32_t x) : v(_mm256_set1_epi32(static_cast<int32_t>(x))) {}
     static U8 Lanes(const uint32_t* x) { return U8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x))); }
-    void Store(uint32_t* x) const { _mm256_storeu_si256(reinterpret_cast<__m256i*>(x), v); }
     uint32_t Lane0() const { return static_cast<uint32_t>(_mm256_cvtsi256_si32(v)); }
     // Lanes 2 k and 2 k + 1 as two[k], lane 2 k in its low half: four moves out, not eight.
     void Pairs(uint64_t* two) const {
@@ -386,7 +385,6 @@ struct U16 {
     explicit U16(__m512i x) : v(x) {}
     explicit U16(uint32_t x) : v(_mm512_set1_epi32(static_cast<int32_t>(x))) {}
     static U16 Lanes(const uint32_t* x) { return U16(_mm512_loadu_si512(x)); }
-    void Store(uint32_t* x) const { _mm512_storeu_si512(x, v); }
     uint32_t Lane0() const { return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(v))); }
     void Pairs(uint64_t* two) const {
         const __m128i quarters[4] = {_mm512_castsi512_si128(v), _mm512_extracti32x4_epi32(v, 1),

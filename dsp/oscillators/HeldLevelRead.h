@@ -48,8 +48,9 @@ inline int32_t ReadHeldLanes(const float* base, const int32_t* offsets, const fl
 // by w between them and beta between the levels.
 inline float HeldPoint(const float* p, float w, float beta) { return BlendPoints(p, w, beta); }
 
-// The weight of the second point of a read at x = length x (16-bit cycle fraction): its pair's
-// fraction in 1/256 (the weights of LinearTable2 row r are exactly (1 - r/256, r/256)).
+// The weight of a read's second point, x being the level's length times the 16-bit cycle
+// fraction: the fraction past its pair in 1/256 (the weights of LinearTable2 row r are exactly
+// (1 - r/256, r/256)).
 inline float PairWeight(uint32_t x) {
     return static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
 }
