@@ -448,6 +448,63 @@ struct SLanesOf<F8> {
 };
 #endif
 
+#ifdef __AVX2__
+// Eight unsigned 32-bit integers in one AVX2 register, each lane wrapping as uint32_t arithmetic
+// does (a product keeps its low 32 bits): phases, positions and point indexes side by side.
+struct U8 {
+    __m256i v;
+    static constexpr int kLanes = 8;
+
+    U8() = default;
+    explicit U8(__m256i x) : v(x) {}
+    explicit U8(uint32_t x) : v(_mm256_set1_epi32(static_cast<int32_t>(x))) {}
+    static U8 Lanes(const uint32_t* x) { return U8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x))); }
+    uint32_t Lane0() const { return static_cast<uint32_t>(_mm256_cvtsi256_si32(v)); }
+    // Lanes 2 k and 2 k + 1 as two[k], lane 2 k in its low half: four moves out, not eight.
+    void Pairs(uint64_t* two) const {
+        const __m128i low = _mm256_castsi256_si128(v), high = _mm256_extracti128_si256(v, 1);
+        two[0] = static_cast<uint64_t>(_mm_cvtsi128_si64(low));
+        two[1] = static_cast<uint64_t>(_mm_extract_epi64(low, 1));
+        two[2] = static_cast<uint64_t>(_mm_cvtsi128_si64(high));
+        two[3] = static_cast<uint64_t>(_mm_extract_epi64(high, 1));
+    }
+
+    friend U8 operator+(U8 a, U8 b) { return U8(_mm256_add_epi32(a.v, b.v)); }
+    friend U8 operator*(U8 a, U8 b) { return U8(_mm256_mullo_epi32(a.v, b.v)); }
+    friend U8 operator&(U8 a, U8 b) { return U8(_mm256_and_si256(a.v, b.v)); }
+    U8& operator+=(U8 b) { return *this = *this + b; }
+};
+
+// Each lane shifted right by kBits, zeros shifted in.
+template <int kBits>
+inline U8 ShiftRight(U8 x) {
+    return U8(_mm256_srli_epi32(x.v, kBits));
+}
+// Each lane (below 2^31) as a float, rounded as static_cast<float>.
+inline F8 ToFloat(U8 x) { return F8(_mm256_cvtepi32_ps(x.v)); }
+
+// Within each four lanes, lanes 0 and 1 of a and b interleaved (a0 b0 a1 b1), and lanes 2 and 3
+// (a2 b2 a3 b3): the pairs of a left and a right vector as stereo frames.
+inline F8 InterleaveLow(F8 a, F8 b) { return F8(_mm256_unpacklo_ps(a.v, b.v)); }
+inline F8 InterleaveHigh(F8 a, F8 b) { return F8(_mm256_unpackhi_ps(a.v, b.v)); }
+// x with lane 0 replaced by a.
+inline F8 WithLane0(F8 x, float a) { return F8(_mm256_blend_ps(x.v, _mm256_set1_ps(a), 0x01)); }
+
+// Lanes 0 .. count - 1 from x, the others zero, and lanes 0 .. count - 1 of v to x, the floats past
+// them untouched; nothing past them is read or written (a count of 0 or less is none, of 8 or
+// more all).
+inline __m256i FirstLanes8(int count) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+template <class V>
+V LoadFirst(const float* x, int count);
+template <>
+inline F8 LoadFirst<F8>(const float* x, int count) {
+    return F8(_mm256_maskload_ps(x, FirstLanes8(count)));
+}
+inline void StoreFirst(F8 v, float* x, int count) { _mm256_maskstore_ps(x, FirstLanes8(count), v.v); }
+#endif
+
 #ifdef MIROVEL_SIMD_AVX512
 // Sixteen floats in one AVX-512 register, with F4's rule. A file built for it must also be
 // built without contraction (-ffp-contract=off): AVX-512 brings fused multiply-add with it.
@@ -516,6 +573,53 @@ struct F16Lanes {
     }
     static F16 Mask(const bool* flags) { return F16(F8Lanes::Mask(flags), F8Lanes::Mask(flags + 8)); }
 };
+#endif
+
+#ifdef MIROVEL_SIMD_AVX512
+// Sixteen unsigned 32-bit integers, with U8's rule.
+struct U16 {
+    __m512i v;
+    static constexpr int kLanes = 16;
+
+    U16() = default;
+    explicit U16(__m512i x) : v(x) {}
+    explicit U16(uint32_t x) : v(_mm512_set1_epi32(static_cast<int32_t>(x))) {}
+    static U16 Lanes(const uint32_t* x) { return U16(_mm512_loadu_si512(x)); }
+    uint32_t Lane0() const { return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(v))); }
+    void Pairs(uint64_t* two) const {
+        const __m128i quarters[4] = {_mm512_castsi512_si128(v), _mm512_extracti32x4_epi32(v, 1),
+                                     _mm512_extracti32x4_epi32(v, 2), _mm512_extracti32x4_epi32(v, 3)};
+        for (int k = 0; k < 4; ++k) {
+            two[2 * k] = static_cast<uint64_t>(_mm_cvtsi128_si64(quarters[k]));
+            two[2 * k + 1] = static_cast<uint64_t>(_mm_extract_epi64(quarters[k], 1));
+        }
+    }
+
+    friend U16 operator+(U16 a, U16 b) { return U16(_mm512_add_epi32(a.v, b.v)); }
+    friend U16 operator*(U16 a, U16 b) { return U16(_mm512_mullo_epi32(a.v, b.v)); }
+    friend U16 operator&(U16 a, U16 b) { return U16(_mm512_and_si512(a.v, b.v)); }
+    U16& operator+=(U16 b) { return *this = *this + b; }
+};
+
+template <int kBits>
+inline U16 ShiftRight(U16 x) {
+    return U16(_mm512_srli_epi32(x.v, kBits));
+}
+inline F16 ToFloat(U16 x) { return F16(_mm512_cvtepi32_ps(x.v)); }
+
+// F8's moves, within each four lanes of sixteen.
+inline F16 InterleaveLow(F16 a, F16 b) { return F16(_mm512_unpacklo_ps(a.v, b.v)); }
+inline F16 InterleaveHigh(F16 a, F16 b) { return F16(_mm512_unpackhi_ps(a.v, b.v)); }
+inline F16 WithLane0(F16 x, float a) { return F16(_mm512_mask_blend_ps(__mmask16(1), x.v, _mm512_set1_ps(a))); }
+
+inline __mmask16 FirstLanes16(int count) {
+    return count >= 16 ? __mmask16(0xFFFF) : (count <= 0 ? __mmask16(0) : __mmask16((1u << count) - 1u));
+}
+template <>
+inline F16 LoadFirst<F16>(const float* x, int count) {
+    return F16(_mm512_maskz_loadu_ps(FirstLanes16(count), x));
+}
+inline void StoreFirst(F16 v, float* x, int count) { _mm512_mask_storeu_ps(x, FirstLanes16(count), v.v); }
 #endif
 
 }  // namespace MIROVEL_SIMD_ISA

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "dsp/oscillators/SComplexNumber.h"
 #include "dsp/oscillators/eOscRuntimeAlgorithms.h"
 #include "engine/EngineTestFixture.h"
+#include "tests/dsp/ReadMixSixteenLanes.h"
 #include "tests/support/FormTests.h"
 
 namespace {
@@ -258,6 +260,89 @@ TEST_P(OscillatorKernelsFormTest, TwoAndThreeLevelReadAndMixGiveTheBitsOfTheRead
                 }
             }
         }
+    }
+}
+
+// The read-and-mix frames at sixteen lanes, the AVX-512 form's width, with its walk, lane order,
+// masks and ramps (each vector a pair of AVX2 registers here, as no processor of CI runs that
+// form), give the bits of the eight-lane form, which the tests above hold to the read and then the
+// mix: one held level, two and three weighed levels, and a wavetable's frames with the level and
+// the position held or moving either way, at lengths around the sixteen-lane stride (whole
+// vectors, whose last step is read alone, and a masked rest), writing and adding, the increment
+// ramping and wrapping; nothing past the block is written.
+TEST_F(OscillatorKernelsTest, SixteenLaneReadAndMixGiveTheBitsOfTheEightLaneForm) {
+    if (!simdforms::MachineRuns(eSimdForm::kAvx2)) GTEST_SKIP() << "avx2 is not run by this processor";
+    const float* saw = Levels(3);
+    const float gL = 0.7f, dL = -0.0011f, gR = 0.3f, dR = 0.0007f;
+    // A form's read-and-mix of n steps from phase at increment (ramping by incrementStep).
+    using Form = std::function<void(uint32_t phase, int32_t increment, int32_t incrementStep, float& held, float* out,
+                                    int32_t n, bool add)>;
+    auto expectSameBits = [&](const char* what, const Form& eight, const Form& sixteen) {
+        for (const int n : {1, 2, 8, 15, 16, 17, 31, 32, 33, 64, 1000, COscillatorKernels::kMaxFrames}) {
+            for (const bool add : {false, true}) {
+                for (const int32_t incrementStep : {0, 41, -2345678}) {
+                    SCOPED_TRACE(testing::Message() << what << ", " << n << " frames, add " << add
+                                                    << ", increment step " << incrementStep);
+                    std::vector<float> outA(2 * static_cast<size_t>(n) + 40, -3.0f), outB(outA.size(), -3.0f);
+                    for (size_t k = 0; k < 2 * static_cast<size_t>(n); ++k)
+                        outA[k] = outB[k] = 0.01f * static_cast<float>(k % 7);
+                    const uint32_t phase = (0x0345678u * static_cast<uint32_t>(n + 3)) & kMask;
+                    const int32_t increment = 0x00B3C5 + 131 * n;
+                    float heldA = 0.125f, heldB = 0.125f;
+                    eight(phase, increment, incrementStep, heldA, outA.data(), n, add);
+                    sixteen(phase, increment, incrementStep, heldB, outB.data(), n, add);
+                    for (size_t k = 0; k < outA.size(); ++k) ASSERT_EQ(outA[k], outB[k]) << "value " << k;
+                    for (size_t k = 2 * static_cast<size_t>(n); k < outB.size(); ++k)
+                        ASSERT_EQ(outB[k], -3.0f) << "past " << k;
+                    EXPECT_EQ(heldA, heldB);
+                }
+            }
+        }
+    };
+    using K = COscillatorKernels;
+    expectSameBits(
+        "held level",
+        [&](uint32_t p, int32_t i, int32_t j, float& h, float* o, int32_t n, bool a) {
+            K::RenderHeldMixStereoWide(saw, 0x2C123, p, i, j, h, o, n, gL, dL, gR, dR, a);
+        },
+        [&](uint32_t p, int32_t i, int32_t j, float& h, float* o, int32_t n, bool a) {
+            sixteenlanes::HeldMix(saw, 0x2C123, p, i, j, h, o, n, gL, dL, gR, dR, a);
+        });
+    const SLevelsRead levels[] = {{saw, 2, {0x31234, 0x2C123, 0}, {1.25f, -0.75f, 0.0f}},
+                                  {saw, 3, {0x6C000, 0x5A000, 0x12F00}, {0.9f, -0.6f, 0.3f}}};
+    for (const SLevelsRead& read : levels) {
+        expectSameBits(
+            read.m_nLevels == 2 ? "two levels" : "three levels",
+            [&](uint32_t p, int32_t i, int32_t j, float& h, float* o, int32_t n, bool a) {
+                K::RenderLevelsMixStereoWide(read, p, i, j, h, o, n, gL, dL, gR, dR, a);
+            },
+            [&](uint32_t p, int32_t i, int32_t j, float& h, float* o, int32_t n, bool a) {
+                sixteenlanes::LevelsMix(read, p, i, j, h, o, n, gL, dL, gR, dR, a);
+            });
+    }
+    // Level and position with their steps; neither leaves its table or its pair of frames over
+    // the longest block.
+    struct SFrames {
+        int32_t m_nLevel, m_nLevelStep, m_nPosition, m_nPositionStep;
+    };
+    const SFrames cases[] = {{0x2C123, 0, 0x1000, 0}, {0x2C100, 3, 0x0100, 10}, {0x2CF00, -3, 0x3F00, -9}};
+    for (const SFrames& c : cases) {
+        const int32_t table = c.m_nLevel >> 16;
+        const int32_t start = CWaveTableManager::sWaveformStarts[table];
+        const SFramesRead read{{Levels(0) + start, Levels(1) + start},
+                               static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[table]),
+                               c.m_nLevel,
+                               c.m_nLevelStep,
+                               c.m_nPosition,
+                               c.m_nPositionStep};
+        expectSameBits(
+            "frames",
+            [&](uint32_t p, int32_t i, int32_t j, float& h, float* o, int32_t n, bool a) {
+                K::RenderFramesMixStereoWide(read, p, i, j, h, o, n, gL, dL, gR, dR, a);
+            },
+            [&](uint32_t p, int32_t i, int32_t j, float& h, float* o, int32_t n, bool a) {
+                sixteenlanes::FramesMix(read, p, i, j, h, o, n, gL, dL, gR, dR, a);
+            });
     }
 }
 
