@@ -12,15 +12,16 @@
 
 // Everything here lives in the namespace of the including file's instruction set, and the base's
 // read policy is a type of its file's own, so the file built for AVX2 and the base never share a
-// compiled copy. Choose::Run(lines, delays, first, n, combMask,
-// allpassMask, run) calls run with an array of kGroups read policies, one for each group of four
-// lines from lines on (line first on in delays), over n frames. A read policy gives the four comb and the four allpass outputs at a
-// write position, takes the frame's writes (Write), steps the delays to the next frame (Advance)
-// and has every write in memory after Finish; it may hold writes back while nothing it reads can
-// reach them.
+// compiled copy. Choose::Run(lines, delays, first, n, combMask, allpassMask, run) calls run with
+// an array of kGroups read policies, one for each group of four lines from lines on (line first
+// on in delays), over n frames. A read policy gives the four comb and the four allpass outputs at
+// a write position, takes the frame's writes (Write), steps the delays to the next frame
+// (Advance) and has every write in memory after Finish; it may hold writes back while nothing it
+// reads can reach them.
 //
 // The groups' outputs wait in a span of frames and are added to the outputs after it, lines and
-// groups in their order, so every sum is the one a line-by-line pass makes.
+// groups in their order, so every sum is the one a line-by-line pass makes. The chunked loops
+// (CChunkedLoops) take every line a chunk of frames at a time instead, V's lanes wide.
 inline namespace MIROVEL_SIMD_ISA {
 namespace reverbloops {
 
