@@ -129,6 +129,14 @@ private:
                              AUAudioFrameCount frameCount, AudioBufferList* outputData, const AURenderEvent* events,
                              const AURenderPullInputBlock* pullInputBlock);
     void convertEvents(const AURenderEvent* events, double sampleTime);
+    // The instrument renders ahead of the host, so an event may fall into frames already
+    // rendered: each event plays from the first sub-block that starts at or after its frame, which
+    // is the same sub-block whatever the host's lengths.
+    void roundEventsUpToSubBlocks();
+    // One engine call of frames with the waiting events that fall inside it; the later ones go on
+    // waiting, at their frames from the next block's start.
+    void renderEngineBlock(float* sideChainLeft, float* sideChainRight, float* leftOutput, float* rightOutput,
+                           int frames);
     // The effect's part of a call: the input behind what waits, whole sub-blocks of it rendered,
     // the host's frames from the front of the output queue. The events from firstNew on are the
     // call's own, at frames from the call's start.

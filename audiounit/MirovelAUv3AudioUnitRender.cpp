@@ -281,9 +281,8 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
     } else if (m_nHostBufferSize == F && m_nBufferCounter == 0) {
         // 10. The direct path, only without carried frames: it would drop them, a gap in the
         // sound.
-        m_pSynth->ProcessMidiMessagesAndRenderAudio(m_pEventsBuffer, m_nEvents, leftInput, rightInput, leftOutput,
-                                                    rightOutput, F);
-        m_nEvents = 0;
+        roundEventsUpToSubBlocks();
+        renderEngineBlock(nullptr, nullptr, leftOutput, rightOutput, F);
         m_nBufferCounter = 0;
         if (midiOutput != nullptr) sendMidiOutput(*midiOutput, sampleTime, 0, F);
     } else {
@@ -304,9 +303,8 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
             for (int i = 0; i < m_nEvents; ++i) m_pEventsBuffer[i].sampleOffset = 0;
             m_nBufferCounter -= F;
         } else {
-            m_pSynth->ProcessMidiMessagesAndRenderAudio(m_pEventsBuffer, m_nEvents, nullptr, nullptr, m_pLeftBuffer,
-                                                        m_pRightBuffer, m_nHostBufferSize);
-            m_nEvents = 0;
+            roundEventsUpToSubBlocks();
+            renderEngineBlock(nullptr, nullptr, m_pLeftBuffer, m_pRightBuffer, m_nHostBufferSize);
             m_nBufferCounter = carried + m_nHostBufferSize - F;
             std::memcpy(leftOutput + carried, m_pLeftBuffer, sizeof(float) * static_cast<size_t>(needed));
             std::memcpy(rightOutput + carried, m_pRightBuffer, sizeof(float) * static_cast<size_t>(needed));
@@ -320,6 +318,36 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
     m_nSampleCounter = sampleTimeWhole;
     m_lastTransportState = storedFlags;
     return noErr;
+}
+
+void MirovelAUv3AudioUnit::roundEventsUpToSubBlocks() {
+    const uint32_t sub = static_cast<uint32_t>(m_nInternalBufferSize > 0 ? m_nInternalBufferSize : 1);
+    for (int i = 0; i < m_nEvents; ++i) {
+        const uint32_t offset = m_pEventsBuffer[i].sampleOffset;
+        const uint32_t rounded = offset / sub * sub;
+        if (rounded != offset && rounded <= 0xFFFFFFFFu - sub) m_pEventsBuffer[i].sampleOffset = rounded + sub;
+    }
+}
+
+void MirovelAUv3AudioUnit::renderEngineBlock(float* sideChainLeft, float* sideChainRight, float* leftOutput,
+                                             float* rightOutput, int frames) {
+    // The events inside the block go to the engine; the later ones wait, in their order, in the
+    // output list until the engine is done with the input list.
+    int now = 0, later = 0;
+    for (int i = 0; i < m_nEvents; ++i) {
+        MidiPacket packet = m_pEventsBuffer[i];
+        const uint32_t offset = packet.sampleOffset;
+        if (offset < static_cast<uint32_t>(frames)) {
+            m_pEventsBuffer[now++] = packet;
+        } else {
+            packet.sampleOffset = offset - static_cast<uint32_t>(frames);
+            m_pOutputEventsBuffer[later++] = packet;
+        }
+    }
+    m_pSynth->ProcessMidiMessagesAndRenderAudio(m_pEventsBuffer, now, sideChainLeft, sideChainRight, leftOutput,
+                                                rightOutput, frames);
+    std::memcpy(m_pEventsBuffer, m_pOutputEventsBuffer, sizeof(MidiPacket) * static_cast<size_t>(later));
+    m_nEvents = later;
 }
 
 void MirovelAUv3AudioUnit::renderThroughQueues(const float* leftInput, const float* rightInput, float* leftOutput,
@@ -354,26 +382,12 @@ void MirovelAUv3AudioUnit::renderThroughQueues(const float* leftInput, const flo
             m_pSynth->SetEngineBufferSize(static_cast<short>(frames), static_cast<short>(subBlock));
             m_bBlockSizeChanged = false;
         }
-        // The events inside the rendered frames go to the engine; the later ones wait, in their
-        // order, in the output list until the engine is done with the input list.
-        int now = 0, later = 0;
-        for (int i = 0; i < m_nEvents; ++i) {
-            MidiPacket packet = m_pEventsBuffer[i];
-            const uint32_t offset = packet.sampleOffset;
-            if (offset < static_cast<uint32_t>(frames)) {
-                m_pEventsBuffer[now++] = packet;
-            } else {
-                packet.sampleOffset = offset - static_cast<uint32_t>(frames);
-                m_pOutputEventsBuffer[later++] = packet;
-            }
-        }
+        // An event plays from the start of the sub-block its input frame falls in: the latency
+        // leaves room for that sub-block, whatever the host's lengths.
         float* sideChainLeft = leftInput != nullptr ? m_pInputQueue[0] : nullptr;
         float* sideChainRight = rightInput == nullptr ? nullptr : (mono ? m_pInputQueue[0] : m_pInputQueue[1]);
-        m_pSynth->ProcessMidiMessagesAndRenderAudio(m_pEventsBuffer, now, sideChainLeft, sideChainRight,
-                                                    m_pOutputQueue[0] + m_nQueuedOutput,
-                                                    m_pOutputQueue[1] + m_nQueuedOutput, frames);
-        std::memcpy(m_pEventsBuffer, m_pOutputEventsBuffer, sizeof(MidiPacket) * static_cast<size_t>(later));
-        m_nEvents = later;
+        renderEngineBlock(sideChainLeft, sideChainRight, m_pOutputQueue[0] + m_nQueuedOutput,
+                          m_pOutputQueue[1] + m_nQueuedOutput, frames);
         m_nQueuedOutput += frames;
         const int rest = available - frames;
         for (float* queue : m_pInputQueue)

@@ -195,9 +195,10 @@ TEST_F(MidiOutputTest, OnlyWithTheSettingOnAndOnlyChannelMessagesBesidesProgramC
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0].bytes[1], 60);
     EXPECT_EQ(sent[0].bytes[2], curvedVelocity);
-    // At the host's sample time of the frame where the engine played it.
-    EXPECT_EQ(sent[0].time, 700);
-    EXPECT_EQ(sent[3].time, 2600);
+    // At the host's sample time of the frame where the engine played it: the first sub-block
+    // from the event's frame (the default 32 frames).
+    EXPECT_EQ(sent[0].time, 704);
+    EXPECT_EQ(sent[3].time, 2624);
 }
 
 TEST_F(MidiOutputTest, OnTheCarryPathTheTimesLieInsideTheCallThatHeardThem) {
