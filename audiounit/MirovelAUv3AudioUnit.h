@@ -214,6 +214,10 @@ private:
     int32_t m_nQueuedInput = 0;
     int32_t m_nQueuedOutput = 0;
     int32_t m_nLatencyFrames = 0;
+    // The effect's MIDI output that its latency puts in later calls (kMaxEvents packets), at
+    // frames from the next call's start.
+    MidiPacket* m_pDelayedOutput = nullptr;
+    int32_t m_nDelayedOutput = 0;
 
     // MIDI log: a writer (the render thread, or the editor's keyboard) claims the slot after the
     // newest with one compare-exchange, then fills it; the reader takes the newest slot and marks

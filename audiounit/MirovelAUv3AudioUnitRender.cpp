@@ -95,6 +95,7 @@ bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error)
                 m_pInputQueue[side] = new float[kQueueFrames]();
                 m_pOutputQueue[side] = new float[kQueueFrames]();
             }
+            m_pDelayedOutput = new MidiPacket[kMaxEvents]();
         }
         _renderResourcesAllocated = true;
     }
@@ -110,6 +111,7 @@ bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error)
     m_nLatencyFrames = latencyFrames();
     m_nQueuedInput = 0;
     m_nQueuedOutput = m_nLatencyFrames;
+    m_nDelayedOutput = 0;
     for (float* queue : m_pOutputQueue)
         if (queue != nullptr) std::memset(queue, 0, sizeof(float) * static_cast<size_t>(m_nLatencyFrames));
     const double rate = _outputBus && _outputBus->format() ? _outputBus->format()->sampleRate() : 44100.0;
@@ -140,6 +142,8 @@ void MirovelAUv3AudioUnit::deallocateRenderResources() {
         delete[] queue;
         queue = nullptr;
     }
+    delete[] m_pDelayedOutput;
+    m_pDelayedOutput = nullptr;
     m_pEventsBuffer = nullptr;
     m_pOutputEventsBuffer = nullptr;
     m_pLeftBuffer = nullptr;
@@ -393,11 +397,36 @@ void MirovelAUv3AudioUnit::renderThroughQueues(const float* leftInput, const flo
         for (float* queue : m_pInputQueue)
             std::memmove(queue, queue + frames, sizeof(float) * static_cast<size_t>(rest));
         m_nQueuedInput = rest;
-        // At the frames where the engine played them, as the input's frames.
-        if (midiOutput != nullptr) sendMidiOutput(*midiOutput, sampleTime, -waiting, frameCount);
+        // The MIDI the engine played goes out with its sound, the latency later.
+        if (midiOutput != nullptr) {
+            m_pSynth->SendMidiOutputEvents(&m_nOutputEvents, m_pOutputEventsBuffer, kMaxEvents);
+            for (int i = 0; i < m_nOutputEvents && m_nDelayedOutput < kMaxEvents; ++i) {
+                const MidiPacket& packet = m_pOutputEventsBuffer[i];
+                if (!IsSentToHost(packet.status)) continue;
+                MidiPacket& delayed = m_pDelayedOutput[m_nDelayedOutput++];
+                delayed = packet;
+                delayed.sampleOffset =
+                    packet.sampleOffset - static_cast<uint32_t>(waiting) + static_cast<uint32_t>(m_nLatencyFrames);
+            }
+        }
     } else {
         m_nQueuedInput = available;
     }
+    // The delayed MIDI whose frames this call hands on; the rest waits, its offsets from the next
+    // call's start. Without a MIDI output nothing waits.
+    int kept = 0;
+    for (int i = 0; i < m_nDelayedOutput && midiOutput != nullptr; ++i) {
+        MidiPacket packet = m_pDelayedOutput[i];
+        const uint32_t offset = packet.sampleOffset;
+        if (offset < static_cast<uint32_t>(frameCount)) {
+            const uint8_t bytes[3] = {packet.status, packet.data1, packet.data2};
+            (*midiOutput)(static_cast<AUEventSampleTime>(sampleTime) + offset, 0, 3, bytes);
+        } else {
+            packet.sampleOffset = offset - static_cast<uint32_t>(frameCount);
+            m_pDelayedOutput[kept++] = packet;
+        }
+    }
+    m_nDelayedOutput = kept;
     // The host's frames from the front of the output queue; the rest moves up.
     std::memcpy(leftOutput, m_pOutputQueue[0], sizeof(float) * static_cast<size_t>(frameCount));
     std::memcpy(rightOutput, m_pOutputQueue[1], sizeof(float) * static_cast<size_t>(frameCount));
@@ -473,7 +502,6 @@ void MirovelAUv3AudioUnit::sendMidiOutput(const AUMIDIOutputEventBlock& block, d
         if (!IsSentToHost(packet.status)) continue;
         int64_t offset = static_cast<int64_t>(packet.sampleOffset) + offsetShift;
         if (offset > frameCount - 1) offset = frameCount - 1;
-        if (offset < 0) offset = 0;
         const uint8_t bytes[3] = {packet.status, packet.data1, packet.data2};
         block(base + offset, 0, 3, bytes);
     }

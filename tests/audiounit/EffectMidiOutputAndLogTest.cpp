@@ -161,9 +161,10 @@ protected:
     void SetUp() override { hosttest::PrepareProcess(); }
     void TearDown() override { CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(false); }
 
-    std::vector<SentEvent> RenderWithOutput(bool enabled, const std::vector<uint32_t>& blocks) {
+    std::vector<SentEvent> RenderWithOutput(bool enabled, const std::vector<uint32_t>& blocks, bool effect = false) {
         CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(enabled);
-        StandInHost host;
+        StandInHost host(effect);
+        latency = host.Unit().latencyFrames();
         // Note-ons leave the layer through the channel's velocity curve.
         curvedVelocity = host.Unit().getSynth()->GetVelocity(100);
         std::vector<SentEvent> sent;
@@ -180,6 +181,7 @@ protected:
     }
 
     int curvedVelocity = -1;
+    int64_t latency = 0;
 };
 
 TEST_F(MidiOutputTest, OnlyWithTheSettingOnAndOnlyChannelMessagesBesidesProgramChange) {
@@ -212,6 +214,22 @@ TEST_F(MidiOutputTest, OnTheCarryPathTheTimesLieInsideTheCallThatHeardThem) {
         // ... and no later than the frames carried ahead (less than one sub-block).
         EXPECT_GE(sent[i].time, expected[i]) << i;
         EXPECT_LT(sent[i].time, expected[i] + 64) << i;
+    }
+}
+
+// The effect's output lags its input by its latency: its MIDI goes out as late, at the frames of
+// the sound it belongs to, whatever the host's lengths.
+TEST_F(MidiOutputTest, TheEffectsMidiComesWithItsSoundTheLatencyLater) {
+    for (const std::vector<uint32_t>& blocks :
+         {std::vector<uint32_t>{512}, std::vector<uint32_t>{1}, std::vector<uint32_t>{37, 129, 7, 1000, 3}}) {
+        const std::vector<SentEvent> sent = RenderWithOutput(true, blocks, true);
+        ASSERT_GT(latency, 0);
+        ASSERT_EQ(sent.size(), 4u) << blocks[0];
+        const AUEventSampleTime heard[4] = {700, 1600, 2100, 2600};
+        for (size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(sent[i].time, heard[i] + latency) << i << " in blocks of " << blocks[0];
+            EXPECT_GE(sent[i].time, sent[i].callStart) << i;
+        }
     }
 }
 
