@@ -137,6 +137,8 @@ private:
     // waiting, at their frames from the next block's start.
     void renderEngineBlock(float* sideChainLeft, float* sideChainRight, float* leftOutput, float* rightOutput,
                            int frames);
+    // Empties the effect's queues but for a latency of silence in the output queue.
+    void clearEffectQueues();
     // The effect's part of a call: the input behind what waits, whole sub-blocks of it rendered,
     // the host's frames from the front of the output queue. The events from firstNew on are the
     // call's own, at frames from the call's start.

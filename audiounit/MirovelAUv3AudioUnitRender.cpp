@@ -108,12 +108,7 @@ bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error)
     m_nHostBufferSize = 512;
     m_lastTransportState = 0;
     // The effect's output starts a latency of silence behind its input.
-    m_nLatencyFrames = latencyFrames();
-    m_nQueuedInput = 0;
-    m_nQueuedOutput = m_nLatencyFrames;
-    m_nDelayedOutput = 0;
-    for (float* queue : m_pOutputQueue)
-        if (queue != nullptr) std::memset(queue, 0, sizeof(float) * static_cast<size_t>(m_nLatencyFrames));
+    clearEffectQueues();
     const double rate = _outputBus && _outputBus->format() ? _outputBus->format()->sampleRate() : 44100.0;
     // The engine's rate tables follow the host's rate (nothing happens when they are at it
     // already); this unit's channel follows, from the rate it was set to at its start.
@@ -166,6 +161,18 @@ double MirovelAUv3AudioUnit::latency() const {
 void MirovelAUv3AudioUnit::reset() {
     AUAudioUnit::reset();
     if (m_pSynth != nullptr) m_pSynth->StartPlayback(true, true, true);
+    // The effect's queues hold the sound from before, like the effects' own buffers that the
+    // channel clears: the output starts again with a latency of silence.
+    if (_renderResourcesAllocated) clearEffectQueues();
+}
+
+void MirovelAUv3AudioUnit::clearEffectQueues() {
+    m_nLatencyFrames = latencyFrames();
+    m_nQueuedInput = 0;
+    m_nQueuedOutput = m_nLatencyFrames;
+    m_nDelayedOutput = 0;
+    for (float* queue : m_pOutputQueue)
+        if (queue != nullptr) std::memset(queue, 0, sizeof(float) * static_cast<size_t>(m_nLatencyFrames));
 }
 
 void MirovelAUv3AudioUnit::setRenderingOffline(bool offline) {

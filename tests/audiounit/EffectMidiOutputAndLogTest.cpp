@@ -126,6 +126,23 @@ TEST(EffectTest, EveryHostLengthGivesTheOutputOfWholeEngineBlocks) {
     }
 }
 
+// A reset starts the effect over: what it queued from before does not come out after it.
+TEST(EffectTest, AResetEmptiesTheQueuedSound) {
+    hosttest::PrepareProcess();
+    StandInHost host(true);
+    host.input = Sine;
+    ASSERT_EQ(host.Render(8192, {100}, {Parameter(0, WaveTypeAddress(), 9.0f), Midi(0, 0x90, 60, 127)}), noErr);
+    ASSERT_GT(hosttest::Rms(host.left, 4096, 8192), 0.05);
+    host.Unit().reset();
+    host.input = nullptr;
+    host.left.clear();
+    ASSERT_EQ(host.Render(host.Unit().latencyFrames() + 64, {100}), noErr);
+    // A latency of silence, then the engine's own quiet.
+    const std::vector<float> latency(host.left.begin(), host.left.begin() + host.Unit().latencyFrames());
+    EXPECT_EQ(hosttest::FirstAbove(latency, 0.0f), -1);
+    EXPECT_EQ(hosttest::FirstAbove(host.left, 1e-4f), -1);
+}
+
 TEST(EffectTest, ThePullBlocksResultDecides) {
     StandInHost host(true);
     host.offerPullBlock = false;
