@@ -1,9 +1,12 @@
-// The ladder and diode-ladder zero-delay models.
+// The ladder and diode-ladder zero-delay models one block at a time, every model's groups through the table of forms, and the base form's groups.
+
+#include <iterator>
 
 #include "dsp/common/LadderPrologue.h"
 #include "dsp/common/Simd.h"
 #include "dsp/common/SimdForms.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
+#include "dsp/filters_effects/FilterGroupForms.h"
 #include "dsp/filters_effects/FilterModelLanes.h"
 #include "dsp/filters_effects/LadderLanes.h"
 
@@ -16,10 +19,11 @@ void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
     const STaps<float>& t = su.taps;
     const STaps<F4> taps{F4(t.a), F4(t.b0), F4(t.b1), F4(t.b2), F4(t.b3), F4(t.b4)};
 
-    const float* T1 = b.m_pTangent;
-    const float* T2 = b.m_pTangent2;
-    const float* RSc = su.RSc;
-    const float* RX = b.m_pResonanceTable;
+    const float* tables[kLadderTables][1];
+    int32_t offsets[kLadderTables][1];
+    LadderTables(b, su, 0, tables, offsets);
+    const float* T[kLadderTables];
+    for (int t = 0; t < kLadderTables; ++t) T[t] = tables[t][0] + offsets[t][0];
     const float* in = b.m_pInput;
     const float* z = b.m_pDenormalNoise;
     float* out = b.m_pOutput;
@@ -33,17 +37,18 @@ void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
     const float gainStep = su.gainStep;
 
     auto next = [&]() __attribute__((always_inline)) {
-        const int i = index >> 8;
-        const int q = index >> 9;
+        const int32_t at = index;
         index += pairStep;
-        return LadderCoefficients(F4(RX[q]), F4(RSc[i]), F4(T1[i]), F4(T2[i]), H, X);
+        return LadderCoefficients(F4(T[0][CutoffPosition(0, at)]), F4(T[1][CutoffPosition(1, at)]),
+                                  F4(T[2][CutoffPosition(2, at)]), F4(T[3][CutoffPosition(3, at)]), H, X);
     };
     const auto run = [&](auto coefficients) __attribute__((always_inline)) {
         for (int j = 0; j < b.m_nFrames; j += 2) {
             const SLadderCoefficients<F4>& c = coefficients();
             for (int f = j; f < j + 2; ++f) {
-                const F4 y = LadderFrame<Normal, OnlyLast>(s, LoadFramePair(in + 2 * f) * d, LoadFramePair(z + 2 * f),
-                                                           c.g, c.g2, c.g3, c.F, c.invDen, C, Q, taps, b.m_pTanH);
+                const F4 y = LadderFrame<Normal, OnlyLast, TableLoads>(s, LoadFramePair(in + 2 * f) * d,
+                                                                       LoadFramePair(z + 2 * f), c.g, c.g2, c.g3, c.F,
+                                                                       c.invDen, C, Q, taps, b.m_pTanH);
                 WriteFramePair<Add>(out + 2 * f, c.outScale * F4(gain), y);
                 gain += gainStep;
             }
@@ -61,56 +66,43 @@ void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
     StoreStatePairs(b, after);
 }
 
-typedef void (*LaneRoutine)(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+// The forms' group routines by eSimdForm, narrowest first.
+const SFilterGroupForm* const kGroupForms[] = {&g_FilterGroupsSse2, &g_FilterGroupsAvx, &g_FilterGroupsAvx2,
+                                               MIROVEL_AVX512_ROUTINE(&g_FilterGroupsAvx512)};
+static_assert(std::size(kGroupForms) == simdforms::kForms);
 
-// Blocks beyond twelve run sixteen to an AVX-512 vector (or a pair of AVX vectors) where the
-// model's form in the table of forms is AVX-512 and the model has that routine (widest not null),
-// two to eight to an AVX vector, and without AVX four at a time; a block left over alone runs
-// through the model's routine for one block (alone: its left and right side by side). The frames'
-// steps wait on each other, so one vector of more lanes takes about the time of a narrower one,
-// but a form costs all its lanes' instructions whether it uses them or not: a batch costs by the
-// blocks it holds.
-void RenderGroups(eKernelFamily family, void (*alone)(const SZeroDelayFilterBlock&, bool),
-                  const SZeroDelayFilterBlock* const* blocks, const bool* add, int count, LaneRoutine widest,
-                  LaneRoutine wide, LaneRoutine narrow, LaneRoutine gathered = nullptr, LaneRoutine gathers = nullptr,
-                  LaneRoutine paired = nullptr, LaneRoutine pairedWide = nullptr) {
-    const eSimdForm form = simdforms::FormOf(family);
-    bool hasWidest = widest != nullptr && form >= eSimdForm::kAvx512;
-    const bool hasWide = form >= eSimdForm::kAvx;
-    // Without the AVX-512 lanes, a model with a pair-of-vectors routine built for AVX alone runs
-    // its blocks beyond eight sixteen to it.
-    if (!hasWidest && hasWide && pairedWide != nullptr) {
-        widest = pairedWide;
-        hasWidest = true;
-    }
-    // A processor with AVX-512 has AVX2's gathers for the eight lanes too; one with AVX2 alone
-    // takes them where the model's table reads are the frames' own.
-    if (gathered != nullptr && form >= eSimdForm::kAvx512) {
-        wide = gathered;
-    } else if (gathers != nullptr && form >= eSimdForm::kAvx2) {
-        wide = gathers;
-        // Without AVX-512, blocks beyond eight run sixteen to a pair of AVX vectors.
-        if (paired != nullptr) {
-            widest = paired;
-            hasWidest = true;
+// A group of blocks of one shape in the form the table of forms gives its family: blocks beyond
+// twelve sixteen at once where the form (or a narrower one) has a routine for sixteen, the others
+// up to the form's lanes (four in the base, eight wider) at a time; a block left over alone runs
+// through the model's routine for one block (alone: its left and right side by side). Where a
+// form has no routine of its own for the shape, the next narrower form's runs. The frames' steps
+// wait on each other, so one vector of more lanes takes about the time of a narrower one, but a
+// form costs all its lanes' instructions whether it uses them or not.
+void RunGroups(eFilterShape shape, eKernelFamily family, void (*alone)(const SZeroDelayFilterBlock&, bool),
+               const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    FilterGroupRoutine lanes = nullptr, sixteen = nullptr;
+    int width = 1;
+    for (int f = static_cast<int>(simdforms::FormOf(family)); f >= 0; --f) {
+        const SFilterGroupForm* form = kGroupForms[f];
+        if (form == nullptr) continue;
+        if (lanes == nullptr && form->groups.of[shape] != nullptr) {
+            lanes = form->groups.of[shape];
+            width = form->lanes;
         }
+        if (sixteen == nullptr) sixteen = form->sixteens.of[shape];
     }
-    // The eight lanes (with the AVX2 reads) cost less than four lanes of the base.
     for (int first = 0; first < count;) {
         const int left = count - first;
         int n;
-        if (left > 12 && hasWidest) {
+        if (left > 12 && sixteen != nullptr) {
             n = left < 16 ? left : 16;
-            widest(blocks + first, add + first, n);
-        } else if (left > 1 && hasWide) {
-            n = left < 8 ? left : 8;
-            wide(blocks + first, add + first, n);
+            sixteen(blocks + first, add + first, n);
         } else if (left == 1) {
             n = 1;
             alone(*blocks[first], add[first]);
         } else {
-            n = left < 4 ? left : 4;
-            narrow(blocks + first, add + first, n);
+            n = left < width ? left : width;
+            lanes(blocks + first, add + first, n);
         }
         first += n;
     }
@@ -179,39 +171,6 @@ void CZeroDelayFilterModels::LadderNormal(const SZeroDelayFilterBlock& block, bo
     RenderLadderBlock<true>(block, add);
 }
 
-void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(eKernelFamily::kLadderGroups, &CZeroDelayFilterModels::LadderBasic, blocks, add, count,
-                 MIROVEL_AVX512_ROUTINE(LadderBasicWidest), LadderBasicWide, RenderLadderLanes<false, F4>,
-                 MIROVEL_AVX512_ROUTINE(LadderBasicWideGathered), nullptr, nullptr, LadderBasicPaired);
-}
-
-void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(eKernelFamily::kLadderGroups, &CZeroDelayFilterModels::LadderNormal, blocks, add, count,
-                 MIROVEL_AVX512_ROUTINE(LadderNormalWidest), LadderNormalWide, RenderLadderLanes<true, F4>,
-                 MIROVEL_AVX512_ROUTINE(LadderNormalWideGathered), nullptr, nullptr, LadderNormalPaired);
-}
-
-void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
-                                                     int count) {
-    RenderGroups(eKernelFamily::kStateVariableGroups, &CZeroDelayFilterModels::StateVariableBasic, blocks, add, count,
-                 MIROVEL_AVX512_ROUTINE(StateVariableBasicWidest), StateVariableBasicWide,
-                 RenderStateVariableLanes<false, F4>);
-}
-
-void CZeroDelayFilterModels::StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
-                                                      int count) {
-    RenderGroups(eKernelFamily::kStateVariableGroups, &CZeroDelayFilterModels::StateVariableNormal, blocks, add, count,
-                 MIROVEL_AVX512_ROUTINE(StateVariableNormalWidest), StateVariableNormalWide,
-                 RenderStateVariableLanes<true, F4>, MIROVEL_AVX512_ROUTINE(StateVariableNormalWideGathered),
-                 StateVariableNormalWideGathers, StateVariableNormalPairedGathers);
-}
-
-void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
-                                                   int count) {
-    RenderGroups(eKernelFamily::kDiodeLadderGroups, &CZeroDelayFilterModels::DiodeLadderBasic, blocks, add, count,
-                 MIROVEL_AVX512_ROUTINE(DiodeLadderBasicWidest), DiodeLadderBasicWide, RenderDiodeLadderLanes<F4>);
-}
-
 void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block, bool add) {
     const SDiodeSetup su = BeginDiodeLadder(block);
     if (UnsaturatedDiode(su)) {
@@ -221,24 +180,43 @@ void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block
     }
 }
 
+constinit const SFilterGroupForm g_FilterGroupsSse2 = {4, EveryShape<F4, TableLoads>(), {}};
+
+void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RunGroups(kLadderBasicShape, eKernelFamily::kLadderGroups, LadderBasic, blocks, add, count);
+}
+
+void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
+    RunGroups(kLadderNormalShape, eKernelFamily::kLadderGroups, LadderNormal, blocks, add, count);
+}
+
+void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                                     int count) {
+    RunGroups(kStateVariableBasicShape, eKernelFamily::kStateVariableGroups, StateVariableBasic, blocks, add, count);
+}
+
+void CZeroDelayFilterModels::StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                                      int count) {
+    RunGroups(kStateVariableNormalShape, eKernelFamily::kStateVariableGroups, StateVariableNormal, blocks, add, count);
+}
+
+void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
+                                                   int count) {
+    RunGroups(kDiodeLadderShape, eKernelFamily::kDiodeLadderGroups, DiodeLadderBasic, blocks, add, count);
+}
+
 void CZeroDelayFilterModels::MS20LPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(eKernelFamily::kMS20Groups, &CZeroDelayFilterModels::MS20LPBasic, blocks, add, count,
-                 MIROVEL_AVX512_ROUTINE(MS20LPBasicWidest), MS20LPBasicWide, RenderMS20Lanes<kMS20LPBasic, F4>);
+    RunGroups(kMS20LPBasicShape, eKernelFamily::kMS20Groups, MS20LPBasic, blocks, add, count);
 }
 
 void CZeroDelayFilterModels::MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(eKernelFamily::kMS20Groups, &CZeroDelayFilterModels::MS20LPNormal, blocks, add, count,
-                 MIROVEL_AVX512_ROUTINE(MS20LPNormalWidest), MS20LPNormalWide, RenderMS20Lanes<kMS20LPNormal, F4>,
-                 MIROVEL_AVX512_ROUTINE(MS20LPNormalWideGathered), MS20LPNormalWideGathers, MS20LPNormalPairedGathers);
+    RunGroups(kMS20LPNormalShape, eKernelFamily::kMS20Groups, MS20LPNormal, blocks, add, count);
 }
 
 void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(eKernelFamily::kMS20Groups, &CZeroDelayFilterModels::MS20HPBasic, blocks, add, count,
-                 MIROVEL_AVX512_ROUTINE(MS20HPBasicWidest), MS20HPBasicWide, RenderMS20Lanes<kMS20HPBasic, F4>);
+    RunGroups(kMS20HPBasicShape, eKernelFamily::kMS20Groups, MS20HPBasic, blocks, add, count);
 }
 
 void CZeroDelayFilterModels::MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RenderGroups(eKernelFamily::kMS20Groups, &CZeroDelayFilterModels::MS20HPNormal, blocks, add, count,
-                 MIROVEL_AVX512_ROUTINE(MS20HPNormalWidest), MS20HPNormalWide, RenderMS20Lanes<kMS20HPNormal, F4>,
-                 MIROVEL_AVX512_ROUTINE(MS20HPNormalWideGathered), MS20HPNormalWideGathers, MS20HPNormalPairedGathers);
+    RunGroups(kMS20HPNormalShape, eKernelFamily::kMS20Groups, MS20HPNormal, blocks, add, count);
 }

@@ -29,7 +29,8 @@ void RenderMS20(const SZeroDelayFilterBlock& b) {
         const int i = index >> 8;
         const SMS20Frame<F4> c = MS20Coefficients(F4(RX[index >> 9]), F4(RS[i]), F4(T1[i]), F4(T2[i]), H, X);
         const F4 zj = LoadFramePair(z + 2 * j);
-        const F4 y = MS20Frame<Shape>(s[0], s[1], s[2], LoadFramePair(in + 2 * j) * d + zj, zj, c, C, Q, b.m_pTanHAsym);
+        const F4 y = MS20Frame<Shape, TableLoads>(s[0], s[1], s[2], LoadFramePair(in + 2 * j) * d + zj, zj, c, C, Q,
+                                                  b.m_pTanHAsym);
         WriteFramePair<Add>(out + 2 * j, F4(gain), y);
         index += b.m_nCutoffStep;
         gain += su.gainStep;
@@ -58,8 +59,9 @@ void RenderStateVariable(const SZeroDelayFilterBlock& b) {
         const int i = index >> 8;
         const SStateVariableFrame<F4> c = StateVariableCoefficients(F4(RX[index >> 9]), F4(RS[i]), F4(T1[i]),
                                                                     F4(static_cast<float>(i)), H, X, bandSpread, invCb);
-        const F4 y = StateVariableFrame<Normal>(s[0], s[1], LoadFramePair(in + 2 * j) * d + LoadFramePair(z + 2 * j), c,
-                                                Cb, D, wl, wh, wb, b.m_pTanH, b.m_pTanHAsym);
+        const F4 y = StateVariableFrame<Normal, false, TableLoads>(
+            s[0], s[1], LoadFramePair(in + 2 * j) * d + LoadFramePair(z + 2 * j), c, Cb, D, wl, wh, wb, b.m_pTanH,
+            b.m_pTanHAsym);
         WriteFramePair<Add>(out + 2 * j, F4(gain), y);
         index += b.m_nCutoffStep;
         gain += su.gainStep;

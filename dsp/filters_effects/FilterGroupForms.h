@@ -1,0 +1,41 @@
+// The zero-delay filter models' group routines in each vector form: the table each form's instantiation file fills.
+#pragma once
+
+#include "dsp/filters_effects/SZeroDelayFilterBlock.h"
+
+// The models and qualities whose blocks run in groups, in the order a form lists their routines.
+enum eFilterShape : int {
+    kLadderBasicShape,
+    kLadderNormalShape,
+    kStateVariableBasicShape,
+    kStateVariableNormalShape,
+    kDiodeLadderShape,
+    kMS20LPBasicShape,
+    kMS20LPNormalShape,
+    kMS20HPBasicShape,
+    kMS20HPNormalShape,
+    kFilterShapes
+};
+
+typedef void (*FilterGroupRoutine)(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count);
+
+// A routine for each shape; null where a form leaves the shape to its next narrower form.
+struct SFilterShapeRoutines {
+    FilterGroupRoutine of[kFilterShapes];
+};
+
+// One form's group routines: one to `lanes` blocks at a time, and (where it has them) thirteen to
+// sixteen at once. Each block gives the bits it gives filtered alone.
+struct SFilterGroupForm {
+    int lanes;
+    SFilterShapeRoutines groups;
+    SFilterShapeRoutines sixteens;
+};
+
+// By eSimdForm; each is constant data, defined in the file built for its form.
+extern const SFilterGroupForm g_FilterGroupsSse2;  // four lanes, loads (the base)
+extern const SFilterGroupForm g_FilterGroupsAvx;   // eight lanes, loads; the ladder's sixteen in two vectors
+extern const SFilterGroupForm g_FilterGroupsAvx2;  // the tanh-table models' eight and sixteen, gathers
+#ifdef MIROVEL_AVX512
+extern const SFilterGroupForm g_FilterGroupsAvx512;  // sixteen lanes, gathers; the ladder's and tanh-table eights
+#endif
