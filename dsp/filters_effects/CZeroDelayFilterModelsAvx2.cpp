@@ -6,5 +6,5 @@
 #error "this file is built with AVX2 enabled"
 #endif
 
-constinit const SFilterGroupForm g_FilterGroupsAvx2 = {8, TanHTableShapes<F8, TableGathers>(),
-                                                       TanHTableShapes<F8x2, TableGathers>()};
+constinit const SFilterGroupForm g_FilterGroupsAvx2 = {
+    8, TanHTableShapes<F8, TableGathers>(), TanHTableShapes<F8x2, TableGathers>(), {}};

@@ -7,4 +7,7 @@
 #endif
 
 constinit const SFilterGroupForm g_FilterGroupsAvx512 = {
-    8, Either(LadderShapes<F8, TableLoads>(), TanHTableShapes<F8, TableGathers>()), EveryShape<F16, TableGathers>()};
+    8,
+    Either(LadderShapes<F8, TableLoads>(), TanHTableShapes<F8, TableGathers>()),
+    EveryShape<F16, TableGathers>(),
+    {}};

@@ -651,6 +651,199 @@ void RenderMS20Lanes(const SZeroDelayFilterBlock* const* blocks, const bool* add
     lanes.StoreStates(left, right, count, 3);
 }
 
+// ---- One block alone ----
+
+// A block filtered alone runs its left and right side by side (see LoadFramePair), as the
+// models' routines for one block do in every form.
+
+// Left and right side by side (see LoadFramePair).
+template <bool Normal, bool Add, bool OnlyLast>
+void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
+    const F4 d(su.d), H(su.H), X(su.X), C(su.C), Q(su.Q);
+    const STaps<float>& t = su.taps;
+    const STaps<F4> taps{F4(t.a), F4(t.b0), F4(t.b1), F4(t.b2), F4(t.b3), F4(t.b4)};
+
+    const float* tables[kLadderTables][1];
+    int32_t offsets[kLadderTables][1];
+    LadderTables(b, su, 0, tables, offsets);
+    const float* T[kLadderTables];
+    for (int t = 0; t < kLadderTables; ++t) T[t] = tables[t][0] + offsets[t][0];
+    const float* in = b.m_pInput;
+    const float* z = b.m_pDenormalNoise;
+    float* out = b.m_pOutput;
+
+    F4 states[4];
+    LoadStatePairs(b, states);
+    SLadderChannel<F4> s{states[0], states[1], states[2], states[3]};
+    int32_t index = b.m_nCutoffStart;
+    const int32_t pairStep = 2 * b.m_nCutoffStep;
+    float gain = su.gain;
+    const float gainStep = su.gainStep;
+
+    auto next = [&]() __attribute__((always_inline)) {
+        const int32_t at = index;
+        index += pairStep;
+        return LadderCoefficients(F4(T[0][CutoffPosition(0, at)]), F4(T[1][CutoffPosition(1, at)]),
+                                  F4(T[2][CutoffPosition(2, at)]), F4(T[3][CutoffPosition(3, at)]), H, X);
+    };
+    const auto run = [&](auto coefficients) __attribute__((always_inline)) {
+        for (int j = 0; j < b.m_nFrames; j += 2) {
+            const SLadderCoefficients<F4>& c = coefficients();
+            for (int f = j; f < j + 2; ++f) {
+                const F4 y = LadderFrame<Normal, OnlyLast, TableLoads>(s, LoadFramePair(in + 2 * f) * d,
+                                                                       LoadFramePair(z + 2 * f), c.g, c.g2, c.g3, c.F,
+                                                                       c.invDen, C, Q, taps, b.m_pTanH);
+                WriteFramePair<Add>(out + 2 * f, c.outScale * F4(gain), y);
+                gain += gainStep;
+            }
+        }
+    };
+    // Where the cutoff does not move, every pair has the first pair's coefficients (handed out
+    // by reference: a copy of them every pair would go through memory).
+    if (pairStep == 0) {
+        const SLadderCoefficients<F4> c = next();
+        run([&c]() -> const SLadderCoefficients<F4>& { return c; });
+    } else {
+        run(next);
+    }
+    const F4 after[4] = {s.s1, s.s2, s.s3, s.s4};
+    StoreStatePairs(b, after);
+}
+
+template <bool Normal>
+void RenderLadderBlock(const SZeroDelayFilterBlock& block, bool add) {
+    const SLadderSetup su = BeginLadder<Normal>(block);
+    if (OnlyLastTap(su.taps)) {
+        add ? RenderLadder<Normal, true, true>(block, su) : RenderLadder<Normal, false, true>(block, su);
+    } else {
+        add ? RenderLadder<Normal, true, false>(block, su) : RenderLadder<Normal, false, false>(block, su);
+    }
+}
+
+// Left and right side by side (see LoadFramePair).
+template <bool Add, bool Unsaturated>
+void RenderDiodeLadder(const SZeroDelayFilterBlock& b, const SDiodeSetup& su) {
+    const float* RX = b.m_pResonanceTable;
+    const float* in = b.m_pInput;
+    const float* z = b.m_pDenormalNoise;
+    float* out = b.m_pOutput;
+
+    F4 states[4];
+    LoadStatePairs(b, states);
+    SLadderChannel<F4> s{states[0], states[1], states[2], states[3]};
+    const F4 C(su.C), Q(su.Q), d(su.d), H(su.H), X(su.X), scale(su.scale);
+    int32_t index = b.m_nCutoffStart;
+    const int32_t pairStep = 2 * b.m_nCutoffStep;
+    float gain = su.gain;
+    const float gainStep = su.gainStep;
+
+    SDiodePair<F4> p;
+    const auto read = [&]() __attribute__((always_inline)) {
+        const int i = index >> 8;
+        SetDiodePair(p, F4(RX[index >> 9]), F4(su.RSc[i]), F4(b.m_pTangent[i]), H, X, scale);
+    };
+    read();
+    for (int j = 0; j < b.m_nFrames; j += 2) {
+        // The tables are read again only where the pair's step moves the table position (index >> 8;
+        // the resonance table's, index >> 9, moves only with it): a slow sweep's pairs keep the
+        // last pair's coefficients.
+        if (j != 0) {
+            const int32_t was = index;
+            index += pairStep;
+            if (((index ^ was) >> 8) != 0) read();
+        }
+        for (int f = j; f < j + 2; ++f) {
+            const F4 y =
+                DiodeFrame<Unsaturated>(s, LoadFramePair(in + 2 * f) * d + LoadFramePair(z + 2 * f), p.c, C, Q);
+            WriteFramePair<Add>(out + 2 * f, p.outScale * F4(gain), y);
+            gain += gainStep;
+        }
+    }
+    const F4 after[4] = {s.s1, s.s2, s.s3, s.s4};
+    StoreStatePairs(b, after);
+}
+
+inline void RenderDiodeLadderBlock(const SZeroDelayFilterBlock& block, bool add) {
+    const SDiodeSetup su = BeginDiodeLadder(block);
+    if (UnsaturatedDiode(su)) {
+        add ? RenderDiodeLadder<true, true>(block, su) : RenderDiodeLadder<false, true>(block, su);
+    } else {
+        add ? RenderDiodeLadder<true, false>(block, su) : RenderDiodeLadder<false, false>(block, su);
+    }
+}
+
+// Both render their left and right side by side (see LoadFramePair).
+template <eMS20Shape Shape, bool Add>
+void RenderMS20(const SZeroDelayFilterBlock& b) {
+    const SMS20Setup su = BeginMS20<Shape>(b);
+    const float* T1 = b.m_pTangent;
+    const float* T2 = b.m_pTangent2;
+    const float* RS = b.m_pResonanceScaling;
+    const float* RX = b.m_pResonanceTable;
+    const float* in = b.m_pInput;
+    const float* z = b.m_pDenormalNoise;
+    float* out = b.m_pOutput;
+
+    F4 s[3];
+    LoadStatePairs(b, s);
+    const F4 C(su.C), Q(su.Q), d(su.d), H(su.H), X(su.X);
+    int32_t index = b.m_nCutoffStart;
+    float gain = su.gain;
+
+    for (int j = 0; j < b.m_nFrames; ++j) {
+        const int i = index >> 8;
+        const SMS20Frame<F4> c = MS20Coefficients(F4(RX[index >> 9]), F4(RS[i]), F4(T1[i]), F4(T2[i]), H, X);
+        const F4 zj = LoadFramePair(z + 2 * j);
+        const F4 y = MS20Frame<Shape, TableLoads>(s[0], s[1], s[2], LoadFramePair(in + 2 * j) * d + zj, zj, c, C, Q,
+                                                  b.m_pTanHAsym);
+        WriteFramePair<Add>(out + 2 * j, F4(gain), y);
+        index += b.m_nCutoffStep;
+        gain += su.gainStep;
+    }
+    StoreStatePairs(b, s);
+}
+
+template <bool Normal, bool Add>
+void RenderStateVariable(const SZeroDelayFilterBlock& b) {
+    const SStateVariableSetup su = BeginStateVariable(b);
+    const float* T1 = b.m_pTangent;
+    const float* RS = b.m_pResonanceScaling;
+    const float* RX = b.m_pResonanceTable;
+    const float* in = b.m_pInput;
+    const float* z = b.m_pDenormalNoise;
+    float* out = b.m_pOutput;
+
+    F4 s[2];
+    LoadStatePairs(b, s);
+    const F4 d(su.d), H(su.H), X(su.X), bandSpread(su.bandSpread), invCb(su.invCb);
+    const F4 Cb(su.Cb), D(su.D), wl(su.wl), wh(su.wh), wb(su.wb);
+    int32_t index = b.m_nCutoffStart;
+    float gain = su.gain;
+
+    for (int j = 0; j < b.m_nFrames; ++j) {
+        const int i = index >> 8;
+        const SStateVariableFrame<F4> c = StateVariableCoefficients(F4(RX[index >> 9]), F4(RS[i]), F4(T1[i]),
+                                                                    F4(static_cast<float>(i)), H, X, bandSpread, invCb);
+        const F4 y = StateVariableFrame<Normal, false, TableLoads>(
+            s[0], s[1], LoadFramePair(in + 2 * j) * d + LoadFramePair(z + 2 * j), c, Cb, D, wl, wh, wb, b.m_pTanH,
+            b.m_pTanHAsym);
+        WriteFramePair<Add>(out + 2 * j, F4(gain), y);
+        index += b.m_nCutoffStep;
+        gain += su.gainStep;
+    }
+    StoreStatePairs(b, s);
+}
+
+template <eMS20Shape Shape>
+void RenderMS20Block(const SZeroDelayFilterBlock& block, bool add) {
+    add ? RenderMS20<Shape, true>(block) : RenderMS20<Shape, false>(block);
+}
+
+template <bool Normal>
+void RenderStateVariableBlock(const SZeroDelayFilterBlock& block, bool add) {
+    add ? RenderStateVariable<Normal, true>(block) : RenderStateVariable<Normal, false>(block);
+}
+
 // ---- The forms' routines ----
 
 // Every model's and quality's group routine over lanes V reading by Reads.
@@ -681,6 +874,13 @@ constexpr SFilterShapeRoutines TanHTableShapes() {
     r.of[kMS20LPNormalShape] = RenderMS20Lanes<kMS20LPNormal, V, Reads>;
     r.of[kMS20HPNormalShape] = RenderMS20Lanes<kMS20HPNormal, V, Reads>;
     return r;
+}
+
+// Every model's and quality's routine for one block.
+constexpr SFilterBlockRoutines EveryBlockShape() {
+    return {{RenderLadderBlock<false>, RenderLadderBlock<true>, RenderStateVariableBlock<false>,
+             RenderStateVariableBlock<true>, RenderDiodeLadderBlock, RenderMS20Block<kMS20LPBasic>,
+             RenderMS20Block<kMS20LPNormal>, RenderMS20Block<kMS20HPBasic>, RenderMS20Block<kMS20HPNormal>}};
 }
 
 // a's routines, and b's where a has none.
