@@ -24,8 +24,8 @@ static_assert(std::size(kGroupForms) == simdforms::kForms);
 // form has no routine of its own for the shape, the next narrower form's runs. The frames' steps
 // wait on each other, so one vector of more lanes takes about the time of a narrower one, but a
 // form costs all its lanes' instructions whether it uses them or not.
-void RunGroups(eFilterShape shape, eKernelFamily family, const SZeroDelayFilterBlock* const* blocks, const bool* add,
-               int count) {
+void RunFilterGroups(eFilterShape shape, eKernelFamily family, const SZeroDelayFilterBlock* const* blocks,
+                     const bool* add, int count) {
     FilterGroupRoutine lanes = nullptr, sixteen = nullptr;
     FilterBlockRoutine alone = nullptr;
     int width = 1;
@@ -73,40 +73,40 @@ void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block
 constinit const SFilterGroupForm g_FilterGroupsSse2 = {4, EveryShape<F4, TableLoads>(), {}, EveryBlockShape()};
 
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RunGroups(kLadderBasicShape, eKernelFamily::kLadderGroups, blocks, add, count);
+    RunFilterGroups(kLadderBasicShape, eKernelFamily::kLadderGroups, blocks, add, count);
 }
 
 void CZeroDelayFilterModels::LadderNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RunGroups(kLadderNormalShape, eKernelFamily::kLadderGroups, blocks, add, count);
+    RunFilterGroups(kLadderNormalShape, eKernelFamily::kLadderGroups, blocks, add, count);
 }
 
 void CZeroDelayFilterModels::StateVariableBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                      int count) {
-    RunGroups(kStateVariableBasicShape, eKernelFamily::kStateVariableGroups, blocks, add, count);
+    RunFilterGroups(kStateVariableBasicShape, eKernelFamily::kStateVariableGroups, blocks, add, count);
 }
 
 void CZeroDelayFilterModels::StateVariableNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                       int count) {
-    RunGroups(kStateVariableNormalShape, eKernelFamily::kStateVariableGroups, blocks, add, count);
+    RunFilterGroups(kStateVariableNormalShape, eKernelFamily::kStateVariableGroups, blocks, add, count);
 }
 
 void CZeroDelayFilterModels::DiodeLadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add,
                                                    int count) {
-    RunGroups(kDiodeLadderShape, eKernelFamily::kDiodeLadderGroups, blocks, add, count);
+    RunFilterGroups(kDiodeLadderShape, eKernelFamily::kDiodeLadderGroups, blocks, add, count);
 }
 
 void CZeroDelayFilterModels::MS20LPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RunGroups(kMS20LPBasicShape, eKernelFamily::kMS20Groups, blocks, add, count);
+    RunFilterGroups(kMS20LPBasicShape, eKernelFamily::kMS20Groups, blocks, add, count);
 }
 
 void CZeroDelayFilterModels::MS20LPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RunGroups(kMS20LPNormalShape, eKernelFamily::kMS20Groups, blocks, add, count);
+    RunFilterGroups(kMS20LPNormalShape, eKernelFamily::kMS20Groups, blocks, add, count);
 }
 
 void CZeroDelayFilterModels::MS20HPBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RunGroups(kMS20HPBasicShape, eKernelFamily::kMS20Groups, blocks, add, count);
+    RunFilterGroups(kMS20HPBasicShape, eKernelFamily::kMS20Groups, blocks, add, count);
 }
 
 void CZeroDelayFilterModels::MS20HPNormalGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    RunGroups(kMS20HPNormalShape, eKernelFamily::kMS20Groups, blocks, add, count);
+    RunFilterGroups(kMS20HPNormalShape, eKernelFamily::kMS20Groups, blocks, add, count);
 }
