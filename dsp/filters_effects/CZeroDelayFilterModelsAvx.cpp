@@ -6,5 +6,10 @@
 #error "this file is built with AVX enabled"
 #endif
 
-constinit const SFilterGroupForm g_FilterGroupsAvx = {8, EveryShape<F8, TableLoads>(), LadderShapes<F8x2, TableLoads>(),
-                                                      EveryBlockShape()};
+// The ladder's and the diode ladder's two blocks left over run alone (measured: a quarter fewer
+// instructions than their eight lanes).
+constinit const SFilterGroupForm g_FilterGroupsAvx = {8,
+                                                      EveryShape<F8, TableLoads>(),
+                                                      LadderShapes<F8x2, TableLoads>(),
+                                                      EveryBlockShape(),
+                                                      {{2, 2, 1, 1, 2, 1, 1, 1, 1}}};

@@ -10,4 +10,5 @@ constinit const SFilterGroupForm g_FilterGroupsAvx512 = {
     8,
     Either(LadderShapes<F8, TableLoads>(), TanHTableShapes<F8, TableGathers>()),
     EveryShape<F16, TableGathers>(),
+    {},
     {}};

@@ -19,22 +19,24 @@ static_assert(std::size(kGroupForms) == simdforms::kForms);
 
 // A group of blocks of one shape in the form the table of forms gives its family: blocks beyond
 // twelve sixteen at once where the form (or a narrower one) has a routine for sixteen, the others
-// up to the form's lanes (four in the base, eight wider) at a time; a block left over alone runs
-// through the model's routine for one block (alone: its left and right side by side). Where a
-// form has no routine of its own for the shape, the next narrower form's runs. The frames' steps
+// up to the form's lanes (four in the base, eight wider) at a time; a block left over alone (or
+// one of the few that the row of those lanes runs alone) runs through the model's routine for one
+// block (its left and right side by side). Where a form has no routine of its own for the shape,
+// the next narrower form's runs. The frames' steps
 // wait on each other, so one vector of more lanes takes about the time of a narrower one, but a
 // form costs all its lanes' instructions whether it uses them or not.
 void RunFilterGroups(eFilterShape shape, eKernelFamily family, const SZeroDelayFilterBlock* const* blocks,
                      const bool* add, int count) {
     FilterGroupRoutine lanes = nullptr, sixteen = nullptr;
     FilterBlockRoutine alone = nullptr;
-    int width = 1;
+    int width = 1, alones = 1;
     for (int f = static_cast<int>(simdforms::FormOf(family)); f >= 0; --f) {
         const SFilterGroupForm* form = kGroupForms[f];
         if (form == nullptr) continue;
         if (lanes == nullptr && form->groups.of[shape] != nullptr) {
             lanes = form->groups.of[shape];
             width = form->lanes;
+            alones = form->alone.of[shape] > 1 ? form->alone.of[shape] : 1;
         }
         if (sixteen == nullptr) sixteen = form->sixteens.of[shape];
         if (alone == nullptr) alone = form->blocks.of[shape];
@@ -45,7 +47,7 @@ void RunFilterGroups(eFilterShape shape, eKernelFamily family, const SZeroDelayF
         if (left > 12 && sixteen != nullptr) {
             n = left < 16 ? left : 16;
             sixteen(blocks + first, add + first, n);
-        } else if (left == 1) {
+        } else if (left <= alones) {
             n = 1;
             alone(*blocks[first], add[first]);
         } else {
@@ -70,7 +72,7 @@ void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block
     RenderDiodeLadderBlock(block, add);
 }
 
-constinit const SFilterGroupForm g_FilterGroupsSse2 = {4, EveryShape<F4, TableLoads>(), {}, EveryBlockShape()};
+constinit const SFilterGroupForm g_FilterGroupsSse2 = {4, EveryShape<F4, TableLoads>(), {}, EveryBlockShape(), {}};
 
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RunFilterGroups(kLadderBasicShape, eKernelFamily::kLadderGroups, blocks, add, count);

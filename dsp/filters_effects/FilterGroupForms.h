@@ -28,7 +28,14 @@ struct SFilterBlockRoutines {
     FilterBlockRoutine of[kFilterShapes];
 };
 
-// One form's routines: one block alone (its left and right side by side), two to `lanes` blocks
+// Up to how many blocks left over run one at a time rather than in the lanes of one vector, for
+// each shape: where a vector's unused lanes and its set-up cost more instructions than a second
+// block alone, side by side in its own left and right. 0 counts as 1.
+struct SFilterShapeCounts {
+    int of[kFilterShapes];
+};
+
+// One form's routines: one block alone (its left and right side by side), up to `lanes` blocks
 // at a time, and (where it has them) thirteen to sixteen at once. Each block gives the bits it
 // gives filtered alone in the base.
 struct SFilterGroupForm {
@@ -36,6 +43,7 @@ struct SFilterGroupForm {
     SFilterShapeRoutines groups;
     SFilterShapeRoutines sixteens;
     SFilterBlockRoutines blocks;
+    SFilterShapeCounts alone;
 };
 
 // By eSimdForm; each is constant data, defined in the file built for its form.
