@@ -22,9 +22,9 @@ static_assert(std::size(kGroupForms) == simdforms::kForms);
 // up to the form's lanes (four in the base, eight wider) at a time; a block left over alone (or
 // one of the few that the row of those lanes runs alone) runs through the model's routine for one
 // block (its left and right side by side). Where a form has no routine of its own for the shape,
-// the next narrower form's runs. The frames' steps
-// wait on each other, so one vector of more lanes takes about the time of a narrower one, but a
-// form costs all its lanes' instructions whether it uses them or not.
+// the next narrower form's runs. The frames' steps wait on each other, so one vector of more lanes
+// takes about the time of a narrower one, but a form costs all its lanes' instructions whether it
+// uses them or not.
 void RunFilterGroups(eFilterShape shape, eKernelFamily family, const SZeroDelayFilterBlock* const* blocks,
                      const bool* add, int count) {
     FilterGroupRoutine lanes = nullptr, sixteen = nullptr;
