@@ -16,9 +16,11 @@
 #include "platform/audiotoolbox/AUParameterTree.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIInspectable.h"
 #include "ui/framework/UISkin.h"
@@ -272,4 +274,25 @@ bool CLV2EditorUI::ControlAt(CGPoint point, double& value, int& imageFrame) cons
         return true;
     }
     return false;
+}
+
+namespace {
+
+bool ShowsDialog(const UIView& view) {
+    if (view.isHidden()) return false;
+    if (dynamic_cast<const UIDialogContainer*>(&view) != nullptr) return true;
+    for (const UIViewPtr& child : view.subviews()) {
+        if (ShowsDialog(*child)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const char* CLV2EditorUI::FrontPanel() const {
+    const std::shared_ptr<UIViewController>& presented = m_pEditor->viewController().presentedViewController();
+    if (dynamic_cast<const UIAlertController*>(presented.get()) != nullptr) return "alert";
+    if (ShowsDialog(*m_pWindow)) return "dialog";
+    if (m_pEditor->editor().getCurrentMenu() != nullptr) return "menu";
+    return "";
 }

@@ -35,6 +35,9 @@ struct SLV2EditorInspect {
     // The control under the point (window points): its value and the frame of its image strip it
     // drew last (-1: none); false when no control is there.
     bool (*controlAt)(LV2UI_Handle ui, double x, double y, double* value, int* imageFrame);
+    // What the editor shows over its skin, the frontmost first: "alert", "dialog", "menu", or ""
+    // for none.
+    const char* (*frontPanel)(LV2UI_Handle ui);
 };
 
 class CLV2EditorUI {
@@ -61,6 +64,7 @@ public:
     float Scale() const;
     CGRect SkinFrame() const;
     bool ControlAt(CGPoint point, double& value, int& imageFrame) const;
+    const char* FrontPanel() const;
     long Frames() const { return m_nFrames; }
     long PartialFrames() const { return m_nPartialFrames; }
 

@@ -49,6 +49,7 @@ const SLV2EditorInspect kInspect = {
     [](LV2UI_Handle ui, double x, double y, double* value, int* imageFrame) {
         return UI(ui)->ControlAt(CGPointMake(x, y), *value, *imageFrame);
     },
+    [](LV2UI_Handle ui) { return UI(ui)->FrontPanel(); },
 };
 
 const void* ExtensionData(const char* uri) {

@@ -1,7 +1,7 @@
 // The plug-ins' editor as a host opens it: the bundle's X11 UI over a lilv instance, in a parent
 // window of the test's own on an X server of the test's own; the skin it picks for the window's
 // size, the host's resize followed, a knob's drag written to the host's port and the host's port
-// event shown.
+// event shown, the editor closed over its menus, dialogs and alerts.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lv2/ui/CLV2EditorUI.h"
@@ -56,6 +57,11 @@ public:
         setenv("MIROVEL_DEVICE_MODEL", deviceModel, 1);
         m_pInstance = std::make_unique<CInstance>(lv2test::kInstrumentURI, 48000);
         if (m_pInstance->instance() == nullptr) return false;
+        return OpenUI(width, height);
+    }
+
+    // The editor of the open instance, again, in a new parent window of the size.
+    bool OpenUI(int width, int height) {
         m_Parent = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, static_cast<unsigned>(width),
                                        static_cast<unsigned>(height), 0, 0, 0);
         XMapWindow(m_pDisplay, m_Parent);
@@ -107,14 +113,21 @@ public:
     }
 
     void Close() {
+        CloseUI();
+        m_pInstance.reset();
+    }
+
+    // The host's cleanup of the editor; the instance stays.
+    void CloseUI() {
         if (m_UI != nullptr) m_pDescriptor->cleanup(m_UI);
         m_UI = nullptr;
-        m_pInstance.reset();
         if (m_Parent != 0 && m_pDisplay != nullptr) XDestroyWindow(m_pDisplay, m_Parent);
         m_Parent = 0;
         m_Asked.clear();
         m_Writes.clear();
     }
+
+    CInstance& Instance() { return *m_pInstance; }
 
     // Idle calls until the condition holds (true) or a generous limit passes (false).
     template <typename Condition>
@@ -126,6 +139,18 @@ public:
             if (condition()) return true;
         }
         return false;
+    }
+    // Idle calls, a host's few milliseconds apart, until what opened has come to rest: a dozen
+    // calls in a row draw nothing (false when that does not happen within a generous limit).
+    bool Settle() {
+        long frames = Frames();
+        int still = 0;
+        return IdleUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            still = Frames() == frames ? still + 1 : 0;
+            frames = Frames();
+            return still >= 12;
+        });
     }
     void IdlePasses(int passes) {
         for (int i = 0; i < passes; ++i) {
@@ -140,6 +165,7 @@ public:
         m_pInspect->skinFrame(m_UI, f);
         return {f[0], f[1], f[2], f[3]};
     }
+    std::string FrontPanel() const { return m_pInspect->frontPanel(m_UI); }
     long Frames() const { return m_pInspect->frames(m_UI); }
     long PartialFrames() const { return m_pInspect->partialFrames(m_UI); }
     struct SControl {
@@ -173,6 +199,14 @@ public:
             IdlePasses(1);
         }
         SendButton(ButtonRelease, x2, y2);
+        IdlePasses(2);
+    }
+
+    // The left button pressed and released at one place.
+    void Tap(int x, int y) {
+        SendButton(ButtonPress, x, y);
+        IdlePasses(2);
+        SendButton(ButtonRelease, x, y);
         IdlePasses(2);
     }
 
@@ -280,6 +314,52 @@ TEST(LV2EditorUITest, AKnobDraggedWritesTheHostsPortAndTheHostsPortEventShowsWit
         << " frame " << host.ControlAt(915, 30).imageFrame;
     EXPECT_NE(dragged.imageFrame, before.imageFrame);
     EXPECT_TRUE(host.m_Writes.empty());
+}
+
+TEST(LV2EditorUITest, ClosedWithAMenuADialogOrAnAlertOpenTheUnitPlaysOnAndOpensAgainBare) {
+    struct STap {
+        int x, y;
+        const char* panel;  // what it opens
+    };
+    struct SCase {
+        const char* panel;
+        std::vector<STap> taps;
+    };
+    // In the blue iPad skin: the save button's menu, its "Save Preset As" (a dialog) and the
+    // dialog's "New Bank" (an alert that asks for the name).
+    const STap menu = {741, 51, "menu"};
+    const STap dialog = {760, 116, "dialog"};
+    const std::vector<SCase> cases = {
+        {"menu", {menu}},
+        {"dialog", {menu, dialog}},
+        {"alert", {menu, dialog, {685, 72, "alert"}}},
+    };
+    EditorHost host;
+    REQUIRE_X(host);
+    ASSERT_TRUE(host.Open("iPad", 1024, 335));
+    int64_t played = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.panel);
+        ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU"; }));
+        for (const STap& tap : c.taps) {
+            host.Tap(tap.x, tap.y);
+            ASSERT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == tap.panel; })) << host.FrontPanel();
+            ASSERT_TRUE(host.Settle());
+        }
+        host.CloseUI();
+
+        // No editor: a note still sounds.
+        CInstance& instance = host.Instance();
+        instance.Render(12000, {256},
+                        {lv2test::Note(played, 0x90, 57, 110), lv2test::Note(played + 9000, 0x80, 57, 0)});
+        EXPECT_GT(lv2test::RmsDecibels(instance.Left().data() + played + 2000, 6000), -40.0);
+        played = instance.Frames();
+
+        // The next editor of the unit starts with nothing over its skin.
+        ASSERT_TRUE(host.OpenUI(1024, 335));
+        ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
+        EXPECT_EQ(host.FrontPanel(), "");
+    }
 }
 
 }  // namespace
