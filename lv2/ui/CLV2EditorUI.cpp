@@ -186,10 +186,18 @@ void CLV2EditorUI::HandleEvent(const _XEvent& event) {
                 FollowSize(event.xconfigure.width, event.xconfigure.height);
             }
             break;
-        case ButtonPress:
+        case ButtonPress: {
+            const CGPoint at = CGPointMake(event.xbutton.x, event.xbutton.y);
+            // X gives each notch of the wheel as a press (and a release) of a button of its own:
+            // 4 away from the user, 5 towards; 6 and 7, sideways, scroll nothing.
             if (event.xbutton.button == Button1)
-                m_pFrames->mouseDown(CGPointMake(event.xbutton.x, event.xbutton.y), now);
+                m_pFrames->mouseDown(at, now);
+            else if (event.xbutton.button == Button4)
+                m_pFrames->wheel(at, 1.0, now);
+            else if (event.xbutton.button == Button5)
+                m_pFrames->wheel(at, -1.0, now);
             break;
+        }
         case ButtonRelease:
             if (event.xbutton.button == Button1) m_pFrames->mouseUp(CGPointMake(event.xbutton.x, event.xbutton.y), now);
             break;

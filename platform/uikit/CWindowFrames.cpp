@@ -90,3 +90,5 @@ void CWindowFrames::mouseMove(CGPoint point, double time) {
 }
 
 void CWindowFrames::mouseUp(CGPoint point, double time) { m_Window.touchUp(kMouseTouchId, point, time); }
+
+void CWindowFrames::wheel(CGPoint point, double notches, double time) { m_Window.scrollWheel(point, notches, time); }

@@ -1,6 +1,7 @@
 // What a desktop window of the view tree shares, whatever puts its pixels on the screen (the
 // app's SDL window, a plug-in's X window in a host): the tree drawn into one picture kept from
-// frame to frame, only where something changed, and the mouse as one touch.
+// frame to frame, only where something changed, the mouse as one touch and its wheel as the
+// window's scroll.
 #pragma once
 
 #include "platform/coregraphics/CGGeometryHelpers.h"
@@ -46,6 +47,10 @@ public:
     void mouseDown(CGPoint point, double time);
     void mouseMove(CGPoint point, double time);
     void mouseUp(CGPoint point, double time);
+    // The mouse wheel turned by notches (positive: away from the user; a touch pad's fractions)
+    // with the pointer at point, as the window's scroll: the nearest view under it that takes a
+    // wheel scrolls or moves its value.
+    void wheel(CGPoint point, double notches, double time);
 
 private:
     UIWindow& m_Window;

@@ -169,7 +169,7 @@ void UIApplicationLoop::handleWheel(const SDL_Event& event) {
     // A touch pad's two-finger swipe reports itself as a wheel too: the same drag, in fractions.
     double notches = wheel.preciseY;
     if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-    m_pWindow->scrollWheel(CGPointMake(wheel.mouseX, wheel.mouseY), notches, EventTime(wheel.timestamp));
+    m_Frames.wheel(CGPointMake(wheel.mouseX, wheel.mouseY), notches, EventTime(wheel.timestamp));
 }
 
 void UIApplicationLoop::handleFinger(const SDL_Event& event) {

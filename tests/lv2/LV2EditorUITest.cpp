@@ -8,6 +8,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 
 // Last: Xlib's macros would rename what the headers above declare.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -202,6 +204,32 @@ public:
         IdlePasses(2);
     }
 
+    // The wheel turned by notches (positive: away from the user) with the pointer at one place,
+    // as X sends it: a press and a release of button 4 (away) or 5 a notch; sideways, 6 or 7.
+    void Wheel(int x, int y, int notches, bool sideways = false) {
+        const unsigned away = sideways ? 6 : Button4, towards = sideways ? 7 : Button5;
+        for (int i = 0; i < std::abs(notches); ++i) {
+            SendButton(ButtonPress, x, y, notches > 0 ? away : towards);
+            SendButton(ButtonRelease, x, y, notches > 0 ? away : towards);
+            IdlePasses(1);
+        }
+        IdlePasses(2);
+    }
+
+    // The pixels the editor's window shows in a rectangle.
+    std::vector<unsigned long> Pixels(int x, int y, int width, int height) {
+        XSync(m_pDisplay, False);
+        std::vector<unsigned long> pixels;
+        XImage* image = XGetImage(m_pDisplay, m_Child, x, y, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (image == nullptr) return pixels;
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) pixels.push_back(XGetPixel(image, column, row));
+        }
+        XDestroyImage(image);
+        return pixels;
+    }
+
     // The left button pressed and released at one place.
     void Tap(int x, int y) {
         SendButton(ButtonPress, x, y);
@@ -216,11 +244,11 @@ public:
     std::vector<SWrite> m_Writes;
 
 private:
-    void SendButton(int type, int x, int y) {
+    void SendButton(int type, int x, int y, unsigned button = Button1) {
         XEvent e{};
         e.xbutton.type = type;
         e.xbutton.window = m_Child;
-        e.xbutton.button = Button1;
+        e.xbutton.button = button;
         e.xbutton.x = x;
         e.xbutton.y = y;
         XSendEvent(m_pDisplay, m_Child, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
@@ -239,6 +267,23 @@ private:
     const SLV2EditorInspect* m_pInspect = nullptr;
     LV2UI_Resize m_Resize{};
 };
+
+// The pixels of two pictures of one rectangle that differ by more than a shade in a colour (a
+// row redrawn over a different picture may come out a level apart).
+size_t DifferingPixels(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const long x = static_cast<long>((a[i] >> shift) & 255), y = static_cast<long>((b[i] >> shift) & 255);
+            if (std::labs(x - y) > 2) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return differing;
+}
 
 #define REQUIRE_X(host)                                                                 \
     if (!testsupport::XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed"; \
@@ -360,6 +405,44 @@ TEST(LV2EditorUITest, ClosedWithAMenuADialogOrAnAlertOpenTheUnitPlaysOnAndOpensA
         ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
         EXPECT_EQ(host.FrontPanel(), "");
     }
+}
+
+TEST(LV2EditorUITest, TheWheelTurnsAKnobAsAVerticalDragDoesAndScrollsTheBrowsersList) {
+    EditorHost host;
+    REQUIRE_X(host);
+    ASSERT_TRUE(host.Open("iPad", 1024, 335));
+    ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
+
+    // The volume knob: three notches away from the user move it as a drag of three notches' points
+    // up does, and the host's port follows.
+    const EditorHost::SControl before = host.ControlAt(915, 30);
+    ASSERT_TRUE(before.found);
+    host.Wheel(915, 30, 3);
+    const EditorHost::SControl turned = host.ControlAt(915, 30);
+    EXPECT_GT(turned.value, before.value);
+    ASSERT_FALSE(host.m_Writes.empty());
+    EXPECT_NEAR(host.m_Writes.back().value, turned.value, 1e-6);
+    const uint32_t port = host.m_Writes.back().port;
+    host.PortEvent(port, static_cast<float>(before.value));
+    ASSERT_TRUE(host.IdleUntil([&] { return std::fabs(host.ControlAt(915, 30).value - before.value) < 1e-6; }));
+    host.Drag(915, 30, 915, 30 - 3 * 4);
+    EXPECT_NEAR(host.ControlAt(915, 30).value, turned.value, 1e-6);
+
+    // The browser's preset list: towards the user it shows later rows, away from the user the
+    // first rows again, and at its top it stays; sideways it does not move.
+    host.Tap(674, 51);
+    ASSERT_TRUE(host.Settle());
+    const auto list = [&] { return host.Pixels(775, 120, 210, 205); };
+    const std::vector<unsigned long> top = list();
+    ASSERT_FALSE(top.empty());
+    host.Wheel(880, 250, -3);
+    EXPECT_GT(DifferingPixels(list(), top), top.size() / 20) << "the list did not scroll";
+    host.Wheel(880, 250, 3);
+    EXPECT_EQ(DifferingPixels(list(), top), 0u);
+    host.Wheel(880, 250, 2);
+    EXPECT_EQ(DifferingPixels(list(), top), 0u);
+    host.Wheel(880, 250, -2, true);
+    EXPECT_EQ(DifferingPixels(list(), top), 0u);
 }
 
 }  // namespace
