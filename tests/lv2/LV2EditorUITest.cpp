@@ -8,7 +8,6 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -20,10 +19,10 @@
 #include "lv2/ui/CLV2EditorUI.h"
 #include "support/XvfbServer.h"
 #include "tests/lv2/LilvHost.h"
+#include "tests/lv2/XWindowProbe.h"
 
 // Last: Xlib's macros would rename what the headers above declare.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -191,13 +190,7 @@ public:
         SendButton(ButtonPress, x1, y1);
         IdlePasses(2);
         for (int i = 1; i <= 8; ++i) {
-            XEvent e{};
-            e.xmotion.type = MotionNotify;
-            e.xmotion.window = m_Child;
-            e.xmotion.x = x1 + (x2 - x1) * i / 8;
-            e.xmotion.y = y1 + (y2 - y1) * i / 8;
-            e.xmotion.state = Button1Mask;
-            XSendEvent(m_pDisplay, m_Child, False, ButtonMotionMask, &e);
+            lv2test::SendDrag(m_pDisplay, m_Child, x1 + (x2 - x1) * i / 8, y1 + (y2 - y1) * i / 8);
             IdlePasses(1);
         }
         SendButton(ButtonRelease, x2, y2);
@@ -218,16 +211,7 @@ public:
 
     // The pixels the editor's window shows in a rectangle.
     std::vector<unsigned long> Pixels(int x, int y, int width, int height) {
-        XSync(m_pDisplay, False);
-        std::vector<unsigned long> pixels;
-        XImage* image = XGetImage(m_pDisplay, m_Child, x, y, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
-        if (image == nullptr) return pixels;
-        for (int row = 0; row < height; ++row) {
-            for (int column = 0; column < width; ++column) pixels.push_back(XGetPixel(image, column, row));
-        }
-        XDestroyImage(image);
-        return pixels;
+        return lv2test::WindowPixels(m_pDisplay, m_Child, x, y, width, height);
     }
 
     // The left button pressed and released at one place.
@@ -245,13 +229,7 @@ public:
 
 private:
     void SendButton(int type, int x, int y, unsigned button = Button1) {
-        XEvent e{};
-        e.xbutton.type = type;
-        e.xbutton.window = m_Child;
-        e.xbutton.button = button;
-        e.xbutton.x = x;
-        e.xbutton.y = y;
-        XSendEvent(m_pDisplay, m_Child, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        lv2test::SendButton(m_pDisplay, m_Child, type == ButtonPress, x, y, button);
     }
 
     testsupport::TempFolder m_Folder;
@@ -267,23 +245,6 @@ private:
     const SLV2EditorInspect* m_pInspect = nullptr;
     LV2UI_Resize m_Resize{};
 };
-
-// The pixels of two pictures of one rectangle that differ by more than a shade in a colour (a
-// row redrawn over a different picture may come out a level apart).
-size_t DifferingPixels(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
-    if (a.size() != b.size()) return std::max(a.size(), b.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        for (int shift = 0; shift < 24; shift += 8) {
-            const long x = static_cast<long>((a[i] >> shift) & 255), y = static_cast<long>((b[i] >> shift) & 255);
-            if (std::labs(x - y) > 2) {
-                ++differing;
-                break;
-            }
-        }
-    }
-    return differing;
-}
 
 #define REQUIRE_X(host)                                                                 \
     if (!testsupport::XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed"; \
@@ -436,13 +397,13 @@ TEST(LV2EditorUITest, TheWheelTurnsAKnobAsAVerticalDragDoesAndScrollsTheBrowsers
     const std::vector<unsigned long> top = list();
     ASSERT_FALSE(top.empty());
     host.Wheel(880, 250, -3);
-    EXPECT_GT(DifferingPixels(list(), top), top.size() / 20) << "the list did not scroll";
+    EXPECT_GT(lv2test::DifferingPixels(list(), top), top.size() / 20) << "the list did not scroll";
     host.Wheel(880, 250, 3);
-    EXPECT_EQ(DifferingPixels(list(), top), 0u);
+    EXPECT_EQ(lv2test::DifferingPixels(list(), top), 0u);
     host.Wheel(880, 250, 2);
-    EXPECT_EQ(DifferingPixels(list(), top), 0u);
+    EXPECT_EQ(lv2test::DifferingPixels(list(), top), 0u);
     host.Wheel(880, 250, -2, true);
-    EXPECT_EQ(DifferingPixels(list(), top), 0u);
+    EXPECT_EQ(lv2test::DifferingPixels(list(), top), 0u);
 }
 
 }  // namespace
