@@ -33,13 +33,22 @@ struct SWrite {
     float value = 0.0f;
 };
 
-// A host of the UI: its X server, its window, the instance and what the UI asked of it.
+// A host of the UI: its X server (or another host's), its window, the instance and what the UI
+// asked of it.
 class EditorHost {
 public:
-    EditorHost() : m_Server(m_Folder, 1600, 1200) {
-        if (m_Server.Display().empty()) return;
-        setenv("DISPLAY", m_Server.Display().c_str(), 1);
-        m_pDisplay = XOpenDisplay(m_Server.Display().c_str());
+    explicit EditorHost(const EditorHost* sharing = nullptr) {
+        std::string display;
+        if (sharing != nullptr) {
+            display = sharing->m_Display;
+        } else {
+            m_pServer = std::make_unique<testsupport::XvfbServer>(m_Folder, 1600, 1200);
+            display = m_pServer->Display();
+        }
+        if (display.empty()) return;
+        m_Display = display;
+        setenv("DISPLAY", display.c_str(), 1);
+        m_pDisplay = XOpenDisplay(display.c_str());
     }
     ~EditorHost() {
         Close();
@@ -47,23 +56,24 @@ public:
             if (m_Parent != 0) XDestroyWindow(m_pDisplay, m_Parent);
             XCloseDisplay(m_pDisplay);
         }
-        m_Server.Stop();
+        if (m_pServer) m_pServer->Stop();
     }
 
     bool Ready() const { return m_pDisplay != nullptr; }
 
     // Opens the instrument's editor in a parent window of the size (the device family by its
     // model); false when the UI refuses.
-    bool Open(const char* deviceModel, int width, int height) {
+    bool Open(const char* deviceModel, int width, int height, int top = 0) {
         setenv("MIROVEL_DEVICE_MODEL", deviceModel, 1);
         m_pInstance = std::make_unique<CInstance>(lv2test::kInstrumentURI, 48000);
         if (m_pInstance->instance() == nullptr) return false;
-        return OpenUI(width, height);
+        return OpenUI(width, height, top);
     }
 
-    // The editor of the open instance, again, in a new parent window of the size.
-    bool OpenUI(int width, int height) {
-        m_Parent = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, static_cast<unsigned>(width),
+    // The editor of the open instance, again, in a new parent window of the size (that far down
+    // the screen).
+    bool OpenUI(int width, int height, int top = 0) {
+        m_Parent = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, top, static_cast<unsigned>(width),
                                        static_cast<unsigned>(height), 0, 0, 0);
         XMapWindow(m_pDisplay, m_Parent);
         XSync(m_pDisplay, False);
@@ -233,7 +243,8 @@ private:
     }
 
     testsupport::TempFolder m_Folder;
-    testsupport::XvfbServer m_Server;
+    std::unique_ptr<testsupport::XvfbServer> m_pServer;
+    std::string m_Display;
     Display* m_pDisplay = nullptr;
     Window m_Parent = 0;
     Window m_Child = 0;
@@ -404,6 +415,55 @@ TEST(LV2EditorUITest, TheWheelTurnsAKnobAsAVerticalDragDoesAndScrollsTheBrowsers
     EXPECT_EQ(lv2test::DifferingPixels(list(), top), 0u);
     host.Wheel(880, 250, -2, true);
     EXPECT_EQ(lv2test::DifferingPixels(list(), top), 0u);
+}
+
+TEST(LV2EditorUITest, TwoInstancesEditorsSideBySideDrawTakeTheirOwnInputAndOneOutlivesTheOther) {
+    EditorHost first;
+    REQUIRE_X(first);
+    EditorHost second(&first);
+    ASSERT_TRUE(second.Ready());
+    ASSERT_TRUE(first.Open("iPad", 1024, 335));
+    // Each at its own size shows its own skin.
+    ASSERT_TRUE(second.Open("iPad", 1024, 670, 400));
+    // The host idles both editors; each one's idle runs the process's queue and clock for both.
+    const auto both = [&](auto condition) {
+        return first.IdleUntil([&] {
+            second.IdlePasses(1);
+            return condition();
+        });
+    };
+    ASSERT_TRUE(both([&] {
+        return first.SkinName() == "MrvIPadBlueAU" && second.SkinName() == "MrvIPadBlueAU2" && first.Frames() > 0 &&
+               second.Frames() > 0;
+    }));
+    EXPECT_GE(lv2test::DistinctColours(first.Pixels(0, 0, 1024, 335)), 300u);
+    EXPECT_GE(lv2test::DistinctColours(second.Pixels(0, 0, 1024, 670)), 300u);
+
+    // Each editor's volume knob (at one place in both skins) moves its own unit and writes its own
+    // host's port, not the other's.
+    const double firstBefore = first.ControlAt(915, 30).value, secondBefore = second.ControlAt(915, 30).value;
+    first.Drag(915, 30, 915, 10);
+    second.IdlePasses(2);
+    EXPECT_GT(first.ControlAt(915, 30).value, firstBefore);
+    EXPECT_FALSE(first.m_Writes.empty());
+    EXPECT_EQ(second.ControlAt(915, 30).value, secondBefore);
+    EXPECT_TRUE(second.m_Writes.empty());
+    const double firstTurned = first.ControlAt(915, 30).value;
+    second.Wheel(915, 30, -3);
+    first.IdlePasses(2);
+    EXPECT_LT(second.ControlAt(915, 30).value, secondBefore);
+    EXPECT_FALSE(second.m_Writes.empty());
+    EXPECT_EQ(first.ControlAt(915, 30).value, firstTurned);
+
+    // The first closed, the second draws on and takes a click that opens its browser.
+    first.Close();
+    const std::vector<unsigned long> page = second.Pixels(0, 80, 1024, 255);
+    const long frames = second.Frames();
+    second.Tap(674, 51);
+    EXPECT_TRUE(second.IdleUntil([&] {
+        return lv2test::DifferingPixels(second.Pixels(0, 80, 1024, 255), page) > page.size() / 4;
+    })) << "the second editor shows no browser";
+    EXPECT_GT(second.Frames(), frames);
 }
 
 }  // namespace
