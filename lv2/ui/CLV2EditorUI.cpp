@@ -11,6 +11,7 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/EditorController.h"
+#include "foundation/CLivePresetInterface.h"
 #include "lv2/CLV2Plugin.h"
 #include "lv2/LV2Ports.h"
 #include "platform/audiotoolbox/AUParameterTree.h"
@@ -18,6 +19,7 @@
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "ui/framework/UIDialogContainer.h"
@@ -27,6 +29,8 @@
 
 // Last: Xlib's macros would rename what the headers above declare.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
 
@@ -37,6 +41,36 @@ const void* Feature(const LV2_Feature* const* features, const char* uri) {
         if (std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
     }
     return nullptr;
+}
+
+// The text a key typed, in UTF-8 (empty for a key that types none, or one held with Control or
+// Alt): X's keysyms of Latin-1 are the characters' own codes, those from 0x01000000 on carry the
+// code above it.
+std::string TypedText(KeySym keysym, unsigned int state) {
+    if ((state & (ControlMask | Mod1Mask)) != 0) return {};
+    unsigned long code = 0;
+    if ((keysym >= 0x20 && keysym < 0x7f) || (keysym >= 0xa0 && keysym <= 0xff))
+        code = keysym;
+    else if (keysym >= 0x01000100 && keysym <= 0x0110ffff)
+        code = keysym - 0x01000000;
+    if (code == 0 || (code >= 0xd800 && code < 0xe000)) return {};
+    std::string text;
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xc0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xe0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        text += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+        text += static_cast<char>(0xf0 | (code >> 18));
+        text += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        text += static_cast<char>(0x80 | (code & 0x3f));
+    }
+    return text;
 }
 
 }  // namespace
@@ -122,7 +156,8 @@ bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit,
     }
     XSetWindowAttributes set{};
     set.background_pixel = BlackPixel(m_pDisplay, DefaultScreen(m_pDisplay));
-    set.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask;
+    set.event_mask =
+        ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask;
     m_Window = XCreateWindow(m_pDisplay, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                              attributes.depth, InputOutput, attributes.visual, CWBackPixel | CWEventMask, &set);
     m_pVisual = attributes.visual;
@@ -202,6 +237,19 @@ void CLV2EditorUI::HandleEvent(const _XEvent& event) {
             if (event.xbutton.button == Button1) m_pFrames->mouseUp(CGPointMake(event.xbutton.x, event.xbutton.y), now);
             break;
         case MotionNotify: m_pFrames->mouseMove(CGPointMake(event.xmotion.x, event.xmotion.y), now); break;
+        case KeyPress: {
+            XKeyEvent key = event.xkey;
+            KeySym keysym = NoSymbol;
+            char ignored[32];
+            XLookupString(&key, ignored, sizeof ignored, &keysym, nullptr);
+            if (keysym == XK_BackSpace)
+                m_pFrames->pressKey(CWindowFrames::EKey::Backspace);
+            else if (keysym == XK_Return || keysym == XK_KP_Enter || keysym == XK_ISO_Enter)
+                m_pFrames->pressKey(CWindowFrames::EKey::Return);
+            else if (const std::string text = TypedText(keysym, key.state); !text.empty())
+                m_pFrames->typeText(text);
+            break;
+        }
         default: break;
     }
 }
@@ -303,4 +351,14 @@ const char* CLV2EditorUI::FrontPanel() const {
     if (ShowsDialog(*m_pWindow)) return "dialog";
     if (m_pEditor->editor().getCurrentMenu() != nullptr) return "menu";
     return "";
+}
+
+std::string CLV2EditorUI::EditedText() const {
+    const auto* field = dynamic_cast<const UITextField*>(UIView::currentFirstResponder());
+    return field != nullptr && field->isDescendantOfView(m_pWindow.get()) ? field->text() : std::string();
+}
+
+std::string CLV2EditorUI::PresetName() const {
+    const CLivePresetInterface* preset = LivePresetInterface(m_pEditor->getPreset());
+    return preset != nullptr ? preset->GetName() : std::string();
 }

@@ -38,6 +38,9 @@ struct SLV2EditorInspect {
     // What the editor shows over its skin, the frontmost first: "alert", "dialog", "menu", or ""
     // for none.
     const char* (*frontPanel)(LV2UI_Handle ui);
+    // The text being edited ("" while none is) and the name of the unit's preset.
+    const char* (*editedText)(LV2UI_Handle ui);
+    const char* (*presetName)(LV2UI_Handle ui);
 };
 
 class CLV2EditorUI {
@@ -65,6 +68,8 @@ public:
     CGRect SkinFrame() const;
     bool ControlAt(CGPoint point, double& value, int& imageFrame) const;
     const char* FrontPanel() const;
+    std::string EditedText() const;
+    std::string PresetName() const;
     long Frames() const { return m_nFrames; }
     long PartialFrames() const { return m_nPartialFrames; }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 
 // Last: Xlib's macros would rename what the headers above declare.
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -177,6 +179,8 @@ public:
         return {f[0], f[1], f[2], f[3]};
     }
     std::string FrontPanel() const { return m_pInspect->frontPanel(m_UI); }
+    std::string EditedText() const { return m_pInspect->editedText(m_UI); }
+    std::string PresetName() const { return m_pInspect->presetName(m_UI); }
     long Frames() const { return m_pInspect->frames(m_UI); }
     long PartialFrames() const { return m_pInspect->partialFrames(m_UI); }
     struct SControl {
@@ -216,6 +220,16 @@ public:
             SendButton(ButtonRelease, x, y, notches > 0 ? away : towards);
             IdlePasses(1);
         }
+        IdlePasses(2);
+    }
+
+    // Keys pressed over the editor's window, as X sends them.
+    void Key(unsigned long keysym, bool shift = false, bool control = false) {
+        lv2test::SendKey(m_pDisplay, m_Child, keysym, shift, control);
+        IdlePasses(2);
+    }
+    void Type(const std::string& text) {
+        lv2test::SendText(m_pDisplay, m_Child, text);
         IdlePasses(2);
     }
 
@@ -455,15 +469,70 @@ TEST(LV2EditorUITest, TwoInstancesEditorsSideBySideDrawTakeTheirOwnInputAndOneOu
     EXPECT_FALSE(second.m_Writes.empty());
     EXPECT_EQ(first.ControlAt(915, 30).value, firstTurned);
 
-    // The first closed, the second draws on and takes a click that opens its browser.
-    first.Close();
+    // The second's browser: what is typed into its search field goes there, not what the first's
+    // window takes.
     const std::vector<unsigned long> page = second.Pixels(0, 80, 1024, 255);
-    const long frames = second.Frames();
     second.Tap(674, 51);
-    EXPECT_TRUE(second.IdleUntil([&] {
-        return lv2test::DifferingPixels(second.Pixels(0, 80, 1024, 255), page) > page.size() / 4;
-    })) << "the second editor shows no browser";
+    ASSERT_TRUE(both([&] { return lv2test::DifferingPixels(second.Pixels(0, 80, 1024, 255), page) > page.size() / 4; }))
+        << "the second editor shows no browser";
+    second.Tap(870, 94);
+    second.Type("Ac");
+    first.Type("zz");
+    EXPECT_EQ(second.EditedText(), "Ac");
+    EXPECT_EQ(first.EditedText(), "");
+
+    // The first closed, the second draws on and takes keys and clicks.
+    first.Close();
+    second.Type("id");
+    EXPECT_EQ(second.EditedText(), "Acid");
+    const long frames = second.Frames();
+    second.Tap(674, 22);
+    EXPECT_TRUE(second.IdleUntil([&] { return lv2test::DifferingPixels(second.Pixels(0, 80, 1024, 255), page) == 0; }))
+        << "the second editor does not show its synth's page again";
     EXPECT_GT(second.Frames(), frames);
+}
+
+TEST(LV2EditorUITest, KeysTypedIntoTheSaveDialogsNameFieldNameThePresetSaved) {
+    EditorHost host;
+    REQUIRE_X(host);
+    ASSERT_TRUE(host.Open("iPad", 1024, 335));
+    ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
+    // Keys with no text being edited type nothing.
+    host.Type("Lost");
+    EXPECT_EQ(host.EditedText(), "");
+    // The save button's menu, its "Save Preset As", the dialog's name field.
+    host.Tap(741, 51);
+    ASSERT_TRUE(host.Settle());
+    host.Tap(760, 116);
+    ASSERT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "dialog"; }));
+    ASSERT_TRUE(host.Settle());
+    host.Tap(510, 262);
+    ASSERT_EQ(host.EditedText(), "ARP Multisaw 2");
+
+    struct SStep {
+        const char* what;
+        std::function<void()> keys;
+        const char* text;
+    };
+    const std::vector<SStep> steps = {
+        {"backspace", [&] { host.Key(XK_BackSpace); }, "ARP Multisaw "},
+        {"a capital and a letter", [&] { host.Type("Gl"); }, "ARP Multisaw Gl"},
+        {"a letter beyond ASCII", [&] { host.Key(XK_udiaeresis); }, "ARP Multisaw Gl\xc3\xbc"},
+        {"letters and a space", [&] { host.Type("hend X"); }, "ARP Multisaw Gl\xc3\xbchend X"},
+        {"backspace twice", [&] { host.Key(XK_BackSpace), host.Key(XK_BackSpace); }, "ARP Multisaw Gl\xc3\xbchend"},
+        {"a key held with Control types nothing", [&] { host.Key(XK_a, false, true); }, "ARP Multisaw Gl\xc3\xbchend"},
+    };
+    for (const SStep& step : steps) {
+        step.keys();
+        EXPECT_EQ(host.EditedText(), step.text) << step.what;
+    }
+    // Return ends the editing; the dialog's save button saves the preset under the name typed.
+    host.Key(XK_Return);
+    EXPECT_EQ(host.EditedText(), "");
+    host.Tap(685, 265);
+    EXPECT_TRUE(host.IdleUntil([&] { return host.PresetName() == "ARP Multisaw Gl\xc3\xbchend"; }))
+        << host.PresetName();
+    EXPECT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == ""; })) << host.FrontPanel();
 }
 
 }  // namespace

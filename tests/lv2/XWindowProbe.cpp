@@ -72,6 +72,43 @@ void SendDrag(Display* display, unsigned long window, int x, int y) {
     XFlush(display);
 }
 
+void SendKey(Display* display, unsigned long window, unsigned long keysym, bool shift, bool control) {
+    KeyCode code = XKeysymToKeycode(display, keysym);
+    if (code == 0) {
+        int low = 0, high = 0, perCode = 0;
+        XDisplayKeycodes(display, &low, &high);
+        KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(low), high - low + 1, &perCode);
+        for (int c = high; c >= low && code == 0 && map != nullptr; --c) {
+            bool spare = true;
+            for (int i = 0; i < perCode; ++i) spare = spare && map[(c - low) * perCode + i] == NoSymbol;
+            if (spare) code = static_cast<KeyCode>(c);
+        }
+        if (map != nullptr) XFree(map);
+        if (code == 0) return;
+        KeySym symbols[2] = {keysym, keysym};
+        XChangeKeyboardMapping(display, code, 2, symbols, 1);
+        XSync(display, False);
+    }
+    XEvent e{};
+    e.xkey.type = KeyPress;
+    e.xkey.display = display;
+    e.xkey.window = window;
+    e.xkey.keycode = code;
+    e.xkey.state = (shift ? ShiftMask : 0) | (control ? ControlMask : 0);
+    e.xkey.same_screen = True;
+    XSendEvent(display, window, False, KeyPressMask, &e);
+    e.xkey.type = KeyRelease;
+    XSendEvent(display, window, False, KeyReleaseMask, &e);
+    XFlush(display);
+}
+
+void SendText(Display* display, unsigned long window, const std::string& text) {
+    for (const char c : text) {
+        const bool capital = c >= 'A' && c <= 'Z';
+        SendKey(display, window, static_cast<unsigned long>(capital ? c - 'A' + 'a' : c), capital);
+    }
+}
+
 namespace {
 
 Window FindBelow(Display* display, Window parent, int width, int height) {

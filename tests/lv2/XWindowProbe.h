@@ -28,6 +28,12 @@ void SendButton(Display* display, unsigned long window, bool press, int x, int y
 // The pointer moved to the point with the left button held.
 void SendDrag(Display* display, unsigned long window, int x, int y);
 
+// A key pressed over the window, as the keyboard's keysym (X's code of what the key shows) with
+// Shift or Control held; a keysym no key has is put on a spare key of the test's server first.
+void SendKey(Display* display, unsigned long window, unsigned long keysym, bool shift = false, bool control = false);
+// Plain text of letters, digits and spaces typed key by key (capitals with Shift).
+void SendText(Display* display, unsigned long window, const std::string& text);
+
 // The innermost viewable window of that size below the screen's root (0: none).
 unsigned long FindWindowOfSize(Display* display, int width, int height);
 
