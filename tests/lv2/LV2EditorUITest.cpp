@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -533,6 +535,57 @@ TEST(LV2EditorUITest, KeysTypedIntoTheSaveDialogsNameFieldNameThePresetSaved) {
     EXPECT_TRUE(host.IdleUntil([&] { return host.PresetName() == "ARP Multisaw Gl\xc3\xbchend"; }))
         << host.PresetName();
     EXPECT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == ""; })) << host.FrontPanel();
+}
+
+// Figures, not checks (run on its own: --gtest_also_run_disabled_tests): for windows of five sizes,
+// the skin shown, the time the host's instantiate call of the editor takes and the idle calls and
+// time from its start to the first frame on the window; then the process's CPU while a host idles the editor
+// 60 times a second with nothing changing on it.
+TEST(DISABLED_LV2EditorUIFigures, Run) {
+    using Clock = std::chrono::steady_clock;
+    const auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    const auto processSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    struct SSize {
+        const char* device;
+        int width, height;
+    };
+    const std::vector<SSize> sizes = {
+        {"iPad", 1024, 335}, {"iPad", 1024, 670}, {"iPad", 1366, 800}, {"iPhone", 667, 315}, {"iPhone", 896, 414}};
+    EditorHost host;
+    REQUIRE_X(host);
+    for (const SSize& size : sizes) {
+        // The instance first, then its editor (the first of the process loads the fonts).
+        ASSERT_TRUE(host.Open(size.device, size.width, size.height));
+        host.CloseUI();
+        const Clock::time_point start = Clock::now();
+        ASSERT_TRUE(host.OpenUI(size.width, size.height));
+        const double instantiated = milliseconds(Clock::now() - start);
+        int calls = 0;
+        ASSERT_TRUE(host.IdleUntil([&] {
+            ++calls;
+            return host.Frames() > 0;
+        }));
+        std::printf("%s %dx%d: skin %s, instantiate %.1f ms, first frame after %d idle calls, %.1f ms\n", size.device,
+                    size.width, size.height, host.SkinName().c_str(), instantiated, calls,
+                    milliseconds(Clock::now() - start));
+        host.Close();
+    }
+    ASSERT_TRUE(host.Open("iPad", 1024, 335));
+    ASSERT_TRUE(host.Settle());
+    const long frames = host.Frames();
+    const Clock::time_point start = Clock::now();
+    const double cpu = processSeconds();
+    for (int i = 0; i < 600; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(16667) * (i + 1));
+        host.IdlePasses(1);
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("idle at 60 calls a second: %.2f %% of a core, %ld frames drawn in %.1f s\n",
+                100.0 * (processSeconds() - cpu) / wall, host.Frames() - frames, wall);
 }
 
 }  // namespace
