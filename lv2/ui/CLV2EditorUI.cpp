@@ -16,6 +16,7 @@
 #include "lv2/LV2Ports.h"
 #include "platform/audiotoolbox/AUParameterTree.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/CAlertPanel.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIColor.h"
@@ -177,6 +178,8 @@ CLV2EditorUI::~CLV2EditorUI() {
     }
     // The editor goes first: its views and timers, then what it drew into.
     if (m_pWindow) m_pWindow->cancelAllTouches();
+    if (m_pAlertPanel) m_pAlertPanel->removeFromSuperview();
+    m_pAlertPanel.reset();
     m_pEditor.reset();
     m_pFrames.reset();
     m_pWindow.reset();
@@ -195,6 +198,9 @@ void CLV2EditorUI::FollowSize(int width, int height) {
         const CGRect bounds = CGRectMake(0, 0, width, height);
         m_pWindow->setFrame(bounds);
         m_pEditor->viewController().view()->setFrame(bounds);
+        // An alert's panel covers the window: the next pass makes it anew at the new size.
+        if (m_pAlertPanel) m_pAlertPanel->removeFromSuperview();
+        m_pAlertPanel.reset();
     }
     if (m_pSurface == nullptr)
         m_pSurface = cairo_xlib_surface_create(m_pDisplay, m_Window, static_cast<Visual*>(m_pVisual), width, height);
@@ -284,6 +290,9 @@ int CLV2EditorUI::Idle() {
     }
     platform::MediaClock::shared().runDue();
     DispatchQueue::main().drain();
+    CAlertPanel::Follow(
+        *m_pWindow, std::dynamic_pointer_cast<UIAlertController>(m_pEditor->viewController().presentedViewController()),
+        m_pAlertPanel);
     CentreSkin();
     if (m_pFrames->isDue()) Present();
     return 0;

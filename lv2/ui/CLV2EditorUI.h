@@ -14,6 +14,7 @@
 #include "platform/uikit/CWindowFrames.h"
 
 class AUParameter;
+class CAlertPanel;
 class IEditorController;
 class MirovelAUv3AudioUnit;
 class UIWindow;
@@ -89,6 +90,8 @@ private:
     std::unique_ptr<IEditorController> m_pEditor;
     std::shared_ptr<UIWindow> m_pWindow;
     std::unique_ptr<CWindowFrames> m_pFrames;
+    // The alert the editor presented, drawn over its window and answered there.
+    std::shared_ptr<CAlertPanel> m_pAlertPanel;
     // The parameters by port, from the first parameter port on.
     uint32_t m_nFirstParameterPort = 0;
     std::vector<std::shared_ptr<AUParameter>> m_Parameters;

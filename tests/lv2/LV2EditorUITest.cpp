@@ -537,6 +537,42 @@ TEST(LV2EditorUITest, KeysTypedIntoTheSaveDialogsNameFieldNameThePresetSaved) {
     EXPECT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == ""; })) << host.FrontPanel();
 }
 
+TEST(LV2EditorUITest, AnAlertShowsOverTheEditorAndIsAnsweredThereWithWhatIsTypedIntoIt) {
+    EditorHost host;
+    REQUIRE_X(host);
+    ASSERT_TRUE(host.Open("iPad", 1024, 335));
+    ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
+    // The save dialog, then its "New Bank": an alert that asks for the name, in the window's middle.
+    host.Tap(741, 51);
+    ASSERT_TRUE(host.Settle());
+    host.Tap(760, 116);
+    ASSERT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "dialog"; }));
+    ASSERT_TRUE(host.Settle());
+    const auto middle = [&] { return host.Pixels(352, 100, 320, 136); };
+    const auto bankField = [&] { return host.Pixels(390, 63, 240, 18); };
+    const std::vector<unsigned long> dialog = middle(), noBank = bankField();
+
+    // Cancel: nothing made. OK: the bank typed into the alert's field is made and chosen.
+    for (const bool made : {false, true}) {
+        SCOPED_TRACE(made ? "OK" : "Cancel");
+        host.Tap(685, 72);
+        ASSERT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "alert"; }));
+        ASSERT_TRUE(host.Settle());
+        EXPECT_GT(lv2test::DifferingPixels(middle(), dialog), dialog.size() / 4) << "the alert is not drawn";
+        host.Tap(512, 180);
+        host.Type("Pads");
+        EXPECT_EQ(host.EditedText(), "Pads");
+        host.Tap(made ? 592 : 432, 218);
+        EXPECT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "dialog"; })) << host.FrontPanel();
+        ASSERT_TRUE(host.Settle());
+        EXPECT_EQ(lv2test::DifferingPixels(middle(), dialog), 0u) << "the alert's panel stays";
+        if (made)
+            EXPECT_GT(lv2test::DifferingPixels(bankField(), noBank), 20u) << "no bank chosen";
+        else
+            EXPECT_EQ(lv2test::DifferingPixels(bankField(), noBank), 0u);
+    }
+}
+
 // Figures, not checks (run on its own: --gtest_also_run_disabled_tests): for windows of five sizes,
 // the skin shown, the time the host's instantiate call of the editor takes and the idle calls and
 // time from its start to the first frame on the window; then the process's CPU while a host idles the editor

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/CAlertPanel.h"
+#include "platform/uikit/CAlertPanel.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIWindow.h"
