@@ -281,8 +281,15 @@ TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksAndTheWheelAndClosesW
         }
         return false;
     };
+    // What the editor's window shows; a read that fails while jalv changes its windows is tried
+    // again.
     const auto pixels = [&](int left, int top, int width, int height) {
-        return lv2test::WindowPixels(display, editor, left, top, width, height);
+        std::vector<unsigned long> read;
+        for (int i = 0; i < 500 && read.empty(); ++i) {
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            read = lv2test::WindowPixels(display, editor, left, top, width, height);
+        }
+        return read;
     };
     // The blue iPad skin at its design size: the volume knob, the page below the top bar, the room
     // the save button's menu takes.
@@ -303,7 +310,7 @@ TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksAndTheWheelAndClosesW
     // The editor's window inside jalv's, its art drawn and come to rest.
     ASSERT_TRUE(until([&] {
         editor = lv2test::FindWindowOfSize(display, 1024, 335);
-        return editor != 0 && lv2test::DistinctColours(pixels(0, 0, 1024, 335)) >= 300;
+        return editor != 0 && lv2test::DistinctColours(lv2test::WindowPixels(display, editor, 0, 0, 1024, 335)) >= 300;
     })) << "no editor in jalv's window";
     std::vector<unsigned long> rest = page();
     ASSERT_TRUE(until([&] {

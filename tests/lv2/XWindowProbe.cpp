@@ -11,7 +11,18 @@
 
 namespace lv2test {
 
-Display* OpenDisplay(const std::string& name) { return XOpenDisplay(name.c_str()); }
+namespace {
+
+// A host's window may change or go between the test's look for it and its read: the read fails
+// with an error of the server's, which would end the program, and comes back empty instead.
+int LetPass(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+Display* OpenDisplay(const std::string& name) {
+    XSetErrorHandler(LetPass);
+    return XOpenDisplay(name.c_str());
+}
 
 void CloseDisplay(Display* display) {
     if (display != nullptr) XCloseDisplay(display);
