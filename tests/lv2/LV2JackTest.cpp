@@ -255,8 +255,8 @@ int ExitStatusWithin(pid_t pid, std::chrono::seconds limit) {
 
 TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksAndTheWheelAndClosesWithItsMenuOpen) {
     if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "the module needs the sanitizer's runtime, which jalv lacks";
-    if (std::system("command -v jalv.gtk3 >/dev/null 2>&1") != 0 || !testsupport::XvfbServer::Installed())
-        GTEST_SKIP() << "jalv.gtk3 or Xvfb is not installed";
+    if (std::system("command -v jalv.gtk3 xdotool >/dev/null 2>&1") != 0 || !testsupport::XvfbServer::Installed())
+        GTEST_SKIP() << "jalv.gtk3, xdotool or Xvfb is not installed";
     testsupport::TempFolder folder;
     testsupport::XvfbServer x(folder, 1280, 1024);
     ASSERT_FALSE(x.Display().empty()) << "the test's X server did not start";
@@ -312,14 +312,19 @@ TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksAndTheWheelAndClosesW
         editor = lv2test::FindWindowOfSize(display, 1024, 335);
         return editor != 0 && lv2test::DistinctColours(lv2test::WindowPixels(display, editor, 0, 0, 1024, 335)) >= 300;
     })) << "no editor in jalv's window";
-    std::vector<unsigned long> rest = page();
-    ASSERT_TRUE(until([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const std::vector<unsigned long> now = page();
-        const bool still = lv2test::DifferingPixels(now, rest) == 0;
-        rest = now;
-        return still;
-    }));
+    // What opens or moves has come to rest once the page shows the same a tenth of a second apart.
+    const auto settled = [&] {
+        std::vector<unsigned long> before = page();
+        return until([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::vector<unsigned long> now = page();
+            const bool still = lv2test::DifferingPixels(now, before) == 0;
+            before = now;
+            return still;
+        });
+    };
+    ASSERT_TRUE(settled());
+    const std::vector<unsigned long> rest = page();
 
     // jalv's value shows: the knob turned up three notches moves, and six back down it stands where
     // it stood, which only its lowest value does.
@@ -334,6 +339,29 @@ TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksAndTheWheelAndClosesW
     EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) > rest.size() / 4; })) << "no browser";
     tap(674, 22);
     EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) == 0; })) << "not the synth's page";
+
+    // The save dialog's name field clicked and typed into by the X server's own pointer and
+    // keyboard, as a person's reach the editor through jalv's window: the name changes. The
+    // dialog's cancel closes it.
+    const auto nameField = [&] { return pixels(390, 254, 240, 16); };
+    tap(741, 51);
+    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) > 0; })) << "no menu";
+    ASSERT_TRUE(settled());
+    tap(760, 116);
+    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) > rest.size() / 4; })) << "no dialog";
+    ASSERT_TRUE(settled());
+    int fieldX = 0, fieldY = 0;
+    ASSERT_TRUE(lv2test::ScreenPoint(display, editor, 600, 262, fieldX, fieldY));
+    const auto person = [&](const std::string& what) {
+        return std::system(("DISPLAY=" + x.Display() + " xdotool " + what).c_str());
+    };
+    ASSERT_EQ(person("mousemove " + std::to_string(fieldX) + " " + std::to_string(fieldY) + " click 1"), 0);
+    ASSERT_TRUE(settled());
+    const std::vector<unsigned long> name = nameField();
+    ASSERT_EQ(person("type --delay 20 Zw"), 0);
+    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(nameField(), name) > 20; })) << "the typing shows not";
+    tap(685, 294);
+    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) == 0; })) << "the dialog stays";
 
     // jalv closed while the save button's menu is open ends at once with 0, and nothing it ran,
     // nor its JACK client, outlives it.

@@ -120,6 +120,11 @@ void SendText(Display* display, unsigned long window, const std::string& text) {
     }
 }
 
+bool ScreenPoint(Display* display, unsigned long window, int x, int y, int& screenX, int& screenY) {
+    Window child = 0;
+    return XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &screenX, &screenY, &child) != 0;
+}
+
 namespace {
 
 Window FindBelow(Display* display, Window parent, int width, int height) {

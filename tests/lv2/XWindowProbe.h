@@ -36,6 +36,9 @@ void SendKey(Display* display, unsigned long window, unsigned long keysym, bool 
 // Plain text of letters, digits and spaces typed key by key (capitals with Shift).
 void SendText(Display* display, unsigned long window, const std::string& text);
 
+// Where a point of the window is on the screen (false when the window cannot be read).
+bool ScreenPoint(Display* display, unsigned long window, int x, int y, int& screenX, int& screenY);
+
 // The innermost viewable window of that size below the screen's root (0: none).
 unsigned long FindWindowOfSize(Display* display, int width, int height);
 
