@@ -253,7 +253,7 @@ int ExitStatusWithin(pid_t pid, std::chrono::seconds limit) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksAndTheWheelAndClosesWithItsMenuOpen) {
+TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksTheWheelAndTypingAndClosesWithItsMenuOpen) {
     if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "the module needs the sanitizer's runtime, which jalv lacks";
     if (std::system("command -v jalv.gtk3 xdotool >/dev/null 2>&1") != 0 || !testsupport::XvfbServer::Installed())
         GTEST_SKIP() << "jalv.gtk3, xdotool or Xvfb is not installed";
