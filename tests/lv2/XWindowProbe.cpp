@@ -17,15 +17,21 @@ namespace {
 // with an error of the server's, which would end the program, and comes back empty instead.
 int LetPass(Display*, XErrorEvent*) { return 0; }
 
+// The process's handler before, put back once the test's connection closes.
+XErrorHandler g_Before = nullptr;
+
 }  // namespace
 
 Display* OpenDisplay(const std::string& name) {
-    XSetErrorHandler(LetPass);
-    return XOpenDisplay(name.c_str());
+    Display* display = XOpenDisplay(name.c_str());
+    if (display != nullptr) g_Before = XSetErrorHandler(LetPass);
+    return display;
 }
 
 void CloseDisplay(Display* display) {
-    if (display != nullptr) XCloseDisplay(display);
+    if (display == nullptr) return;
+    XCloseDisplay(display);
+    XSetErrorHandler(g_Before);
 }
 
 std::vector<unsigned long> WindowPixels(Display* display, unsigned long window, int x, int y, int width, int height) {

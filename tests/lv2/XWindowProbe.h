@@ -11,9 +11,9 @@ typedef struct _XDisplay Display;
 
 namespace lv2test {
 
-// A connection of the test's own to the display (null: none), closed with CloseDisplay. The
-// process then lets the server's errors pass (a read of a window that changed or went comes back
-// empty): for a test of a host in another process only.
+// A connection of the test's own to the display (null: none), closed with CloseDisplay. Until
+// then the process lets the server's errors pass (a read of a window that changed or went comes
+// back empty): for a test of a host in another process only.
 Display* OpenDisplay(const std::string& name);
 void CloseDisplay(Display* display);
 
