@@ -48,4 +48,4 @@ python3 -c "import sys; sys.exit(0 if $EDITOR_MAIN - $MAIN <= 2.0 else 3)" &&
   echo "goal missed: the editor adds at most 2 % of a core to jalv's main thread"
 
 LV2_PATH="$PWD/$BUILD/lv2" "$BUILD/tests/mirovel_tests_lv2" --gtest_also_run_disabled_tests \
-  --gtest_filter=DISABLED_LV2EditorUIFigures.Run 2>/dev/null | grep -E '^(iPad|iPhone|idle)'
+  --gtest_filter=DISABLED_LV2EditorUIFigures.Run 2>/dev/null | grep -E '^(iPad|iPhone|idle|the process)'

@@ -68,10 +68,13 @@ public:
     // Opens the instrument's editor in a parent window of the size (the device family by its
     // model); false when the UI refuses.
     bool Open(const char* deviceModel, int width, int height, int top = 0) {
+        return OpenInstance(deviceModel) && OpenUI(width, height, top);
+    }
+    // The instrument's instance alone.
+    bool OpenInstance(const char* deviceModel) {
         setenv("MIROVEL_DEVICE_MODEL", deviceModel, 1);
         m_pInstance = std::make_unique<CInstance>(lv2test::kInstrumentURI, 48000);
-        if (m_pInstance->instance() == nullptr) return false;
-        return OpenUI(width, height, top);
+        return m_pInstance->instance() != nullptr;
     }
 
     // The editor of the open instance, again, in a new parent window of the size (that far down
@@ -593,10 +596,15 @@ TEST(DISABLED_LV2EditorUIFigures, Run) {
         {"iPad", 1024, 335}, {"iPad", 1024, 670}, {"iPad", 1366, 800}, {"iPhone", 667, 315}, {"iPhone", 896, 414}};
     EditorHost host;
     REQUIRE_X(host);
+    bool first = true;
     for (const SSize& size : sizes) {
-        // The instance first, then its editor (the first of the process loads the fonts).
-        ASSERT_TRUE(host.Open(size.device, size.width, size.height));
-        host.CloseUI();
+        // The instance first, then its editor (the process's first loads the editor's fonts).
+        const Clock::time_point made = Clock::now();
+        ASSERT_TRUE(host.OpenInstance(size.device));
+        if (first)
+            std::printf("the process's first instance (the engine started): %.1f ms\n",
+                        milliseconds(Clock::now() - made));
+        first = false;
         const Clock::time_point start = Clock::now();
         ASSERT_TRUE(host.OpenUI(size.width, size.height));
         const double instantiated = milliseconds(Clock::now() - start);
