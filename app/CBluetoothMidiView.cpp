@@ -2,7 +2,7 @@
 // Bluetooth MIDI devices, which then appear among the MIDI inputs; the screen says so.
 #include "app/CBluetoothMidiView.h"
 
-#include "app/PanelText.h"
+#include "platform/uikit/PanelText.h"
 
 CBluetoothMidiView::CBluetoothMidiView() : UIView(CGRectMake(0, 0, 320, 196)) {
     setBackgroundColor(UIColor::whiteColor());

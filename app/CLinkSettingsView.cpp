@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "app/PanelText.h"
 #include "platform/coregraphics/CGContext.h"
 #include "platform/uikit/NSTimer.h"
+#include "platform/uikit/PanelText.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UITouch.h"
 

@@ -5,14 +5,14 @@
 
 #include <algorithm>
 
-#include "app/PanelText.h"
-#include "app/WindowPanel.h"
 #include "platform/coregraphics/CGContext.h"
 #include "platform/coregraphics/CGGeometryHelpers.h"
+#include "platform/uikit/PanelText.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITouch.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/WindowPanel.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "app/CAlertPanel.h"
 #include "app/CAppEditorHost.h"
 #include "app/CAppOptions.h"
 #include "app/CAppScriptRunner.h"
@@ -35,6 +34,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "platform/uikit/CAlertPanel.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationMain.h"
 

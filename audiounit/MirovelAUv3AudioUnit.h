@@ -83,11 +83,18 @@ public:
     // from the next render call on (and load program changes at once).
     void setRenderingOffline(bool offline) override;
     // The render call. Events are taken at their sample times relative to the call's time
-    // stamp. A host length that is a whole number of engine sub-blocks renders directly;
-    // any other length renders whole engine blocks and carries the surplus (fewer than one
-    // sub-block of frames) into the next call. An effect hears its input only on the direct
-    // path. Calls above maximumFramesToRender (4096) are refused.
+    // stamp. The instrument renders a host length that is a whole number of engine sub-blocks
+    // directly; any other length renders whole engine blocks and carries the surplus (fewer than
+    // one sub-block of frames) into the next call. The effect queues its input until it holds
+    // whole sub-blocks, renders those, and hands the host its output latencyFrames() later.
+    // Calls above maximumFramesToRender (4096) are refused.
     AUInternalRenderBlock internalRenderBlock() override;
+    // The frames the output lags the input: for the effect one less than the largest engine
+    // sub-block at the output bus's rate, so that the input of any host length waits for whole
+    // sub-blocks and the output never runs dry, whatever sub-block the settings or a preset
+    // choose; 0 for the instrument, which renders ahead instead.
+    int32_t latencyFrames() const;
+    double latency() const override;
 
     // ---- MIDI log: written by the render thread and the editor, read and emptied by the main thread ----
     void logMidiMessage(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp);
@@ -122,6 +129,21 @@ private:
                              AUAudioFrameCount frameCount, AudioBufferList* outputData, const AURenderEvent* events,
                              const AURenderPullInputBlock* pullInputBlock);
     void convertEvents(const AURenderEvent* events, double sampleTime);
+    // The instrument renders ahead of the host, so an event may fall into frames already
+    // rendered: each event plays from the first sub-block that starts at or after its frame, which
+    // is the same sub-block whatever the host's lengths.
+    void roundEventsUpToSubBlocks();
+    // One engine call of frames with the waiting events that fall inside it; the later ones go on
+    // waiting, at their frames from the next block's start.
+    void renderEngineBlock(float* sideChainLeft, float* sideChainRight, float* leftOutput, float* rightOutput,
+                           int frames);
+    // Empties the effect's queues but for a latency of silence in the output queue.
+    void clearEffectQueues();
+    // The effect's part of a call: the input behind what waits, whole sub-blocks of it rendered,
+    // the host's frames from the front of the output queue. The events from firstNew on are the
+    // call's own, at frames from the call's start.
+    void renderThroughQueues(const float* leftInput, const float* rightInput, float* leftOutput, float* rightOutput,
+                             int frameCount, int firstNew, const AUMIDIOutputEventBlock* midiOutput, double sampleTime);
     void appendMidiPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2);
     void applyParameterEvent(int index, AUValue value);
     void sendMidiOutput(const AUMIDIOutputEventBlock& block, double sampleTime, int offsetShift, int frameCount);
@@ -185,6 +207,19 @@ private:
     std::vector<AUValue> m_fParameterMaxima;
     // The offline switch changed: the engine block is recomputed at the next call.
     bool m_bBlockSizeChanged = false;
+    // The effect's queues (left, right), kQueueFrames each: the input not yet rendered (fewer
+    // frames than one sub-block) and the output not yet handed on; together they always hold
+    // m_nLatencyFrames frames.
+    static constexpr int kQueueFrames = kMaxFrames + 1024;
+    float* m_pInputQueue[2] = {nullptr, nullptr};
+    float* m_pOutputQueue[2] = {nullptr, nullptr};
+    int32_t m_nQueuedInput = 0;
+    int32_t m_nQueuedOutput = 0;
+    int32_t m_nLatencyFrames = 0;
+    // The effect's MIDI output that its latency puts in later calls (kMaxEvents packets), at
+    // frames from the next call's start.
+    MidiPacket* m_pDelayedOutput = nullptr;
+    int32_t m_nDelayedOutput = 0;
 
     // MIDI log: a writer (the render thread, or the editor's keyboard) claims the slot after the
     // newest with one compare-exchange, then fills it; the reader takes the newest slot and marks

@@ -90,6 +90,13 @@ bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error)
         m_pLeftBuffer = new float[kMaxFrames]();
         m_pRightBuffer = new float[kMaxFrames]();
         m_pDiscardBuffer = new float[kMaxFrames]();
+        if (_isEffect) {
+            for (int side = 0; side < 2; ++side) {
+                m_pInputQueue[side] = new float[kQueueFrames]();
+                m_pOutputQueue[side] = new float[kQueueFrames]();
+            }
+            m_pDelayedOutput = new MidiPacket[kMaxEvents]();
+        }
         _renderResourcesAllocated = true;
     }
     m_nBufferCounter = 0;
@@ -100,6 +107,8 @@ bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error)
     m_nInternalBufferSize = 32;
     m_nHostBufferSize = 512;
     m_lastTransportState = 0;
+    // The effect's output starts a latency of silence behind its input.
+    clearEffectQueues();
     const double rate = _outputBus && _outputBus->format() ? _outputBus->format()->sampleRate() : 44100.0;
     // The engine's rate tables follow the host's rate (nothing happens when they are at it
     // already); this unit's channel follows, from the rate it was set to at its start.
@@ -120,6 +129,16 @@ void MirovelAUv3AudioUnit::deallocateRenderResources() {
     delete[] m_pLeftBuffer;
     delete[] m_pRightBuffer;
     delete[] m_pDiscardBuffer;
+    for (float*& queue : m_pInputQueue) {
+        delete[] queue;
+        queue = nullptr;
+    }
+    for (float*& queue : m_pOutputQueue) {
+        delete[] queue;
+        queue = nullptr;
+    }
+    delete[] m_pDelayedOutput;
+    m_pDelayedOutput = nullptr;
     m_pEventsBuffer = nullptr;
     m_pOutputEventsBuffer = nullptr;
     m_pLeftBuffer = nullptr;
@@ -128,9 +147,32 @@ void MirovelAUv3AudioUnit::deallocateRenderResources() {
     _renderResourcesAllocated = false;
 }
 
+int32_t MirovelAUv3AudioUnit::latencyFrames() const {
+    if (!_isEffect) return 0;
+    const double rate = _outputBus && _outputBus->format() ? _outputBus->format()->sampleRate() : 44100.0;
+    return CChannelInterface::LargestSubBlockSize(static_cast<int>(rate)) - 1;
+}
+
+double MirovelAUv3AudioUnit::latency() const {
+    const double rate = _outputBus && _outputBus->format() ? _outputBus->format()->sampleRate() : 44100.0;
+    return rate > 0.0 ? latencyFrames() / rate : 0.0;
+}
+
 void MirovelAUv3AudioUnit::reset() {
     AUAudioUnit::reset();
     if (m_pSynth != nullptr) m_pSynth->StartPlayback(true, true, true);
+    // The effect's queues hold the sound from before, like the effects' own buffers that the
+    // channel clears: the output starts again with a latency of silence.
+    if (_renderResourcesAllocated) clearEffectQueues();
+}
+
+void MirovelAUv3AudioUnit::clearEffectQueues() {
+    m_nLatencyFrames = latencyFrames();
+    m_nQueuedInput = 0;
+    m_nQueuedOutput = m_nLatencyFrames;
+    m_nDelayedOutput = 0;
+    for (float* queue : m_pOutputQueue)
+        if (queue != nullptr) std::memset(queue, 0, sizeof(float) * static_cast<size_t>(m_nLatencyFrames));
 }
 
 void MirovelAUv3AudioUnit::setRenderingOffline(bool offline) {
@@ -191,6 +233,7 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
     if (leftOutput == nullptr || rightOutput == nullptr) return kAudio_ParamError;
 
     // 4. and 5. The host's parameter changes applied, its MIDI events queued as the engine's packets.
+    const int firstNew = m_nEvents;
     convertEvents(events, sampleTime);
 
     // 6. The transport: moving and recording, kept as they were when the host does not answer.
@@ -222,9 +265,10 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
                                                        static_cast<int>(denominator));
     }
 
-    // 8. A new host block length picks the engine's block and sub-block.
+    // 8. A new host block length picks the engine's block and sub-block (the effect picks its
+    // own from what its input queue holds).
     const int needed = F - m_nBufferCounter;
-    if (needed >= 1 && (needed != m_nLastSampleFrames || m_bBlockSizeChanged)) {
+    if (!_isEffect && needed >= 1 && (needed != m_nLastSampleFrames || m_bBlockSizeChanged)) {
         int block = 0, subBlock = 0;
         m_pSynth->CalculateBufferSize(needed, &block, &subBlock);
         m_nHostBufferSize = block;
@@ -242,16 +286,16 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
     if ((previousFlags & AUHostTransportStateMoving) && !(currentFlags & AUHostTransportStateMoving))
         m_pSynth->TurnOffVoices(false);
 
-    // An instrument with carried frames stays on the carry path: the direct path would drop
-    // them, a gap in the sound. An effect takes the direct path all the same, since only there
-    // does its input reach the engine.
-    if (m_nHostBufferSize == F && (m_nBufferCounter == 0 || _isEffect)) {
-        // 10. The direct path.
-        m_pSynth->ProcessMidiMessagesAndRenderAudio(m_pEventsBuffer, m_nEvents, leftInput, rightInput, leftOutput,
-                                                    rightOutput, F);
-        m_nEvents = 0;
+    const AUMIDIOutputEventBlock* midiOutput = midiOutputEnabled && midiOutputBlock ? &midiOutputBlock : nullptr;
+    if (_isEffect) {
+        renderThroughQueues(leftInput, rightInput, leftOutput, rightOutput, F, firstNew, midiOutput, sampleTime);
+    } else if (m_nHostBufferSize == F && m_nBufferCounter == 0) {
+        // 10. The direct path, only without carried frames: it would drop them, a gap in the
+        // sound.
+        roundEventsUpToSubBlocks();
+        renderEngineBlock(nullptr, nullptr, leftOutput, rightOutput, F);
         m_nBufferCounter = 0;
-        if (midiOutputEnabled && midiOutputBlock) sendMidiOutput(midiOutputBlock, sampleTime, 0, F);
+        if (midiOutput != nullptr) sendMidiOutput(*midiOutput, sampleTime, 0, F);
     } else {
         // 11. The carry path: whole engine blocks, their surplus kept for the next call.
         const int carried = m_nBufferCounter;
@@ -270,22 +314,132 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
             for (int i = 0; i < m_nEvents; ++i) m_pEventsBuffer[i].sampleOffset = 0;
             m_nBufferCounter -= F;
         } else {
-            m_pSynth->ProcessMidiMessagesAndRenderAudio(m_pEventsBuffer, m_nEvents, nullptr, nullptr, m_pLeftBuffer,
-                                                        m_pRightBuffer, m_nHostBufferSize);
-            m_nEvents = 0;
+            roundEventsUpToSubBlocks();
+            renderEngineBlock(nullptr, nullptr, m_pLeftBuffer, m_pRightBuffer, m_nHostBufferSize);
             m_nBufferCounter = carried + m_nHostBufferSize - F;
             std::memcpy(leftOutput + carried, m_pLeftBuffer, sizeof(float) * static_cast<size_t>(needed));
             std::memcpy(rightOutput + carried, m_pRightBuffer, sizeof(float) * static_cast<size_t>(needed));
             // The new block starts behind the carried frames in this host buffer.
-            if (midiOutputEnabled && midiOutputBlock) sendMidiOutput(midiOutputBlock, sampleTime, carried, F);
+            if (midiOutput != nullptr) sendMidiOutput(*midiOutput, sampleTime, carried, F);
         }
     }
 
     // 12. What the next call compares with.
-    m_nLastSampleFrames = needed >= 0 ? needed : m_nLastSampleFrames + F;
+    if (!_isEffect) m_nLastSampleFrames = needed >= 0 ? needed : m_nLastSampleFrames + F;
     m_nSampleCounter = sampleTimeWhole;
     m_lastTransportState = storedFlags;
     return noErr;
+}
+
+void MirovelAUv3AudioUnit::roundEventsUpToSubBlocks() {
+    const uint32_t sub = static_cast<uint32_t>(m_nInternalBufferSize > 0 ? m_nInternalBufferSize : 1);
+    for (int i = 0; i < m_nEvents; ++i) {
+        const uint32_t offset = m_pEventsBuffer[i].sampleOffset;
+        const uint32_t rounded = offset / sub * sub;
+        if (rounded != offset && rounded <= 0xFFFFFFFFu - sub) m_pEventsBuffer[i].sampleOffset = rounded + sub;
+    }
+}
+
+void MirovelAUv3AudioUnit::renderEngineBlock(float* sideChainLeft, float* sideChainRight, float* leftOutput,
+                                             float* rightOutput, int frames) {
+    // The events inside the block go to the engine; the later ones wait, in their order, in the
+    // output list until the engine is done with the input list.
+    int now = 0, later = 0;
+    for (int i = 0; i < m_nEvents; ++i) {
+        MidiPacket packet = m_pEventsBuffer[i];
+        const uint32_t offset = packet.sampleOffset;
+        if (offset < static_cast<uint32_t>(frames)) {
+            m_pEventsBuffer[now++] = packet;
+        } else {
+            packet.sampleOffset = offset - static_cast<uint32_t>(frames);
+            m_pOutputEventsBuffer[later++] = packet;
+        }
+    }
+    m_pSynth->ProcessMidiMessagesAndRenderAudio(m_pEventsBuffer, now, sideChainLeft, sideChainRight, leftOutput,
+                                                rightOutput, frames);
+    std::memcpy(m_pEventsBuffer, m_pOutputEventsBuffer, sizeof(MidiPacket) * static_cast<size_t>(later));
+    m_nEvents = later;
+}
+
+void MirovelAUv3AudioUnit::renderThroughQueues(const float* leftInput, const float* rightInput, float* leftOutput,
+                                               float* rightOutput, int frameCount, int firstNew,
+                                               const AUMIDIOutputEventBlock* midiOutput, double sampleTime) {
+    const int waiting = m_nQueuedInput;
+    const int available = waiting + frameCount;
+    // A mono input is one pointer for both sides: the engine then hears it as mono.
+    const bool mono = rightInput == leftInput;
+    const float* inputs[2] = {leftInput, rightInput};
+    for (int side = 0; side < 2; ++side) {
+        float* at = m_pInputQueue[side] + waiting;
+        if (inputs[side] != nullptr)
+            std::memcpy(at, inputs[side], sizeof(float) * static_cast<size_t>(frameCount));
+        else
+            std::memset(at, 0, sizeof(float) * static_cast<size_t>(frameCount));
+    }
+    // The call's events at their frames behind the input that waits.
+    for (int i = firstNew; i < m_nEvents; ++i) {
+        const uint32_t offset = m_pEventsBuffer[i].sampleOffset;
+        m_pEventsBuffer[i].sampleOffset =
+            offset <= 0xFFFFFFFFu - static_cast<uint32_t>(waiting) ? offset + static_cast<uint32_t>(waiting) : offset;
+    }
+
+    int block = 0, subBlock = 0;
+    m_pSynth->CalculateBufferSize(available, &block, &subBlock);
+    const int frames = available / subBlock * subBlock;
+    if (frames > 0) {
+        if (frames != m_nHostBufferSize || subBlock != m_nInternalBufferSize || m_bBlockSizeChanged) {
+            m_nHostBufferSize = frames;
+            m_nInternalBufferSize = subBlock;
+            m_pSynth->SetEngineBufferSize(static_cast<short>(frames), static_cast<short>(subBlock));
+            m_bBlockSizeChanged = false;
+        }
+        // An event plays from the start of the sub-block its input frame falls in: the latency
+        // leaves room for that sub-block, whatever the host's lengths.
+        float* sideChainLeft = leftInput != nullptr ? m_pInputQueue[0] : nullptr;
+        float* sideChainRight = rightInput == nullptr ? nullptr : (mono ? m_pInputQueue[0] : m_pInputQueue[1]);
+        renderEngineBlock(sideChainLeft, sideChainRight, m_pOutputQueue[0] + m_nQueuedOutput,
+                          m_pOutputQueue[1] + m_nQueuedOutput, frames);
+        m_nQueuedOutput += frames;
+        const int rest = available - frames;
+        for (float* queue : m_pInputQueue)
+            std::memmove(queue, queue + frames, sizeof(float) * static_cast<size_t>(rest));
+        m_nQueuedInput = rest;
+        // The MIDI the engine played goes out with its sound, the latency later.
+        if (midiOutput != nullptr) {
+            m_pSynth->SendMidiOutputEvents(&m_nOutputEvents, m_pOutputEventsBuffer, kMaxEvents);
+            for (int i = 0; i < m_nOutputEvents && m_nDelayedOutput < kMaxEvents; ++i) {
+                const MidiPacket& packet = m_pOutputEventsBuffer[i];
+                if (!IsSentToHost(packet.status)) continue;
+                MidiPacket& delayed = m_pDelayedOutput[m_nDelayedOutput++];
+                delayed = packet;
+                delayed.sampleOffset =
+                    packet.sampleOffset - static_cast<uint32_t>(waiting) + static_cast<uint32_t>(m_nLatencyFrames);
+            }
+        }
+    } else {
+        m_nQueuedInput = available;
+    }
+    // The delayed MIDI whose frames this call hands on; the rest waits, its offsets from the next
+    // call's start. Without a MIDI output nothing waits.
+    int kept = 0;
+    for (int i = 0; i < m_nDelayedOutput && midiOutput != nullptr; ++i) {
+        MidiPacket packet = m_pDelayedOutput[i];
+        const uint32_t offset = packet.sampleOffset;
+        if (offset < static_cast<uint32_t>(frameCount)) {
+            const uint8_t bytes[3] = {packet.status, packet.data1, packet.data2};
+            (*midiOutput)(static_cast<AUEventSampleTime>(sampleTime) + offset, 0, 3, bytes);
+        } else {
+            packet.sampleOffset = offset - static_cast<uint32_t>(frameCount);
+            m_pDelayedOutput[kept++] = packet;
+        }
+    }
+    m_nDelayedOutput = kept;
+    // The host's frames from the front of the output queue; the rest moves up.
+    std::memcpy(leftOutput, m_pOutputQueue[0], sizeof(float) * static_cast<size_t>(frameCount));
+    std::memcpy(rightOutput, m_pOutputQueue[1], sizeof(float) * static_cast<size_t>(frameCount));
+    m_nQueuedOutput -= frameCount;
+    for (float* queue : m_pOutputQueue)
+        std::memmove(queue, queue + frameCount, sizeof(float) * static_cast<size_t>(m_nQueuedOutput));
 }
 
 void MirovelAUv3AudioUnit::convertEvents(const AURenderEvent* events, double sampleTime) {

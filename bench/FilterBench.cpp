@@ -148,16 +148,16 @@ void BM_MS20HPBasic(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::M
 void BM_MS20HPNormal(benchmark::State& s) { RunModel(s, CZeroDelayFilterModels::MS20HPNormal, 1, 3); }
 BENCHMARK(BM_LadderBasic);
 BENCHMARK(BM_LadderNormal);
-BENCHMARK(BM_LadderBasicVoices)->Arg(4)->Arg(8)->Arg(16);
-BENCHMARK(BM_LadderNormalVoices)->Arg(4)->Arg(8)->Arg(16);
+BENCHMARK(BM_LadderBasicVoices)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(8)->Arg(16);
+BENCHMARK(BM_LadderNormalVoices)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(8)->Arg(9)->Arg(16);
 BENCHMARK(BM_DiodeLadderBasic);
 BENCHMARK(BM_StateVariableBasic);
 BENCHMARK(BM_StateVariableNormal);
-BENCHMARK(BM_StateVariableNormalVoices)->Arg(8)->Arg(16);
+BENCHMARK(BM_StateVariableNormalVoices)->Arg(1)->Arg(2)->Arg(8)->Arg(9)->Arg(16);
 BENCHMARK(BM_StateVariableNormalHeldVoices)->Arg(8)->Arg(16);
-BENCHMARK(BM_LadderNormalHeldVoices)->Arg(8)->Arg(16);
-BENCHMARK(BM_DiodeLadderBasicVoices)->Arg(8)->Arg(16);
-BENCHMARK(BM_MS20LPNormalVoices)->Arg(8)->Arg(16);
+BENCHMARK(BM_LadderNormalHeldVoices)->Arg(1)->Arg(2)->Arg(8)->Arg(9)->Arg(16);
+BENCHMARK(BM_DiodeLadderBasicVoices)->Arg(1)->Arg(2)->Arg(8)->Arg(9)->Arg(16);
+BENCHMARK(BM_MS20LPNormalVoices)->Arg(1)->Arg(2)->Arg(8)->Arg(9)->Arg(16);
 BENCHMARK(BM_MS20LPBasic);
 BENCHMARK(BM_MS20LPNormal);
 BENCHMARK(BM_MS20HPBasic);

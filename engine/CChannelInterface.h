@@ -30,6 +30,8 @@ public:
                                            float* outLeft, float* outRight, int frames);
     void CalculateBufferSize(int frames, int* blockSize, int* subBlockSize);
     bool SetEngineBufferSize(short blockSize, short subBlockSize);
+    // The largest sub-block CalculateBufferSize gives at the rate, whatever the settings.
+    static int LargestSubBlockSize(int sampleRate);
 
     // The rates, tables, noise and random source the channel's modules read.
     virtual CRenderContext* GetRenderContext() = 0;

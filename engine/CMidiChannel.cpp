@@ -152,8 +152,12 @@ int CMidiChannel::ReadPresetParameter(int index) const {
 
 // ---- Block geometry ----
 
+namespace {
+// The sub-blocks the settings (or the preset) choose among, at rates up to 48 kHz.
+constexpr int kSubBlocks[4] = {16, 32, 64, 128};
+}  // namespace
+
 void CMidiChannel::CalculateBufferSize(int frames, int* blockSize, int* subBlockSize) {
-    static const int kSubBlocks[4] = {16, 32, 64, 128};
     int s = m_bRenderingOffline ? m_pEngine->GetOfflineEngineBufferSize() : m_pEngine->GetEngineBufferSize();
     if (s >= 4) s = ReadPresetParameter(kPresetBufferSizeParameter) / 128;
     if (s > 3) s = 3;
@@ -659,6 +663,8 @@ bool CChannelInterface::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, i
 void CChannelInterface::CalculateBufferSize(int frames, int* blockSize, int* subBlockSize) {
     static_cast<CMidiChannel*>(this)->CalculateBufferSize(frames, blockSize, subBlockSize);
 }
+
+int CChannelInterface::LargestSubBlockSize(int sampleRate) { return kSubBlocks[3] * (sampleRate > 48000 ? 2 : 1); }
 
 bool CChannelInterface::SetEngineBufferSize(short blockSize, short subBlockSize) {
     return static_cast<CMidiChannel*>(this)->SetEngineBufferSize(blockSize, subBlockSize);

@@ -7,6 +7,7 @@
 #include <lv2/time/time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +147,7 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
         return false;
     }
 
+    m_fLatencyFrames = static_cast<float>(std::lround(m_pUnit->latency() * rate));
     m_Parameters = lv2ports::ParametersInPortOrder(*m_pUnit->parameterTree());
     m_ParameterPorts.assign(m_Parameters.size(), nullptr);
     m_LastPortValues.resize(m_Parameters.size());
@@ -289,7 +291,7 @@ void CLV2Plugin::RenderSegment(uint32_t start, uint32_t frames) {
 }
 
 void CLV2Plugin::Run(uint32_t frames) {
-    if (m_pLatency != nullptr) *m_pLatency = 0.0f;
+    if (m_pLatency != nullptr) *m_pLatency = m_fLatencyFrames;
     m_nRunStart = m_nTime;
     m_nRunFrames = frames;
     m_nLastOutFrame = 0;

@@ -84,6 +84,8 @@ private:
     const float* m_pInLeft = nullptr;
     const float* m_pInRight = nullptr;
     float* m_pLatency = nullptr;
+    // What the latency port reports: the unit's latency in frames.
+    float m_fLatencyFrames = 0.0f;
     const float* m_pFreewheel = nullptr;
     std::vector<const float*> m_ParameterPorts;
     std::vector<std::shared_ptr<AUParameter>> m_Parameters;

@@ -21,28 +21,9 @@ BUILD="${1:-build/release}"
 SECONDS_MEASURED="${2:-20}"
 MIDI="${BENCH_MIDI:-none}"
 APP="$BUILD/mirovel-app"
-for tool in Xvfb jackd pidstat python3; do
-  command -v "$tool" >/dev/null || { echo "bench-app-cpu: $tool is not installed (scripts/install-deps.sh)" >&2; exit 1; }
-done
 [ -x "$APP" ] || { echo "bench-app-cpu: build $APP first" >&2; exit 1; }
-
-WORK="$(mktemp -d)"
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x900x24 3>"$WORK/display" >/dev/null 2>&1 &
-PIDS+=($!)
-JACK_NAME="mirovel-bench-$$"
-jackd --no-realtime -n "$JACK_NAME" -d dummy -r 48000 -p 256 >"$WORK/jack.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 1 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || { echo "bench-app-cpu: Xvfb did not start" >&2; exit 1; }
-DISPLAY_NUMBER=":$(tr -d ' \n' <"$WORK/display")"
-sleep 1
+. scripts/bench-servers.sh
+start_servers bench-app-cpu
 
 # The app with a home of its own on the iPad editor of 1024 by 768 points (exec: in the
 # background its process id is the app's).
@@ -78,31 +59,8 @@ measure() {
   LC_ALL=C pidstat -t -u -p "$app" "$SECONDS_MEASURED" 1 >"$WORK/pidstat.txt"
   [ -z "${BENCH_VERBOSE:-}" ] || grep '^Average' "$WORK/pidstat.txt" >&2
   wait "$app" || { echo "bench-app-cpu: the app failed:" >&2; cat "$WORK/app.log" >&2; exit 1; }
-  python3 - "$WORK/pidstat.txt" "$app" <<'EOF'
-import sys
-total = main = 0.0
-others = []
-pid = sys.argv[2]
-columns = None
-for line in open(sys.argv[1]):
-    words = line.split()
-    if "%CPU" in words:
-        columns = words
-    elif words and words[0] == "Average:" and columns is not None:
-        cpu = float(words[columns.index("%CPU")])
-        tid = words[columns.index("TID")]
-        if tid == "-":
-            total = cpu
-        elif tid == pid:
-            main = cpu
-        else:
-            others.append((cpu, words[-1].lstrip("|_")))
-# JACK's thread carries the program's name; the software renderer's and Link's have their own.
-named = sorted((cpu for cpu, name in others if name == "mirovel-app"), reverse=True)
-audio = named[0] if named else 0.0
-rest = sum(cpu for cpu, _ in others) - audio
-print(f"{total:.2f} {main:.2f} {audio:.2f} {rest:.2f}")
-EOF
+  # JACK's thread carries the program's name; the software renderer's and Link's have their own.
+  thread_shares "$WORK/pidstat.txt" "$app" mirovel-app
 }
 
 printf 'tick %s\n' "$LENGTH" >"$WORK/idle.txt"

@@ -11,7 +11,7 @@ PKGS=(
   libcairo2-dev libpango1.0-dev fontconfig fonts-liberation2 fonts-dejavu-core fonts-open-sans
   librtmidi-dev jackd2 libjack-jackd2-dev libasound2-dev librtaudio-dev ableton-link-dev libsdl2-dev libportal-dev dbus-daemon xvfb x11-apps
   x11-utils desktop-file-utils shared-mime-info dbus-x11
-  lv2-dev liblilv-dev lilv-utils jalv sordi libx11-dev libqt5x11extras5
+  lv2-dev liblilv-dev lilv-utils jalv sordi libx11-dev libqt5x11extras5 xdotool
   sysstat sox
 )
 missing=()

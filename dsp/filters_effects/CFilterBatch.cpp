@@ -153,11 +153,8 @@ void CFilterBatch::Run() {
                 ++count;
                 pending[r + 1] &= ~(1u << u);
             }
-            if (count == 1) {
-                first.m_pRoutine(first.m_Block, first.m_bAdd);
-            } else {
-                group(blocks, adds, count);
-            }
+            // Alone too: the model's form then runs it.
+            group(blocks, adds, count);
         }
     }
     for (int& n : m_nJobs) n = 0;

@@ -1,4 +1,4 @@
-// The state-variable, diode-ladder and MS20 models' frames and their side-by-side block routines, written once over the sample type: float, F4 and, in files built for AVX and AVX-512, F8 and F16.
+// The state-variable, diode-ladder and MS20 models' frames and their side-by-side group routines, written once over the lane type (F4 and, in files built for AVX and AVX-512, F8, F8x2 and F16) and the way the tables are read (TableLoads, TableGathers); the forms' routines by model.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include "dsp/common/LadderPrologue.h"
 #include "dsp/common/Simd.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
+#include "dsp/filters_effects/FilterGroupForms.h"
 #include "dsp/filters_effects/LadderLanes.h"
 
 // Internal linkage, as the ladder's lanes: each file instantiates these with its own instruction
@@ -220,14 +221,14 @@ inline SStateVariableFrame<T> StateVariableCoefficients(T rx, T rs, T t1, T fi, 
 
 // Unsaturated (Cb, N and D all 1, see UnsaturatedStateVariable), the frame leaves out its
 // multiplications by them, which give back what they multiply.
-template <bool Normal, bool Unsaturated = false, typename T>
+template <bool Normal, bool Unsaturated, typename Reads, typename T>
 [[gnu::always_inline]] inline T StateVariableFrame(T& s1, T& s2, T x, const SStateVariableFrame<T>& c, T Cb, T D, T wl,
                                                    T wh, T wb, const float* tanh, const float* tanhAsym) {
     const T hp = (x - s1 * c.rho - s1 * c.g - s2) * c.invDen;
     const T v = s1 + c.g * hp;
     T bp;
     if constexpr (Normal) {
-        bp = Unsaturated ? TanHLookup(tanh, v) : c.N * TanHLookup(tanh, Cb * v);
+        bp = Unsaturated ? TanHLookup<Reads>(tanh, v) : c.N * TanHLookup<Reads>(tanh, Cb * v);
     } else {
         bp = Unsaturated ? SymmetricCubic(v) : c.N * SymmetricCubic(v * Cb);
     }
@@ -237,7 +238,7 @@ template <bool Normal, bool Unsaturated = false, typename T>
     s2 = lp + c.g * bp;
     const T driven = Unsaturated ? o : D * o;
     if constexpr (Normal) {
-        return TanHLookup(tanhAsym, driven);
+        return TanHLookup<Reads>(tanhAsym, driven);
     } else {
         return AsymmetricCubic(driven);
     }
@@ -249,7 +250,7 @@ inline bool UnsaturatedStateVariable(const SStateVariableSetup& su) { return su.
 
 // Flattened, as the diode ladder's: the compiler called the output writes of each pair of frames
 // out of line, the pair's outputs passing through memory to them.
-template <bool Normal, typename V>
+template <bool Normal, typename V, typename Reads>
 [[gnu::flatten]] void RenderStateVariableLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     constexpr int W = V::kLanes;
     const SModelLanes<V> lanes(blocks, add, count);
@@ -283,7 +284,7 @@ template <bool Normal, typename V>
         tables[1][l] = lanes.b[l]->m_pResonanceScaling;
         tables[2][l] = lanes.b[l]->m_pTangent;
     }
-    SCutoffReads<V, 3> reads(lanes.b, 1, tables, offsets);
+    SCutoffReads<V, 3, Reads> reads(lanes.b, 1, tables, offsets);
     const auto run = [&](auto unsaturatedTag) __attribute__((always_inline)) {
         constexpr bool Unsaturated = decltype(unsaturatedTag)::value;
         lanes.RunFrames(
@@ -294,8 +295,8 @@ template <bool Normal, typename V>
                 return StateVariableCoefficients(t[0], t[1], t[2], fi, H, X, bandSpread, invCb);
             },
             [&](int side, V x, V, const SStateVariableFrame<V>& c) __attribute__((always_inline)) {
-                return StateVariableFrame<Normal, Unsaturated>(side == 0 ? l1 : r1, side == 0 ? l2 : r2, x, c, Cb, D,
-                                                               wl, wh, wb, tanh, tanhAsym);
+                return StateVariableFrame<Normal, Unsaturated, Reads>(side == 0 ? l1 : r1, side == 0 ? l2 : r2, x, c,
+                                                                      Cb, D, wl, wh, wb, tanh, tanhAsym);
             });
     };
     unsaturated ? run(std::true_type{}) : run(std::false_type{});
@@ -417,7 +418,7 @@ inline SDiodeSetup BeginDiodeLadder(const SZeroDelayFilterBlock& b) {
 inline bool UnsaturatedDiode(const SDiodeSetup& su) { return su.C == 1.0f; }
 
 // Flattened: every call inlined into it, the pair's output writes among them.
-template <typename V>
+template <typename V, typename Reads>
 [[gnu::flatten]] void RenderDiodeLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     constexpr int W = V::kLanes;
     const SModelLanes<V> lanes(blocks, add, count);
@@ -443,7 +444,7 @@ template <typename V>
     V ls[4], rs[4];
     lanes.LoadStates(ls, rs);
     SLadderChannel<V> left{ls[0], ls[1], ls[2], ls[3]}, right{rs[0], rs[1], rs[2], rs[3]};
-    SCutoffReads<V, 3> reads(lanes.b, 2, tables, offsets);
+    SCutoffReads<V, 3, Reads> reads(lanes.b, 2, tables, offsets);
     // coefficients() gives a pair of frames' coefficients and their output scale.
     const auto run = [&](auto coefficients, auto unsaturatedTag) __attribute__((always_inline)) {
         constexpr bool Unsaturated = decltype(unsaturatedTag)::value;
@@ -481,8 +482,8 @@ template <typename V>
     setPair(current, t);
     if (HoldsCutoff(lanes.b, W)) {
         runSaturated([&current]() -> const SPair& { return current; });
-    } else if constexpr (W < 16) {
-        // Read lane by lane (without gathers), the tables are read again only where a pair's step
+    } else if constexpr (std::is_same_v<Reads, TableLoads>) {
+        // Read lane by lane, the tables are read again only where a pair's step
         // moves a lane's table position (index >> 8; the resonance table's, index >> 9, moves
         // only with it): a slow sweep's pairs keep the last pair's values and coefficients.
         alignas(16) int32_t index[W], step[W];
@@ -520,8 +521,8 @@ template <typename V>
             return current;
         });
     } else {
-        // A slow sweep reads the same values pair after pair (its index moves on by less than a
-        // table step): the coefficients are then the last pair's.
+        // Gathered, a slow sweep reads the same values pair after pair (its index moves on by less
+        // than a table step): the coefficients are then the last pair's.
         bool first = true;
         runSaturated([&]() -> const SPair& {
             if (first) {
@@ -577,7 +578,7 @@ inline SMS20Frame<T> MS20Coefficients(T rx, T rs, T t1, T t2, T H, T X) {
 
 // One channel's frame: the input one-pole, the resonant core around the shaper, the output
 // (the high-pass mirrors the low-pass: a high-pass stage on each side of the resonant node).
-template <eMS20Shape Shape, typename T>
+template <eMS20Shape Shape, typename Reads, typename T>
 [[gnu::always_inline]] inline T MS20Frame(T& s1, T& s2, T& s3, T x, T z, const SMS20Frame<T>& c, T C, T Q,
                                           const float* shaper) {
     constexpr bool kHighPass = Shape == kMS20HPBasic || Shape == kMS20HPNormal;
@@ -589,7 +590,7 @@ template <eMS20Shape Shape, typename T>
     T y;
     if constexpr (Shape == kMS20LPNormal || Shape == kMS20HPNormal) {
         // The table quantises tiny values to 0, so the noise goes in again behind it.
-        y = Q * TanHLookup(shaper, C * u) + z;
+        y = Q * TanHLookup<Reads>(shaper, C * u) + z;
     } else if constexpr (kHighPass) {
         y = Q * SymmetricCubic(C * u);
     } else {
@@ -602,7 +603,7 @@ template <eMS20Shape Shape, typename T>
     return kHighPass ? y - lp3 : lp3;
 }
 
-template <eMS20Shape Shape, typename V>
+template <eMS20Shape Shape, typename V, typename Reads>
 void RenderMS20Lanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     constexpr int W = V::kLanes;
     const SModelLanes<V> lanes(blocks, add, count);
@@ -634,7 +635,7 @@ void RenderMS20Lanes(const SZeroDelayFilterBlock* const* blocks, const bool* add
         tables[2][l] = lanes.b[l]->m_pTangent;
         tables[3][l] = lanes.b[l]->m_pTangent2;
     }
-    SCutoffReads<V, 4> reads(lanes.b, 1, tables, offsets);
+    SCutoffReads<V, 4, Reads> reads(lanes.b, 1, tables, offsets);
     lanes.RunFrames(
         gain, gainStep, d,
         [&]() __attribute__((always_inline)) {
@@ -643,11 +644,250 @@ void RenderMS20Lanes(const SZeroDelayFilterBlock* const* blocks, const bool* add
             return MS20Coefficients(t[0], t[1], t[2], t[3], H, X);
         },
         [&](int side, V x, V z, const SMS20Frame<V>& c) __attribute__((always_inline)) {
-            return MS20Frame<Shape>(side == 0 ? l1 : r1, side == 0 ? l2 : r2, side == 0 ? l3 : r3, x, z, c, C, Q,
-                                    shaper);
+            return MS20Frame<Shape, Reads>(side == 0 ? l1 : r1, side == 0 ? l2 : r2, side == 0 ? l3 : r3, x, z, c, C, Q,
+                                           shaper);
         });
     left[0] = l1, left[1] = l2, left[2] = l3, right[0] = r1, right[1] = r2, right[2] = r3;
     lanes.StoreStates(left, right, count, 3);
+}
+
+// ---- One block alone ----
+
+// A block filtered alone runs its left and right side by side (see LoadFramePair), as the
+// models' routines for one block do in every form.
+
+// Left and right side by side (see LoadFramePair).
+template <bool Normal, bool Add, bool OnlyLast>
+void RenderLadder(const SZeroDelayFilterBlock& b, const SLadderSetup& su) {
+    const F4 d(su.d), H(su.H), X(su.X), C(su.C), Q(su.Q);
+    const STaps<float>& t = su.taps;
+    const STaps<F4> taps{F4(t.a), F4(t.b0), F4(t.b1), F4(t.b2), F4(t.b3), F4(t.b4)};
+
+    const float* tables[kLadderTables][1];
+    int32_t offsets[kLadderTables][1];
+    LadderTables(b, su, 0, tables, offsets);
+    const float* T[kLadderTables];
+    for (int t = 0; t < kLadderTables; ++t) T[t] = tables[t][0] + offsets[t][0];
+    const float* in = b.m_pInput;
+    const float* z = b.m_pDenormalNoise;
+    float* out = b.m_pOutput;
+
+    F4 states[4];
+    LoadStatePairs(b, states);
+    SLadderChannel<F4> s{states[0], states[1], states[2], states[3]};
+    int32_t index = b.m_nCutoffStart;
+    const int32_t pairStep = 2 * b.m_nCutoffStep;
+    float gain = su.gain;
+    const float gainStep = su.gainStep;
+
+    auto next = [&]() __attribute__((always_inline)) {
+        const int32_t at = index;
+        index += pairStep;
+        return LadderCoefficients(F4(T[0][CutoffPosition(0, at)]), F4(T[1][CutoffPosition(1, at)]),
+                                  F4(T[2][CutoffPosition(2, at)]), F4(T[3][CutoffPosition(3, at)]), H, X);
+    };
+    const auto run = [&](auto coefficients) __attribute__((always_inline)) {
+        for (int j = 0; j < b.m_nFrames; j += 2) {
+            const SLadderCoefficients<F4>& c = coefficients();
+            for (int f = j; f < j + 2; ++f) {
+                const F4 y = LadderFrame<Normal, OnlyLast, TableLoads>(s, LoadFramePair(in + 2 * f) * d,
+                                                                       LoadFramePair(z + 2 * f), c.g, c.g2, c.g3, c.F,
+                                                                       c.invDen, C, Q, taps, b.m_pTanH);
+                WriteFramePair<Add>(out + 2 * f, c.outScale * F4(gain), y);
+                gain += gainStep;
+            }
+        }
+    };
+    // Where the cutoff does not move, every pair has the first pair's coefficients (handed out
+    // by reference: a copy of them every pair would go through memory).
+    if (pairStep == 0) {
+        const SLadderCoefficients<F4> c = next();
+        run([&c]() -> const SLadderCoefficients<F4>& { return c; });
+    } else {
+        run(next);
+    }
+    const F4 after[4] = {s.s1, s.s2, s.s3, s.s4};
+    StoreStatePairs(b, after);
+}
+
+template <bool Normal>
+void RenderLadderBlock(const SZeroDelayFilterBlock& block, bool add) {
+    const SLadderSetup su = BeginLadder<Normal>(block);
+    if (OnlyLastTap(su.taps)) {
+        add ? RenderLadder<Normal, true, true>(block, su) : RenderLadder<Normal, false, true>(block, su);
+    } else {
+        add ? RenderLadder<Normal, true, false>(block, su) : RenderLadder<Normal, false, false>(block, su);
+    }
+}
+
+// Left and right side by side (see LoadFramePair).
+template <bool Add, bool Unsaturated>
+void RenderDiodeLadder(const SZeroDelayFilterBlock& b, const SDiodeSetup& su) {
+    const float* RX = b.m_pResonanceTable;
+    const float* in = b.m_pInput;
+    const float* z = b.m_pDenormalNoise;
+    float* out = b.m_pOutput;
+
+    F4 states[4];
+    LoadStatePairs(b, states);
+    SLadderChannel<F4> s{states[0], states[1], states[2], states[3]};
+    const F4 C(su.C), Q(su.Q), d(su.d), H(su.H), X(su.X), scale(su.scale);
+    int32_t index = b.m_nCutoffStart;
+    const int32_t pairStep = 2 * b.m_nCutoffStep;
+    float gain = su.gain;
+    const float gainStep = su.gainStep;
+
+    SDiodePair<F4> p;
+    const auto read = [&]() __attribute__((always_inline)) {
+        const int i = index >> 8;
+        SetDiodePair(p, F4(RX[index >> 9]), F4(su.RSc[i]), F4(b.m_pTangent[i]), H, X, scale);
+    };
+    read();
+    for (int j = 0; j < b.m_nFrames; j += 2) {
+        // The tables are read again only where the pair's step moves the table position (index >> 8;
+        // the resonance table's, index >> 9, moves only with it): a slow sweep's pairs keep the
+        // last pair's coefficients.
+        if (j != 0) {
+            const int32_t was = index;
+            index += pairStep;
+            if (((index ^ was) >> 8) != 0) read();
+        }
+        for (int f = j; f < j + 2; ++f) {
+            const F4 y =
+                DiodeFrame<Unsaturated>(s, LoadFramePair(in + 2 * f) * d + LoadFramePair(z + 2 * f), p.c, C, Q);
+            WriteFramePair<Add>(out + 2 * f, p.outScale * F4(gain), y);
+            gain += gainStep;
+        }
+    }
+    const F4 after[4] = {s.s1, s.s2, s.s3, s.s4};
+    StoreStatePairs(b, after);
+}
+
+inline void RenderDiodeLadderBlock(const SZeroDelayFilterBlock& block, bool add) {
+    const SDiodeSetup su = BeginDiodeLadder(block);
+    if (UnsaturatedDiode(su)) {
+        add ? RenderDiodeLadder<true, true>(block, su) : RenderDiodeLadder<false, true>(block, su);
+    } else {
+        add ? RenderDiodeLadder<true, false>(block, su) : RenderDiodeLadder<false, false>(block, su);
+    }
+}
+
+// Both render their left and right side by side (see LoadFramePair).
+template <eMS20Shape Shape, bool Add>
+void RenderMS20(const SZeroDelayFilterBlock& b) {
+    const SMS20Setup su = BeginMS20<Shape>(b);
+    const float* T1 = b.m_pTangent;
+    const float* T2 = b.m_pTangent2;
+    const float* RS = b.m_pResonanceScaling;
+    const float* RX = b.m_pResonanceTable;
+    const float* in = b.m_pInput;
+    const float* z = b.m_pDenormalNoise;
+    float* out = b.m_pOutput;
+
+    F4 s[3];
+    LoadStatePairs(b, s);
+    const F4 C(su.C), Q(su.Q), d(su.d), H(su.H), X(su.X);
+    int32_t index = b.m_nCutoffStart;
+    float gain = su.gain;
+
+    for (int j = 0; j < b.m_nFrames; ++j) {
+        const int i = index >> 8;
+        const SMS20Frame<F4> c = MS20Coefficients(F4(RX[index >> 9]), F4(RS[i]), F4(T1[i]), F4(T2[i]), H, X);
+        const F4 zj = LoadFramePair(z + 2 * j);
+        const F4 y = MS20Frame<Shape, TableLoads>(s[0], s[1], s[2], LoadFramePair(in + 2 * j) * d + zj, zj, c, C, Q,
+                                                  b.m_pTanHAsym);
+        WriteFramePair<Add>(out + 2 * j, F4(gain), y);
+        index += b.m_nCutoffStep;
+        gain += su.gainStep;
+    }
+    StoreStatePairs(b, s);
+}
+
+template <bool Normal, bool Add>
+void RenderStateVariable(const SZeroDelayFilterBlock& b) {
+    const SStateVariableSetup su = BeginStateVariable(b);
+    const float* T1 = b.m_pTangent;
+    const float* RS = b.m_pResonanceScaling;
+    const float* RX = b.m_pResonanceTable;
+    const float* in = b.m_pInput;
+    const float* z = b.m_pDenormalNoise;
+    float* out = b.m_pOutput;
+
+    F4 s[2];
+    LoadStatePairs(b, s);
+    const F4 d(su.d), H(su.H), X(su.X), bandSpread(su.bandSpread), invCb(su.invCb);
+    const F4 Cb(su.Cb), D(su.D), wl(su.wl), wh(su.wh), wb(su.wb);
+    int32_t index = b.m_nCutoffStart;
+    float gain = su.gain;
+
+    for (int j = 0; j < b.m_nFrames; ++j) {
+        const int i = index >> 8;
+        const SStateVariableFrame<F4> c = StateVariableCoefficients(F4(RX[index >> 9]), F4(RS[i]), F4(T1[i]),
+                                                                    F4(static_cast<float>(i)), H, X, bandSpread, invCb);
+        const F4 y = StateVariableFrame<Normal, false, TableLoads>(
+            s[0], s[1], LoadFramePair(in + 2 * j) * d + LoadFramePair(z + 2 * j), c, Cb, D, wl, wh, wb, b.m_pTanH,
+            b.m_pTanHAsym);
+        WriteFramePair<Add>(out + 2 * j, F4(gain), y);
+        index += b.m_nCutoffStep;
+        gain += su.gainStep;
+    }
+    StoreStatePairs(b, s);
+}
+
+template <eMS20Shape Shape>
+void RenderMS20Block(const SZeroDelayFilterBlock& block, bool add) {
+    add ? RenderMS20<Shape, true>(block) : RenderMS20<Shape, false>(block);
+}
+
+template <bool Normal>
+void RenderStateVariableBlock(const SZeroDelayFilterBlock& block, bool add) {
+    add ? RenderStateVariable<Normal, true>(block) : RenderStateVariable<Normal, false>(block);
+}
+
+// ---- The forms' routines ----
+
+// Every model's and quality's group routine over lanes V reading by Reads.
+template <typename V, typename Reads>
+constexpr SFilterShapeRoutines EveryShape() {
+    return {{RenderLadderLanes<false, V, Reads>, RenderLadderLanes<true, V, Reads>,
+             RenderStateVariableLanes<false, V, Reads>, RenderStateVariableLanes<true, V, Reads>,
+             RenderDiodeLadderLanes<V, Reads>, RenderMS20Lanes<kMS20LPBasic, V, Reads>,
+             RenderMS20Lanes<kMS20LPNormal, V, Reads>, RenderMS20Lanes<kMS20HPBasic, V, Reads>,
+             RenderMS20Lanes<kMS20HPNormal, V, Reads>}};
+}
+
+// The ladder's two alone.
+template <typename V, typename Reads>
+constexpr SFilterShapeRoutines LadderShapes() {
+    SFilterShapeRoutines r{};
+    r.of[kLadderBasicShape] = RenderLadderLanes<false, V, Reads>;
+    r.of[kLadderNormalShape] = RenderLadderLanes<true, V, Reads>;
+    return r;
+}
+
+// The models whose every frame reads a tanh table alone: the state-variable's and the MS20's
+// normal quality (the ladder's frames wait on a gather's latency, so gathers do not pay there).
+template <typename V, typename Reads>
+constexpr SFilterShapeRoutines TanHTableShapes() {
+    SFilterShapeRoutines r{};
+    r.of[kStateVariableNormalShape] = RenderStateVariableLanes<true, V, Reads>;
+    r.of[kMS20LPNormalShape] = RenderMS20Lanes<kMS20LPNormal, V, Reads>;
+    r.of[kMS20HPNormalShape] = RenderMS20Lanes<kMS20HPNormal, V, Reads>;
+    return r;
+}
+
+// Every model's and quality's routine for one block.
+constexpr SFilterBlockRoutines EveryBlockShape() {
+    return {{RenderLadderBlock<false>, RenderLadderBlock<true>, RenderStateVariableBlock<false>,
+             RenderStateVariableBlock<true>, RenderDiodeLadderBlock, RenderMS20Block<kMS20LPBasic>,
+             RenderMS20Block<kMS20LPNormal>, RenderMS20Block<kMS20HPBasic>, RenderMS20Block<kMS20HPNormal>}};
+}
+
+// a's routines, and b's where a has none.
+constexpr SFilterShapeRoutines Either(const SFilterShapeRoutines& a, const SFilterShapeRoutines& b) {
+    SFilterShapeRoutines r{};
+    for (int k = 0; k < kFilterShapes; ++k) r.of[k] = a.of[k] != nullptr ? a.of[k] : b.of[k];
+    return r;
 }
 
 }  // namespace

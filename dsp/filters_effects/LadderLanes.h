@@ -1,6 +1,7 @@
-// The ladder's frame and its side-by-side block routine, written once over the sample type: float, F4 and, in files built for AVX and AVX-512, F8 and F16.
+// The ladder's frame and its side-by-side group routine, and what every model's groups share (the ways to read the tables, the lane moves, the outputs, the cutoff readers), written once over the lane type: float, F4 and, in files built for AVX and AVX-512, F8, F8x2 and F16.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <type_traits>
@@ -58,7 +59,10 @@ struct SLadderChannel {
 // repeat their operations lane by lane.
 inline float AsymmetricCubic(float v) { return Models::AsymmetricCubic(v); }
 inline float SymmetricCubic(float v) { return Models::SymmetricCubic(v); }
-inline float TanHLookup(const float* table, float x) { return Models::TanHLookup(table, x); }
+template <typename Reads>
+inline float TanHLookup(const float* table, float x) {
+    return Models::TanHLookup(table, x);
+}
 
 template <typename V, int = V::kLanes>
 [[gnu::always_inline]] inline V AsymmetricCubic(V v) {
@@ -74,8 +78,41 @@ template <typename V, int = V::kLanes>
     return v * (V(1.0f) - v * v * V(1.0f / 3.0f));
 }
 
+// How a group reads its tables (the tanh table its frames shape with, the coefficient tables at
+// its cutoffs): each lane's value loaded on its own, in every form; or one gather a table for all
+// lanes, only in routines built for AVX2 or wider. Both read the same values.
+struct TableLoads {};
+struct TableGathers {};
+
+#ifdef __AVX__
+// Sixteen lanes as two AVX vectors, each operation done on both halves: a frame's steps wait on
+// each other, so the two halves' chains overlap where one vector's chain alone leaves the
+// processor idle. Each lane is F8's (and so F4's) lane.
+struct F8x2 {
+    F8 lo, hi;
+    static constexpr int kLanes = 16;
+
+    F8x2() = default;
+    F8x2(F8 l, F8 h) : lo(l), hi(h) {}
+    explicit F8x2(float x) : lo(x), hi(x) {}
+    static F8x2 Lanes(const float* x) { return {F8::Lanes(x), F8::Lanes(x + 8)}; }
+    F8 Low() const { return lo; }
+    F8 High() const { return hi; }
+
+    friend F8x2 operator+(F8x2 a, F8x2 b) { return {a.lo + b.lo, a.hi + b.hi}; }
+    friend F8x2 operator-(F8x2 a, F8x2 b) { return {a.lo - b.lo, a.hi - b.hi}; }
+    friend F8x2 operator*(F8x2 a, F8x2 b) { return {a.lo * b.lo, a.hi * b.hi}; }
+    friend F8x2 operator/(F8x2 a, F8x2 b) { return {a.lo / b.lo, a.hi / b.hi}; }
+    F8x2& operator+=(F8x2 b) { return *this = *this + b; }
+};
+
+inline F8x2 Max(F8x2 v, F8x2 c) { return {Max(v.lo, c.lo), Max(v.hi, c.hi)}; }
+inline F8x2 Min(F8x2 v, F8x2 c) { return {Min(v.lo, c.lo), Min(v.hi, c.hi)}; }
+inline F8x2 Select(F8x2 mask, F8x2 a, F8x2 b) { return {Select(mask.lo, a.lo, b.lo), Select(mask.hi, a.hi, b.hi)}; }
+#endif
+
 // The tanh table read of a position already clamped to 0 to 8388607.
-[[gnu::always_inline]] inline F4 TanHTableRead(const float* table, F4 p) {
+[[gnu::always_inline]] inline F4 TanHTableRead(TableLoads, const float* table, F4 p) {
     const __m128i ip = TruncateToInt(p);
     alignas(16) int32_t pair[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(pair), _mm_srli_epi32(ip, 12));
@@ -86,10 +123,18 @@ template <typename V, int = V::kLanes>
     return lo * (F4(4095.0f) - f) + hi * f;
 }
 
-#if defined(__AVX2__)
+#ifdef __AVX__
+[[gnu::always_inline]] inline F8 TanHTableRead(TableLoads loads, const float* table, F8 p) {
+    return F8(TanHTableRead(loads, table, p.Low()), TanHTableRead(loads, table, p.High()));
+}
+[[gnu::always_inline]] inline F8x2 TanHTableRead(TableLoads loads, const float* table, F8x2 p) {
+    return {TanHTableRead(loads, table, p.lo), TanHTableRead(loads, table, p.hi)};
+}
+#endif
+#ifdef __AVX2__
 // Eight lanes read their pairs with two gathers of four pairs each, then part the pairs' first
 // and second values.
-[[gnu::always_inline]] inline F8 TanHTableRead(const float* table, F8 p) {
+[[gnu::always_inline]] inline F8 TanHTableRead(TableGathers, const float* table, F8 p) {
     const __m256i ip = _mm256_cvttps_epi32(p.v);
     const __m256i pair = _mm256_srli_epi32(ip, 12);
     const F8 f(_mm256_cvtepi32_ps(_mm256_and_si256(ip, _mm256_set1_epi32(4095))));
@@ -109,15 +154,33 @@ template <typename V, int = V::kLanes>
     const F8 h(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(hi), kOrder)));
     return l * (F8(4095.0f) - f) + h * f;
 }
-#elif defined(__AVX__)
-[[gnu::always_inline]] inline F8 TanHTableRead(const float* table, F8 p) {
-    return F8(TanHTableRead(table, p.Low()), TanHTableRead(table, p.High()));
+
+// Each half of two vectors reads its eight pairs with two gathers, as F8's read does, but takes
+// lanes 0, 1, 4 and 5 in the first and 2, 3, 6 and 7 in the second: parting each half's first
+// and second values then leaves them in lane order, one permutation of the indices in place of
+// two of the values.
+[[gnu::always_inline]] inline F8 TanHTableReadInOrder(const float* table, F8 p) {
+    const __m256i ip = _mm256_cvttps_epi32(p.v);
+    const __m256i pair = _mm256_permute4x64_epi64(_mm256_srli_epi32(ip, 12), _MM_SHUFFLE(3, 1, 2, 0));
+    const F8 f(_mm256_cvtepi32_ps(_mm256_and_si256(ip, _mm256_set1_epi32(4095))));
+    const double* pairs = reinterpret_cast<const double*>(table);
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256 a = _mm256_castpd_ps(_mm256_mask_i32gather_pd(zero, pairs, _mm256_castsi256_si128(pair), every, 8));
+    const __m256 b =
+        _mm256_castpd_ps(_mm256_mask_i32gather_pd(zero, pairs, _mm256_extracti128_si256(pair, 1), every, 8));
+    return F8(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))) * (F8(4095.0f) - f) +
+           F8(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))) * f;
+}
+
+[[gnu::always_inline]] inline F8x2 TanHTableRead(TableGathers, const float* table, F8x2 p) {
+    return {TanHTableReadInOrder(table, p.lo), TanHTableReadInOrder(table, p.hi)};
 }
 #endif
 #ifdef MIROVEL_SIMD_AVX512
 // Sixteen lanes read their pairs with two gathers of eight pairs each, then part the pairs'
 // first and second values.
-[[gnu::always_inline]] inline F16 TanHTableRead(const float* table, F16 p) {
+[[gnu::always_inline]] inline F16 TanHTableRead(TableGathers, const float* table, F16 p) {
     const __m512i ip = _mm512_cvttps_epi32(p.v);
     const __m512i pair = _mm512_srli_epi32(ip, 12);
     const F16 f(_mm512_cvtepi32_ps(_mm512_and_si512(ip, _mm512_set1_epi32(4095))));
@@ -132,12 +195,12 @@ template <typename V, int = V::kLanes>
 }
 #endif
 
-template <typename V, int = V::kLanes>
+template <typename Reads, typename V, int = V::kLanes>
 [[gnu::always_inline]] inline V TanHLookup(const float* table, V x) {
     V p = x * V(1048576.0f) + V(4194304.0f);
     p = Max(p, V(0.0f));
     p = Min(p, V(8388607.0f));
-    return TanHTableRead(table, p);
+    return TanHTableRead(Reads{}, table, p);
 }
 
 // Whether the output takes the last stage alone (the four-pole low-pass): the other products
@@ -146,7 +209,7 @@ inline bool OnlyLastTap(const STaps<float>& t) {
     return t.a == 0.0f && t.b0 == 0.0f && t.b1 == 0.0f && t.b2 == 0.0f && t.b3 == 0.0f;
 }
 
-template <bool Normal, bool OnlyLast, typename T>
+template <bool Normal, bool OnlyLast, typename Reads, typename T>
 [[gnu::always_inline]] inline T LadderFrame(SLadderChannel<T>& s, T x, T z, T g, T g2, T g3, T F, T invDen, T C, T Q,
                                             const STaps<T>& taps, const float* tanh) {
     x = x + z;
@@ -157,7 +220,7 @@ template <bool Normal, bool OnlyLast, typename T>
         in1 = AsymmetricCubic(C * u);
     } else {
         // The table quantises tiny values to 0, so the noise goes in again behind it.
-        in1 = Q * TanHLookup(tanh, C * u) + z;
+        in1 = Q * TanHLookup<Reads>(tanh, C * u) + z;
     }
     const T v1 = (in1 - s.s1) * g;
     const T y1 = s.s1 + v1;
@@ -248,6 +311,22 @@ struct SLaneMoves<F4> : F4Lanes {};
 #ifdef __AVX__
 template <>
 struct SLaneMoves<F8> : F8Lanes {};
+template <>
+struct SLaneMoves<F8x2> {
+    [[gnu::always_inline]] static void LoadRows(const float* const* p, int offset, F8x2* columns) {
+        F8 lo[4], hi[4];
+        F8Lanes::LoadRows(p, offset, lo);
+        F8Lanes::LoadRows(p + 8, offset, hi);
+        for (int k = 0; k < 4; ++k) columns[k] = {lo[k], hi[k]};
+    }
+    [[gnu::always_inline]] static void StoreRows(float* const* p, int offset, const F8x2* columns) {
+        F8 lo[4], hi[4];
+        for (int k = 0; k < 4; ++k) lo[k] = columns[k].lo, hi[k] = columns[k].hi;
+        F8Lanes::StoreRows(p, offset, lo);
+        F8Lanes::StoreRows(p + 8, offset, hi);
+    }
+    static F8x2 Mask(const bool* flags) { return {F8Lanes::Mask(flags), F8Lanes::Mask(flags + 8)}; }
+};
 #endif
 #ifdef MIROVEL_SIMD_AVX512
 template <>
@@ -365,16 +444,43 @@ inline bool HoldsCutoff(const SZeroDelayFilterBlock* const* b, int lanes) {
     return true;
 }
 
-// The tables a model reads at each lane's cutoff index, N of them: the engine's resonance table
-// (table 0) at index >> 9, then channel tables, table t of lane l at (index >> 8) +
-// offset[t][l]. Read gives the values at the current indices (and, where asked, the index >> 8
-// as a float) and steps each lane's index on by stepScale times its step.
+// A vector of one value a lane, read(l) for lane l, put together in registers where the vector
+// has four or eight lanes: a vector loaded from lanes just stored waits until the stores are
+// written out, which is not before every older instruction (the previous pair's chain) is done.
+template <typename V, typename Read>
+[[gnu::always_inline]] inline V LaneValues(Read read) {
+    if constexpr (V::kLanes == 4) {
+        return V::Lanes(read(0), read(1), read(2), read(3));
+    } else if constexpr (V::kLanes == 8) {
+        return V(F4::Lanes(read(0), read(1), read(2), read(3)), F4::Lanes(read(4), read(5), read(6), read(7)));
+    } else {
+        float x[V::kLanes];
+        for (int l = 0; l < V::kLanes; ++l) x[l] = read(l);
+        return V::Lanes(x);
+    }
+}
+
+// The position in table t of a model's cutoff tables at a cutoff index: the engine's resonance
+// table (table 0) at index >> 9, the channel's tables at index >> 8.
+constexpr int CutoffPosition(int t, int32_t index) { return t == 0 ? index >> 9 : index >> 8; }
+
+// The tables a model reads at each lane's cutoff index, N of them, table t of lane l at
+// CutoffPosition(t, index) + offset[t][l]. Read gives the values at the current indices (and,
+// where asked, the index >> 8 as a float) and steps each lane's index on by stepScale times its
+// step. This reader loads each lane's values on its own.
 template <typename V, int N>
 class SCutoffLanes {
 public:
     static constexpr int W = V::kLanes;
     SCutoffLanes(const SZeroDelayFilterBlock* const* b, int stepScale, const float* const (&tables)[N][W],
                  const int32_t (&offsets)[N][W]) {
+        Begin(b, stepScale, tables, offsets);
+    }
+    // Unset, for a reader that takes these loads only where its own reads do not serve: Begin
+    // sets it before the first Read.
+    SCutoffLanes() = default;
+    void Begin(const SZeroDelayFilterBlock* const* b, int stepScale, const float* const (&tables)[N][W],
+               const int32_t (&offsets)[N][W]) {
         for (int l = 0; l < W; ++l) {
             m_nIndex[l] = b[l]->m_nCutoffStart;
             m_nStep[l] = stepScale * b[l]->m_nCutoffStep;
@@ -383,16 +489,10 @@ public:
             for (int l = 0; l < W; ++l) m_pTable[t][l] = tables[t][l] + offsets[t][l];
     }
     void Read(V (&values)[N], V* index = nullptr) {
-        float x[N][W], fi[W];
-        for (int l = 0; l < W; ++l) {
-            const int i = m_nIndex[l] >> 8;
-            x[0][l] = m_pTable[0][l][m_nIndex[l] >> 9];
-            for (int t = 1; t < N; ++t) x[t][l] = m_pTable[t][l][i];
-            if (index != nullptr) fi[l] = static_cast<float>(i);
-            m_nIndex[l] += m_nStep[l];
-        }
-        for (int t = 0; t < N; ++t) values[t] = V::Lanes(x[t]);
-        if (index != nullptr) *index = V::Lanes(fi);
+        for (int t = 0; t < N; ++t)
+            values[t] = LaneValues<V>([this, t](int l) { return m_pTable[t][l][CutoffPosition(t, m_nIndex[l])]; });
+        if (index != nullptr) *index = LaneValues<V>([this](int l) { return static_cast<float>(m_nIndex[l] >> 8); });
+        for (int l = 0; l < W; ++l) m_nIndex[l] += m_nStep[l];
     }
 
 private:
@@ -400,7 +500,9 @@ private:
     int32_t m_nIndex[W], m_nStep[W];
 };
 
-template <typename V, int N>
+// The cutoff reader of lanes V reading by Reads: the lanes' own loads where no form has a
+// better one.
+template <typename V, int N, typename Reads>
 class SCutoffReads : public SCutoffLanes<V, N> {
     using SCutoffLanes<V, N>::SCutoffLanes;
 };
@@ -423,13 +525,13 @@ inline bool CutoffStarts(const SZeroDelayFilterBlock* const* b, int stepScale, c
 // Sixteen lanes that read the same tables (the voices of one layer do) read each with one
 // gather.
 template <int N>
-class SCutoffReads<F16, N> {
+class SCutoffReads<F16, N, TableGathers> {
 public:
     SCutoffReads(const SZeroDelayFilterBlock* const* b, int stepScale, const float* const (&tables)[N][16],
-                 const int32_t (&offsets)[N][16])
-        : m_Lanes(b, stepScale, tables, offsets) {
+                 const int32_t (&offsets)[N][16]) {
         int32_t index[16], step[16];
         m_bGather = CutoffStarts(b, stepScale, tables, index, step);
+        if (!m_bGather) m_Lanes.Begin(b, stepScale, tables, offsets);
         m_Index = _mm512_loadu_si512(index);
         m_Step = _mm512_loadu_si512(step);
         for (int t = 0; t < N; ++t) {
@@ -460,17 +562,17 @@ private:
 #endif
 
 #ifdef __AVX__
-// Eight lanes that read the same tables read each with one gather where the processor has AVX2;
-// with AVX alone they step and shift their indices four to a vector, then load each lane's
-// value from the one table, keeping neither a table pointer nor an index of their own.
-template <int N>
-class SCutoffReads<F8, N> {
+// Eight lanes that read the same tables read each with one gather (TableGathers, built for
+// AVX2), or step and shift their indices four to a vector, then load each lane's value from the
+// one table, keeping neither a table pointer nor an index of their own (TableLoads).
+template <int N, typename Reads>
+class SCutoffReads<F8, N, Reads> {
 public:
     SCutoffReads(const SZeroDelayFilterBlock* const* b, int stepScale, const float* const (&tables)[N][8],
-                 const int32_t (&offsets)[N][8])
-        : m_Lanes(b, stepScale, tables, offsets) {
+                 const int32_t (&offsets)[N][8]) {
         int32_t index[8], step[8];
         m_bGather = CutoffStarts(b, stepScale, tables, index, step);
+        if (!m_bGather) m_Lanes.Begin(b, stepScale, tables, offsets);
         m_Index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index));
         m_Step = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step));
         for (int t = 0; t < N; ++t) {
@@ -483,154 +585,102 @@ public:
             m_Lanes.Read(values, index);
             return;
         }
+        if constexpr (std::is_same_v<Reads, TableGathers>) {
 #ifdef __AVX2__
-        const __m256i i = _mm256_srai_epi32(m_Index, 8);
-        const __m256i half = _mm256_srai_epi32(m_Index, 9);
-        for (int t = 0; t < N; ++t) {
-            values[t] = F8(_mm256_i32gather_ps(m_pTable[t], _mm256_add_epi32(t == 0 ? half : i, m_Offset[t]), 4));
-        }
-        m_Index = _mm256_add_epi32(m_Index, m_Step);
-#else
-        alignas(32) int32_t at[N][8];
-        __m128i quarter[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m128i x = Half(m_Index, h);
-            quarter[h] = _mm_srai_epi32(x, 8);
-            const __m128i half = _mm_srai_epi32(x, 9);
+            const __m256i i = _mm256_srai_epi32(m_Index, 8);
+            const __m256i half = _mm256_srai_epi32(m_Index, 9);
             for (int t = 0; t < N; ++t) {
-                _mm_store_si128(reinterpret_cast<__m128i*>(at[t] + 4 * h),
-                                _mm_add_epi32(t == 0 ? half : quarter[h], Half(m_Offset[t], h)));
+                values[t] = F8(_mm256_i32gather_ps(m_pTable[t], _mm256_add_epi32(t == 0 ? half : i, m_Offset[t]), 4));
             }
-        }
-        m_Index = _mm256_setr_m128i(_mm_add_epi32(Half(m_Index, 0), Half(m_Step, 0)),
-                                    _mm_add_epi32(Half(m_Index, 1), Half(m_Step, 1)));
-        const __m256i i = _mm256_setr_m128i(quarter[0], quarter[1]);
-        for (int t = 0; t < N; ++t) {
-            const float* table = m_pTable[t];
-            const int32_t* row = at[t];
-            values[t] = F8(_mm256_setr_ps(table[row[0]], table[row[1]], table[row[2]], table[row[3]], table[row[4]],
-                                          table[row[5]], table[row[6]], table[row[7]]));
-        }
+            m_Index = _mm256_add_epi32(m_Index, m_Step);
+            if (index != nullptr) *index = F8(_mm256_cvtepi32_ps(i));
+#else
+            static_assert(!std::is_same_v<Reads, TableGathers>, "gathers are built for AVX2");
 #endif
-        if (index != nullptr) *index = F8(_mm256_cvtepi32_ps(i));
+        } else {
+            alignas(32) int32_t at[N][8];
+            __m128i quarter[2];
+            for (int h = 0; h < 2; ++h) {
+                const __m128i x = Half(m_Index, h);
+                quarter[h] = _mm_srai_epi32(x, 8);
+                const __m128i half = _mm_srai_epi32(x, 9);
+                for (int t = 0; t < N; ++t) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(at[t] + 4 * h),
+                                    _mm_add_epi32(t == 0 ? half : quarter[h], Half(m_Offset[t], h)));
+                }
+            }
+            m_Index = _mm256_setr_m128i(_mm_add_epi32(Half(m_Index, 0), Half(m_Step, 0)),
+                                        _mm_add_epi32(Half(m_Index, 1), Half(m_Step, 1)));
+            for (int t = 0; t < N; ++t) {
+                const float* table = m_pTable[t];
+                const int32_t* row = at[t];
+                values[t] = F8(_mm256_setr_ps(table[row[0]], table[row[1]], table[row[2]], table[row[3]], table[row[4]],
+                                              table[row[5]], table[row[6]], table[row[7]]));
+            }
+            if (index != nullptr) *index = F8(_mm256_cvtepi32_ps(_mm256_setr_m128i(quarter[0], quarter[1])));
+        }
     }
 
 private:
-#ifndef __AVX2__
     [[gnu::always_inline]] static __m128i Half(__m256i x, int h) {
         return h == 0 ? _mm256_castsi256_si128(x) : _mm256_extractf128_si256(x, 1);
     }
-#endif
     SCutoffLanes<F8, N> m_Lanes;
     bool m_bGather;
     const float* m_pTable[N];
     __m256i m_Index, m_Step, m_Offset[N];
 };
+
+// Each half of two vectors reads as eight lanes do.
+template <int N, typename Reads>
+class SCutoffReads<F8x2, N, Reads> {
+public:
+    SCutoffReads(const SZeroDelayFilterBlock* const* b, int stepScale, const float* const (&tables)[N][16],
+                 const int32_t (&offsets)[N][16])
+        : m_Halves(tables, offsets),
+          m_Low(b, stepScale, m_Halves.tables[0], m_Halves.offsets[0]),
+          m_High(b + 8, stepScale, m_Halves.tables[1], m_Halves.offsets[1]) {}
+    void Read(F8x2 (&values)[N], F8x2* index = nullptr) {
+        F8 lo[N], hi[N], loIndex, hiIndex;
+        m_Low.Read(lo, index != nullptr ? &loIndex : nullptr);
+        m_High.Read(hi, index != nullptr ? &hiIndex : nullptr);
+        for (int t = 0; t < N; ++t) values[t] = {lo[t], hi[t]};
+        if (index != nullptr) *index = {loIndex, hiIndex};
+    }
+
+private:
+    // The tables and offsets of lanes 0 to 7 and 8 to 15.
+    struct SHalves {
+        const float* tables[2][N][8];
+        int32_t offsets[2][N][8];
+        SHalves(const float* const (&t)[N][16], const int32_t (&o)[N][16]) {
+            for (int h = 0; h < 2; ++h)
+                for (int k = 0; k < N; ++k)
+                    for (int l = 0; l < 8; ++l) {
+                        tables[h][k][l] = t[k][8 * h + l];
+                        offsets[h][k][l] = o[k][8 * h + l];
+                    }
+        }
+    };
+    SHalves m_Halves;
+    SCutoffReads<F8, N, Reads> m_Low, m_High;
+};
 #endif
 
-// A vector of one value a lane, read(l) for lane l, put together in registers where the vector
-// has four or eight lanes: a vector loaded from lanes just stored waits until the stores are
-// written out, which is not before every older instruction (the previous pair's chain) is done.
-template <typename V, typename Read>
-[[gnu::always_inline]] inline V LaneValues(Read read) {
-    if constexpr (V::kLanes == 4) {
-        return V::Lanes(read(0), read(1), read(2), read(3));
-    } else if constexpr (V::kLanes == 8) {
-        return V(F4::Lanes(read(0), read(1), read(2), read(3)), F4::Lanes(read(4), read(5), read(6), read(7)));
-    } else {
-        float x[V::kLanes];
-        for (int l = 0; l < V::kLanes; ++l) x[l] = read(l);
-        return V::Lanes(x);
-    }
+// What the ladder's coefficients read at its cutoff, for lane l of W, in LadderCoefficients'
+// order: the resonance factor, the resonance scaling shifted by the saturation, and the two
+// tangents.
+constexpr int kLadderTables = 4;
+template <int W>
+inline void LadderTables(const SZeroDelayFilterBlock& b, const SLadderSetup& su, int l,
+                         const float* (&tables)[kLadderTables][W], int32_t (&offsets)[kLadderTables][W]) {
+    tables[0][l] = b.m_pResonanceTable;
+    tables[1][l] = b.m_pResonanceScaling;
+    tables[2][l] = b.m_pTangent;
+    tables[3][l] = b.m_pTangent2;
+    offsets[0][l] = offsets[2][l] = offsets[3][l] = 0;
+    offsets[1][l] = static_cast<int32_t>(su.RSc - b.m_pResonanceScaling);
 }
-
-// The tables a pair of frames reads its coefficients from, lane by lane: the resonance factor
-// at the cutoff's half index, the scaled resonance and the two tangents at its index. Next
-// gives the values for the next pair and steps each lane's cutoff on.
-template <typename V>
-class SLaneTables {
-public:
-    static constexpr int W = V::kLanes;
-    SLaneTables(const SZeroDelayFilterBlock* const* b, const SLadderSetup* su) {
-        for (int l = 0; l < W; ++l) {
-            m_pResonance[l] = b[l]->m_pResonanceTable;
-            m_pScaling[l] = su[l].RSc;
-            m_pTangent[l] = b[l]->m_pTangent;
-            m_pTangent2[l] = b[l]->m_pTangent2;
-            m_nIndex[l] = b[l]->m_nCutoffStart;
-            m_nPairStep[l] = 2 * b[l]->m_nCutoffStep;
-        }
-    }
-    void Next(V& rx, V& rs, V& t1, V& t2) {
-        rx = LaneValues<V>([this](int l) { return m_pResonance[l][m_nIndex[l] >> 9]; });
-        rs = LaneValues<V>([this](int l) { return m_pScaling[l][m_nIndex[l] >> 8]; });
-        t1 = LaneValues<V>([this](int l) { return m_pTangent[l][m_nIndex[l] >> 8]; });
-        t2 = LaneValues<V>([this](int l) { return m_pTangent2[l][m_nIndex[l] >> 8]; });
-        for (int l = 0; l < W; ++l) m_nIndex[l] += m_nPairStep[l];
-    }
-
-private:
-    const float* m_pResonance[W];
-    const float* m_pScaling[W];
-    const float* m_pTangent[W];
-    const float* m_pTangent2[W];
-    int32_t m_nIndex[W];
-    int32_t m_nPairStep[W];
-};
-
-template <typename V>
-class SPairTables : public SLaneTables<V> {
-    using SLaneTables<V>::SLaneTables;
-};
-
-#ifdef MIROVEL_SIMD_AVX512
-// Sixteen lanes that share their tables (the voices of one layer do) read each table with one
-// gather: sixteen stores and a vector load of them would wait on each other every pair.
-template <>
-class SPairTables<F16> {
-public:
-    SPairTables(const SZeroDelayFilterBlock* const* b, const SLadderSetup* su) : m_Lanes(b, su) {
-        int32_t index[16], step[16], shift[16];
-        m_bGather = true;
-        for (int l = 0; l < 16; ++l) {
-            m_bGather = m_bGather && b[l]->m_pResonanceTable == b[0]->m_pResonanceTable &&
-                        b[l]->m_pTangent == b[0]->m_pTangent && b[l]->m_pTangent2 == b[0]->m_pTangent2 &&
-                        b[l]->m_pResonanceScaling == b[0]->m_pResonanceScaling;
-            index[l] = b[l]->m_nCutoffStart;
-            step[l] = 2 * b[l]->m_nCutoffStep;
-            shift[l] = static_cast<int32_t>(su[l].RSc - b[l]->m_pResonanceScaling);
-        }
-        m_pResonance = b[0]->m_pResonanceTable;
-        m_pScaling = b[0]->m_pResonanceScaling;
-        m_pTangent = b[0]->m_pTangent;
-        m_pTangent2 = b[0]->m_pTangent2;
-        m_Index = _mm512_loadu_si512(index);
-        m_PairStep = _mm512_loadu_si512(step);
-        m_Shift = _mm512_loadu_si512(shift);
-    }
-    void Next(F16& rx, F16& rs, F16& t1, F16& t2) {
-        if (!m_bGather) {
-            m_Lanes.Next(rx, rs, t1, t2);
-            return;
-        }
-        const __m512i i = _mm512_srai_epi32(m_Index, 8);
-        rx = F16(_mm512_i32gather_ps(_mm512_srai_epi32(m_Index, 9), m_pResonance, 4));
-        rs = F16(_mm512_i32gather_ps(_mm512_add_epi32(i, m_Shift), m_pScaling, 4));
-        t1 = F16(_mm512_i32gather_ps(i, m_pTangent, 4));
-        t2 = F16(_mm512_i32gather_ps(i, m_pTangent2, 4));
-        m_Index = _mm512_add_epi32(m_Index, m_PairStep);
-    }
-
-private:
-    SLaneTables<F16> m_Lanes;
-    bool m_bGather;
-    const float* m_pResonance;
-    const float* m_pScaling;
-    const float* m_pTangent;
-    const float* m_pTangent2;
-    __m512i m_Index, m_PairStep, m_Shift;
-};
-#endif
 
 // f(0) to f(N - 1) in one run of code, not a loop.
 template <int N, typename F>
@@ -653,14 +703,31 @@ template <typename V>
         for (int k = 0; k < 4; ++k) (b[l]->*side)[k] = states[l][k];
 }
 
-// One to Groups × V::kLanes blocks side by side, a block in each lane, each with its own output
-// (every lane is written at once: the frames' pace depends on it). Lanes beyond count run block
-// 0 again, writing what it writes where it writes, so they change nothing; their states are
-// dropped. With two groups, two vectors of lanes run through each frame together: a frame's
-// steps wait on each other, so the second vector's chains fill the time the first's leave idle.
-template <bool Normal, typename V, int Groups = 1>
+// A lane type as vectors of a group routine: one of its own, or two of its halves' (F8x2) that
+// the ladder runs as two groups of lanes.
+template <typename Lanes>
+struct SLaneGroups {
+    using V = Lanes;
+    static constexpr int kGroups = 1;
+};
+#ifdef __AVX__
+template <>
+struct SLaneGroups<F8x2> {
+    using V = F8;
+    static constexpr int kGroups = 2;
+};
+#endif
+
+// One to Lanes::kLanes ladder blocks side by side, a block in each lane, each with its own
+// output (every lane is written at once: the frames' pace depends on it), reading their tables
+// by Reads. Lanes beyond count run block 0 again, writing what it writes where it writes, so they
+// change nothing; their states are dropped. Two vectors' lanes (F8x2) run as two groups through
+// each frame together: a frame's steps wait on each other, so the second vector's chains fill the
+// time the first's leave idle.
+template <bool Normal, typename Lanes, typename Reads>
 void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
-    static_assert(Groups == 1 || Groups == 2);
+    using V = typename SLaneGroups<Lanes>::V;
+    constexpr int Groups = SLaneGroups<Lanes>::kGroups;
     using Moves = SLaneMoves<V>;
     constexpr int L = V::kLanes;
     constexpr int W = L * Groups;
@@ -738,8 +805,19 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
         gr.right = {columns[0], columns[1], columns[2], columns[3]};
     }
 
-    SPairTables<V> tables0(b, su);
-    SPairTables<V> tables1(b + (Groups - 1) * L, su + (Groups - 1) * L);
+    // Each group's reads of what the ladder's coefficients read, by pair of frames.
+    const auto reads = [&b, &su](int g) {
+        constexpr int kLanes = V::kLanes;
+        const float* tables[kLadderTables][kLanes];
+        int32_t offsets[kLadderTables][kLanes];
+        for (int l = 0; l < kLanes; ++l) LadderTables(*b[g * kLanes + l], su[g * kLanes + l], l, tables, offsets);
+        return SCutoffReads<V, kLadderTables, Reads>(b + g * kLanes, 2, tables, offsets);
+    };
+    using SReads = SCutoffReads<V, kLadderTables, Reads>;
+    std::array<SReads, Groups> tables = [&]<int... g>(std::integer_sequence<int, g...>) {
+        return std::array<SReads, Groups>{reads(g)...};
+    }
+    (std::make_integer_sequence<int, Groups>{});
     const float* tanh = b[0]->m_pTanH;
     const int frames = b[0]->m_nFrames;
 
@@ -751,9 +829,9 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
     auto next = [&]() __attribute__((always_inline)) {
         SPair p;
         Unrolled<Groups>([&](int g) __attribute__((always_inline)) {
-            V rx, rs, t1, t2;
-            (g == 0 ? tables0 : tables1).Next(rx, rs, t1, t2);
-            p.c[g] = LadderCoefficients(rx, rs, t1, t2, groups[g].H, groups[g].X);
+            V t[kLadderTables];
+            tables[g].Read(t);
+            p.c[g] = LadderCoefficients(t[0], t[1], t[2], t[3], groups[g].H, groups[g].X);
         });
         return p;
     };
@@ -776,10 +854,11 @@ void RenderLadderLanes(const SZeroDelayFilterBlock* const* blocks, const bool* a
                 Unrolled<Groups>([&](int g) __attribute__((always_inline)) {
                     SGroup& gr = groups[g];
                     const SLadderCoefficients<V>& c = pair.c[g];
-                    const V yl = LadderFrame<Normal, OnlyLast>(gr.left, x[g][h] * gr.d, z[g][h], c.g, c.g2, c.g3, c.F,
-                                                               c.invDen, gr.C, gr.Q, gr.taps, tanh);
-                    const V yr = LadderFrame<Normal, OnlyLast>(gr.right, x[g][h + 1] * gr.d, z[g][h + 1], c.g, c.g2,
-                                                               c.g3, c.F, c.invDen, gr.C, gr.Q, gr.taps, tanh);
+                    const V yl = LadderFrame<Normal, OnlyLast, Reads>(gr.left, x[g][h] * gr.d, z[g][h], c.g, c.g2, c.g3,
+                                                                      c.F, c.invDen, gr.C, gr.Q, gr.taps, tanh);
+                    const V yr =
+                        LadderFrame<Normal, OnlyLast, Reads>(gr.right, x[g][h + 1] * gr.d, z[g][h + 1], c.g, c.g2, c.g3,
+                                                             c.F, c.invDen, gr.C, gr.Q, gr.taps, tanh);
                     const V G = c.outScale * gr.gain;
                     out[g][h] = G * yl;
                     out[g][h + 1] = G * yr;

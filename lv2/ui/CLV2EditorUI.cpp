@@ -11,20 +11,27 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/EditorController.h"
+#include "foundation/CLivePresetInterface.h"
 #include "lv2/CLV2Plugin.h"
 #include "lv2/LV2Ports.h"
 #include "platform/audiotoolbox/AUParameterTree.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/CAlertPanel.h"
 #include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIInspectable.h"
 #include "ui/framework/UISkin.h"
 
 // Last: Xlib's macros would rename what the headers above declare.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
 
@@ -35,6 +42,36 @@ const void* Feature(const LV2_Feature* const* features, const char* uri) {
         if (std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
     }
     return nullptr;
+}
+
+// The text a key typed, in UTF-8 (empty for a key that types none, or one held with Control or
+// Alt): X's keysyms of Latin-1 are the characters' own codes, those from 0x01000000 on carry the
+// code above it.
+std::string TypedText(KeySym keysym, unsigned int state) {
+    if ((state & (ControlMask | Mod1Mask)) != 0) return {};
+    unsigned long code = 0;
+    if ((keysym >= 0x20 && keysym < 0x7f) || (keysym >= 0xa0 && keysym <= 0xff))
+        code = keysym;
+    else if (keysym >= 0x01000100 && keysym <= 0x0110ffff)
+        code = keysym - 0x01000000;
+    if (code == 0 || (code >= 0xd800 && code < 0xe000)) return {};
+    std::string text;
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xc0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xe0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        text += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+        text += static_cast<char>(0xf0 | (code >> 18));
+        text += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        text += static_cast<char>(0x80 | (code & 0x3f));
+    }
+    return text;
 }
 
 }  // namespace
@@ -120,7 +157,8 @@ bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit,
     }
     XSetWindowAttributes set{};
     set.background_pixel = BlackPixel(m_pDisplay, DefaultScreen(m_pDisplay));
-    set.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask;
+    set.event_mask =
+        ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask;
     m_Window = XCreateWindow(m_pDisplay, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                              attributes.depth, InputOutput, attributes.visual, CWBackPixel | CWEventMask, &set);
     m_pVisual = attributes.visual;
@@ -140,6 +178,8 @@ CLV2EditorUI::~CLV2EditorUI() {
     }
     // The editor goes first: its views and timers, then what it drew into.
     if (m_pWindow) m_pWindow->cancelAllTouches();
+    if (m_pAlertPanel) m_pAlertPanel->removeFromSuperview();
+    m_pAlertPanel.reset();
     m_pEditor.reset();
     m_pFrames.reset();
     m_pWindow.reset();
@@ -158,6 +198,9 @@ void CLV2EditorUI::FollowSize(int width, int height) {
         const CGRect bounds = CGRectMake(0, 0, width, height);
         m_pWindow->setFrame(bounds);
         m_pEditor->viewController().view()->setFrame(bounds);
+        // An alert's panel covers the window: the next pass makes it anew at the new size.
+        if (m_pAlertPanel) m_pAlertPanel->removeFromSuperview();
+        m_pAlertPanel.reset();
     }
     if (m_pSurface == nullptr)
         m_pSurface = cairo_xlib_surface_create(m_pDisplay, m_Window, static_cast<Visual*>(m_pVisual), width, height);
@@ -184,14 +227,35 @@ void CLV2EditorUI::HandleEvent(const _XEvent& event) {
                 FollowSize(event.xconfigure.width, event.xconfigure.height);
             }
             break;
-        case ButtonPress:
+        case ButtonPress: {
+            const CGPoint at = CGPointMake(event.xbutton.x, event.xbutton.y);
+            // X gives each notch of the wheel as a press (and a release) of a button of its own:
+            // 4 away from the user, 5 towards; 6 and 7, sideways, scroll nothing.
             if (event.xbutton.button == Button1)
-                m_pFrames->mouseDown(CGPointMake(event.xbutton.x, event.xbutton.y), now);
+                m_pFrames->mouseDown(at, now);
+            else if (event.xbutton.button == Button4)
+                m_pFrames->wheel(at, 1.0, now);
+            else if (event.xbutton.button == Button5)
+                m_pFrames->wheel(at, -1.0, now);
             break;
+        }
         case ButtonRelease:
             if (event.xbutton.button == Button1) m_pFrames->mouseUp(CGPointMake(event.xbutton.x, event.xbutton.y), now);
             break;
         case MotionNotify: m_pFrames->mouseMove(CGPointMake(event.xmotion.x, event.xmotion.y), now); break;
+        case KeyPress: {
+            XKeyEvent key = event.xkey;
+            KeySym keysym = NoSymbol;
+            char ignored[32];
+            XLookupString(&key, ignored, sizeof ignored, &keysym, nullptr);
+            if (keysym == XK_BackSpace)
+                m_pFrames->pressKey(CWindowFrames::EKey::Backspace);
+            else if (keysym == XK_Return || keysym == XK_KP_Enter || keysym == XK_ISO_Enter)
+                m_pFrames->pressKey(CWindowFrames::EKey::Return);
+            else if (const std::string text = TypedText(keysym, key.state); !text.empty())
+                m_pFrames->typeText(text);
+            break;
+        }
         default: break;
     }
 }
@@ -226,6 +290,9 @@ int CLV2EditorUI::Idle() {
     }
     platform::MediaClock::shared().runDue();
     DispatchQueue::main().drain();
+    CAlertPanel::Follow(
+        *m_pWindow, std::dynamic_pointer_cast<UIAlertController>(m_pEditor->viewController().presentedViewController()),
+        m_pAlertPanel);
     CentreSkin();
     if (m_pFrames->isDue()) Present();
     return 0;
@@ -272,4 +339,35 @@ bool CLV2EditorUI::ControlAt(CGPoint point, double& value, int& imageFrame) cons
         return true;
     }
     return false;
+}
+
+namespace {
+
+bool ShowsDialog(const UIView& view) {
+    if (view.isHidden()) return false;
+    if (dynamic_cast<const UIDialogContainer*>(&view) != nullptr) return true;
+    for (const UIViewPtr& child : view.subviews()) {
+        if (ShowsDialog(*child)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const char* CLV2EditorUI::FrontPanel() const {
+    const std::shared_ptr<UIViewController>& presented = m_pEditor->viewController().presentedViewController();
+    if (dynamic_cast<const UIAlertController*>(presented.get()) != nullptr) return "alert";
+    if (ShowsDialog(*m_pWindow)) return "dialog";
+    if (m_pEditor->editor().getCurrentMenu() != nullptr) return "menu";
+    return "";
+}
+
+std::string CLV2EditorUI::EditedText() const {
+    const auto* field = dynamic_cast<const UITextField*>(UIView::currentFirstResponder());
+    return field != nullptr && field->isDescendantOfView(m_pWindow.get()) ? field->text() : std::string();
+}
+
+std::string CLV2EditorUI::PresetName() const {
+    const CLivePresetInterface* preset = LivePresetInterface(m_pEditor->getPreset());
+    return preset != nullptr ? preset->GetName() : std::string();
 }

@@ -14,6 +14,7 @@
 #include "platform/uikit/CWindowFrames.h"
 
 class AUParameter;
+class CAlertPanel;
 class IEditorController;
 class MirovelAUv3AudioUnit;
 class UIWindow;
@@ -35,6 +36,12 @@ struct SLV2EditorInspect {
     // The control under the point (window points): its value and the frame of its image strip it
     // drew last (-1: none); false when no control is there.
     bool (*controlAt)(LV2UI_Handle ui, double x, double y, double* value, int* imageFrame);
+    // What the editor shows over its skin, the frontmost first: "alert", "dialog", "menu", or ""
+    // for none.
+    const char* (*frontPanel)(LV2UI_Handle ui);
+    // The text being edited ("" while none is) and the name of the unit's preset.
+    const char* (*editedText)(LV2UI_Handle ui);
+    const char* (*presetName)(LV2UI_Handle ui);
 };
 
 class CLV2EditorUI {
@@ -61,6 +68,9 @@ public:
     float Scale() const;
     CGRect SkinFrame() const;
     bool ControlAt(CGPoint point, double& value, int& imageFrame) const;
+    const char* FrontPanel() const;
+    std::string EditedText() const;
+    std::string PresetName() const;
     long Frames() const { return m_nFrames; }
     long PartialFrames() const { return m_nPartialFrames; }
 
@@ -80,6 +90,8 @@ private:
     std::unique_ptr<IEditorController> m_pEditor;
     std::shared_ptr<UIWindow> m_pWindow;
     std::unique_ptr<CWindowFrames> m_pFrames;
+    // The alert the editor presented, drawn over its window and answered there.
+    std::shared_ptr<CAlertPanel> m_pAlertPanel;
     // The parameters by port, from the first parameter port on.
     uint32_t m_nFirstParameterPort = 0;
     std::vector<std::shared_ptr<AUParameter>> m_Parameters;

@@ -4,6 +4,7 @@
 #include <lv2/ui/ui.h>
 
 #include <cstring>
+#include <string>
 
 #include "lv2/LV2Ports.h"
 #include "lv2/ui/CLV2EditorUI.h"
@@ -29,12 +30,15 @@ int Resize(LV2UI_Feature_Handle handle, int width, int height) { return UI(handl
 
 const LV2UI_Idle_Interface kIdle = {Idle};
 const LV2UI_Resize kResize = {nullptr, Resize};
+// A text of the UI's, kept until the next one is asked for on the thread.
+const char* Kept(std::string text) {
+    static thread_local std::string kept;
+    kept = std::move(text);
+    return kept.c_str();
+}
+
 const SLV2EditorInspect kInspect = {
-    [](LV2UI_Handle ui) {
-        static thread_local std::string name;
-        name = UI(ui)->SkinName();
-        return name.c_str();
-    },
+    [](LV2UI_Handle ui) { return Kept(UI(ui)->SkinName()); },
     [](LV2UI_Handle ui) { return UI(ui)->SkinIndex(); },
     [](LV2UI_Handle ui) { return UI(ui)->Scale(); },
     [](LV2UI_Handle ui, double frame[4]) {
@@ -49,6 +53,9 @@ const SLV2EditorInspect kInspect = {
     [](LV2UI_Handle ui, double x, double y, double* value, int* imageFrame) {
         return UI(ui)->ControlAt(CGPointMake(x, y), *value, *imageFrame);
     },
+    [](LV2UI_Handle ui) { return UI(ui)->FrontPanel(); },
+    [](LV2UI_Handle ui) { return Kept(UI(ui)->EditedText()); },
+    [](LV2UI_Handle ui) { return Kept(UI(ui)->PresetName()); },
 };
 
 const void* ExtensionData(const char* uri) {

@@ -51,6 +51,9 @@ public:
     virtual bool canProcessInPlace() const { return false; }
     virtual bool isRenderingOffline() const { return m_bRenderingOffline; }
     virtual void setRenderingOffline(bool offline) { m_bRenderingOffline = offline; }
+    // How far the unit's output lags what it was given, in seconds: a host delays the other
+    // signals by as much. 0 unless the unit says otherwise.
+    virtual double latency() const { return 0.0; }
 
     // The subclass's render call.
     virtual AUInternalRenderBlock internalRenderBlock() = 0;

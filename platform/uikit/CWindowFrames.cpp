@@ -6,6 +6,8 @@
 
 #include "platform/coregraphics/CGContext.h"
 #include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -90,3 +92,39 @@ void CWindowFrames::mouseMove(CGPoint point, double time) {
 }
 
 void CWindowFrames::mouseUp(CGPoint point, double time) { m_Window.touchUp(kMouseTouchId, point, time); }
+
+void CWindowFrames::wheel(CGPoint point, double notches, double time) { m_Window.scrollWheel(point, notches, time); }
+
+UIView* CWindowFrames::responder() const {
+    // One responder for the process: a second window of it (another plug-in's editor) types into
+    // its own texts only.
+    UIView* responder = UIView::currentFirstResponder();
+    return responder != nullptr && responder->isDescendantOfView(&m_Window) ? responder : nullptr;
+}
+
+bool CWindowFrames::isEditingText() const {
+    UIView* edited = responder();
+    if (dynamic_cast<UITextField*>(edited) != nullptr) return true;
+    auto* textView = dynamic_cast<UITextView*>(edited);
+    return textView != nullptr && textView->isEditable();
+}
+
+void CWindowFrames::typeText(const std::string& text) {
+    UIView* responder = this->responder();
+    if (auto* field = dynamic_cast<UITextField*>(responder))
+        field->insertText(text);
+    else if (auto* textView = dynamic_cast<UITextView*>(responder))
+        textView->insertText(text);
+}
+
+void CWindowFrames::pressKey(EKey key) {
+    UIView* responder = this->responder();
+    if (auto* field = dynamic_cast<UITextField*>(responder)) {
+        if (key == EKey::Backspace)
+            field->deleteBackward();
+        else
+            field->returnKey();
+    } else if (auto* textView = dynamic_cast<UITextView*>(responder)) {
+        if (key == EKey::Return) textView->insertText("\n");
+    }
+}

@@ -1,11 +1,15 @@
 // What a desktop window of the view tree shares, whatever puts its pixels on the screen (the
 // app's SDL window, a plug-in's X window in a host): the tree drawn into one picture kept from
-// frame to frame, only where something changed, and the mouse as one touch.
+// frame to frame, only where something changed, the mouse as one touch, its wheel as the window's
+// scroll and the keyboard's typing into the text being edited.
 #pragma once
+
+#include <string>
 
 #include "platform/coregraphics/CGGeometryHelpers.h"
 #include "platform/coregraphics/CGImage.h"
 
+class UIView;
 class UIWindow;
 
 class CWindowFrames {
@@ -46,8 +50,22 @@ public:
     void mouseDown(CGPoint point, double time);
     void mouseMove(CGPoint point, double time);
     void mouseUp(CGPoint point, double time);
+    // The mouse wheel turned by notches (positive: away from the user; a touch pad's fractions)
+    // with the pointer at point, as the window's scroll: the nearest view under it that takes a
+    // wheel scrolls or moves its value.
+    void wheel(CGPoint point, double notches, double time);
+
+    // The keyboard: what a person types goes to the text being edited in the window (the first
+    // responder, a text field or an editable text view), nowhere while none is.
+    enum class EKey { Backspace, Return };
+    bool isEditingText() const;
+    void typeText(const std::string& text);
+    void pressKey(EKey key);
 
 private:
+    // The first responder when it is a view of the window.
+    UIView* responder() const;
+
     UIWindow& m_Window;
     double m_dScale = 1.0;
     // The composed window, kept from frame to frame while its size and scale stay.

@@ -48,13 +48,21 @@ std::shared_ptr<UIAlertController> UIAlertController::currentAlert() {
 }
 
 bool UIAlertController::answerCurrentAlert(const std::string& buttonTitle) {
-    std::shared_ptr<UIAlertController> alert = currentAlert();
-    if (!alert) return false;
+    return answerAlert(currentAlert(), buttonTitle);
+}
+
+bool UIAlertController::answerAlert(const std::shared_ptr<UIAlertController>& answered,
+                                    const std::string& buttonTitle) {
+    auto& open = OpenAlerts();
+    const auto at = std::find(open.begin(), open.end(), answered);
+    if (!answered || at == open.end()) return false;
+    // Kept while its handler runs.
+    const std::shared_ptr<UIAlertController> alert = answered;
     auto it = std::find_if(alert->m_Actions.begin(), alert->m_Actions.end(),
                            [&buttonTitle](const auto& a) { return a->title() == buttonTitle; });
     if (it == alert->m_Actions.end()) return false;
     std::shared_ptr<UIAlertAction> action = *it;
-    OpenAlerts().pop_back();
+    open.erase(at);
     alert->dismissViewControllerAnimated(false, nullptr);
     action->run();
     return true;

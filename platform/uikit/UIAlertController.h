@@ -66,6 +66,9 @@ public:
     // Taps the button of that title on the newest open alert: it is dismissed, then the
     // button's handler runs. False when there is no alert or no such button.
     static bool answerCurrentAlert(const std::string& buttonTitle);
+    // The same for an open alert that need not be the newest (each editor's window answers its
+    // own); false when it is not open.
+    static bool answerAlert(const std::shared_ptr<UIAlertController>& alert, const std::string& buttonTitle);
     static void forgetOpenAlerts();
 
 private:

@@ -14,8 +14,6 @@
 #include "platform/foundation/MainScreen.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIScreen.h"
-#include "platform/uikit/UITextField.h"
-#include "platform/uikit/UITextView.h"
 
 namespace {
 
@@ -109,9 +107,7 @@ void UIApplicationLoop::followWindowSize() {
 }
 
 void UIApplicationLoop::followFirstResponder() {
-    UIView* responder = UIView::currentFirstResponder();
-    bool editing = dynamic_cast<UITextField*>(responder) != nullptr;
-    if (auto* textView = dynamic_cast<UITextView*>(responder)) editing = textView->isEditable();
+    const bool editing = m_Frames.isEditingText();
     if (editing == m_bTextInput) return;
     if (editing)
         SDL_StartTextInput();
@@ -169,7 +165,7 @@ void UIApplicationLoop::handleWheel(const SDL_Event& event) {
     // A touch pad's two-finger swipe reports itself as a wheel too: the same drag, in fractions.
     double notches = wheel.preciseY;
     if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-    m_pWindow->scrollWheel(CGPointMake(wheel.mouseX, wheel.mouseY), notches, EventTime(wheel.timestamp));
+    m_Frames.wheel(CGPointMake(wheel.mouseX, wheel.mouseY), notches, EventTime(wheel.timestamp));
 }
 
 void UIApplicationLoop::handleFinger(const SDL_Event& event) {
@@ -204,26 +200,14 @@ void UIApplicationLoop::handleFinger(const SDL_Event& event) {
     w.touchUp(id, point, EventTime(f.timestamp));
 }
 
-void UIApplicationLoop::handleText(const char* text) {
-    UIView* responder = UIView::currentFirstResponder();
-    if (auto* field = dynamic_cast<UITextField*>(responder))
-        field->insertText(text);
-    else if (auto* textView = dynamic_cast<UITextView*>(responder))
-        textView->insertText(text);
-}
+void UIApplicationLoop::handleText(const char* text) { m_Frames.typeText(text); }
 
 void UIApplicationLoop::handleKey(const SDL_Event& event) {
     const SDL_Keycode key = event.key.keysym.sym;
-    const bool isReturn = key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_RETURN2;
-    UIView* responder = UIView::currentFirstResponder();
-    if (auto* field = dynamic_cast<UITextField*>(responder)) {
-        if (key == SDLK_BACKSPACE)
-            field->deleteBackward();
-        else if (isReturn)
-            field->returnKey();
-    } else if (auto* textView = dynamic_cast<UITextView*>(responder)) {
-        if (isReturn) textView->insertText("\n");
-    }
+    if (key == SDLK_BACKSPACE)
+        m_Frames.pressKey(CWindowFrames::EKey::Backspace);
+    else if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_RETURN2)
+        m_Frames.pressKey(CWindowFrames::EKey::Return);
 }
 
 bool UIApplicationLoop::handleEvent(const SDL_Event& event) {

@@ -26,20 +26,24 @@ float Sine(int64_t n) {
     return 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 330.0 * static_cast<double>(n) / 44100.0));
 }
 
+// The host address of the first oscillator's wave type, whose step 9 is "Audio In Left".
+AUParameterAddress WaveTypeAddress() {
+    CParameterMetadata* metadata = CParameterMetadata::GetInstance();
+    return static_cast<AUParameterAddress>(
+        metadata->GetHostParameterIndex(metadata->GetMasterChunk()->GetParameterIndex("o1t1")));
+}
+
 // The engine hears its input through an oscillator in audio-input mode: with that and no insert
 // effect active, a held note passes the input to both outputs, at its pitch and shape.
 TEST(EffectTest, WithNoEffectActiveTheInputPassesThrough) {
     StandInHost host(true);
     host.input = Sine;
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
-    const int waveType = metadata->GetHostParameterIndex(metadata->GetMasterChunk()->GetParameterIndex("o1t1"));
-    ASSERT_GE(waveType, 0);
-    // Step 9 of the oscillator's wave types: "Audio In Left".
-    ASSERT_EQ(host.Render(44100, {512},
-                          {Parameter(0, static_cast<AUParameterAddress>(waveType), 9.0f), Midi(2048, 0x90, 60, 127)}),
-              noErr);
+    const AUParameterAddress waveType = WaveTypeAddress();
+    ASSERT_LT(waveType, 0x7FFFFFFF);
+    ASSERT_EQ(host.Render(44100, {512}, {Parameter(0, waveType, 9.0f), Midi(2048, 0x90, 60, 127)}), noErr);
     EXPECT_EQ(LivePresetInterface(host.Unit().getPreset())
-                  ->GetParameterFloatValue(metadata->GetInternalParameterIndex(waveType)),
+                  ->GetParameterFloatValue(metadata->GetInternalParameterIndex(static_cast<int>(waveType))),
               9.0f);
     // Nothing before the note: the effect has no dry path.
     EXPECT_LT(hosttest::Rms(host.left, 0, 1900), 1e-4);
@@ -52,9 +56,11 @@ TEST(EffectTest, WithNoEffectActiveTheInputPassesThrough) {
         EXPECT_GT(level, 0.1 * in);
         EXPECT_LT(level, 2.0 * in);
         EXPECT_NEAR(hosttest::PeakFrequency(*out, from, to, 320.0, 340.0, 44100.0), 330.0, 0.5);
-        // The same waveform up to a gain and a short delay: the best correlation is near 1.
+        // The same waveform up to a gain and a delay of the unit's latency and a few frames more:
+        // the best correlation is near 1.
+        const size_t latency = static_cast<size_t>(host.Unit().latencyFrames());
         double best = 0.0;
-        for (size_t lag = 0; lag < 64; ++lag) {
+        for (size_t lag = latency; lag < latency + 64; ++lag) {
             double xy = 0.0, xx = 0.0, yy = 0.0;
             for (size_t i = from; i < to; ++i) {
                 xy += static_cast<double>((*out)[i]) * input[i - lag];
@@ -65,6 +71,76 @@ TEST(EffectTest, WithNoEffectActiveTheInputPassesThrough) {
         }
         EXPECT_GT(best, 0.98);
     }
+}
+
+// Hosts split their cycles where automation moves, so any length reaches the effect: whatever the
+// lengths, the input reaches the engine and the output is the one of whole engine blocks, frame
+// for frame, the notes (on and off the sub-block grid) included.
+TEST(EffectTest, EveryHostLengthGivesTheOutputOfWholeEngineBlocks) {
+    hosttest::PrepareProcess();  // the parameter definitions come with the engine
+    const std::vector<std::vector<uint32_t>> blockings = {{256}, {1}, {64}, {1024}, {37, 129, 7, 1000, 3}, {4096}};
+    uint32_t noise = 99;
+    std::vector<float> input(30000);
+    for (size_t i = 0; i < input.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        input[i] =
+            Sine(static_cast<int64_t>(i)) + static_cast<float>(static_cast<int32_t>(noise)) / 2147483648.0f * 0.1f;
+    }
+    const std::vector<hosttest::HostEvent> events = {Parameter(0, WaveTypeAddress(), 9.0f), Midi(1000, 0x90, 60, 127),
+                                                     Midi(5013, 0x90, 67, 90), Midi(20007, 0x80, 60, 0)};
+    std::vector<float> reference;
+    for (const std::vector<uint32_t>& blocks : blockings) {
+        SCOPED_TRACE("blocks of " + std::to_string(blocks[0]));
+        StandInHost host(true);
+        host.input = [&input](int64_t n) { return n < static_cast<int64_t>(input.size()) ? input[n] : 0.0f; };
+        ASSERT_EQ(host.Render(static_cast<int64_t>(input.size()), blocks, events), noErr);
+        if (reference.empty()) {
+            reference = host.left;
+            // The input sounds while the note is held, as late as the unit says and a few frames
+            // more (the noise makes any other lag correlate poorly).
+            EXPECT_GT(hosttest::Rms(host.left, 2000, 20000), 0.05);
+            const int64_t latency = host.Unit().latencyFrames();
+            EXPECT_NEAR(host.Unit().latency() * host.rate, static_cast<double>(latency), 1e-6);
+            double best = 0.0;
+            int64_t bestLag = -1;
+            for (int64_t lag = 0; lag < latency + 64; ++lag) {
+                double xy = 0.0, xx = 0.0, yy = 0.0;
+                for (int64_t i = 6000; i < 20000; ++i) {
+                    const double in = input[static_cast<size_t>(i - lag)], out = host.left[static_cast<size_t>(i)];
+                    xy += in * out;
+                    xx += in * in;
+                    yy += out * out;
+                }
+                if (xy / std::sqrt(xx * yy) > best) {
+                    best = xy / std::sqrt(xx * yy);
+                    bestLag = lag;
+                }
+            }
+            EXPECT_GT(best, 0.9);
+            EXPECT_GE(bestLag, latency);
+            continue;
+        }
+        size_t differing = 0;
+        for (size_t i = 0; i < reference.size(); ++i) differing += host.left[i] != reference[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+// A reset starts the effect over: what it queued from before does not come out after it.
+TEST(EffectTest, AResetEmptiesTheQueuedSound) {
+    hosttest::PrepareProcess();
+    StandInHost host(true);
+    host.input = Sine;
+    ASSERT_EQ(host.Render(8192, {100}, {Parameter(0, WaveTypeAddress(), 9.0f), Midi(0, 0x90, 60, 127)}), noErr);
+    ASSERT_GT(hosttest::Rms(host.left, 4096, 8192), 0.05);
+    host.Unit().reset();
+    host.input = nullptr;
+    host.left.clear();
+    ASSERT_EQ(host.Render(host.Unit().latencyFrames() + 64, {100}), noErr);
+    // A latency of silence, then the engine's own quiet.
+    const std::vector<float> latency(host.left.begin(), host.left.begin() + host.Unit().latencyFrames());
+    EXPECT_EQ(hosttest::FirstAbove(latency, 0.0f), -1);
+    EXPECT_EQ(hosttest::FirstAbove(host.left, 1e-4f), -1);
 }
 
 TEST(EffectTest, ThePullBlocksResultDecides) {
@@ -102,9 +178,10 @@ protected:
     void SetUp() override { hosttest::PrepareProcess(); }
     void TearDown() override { CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(false); }
 
-    std::vector<SentEvent> RenderWithOutput(bool enabled, const std::vector<uint32_t>& blocks) {
+    std::vector<SentEvent> RenderWithOutput(bool enabled, const std::vector<uint32_t>& blocks, bool effect = false) {
         CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(enabled);
-        StandInHost host;
+        StandInHost host(effect);
+        latency = host.Unit().latencyFrames();
         // Note-ons leave the layer through the channel's velocity curve.
         curvedVelocity = host.Unit().getSynth()->GetVelocity(100);
         std::vector<SentEvent> sent;
@@ -121,6 +198,7 @@ protected:
     }
 
     int curvedVelocity = -1;
+    int64_t latency = 0;
 };
 
 TEST_F(MidiOutputTest, OnlyWithTheSettingOnAndOnlyChannelMessagesBesidesProgramChange) {
@@ -136,9 +214,10 @@ TEST_F(MidiOutputTest, OnlyWithTheSettingOnAndOnlyChannelMessagesBesidesProgramC
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0].bytes[1], 60);
     EXPECT_EQ(sent[0].bytes[2], curvedVelocity);
-    // At the host's sample time of the frame where the engine played it.
-    EXPECT_EQ(sent[0].time, 700);
-    EXPECT_EQ(sent[3].time, 2600);
+    // At the host's sample time of the frame where the engine played it: the first sub-block
+    // from the event's frame (the default 32 frames).
+    EXPECT_EQ(sent[0].time, 704);
+    EXPECT_EQ(sent[3].time, 2624);
 }
 
 TEST_F(MidiOutputTest, OnTheCarryPathTheTimesLieInsideTheCallThatHeardThem) {
@@ -152,6 +231,22 @@ TEST_F(MidiOutputTest, OnTheCarryPathTheTimesLieInsideTheCallThatHeardThem) {
         // ... and no later than the frames carried ahead (less than one sub-block).
         EXPECT_GE(sent[i].time, expected[i]) << i;
         EXPECT_LT(sent[i].time, expected[i] + 64) << i;
+    }
+}
+
+// The effect's output lags its input by its latency: its MIDI goes out as late, at the frames of
+// the sound it belongs to, whatever the host's lengths.
+TEST_F(MidiOutputTest, TheEffectsMidiComesWithItsSoundTheLatencyLater) {
+    for (const std::vector<uint32_t>& blocks :
+         {std::vector<uint32_t>{512}, std::vector<uint32_t>{1}, std::vector<uint32_t>{37, 129, 7, 1000, 3}}) {
+        const std::vector<SentEvent> sent = RenderWithOutput(true, blocks, true);
+        ASSERT_GT(latency, 0);
+        ASSERT_EQ(sent.size(), 4u) << blocks[0];
+        const AUEventSampleTime heard[4] = {700, 1600, 2100, 2600};
+        for (size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(sent[i].time, heard[i] + latency) << i << " in blocks of " << blocks[0];
+            EXPECT_GE(sent[i].time, sent[i].callStart) << i;
+        }
     }
 }
 

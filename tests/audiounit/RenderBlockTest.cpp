@@ -86,11 +86,13 @@ struct LengthCase {
 class HostLengthTest : public ::testing::TestWithParam<LengthCase> {};
 
 // Whatever the host's lengths, the sound is the one the direct path gives, frame for frame:
-// the engine renders the same sub-blocks, only grouped into other blocks.
+// the engine renders the same sub-blocks, only grouped into other blocks, with the same events.
 TEST_P(HostLengthTest, TheCarryPathGivesTheDirectPathsSound) {
     const LengthCase c = GetParam();
     const int64_t total = static_cast<int64_t>(c.rate * 0.5);
-    const std::vector<hosttest::HostEvent> events = {Midi(0, 0x90, 57, 110), Midi(total - 9000, 0x80, 57, 0)};
+    // On and off the sub-block grid.
+    const std::vector<hosttest::HostEvent> events = {Midi(0, 0x90, 57, 110), Midi(4099, 0x90, 64, 90),
+                                                     Midi(total - 9000, 0x80, 57, 0), Midi(total - 6001, 0x80, 64, 0)};
     StandInHost reference(false, c.rate);
     ASSERT_EQ(reference.Render(total, {512}, events), noErr);
     StandInHost host(false, c.rate);
@@ -99,15 +101,11 @@ TEST_P(HostLengthTest, TheCarryPathGivesTheDirectPathsSound) {
     EXPECT_TRUE(hosttest::AllFiniteAndNormal(host.left));
     EXPECT_TRUE(hosttest::AllFiniteAndNormal(host.right));
     EXPECT_GT(hosttest::Rms(host.left, static_cast<size_t>(c.rate * 0.1), static_cast<size_t>(c.rate * 0.3)), 0.01);
-    // Up to the note-off; an event that falls into frames already rendered ahead waits for the
-    // next engine block, so the release may start one sub-block later.
-    const size_t release = static_cast<size_t>(total - 9000 - 256);
+    // The notes start and end in the same sub-blocks, so every frame is the same.
     size_t differing = 0;
-    for (size_t i = 0; i < release; ++i)
+    for (size_t i = 0; i < host.left.size(); ++i)
         if (host.left[i] != reference.left[i] || host.right[i] != reference.right[i]) ++differing;
     EXPECT_EQ(differing, 0u);
-    const double tail = hosttest::Rms(reference.left, release, host.left.size());
-    EXPECT_NEAR(hosttest::Rms(host.left, release, host.left.size()), tail, 0.2 * tail);
 }
 
 INSTANTIATE_TEST_SUITE_P(LengthsAndRates, HostLengthTest,
@@ -146,18 +144,21 @@ TEST(RenderBlockTest, CallsAboveTheMaximumOrBeforeAllocationAreRefused) {
     EXPECT_EQ(host.Call(4096), noErr);
 }
 
-// A note at an offset inside the block starts there, on the direct and on the carry path.
-TEST(RenderBlockTest, EventsTakeEffectAtTheirSampleOffsets) {
-    for (const std::vector<uint32_t>& blocks : {std::vector<uint32_t>{512}, std::vector<uint32_t>{100}}) {
-        StandInHost host;
-        const int64_t at = 1000 + 300;
-        ASSERT_EQ(host.Render(4000, blocks, {Midi(at, 0x90, 72, 127)}), noErr);
-        // The channel starts notes on its sub-block grid; on the carry path an event that falls
-        // into frames already rendered ahead waits for the next engine block.
-        const int64_t sub = host.Unit().getInternalBufferSize();
-        const int64_t onset = hosttest::FirstAbove(host.left, 1e-4f);
-        EXPECT_GE(onset / sub, at / sub) << blocks[0];
-        EXPECT_LE(onset / sub, at / sub + (blocks[0] % sub != 0 ? 1 : 0)) << blocks[0];
+// The channel starts notes on its sub-block grid: a note starts with the first sub-block at or
+// after its frame, on the direct and on the carry path, whether or not the host's block boundaries
+// fall inside that sub-block.
+TEST(RenderBlockTest, EventsTakeEffectAtTheFirstSubBlockFromTheirFrame) {
+    const std::vector<std::vector<uint32_t>> blockings = {{512}, {100}, {1}, {64}, {37, 129, 7, 1000, 3}};
+    for (const int64_t at : {1280, 1300, 1281, 1343}) {
+        for (const std::vector<uint32_t>& blocks : blockings) {
+            StandInHost host;
+            ASSERT_EQ(host.Render(4000, blocks, {Midi(at, 0x90, 72, 127)}), noErr);
+            const int64_t sub = host.Unit().getInternalBufferSize();
+            const int64_t start = (at + sub - 1) / sub * sub;
+            const int64_t onset = hosttest::FirstAbove(host.left, 1e-4f);
+            EXPECT_GE(onset, start) << at << " in blocks of " << blocks[0];
+            EXPECT_LT(onset, start + sub) << at << " in blocks of " << blocks[0];
+        }
     }
 }
 

@@ -172,7 +172,8 @@ TEST_P(FilterBatchFormTest, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
     // vectors side by side and the others' in vectors of eight or four; with AVX2, the
     // tanh-table models' eights read their tables with its gathers and their groups of more than
     // eight run in two vectors side by side; with AVX alone they read with loads; in the base,
-    // four lanes. Each must give the bits of the blocks filtered alone.
+    // four lanes; a block left alone (one voice, or the ninth) in the form's routine for one
+    // block. Each must give the bits of the blocks filtered alone in the base.
     const simdforms::CScopedForm inForce(Form());
     for (const auto& c : cases) {
         for (int voices = 1; voices <= CFilterBatch::kVoices; ++voices) {

@@ -1,7 +1,7 @@
 // The plug-ins' editor as a host opens it: the bundle's X11 UI over a lilv instance, in a parent
 // window of the test's own on an X server of the test's own; the skin it picks for the window's
 // size, the host's resize followed, a knob's drag written to the host's port and the host's port
-// event shown.
+// event shown, the editor closed over its menus, dialogs and alerts.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -10,17 +10,23 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lv2/ui/CLV2EditorUI.h"
 #include "support/XvfbServer.h"
 #include "tests/lv2/LilvHost.h"
+#include "tests/lv2/XWindowProbe.h"
 
 // Last: Xlib's macros would rename what the headers above declare.
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -31,13 +37,22 @@ struct SWrite {
     float value = 0.0f;
 };
 
-// A host of the UI: its X server, its window, the instance and what the UI asked of it.
+// A host of the UI: its X server (or another host's), its window, the instance and what the UI
+// asked of it.
 class EditorHost {
 public:
-    EditorHost() : m_Server(m_Folder, 1600, 1200) {
-        if (m_Server.Display().empty()) return;
-        setenv("DISPLAY", m_Server.Display().c_str(), 1);
-        m_pDisplay = XOpenDisplay(m_Server.Display().c_str());
+    explicit EditorHost(const EditorHost* sharing = nullptr) {
+        std::string display;
+        if (sharing != nullptr) {
+            display = sharing->m_Display;
+        } else {
+            m_pServer = std::make_unique<testsupport::XvfbServer>(m_Folder, 1600, 1200);
+            display = m_pServer->Display();
+        }
+        if (display.empty()) return;
+        m_Display = display;
+        setenv("DISPLAY", display.c_str(), 1);
+        m_pDisplay = XOpenDisplay(display.c_str());
     }
     ~EditorHost() {
         Close();
@@ -45,18 +60,27 @@ public:
             if (m_Parent != 0) XDestroyWindow(m_pDisplay, m_Parent);
             XCloseDisplay(m_pDisplay);
         }
-        m_Server.Stop();
+        if (m_pServer) m_pServer->Stop();
     }
 
     bool Ready() const { return m_pDisplay != nullptr; }
 
     // Opens the instrument's editor in a parent window of the size (the device family by its
     // model); false when the UI refuses.
-    bool Open(const char* deviceModel, int width, int height) {
+    bool Open(const char* deviceModel, int width, int height, int top = 0) {
+        return OpenInstance(deviceModel) && OpenUI(width, height, top);
+    }
+    // The instrument's instance alone.
+    bool OpenInstance(const char* deviceModel) {
         setenv("MIROVEL_DEVICE_MODEL", deviceModel, 1);
         m_pInstance = std::make_unique<CInstance>(lv2test::kInstrumentURI, 48000);
-        if (m_pInstance->instance() == nullptr) return false;
-        m_Parent = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, static_cast<unsigned>(width),
+        return m_pInstance->instance() != nullptr;
+    }
+
+    // The editor of the open instance, again, in a new parent window of the size (that far down
+    // the screen).
+    bool OpenUI(int width, int height, int top = 0) {
+        m_Parent = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, top, static_cast<unsigned>(width),
                                        static_cast<unsigned>(height), 0, 0, 0);
         XMapWindow(m_pDisplay, m_Parent);
         XSync(m_pDisplay, False);
@@ -107,14 +131,21 @@ public:
     }
 
     void Close() {
+        CloseUI();
+        m_pInstance.reset();
+    }
+
+    // The host's cleanup of the editor; the instance stays.
+    void CloseUI() {
         if (m_UI != nullptr) m_pDescriptor->cleanup(m_UI);
         m_UI = nullptr;
-        m_pInstance.reset();
         if (m_Parent != 0 && m_pDisplay != nullptr) XDestroyWindow(m_pDisplay, m_Parent);
         m_Parent = 0;
         m_Asked.clear();
         m_Writes.clear();
     }
+
+    CInstance& Instance() { return *m_pInstance; }
 
     // Idle calls until the condition holds (true) or a generous limit passes (false).
     template <typename Condition>
@@ -126,6 +157,18 @@ public:
             if (condition()) return true;
         }
         return false;
+    }
+    // Idle calls, a host's few milliseconds apart, until what opened has come to rest: a dozen
+    // calls in a row draw nothing (false when that does not happen within a generous limit).
+    bool Settle() {
+        long frames = Frames();
+        int still = 0;
+        return IdleUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            still = Frames() == frames ? still + 1 : 0;
+            frames = Frames();
+            return still >= 12;
+        });
     }
     void IdlePasses(int passes) {
         for (int i = 0; i < passes; ++i) {
@@ -140,6 +183,9 @@ public:
         m_pInspect->skinFrame(m_UI, f);
         return {f[0], f[1], f[2], f[3]};
     }
+    std::string FrontPanel() const { return m_pInspect->frontPanel(m_UI); }
+    std::string EditedText() const { return m_pInspect->editedText(m_UI); }
+    std::string PresetName() const { return m_pInspect->presetName(m_UI); }
     long Frames() const { return m_pInspect->frames(m_UI); }
     long PartialFrames() const { return m_pInspect->partialFrames(m_UI); }
     struct SControl {
@@ -163,16 +209,45 @@ public:
         SendButton(ButtonPress, x1, y1);
         IdlePasses(2);
         for (int i = 1; i <= 8; ++i) {
-            XEvent e{};
-            e.xmotion.type = MotionNotify;
-            e.xmotion.window = m_Child;
-            e.xmotion.x = x1 + (x2 - x1) * i / 8;
-            e.xmotion.y = y1 + (y2 - y1) * i / 8;
-            e.xmotion.state = Button1Mask;
-            XSendEvent(m_pDisplay, m_Child, False, ButtonMotionMask, &e);
+            lv2test::SendDrag(m_pDisplay, m_Child, x1 + (x2 - x1) * i / 8, y1 + (y2 - y1) * i / 8);
             IdlePasses(1);
         }
         SendButton(ButtonRelease, x2, y2);
+        IdlePasses(2);
+    }
+
+    // The wheel turned by notches (positive: away from the user) with the pointer at one place,
+    // as X sends it: a press and a release of button 4 (away) or 5 a notch; sideways, 6 or 7.
+    void Wheel(int x, int y, int notches, bool sideways = false) {
+        const unsigned away = sideways ? 6 : Button4, towards = sideways ? 7 : Button5;
+        for (int i = 0; i < std::abs(notches); ++i) {
+            SendButton(ButtonPress, x, y, notches > 0 ? away : towards);
+            SendButton(ButtonRelease, x, y, notches > 0 ? away : towards);
+            IdlePasses(1);
+        }
+        IdlePasses(2);
+    }
+
+    // Keys pressed over the editor's window, as X sends them.
+    void Key(unsigned long keysym, bool shift = false, bool control = false) {
+        lv2test::SendKey(m_pDisplay, m_Child, keysym, shift, control);
+        IdlePasses(2);
+    }
+    void Type(const std::string& text) {
+        lv2test::SendText(m_pDisplay, m_Child, text);
+        IdlePasses(2);
+    }
+
+    // The pixels the editor's window shows in a rectangle.
+    std::vector<unsigned long> Pixels(int x, int y, int width, int height) {
+        return lv2test::WindowPixels(m_pDisplay, m_Child, x, y, width, height);
+    }
+
+    // The left button pressed and released at one place.
+    void Tap(int x, int y) {
+        SendButton(ButtonPress, x, y);
+        IdlePasses(2);
+        SendButton(ButtonRelease, x, y);
         IdlePasses(2);
     }
 
@@ -182,18 +257,13 @@ public:
     std::vector<SWrite> m_Writes;
 
 private:
-    void SendButton(int type, int x, int y) {
-        XEvent e{};
-        e.xbutton.type = type;
-        e.xbutton.window = m_Child;
-        e.xbutton.button = Button1;
-        e.xbutton.x = x;
-        e.xbutton.y = y;
-        XSendEvent(m_pDisplay, m_Child, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    void SendButton(int type, int x, int y, unsigned button = Button1) {
+        lv2test::SendButton(m_pDisplay, m_Child, type == ButtonPress, x, y, button);
     }
 
     testsupport::TempFolder m_Folder;
-    testsupport::XvfbServer m_Server;
+    std::unique_ptr<testsupport::XvfbServer> m_pServer;
+    std::string m_Display;
     Display* m_pDisplay = nullptr;
     Window m_Parent = 0;
     Window m_Child = 0;
@@ -280,6 +350,286 @@ TEST(LV2EditorUITest, AKnobDraggedWritesTheHostsPortAndTheHostsPortEventShowsWit
         << " frame " << host.ControlAt(915, 30).imageFrame;
     EXPECT_NE(dragged.imageFrame, before.imageFrame);
     EXPECT_TRUE(host.m_Writes.empty());
+}
+
+TEST(LV2EditorUITest, ClosedWithAMenuADialogOrAnAlertOpenTheUnitPlaysOnAndOpensAgainBare) {
+    struct STap {
+        int x, y;
+        const char* panel;  // what it opens
+    };
+    struct SCase {
+        const char* panel;
+        std::vector<STap> taps;
+    };
+    // In the blue iPad skin: the save button's menu, its "Save Preset As" (a dialog) and the
+    // dialog's "New Bank" (an alert that asks for the name).
+    const STap menu = {741, 51, "menu"};
+    const STap dialog = {760, 116, "dialog"};
+    const std::vector<SCase> cases = {
+        {"menu", {menu}},
+        {"dialog", {menu, dialog}},
+        {"alert", {menu, dialog, {685, 72, "alert"}}},
+    };
+    EditorHost host;
+    REQUIRE_X(host);
+    ASSERT_TRUE(host.Open("iPad", 1024, 335));
+    int64_t played = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.panel);
+        ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU"; }));
+        for (const STap& tap : c.taps) {
+            host.Tap(tap.x, tap.y);
+            ASSERT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == tap.panel; })) << host.FrontPanel();
+            ASSERT_TRUE(host.Settle());
+        }
+        host.CloseUI();
+
+        // No editor: a note still sounds.
+        CInstance& instance = host.Instance();
+        instance.Render(12000, {256},
+                        {lv2test::Note(played, 0x90, 57, 110), lv2test::Note(played + 9000, 0x80, 57, 0)});
+        EXPECT_GT(lv2test::RmsDecibels(instance.Left().data() + played + 2000, 6000), -40.0);
+        played = instance.Frames();
+
+        // The next editor of the unit starts with nothing over its skin.
+        ASSERT_TRUE(host.OpenUI(1024, 335));
+        ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
+        EXPECT_EQ(host.FrontPanel(), "");
+    }
+}
+
+TEST(LV2EditorUITest, TheWheelTurnsAKnobAsAVerticalDragDoesAndScrollsTheBrowsersList) {
+    EditorHost host;
+    REQUIRE_X(host);
+    ASSERT_TRUE(host.Open("iPad", 1024, 335));
+    ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
+
+    // The volume knob: three notches away from the user move it as a drag of three notches' points
+    // up does, and the host's port follows.
+    const EditorHost::SControl before = host.ControlAt(915, 30);
+    ASSERT_TRUE(before.found);
+    host.Wheel(915, 30, 3);
+    const EditorHost::SControl turned = host.ControlAt(915, 30);
+    EXPECT_GT(turned.value, before.value);
+    ASSERT_FALSE(host.m_Writes.empty());
+    EXPECT_NEAR(host.m_Writes.back().value, turned.value, 1e-6);
+    const uint32_t port = host.m_Writes.back().port;
+    host.PortEvent(port, static_cast<float>(before.value));
+    ASSERT_TRUE(host.IdleUntil([&] { return std::fabs(host.ControlAt(915, 30).value - before.value) < 1e-6; }));
+    host.Drag(915, 30, 915, 30 - 3 * 4);
+    EXPECT_NEAR(host.ControlAt(915, 30).value, turned.value, 1e-6);
+
+    // The browser's preset list: towards the user it shows later rows, away from the user the
+    // first rows again, and at its top it stays; sideways it does not move.
+    host.Tap(674, 51);
+    ASSERT_TRUE(host.Settle());
+    const auto list = [&] { return host.Pixels(775, 120, 210, 205); };
+    const std::vector<unsigned long> top = list();
+    ASSERT_FALSE(top.empty());
+    host.Wheel(880, 250, -3);
+    EXPECT_GT(lv2test::DifferingPixels(list(), top), top.size() / 20) << "the list did not scroll";
+    host.Wheel(880, 250, 3);
+    EXPECT_EQ(lv2test::DifferingPixels(list(), top), 0u);
+    host.Wheel(880, 250, 2);
+    EXPECT_EQ(lv2test::DifferingPixels(list(), top), 0u);
+    host.Wheel(880, 250, -2, true);
+    EXPECT_EQ(lv2test::DifferingPixels(list(), top), 0u);
+}
+
+TEST(LV2EditorUITest, TwoInstancesEditorsSideBySideDrawTakeTheirOwnInputAndOneOutlivesTheOther) {
+    EditorHost first;
+    REQUIRE_X(first);
+    EditorHost second(&first);
+    ASSERT_TRUE(second.Ready());
+    ASSERT_TRUE(first.Open("iPad", 1024, 335));
+    // Each at its own size shows its own skin.
+    ASSERT_TRUE(second.Open("iPad", 1024, 670, 400));
+    // The host idles both editors; each one's idle runs the process's queue and clock for both.
+    const auto both = [&](auto condition) {
+        return first.IdleUntil([&] {
+            second.IdlePasses(1);
+            return condition();
+        });
+    };
+    ASSERT_TRUE(both([&] {
+        return first.SkinName() == "MrvIPadBlueAU" && second.SkinName() == "MrvIPadBlueAU2" && first.Frames() > 0 &&
+               second.Frames() > 0;
+    }));
+    EXPECT_GE(lv2test::DistinctColours(first.Pixels(0, 0, 1024, 335)), 300u);
+    EXPECT_GE(lv2test::DistinctColours(second.Pixels(0, 0, 1024, 670)), 300u);
+
+    // Each editor's volume knob (at one place in both skins) moves its own unit and writes its own
+    // host's port, not the other's.
+    const double firstBefore = first.ControlAt(915, 30).value, secondBefore = second.ControlAt(915, 30).value;
+    first.Drag(915, 30, 915, 10);
+    second.IdlePasses(2);
+    EXPECT_GT(first.ControlAt(915, 30).value, firstBefore);
+    EXPECT_FALSE(first.m_Writes.empty());
+    EXPECT_EQ(second.ControlAt(915, 30).value, secondBefore);
+    EXPECT_TRUE(second.m_Writes.empty());
+    const double firstTurned = first.ControlAt(915, 30).value;
+    second.Wheel(915, 30, -3);
+    first.IdlePasses(2);
+    EXPECT_LT(second.ControlAt(915, 30).value, secondBefore);
+    EXPECT_FALSE(second.m_Writes.empty());
+    EXPECT_EQ(first.ControlAt(915, 30).value, firstTurned);
+
+    // The second's browser: what is typed into its search field goes there, not what the first's
+    // window takes.
+    const std::vector<unsigned long> page = second.Pixels(0, 80, 1024, 255);
+    second.Tap(674, 51);
+    ASSERT_TRUE(both([&] { return lv2test::DifferingPixels(second.Pixels(0, 80, 1024, 255), page) > page.size() / 4; }))
+        << "the second editor shows no browser";
+    second.Tap(870, 94);
+    second.Type("Ac");
+    first.Type("zz");
+    EXPECT_EQ(second.EditedText(), "Ac");
+    EXPECT_EQ(first.EditedText(), "");
+
+    // The first closed, the second draws on and takes keys and clicks.
+    first.Close();
+    second.Type("id");
+    EXPECT_EQ(second.EditedText(), "Acid");
+    const long frames = second.Frames();
+    second.Tap(674, 22);
+    EXPECT_TRUE(second.IdleUntil([&] { return lv2test::DifferingPixels(second.Pixels(0, 80, 1024, 255), page) == 0; }))
+        << "the second editor does not show its synth's page again";
+    EXPECT_GT(second.Frames(), frames);
+}
+
+TEST(LV2EditorUITest, KeysTypedIntoTheSaveDialogsNameFieldNameThePresetSaved) {
+    EditorHost host;
+    REQUIRE_X(host);
+    ASSERT_TRUE(host.Open("iPad", 1024, 335));
+    ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
+    // Keys with no text being edited type nothing.
+    host.Type("Lost");
+    EXPECT_EQ(host.EditedText(), "");
+    // The save button's menu, its "Save Preset As", the dialog's name field.
+    host.Tap(741, 51);
+    ASSERT_TRUE(host.Settle());
+    host.Tap(760, 116);
+    ASSERT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "dialog"; }));
+    ASSERT_TRUE(host.Settle());
+    host.Tap(510, 262);
+    ASSERT_EQ(host.EditedText(), "ARP Multisaw 2");
+
+    struct SStep {
+        const char* what;
+        std::function<void()> keys;
+        const char* text;
+    };
+    const std::vector<SStep> steps = {
+        {"backspace", [&] { host.Key(XK_BackSpace); }, "ARP Multisaw "},
+        {"a capital and a letter", [&] { host.Type("Gl"); }, "ARP Multisaw Gl"},
+        {"a letter beyond ASCII", [&] { host.Key(XK_udiaeresis); }, "ARP Multisaw Gl\xc3\xbc"},
+        {"letters and a space", [&] { host.Type("hend X"); }, "ARP Multisaw Gl\xc3\xbchend X"},
+        {"backspace twice", [&] { host.Key(XK_BackSpace), host.Key(XK_BackSpace); }, "ARP Multisaw Gl\xc3\xbchend"},
+        {"a key held with Control types nothing", [&] { host.Key(XK_a, false, true); }, "ARP Multisaw Gl\xc3\xbchend"},
+    };
+    for (const SStep& step : steps) {
+        step.keys();
+        EXPECT_EQ(host.EditedText(), step.text) << step.what;
+    }
+    // Return ends the editing; the dialog's save button saves the preset under the name typed.
+    host.Key(XK_Return);
+    EXPECT_EQ(host.EditedText(), "");
+    host.Tap(685, 265);
+    EXPECT_TRUE(host.IdleUntil([&] { return host.PresetName() == "ARP Multisaw Gl\xc3\xbchend"; }))
+        << host.PresetName();
+    EXPECT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == ""; })) << host.FrontPanel();
+}
+
+TEST(LV2EditorUITest, AnAlertShowsOverTheEditorAndIsAnsweredThereWithWhatIsTypedIntoIt) {
+    EditorHost host;
+    REQUIRE_X(host);
+    ASSERT_TRUE(host.Open("iPad", 1024, 335));
+    ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
+    // The save dialog, then its "New Bank": an alert that asks for the name, in the window's middle.
+    host.Tap(741, 51);
+    ASSERT_TRUE(host.Settle());
+    host.Tap(760, 116);
+    ASSERT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "dialog"; }));
+    ASSERT_TRUE(host.Settle());
+    const auto middle = [&] { return host.Pixels(352, 100, 320, 136); };
+    const auto bankField = [&] { return host.Pixels(390, 63, 240, 18); };
+    const std::vector<unsigned long> dialog = middle(), noBank = bankField();
+
+    // Cancel: nothing made. OK: the bank typed into the alert's field is made and chosen.
+    for (const bool made : {false, true}) {
+        SCOPED_TRACE(made ? "OK" : "Cancel");
+        host.Tap(685, 72);
+        ASSERT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "alert"; }));
+        ASSERT_TRUE(host.Settle());
+        EXPECT_GT(lv2test::DifferingPixels(middle(), dialog), dialog.size() / 4) << "the alert is not drawn";
+        host.Tap(512, 180);
+        host.Type("Pads");
+        EXPECT_EQ(host.EditedText(), "Pads");
+        host.Tap(made ? 592 : 432, 218);
+        EXPECT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "dialog"; })) << host.FrontPanel();
+        ASSERT_TRUE(host.Settle());
+        EXPECT_EQ(lv2test::DifferingPixels(middle(), dialog), 0u) << "the alert's panel stays";
+        if (made)
+            EXPECT_GT(lv2test::DifferingPixels(bankField(), noBank), 20u) << "no bank chosen";
+        else
+            EXPECT_EQ(lv2test::DifferingPixels(bankField(), noBank), 0u);
+    }
+}
+
+// Figures, not checks (run on its own: --gtest_also_run_disabled_tests): for windows of five sizes,
+// the skin shown, the time the host's instantiate call of the editor takes and the idle calls and
+// time from its start to the first frame on the window; then the process's CPU while a host idles the editor
+// 60 times a second with nothing changing on it.
+TEST(DISABLED_LV2EditorUIFigures, Run) {
+    using Clock = std::chrono::steady_clock;
+    const auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    const auto processSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    struct SSize {
+        const char* device;
+        int width, height;
+    };
+    const std::vector<SSize> sizes = {
+        {"iPad", 1024, 335}, {"iPad", 1024, 670}, {"iPad", 1366, 800}, {"iPhone", 667, 315}, {"iPhone", 896, 414}};
+    EditorHost host;
+    REQUIRE_X(host);
+    bool first = true;
+    for (const SSize& size : sizes) {
+        // The instance first, then its editor (the process's first loads the editor's fonts).
+        const Clock::time_point made = Clock::now();
+        ASSERT_TRUE(host.OpenInstance(size.device));
+        if (first)
+            std::printf("the process's first instance (the engine started): %.1f ms\n",
+                        milliseconds(Clock::now() - made));
+        first = false;
+        const Clock::time_point start = Clock::now();
+        ASSERT_TRUE(host.OpenUI(size.width, size.height));
+        const double instantiated = milliseconds(Clock::now() - start);
+        int calls = 0;
+        ASSERT_TRUE(host.IdleUntil([&] {
+            ++calls;
+            return host.Frames() > 0;
+        }));
+        std::printf("%s %dx%d: skin %s, instantiate %.1f ms, first frame after %d idle calls, %.1f ms\n", size.device,
+                    size.width, size.height, host.SkinName().c_str(), instantiated, calls,
+                    milliseconds(Clock::now() - start));
+        host.Close();
+    }
+    ASSERT_TRUE(host.Open("iPad", 1024, 335));
+    ASSERT_TRUE(host.Settle());
+    const long frames = host.Frames();
+    const Clock::time_point start = Clock::now();
+    const double cpu = processSeconds();
+    for (int i = 0; i < 600; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(16667) * (i + 1));
+        host.IdlePasses(1);
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("idle at 60 calls a second: %.2f %% of a core, %ld frames drawn in %.1f s\n",
+                100.0 * (processSeconds() - cpu) / wall, host.Frames() - frames, wall);
 }
 
 }  // namespace

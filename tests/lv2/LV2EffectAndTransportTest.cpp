@@ -16,18 +16,25 @@ using lv2test::CInstance;
 using lv2test::Note;
 using lv2test::SMidiEvent;
 
-// The first frame where the plug-in's stereo output and the offline host's interleaved file
-// differ; -1 when they agree over the file's length.
-int64_t FirstDifference(const CInstance& instance, const std::vector<float>& offline) {
-    for (size_t i = 0; i < offline.size() / 2 && i < instance.Left().size(); ++i)
-        if (std::memcmp(&offline[2 * i], &instance.Left()[i], sizeof(float)) != 0 ||
-            std::memcmp(&offline[2 * i + 1], &instance.Right()[i], sizeof(float)) != 0)
+// The first frame where the plug-in's stereo output, from the given frame on, and the offline
+// host's interleaved file differ; -1 when they agree over the file's length.
+int64_t FirstDifference(const CInstance& instance, const std::vector<float>& offline, size_t from = 0) {
+    for (size_t i = 0; i < offline.size() / 2 && from + i < instance.Left().size(); ++i)
+        if (std::memcmp(&offline[2 * i], &instance.Left()[from + i], sizeof(float)) != 0 ||
+            std::memcmp(&offline[2 * i + 1], &instance.Right()[from + i], sizeof(float)) != 0)
             return static_cast<int64_t>(i);
     return -1;
 }
 
+const std::vector<std::vector<uint32_t>>& HostBlockings() {
+    static const std::vector<std::vector<uint32_t>> blockings = {{256}, {1}, {64}, {1024}, {37, 129, 7, 1000, 3}};
+    return blockings;
+}
+
 // A chord held over a two-part input (a 220 Hz tone, then a noise burst) through the effect as a
-// host exports it: the offline host's bits for the same input file.
+// host exports it, in host blocks of every kind: after the latency the plug-in reports, the
+// offline host's bits for the same input file. The first oscillator playing the input, the input
+// sounds, and each kind of blocks gives the bits of the first.
 TEST(LV2EffectTest, TheEffectOverAWaveFileRendersTheOfflineHostsBits) {
     testsupport::TempFolder folder;
     const int frames = 44100;
@@ -45,21 +52,43 @@ TEST(LV2EffectTest, TheEffectOverAWaveFileRendersTheOfflineHostsBits) {
                                            Note(30000, 0x80, 55, 0)};
     ASSERT_TRUE(testsupport::WriteTextFile(folder.File("chord.mid"), lv2test::StandardMidiFile(notes, 120.0, 44100.0)));
 
-    CInstance instance(lv2test::kEffectURI, 44100.0);
-    ASSERT_NE(instance.instance(), nullptr);
-    instance.InputLeft() = left;
-    instance.InputRight() = right;
-    instance.Control("freewheel") = 1.0f;
-    instance.Render(frames, {256}, notes, {lv2test::SPositionEvent{}});
-
     ASSERT_EQ(testsupport::RunQuietly({testpaths::RenderExecutable(), "--effect", "--input", folder.File("input.wav"),
                                        "--midi", folder.File("chord.mid"), "--block", "256", "--bits", "32", "--tail",
                                        "0", "-o", folder.File("offline.wav")}),
               0);
     const std::vector<float> offline = lv2test::ReadFloatWave(folder.File("offline.wav"));
     ASSERT_EQ(offline.size(), 2u * frames);
-    EXPECT_EQ(FirstDifference(instance, offline), -1);
-    EXPECT_GT(lv2test::RmsDecibels(instance.Left().data(), frames), -60.0);
+
+    std::vector<float> heardFirst;
+    for (const std::vector<uint32_t>& blocks : HostBlockings()) {
+        SCOPED_TRACE("blocks of " + std::to_string(blocks[0]));
+        for (const bool hearsInput : {false, true}) {
+            CInstance instance(lv2test::kEffectURI, 44100.0);
+            ASSERT_NE(instance.instance(), nullptr);
+            instance.InputLeft() = left;
+            instance.InputRight() = right;
+            instance.Control("freewheel") = 1.0f;
+            if (hearsInput) instance.Control("o1t1") = 9.0f;  // "Audio In Left"
+            instance.Render(frames + 1024, blocks, notes, {lv2test::SPositionEvent{}});
+            const float latency = instance.Control("latency");
+            // Less than one engine sub-block, the same for every kind of blocks.
+            EXPECT_GT(latency, 0.0f);
+            EXPECT_LT(latency, 256.0f);
+            if (!hearsInput) {
+                EXPECT_EQ(FirstDifference(instance, offline, static_cast<size_t>(latency)), -1);
+                EXPECT_GT(lv2test::RmsDecibels(instance.Left().data(), frames), -60.0);
+                continue;
+            }
+            // The tone at 220 Hz comes through while the chord is held.
+            const float* held = instance.Left().data() + 4410;
+            EXPECT_NEAR(lv2test::MeasurePitch(held, 8192, 220.0, 44100.0), 220.0, 220.0 * (1.0 / 1731.0));
+            EXPECT_GT(lv2test::RmsDecibels(held, 8192), -30.0);
+            if (heardFirst.empty())
+                heardFirst = instance.Left();
+            else
+                EXPECT_TRUE(instance.Left() == heardFirst);
+        }
+    }
 }
 
 // The arpeggiating default sound follows the host's tempo: at 150 beats a minute its render is

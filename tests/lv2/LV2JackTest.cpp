@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "tests/lv2/LilvHost.h"
+#include "tests/lv2/XWindowProbe.h"
 #include "tests/support/DummyJackServer.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TestPaths.h"
@@ -65,10 +67,10 @@ struct SKeyboard {
     }
 };
 
-// A jalv (the console's or a toolkit's) with its commands' input held open by the test (it ends when
-// that input ends).
-pid_t StartJalv(const std::vector<std::string>& environment, int& input, const std::string& program = "jalv",
-                const std::string& client = "mirovel-lv2-test") {
+// A jalv (the console's or a toolkit's: args[0]) with its commands' input held open by the test (the
+// console's ends when that input ends).
+pid_t StartJalv(const std::vector<std::string>& environment, int& input, const std::vector<std::string>& args) {
+    const std::string& program = args.front();
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return -1;
     posix_spawn_file_actions_t actions;
@@ -77,7 +79,6 @@ pid_t StartJalv(const std::vector<std::string>& environment, int& input, const s
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::vector<std::string> args = {program, "-n", client, "-x", lv2test::kInstrumentURI};
     std::vector<char*> argv, envp;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -91,16 +92,32 @@ pid_t StartJalv(const std::vector<std::string>& environment, int& input, const s
     return pid;
 }
 
+pid_t StartJalv(const std::vector<std::string>& environment, int& input, const std::string& program = "jalv",
+                const std::string& client = "mirovel-lv2-test") {
+    return StartJalv(environment, input, {program, "-n", client, "-x", lv2test::kInstrumentURI});
+}
+
+// jalv's environment: the build's bundle, the unit's folders in the test's folder and, for a
+// toolkit's jalv, the test's X server and the iPad's skins.
+std::vector<std::string> JalvEnvironment(const testsupport::TempFolder& folder, const std::string& display = "") {
+    std::vector<std::string> entries = {
+        "LV2_PATH=" + testpaths::BuildDir() + "/lv2",       "MIROVEL_LIBRARY_DIR=" + folder.File("Library"),
+        "MIROVEL_APP_GROUP_DIR=" + folder.File("AppGroup"), "MIROVEL_DOCUMENTS_DIR=" + folder.File("Documents"),
+        "MIROVEL_CACHES_DIR=" + folder.File("Caches"),      "MIROVEL_TMP_DIR=" + folder.File("tmp")};
+    if (!display.empty()) {
+        entries.push_back("DISPLAY=" + display);
+        entries.push_back("MIROVEL_DEVICE_MODEL=iPad");
+    }
+    return testsupport::EnvironmentWith(entries);
+}
+
 TEST(LV2JackTest, JalvPlaysTheNoteAJackMidiClientSends) {
     // jalv is no sanitized program: it cannot load the module of a sanitizer's build.
     if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "the module needs the sanitizer's runtime, which jalv lacks";
     testsupport::DummyJackServer server("mirovel-lv2-jalv", 48000, 256);
     if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
     testsupport::TempFolder folder;
-    const std::vector<std::string> environment = testsupport::EnvironmentWith(
-        {"LV2_PATH=" + testpaths::BuildDir() + "/lv2", "MIROVEL_LIBRARY_DIR=" + folder.File("Library"),
-         "MIROVEL_APP_GROUP_DIR=" + folder.File("AppGroup"), "MIROVEL_DOCUMENTS_DIR=" + folder.File("Documents"),
-         "MIROVEL_CACHES_DIR=" + folder.File("Caches"), "MIROVEL_TMP_DIR=" + folder.File("tmp")});
+    const std::vector<std::string> environment = JalvEnvironment(folder);
 
     SKeyboard keyboard;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -181,11 +198,7 @@ TEST(LV2JackTest, JalvGtkShowsTheEditorsArtInItsWindow) {
     ASSERT_FALSE(x.Display().empty()) << "the test's X server did not start";
     testsupport::DummyJackServer server("mirovel-lv2-jalv-ui", 48000, 256);
     if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
-    const std::vector<std::string> environment = testsupport::EnvironmentWith(
-        {"LV2_PATH=" + testpaths::BuildDir() + "/lv2", "MIROVEL_LIBRARY_DIR=" + folder.File("Library"),
-         "MIROVEL_APP_GROUP_DIR=" + folder.File("AppGroup"), "MIROVEL_DOCUMENTS_DIR=" + folder.File("Documents"),
-         "MIROVEL_CACHES_DIR=" + folder.File("Caches"), "MIROVEL_TMP_DIR=" + folder.File("tmp"),
-         "DISPLAY=" + x.Display(), "MIROVEL_DEVICE_MODEL=iPad"});
+    const std::vector<std::string> environment = JalvEnvironment(folder, x.Display());
     int input = -1;
     const pid_t jalv = StartJalv(environment, input, "jalv.gtk3", "mirovel-lv2-ui-test");
     ASSERT_GT(jalv, 0);
@@ -203,6 +216,169 @@ TEST(LV2JackTest, JalvGtkShowsTheEditorsArtInItsWindow) {
     int status = 0;
     waitpid(jalv, &status, 0);
     EXPECT_GE(colours, 300u) << "the screen shows no editor";
+}
+
+// The processes whose parent is pid.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (name) state ppid: the name may hold spaces and brackets, so the fields start after
+        // its last bracket.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid)
+            children.push_back(static_cast<pid_t>(std::atoi(entry.path().filename().c_str())));
+    }
+    return children;
+}
+
+// The exit status of a process within the limit, or -1 (it is killed then).
+int ExitStatusWithin(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksTheWheelAndTypingAndClosesWithItsMenuOpen) {
+    if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "the module needs the sanitizer's runtime, which jalv lacks";
+    if (std::system("command -v jalv.gtk3 xdotool >/dev/null 2>&1") != 0 || !testsupport::XvfbServer::Installed())
+        GTEST_SKIP() << "jalv.gtk3, xdotool or Xvfb is not installed";
+    testsupport::TempFolder folder;
+    testsupport::XvfbServer x(folder, 1280, 1024);
+    ASSERT_FALSE(x.Display().empty()) << "the test's X server did not start";
+    testsupport::DummyJackServer server("mirovel-lv2-jalv-journey", 48000, 256);
+    if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
+    const std::vector<std::string> environment = JalvEnvironment(folder, x.Display());
+    // The master volume at its lowest, set on jalv's command line.
+    int input = -1;
+    const pid_t jalv = StartJalv(
+        environment, input, {"jalv.gtk3", "-n", "mirovel-lv2-journey", "-x", "-c", "mvlm=0", lv2test::kInstrumentURI});
+    ASSERT_GT(jalv, 0);
+    Display* display = lv2test::OpenDisplay(x.Display());
+    ASSERT_NE(display, nullptr);
+
+    // Polls what the window shows until the condition holds (false past a generous limit).
+    unsigned long editor = 0;
+    const auto until = [&](auto condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    // What the editor's window shows; a read that fails while jalv changes its windows is tried
+    // again.
+    const auto pixels = [&](int left, int top, int width, int height) {
+        std::vector<unsigned long> read;
+        for (int i = 0; i < 500 && read.empty(); ++i) {
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            read = lv2test::WindowPixels(display, editor, left, top, width, height);
+        }
+        return read;
+    };
+    // The blue iPad skin at its design size: the volume knob, the page below the top bar, the room
+    // the save button's menu takes.
+    const auto knob = [&] { return pixels(873, 0, 84, 74); };
+    const auto page = [&] { return pixels(0, 80, 1024, 255); };
+    const auto menuRoom = [&] { return pixels(712, 72, 190, 80); };
+    const auto tap = [&](int left, int top) {
+        lv2test::SendButton(display, editor, true, left, top);
+        lv2test::SendButton(display, editor, false, left, top);
+    };
+    const auto wheel = [&](int left, int top, int notches) {
+        for (int i = 0; i < std::abs(notches); ++i) {
+            lv2test::SendButton(display, editor, true, left, top, notches > 0 ? 4 : 5);
+            lv2test::SendButton(display, editor, false, left, top, notches > 0 ? 4 : 5);
+        }
+    };
+
+    // The editor's window inside jalv's, its art drawn and come to rest.
+    ASSERT_TRUE(until([&] {
+        editor = lv2test::FindWindowOfSize(display, 1024, 335);
+        return editor != 0 && lv2test::DistinctColours(lv2test::WindowPixels(display, editor, 0, 0, 1024, 335)) >= 300;
+    })) << "no editor in jalv's window";
+    // What opens or moves has come to rest once the page shows the same a tenth of a second apart.
+    const auto settled = [&] {
+        std::vector<unsigned long> before = page();
+        return until([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::vector<unsigned long> now = page();
+            const bool still = lv2test::DifferingPixels(now, before) == 0;
+            before = now;
+            return still;
+        });
+    };
+    ASSERT_TRUE(settled());
+    const std::vector<unsigned long> rest = page();
+
+    // jalv's value shows: the knob turned up three notches moves, and six back down it stands where
+    // it stood, which only its lowest value does.
+    const std::vector<unsigned long> lowest = knob();
+    wheel(915, 30, 3);
+    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(knob(), lowest) > 100; })) << "the wheel moved nothing";
+    wheel(915, 30, -6);
+    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(knob(), lowest) == 0; })) << "not at its lowest";
+
+    // A click on the browser's button shows its page, one on the synth's button the page before.
+    tap(674, 51);
+    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) > rest.size() / 4; })) << "no browser";
+    tap(674, 22);
+    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) == 0; })) << "not the synth's page";
+
+    // The save dialog's name field clicked and typed into by the X server's own pointer and
+    // keyboard, as a person's reach the editor through jalv's window: the name changes. The
+    // dialog's cancel closes it.
+    const auto nameField = [&] { return pixels(390, 254, 240, 16); };
+    tap(741, 51);
+    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) > 0; })) << "no menu";
+    ASSERT_TRUE(settled());
+    tap(760, 116);
+    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) > rest.size() / 4; })) << "no dialog";
+    ASSERT_TRUE(settled());
+    int fieldX = 0, fieldY = 0;
+    ASSERT_TRUE(lv2test::ScreenPoint(display, editor, 600, 262, fieldX, fieldY));
+    const auto person = [&](const std::string& what) {
+        return std::system(("DISPLAY=" + x.Display() + " xdotool " + what).c_str());
+    };
+    ASSERT_EQ(person("mousemove " + std::to_string(fieldX) + " " + std::to_string(fieldY) + " click 1"), 0);
+    ASSERT_TRUE(settled());
+    const std::vector<unsigned long> name = nameField();
+    ASSERT_EQ(person("type --delay 20 Zw"), 0);
+    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(nameField(), name) > 20; })) << "the typing shows not";
+    tap(685, 294);
+    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) == 0; })) << "the dialog stays";
+
+    // jalv closed while the save button's menu is open ends at once with 0, and nothing it ran,
+    // nor its JACK client, outlives it.
+    const std::vector<unsigned long> noMenu = menuRoom();
+    tap(741, 51);
+    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(menuRoom(), noMenu) > noMenu.size() / 4; })) << "no menu";
+    jack_client_t* watcher = jack_client_open("mirovel-lv2-journey-watch", JackNoStartServer, nullptr);
+    ASSERT_NE(watcher, nullptr);
+    EXPECT_NE(jack_port_by_name(watcher, "mirovel-lv2-journey:out_left"), nullptr);
+    const std::vector<pid_t> children = ChildrenOf(jalv);
+    close(input);
+    kill(jalv, SIGTERM);
+    EXPECT_EQ(ExitStatusWithin(jalv, std::chrono::seconds(30)), 0);
+    for (const pid_t child : children) EXPECT_NE(kill(child, 0), 0) << "process " << child << " outlives jalv";
+    EXPECT_EQ(jack_port_by_name(watcher, "mirovel-lv2-journey:out_left"), nullptr);
+    jack_client_close(watcher);
+    lv2test::CloseDisplay(display);
 }
 
 }  // namespace

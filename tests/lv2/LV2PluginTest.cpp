@@ -73,38 +73,48 @@ TEST(LV2InstrumentTest, RefusesARateItDoesNotRenderAtAndSaysWhy) {
 
 class LV2InstrumentRateTest : public ::testing::TestWithParam<double> {};
 
-// A4 held on the engine's sub-block grid (the unit starts a note at the sub-block its event falls
-// in), in blocks of every kind: whole sub-blocks, one frame, and odd lengths that take the unit's
-// carry path.
+// A4 held, in blocks of every kind: whole sub-blocks, one frame, and odd lengths that take the
+// unit's carry path. The unit starts a note with the first engine sub-block (16 to 128 frames, as
+// the settings say) at or after its frame: a note on that grid sounds at its frame, one off it up
+// to a sub-block later, and each at the same frame in every kind of blocks.
 TEST_P(LV2InstrumentRateTest, PlaysInTuneOnTimeAndAtOneLevelInEveryHostBlock) {
     const double rate = GetParam();
     const std::vector<std::vector<uint32_t>> blockings = {{256}, {1}, {64}, {1024}, {37, 129, 7, 1000, 3}};
-    const int64_t on = 1024;
     const int64_t length = static_cast<int64_t>(rate) * 3;
-    int64_t referenceOnset = -1;
-    double referenceLevel = 0.0;
-    for (const std::vector<uint32_t>& blocks : blockings) {
-        SCOPED_TRACE("blocks of " + std::to_string(blocks[0]) + " at " + std::to_string(rate));
-        CInstance instance(kInstrument, rate);
-        ASSERT_NE(instance.instance(), nullptr);
-        ASSERT_TRUE(LoadPreset(instance, kInstrument, "Upright Thump"));
-        instance.Render(on + length, blocks, {Note(on, 0x90, 69, 100), Note(on + length / 2, 0x80, 69, 0)});
-        const int64_t onset = lv2test::FirstFrameAbove(instance.Left(), 0, 1e-6f);
-        const float* steady = instance.Left().data() + on + length / 12;
-        const double pitch = lv2test::MeasurePitch(steady, static_cast<size_t>(length / 3), 440.0, rate);
-        const double level = lv2test::RmsDecibels(steady, static_cast<size_t>(length / 3));
-        EXPECT_NEAR(1200.0 * std::log2(pitch / 440.0), 0.0, 1.0);
-        // Nothing before the note; it sounds within the attack's first frames.
-        EXPECT_GE(onset, on);
-        EXPECT_LT(onset, on + 16);
-        EXPECT_GT(level, -40.0);
-        EXPECT_LT(level, -10.0);
-        if (referenceOnset < 0) {
-            referenceOnset = onset;
-            referenceLevel = level;
+    // The frames the attack takes to pass the threshold, from the note on the grid.
+    int64_t attack = -1;
+    for (const int64_t on : {1024, 1037}) {
+        int64_t referenceOnset = -1;
+        double referenceLevel = 0.0;
+        for (const std::vector<uint32_t>& blocks : blockings) {
+            SCOPED_TRACE("note at " + std::to_string(on) + " in blocks of " + std::to_string(blocks[0]) + " at " +
+                         std::to_string(rate));
+            CInstance instance(kInstrument, rate);
+            ASSERT_NE(instance.instance(), nullptr);
+            ASSERT_TRUE(LoadPreset(instance, kInstrument, "Upright Thump"));
+            instance.Render(on + length, blocks, {Note(on, 0x90, 69, 100), Note(on + length / 2, 0x80, 69, 0)});
+            const int64_t onset = lv2test::FirstFrameAbove(instance.Left(), 0, 1e-6f);
+            const float* steady = instance.Left().data() + on + length / 12;
+            const double pitch = lv2test::MeasurePitch(steady, static_cast<size_t>(length / 3), 440.0, rate);
+            const double level = lv2test::RmsDecibels(steady, static_cast<size_t>(length / 3));
+            EXPECT_NEAR(1200.0 * std::log2(pitch / 440.0), 0.0, 1.0);
+            // Nothing before the note; it sounds within the attack's first frames from its sub-block.
+            if (attack < 0) attack = onset - on;
+            EXPECT_GE(attack, 0);
+            EXPECT_LT(attack, 16);
+            const int64_t start = onset - attack;
+            EXPECT_EQ(start % 16, 0);
+            EXPECT_GE(start, on);
+            EXPECT_LT(start, on + 128);
+            EXPECT_GT(level, -40.0);
+            EXPECT_LT(level, -10.0);
+            if (referenceOnset < 0) {
+                referenceOnset = onset;
+                referenceLevel = level;
+            }
+            EXPECT_EQ(onset, referenceOnset);
+            EXPECT_NEAR(level, referenceLevel, 0.1);
         }
-        EXPECT_NEAR(static_cast<double>(onset), static_cast<double>(referenceOnset), 1.0);
-        EXPECT_NEAR(level, referenceLevel, 0.1);
     }
 }
 

@@ -148,33 +148,44 @@ TEST(LV2StateTest, AControlSetRightAfterAPresetIsTheHostsOwn) {
 }
 
 // A change of the master level mid-block: the host splits its cycle there; what comes before is
-// the unchanged render's to the bit, and the change sounds from its frame.
+// the unchanged render's to the bit, and the change sounds from its frame when that is on the
+// engine's sub-block grid, else from the next sub-block (the instrument rendered the frames up to
+// there ahead).
 TEST(LV2AutomationTest, AParameterChangeTakesEffectAtItsFrame) {
-    const int64_t at = 8192 + 128;
-    std::vector<float> plain, automated;
-    for (const bool change : {false, true}) {
-        // Each the first instance of a fresh engine, so that both start alike.
+    std::vector<float> plain;
+    for (const int64_t at : {int64_t{-1}, int64_t{8192 + 128}, int64_t{8192 + 100}}) {
+        SCOPED_TRACE("a change at " + std::to_string(at));
+        // Each the first instance of a fresh engine, so that all start alike.
         CInstance instance(kInstrumentURI, 44100.0);
         ASSERT_NE(instance.instance(), nullptr);
         ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
         std::vector<CInstance::SControlChange> changes;
-        if (change) changes.push_back({at, "mvlm", 0.2f});
+        if (at >= 0) changes.push_back({at, "mvlm", 0.2f});
         instance.Render(16384, {256}, {Note(0, 0x90, 57, 100)}, {}, changes);
-        (change ? automated : plain) = instance.Left();
+        if (at < 0) {
+            plain = instance.Left();
+            continue;
+        }
+        const std::vector<float>& automated = instance.Left();
+        ASSERT_EQ(plain.size(), automated.size());
+        int64_t firstDifference = -1;
+        for (size_t i = 0; i < plain.size() && firstDifference < 0; ++i)
+            if (std::memcmp(&plain[i], &automated[i], sizeof(float)) != 0) firstDifference = static_cast<int64_t>(i);
+        // The level's ramp starts there: its first frame still has the old level.
+        if (at % 128 == 0) {
+            EXPECT_NEAR(static_cast<double>(firstDifference), static_cast<double>(at), 1.0);
+        } else {
+            EXPECT_GE(firstDifference, at);
+            EXPECT_LE(firstDifference, (at + 127) / 128 * 128 + 1);
+        }
+        // And it lowers the level for good.
+        double before = 0.0, after = 0.0;
+        for (size_t i = 12000; i < 16000; ++i) {
+            before += static_cast<double>(plain[i]) * plain[i];
+            after += static_cast<double>(automated[i]) * automated[i];
+        }
+        EXPECT_LT(after, before * 0.5);
     }
-    ASSERT_EQ(plain.size(), automated.size());
-    int64_t firstDifference = -1;
-    for (size_t i = 0; i < plain.size() && firstDifference < 0; ++i)
-        if (std::memcmp(&plain[i], &automated[i], sizeof(float)) != 0) firstDifference = static_cast<int64_t>(i);
-    // The level's ramp starts there: its first frame still has the old level.
-    EXPECT_NEAR(static_cast<double>(firstDifference), static_cast<double>(at), 1.0);
-    // And it lowers the level for good.
-    double before = 0.0, after = 0.0;
-    for (size_t i = 12000; i < 16000; ++i) {
-        before += static_cast<double>(plain[i]) * plain[i];
-        after += static_cast<double>(automated[i]) * automated[i];
-    }
-    EXPECT_LT(after, before * 0.5);
 }
 
 // A factory preset loaded through the host's preset menu and exported (freewheeling, the

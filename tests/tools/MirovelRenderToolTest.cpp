@@ -289,7 +289,7 @@ TEST_F(MirovelRenderTool, PlaysTheSoundOfAPresetFileOrASavedState) {
     }
 }
 
-TEST_F(MirovelRenderTool, TheEffectRendersItsInputForItsLengthAndWarnsOfBlocksItCannotHear) {
+TEST_F(MirovelRenderTool, TheEffectRendersItsInputForItsLengthInAnyHostBlock) {
     // One second of a 441 Hz sine, then silence.
     std::vector<float> left(44100), right(44100);
     for (size_t i = 0; i < left.size(); ++i) left[i] = right[i] = 0.5f * std::sin(2.0 * M_PI * 441.0 * i / 44100.0);
@@ -329,9 +329,16 @@ TEST_F(MirovelRenderTool, TheEffectRendersItsInputForItsLengthAndWarnsOfBlocksIt
     Measure(through, 11025, 33075, peak, rms);
     EXPECT_GT(rms, 0.1 * 0.5 / std::sqrt(2.0)) << "the input comes through while the note is held";
 
-    const SToolRun odd = RunTool({"--effect", "--input", File("sine.wav"), "--block", "100", "-o", File("fx100.wav")});
-    ASSERT_EQ(odd.status, 0) << odd.err;
-    EXPECT_NE(odd.err.find("the effect hears no input in blocks of 100 frames"), std::string::npos) << odd.err;
+    // Blocks that are no whole number of engine sub-blocks give the same file: the unit's latency
+    // is made up for, whatever the blocks.
+    for (const char* block : {"100", "1", "4096"}) {
+        const SToolRun odd =
+            RunTool({"--effect", "--input", File("sine.wav"), "--preset", File("audioin.tvpr"), "--midi",
+                     File("held.mid"), "--tail", "0", "--block", block, "-o", File("odd.wav")});
+        ASSERT_EQ(odd.status, 0) << odd.err;
+        EXPECT_EQ(odd.err.find("warning"), std::string::npos) << odd.err;
+        EXPECT_EQ(testsupport::ReadTextFile(File("odd.wav")), testsupport::ReadTextFile(File("heard.wav"))) << block;
+    }
 }
 
 TEST_F(MirovelRenderTool, PicksAFactoryPresetByNameAndListsTheLibraryByCategory) {

@@ -117,8 +117,8 @@ COfflineRenderer::eResult COfflineRenderer::Render(const SRenderOptions& options
         return eFailed;
     }
     eResult result = CreateUnit(options, error);
-    int block = options.block;
-    if (result == eRendered) result = PrepareUnit(options, inputs, warnings, block, error);
+    const int block = options.block;
+    if (result == eRendered) result = PrepareUnit(options, inputs, warnings, error);
     if (result == eRendered) {
         summary.block = block;
         result = PlayBlocks(options, inputs, totalFrames, block, warnings, progress, summary, error);
@@ -163,7 +163,7 @@ void COfflineRenderer::WarnAboutStartUp(FILE* warnings) {
 }
 
 COfflineRenderer::eResult COfflineRenderer::PrepareUnit(const SRenderOptions& options, const CRenderInputs& inputs,
-                                                        FILE* warnings, int& block, std::string& error) {
+                                                        FILE* warnings, std::string& error) {
     MirovelAUv3AudioUnit& unit = *m_pUnit;
     NSError unitError;
     const std::shared_ptr<AVAudioFormat> format = AVAudioFormat::initStandardFormatWithSampleRate(options.rate, 2);
@@ -187,21 +187,6 @@ COfflineRenderer::eResult COfflineRenderer::PrepareUnit(const SRenderOptions& op
     if (!unit.allocateRenderResourcesAndReturnError(&unitError)) {
         error = "the unit could not allocate its render resources: " + unitError.localizedDescription;
         return eFailed;
-    }
-
-    // The effect hears its input only when each host block is a whole engine block.
-    int engineBlock = 0;
-    int subBlock = 0;
-    m_pSynth->CalculateBufferSize(block, &engineBlock, &subBlock);
-    if (options.effect && engineBlock != block) {
-        if (!options.blockGiven && engineBlock <= static_cast<int>(unit.maximumFramesToRender())) {
-            block = engineBlock;
-        } else if (warnings != nullptr) {
-            std::fprintf(warnings,
-                         "mirovel-render: warning: the effect hears no input in blocks of %d frames; the engine "
-                         "renders whole blocks of %d-frame sub-blocks, so use a multiple of %d\n",
-                         block, subBlock, subBlock);
-        }
     }
     return eRendered;
 }
@@ -231,10 +216,14 @@ COfflineRenderer::eResult COfflineRenderer::PlayBlocks(const SRenderOptions& opt
     const auto started = std::chrono::steady_clock::now();
 
     // Every call gets a whole host block, the last one too, so the unit's path never changes
-    // near the end; the file keeps only the frames of the render's length.
+    // near the end; the file keeps only the frames of the render's length. As a host does, the
+    // render makes up for the unit's latency: it renders that much longer and drops as much
+    // from the start, so the file lines up with the input and the MIDI file.
+    const uint64_t latency = static_cast<uint64_t>(std::llround(m_pUnit->latency() * options.rate));
+    uint64_t rendered = 0;
     for (uint64_t done = 0; done < totalFrames;) {
         CHostLoop::PrepareStereoOutput(*outputList, static_cast<uint32_t>(block), left.data(), right.data());
-        const AUAudioUnitStatus status = host.Render(static_cast<int64_t>(done), static_cast<uint32_t>(block),
+        const AUAudioUnitStatus status = host.Render(static_cast<int64_t>(rendered), static_cast<uint32_t>(block),
                                                      *outputList, options.effect ? &pullInput : nullptr);
         if (host.GetLastCallEventCount() > static_cast<size_t>(MirovelAUv3AudioUnit::kMaxEvents) &&
             !warnedCrowdedBlock && warnings != nullptr) {
@@ -248,9 +237,12 @@ COfflineRenderer::eResult COfflineRenderer::PlayBlocks(const SRenderOptions& opt
             error = "the unit's render call failed with status " + std::to_string(status);
             return eFailed;
         }
-        const float* outLeft = static_cast<const float*>(outputList->mBuffers[0].mData);
-        const float* outRight = static_cast<const float*>(outputList->mBuffers[1].mData);
-        const int keep = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(block), totalFrames - done));
+        const uint64_t skip =
+            rendered < latency ? std::min<uint64_t>(latency - rendered, static_cast<uint64_t>(block)) : 0;
+        rendered += static_cast<uint64_t>(block);
+        const float* outLeft = static_cast<const float*>(outputList->mBuffers[0].mData) + skip;
+        const float* outRight = static_cast<const float*>(outputList->mBuffers[1].mData) + skip;
+        const int keep = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(block) - skip, totalFrames - done));
         for (int i = 0; i < keep; ++i) {
             const double l = outLeft[i], r = outRight[i];
             sumOfSquares += l * l + r * r;

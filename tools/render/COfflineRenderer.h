@@ -49,10 +49,8 @@ private:
     // Tells of the scale and sound files the engine refused and of a global scale it could not
     // load.
     static void WarnAboutStartUp(FILE* warnings);
-    // Formats, offline rendering, seeds, the saved state and the render resources; then the
-    // host block, which an effect may change to hear its input.
-    eResult PrepareUnit(const SRenderOptions& options, const CRenderInputs& inputs, FILE* warnings, int& block,
-                        std::string& error);
+    // Formats, offline rendering, seeds, the saved state and the render resources.
+    eResult PrepareUnit(const SRenderOptions& options, const CRenderInputs& inputs, FILE* warnings, std::string& error);
     // Plays every host block through the unit into the WAV file and measures what it wrote.
     eResult PlayBlocks(const SRenderOptions& options, const CRenderInputs& inputs, uint64_t totalFrames, int block,
                        FILE* warnings, FILE* progress, SRenderSummary& summary, std::string& error);

@@ -114,7 +114,7 @@ std::string PluginDescriptions(const std::vector<std::shared_ptr<AUParameter>>& 
         out << ",\n";
         FixedPort(out, lv2ports::kOutRight, "lv2:OutputPort, lv2:AudioPort", "out_right", "Right out", " ;");
         out << ",\n";
-        // Always 0 (the unit renders without latency); hosts' views want a range wider than that.
+        // The unit's latency: 0 for the instrument, under one engine sub-block for the effect.
         FixedPort(out, lv2ports::kLatency, "lv2:OutputPort, lv2:ControlPort", "latency", "Latency",
                   " ;\n\t\t\tlv2:designation lv2:latency ;\n\t\t\tlv2:portProperty lv2:reportsLatency, lv2:integer ;\n"
                   "\t\t\tlv2:minimum 0 ;\n\t\t\tlv2:maximum 4096");

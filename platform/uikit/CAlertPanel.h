@@ -1,5 +1,6 @@
-// The newest open alert drawn over the app's window: its title, its message, its text fields
-// and a button per action; a tap on a button answers the alert as the system's alert would.
+// An open alert drawn over a window of the view tree (the app's, an editor's in a host's window):
+// its title, its message, its text fields and a button per action; a tap on a button answers the
+// alert as the system's alert would.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,10 @@ public:
     // Keeps the window's panel on the newest open alert: a new panel when it changed, none when
     // no alert is open. The window's size is the cover's.
     static void Follow(UIWindow& window, std::shared_ptr<CAlertPanel>& shown);
+    // The same for the alert a window of its own shows (none: null), as an editor shows the one
+    // its controller presented.
+    static void Follow(UIWindow& window, const std::shared_ptr<UIAlertController>& alert,
+                       std::shared_ptr<CAlertPanel>& shown);
 
     CAlertPanel(CGRect frame, std::shared_ptr<UIAlertController> alert);
     const char* className() const override { return "CAlertPanel"; }

@@ -1,17 +1,17 @@
-// The newest open alert drawn over the app's window: its title, its message, its text fields and a
+// An open alert drawn over a window of the view tree: its title, its message, its text fields and a
 // button per action; a tap on a button answers the alert as the system's alert would.
-#include "app/CAlertPanel.h"
+#include "platform/uikit/CAlertPanel.h"
 
 #include <algorithm>
 
-#include "app/PanelText.h"
-#include "app/WindowPanel.h"
 #include "platform/coregraphics/CGContext.h"
 #include "platform/uikit/NSStringDrawing.h"
+#include "platform/uikit/PanelText.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/WindowPanel.h"
 
 namespace {
 
@@ -24,7 +24,11 @@ constexpr double kButtonHeight = 36;
 }  // namespace
 
 void CAlertPanel::Follow(UIWindow& window, std::shared_ptr<CAlertPanel>& shown) {
-    const std::shared_ptr<UIAlertController> alert = UIAlertController::currentAlert();
+    Follow(window, UIAlertController::currentAlert(), shown);
+}
+
+void CAlertPanel::Follow(UIWindow& window, const std::shared_ptr<UIAlertController>& alert,
+                         std::shared_ptr<CAlertPanel>& shown) {
     FollowOverWindow(window, shown, alert, &CAlertPanel::alert,
                      [&] { return std::make_shared<CAlertPanel>(window.bounds(), alert); });
 }
@@ -91,8 +95,7 @@ void CAlertPanel::touchesEnded(const UITouchSet& touches, UIEvent* /*event*/) {
             at.y < frame.origin.y + frame.size.height) {
             // Answering may open the next alert; the loop's next pass shows it.
             const std::shared_ptr<UIAlertController> alert = m_pAlert;
-            if (UIAlertController::currentAlert() == alert)
-                UIAlertController::answerCurrentAlert(alert->actions()[i]->title());
+            UIAlertController::answerAlert(alert, alert->actions()[i]->title());
             return;
         }
     }
