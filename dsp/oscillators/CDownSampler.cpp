@@ -16,6 +16,13 @@
 
 namespace {
 
+// The base's four-frame sums, out of line as the wide form's are: inlined, their sixteen vectors
+// crowd the registers of the loop around them.
+[[gnu::noinline]] void SumFourFramesBase(const float* c, const float* left, const float* right, int ratio, int taps,
+                                         float* outLeft, float* outRight) {
+    downsampling::SumFourFrames<F4>(c, left, right, ratio, taps, outLeft, outRight);
+}
+
 bool IsValidLength(int length, int capacity) {
     return length >= 16 && (length & (length - 1)) == 0 && length % 16 == 0 && length <= capacity / 2;
 }
@@ -169,8 +176,8 @@ void CDownSampler::Downsample(const float* inLeft, const float* inRight, float* 
                 SumFourFramesWide(c, m_pHistoryLeft + p, m_pHistoryRight + p, ratio, taps, outLeft + frame,
                                   outRight + frame);
             else
-                downsampling::SumFourFrames<F4>(c, m_pHistoryLeft + p, m_pHistoryRight + p, ratio, taps,
-                                                outLeft + frame, outRight + frame);
+                SumFourFramesBase(c, m_pHistoryLeft + p, m_pHistoryRight + p, ratio, taps, outLeft + frame,
+                                  outRight + frame);
             for (int k = 0; k < group; ++k) {
                 m_pHistoryLeft[p + k] = newLeft[k];
                 m_pHistoryRight[p + k] = newRight[k];
