@@ -25,6 +25,7 @@
 #include "foundation/CParameterMetadata.h"
 #include "foundation/generated/ParameterNames.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "support/SpectrumMeasure.h"
 #include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/VoiceTestFixture.h"
 #include "tests/support/SpectrumMeasure.h"
@@ -392,9 +393,11 @@ TEST_F(ChannelRenderTest, TransposeAndFineTuneMoveThePitchByWhatTheyShow) {
 }
 
 // The default sound leaves headroom: one note at velocity 100 sits between −24 and −12 dBFS
-// RMS, and a 16-note chord at velocity 127 (all sixteen voices sounding) peaks at −1 dBFS or
-// below, since the layer's saturation holds its output at full scale and the master volume
-// sits below it; a self-oscillating filter at full resonance stays below it as well.
+// RMS, and a 16-note chord at velocity 127 (all sixteen voices sounding) peaks, as a converter
+// plays it (its true peak), at −0.75 dBFS or below: the layer's saturation holds what it shapes
+// at twice the rate at full scale, the down-sampler's band limit lets a clipped wave's peaks rise
+// at most 9 % (0.75 dB) above that, and the master volume sits 1.4 dB below full scale; a
+// self-oscillating filter at full resonance stays below it as well.
 TEST_F(ChannelRenderTest, TheDefaultSoundLeavesHeadroom) {
     std::vector<float> left, right;
     Render(80, left, {Packet(0x90, 60, 100)}, &right);
@@ -422,7 +425,7 @@ TEST_F(ChannelRenderTest, TheDefaultSoundLeavesHeadroom) {
         right.clear();
         Render(160, left, chord, &right);
         EXPECT_EQ(Layer().GetNumberOfVoices(), 16);
-        EXPECT_LE(Dbfs(std::max(Peak(left), Peak(right))), -1.0);
+        EXPECT_LE(testsupport::TruePeakDecibels(left, right), -0.75);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterValueList.h"
 #include "gen/FactoryRender.h"
+#include "support/SpectrumMeasure.h"
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "tools/gen/presetgen/CFactoryPresetGenerator.h"
@@ -478,40 +479,6 @@ INSTANTIATE_TEST_SUITE_P(Shards, FactoryBalanceTest, ::testing::Range(0, kBalanc
 
 // ---- Every register, live and offline ----
 
-// The true peak (dBFS) of both sides: the samples and the three points between each pair that a
-// 4x windowed-sinc interpolation gives, where a converter's reconstruction peaks.
-double TruePeakDecibels(const std::vector<float>& left, const std::vector<float>& right) {
-    constexpr int kTaps = 32, kOver = 4;
-    static const std::vector<double> h = [] {
-        std::vector<double> k(kTaps * kOver);
-        for (int i = 0; i < kTaps * kOver; ++i) {
-            const double t = (i - (kTaps * kOver - 1) / 2.0) / kOver;
-            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * (i + 0.5) / (kTaps * kOver));
-            k[static_cast<size_t>(i)] = (std::fabs(t) < 1e-12 ? 1.0 : std::sin(M_PI * t) / (M_PI * t)) * w;
-        }
-        return k;
-    }();
-    // Between samples a band-limited signal rises at most a few dB above them: only the points
-    // around samples within 6 dB of the highest can hold the true peak.
-    double peak = 0.0;
-    for (const std::vector<float>* side : {&left, &right})
-        for (float v : *side) peak = std::max(peak, std::fabs(static_cast<double>(v)));
-    const double near = 0.5 * peak;
-    for (const std::vector<float>* side : {&left, &right}) {
-        const std::vector<float>& x = *side;
-        for (size_t n = kTaps; n < x.size(); ++n) {
-            if (std::fabs(x[n - kTaps / 2]) < near && std::fabs(x[n - kTaps / 2 + 1]) < near) continue;
-            for (int p = 1; p < kOver; ++p) {
-                double sum = 0.0;
-                for (int k = 0; k < kTaps; ++k)
-                    sum += x[n - static_cast<size_t>(k)] * h[static_cast<size_t>(k * kOver + p)];
-                peak = std::max(peak, std::fabs(sum));
-            }
-        }
-    }
-    return peak > 0.0 ? 20.0 * std::log10(peak) : -200.0;
-}
-
 // The sound on one path in a unit of its own, seeded, playing the keys at the velocity from its
 // first block for held seconds and then released for another rest; both sides of the render.
 bool PlayInProcess(const SFactorySound& sound, bool offline, uint32_t seed, const std::vector<int>& keys, int velocity,
@@ -569,7 +536,7 @@ TEST_P(FactoryRegisterTest, EveryOctavesChordAtFullVelocityKeepsItsHeadroomOnBot
             for (int root = 24; root <= 96; root += 12) {
                 ASSERT_TRUE(PlayInProcess(sounds[i], offline, static_cast<uint32_t>(root / 12),
                                           {root, root + 7, root + 12, root + 16}, 127, 0.8, 0.2, left, right));
-                const double peak = TruePeakDecibels(left, right);
+                const double peak = testsupport::TruePeakDecibels(left, right);
                 EXPECT_LT(peak, -1.0) << sounds[i].name << (offline ? " offline" : " live") << ", chord on C"
                                       << root / 12 - 1;
                 if (peak > worst) worst = peak, worstRoot = root;

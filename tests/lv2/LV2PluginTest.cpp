@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CLayerEffectChain.h"
 #include "tests/lv2/LilvHost.h"
 
 namespace {
@@ -94,9 +95,10 @@ TEST_P(LV2InstrumentRateTest, PlaysInTuneOnTimeAndAtOneLevelInEveryHostBlock) {
         const double pitch = lv2test::MeasurePitch(steady, static_cast<size_t>(length / 3), 440.0, rate);
         const double level = lv2test::RmsDecibels(steady, static_cast<size_t>(length / 3));
         EXPECT_NEAR(1200.0 * std::log2(pitch / 440.0), 0.0, 1.0);
-        // Nothing before the note; it sounds within the attack's first frames.
+        // Nothing before the note; it sounds within the attack's first frames, behind the
+        // output stage's lag at twice the host's rate.
         EXPECT_GE(onset, on);
-        EXPECT_LT(onset, on + 16);
+        EXPECT_LT(onset, on + 16 + CLayerEffectChain::kTwiceRateLag);
         EXPECT_GT(level, -40.0);
         EXPECT_LT(level, -10.0);
         if (referenceOnset < 0) {
