@@ -91,6 +91,10 @@ void CLFO::Reset(bool clear) {
     }
 }
 
+bool CLFO::IdlesWithoutTrace() const {
+    return m_eCurrentState == eMidiNoteEnded && m_pEnvelope->GetCurrentState() == eMidiNoteEnded;
+}
+
 void CLFO::UpdateFunctionPointers() {
     m_pRenderEntry = static_cast<RenderEntry>(&CLFO::ReSampleLFO);
     m_pRenderEntryAdd = m_pRenderEntry;
