@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -547,23 +548,43 @@ TEST_P(FactoryRegisterTest, EveryOctavesChordAtFullVelocityKeepsItsHeadroomOnBot
     }
 }
 
-// Every sound sounds at every key from the lowest to C8 (the top of a piano's keyboard): a note
-// held for 0.3 s on the live path above -90 dBFS, at keys in steps through the keyboard and
-// closer together in the top octaves, where the level the oscillator reads or a shaping runs out
-// of what it can play.
-TEST_P(FactoryRegisterTest, EverySoundSoundsAtEveryKeyUpToC8) {
+// The last key a sound's description says it sounds at: the key its "Above NOTE it fades into
+// silence" names (C4 is key 60), or 127 where it names none.
+int LastSoundingKey(const std::string& description) {
+    static const std::regex above(R"(Above ([A-G])(#?)(-?[0-9]) it fades into silence)");
+    std::smatch m;
+    if (!std::regex_search(description, m, above)) return 127;
+    static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7};  // A to G above C
+    return 12 * (std::stoi(m[3].str()) + 1) + kSemitones[m[1].str()[0] - 'A'] + (m[2].length() > 0 ? 1 : 0);
+}
+
+// Every sound sounds at every key the keyboard reaches, or its description says where it fades
+// into silence, and that lies at C8 (the top of a piano's keyboard) or above: a note held for
+// 0.3 s on the live path above -90 dBFS, at keys in steps through the keyboard and closer together
+// in the top octaves, where the level the oscillator reads, a shaping or a fixed filter runs out of
+// what it can play.
+TEST_P(FactoryRegisterTest, EverySoundSoundsAtEveryKeyOrItsDescriptionSaysWhereItFades) {
+    CChannelInterface& channel = *unit->getSynth();
     for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kRegisterShards) {
+        const SFactorySound& sound = sounds[i];
+        ASSERT_EQ(sound.bankFile.empty() ? channel.LoadPreset(sound.path.c_str(), -1)
+                                         : channel.LoadPreset(sound.name.c_str(), sound.bankFile.c_str(), -1),
+                  0)
+            << sound.name;
+        const int last = LastSoundingKey(channel.GetPreset()->GetPresetDescription());
+        EXPECT_GE(last, 108) << sound.name << " says it fades below C8";
         std::string quiet;
-        for (int key : {0, 24, 48, 72, 84, 90, 96, 100, 104, 108}) {
-            ASSERT_TRUE(PlayInProcess(sounds[i], false, 1, {key}, 100, 0.3, 0.0, left, right));
+        for (int key : {0, 24, 48, 72, 84, 90, 96, 100, 104, 108, 110, 112, 114, 116, 118, 120, 122, 124, 126, 127}) {
+            if (key > last) break;
+            ASSERT_TRUE(PlayInProcess(sound, false, 1, {key}, 100, 0.3, 0.0, left, right));
             double sum = 0.0;
             for (size_t n = 0; n < left.size(); ++n) sum += left[n] * left[n] + right[n] * right[n];
             const double level = 10.0 * std::log10(sum / (2.0 * static_cast<double>(left.size())) + 1e-30);
-            EXPECT_GT(level, -90.0) << sounds[i].name << " is silent at key " << key;
+            EXPECT_GT(level, -90.0) << sound.name << " is silent at key " << key;
             if (level < -60.0)
                 quiet += " " + std::to_string(key) + " (" + std::to_string(static_cast<int>(level)) + " dBFS)";
         }
-        std::printf("%-22s sounds up to C8%s%s\n", sounds[i].name.c_str(), quiet.empty() ? "" : ", quiet at",
+        std::printf("%-22s sounds up to key %d%s%s\n", sound.name.c_str(), last, quiet.empty() ? "" : ", quiet at",
                     quiet.c_str());
     }
 }
