@@ -240,6 +240,7 @@ bool CLayerEffectChain::PassesQuietTicks(int n) const {
 
 void CLayerEffectChain::PassQuietTicks(int n, int count) {
     if (count <= 0) return;
+    m_bShapedTwice = false;
     m_pContext->SkipDenormalNoise(2 * n, count - 1);
     const float* noise = m_pContext->AdvanceDenormalNoise(2 * n);
     const bool allOff = m_pLayerChunk->m_nParameter19 != 0;
@@ -344,11 +345,11 @@ void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, b
         // Where the channel renders at the host's rate, the tanh's harmonics would fold back:
         // the stage runs at twice the rate there.
         const bool twice = m_pContext->GetOverSampleFactor() == 1;
-        if (twice != m_bShapedTwice) {
+        if (twice && !m_bShapedTwice) {
             m_pTwiceUp->Reset();
             m_pTwiceDown->Reset();
-            m_bShapedTwice = twice;
         }
+        m_bShapedTwice = twice;
         if (twice)
             ShapeTwice(mixL, mixR, n, shaping);
         else
@@ -357,9 +358,11 @@ void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, b
         m_dDcState[1] = shaping.dc[1];
         m_nDither = shaping.dither;
     } else if (add) {
+        m_bShapedTwice = false;
         std::memcpy(mixL, noise, sizeof(float) * static_cast<size_t>(n));
         std::memcpy(mixR, noise, sizeof(float) * static_cast<size_t>(n));
     } else {
+        m_bShapedTwice = false;
         // A is to hold the noise; it is copied only once something reads it.
         m_pPendingNoise = noise;
         m_nPendingCount = n;

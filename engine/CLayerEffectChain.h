@@ -187,8 +187,9 @@ private:
     std::unique_ptr<CDownSampler> m_pTwiceDown;
     CAlignedBuffer m_TwiceMemory;
     float* m_pTwice[2];
-    // Whether the last tick with notes shaped at twice the rate: the doubled stage's filters
-    // start from silence when the channel's oversampling changes.
+    // Whether the last tick shaped at twice the rate: the doubled stage's filters start from
+    // silence after a tick without notes (what they still held of the last note, below the level
+    // that ends a voice, is not played before the next) or at the rate.
     bool m_bShapedTwice;
 
     CBlockRamp<float> m_PreviousGain;

@@ -302,6 +302,23 @@ TEST_F(LayerEffectChainTest, TheStageAtTwiceTheRateLagsByItsStatedFrames) {
     EXPECT_LT(Peak(out.left, static_cast<size_t>(at + 20)), 1e-3f) << "the click rings on";
 }
 
+// The doubled stage starts from silence after a tick without notes: what its filters held of the
+// last notes' final frames does not come out before the next notes.
+TEST_F(LayerEffectChainTest, AfterATickWithoutNotesTheStageAtTwiceTheRateHoldsNothingOfTheLastNotes) {
+    const SStereo loud = Sine(kTick, 3000.0, 0.8, kHostRate), silence(kTick);
+    Tick(loud.left.data(), loud.right.data());
+    Tick(silence.left.data(), silence.right.data(), false);
+    // As the layer does before its voices write the mix again.
+    m_pChain->DropPendingMix();
+    // Only the DC blocker's slow settling from the sine's start is left.
+    const SStereo next = Tick(silence.left.data(), silence.right.data());
+    EXPECT_LT(Peak(next.left), 0.002f);
+    EXPECT_LT(Peak(next.right), 0.002f);
+    // Without the quiet tick between, the stage's lag carries the sine on into the next tick.
+    Tick(loud.left.data(), loud.right.data());
+    EXPECT_GT(Peak(Tick(silence.left.data(), silence.right.data()).left), 0.1f);
+}
+
 // Where the channel oversamples (offline), the stage runs at the channel's rate as it always has:
 // the chain's output is the stage's at the rate, bit for bit, tick after tick.
 TEST_F(LayerEffectChainTest, WhereTheChannelOversamplesTheStageRunsAtItsRate) {
