@@ -1,4 +1,4 @@
-// The channel's render cost for the workloads its speed is judged by, at 48 kHz: nothing playing, the default sound per voice, a fuller voice, all six effect slots, on the live and the offline path.
+// The channel's render cost for the workloads its speed is judged by, at 48 kHz: nothing playing (never played, while the tails of notes ring, after they died), the default sound per voice, a fuller voice, all six effect slots, on the live and the offline path.
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -50,11 +50,18 @@ void EchoAndReverb(SComplexMidiSynthChunk& r) {
     r.m_Layer.m_Reverb.m_nBypass = 0;
 }
 
+// One measured block, out of line, so that an instruction counter can count the measured blocks
+// alone: valgrind --tool=callgrind --toggle-collect='*RenderMeasuredBlock*'.
+[[gnu::noinline]] void RenderMeasuredBlock(CChannelInterface& channel, float* left, float* right, int block) {
+    channel.ProcessMidiMessagesAndRenderAudio(nullptr, 0, nullptr, nullptr, left, right, block);
+}
+
 // range(0): held notes; range(1): 1 for the offline path; with played, the notes are struck,
-// held for a second and released, and the channel renders on for 30 s, past every voice's and
-// effect's tail, before it is measured with nothing playing. Counters: the render speed as a
-// multiple of real time, CPU seconds per audio second and, with notes held, ns per voice-sample.
-void RunWorkload(benchmark::State& state, const PatchEdit& edit, int played = 0) {
+// held for a second and released, and the channel renders on for the seconds after (30 s: past
+// every voice's and effect's tail) before it is measured with nothing playing. Counters: the
+// render speed as a multiple of real time, CPU seconds per audio second and, with notes held, ns
+// per voice-sample.
+void RunWorkload(benchmark::State& state, const PatchEdit& edit, int played = 0, int after = 30) {
     const int notes = static_cast<int>(state.range(0));
     const bool offline = state.range(1) != 0;
     bench::CChannelBenchEngine engine(kRate);
@@ -103,13 +110,13 @@ void RunWorkload(benchmark::State& state, const PatchEdit& edit, int played = 0)
                                                            block);
             channel->ProcessMidiMessagesAndRenderAudio(released.data(), played, nullptr, nullptr, left.data(),
                                                        right.data(), block);
-            for (int i = 0; i < 30 * kRate / block; ++i)
+            for (int i = 0; i < after * kRate / block; ++i)
                 channel->ProcessMidiMessagesAndRenderAudio(nullptr, 0, nullptr, nullptr, left.data(), right.data(),
                                                            block);
         }
         const int voices = channel->GetNumberOfVoices();
         for (auto _ : state) {
-            channel->ProcessMidiMessagesAndRenderAudio(nullptr, 0, nullptr, nullptr, left.data(), right.data(), block);
+            RenderMeasuredBlock(*channel, left.data(), right.data(), block);
             benchmark::DoNotOptimize(left.data());
             benchmark::ClobberMemory();
         }
@@ -130,9 +137,12 @@ void RunWorkload(benchmark::State& state, const PatchEdit& edit, int played = 0)
 
 void BM_Idle(benchmark::State& state) { RunWorkload(state, DefaultSound); }
 void BM_IdleEchoAndReverb(benchmark::State& state) { RunWorkload(state, EchoAndReverb); }
-// The idle channel after 16 notes have sounded and died away, to set beside BM_Idle's.
+// The idle channel after 16 notes have sounded and died away, to set beside BM_Idle's; and a
+// second after their release, their voices gone and the effects' tails still ringing.
 void BM_IdleAfterPlaying(benchmark::State& state) { RunWorkload(state, DefaultSound, 16); }
 void BM_IdleEchoAndReverbAfterPlaying(benchmark::State& state) { RunWorkload(state, EchoAndReverb, 16); }
+void BM_IdleWhileTailsRing(benchmark::State& state) { RunWorkload(state, DefaultSound, 16, 1); }
+void BM_IdleEchoAndReverbWhileTailsRing(benchmark::State& state) { RunWorkload(state, EchoAndReverb, 16, 1); }
 void BM_DefaultSound(benchmark::State& state) { RunWorkload(state, DefaultSound); }
 void BM_FullerVoice(benchmark::State& state) { RunWorkload(state, FullerVoice); }
 void BM_SixEffects(benchmark::State& state) { RunWorkload(state, SixEffects); }
@@ -143,6 +153,8 @@ BENCHMARK(BM_Idle)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdleEchoAndReverb)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdleAfterPlaying)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdleEchoAndReverbAfterPlaying)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleWhileTailsRing)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleEchoAndReverbWhileTailsRing)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
 // 1, 8, 9 and 16 voices: the cost of a voice as the voice batches fill.
 BENCHMARK(BM_DefaultSound)
     ->Args({1, 0})

@@ -9,6 +9,7 @@
 #include "dsp/voice/CMIDISynth.h"
 #include "engine/CModulationSource.h"
 #include "foundation/CModulateableParameter.h"
+#include "foundation/VoiceChunks.h"
 
 struct SADSREnvelopeGeneratorChunk;
 struct SEnvelopeStageModulateable;
@@ -118,6 +119,15 @@ public:
     int GetCounter() const { return m_nCounter; }
     bool IsHolding() const { return m_bHold; }
     bool IsAnalog() const { return m_bAnalog; }
+    // True when its ticks without a note leave nothing that a reader, the channel or the next
+    // note sees: it has ended, so that a note starts it from its reset (value, section, counter
+    // and the level it starts from); it is digital (the analog model draws the channel's noise
+    // every tick); and no drift moves on.
+    bool IdlesWithoutTrace() const {
+        if (m_eCurrentState != eMidiNoteEnded || m_bAnalog) return false;
+        const auto* c = reinterpret_cast<const SADSREnvelopeGeneratorChunk*>(m_pParameters);
+        return c == nullptr || (c->m_DriftAmount.GetNumberOfModulations() == 0 && c->m_DriftAmount.m_nValue <= 0);
+    }
     float GetCurrentValue() const { return m_fValue; }
     float GetOutputValue() const { return m_fOutput; }
     float GetLevelAtNoteOff() const { return m_fLevelAtNoteOff; }

@@ -9,16 +9,6 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/EffectChunks.h"
 
-namespace {
-
-// A preset's discrete index (value >> 7) kept inside a table of count entries.
-int ClampIndex(int32_t value, int count) {
-    const int i = value >> 7;
-    return i < 0 ? 0 : (i >= count ? count - 1 : i);
-}
-
-}  // namespace
-
 CBaseLFO::CBaseLFO(long rate, CMidiSynthEngine*, CMidiChannel* channel, float depthScale, float outputOffset,
                    float waveOffset, int defaultWaveform)
     : m_fDepthScale(depthScale),
@@ -63,8 +53,9 @@ float* const* CBaseLFO::Modulators() const {
 bool CBaseLFO::GetShape(bool fromChunk, int& length, const float*& samples) const {
     CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
     if (manager == nullptr) return false;
-    const int index =
-        fromChunk && m_pChunk != nullptr ? ClampIndex(m_pChunk->m_nWaveform, kNumberOfShapes) : m_nDefaultWaveform;
+    const int index = fromChunk && m_pChunk != nullptr
+                          ? CModulateableParameter::ClampIndex(m_pChunk->m_nWaveform, kNumberOfShapes)
+                          : m_nDefaultWaveform;
     const SPeriodicWaveform* shape = manager->GetLFOWaveform(index);
     if (shape == nullptr || shape->m_pSamples == nullptr || shape->m_nLength < 2) return false;
     length = shape->m_nLength;
@@ -77,8 +68,9 @@ double CBaseLFO::Increments(int length, double* right) const {
     const double k = static_cast<double>(m_fReciprocalSampleRate) * 65536.0 * length;
     double inc;
     if (m_pChunk->m_nTempoSync != 0) {
-        inc = CMidiSynthEngine::BeatFrequencyTriplets[ClampIndex(m_pChunk->m_nTriplet, 3)] * k *
-              CMidiSynthEngine::BeatFrequencyMultiplier[ClampIndex(m_pChunk->m_nBeatMultiplier, 16)] *
+        inc = CMidiSynthEngine::BeatFrequencyTriplets[CModulateableParameter::ClampIndex(m_pChunk->m_nTriplet, 3)] * k *
+              CMidiSynthEngine::BeatFrequencyMultiplier[CModulateableParameter::ClampIndex(m_pChunk->m_nBeatMultiplier,
+                                                                                           16)] *
               (m_pChannel != nullptr ? m_pChannel->GetTempoBPM() : 2.0f) * static_cast<double>(m_nBlockSize);
     } else {
         inc = k * m_pChunk->m_Rate.GetValue(mods, CMidiSynthEngine::LFOFrequencyTable) *

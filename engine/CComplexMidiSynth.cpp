@@ -388,7 +388,22 @@ void CComplexMidiSynth::OnNoteOff(short velocity) {
 }
 
 void CComplexMidiSynth::Append(CMIDISynth* module) {
-    if (m_nRenderCount < kMaxRenderList) m_pRenderList[m_nRenderCount++] = module;
+    if (m_nRenderCount >= kMaxRenderList) return;
+    m_pRenderList[m_nRenderCount++] = module;
+    if (!module->IsLowResSynth()) return;
+    // What RenderIdle renders, for IdlesWithoutWork to ask without walking the list.
+    bool known = false;
+    for (int n = 0; n < 3; ++n) {
+        if (module != m_pLFOs[n].get()) continue;
+        m_nIdleLfos |= 1u << n;
+        known = true;
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (module != m_pEnvelopes[k].get()) continue;
+        m_nIdleEnvelopes |= 1u << k;
+        known = true;
+    }
+    if (!known) m_bOtherIdleModules = true;
 }
 
 void CComplexMidiSynth::MakeConnections() {
@@ -403,6 +418,9 @@ void CComplexMidiSynth::MakeConnections() {
     F2->SetOutputBuffer(layer->GetVoiceBuffer(3), false);
     m_pBufferSet = layer->GetVoiceBuffer(0);
     m_nRenderCount = 0;
+    m_nIdleLfos = 0;
+    m_nIdleEnvelopes = 0;
+    m_bOtherIdleModules = false;
     m_pOutputModule = nullptr;
 
     for (int k = 0; k < 4; ++k) {
@@ -650,9 +668,11 @@ float CComplexMidiSynth::MixOutput(const float* out, float* mixLeft, float* mixR
 }
 
 bool CComplexMidiSynth::IdlesWithoutWork() const {
-    for (int i = 0; i < m_nRenderCount; ++i) {
-        if (m_pRenderList[i]->IsLowResSynth()) return false;
-    }
+    if (m_bOtherIdleModules) return false;
+    for (int n = 0; n < 3; ++n)
+        if ((m_nIdleLfos >> n & 1u) != 0 && !m_pLFOs[n]->IdlesWithoutTrace()) return false;
+    for (int k = 0; k < 4; ++k)
+        if ((m_nIdleEnvelopes >> k & 1u) != 0 && !m_pEnvelopes[k]->IdlesWithoutTrace()) return false;
     return true;
 }
 

@@ -82,8 +82,12 @@ public:
         RebaseBufferSet(set);
     }
     void RenderIdle();
-    // True when RenderIdle has nothing to render (no module of the list runs at the low rate).
+    // True when RenderIdle may be left out: each module of the list that runs at the low rate
+    // idles without trace (it has ended, and a note starts it anew from what no idle tick moves).
+    // What they last wrote stays in their sources, for readers that need none until a note.
     bool IdlesWithoutWork() const;
+    // True when RenderIdle renders something: a module of the list runs at the low rate.
+    bool HasIdleWork() const { return m_bOtherIdleModules || (m_nIdleLfos | m_nIdleEnvelopes) != 0; }
 
     EMidiNoteState GetState() const { return m_eCurrentState; }
     EMidiNoteState GetPreviousNoteState() const { return m_ePreviousNoteState; }
@@ -165,6 +169,11 @@ private:
     std::unique_ptr<CSweepingFilter2> m_pFilters[2];
     std::unique_ptr<CADSREnvelopeGenerator> m_pEnvelopes[4];
     CMIDISynth* m_pModuleList[kNumberOfModules];
+    // The LFOs and envelopes in the render list (a bit each), and whether it holds another
+    // control-rate module.
+    uint32_t m_nIdleLfos = 0;
+    uint32_t m_nIdleEnvelopes = 0;
+    bool m_bOtherIdleModules = false;
     CMIDISynth* m_pRenderList[kMaxRenderList];
     int m_nRenderCount;
     // The filters of the render list in its order, as MakeConnections left it: the batch check

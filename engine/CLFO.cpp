@@ -17,11 +17,6 @@
 
 namespace {
 
-int ClampIndex(int32_t value, int count) {
-    const int i = value >> 7;
-    return i < 0 ? 0 : (i >= count ? count - 1 : i);
-}
-
 // FreeFrequency, inline for the tick.
 float FrequencyOfRate(int32_t rateValue, float reciprocalSampleRate) {
     const int32_t h = CModulateableParameter::ClampToFullScale(rateValue);
@@ -94,6 +89,10 @@ void CLFO::Reset(bool clear) {
         m_fStepAccumulator = 0.0f;
         m_fHeldValue = 0.0f;
     }
+}
+
+bool CLFO::IdlesWithoutTrace() const {
+    return m_eCurrentState == eMidiNoteEnded && m_pEnvelope->GetCurrentState() == eMidiNoteEnded;
 }
 
 void CLFO::UpdateFunctionPointers() {
@@ -195,8 +194,10 @@ void CLFO::ReSampleLFO() {
     float f;
     int32_t inc;
     if (c->m_nTempoSync != 0) {
-        const double triplet = CMidiSynthEngine::BeatFrequencyTriplets[ClampIndex(c->m_nTriplet, 3)];
-        const float multiplier = CMidiSynthEngine::BeatFrequencyMultiplier[ClampIndex(c->m_nBeatMultiplier, 16)];
+        const double triplet =
+            CMidiSynthEngine::BeatFrequencyTriplets[CModulateableParameter::ClampIndex(c->m_nTriplet, 3)];
+        const float multiplier =
+            CMidiSynthEngine::BeatFrequencyMultiplier[CModulateableParameter::ClampIndex(c->m_nBeatMultiplier, 16)];
         f = m_fReciprocalSampleRate * (static_cast<float>(h + 128) / 16384.0f) * static_cast<float>(triplet) *
             multiplier * m_pChannel->GetTempoBPM();
         inc = static_cast<int32_t>(f * 134217728.0f * static_cast<float>(samplesPerTick));

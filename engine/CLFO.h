@@ -41,6 +41,10 @@ public:
     float GetOutputValue() const { return m_pOutput != nullptr ? *m_pOutput : 0.0f; }
     float GetHeldValue() const { return m_fHeldValue; }
     CAREnvelopeGenerator* GetEnvelope() const { return m_pEnvelope.get(); }
+    // True when its ticks without a note leave nothing that a reader, the channel or the next
+    // note sees: it and its envelope have ended, so that a note starts its phase, random state,
+    // held value and envelope anew (a voice's LFO that copies the channel's copies it again).
+    bool IdlesWithoutTrace() const;
     void SetRandomState(int32_t state) { m_nRandomState = state; }
 
     // The frequency in cycles per sample for a rate value (0..16256) of a free-running LFO.

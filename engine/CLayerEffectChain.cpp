@@ -20,6 +20,8 @@
 #include "dsp/filters_effects/CStereoCompressor.h"
 #include "dsp/filters_effects/CStereoVocoder.h"
 #include "dsp/filters_effects/CTremolo.h"
+#include "dsp/oscillators/CDownSampler.h"
+#include "dsp/oscillators/CHalfBandUpSampler.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CChorusLFO.h"
 #include "engine/CMidiSynthEngine.h"
@@ -31,6 +33,9 @@
 namespace {
 
 constexpr uint32_t kDefaultDitherSeed = 0x2545F491u;
+// The doubled stage's down-sampler: the channel's own filter at twice the rate (its capacity
+// twice its length, the least it takes).
+constexpr int kTwiceDownSamplerLength = 64;
 
 }  // namespace
 
@@ -46,6 +51,10 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
       m_nFirstActive(-1),
       m_nLastActive(-1),
       m_bEffectOrderChanged(true),
+      m_pTwiceUp(std::make_unique<CHalfBandUpSampler>(kMixBufferSize)),
+      m_pTwiceDown(std::make_unique<CDownSampler>(nullptr, 2, 2 * kTwiceDownSamplerLength, kTwiceDownSamplerLength)),
+      m_pTwice{},
+      m_bShapedTwice(false),
       m_dDcState{},
       m_nDither(kDefaultDitherSeed),
       m_pPendingNoise(nullptr),
@@ -62,6 +71,9 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
     }
     m_pOutputLeft = m_pMix[0][0];
     m_pOutputRight = m_pMix[0][1];
+    float* twice = m_TwiceMemory.Allocate(4 * kMixBufferSize);
+    m_pTwice[0] = twice;
+    m_pTwice[1] = twice + 2 * kMixBufferSize;
 
     SComplexMidiSynthLayerChunk& r = *layerChunk;
     CRenderContext* context = m_pContext;
@@ -156,6 +168,8 @@ void CLayerEffectChain::StartPlayback(bool clear) {
             std::memset(m_pMix[pair][1], 0, sizeof(float) * 512);
         }
         m_dDcState[0] = m_dDcState[1] = 0.0;
+        m_pTwiceUp->Reset();
+        m_pTwiceDown->Reset();
     }
     // A provisional chain until the next rebuild.
     m_nChainLength = 0;
@@ -226,6 +240,7 @@ bool CLayerEffectChain::PassesQuietTicks(int n) const {
 
 void CLayerEffectChain::PassQuietTicks(int n, int count) {
     if (count <= 0) return;
+    m_bShapedTwice = false;
     m_pContext->SkipDenormalNoise(2 * n, count - 1);
     const float* noise = m_pContext->AdvanceDenormalNoise(2 * n);
     const bool allOff = m_pLayerChunk->m_nParameter19 != 0;
@@ -245,17 +260,26 @@ void CLayerEffectChain::PassQuietTicks(int n, int count) {
     m_pQuietOutput = noise;
 }
 
-void CLayerEffectChain::ShapeFrames(float* left, float* right, int n, SShaping& s) {
+void CLayerEffectChain::InForm(bool wide, FStep avx2, FStep base, float* left, float* right, int n, SShaping& s) {
+    if (wide && simdforms::Runs(eKernelFamily::kOutputStage, eSimdForm::kAvx2))
+        avx2(left, right, n, s);
+    else
+        base(left, right, n, s);
+}
+
+void CLayerEffectChain::ShapeFrames(float* left, float* right, int n, SShaping& s, bool saturate) {
     const float* table = CMidiSynthEngine::TanHTable;
     layershaping::SShapingRun run(s);
     for (int k = 0; k < n; ++k) {
         const double d = static_cast<double>(run.r % 32767u) * 1e-15;
         run.r = run.r * layershaping::kDitherFactor + layershaping::kDitherIncrement;
-        const F4 y = F4::Lanes(layershaping::Saturate(table, left[k], run.g, run.h),
-                               layershaping::Saturate(table, right[k], run.g, run.h), 0.0f, 0.0f);
+        const F4 y = saturate ? F4::Lanes(layershaping::Saturate(table, left[k], run.g, run.h),
+                                          layershaping::Saturate(table, right[k], run.g, run.h), 0.0f, 0.0f)
+                              : F4::Lanes(left[k], right[k], 0.0f, 0.0f);
         const F4 out = layershaping::Block(y, D2(d), run.b, run.a, run.state);
         left[k] = Lane0(out);
         right[k] = Lane1(out);
+        if (!saturate) continue;
         run.g += s.gainStep;
         run.h += s.reciprocalStep;
     }
@@ -263,11 +287,36 @@ void CLayerEffectChain::ShapeFrames(float* left, float* right, int n, SShaping& 
 }
 
 void CLayerEffectChain::Shape(float* left, float* right, int n, SShaping& s, bool wide) {
-    if (wide && simdforms::Runs(eKernelFamily::kOutputStage, eSimdForm::kAvx2)) {
-        ShapeWide(left, right, n, s);
-    } else {
-        layershaping::Shape(left, right, n, s);
+    InForm(wide, ShapeWide, layershaping::Shape, left, right, n, s);
+}
+
+void CLayerEffectChain::SaturatePairFrames(float* left, float* right, int n, SShaping& s) {
+    const float* table = CMidiSynthEngine::TanHTable;
+    for (int k = 0; k < 2 * n; k += 2) {
+        for (float* side : {left, right}) {
+            side[k] = layershaping::Saturate(table, side[k], s.gain, s.reciprocal);
+            side[k + 1] = layershaping::Saturate(table, side[k + 1], s.gain, s.reciprocal);
+        }
+        s.gain += s.gainStep;
+        s.reciprocal += s.reciprocalStep;
     }
+}
+
+void CLayerEffectChain::SaturatePairs(float* left, float* right, int n, SShaping& s, bool wide) {
+    InForm(wide, SaturatePairsWide, layershaping::SaturatePairs, left, right, n, s);
+}
+
+void CLayerEffectChain::Finish(float* left, float* right, int n, SShaping& s, bool wide) {
+    InForm(wide, FinishWide, layershaping::Finish, left, right, n, s);
+}
+
+void CLayerEffectChain::ShapeTwice(float* left, float* right, int n, SShaping& s) {
+    float* twiceLeft = m_pTwice[0];
+    float* twiceRight = m_pTwice[1];
+    m_pTwiceUp->Upsample(left, right, twiceLeft, twiceRight, n);
+    SaturatePairs(twiceLeft, twiceRight, n, s);
+    m_pTwiceDown->Downsample(twiceLeft, twiceRight, left, right, 2 * n);
+    Finish(left, right, n, s);
 }
 
 void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, bool add, int n) {
@@ -293,14 +342,27 @@ void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, b
                          {m_dDcState[0], m_dDcState[1]},
                          m_nDither};
         m_pContext->GetDcBlockerCoefficients(&shaping.dcB, &shaping.dcA);
-        Shape(mixL, mixR, n, shaping);
+        // Where the channel renders at the host's rate, the tanh's harmonics would fold back:
+        // the stage runs at twice the rate there.
+        const bool twice = m_pContext->GetOverSampleFactor() == 1;
+        if (twice && !m_bShapedTwice) {
+            m_pTwiceUp->Reset();
+            m_pTwiceDown->Reset();
+        }
+        m_bShapedTwice = twice;
+        if (twice)
+            ShapeTwice(mixL, mixR, n, shaping);
+        else
+            Shape(mixL, mixR, n, shaping);
         m_dDcState[0] = shaping.dc[0];
         m_dDcState[1] = shaping.dc[1];
         m_nDither = shaping.dither;
     } else if (add) {
+        m_bShapedTwice = false;
         std::memcpy(mixL, noise, sizeof(float) * static_cast<size_t>(n));
         std::memcpy(mixR, noise, sizeof(float) * static_cast<size_t>(n));
     } else {
+        m_bShapedTwice = false;
         // A is to hold the noise; it is copied only once something reads it.
         m_pPendingNoise = noise;
         m_nPendingCount = n;

@@ -3,11 +3,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "dsp/common/CAlignedBuffer.h"
 #include "dsp/common/CBlockRamp.h"
 
+class CDownSampler;
 class CEffect;
+class CHalfBandUpSampler;
 class CMidiChannel;
 class CMidiLayer;
 class CRenderContext;
@@ -129,13 +132,37 @@ public:
     // dither move on. Four frames at a time with the bits of ShapeFrames, which does the rest;
     // with wide, in the AVX2 build of the same frames where the processor has it.
     static void Shape(float* left, float* right, int n, SShaping& s, bool wide = true);
-    // The same frame by frame.
-    static void ShapeFrames(float* left, float* right, int n, SShaping& s);
+    // The same frame by frame; without saturate, Finish's frame by frame.
+    static void ShapeFrames(float* left, float* right, int n, SShaping& s, bool saturate = true);
+
+    // The output stage at twice the rate, where the channel does not oversample: the tanh's
+    // harmonics above the host's Nyquist frequency are taken off by the down-sampler instead of
+    // folding back. Its steps: the voice mix doubled (CHalfBandUpSampler), then SaturatePairs,
+    // the down-sampler, and Finish.
+    // Saturates the 2n samples of each side in place, samples 2k and 2k + 1 at the ramp's value
+    // of frame k, and moves the ramp on n frames. Four frames at a time with the bits of
+    // SaturatePairFrames, which does the rest; with wide, in the AVX2 build.
+    static void SaturatePairs(float* left, float* right, int n, SShaping& s, bool wide = true);
+    static void SaturatePairFrames(float* left, float* right, int n, SShaping& s);
+    // The dither and the DC blocker over n frames of shaped samples (Shape without its tanh and
+    // ramp), in the AVX2 build with wide.
+    static void Finish(float* left, float* right, int n, SShaping& s, bool wide = true);
+    // The frames the stage at twice the rate lags: the up-sampler's 16 and the down-sampler's 16.
+    static constexpr int kTwiceRateLag = 32;
 
 private:
     void AddToChain(CEffect* effect);
-    // layershaping::Shape, built apart for AVX2.
+    // A step of the output stage in its AVX2 build where wide asks for it and the table of forms
+    // gives the stage that form, else in the base.
+    using FStep = void (*)(float*, float*, int, SShaping&);
+    static void InForm(bool wide, FStep avx2, FStep base, float* left, float* right, int n, SShaping& s);
+    // layershaping::Shape, SaturatePairs and Finish, built apart for AVX2.
     static void ShapeWide(float* left, float* right, int n, SShaping& s);
+    static void SaturatePairsWide(float* left, float* right, int n, SShaping& s);
+    static void FinishWide(float* left, float* right, int n, SShaping& s);
+    // The stage at twice the rate over the voice mix's n frames (the doubled samples in the
+    // chain's buffers of their own).
+    void ShapeTwice(float* left, float* right, int n, SShaping& s);
 
     // The channel's render context: the effects' noise, DC blocker and modulators.
     CRenderContext* m_pContext;
@@ -155,6 +182,15 @@ private:
     float* m_pMix[3][2];  // A, B, C; left, right
     float* m_pOutputLeft;
     float* m_pOutputRight;
+
+    std::unique_ptr<CHalfBandUpSampler> m_pTwiceUp;
+    std::unique_ptr<CDownSampler> m_pTwiceDown;
+    CAlignedBuffer m_TwiceMemory;
+    float* m_pTwice[2];
+    // Whether the last tick shaped at twice the rate: the doubled stage's filters start from
+    // silence after a tick without notes (what they still held of the last note, below the level
+    // that ends a voice, is not played before the next) or at the rate.
+    bool m_bShapedTwice;
 
     CBlockRamp<float> m_PreviousGain;
     CBlockRamp<float> m_PreviousReciprocal;

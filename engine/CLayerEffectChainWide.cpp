@@ -9,3 +9,11 @@
 void CLayerEffectChain::ShapeWide(float* left, float* right, int n, SShaping& s) {
     layershaping::Shape(left, right, n, s);
 }
+
+void CLayerEffectChain::SaturatePairsWide(float* left, float* right, int n, SShaping& s) {
+    layershaping::SaturatePairs(left, right, n, s);
+}
+
+void CLayerEffectChain::FinishWide(float* left, float* right, int n, SShaping& s) {
+    layershaping::Finish(left, right, n, s);
+}

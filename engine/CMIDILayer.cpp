@@ -474,10 +474,21 @@ bool CMidiLayer::RenderAudio(float*, float* left, float* right, bool add) {
         if (m_pEffectChain) m_pEffectChain->DropPendingMix();
         RenderVoices();
     } else if (m_pFirstOnVoice != nullptr) {
-        m_pFirstOnVoice->RenderIdle();
+        if (LeavesFirstVoiceIdle())
+            ++m_nIdleTicksLeftOut;
+        else
+            m_pFirstOnVoice->RenderIdle();
     }
     ProcessFX(left, right, active, add);
     return active;
+}
+
+bool CMidiLayer::LeavesFirstVoiceIdle() const {
+    if (!m_pFirstOnVoice->HasIdleWork()) return true;
+    // The channel's sources read the first voice's: the effects (while one renders) and the
+    // channel's running LFOs read them every tick.
+    return m_pFirstOnVoice->IdlesWithoutWork() && (m_pChannel == nullptr || m_pChannel->LeavesIdleVoicesIdle()) &&
+           (!m_pEffectChain || m_pEffectChain->PassesQuietTicks(m_nTickLength));
 }
 
 bool CMidiLayer::PassesQuietTicks() const {

@@ -62,6 +62,12 @@ public:
     // Once per sub-block: the sub-block's voice messages, the voices, the output into left and
     // right (added with add). True when a note was active.
     bool RenderAudio(float* sideChain, float* left, float* right, bool add);
+    // True when a tick without notes leaves the first voice's control-rate modules unrendered:
+    // each idles without trace, and nothing reads its sources this tick (every effect passes
+    // the noise on, and no LFO of the channel runs).
+    bool LeavesFirstVoiceIdle() const;
+    // Ticks without notes that left the first voice's modules unrendered, since the layer was made.
+    uint64_t GetNumberOfIdleTicksLeftOut() const { return m_nIdleTicksLeftOut; }
     // True when RenderAudio, for any number of ticks in a row, would do nothing but pass the
     // chain's noise on: no note sounds, the block holds no messages, the first voice idles
     // without work and the chain passes quiet ticks.
@@ -310,6 +316,7 @@ private:
 
     // Channel services (see GetChannelModulators).
     CSynthVoice* m_pFirstOnVoice;
+    uint64_t m_nIdleTicksLeftOut = 0;
     CSynthVoice* m_pLastVoice;
     CLFO* m_pChannelLfos[3];
     int m_nMidiMode;

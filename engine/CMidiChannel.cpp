@@ -437,14 +437,20 @@ bool CMidiChannel::PassesQuietTicks(int first) const {
     for (int i = first; i + 1 < m_nNumberOfSubBlocks; ++i) {
         if (GetHeldCount(i) != 0.0f) return false;
     }
-    for (const auto& lfo : m_pLfos) {
-        const int trigger = lfo->getTriggerType();
-        if (trigger == 0 || (trigger == 1 && lfo->GetCurrentState() != eMidiNoteEnded)) return false;
-    }
+    if (!LeavesIdleVoicesIdle()) return false;
     // The master gain stands still, low enough for the down-sampler's quiet path.
     const float gain = static_cast<float>(m_Record.m_MasterVolume.m_nValue) / CModulateableParameter::kFullScale;
     if (m_PreviousMasterGain.StartFor(gain) != gain || !(std::fabs(gain) < 1024.0f)) return false;
     return m_pLayer->PassesQuietTicks() && m_pDownSampler->PassesQuietRamps(tick);
+}
+
+bool CMidiChannel::LeavesIdleVoicesIdle() const {
+    if (!m_bQuietTickStepping) return false;
+    for (const auto& lfo : m_pLfos) {
+        const int trigger = lfo->getTriggerType();
+        if (trigger == 0 || (trigger == 1 && lfo->GetCurrentState() != eMidiNoteEnded)) return false;
+    }
+    return true;
 }
 
 void CMidiChannel::PassQuietTicks(int count, float* left, float* right) {

@@ -71,7 +71,11 @@ public:
     // running LFO; every effect passing the noise on; the down-sampler writing zeros) is
     // stepped over at once, with the output and state of its sub-blocks one by one. Off, every
     // sub-block is rendered; for tests that hold the two to each other.
+    // Off, the first voice's control-rate modules render in every tick without notes too.
     void SetQuietTickStepping(bool on) { m_bQuietTickStepping = on; }
+    // True when the layer may leave an idle voice's modules unrendered: stepping is on and none
+    // of the channel's LFOs runs (they may read the first voice's sources).
+    bool LeavesIdleVoicesIdle() const;
     // Sub-blocks stepped over that way since the channel was made.
     uint64_t GetNumberOfSteppedQuietTicks() const override { return m_nSteppedQuietTicks; }
 

@@ -123,6 +123,8 @@ void CSynthVoice::RenderIdle() { m_pGraphs[m_nCurrent]->RenderIdle(); }
 
 bool CSynthVoice::IdlesWithoutWork() const { return m_pGraphs[m_nCurrent]->IdlesWithoutWork(); }
 
+bool CSynthVoice::HasIdleWork() const { return m_pGraphs[m_nCurrent]->HasIdleWork(); }
+
 void CSynthVoice::Reset(bool clear) {
     m_bPendingNoteOn = false;
     m_pGraphs[m_nCurrent]->Reset(clear);

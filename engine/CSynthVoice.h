@@ -39,6 +39,7 @@ public:
     void UseBufferSet(float* set);
     void RenderIdle();
     bool IdlesWithoutWork() const;
+    bool HasIdleWork() const;
     void Reset(bool clear);
     void UpdateDiscreteParameters();
     void SetPlaybackRate(int rate);

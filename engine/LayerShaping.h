@@ -1,4 +1,4 @@
-// The layer's output stage four frames at a time: the tanh table's reads, the dither and the DC blocker, in the instruction set of the including file.
+// The layer's output stage four frames at a time: the tanh table's reads (at the rate or at twice it), the dither and the DC blocker, in the instruction set of the including file.
 #pragma once
 
 #include <cstdint>
@@ -133,24 +133,34 @@ struct SShapingRun {
     float g, h;
 };
 
-// CLayerEffectChain::Shape in this file's instruction set.
-inline void Shape(float* left, float* right, int n, CLayerEffectChain::SShaping& s) {
-    const float* table = CMidiSynthEngine::TanHTable;
+// The stage's four-frame run in this file's instruction set: with kSaturate, CLayerEffectChain::
+// Shape; without, CLayerEffectChain::Finish, which takes the samples into the dither and the DC
+// blocker as they are and leaves the ramp where it is (they were saturated at twice the rate).
+template <bool kSaturate>
+inline void ShapeRun(float* left, float* right, int n, CLayerEffectChain::SShaping& s) {
+    [[maybe_unused]] const float* table = CMidiSynthEngine::TanHTable;
     SShapingRun run(s);
     if (n < 4) {
-        CLayerEffectChain::ShapeFrames(left, right, n, s);
+        CLayerEffectChain::ShapeFrames(left, right, n, s, kSaturate);
         return;
     }
     SDitherLanes dither(run.r);
     // Four frames from k on at gains gv and reciprocals hv.
-    const auto four = [&](int k, F4 gv, F4 hv) {
+    const auto four = [&](int k, [[maybe_unused]] F4 gv, [[maybe_unused]] F4 hv) {
+        F4 yL, yR;
+        if constexpr (kSaturate) {
 #ifdef __AVX2__
-        const F8 y = Saturate8(table, F8(F4::Lanes(left + k), F4::Lanes(right + k)), F8(gv, gv), F8(hv, hv));
-        const F4 yL = y.Low(), yR = y.High();
+            const F8 y = Saturate8(table, F8(F4::Lanes(left + k), F4::Lanes(right + k)), F8(gv, gv), F8(hv, hv));
+            yL = y.Low();
+            yR = y.High();
 #else
-        const F4 yL = Saturate4(table, F4::Lanes(left + k), gv, hv);
-        const F4 yR = Saturate4(table, F4::Lanes(right + k), gv, hv);
+            yL = Saturate4(table, F4::Lanes(left + k), gv, hv);
+            yR = Saturate4(table, F4::Lanes(right + k), gv, hv);
 #endif
+        } else {
+            yL = F4::Lanes(left + k);
+            yR = F4::Lanes(right + k);
+        }
         D2 d01, d23;
         Dither4(dither.states, d01, d23);
         dither.Step();
@@ -164,31 +174,72 @@ inline void Shape(float* left, float* right, int n, CLayerEffectChain::SShaping&
         _mm_storeu_ps(left + k, _mm_shuffle_ps(o01.v, o23.v, _MM_SHUFFLE(2, 0, 2, 0)));
         _mm_storeu_ps(right + k, _mm_shuffle_ps(o01.v, o23.v, _MM_SHUFFLE(3, 1, 3, 1)));
     };
-    // The ramp's four values from frame k on, as the frame-by-frame sums give them.
-    const auto ramp = [&](int k) {
-        alignas(16) float gains[4], reciprocals[4];
-        for (int q = 0; q < 4; ++q) {
-            gains[q] = run.g;
-            reciprocals[q] = run.h;
-            run.g += s.gainStep;
-            run.h += s.reciprocalStep;
+    int k = 0;
+    if constexpr (kSaturate) {
+        // The ramp's four values from frame k on, as the frame-by-frame sums give them.
+        const auto ramp = [&](int at) {
+            alignas(16) float gains[4], reciprocals[4];
+            for (int q = 0; q < 4; ++q) {
+                gains[q] = run.g;
+                reciprocals[q] = run.h;
+                run.g += s.gainStep;
+                run.h += s.reciprocalStep;
+            }
+            four(at, F4::Lanes(gains), F4::Lanes(reciprocals));
+        };
+        ramp(0);
+        k = 4;
+        if (s.gainStep == 0.0f && s.reciprocalStep == 0.0f) {
+            // Without steps the ramp's second value is its value from then on: a zero step adds
+            // nothing to it (the sum can move only a -0 start, to +0 under a +0 step, which then
+            // stays).
+            const F4 gv(run.g), hv(run.h);
+            for (; k + 4 <= n; k += 4) four(k, gv, hv);
+        } else {
+            for (; k + 4 <= n; k += 4) ramp(k);
         }
-        four(k, F4::Lanes(gains), F4::Lanes(reciprocals));
-    };
-    ramp(0);
-    int k = 4;
-    if (s.gainStep == 0.0f && s.reciprocalStep == 0.0f) {
-        // Without steps the ramp's second value is its value from then on: a zero step adds
-        // nothing to it (the sum can move only a -0 start, to +0 under a +0 step, which then
-        // stays).
-        const F4 gv(run.g), hv(run.h);
-        for (; k + 4 <= n; k += 4) four(k, gv, hv);
     } else {
-        for (; k + 4 <= n; k += 4) ramp(k);
+        for (; k + 4 <= n; k += 4) four(k, F4(0.0f), F4(0.0f));
     }
     run.r = dither.Next();
     run.Into(s);
-    CLayerEffectChain::ShapeFrames(left + k, right + k, n - k, s);
+    CLayerEffectChain::ShapeFrames(left + k, right + k, n - k, s, kSaturate);
+}
+
+// CLayerEffectChain::Shape in this file's instruction set.
+inline void Shape(float* left, float* right, int n, CLayerEffectChain::SShaping& s) {
+    ShapeRun<true>(left, right, n, s);
+}
+
+// CLayerEffectChain::Finish in this file's instruction set.
+inline void Finish(float* left, float* right, int n, CLayerEffectChain::SShaping& s) {
+    ShapeRun<false>(left, right, n, s);
+}
+
+// CLayerEffectChain::SaturatePairs in this file's instruction set: four frames' eight samples of
+// each side at a time, each pair at its frame's gain and reciprocal.
+inline void SaturatePairs(float* left, float* right, int n, CLayerEffectChain::SShaping& s) {
+    const float* table = CMidiSynthEngine::TanHTable;
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        alignas(32) float gains[8], reciprocals[8];
+        for (int q = 0; q < 4; ++q) {
+            gains[2 * q] = gains[2 * q + 1] = s.gain;
+            reciprocals[2 * q] = reciprocals[2 * q + 1] = s.reciprocal;
+            s.gain += s.gainStep;
+            s.reciprocal += s.reciprocalStep;
+        }
+        for (float* side : {left + 2 * k, right + 2 * k}) {
+#ifdef __AVX2__
+            Saturate8(table, F8::Lanes(side), F8::Lanes(gains), F8::Lanes(reciprocals)).Store(side);
+#else
+            for (int half = 0; half < 8; half += 4)
+                Saturate4(table, F4::Lanes(side + half), F4::Lanes(gains + half), F4::Lanes(reciprocals + half))
+                    .Store(side + half);
+#endif
+        }
+    }
+    CLayerEffectChain::SaturatePairFrames(left + 2 * k, right + 2 * k, n - k, s);
 }
 
 }  // namespace layershaping

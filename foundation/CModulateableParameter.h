@@ -24,6 +24,11 @@ public:
     static constexpr int32_t kFullScale = 16256;
     // v limited to 0..kFullScale.
     static constexpr int32_t ClampToFullScale(int32_t v) { return v < 0 ? 0 : (v > kFullScale ? kFullScale : v); }
+    // A record's discrete index (value >> 7) kept inside a table of count entries.
+    static constexpr int ClampIndex(int32_t value, int count) {
+        const int i = value >> 7;
+        return i < 0 ? 0 : (i >= count ? count - 1 : i);
+    }
     static constexpr int32_t kCentre = 8192;
     static constexpr int16_t kNoCurve = 8;
     // A fine tune's value, shown as (v - 8192) / 128 cents, as a pitch offset in 1/2048

@@ -1,7 +1,8 @@
-// The down- and up-samplers: DC gain, four frames at once bit for bit, the start, refused lengths, silence's history.
+// The down- and up-samplers: DC gain, four frames at once bit for bit, the start, refused lengths, silence's history; the half-band doubler's delay, passband and images.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -10,7 +11,9 @@
 
 #include "dsp/filters_effects/CSIMDHelpers.h"
 #include "dsp/oscillators/CDownSampler.h"
+#include "dsp/oscillators/CHalfBandUpSampler.h"
 #include "dsp/oscillators/CUpSampler.h"
+#include "support/SpectrumMeasure.h"
 #include "tests/support/FormTests.h"
 
 namespace {
@@ -331,6 +334,69 @@ TEST(CUpSamplerTest, AConstantStaysTheConstantAfterTheFirstSampleAcrossBlocks) {
     out.assign(out.size(), -1.0f);
     u.Upsample(in.data(), out.data(), 64);
     EXPECT_EQ(out[0], -1.0f);
+}
+
+// Sines at 48 kHz doubled, in one call and in calls of uneven lengths (frames left over from
+// four at a time go one by one): every even sample is the input kPairs frames before, bit for
+// bit; the odd ones lie on the sine halfway to the next frame, across the band a voice fills;
+// the split calls give the one call's bits, and after Reset the doubler starts as a new one.
+TEST(CHalfBandUpSamplerTest, EvenSamplesAreTheInputLateAndOddOnesTheSignalHalfwayAtAnyCallLengths) {
+    constexpr double kRate = 48000.0;
+    constexpr int kFrames = 1200, kDelay = CHalfBandUpSampler::kPairs;
+    const int splits[] = {1, 3, 4, 7, 64, 250, 2, 5};
+    for (const double hz : {50.0, 1000.0, 9000.0, 15000.0, 18000.0}) {
+        SCOPED_TRACE(testing::Message() << hz << " Hz");
+        std::vector<float> in(kFrames), right(kFrames);
+        for (int k = 0; k < kFrames; ++k) {
+            in[static_cast<size_t>(k)] = static_cast<float>(0.9 * std::sin(2.0 * M_PI * hz * k / kRate));
+            right[static_cast<size_t>(k)] = -0.5f * in[static_cast<size_t>(k)];
+        }
+        CHalfBandUpSampler whole(kFrames), split(kFrames);
+        std::vector<float> wl(2 * kFrames), wr(wl.size()), sl(wl.size()), sr(wl.size());
+        whole.Upsample(in.data(), right.data(), wl.data(), wr.data(), kFrames);
+        for (int at = 0, s = 0; at < kFrames; ++s) {
+            const int n = std::min(splits[s % std::size(splits)], kFrames - at);
+            split.Upsample(in.data() + at, right.data() + at, sl.data() + 2 * at, sr.data() + 2 * at, n);
+            at += n;
+        }
+        double worst = 0.0;
+        for (int k = 0; k < kFrames; ++k) {
+            const size_t even = static_cast<size_t>(2 * k), odd = even + 1;
+            ASSERT_EQ(std::bit_cast<uint32_t>(sl[even]), std::bit_cast<uint32_t>(wl[even])) << k;
+            ASSERT_EQ(std::bit_cast<uint32_t>(sl[odd]), std::bit_cast<uint32_t>(wl[odd])) << k;
+            ASSERT_EQ(std::bit_cast<uint32_t>(sr[odd]), std::bit_cast<uint32_t>(wr[odd])) << k;
+            ASSERT_EQ(wl[even], k < kDelay ? 0.0f : in[static_cast<size_t>(k - kDelay)]) << k;
+            ASSERT_EQ(wr[even], k < kDelay ? 0.0f : right[static_cast<size_t>(k - kDelay)]) << k;
+            // Past the filter's start, the sine between frames k - kDelay and k - kDelay + 1.
+            if (k < 3 * kDelay) continue;
+            const double halfway = 0.9 * std::sin(2.0 * M_PI * hz * (k - kDelay + 0.5) / kRate);
+            worst = std::max(worst, std::fabs(wl[odd] - halfway));
+        }
+        // 68 dB under the sine up to 18 kHz (where the halfway taps' error is largest).
+        EXPECT_LT(worst, 0.9 * std::pow(10.0, -68.0 / 20.0)) << "the odd samples miss the sine";
+        whole.Reset();
+        std::vector<float> again(wl.size()), againRight(wl.size());
+        whole.Upsample(in.data(), right.data(), again.data(), againRight.data(), kFrames);
+        ASSERT_EQ(again, wl);
+    }
+}
+
+// A 20 kHz sine doubled: at 96 kHz its image lies at 28 kHz, some 69 dB under the sine (the
+// window's skirt; a linear interpolator leaves it 6 dB down).
+TEST(CHalfBandUpSamplerTest, TheImageOfTheTopOfTheBandLiesNearly70dBDown) {
+    constexpr int kFrames = 8192;
+    std::vector<float> in(kFrames);
+    for (int k = 0; k < kFrames; ++k)
+        in[static_cast<size_t>(k)] = static_cast<float>(std::sin(2.0 * M_PI * 20000.0 * k / 48000.0));
+    CHalfBandUpSampler doubler(kFrames);
+    std::vector<float> l(2 * kFrames), r(l.size());
+    doubler.Upsample(in.data(), in.data(), l.data(), r.data(), kFrames);
+    const float* settled = l.data() + 4096;
+    const size_t count = l.size() - 4096;
+    const double sine = testsupport::HannBinMagnitude(settled, count, 20000.0, 96000.0);
+    const double image = testsupport::HannBinMagnitude(settled, count, 28000.0, 96000.0);
+    EXPECT_LT(20.0 * std::log10(image / sine), -68.5);
+    EXPECT_GT(20.0 * std::log10(image / sine), -90.0) << "the measure sees nothing";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The layer's output stage and insert chain: tanh, the noise floor, slots, resets, memory, every effect's exact bits.
+// The layer's output stage and insert chain: tanh (at twice the host's rate where the channel does not oversample), the noise floor, slots, resets, memory, every effect's exact bits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "dsp/filters_effects/CChorus.h"
@@ -23,6 +24,7 @@
 #include "dsp/filters_effects/CTremolo.h"
 #include "engine/CLayerEffectChain.h"
 #include "foundation/EngineStructures.h"
+#include "support/SpectrumMeasure.h"
 #include "tests/dsp/EffectTestFixture.h"
 
 namespace {
@@ -128,12 +130,10 @@ TEST_F(LayerEffectChainTest, TheOutputStageIsLevelTimesTanhOfTheInputOverTheLeve
     }
 }
 
-// The output stage four frames at a time against its frame-by-frame form, bit for bit, in the
-// samples and in what it leaves (DC states, dither, ramp): silence, denormals, the table's clamp
-// at both ends (the sample over the level near -4 and +4) and its entry boundaries, infinities
-// and NaN, a level ramp and a held level (zero starts under zero steps of either sign), dither
-// states whose remainder is 0 or 32766, and lengths that leave a tail.
-TEST_F(LayerEffectChainTest, TheOutputStageFourFramesAtATimeGivesTheBitsOfItsFrameByFrameForm) {
+// Silence, denormals, the table's clamp at both ends (the sample over the level near -4 and +4)
+// and its entry boundaries, infinities and NaN, every edge on each side and frame position with
+// the other side another edge, then noise and silence.
+SStereo EdgeSignal() {
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
     const float kInf = std::numeric_limits<float>::infinity();
     const float kMin = std::numeric_limits<float>::denorm_min();
@@ -144,61 +144,197 @@ TEST_F(LayerEffectChainTest, TheOutputStageFourFramesAtATimeGivesTheBitsOfItsFra
     const std::vector<float> edges = {0.0f,        -0.0f,   kMin,  -kMin,  1e-39f, -3e-39f, 1.2e-38f, 1e-30f, -4.0f,
                                       kLowIn,      kLowOut, -8.0f, 4.0f,   kTop,   kTopIn,  kTopOut,  8.0f,   0x1p-10f,
                                       0x1.ffep-9f, 0x1p-8f, 0.5f,  -0.75f, kInf,   -kInf,   kNaN,     1e30f,  -1e30f};
-    // Every edge on each side and frame position, with the other side another edge.
-    std::vector<float> left, right;
+    SStereo signal;
     for (size_t i = 0; i < edges.size(); ++i) {
         for (size_t j = 0; j < edges.size(); j += 3) {
-            left.push_back(edges[i]);
-            right.push_back(edges[(i + j) % edges.size()]);
+            signal.left.push_back(edges[i]);
+            signal.right.push_back(edges[(i + j) % edges.size()]);
         }
     }
     const SStereo noise = Noise(512, 5.0f);
-    left.insert(left.end(), noise.left.begin(), noise.left.end());
-    right.insert(right.end(), noise.right.begin(), noise.right.end());
-    left.resize(left.size() + 64, 0.0f);
-    right.resize(right.size() + 64, 0.0f);
+    signal.left.insert(signal.left.end(), noise.left.begin(), noise.left.end());
+    signal.right.insert(signal.right.end(), noise.right.begin(), noise.right.end());
+    signal.left.resize(signal.left.size() + 64, 0.0f);
+    signal.right.resize(signal.right.size() + 64, 0.0f);
+    return signal;
+}
 
-    const struct {
-        float gain, gainStep, reciprocal, reciprocalStep;
-        uint32_t dither;
-        int n;  // frames per call
-    } cases[] = {
-        {1.0f, 0.0f, 1.0f, 0.0f, 32766u, 64},             // the first remainder 32766
-        {1.0f, 0.0f, 1.0f, 0.0f, 32767u * 5u, 61},        // the first remainder 0
-        {10.0f, 0.0f, 0.1f, 0.0f, 0xffffffffu, 7},        // a loud level, short calls
-        {0.5f, 0.0f, 2.0f, 0.0f, 0x2545f491u, 3},         // shorter than four frames
-        {1.0f, 0.0171f, 1.0f, -0.0013f, 12345u, 2048},    // a ramp over a whole buffer
-        {3.1f, -0.0007f, 0.3226f, 1.7e-5f, 987654u, 65},  // a ramp with a tail
-        {-0.0f, 0.0f, -0.0f, -0.0f, 777u, 64},            // zero starts under zero steps of either sign
-        {-0.0f, -0.0f, 1.0f, 0.0f, 778u, 9},
-    };
+// Level ramps and held levels (zero starts under zero steps of either sign), dither states whose
+// remainder is 0 or 32766, and lengths that leave a tail.
+const struct SShapingCase {
+    float gain, gainStep, reciprocal, reciprocalStep;
+    uint32_t dither;
+    int n;  // frames per call
+} kShapingCases[] = {
+    {1.0f, 0.0f, 1.0f, 0.0f, 32766u, 64},             // the first remainder 32766
+    {1.0f, 0.0f, 1.0f, 0.0f, 32767u * 5u, 61},        // the first remainder 0
+    {10.0f, 0.0f, 0.1f, 0.0f, 0xffffffffu, 7},        // a loud level, short calls
+    {0.5f, 0.0f, 2.0f, 0.0f, 0x2545f491u, 3},         // shorter than four frames
+    {1.0f, 0.0171f, 1.0f, -0.0013f, 12345u, 2048},    // a ramp over a whole buffer
+    {3.1f, -0.0007f, 0.3226f, 1.7e-5f, 987654u, 65},  // a ramp with a tail
+    {-0.0f, 0.0f, -0.0f, -0.0f, 777u, 64},            // zero starts under zero steps of either sign
+    {-0.0f, -0.0f, 1.0f, 0.0f, 778u, 9},
+};
+
+void ExpectSameRecord(const CLayerEffectChain::SShaping& fast, const CLayerEffectChain::SShaping& plain) {
+    ASSERT_EQ(fast.dither, plain.dither);
+    ASSERT_EQ(std::bit_cast<uint32_t>(fast.gain), std::bit_cast<uint32_t>(plain.gain));
+    ASSERT_EQ(std::bit_cast<uint32_t>(fast.reciprocal), std::bit_cast<uint32_t>(plain.reciprocal));
+    for (int s = 0; s < 2; ++s) ASSERT_EQ(std::bit_cast<uint64_t>(fast.dc[s]), std::bit_cast<uint64_t>(plain.dc[s]));
+}
+
+void ExpectSameBits(const std::vector<float>& fast, const std::vector<float>& plain, const char* side) {
+    for (size_t k = 0; k < plain.size(); ++k)
+        ASSERT_EQ(std::bit_cast<uint32_t>(fast[k]), std::bit_cast<uint32_t>(plain[k])) << side << " " << k;
+}
+
+// The output stage's four-frame steps against their frame-by-frame forms, bit for bit, in the
+// samples and in what they leave (DC states, dither, ramp), over the edge signal and the cases:
+// at the rate (Shape), and at twice it, the saturation of each frame's pair of samples
+// (SaturatePairs) and the dither and DC blocker after the down-sampler (Finish).
+TEST_F(LayerEffectChainTest, TheOutputStageFourFramesAtATimeGivesTheBitsOfItsFrameByFrameForm) {
+    const SStereo edges = EdgeSignal();
     float dcB = 0.0f, dcA = 0.0f;
     Channel()->GetDcBlockerCoefficients(&dcB, &dcA);
+    using FStep = void (*)(float*, float*, int, CLayerEffectChain::SShaping&, bool);
+    const struct {
+        const char* name;
+        FStep fast;
+        void (*plain)(float*, float*, int, CLayerEffectChain::SShaping&);
+        int samplesPerFrame;
+        // Finish takes what the down-sampler makes of saturated samples: finite values (where two
+        // NaNs meet in a sum, which one goes on depends on the order the compiler gives the sum's
+        // operands, not on the form).
+        bool finite = false;
+    } steps[] = {
+        {"Shape", CLayerEffectChain::Shape,
+         [](float* l, float* r, int n, CLayerEffectChain::SShaping& s) { CLayerEffectChain::ShapeFrames(l, r, n, s); },
+         1},
+        {"SaturatePairs", CLayerEffectChain::SaturatePairs, CLayerEffectChain::SaturatePairFrames, 2},
+        {"Finish", CLayerEffectChain::Finish,
+         [](float* l, float* r, int n, CLayerEffectChain::SShaping& s) {
+             CLayerEffectChain::ShapeFrames(l, r, n, s, false);
+         },
+         1, true},
+    };
+    SStereo finite = edges;
+    for (std::vector<float>* side : {&finite.left, &finite.right})
+        for (float& v : *side) v = std::isfinite(v) ? std::clamp(v, -8.0f, 8.0f) : 0.0f;
     // The AVX2 build (where the processor has it) and the SSE2 base.
     for (const bool wide : {true, false}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(wide ? "AVX2 build" : "SSE2 base");
-            CLayerEffectChain::SShaping plain{c.gain, c.gainStep, c.reciprocal,    c.reciprocalStep,
-                                              dcB,    dcA,        {0.25, -1e-300}, c.dither};
-            CLayerEffectChain::SShaping fast = plain;
-            std::vector<float> pl = left, pr = right, fl = left, fr = right;
-            for (size_t start = 0; start < left.size(); start += static_cast<size_t>(c.n)) {
-                const int n = static_cast<int>(std::min(left.size() - start, static_cast<size_t>(c.n)));
-                CLayerEffectChain::ShapeFrames(pl.data() + start, pr.data() + start, n, plain);
-                CLayerEffectChain::Shape(fl.data() + start, fr.data() + start, n, fast, wide);
-                ASSERT_EQ(fast.dither, plain.dither) << c.n << " at " << start;
-                ASSERT_EQ(std::bit_cast<uint32_t>(fast.gain), std::bit_cast<uint32_t>(plain.gain)) << c.n;
-                ASSERT_EQ(std::bit_cast<uint32_t>(fast.reciprocal), std::bit_cast<uint32_t>(plain.reciprocal)) << c.n;
-                for (int s = 0; s < 2; ++s) {
-                    ASSERT_EQ(std::bit_cast<uint64_t>(fast.dc[s]), std::bit_cast<uint64_t>(plain.dc[s])) << c.n;
+        for (const auto& step : steps) {
+            for (const auto& c : kShapingCases) {
+                SCOPED_TRACE(testing::Message()
+                             << (wide ? "AVX2 build " : "SSE2 base ") << step.name << ", " << c.n << " frames a call");
+                CLayerEffectChain::SShaping plain{c.gain, c.gainStep, c.reciprocal,    c.reciprocalStep,
+                                                  dcB,    dcA,        {0.25, -1e-300}, c.dither};
+                CLayerEffectChain::SShaping fast = plain;
+                const SStereo& in = step.finite ? finite : edges;
+                std::vector<float> pl = in.left, pr = in.right, fl = in.left, fr = in.right;
+                const size_t frames = pl.size() / static_cast<size_t>(step.samplesPerFrame);
+                for (size_t start = 0; start < frames; start += static_cast<size_t>(c.n)) {
+                    const int n = static_cast<int>(std::min(frames - start, static_cast<size_t>(c.n)));
+                    const size_t at = start * static_cast<size_t>(step.samplesPerFrame);
+                    step.plain(pl.data() + at, pr.data() + at, n, plain);
+                    step.fast(fl.data() + at, fr.data() + at, n, fast, wide);
+                    ExpectSameRecord(fast, plain);
                 }
-            }
-            for (size_t k = 0; k < left.size(); ++k) {
-                ASSERT_EQ(std::bit_cast<uint32_t>(fl[k]), std::bit_cast<uint32_t>(pl[k])) << c.n << " left " << k;
-                ASSERT_EQ(std::bit_cast<uint32_t>(fr[k]), std::bit_cast<uint32_t>(pr[k])) << c.n << " right " << k;
+                ExpectSameBits(fl, pl, "left");
+                ExpectSameBits(fr, pr, "right");
             }
         }
     }
+}
+
+// Where the channel does not oversample, the stage runs at twice the host's rate: a 9 kHz sine
+// at 0.7, whose tanh's 3rd, 5th, 7th and 9th harmonics lie above the Nyquist frequency of 44.1
+// kHz, folds none of them back within 70 dB of the sine, where the stage at the rate folds its
+// 3rd back to 17.1 kHz some 35 dB down; a 3 kHz sine keeps the 3rd and 5th harmonics the tanh
+// makes below the Nyquist frequency, as the stage at the rate makes them.
+TEST_F(LayerEffectChainTest, AtTheHostsRateTheTanhsHarmonicsAboveTheNyquistFrequencyDoNotFoldBack) {
+    ASSERT_EQ(Channel()->GetOverSampleFactor(), 1);
+    constexpr size_t kFrames = kTick * 256, kSettled = 4096;
+    float dcB = 0.0f, dcA = 0.0f;
+    Channel()->GetDcBlockerCoefficients(&dcB, &dcA);
+    // The chain's output and the stage at the rate over the same sine, each measured at hz.
+    const auto measure = [&](double sine, std::initializer_list<double> at) {
+        const SStereo in = Sine(kFrames, sine, 0.7, kHostRate);
+        m_pChain->StartPlayback(true);
+        const SStereo twice = Play(in);
+        SStereo once = in;
+        CLayerEffectChain::SShaping s{1.0f, 0.0f, 1.0f, 0.0f, dcB, dcA, {0.0, 0.0}, 1u};
+        CLayerEffectChain::Shape(once.left.data(), once.right.data(), static_cast<int>(kFrames), s);
+        std::vector<std::pair<double, double>> db;  // twice, once, under the sine
+        const auto level = [&](const SStereo& x, double hz) {
+            const float* from = x.left.data() + kSettled;
+            return testsupport::HannBinMagnitude(from, kFrames - kSettled, hz, kHostRate) /
+                   testsupport::HannBinMagnitude(from, kFrames - kSettled, sine, kHostRate);
+        };
+        for (const double hz : at)
+            db.push_back({20.0 * std::log10(level(twice, hz)), 20.0 * std::log10(level(once, hz))});
+        return db;
+    };
+    // 27, 45, 63 and 81 kHz fold back to these.
+    const auto folded = measure(9000.0, {17100.0, 900.0, 18900.0, 7200.0});
+    for (const auto& [twice, once] : folded) EXPECT_LT(twice, -70.0);
+    EXPECT_GT(folded[0].second, -40.0) << "the measure sees no folding at the rate";
+    const auto kept = measure(3000.0, {9000.0, 15000.0});
+    for (const auto& [twice, once] : kept) {
+        EXPECT_GT(once, -60.0) << "the tanh makes no such harmonic";
+        EXPECT_NEAR(twice, once, 0.05);
+    }
+}
+
+// A click through the stage at twice the rate comes out kTwiceRateLag frames later, its level
+// kept (the low-passes spread it over the frames around it, symmetrically).
+TEST_F(LayerEffectChainTest, TheStageAtTwiceTheRateLagsByItsStatedFrames) {
+    SStereo in(kTick * 4);
+    in.left[100] = 0.25f;
+    in.right[100] = -0.25f;
+    const SStereo out = Play(in);
+    const auto loudest = std::max_element(out.left.begin(), out.left.end(),
+                                          [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+    const ptrdiff_t at = loudest - out.left.begin();
+    EXPECT_EQ(at, 100 + CLayerEffectChain::kTwiceRateLag);
+    EXPECT_NEAR(*loudest, std::tanh(0.25f) * 0.96f, 0.03f);
+    EXPECT_NEAR(out.left[static_cast<size_t>(at - 1)], out.left[static_cast<size_t>(at + 1)], 0.01f);
+    // Past the filters' spans only the DC blocker's slow tail is left.
+    EXPECT_LT(Peak(out.left, static_cast<size_t>(at + 20)), 1e-3f) << "the click rings on";
+}
+
+// The doubled stage starts from silence after a tick without notes: what its filters held of the
+// last notes' final frames does not come out before the next notes.
+TEST_F(LayerEffectChainTest, AfterATickWithoutNotesTheStageAtTwiceTheRateHoldsNothingOfTheLastNotes) {
+    const SStereo loud = Sine(kTick, 3000.0, 0.8, kHostRate), silence(kTick);
+    Tick(loud.left.data(), loud.right.data());
+    Tick(silence.left.data(), silence.right.data(), false);
+    // As the layer does before its voices write the mix again.
+    m_pChain->DropPendingMix();
+    // Only the DC blocker's slow settling from the sine's start is left.
+    const SStereo next = Tick(silence.left.data(), silence.right.data());
+    EXPECT_LT(Peak(next.left), 0.002f);
+    EXPECT_LT(Peak(next.right), 0.002f);
+    // Without the quiet tick between, the stage's lag carries the sine on into the next tick.
+    Tick(loud.left.data(), loud.right.data());
+    EXPECT_GT(Peak(Tick(silence.left.data(), silence.right.data()).left), 0.1f);
+}
+
+// Where the channel oversamples (offline), the stage runs at the channel's rate as it always has:
+// the chain's output is the stage's at the rate, bit for bit, tick after tick.
+TEST_F(LayerEffectChainTest, WhereTheChannelOversamplesTheStageRunsAtItsRate) {
+    SetFactor(2);
+    m_pChain->StartPlayback(true);
+    m_pChain->SetDitherSeed(99u);
+    float dcB = 0.0f, dcA = 0.0f;
+    Channel()->GetDcBlockerCoefficients(&dcB, &dcA);
+    CLayerEffectChain::SShaping s{1.0f, 0.0f, 1.0f, 0.0f, dcB, dcA, {0.0, 0.0}, 99u};
+    const SStereo in = Sine(kTick * 8, 19000.0, 0.9, 2 * kHostRate);
+    const SStereo out = Play(in);
+    SStereo once = in;
+    for (size_t at = 0; at < in.size(); at += kTick)
+        CLayerEffectChain::Shape(once.left.data() + at, once.right.data() + at, kTick, s);
+    ExpectSameBits(out.left, once.left, "left");
+    ExpectSameBits(out.right, once.right, "right");
 }
 
 TEST_F(LayerEffectChainTest, WithoutNotesTheMixBecomesTheAntiDenormalNoise) {
@@ -272,12 +408,13 @@ TEST_F(LayerEffectChainTest, SlotWordsBuildTheChainAndWordsOutsideTheNumberingAr
             EXPECT_EQ(m_pChain->GetChainEffect(static_cast<int>(p)), m_pChain->GetEffect(c.numbers[p])) << p;
         }
     }
-    // Six empty slots pass the shaped mix through.
+    // Six empty slots pass the shaped mix through (the stage at twice the rate lags some 30
+    // frames: measured from the third tick on).
     SetSlots({});
-    const SStereo in = Sine(kTick, 500.0, 0.001, kHostRate);
-    const SStereo out = Tick(in.left.data(), in.right.data());
+    const SStereo in = Sine(8 * kTick, 5000.0, 0.001, kHostRate);
+    const SStereo out = Play(in);
     EXPECT_EQ(m_pChain->GetOutputLeft(), m_pChain->GetVoiceMixLeft());
-    EXPECT_NEAR(Peak(out.left), Peak(in.left), 1e-5f);
+    EXPECT_NEAR(Peak(out.left, 2 * kTick), Peak(in.left), 1e-5f);
     (void)echo;
 }
 
@@ -470,7 +607,9 @@ TEST_F(LayerEffectChainTest, AReverbTailContinuesAfterStartPlaybackWithoutClear)
 // behind the output stage gives, bit for bit, what the one-value-at-a-time versions gave: the
 // hashes of each effect's render of a noise burst and its tail were taken from those versions
 // (the reverb's since its decay follows its control; its lanes and its base path give the same
-// bits, which its own test checks). A change of rounding anywhere in a chain shows as another hash.
+// bits, which its own test checks), and taken again over the output stage once it ran at twice
+// the host's rate, in each vector form alike. A change of rounding anywhere in a chain shows as
+// another hash.
 TEST_F(LayerEffectChainTest, EveryEffectRendersTheBitsOfItsScalarVersion) {
     SComplexMidiSynthLayerChunk& r = *m_Layer;
     r.m_Distortion.m_Mix.m_nValue = 12000;
@@ -502,9 +641,9 @@ TEST_F(LayerEffectChainTest, EveryEffectRendersTheBitsOfItsScalarVersion) {
     in.right.resize(kTick * 96, 0.0f);
     // By effect number: 0 is the output stage alone (the tremolo, without its LFO, matches it).
     const uint64_t expected[CLayerEffectChain::kEffectNumbers] = {
-        0x188ceb1797c5951dull, 0x4716f42241fbb967ull, 0xa27513737725f6bull,  0xa139227b5512285dull,
-        0x5a9c67cfc8ca72aull,  0xfd04da50ef90f4ecull, 0x86b07a1f840ac308ull, 0xaad69dd017ad546aull,
-        0xcdae23745cd28f80ull, 0x188ceb1797c5951dull, 0x460b4c151237c893ull, 0xbb94e5b945c5951dull,
+        0x53171629163ea196ull, 0xc4ecc60e0440dd39ull, 0x7094f0a7f1a51f7ull,  0x4cf8e14458564d3ull,
+        0x1d2aefca794cfb57ull, 0x649d2982d64b4516ull, 0xc98cc96891cc7049ull, 0xdde8ced2b5dd940eull,
+        0xa2c04afdb1009b7ull,  0x53171629163ea196ull, 0x98ae3c62803e66d3ull, 0xce9a81b6d63ea196ull,
     };
     for (int number = 0; number < CLayerEffectChain::kEffectNumbers; ++number) {
         m_pChain = std::make_unique<CLayerEffectChain>(kHostRate, m_pChannel->GetMidiChannel(), nullptr, m_Layer.get());

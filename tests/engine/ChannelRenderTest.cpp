@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "foundation/CParameterMetadata.h"
 #include "foundation/generated/ParameterNames.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "support/SpectrumMeasure.h"
 #include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/VoiceTestFixture.h"
 #include "tests/support/SpectrumMeasure.h"
@@ -392,9 +394,11 @@ TEST_F(ChannelRenderTest, TransposeAndFineTuneMoveThePitchByWhatTheyShow) {
 }
 
 // The default sound leaves headroom: one note at velocity 100 sits between −24 and −12 dBFS
-// RMS, and a 16-note chord at velocity 127 (all sixteen voices sounding) peaks at −1 dBFS or
-// below, since the layer's saturation holds its output at full scale and the master volume
-// sits below it; a self-oscillating filter at full resonance stays below it as well.
+// RMS, and a 16-note chord at velocity 127 (all sixteen voices sounding) peaks, as a converter
+// plays it (its true peak), at −0.75 dBFS or below: the layer's saturation holds what it shapes
+// at twice the rate at full scale, the down-sampler's band limit lets a clipped wave's peaks rise
+// at most 9 % (0.75 dB) above that, and the master volume sits 1.4 dB below full scale; a
+// self-oscillating filter at full resonance stays below it as well.
 TEST_F(ChannelRenderTest, TheDefaultSoundLeavesHeadroom) {
     std::vector<float> left, right;
     Render(80, left, {Packet(0x90, 60, 100)}, &right);
@@ -422,7 +426,7 @@ TEST_F(ChannelRenderTest, TheDefaultSoundLeavesHeadroom) {
         right.clear();
         Render(160, left, chord, &right);
         EXPECT_EQ(Layer().GetNumberOfVoices(), 16);
-        EXPECT_LE(Dbfs(std::max(Peak(left), Peak(right))), -1.0);
+        EXPECT_LE(testsupport::TruePeakDecibels(left, right), -0.75);
     }
 }
 
@@ -521,6 +525,90 @@ TEST_F(ChannelRenderTest, TheRenderCallLeavesTheHostsFloatingPointModeAsItWas) {
     for (size_t i = 0; i < plain.size(); ++i)
         ASSERT_EQ(std::bit_cast<uint32_t>(plain[i]), std::bit_cast<uint32_t>(flushed[i])) << "frame " << i;
     EXPECT_GT(Peak(plain), 1e-3f);
+}
+
+// The first LFO, of the trigger type given, on filter 1's cutoff, quickly.
+void RouteLfoToCutoff(CMidiChannel& channel, int trigger) {
+    constexpr int16_t kLfo1 = 12 * 128, kAdd = 128, kNoVia = 0, kLinear = 8192;
+    SLFO2Chunk& lfo = channel.GetChunk()->m_Layer.m_LFOs[0];
+    lfo.m_nTriggerType = trigger * 128;
+    lfo.m_Rate.m_nValue = 12000;
+    EXPECT_GE(LivePresetInterface(channel.GetPreset())
+                  ->AddModulation(ParameterIndex::kFilter1First, kLfo1, kAdd, 8192 + 6000, kNoVia, kLinear),
+              0);
+}
+
+// Once a played note and its tails have died, the first voice's envelopes and LFOs are left
+// unrendered until a note comes, which starts them anew: the notes after the silence come out bit
+// for bit as from a channel that renders them on (stepping off), live and offline, in every
+// trigger mode, with an LFO of each trigger type routed to the filter's cutoff. Where their
+// ticks would leave a trace (an envelope's drift, an analog envelope, which draws the channel's
+// noise, or one of the channel's LFOs running on) they render on.
+TEST_F(ChannelRenderTest, AfterTheTailsDiedTheFirstVoiceIdlesUnrenderedAndTheNextNotesComeOutTheSame) {
+    const struct {
+        const char* name;
+        std::function<void(CMidiChannel&)> edit;
+        bool leftOut;  // whether idle ticks are left out
+    } cases[] = {
+        {"the init patch", [](CMidiChannel&) {}, true},
+        {"legato",
+         [](CMidiChannel& c) {
+             LivePresetInterface(c.GetPreset())
+                 ->SetParameterNormalizedFloatValue(ParameterIndex::kVoiceTriggerMode, 1.0f, false);
+         },
+         true},
+        // The channel's keyed LFO runs on through its release.
+        {"an LFO on the cutoff, keyed to the channel's keys", [](CMidiChannel& c) { RouteLfoToCutoff(c, 1); }, false},
+        {"an LFO on the cutoff, restarting", [](CMidiChannel& c) { RouteLfoToCutoff(c, 2); }, true},
+        {"an LFO on the cutoff, random phase", [](CMidiChannel& c) { RouteLfoToCutoff(c, 3); }, true},
+        {"an LFO on the cutoff, free", [](CMidiChannel& c) { RouteLfoToCutoff(c, 0); }, false},
+        {"a drifting envelope",
+         [](CMidiChannel& c) { c.GetChunk()->m_Layer.m_Envelopes[0].m_DriftAmount.m_nValue = 9000; }, false},
+        {"an analog envelope", [](CMidiChannel& c) { c.GetChunk()->m_Layer.m_Envelopes[0].m_nModel = 2 * 128; }, false},
+    };
+    for (const bool offline : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (offline ? ", offline" : ", live"));
+            std::vector<float> renders[2];
+            uint64_t leftOut[2] = {};
+            for (const bool stepping : {false, true}) {
+                Start(99u);
+                m_pChannel->SetRenderingOffline(offline);
+                Channel().SetQuietTickStepping(stepping);
+                c.edit(Channel());
+                Channel().UpdateLayerVoices(true);
+                // The envelopes' drifts start from seeds of their own, not from the process's
+                // count of generators made.
+                uint32_t seed = 1u;
+                for (int v = 0; v < CMidiLayer::kMaxVoices; ++v) {
+                    for (int g = 0; g < 2; ++g) {
+                        for (int k = 0; k < 4; ++k) {
+                            CDriftGenerator& drift = Layer().GetVoice(v)->GetGraph(g)->GetEnvelope(k)->GetDrift();
+                            drift.SetRandomSeed(seed++);
+                            drift.Reset(0.0f);
+                        }
+                    }
+                }
+                std::vector<float>& out = renders[stepping ? 1 : 0];
+                Render(40, out, {Packet(0x90, 60, 100), Packet(0x90, 67, 90, 17)});
+                Render(250, out, {Packet(0x80, 60, 0), Packet(0x80, 67, 0, 3)});
+                Render(60, out, {Packet(0x90, 62, 110, 100)});
+                Render(20, out, {Packet(0x90, 69, 70, 5)});
+                Render(40, out, {Packet(0x80, 62, 0), Packet(0x80, 69, 0)});
+                leftOut[stepping ? 1 : 0] = Layer().GetNumberOfIdleTicksLeftOut();
+            }
+            EXPECT_EQ(leftOut[0], 0u);
+            if (c.leftOut)
+                EXPECT_GT(leftOut[1], 500u);
+            else
+                EXPECT_EQ(leftOut[1], 0u);
+            EXPECT_GT(Peak(renders[0]), 1e-3f);
+            ASSERT_EQ(renders[0].size(), renders[1].size());
+            for (size_t i = 0; i < renders[0].size(); ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(renders[0][i]), std::bit_cast<uint32_t>(renders[1][i]))
+                    << "frame " << i;
+        }
+    }
 }
 
 // Offline, with the echo and the reverb selected, quiet sub-blocks are stepped over a host block

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterValueList.h"
 #include "gen/FactoryRender.h"
+#include "support/SpectrumMeasure.h"
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "tools/gen/presetgen/CFactoryPresetGenerator.h"
@@ -478,40 +480,6 @@ INSTANTIATE_TEST_SUITE_P(Shards, FactoryBalanceTest, ::testing::Range(0, kBalanc
 
 // ---- Every register, live and offline ----
 
-// The true peak (dBFS) of both sides: the samples and the three points between each pair that a
-// 4x windowed-sinc interpolation gives, where a converter's reconstruction peaks.
-double TruePeakDecibels(const std::vector<float>& left, const std::vector<float>& right) {
-    constexpr int kTaps = 32, kOver = 4;
-    static const std::vector<double> h = [] {
-        std::vector<double> k(kTaps * kOver);
-        for (int i = 0; i < kTaps * kOver; ++i) {
-            const double t = (i - (kTaps * kOver - 1) / 2.0) / kOver;
-            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * (i + 0.5) / (kTaps * kOver));
-            k[static_cast<size_t>(i)] = (std::fabs(t) < 1e-12 ? 1.0 : std::sin(M_PI * t) / (M_PI * t)) * w;
-        }
-        return k;
-    }();
-    // Between samples a band-limited signal rises at most a few dB above them: only the points
-    // around samples within 6 dB of the highest can hold the true peak.
-    double peak = 0.0;
-    for (const std::vector<float>* side : {&left, &right})
-        for (float v : *side) peak = std::max(peak, std::fabs(static_cast<double>(v)));
-    const double near = 0.5 * peak;
-    for (const std::vector<float>* side : {&left, &right}) {
-        const std::vector<float>& x = *side;
-        for (size_t n = kTaps; n < x.size(); ++n) {
-            if (std::fabs(x[n - kTaps / 2]) < near && std::fabs(x[n - kTaps / 2 + 1]) < near) continue;
-            for (int p = 1; p < kOver; ++p) {
-                double sum = 0.0;
-                for (int k = 0; k < kTaps; ++k)
-                    sum += x[n - static_cast<size_t>(k)] * h[static_cast<size_t>(k * kOver + p)];
-                peak = std::max(peak, std::fabs(sum));
-            }
-        }
-    }
-    return peak > 0.0 ? 20.0 * std::log10(peak) : -200.0;
-}
-
 // The sound on one path in a unit of its own, seeded, playing the keys at the velocity from its
 // first block for held seconds and then released for another rest; both sides of the render.
 bool PlayInProcess(const SFactorySound& sound, bool offline, uint32_t seed, const std::vector<int>& keys, int velocity,
@@ -569,7 +537,7 @@ TEST_P(FactoryRegisterTest, EveryOctavesChordAtFullVelocityKeepsItsHeadroomOnBot
             for (int root = 24; root <= 96; root += 12) {
                 ASSERT_TRUE(PlayInProcess(sounds[i], offline, static_cast<uint32_t>(root / 12),
                                           {root, root + 7, root + 12, root + 16}, 127, 0.8, 0.2, left, right));
-                const double peak = TruePeakDecibels(left, right);
+                const double peak = testsupport::TruePeakDecibels(left, right);
                 EXPECT_LT(peak, -1.0) << sounds[i].name << (offline ? " offline" : " live") << ", chord on C"
                                       << root / 12 - 1;
                 if (peak > worst) worst = peak, worstRoot = root;
@@ -580,23 +548,43 @@ TEST_P(FactoryRegisterTest, EveryOctavesChordAtFullVelocityKeepsItsHeadroomOnBot
     }
 }
 
-// Every sound sounds at every key from the lowest to C8 (the top of a piano's keyboard): a note
-// held for 0.3 s on the live path above -90 dBFS, at keys in steps through the keyboard and
-// closer together in the top octaves, where the level the oscillator reads or a shaping runs out
-// of what it can play.
-TEST_P(FactoryRegisterTest, EverySoundSoundsAtEveryKeyUpToC8) {
+// The last key a sound's description says it sounds at: the key its "Above NOTE it fades into
+// silence" names (C4 is key 60), or 127 where it names none.
+int LastSoundingKey(const std::string& description) {
+    static const std::regex above(R"(Above ([A-G])(#?)(-?[0-9]) it fades into silence)");
+    std::smatch m;
+    if (!std::regex_search(description, m, above)) return 127;
+    static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7};  // A to G above C
+    return 12 * (std::stoi(m[3].str()) + 1) + kSemitones[m[1].str()[0] - 'A'] + (m[2].length() > 0 ? 1 : 0);
+}
+
+// Every sound sounds at every key the keyboard reaches, or its description says where it fades
+// into silence, and that lies at C8 (the top of a piano's keyboard) or above: a note held for
+// 0.3 s on the live path above -90 dBFS, at keys in steps through the keyboard and closer together
+// in the top octaves, where the level the oscillator reads, a shaping or a fixed filter runs out of
+// what it can play.
+TEST_P(FactoryRegisterTest, EverySoundSoundsAtEveryKeyOrItsDescriptionSaysWhereItFades) {
+    CChannelInterface& channel = *unit->getSynth();
     for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kRegisterShards) {
+        const SFactorySound& sound = sounds[i];
+        ASSERT_EQ(sound.bankFile.empty() ? channel.LoadPreset(sound.path.c_str(), -1)
+                                         : channel.LoadPreset(sound.name.c_str(), sound.bankFile.c_str(), -1),
+                  0)
+            << sound.name;
+        const int last = LastSoundingKey(channel.GetPreset()->GetPresetDescription());
+        EXPECT_GE(last, 108) << sound.name << " says it fades below C8";
         std::string quiet;
-        for (int key : {0, 24, 48, 72, 84, 90, 96, 100, 104, 108}) {
-            ASSERT_TRUE(PlayInProcess(sounds[i], false, 1, {key}, 100, 0.3, 0.0, left, right));
+        for (int key : {0, 24, 48, 72, 84, 90, 96, 100, 104, 108, 110, 112, 114, 116, 118, 120, 122, 124, 126, 127}) {
+            if (key > last) break;
+            ASSERT_TRUE(PlayInProcess(sound, false, 1, {key}, 100, 0.3, 0.0, left, right));
             double sum = 0.0;
             for (size_t n = 0; n < left.size(); ++n) sum += left[n] * left[n] + right[n] * right[n];
             const double level = 10.0 * std::log10(sum / (2.0 * static_cast<double>(left.size())) + 1e-30);
-            EXPECT_GT(level, -90.0) << sounds[i].name << " is silent at key " << key;
+            EXPECT_GT(level, -90.0) << sound.name << " is silent at key " << key;
             if (level < -60.0)
                 quiet += " " + std::to_string(key) + " (" + std::to_string(static_cast<int>(level)) + " dBFS)";
         }
-        std::printf("%-22s sounds up to C8%s%s\n", sounds[i].name.c_str(), quiet.empty() ? "" : ", quiet at",
+        std::printf("%-22s sounds up to key %d%s%s\n", sound.name.c_str(), last, quiet.empty() ? "" : ", quiet at",
                     quiet.c_str());
     }
 }

@@ -1,4 +1,4 @@
-// Every factory wave played high on the live path, where no down-sampler takes off what lies above the Nyquist frequency: the partials the level it reads folds back stay 60 dB under its strongest.
+// Every factory wave played high on the live path, where the oscillator renders at the host's rate: what the level it reads and the layer's output stage fold back stays 60 dB under its strongest partial.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,10 +40,11 @@ std::vector<std::string> FactoryWaves() {
 class FactoryWaveAliasingTest : public ::testing::TestWithParam<int> {};
 
 // The wave alone on the first oscillator of the default sound, its filters and effects set
-// aside and its level 24 dB down, so that the layer's output stage stays linear: a note at C7
-// and at C8 on the live path, and past its attack 8192 frames measured at its harmonics and at
-// the frequencies where the harmonics above the Nyquist frequency fold back to (those within
-// 40 Hz of a harmonic left out, where the window's skirt of the harmonic lies).
+// aside, at the level a user meets (the layer's output stage adds its tanh's harmonics, which
+// must not fold back either): a note at C7 and at C8 on the live path, and past its attack 8192
+// frames measured at its harmonics and at the frequencies where the harmonics above the Nyquist
+// frequency fold back to (those within 40 Hz of a harmonic left out, where the window's skirt of
+// the harmonic lies).
 TEST_P(FactoryWaveAliasingTest, EveryWaveFoldsBackNothingWithin60dBOfItsStrongestPartialOnTheLivePath) {
     auto unit = factoryrender::MakeUnit();
     ASSERT_NE(unit, nullptr);
@@ -59,7 +60,7 @@ TEST_P(FactoryWaveAliasingTest, EveryWaveFoldsBackNothingWithin60dBOfItsStronges
             source.name = "Wave";
             for (const std::string& line :
                  {std::string("o1t1 = ") + type, "o1w1 = " + waves[w], std::string("f1bp = Bypassed"),
-                  std::string("f2bp = Bypassed"), std::string("fxbp = On"), std::string("o1vl = -24 dB")})
+                  std::string("f2bp = Bypassed"), std::string("fxbp = On")})
                 source.settings.push_back({line, waves[w]});
             CFactoryPresetGenerator generator(preset);
             std::string error;

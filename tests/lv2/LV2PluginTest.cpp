@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CLayerEffectChain.h"
 #include "tests/lv2/LilvHost.h"
 
 namespace {
@@ -98,10 +99,11 @@ TEST_P(LV2InstrumentRateTest, PlaysInTuneOnTimeAndAtOneLevelInEveryHostBlock) {
             const double pitch = lv2test::MeasurePitch(steady, static_cast<size_t>(length / 3), 440.0, rate);
             const double level = lv2test::RmsDecibels(steady, static_cast<size_t>(length / 3));
             EXPECT_NEAR(1200.0 * std::log2(pitch / 440.0), 0.0, 1.0);
-            // Nothing before the note; it sounds within the attack's first frames from its sub-block.
+            // Nothing before the note; it sounds within the attack's first frames from its sub-block,
+            // behind the output stage's lag at twice the host's rate.
             if (attack < 0) attack = onset - on;
             EXPECT_GE(attack, 0);
-            EXPECT_LT(attack, 16);
+            EXPECT_LT(attack, 16 + CLayerEffectChain::kTwiceRateLag);
             const int64_t start = onset - attack;
             EXPECT_EQ(start % 16, 0);
             EXPECT_GE(start, on);

@@ -1,6 +1,7 @@
 // The magnitude of one frequency in a recorded stretch: a single Hann-windowed DFT bin, for pitch searches over many bins.
 #include "support/SpectrumMeasure.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace testsupport {
@@ -32,6 +33,38 @@ double HannBinMagnitude(const float* x, size_t n, double hz, double rate) {
         windowCos = wc;
     }
     return std::sqrt(re * re + im * im);
+}
+
+double TruePeakDecibels(const std::vector<float>& left, const std::vector<float>& right) {
+    constexpr int kTaps = 32, kOver = 4;
+    static const std::vector<double> h = [] {
+        std::vector<double> k(kTaps * kOver);
+        for (int i = 0; i < kTaps * kOver; ++i) {
+            const double t = (i - (kTaps * kOver - 1) / 2.0) / kOver;
+            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * (i + 0.5) / (kTaps * kOver));
+            k[static_cast<size_t>(i)] = (std::fabs(t) < 1e-12 ? 1.0 : std::sin(M_PI * t) / (M_PI * t)) * w;
+        }
+        return k;
+    }();
+    // Between samples a band-limited signal rises at most a few dB above them: only the points
+    // around samples within 6 dB of the highest can hold the true peak.
+    double peak = 0.0;
+    for (const std::vector<float>* side : {&left, &right})
+        for (float v : *side) peak = std::max(peak, std::fabs(static_cast<double>(v)));
+    const double near = 0.5 * peak;
+    for (const std::vector<float>* side : {&left, &right}) {
+        const std::vector<float>& x = *side;
+        for (size_t n = kTaps; n < x.size(); ++n) {
+            if (std::fabs(x[n - kTaps / 2]) < near && std::fabs(x[n - kTaps / 2 + 1]) < near) continue;
+            for (int p = 1; p < kOver; ++p) {
+                double sum = 0.0;
+                for (int k = 0; k < kTaps; ++k)
+                    sum += x[n - static_cast<size_t>(k)] * h[static_cast<size_t>(k * kOver + p)];
+                peak = std::max(peak, std::fabs(sum));
+            }
+        }
+    }
+    return peak > 0.0 ? 20.0 * std::log10(peak) : -200.0;
 }
 
 }  // namespace testsupport
