@@ -15,6 +15,7 @@
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "engine/GraphMixFrames.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/EngineStructures.h"
 
@@ -635,7 +636,7 @@ void CComplexMidiSynth::FinishRender(bool add) {
     if (out != nullptr) {
         sum = simdforms::Runs(eKernelFamily::kGraphMix, eSimdForm::kAvx2)
                   ? MixOutputWide(out, mixLeft, mixRight, tick, start, step, add, measure)
-                  : MixOutput(out, mixLeft, mixRight, 0, tick, start, step, add, measure, 0.0f);
+                  : MixFrames<F4>(out, mixLeft, mixRight, tick, start, step, add, measure);
     } else if (!add) {
         std::memset(mixLeft, 0, sizeof(float) * static_cast<size_t>(tick));
         std::memset(mixRight, 0, sizeof(float) * static_cast<size_t>(tick));

@@ -66,9 +66,10 @@ public:
     void FinishRender(bool add);
     // The graph's stereo output (frames of left and right) under a gain ramp from start, step a
     // frame, into the layer's mix, added or written, and when measured sum with the squares of
-    // what it mixed added frame after frame (else sum as it was): the base form (frames from
-    // to tick), and its AVX2 form of the same bits (CComplexMidiSynthWide.cpp, the whole tick
-    // from a sum of 0, only where the processor has AVX2).
+    // what it mixed added frame after frame (else sum as it was): frame by frame (frames from
+    // to tick: the reference, and the tail of the vector forms), and its AVX2 form of the same
+    // bits (CComplexMidiSynthWide.cpp, the whole tick from a sum of 0, only where the processor
+    // has AVX2). The base form runs GraphMixFrames.h's vectors in four lanes.
     static float MixOutput(const float* out, float* mixLeft, float* mixRight, int from, int tick, float start,
                            float step, bool add, bool measure, float sum);
     static float MixOutputWide(const float* out, float* mixLeft, float* mixRight, int tick, float start, float step,

@@ -103,6 +103,13 @@ inline __m128 LaneMask(bool a, bool b, bool c, bool d) {
 inline __m128i TruncateToInt(F4 x) { return _mm_cvttps_epi32(x.v); }
 inline F4 ToFloat(__m128i x) { return F4(_mm_cvtepi32_ps(x)); }
 
+// Four stereo frames from x (left and right alternating): their lefts and their rights, in order.
+inline void LoadStereo(const float* x, F4& lefts, F4& rights) {
+    const __m128 a = _mm_loadu_ps(x), b = _mm_loadu_ps(x + 4);
+    lefts = F4(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    rights = F4(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 // Four consecutive values from each of four buffers (one buffer a lane) as four vectors, vector
 // k holding value k of every lane, and back: two interleaved stereo frames (left and right of
 // the first, then of the second) or a row of state values. Transpose4 is the 4 × 4 transpose.
@@ -429,6 +436,16 @@ inline bool AllSet(I8 mask) { return _mm256_movemask_epi8(mask.v) == -1; }
 inline F8 ToFloat(I8 x) { return F8(_mm256_cvtepi32_ps(x.v)); }
 inline F8 Select(I8 mask, F8 a, F8 b) { return F8(_mm256_blendv_ps(b.v, a.v, _mm256_castsi256_ps(mask.v))); }
 inline F8 Gather(const float* base, I8 index) { return F8(_mm256_i32gather_ps(base, index.v, 4)); }
+
+// Eight stereo frames from x, as LoadStereo's four: the shuffle gathers the lefts (rights) as
+// frames 0 1 4 5 | 2 3 6 7, the permute puts them in order.
+inline void LoadStereo(const float* x, F8& lefts, F8& rights) {
+    const __m256 a = _mm256_loadu_ps(x), b = _mm256_loadu_ps(x + 8);
+    lefts = F8(_mm256_castpd_ps(_mm256_permute4x64_pd(
+        _mm256_castps_pd(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0))));
+    rights = F8(_mm256_castpd_ps(_mm256_permute4x64_pd(
+        _mm256_castps_pd(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0))));
+}
 #endif
 
 // The lane types that go with a float vector: integers and doubles (as many doubles as the

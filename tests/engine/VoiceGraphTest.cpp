@@ -10,6 +10,7 @@
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CSynthVoice.h"
+#include "engine/GraphMixFrames.h"
 #include "engine/MidiPacket.h"
 #include "tests/engine/VoiceTestFixture.h"
 
@@ -61,8 +62,20 @@ protected:
     std::unique_ptr<CComplexMidiSynth> m_pGraph;
 };
 
-TEST(GraphMix, TheWideMixGivesTheBaseBitsAndStaysInsideTheTick) {
-    if (!simdforms::MachineRuns(eSimdForm::kAvx2)) GTEST_SKIP() << "avx2 is not run by this processor";
+TEST(GraphMix, TheVectorFormsGiveTheFrameByFrameBitsAndStayInsideTheTick) {
+    using Mix = float (*)(const float*, float*, float*, int, float, float, bool, bool);
+    const struct {
+        const char* name;
+        Mix mix;
+        bool runs;
+    } forms[] = {
+        {"four lanes",
+         [](const float* out, float* l, float* r, int tick, float start, float step, bool add, bool measure) {
+             return MixFrames<F4>(out, l, r, tick, start, step, add, measure);
+         },
+         true},
+        {"avx2", CComplexMidiSynth::MixOutputWide, simdforms::MachineRuns(eSimdForm::kAvx2)},
+    };
     constexpr int kGuard = 9;
     uint32_t seed = 12345u;
     auto next = [&seed] {
@@ -72,30 +85,36 @@ TEST(GraphMix, TheWideMixGivesTheBaseBitsAndStaysInsideTheTick) {
     const struct {
         float start, step;
     } ramps[] = {{1.0f, 0.0f}, {0.73f, -0.0021f}, {0.0f, 1.0f / 64.0f}, {0.999f, -1.0f / 131.0f}};
-    for (const int tick : {1, 7, 8, 9, 16, 31, 64, 128, 131}) {
-        for (const int mode : {0, 1, 2, 3}) {
-            const bool add = (mode & 1) != 0;
-            const bool measure = (mode & 2) != 0;
-            for (const auto& ramp : ramps) {
-                std::vector<float> out(2 * tick);
-                for (float& x : out) x = next();
-                std::vector<float> left(tick + kGuard), right(tick + kGuard);
-                for (float& x : left) x = next();
-                for (float& x : right) x = next();
-                std::vector<float> baseLeft = left, baseRight = right;
-                const float baseSum = CComplexMidiSynth::MixOutput(out.data(), baseLeft.data(), baseRight.data(), 0,
-                                                                   tick, ramp.start, ramp.step, add, measure, 0.0f);
-                std::vector<float> wideLeft = left, wideRight = right;
-                const float wideSum = CComplexMidiSynth::MixOutputWide(out.data(), wideLeft.data(), wideRight.data(),
-                                                                       tick, ramp.start, ramp.step, add, measure);
-                const size_t bytes = sizeof(float) * left.size();
-                EXPECT_EQ(std::memcmp(baseLeft.data(), wideLeft.data(), bytes), 0) << tick << " " << mode;
-                EXPECT_EQ(std::memcmp(baseRight.data(), wideRight.data(), bytes), 0) << tick << " " << mode;
-                EXPECT_EQ(std::memcmp(&baseSum, &wideSum, sizeof(float)), 0) << tick << " " << mode;
-                EXPECT_TRUE(measure || wideSum == 0.0f) << "an unmeasured mix leaves the sum at 0";
-                // Past the tick both leave the mix as it was.
-                EXPECT_EQ(std::memcmp(wideLeft.data() + tick, left.data() + tick, sizeof(float) * kGuard), 0);
-                EXPECT_EQ(std::memcmp(wideRight.data() + tick, right.data() + tick, sizeof(float) * kGuard), 0);
+    for (const auto& form : forms) {
+        if (!form.runs) continue;
+        for (const int tick : {1, 3, 4, 5, 7, 8, 9, 16, 31, 64, 128, 131}) {
+            for (const int mode : {0, 1, 2, 3}) {
+                const bool add = (mode & 1) != 0;
+                const bool measure = (mode & 2) != 0;
+                for (const auto& ramp : ramps) {
+                    std::vector<float> out(2 * tick);
+                    for (float& x : out) x = next();
+                    std::vector<float> left(tick + kGuard), right(tick + kGuard);
+                    for (float& x : left) x = next();
+                    for (float& x : right) x = next();
+                    std::vector<float> baseLeft = left, baseRight = right;
+                    const float baseSum = CComplexMidiSynth::MixOutput(out.data(), baseLeft.data(), baseRight.data(), 0,
+                                                                       tick, ramp.start, ramp.step, add, measure, 0.0f);
+                    std::vector<float> wideLeft = left, wideRight = right;
+                    const float wideSum = form.mix(out.data(), wideLeft.data(), wideRight.data(), tick, ramp.start,
+                                                   ramp.step, add, measure);
+                    const size_t bytes = sizeof(float) * left.size();
+                    EXPECT_EQ(std::memcmp(baseLeft.data(), wideLeft.data(), bytes), 0)
+                        << form.name << " " << tick << " " << mode;
+                    EXPECT_EQ(std::memcmp(baseRight.data(), wideRight.data(), bytes), 0)
+                        << form.name << " " << tick << " " << mode;
+                    EXPECT_EQ(std::memcmp(&baseSum, &wideSum, sizeof(float)), 0)
+                        << form.name << " " << tick << " " << mode;
+                    EXPECT_TRUE(measure || wideSum == 0.0f) << "an unmeasured mix leaves the sum at 0";
+                    // Past the tick both leave the mix as it was.
+                    EXPECT_EQ(std::memcmp(wideLeft.data() + tick, left.data() + tick, sizeof(float) * kGuard), 0);
+                    EXPECT_EQ(std::memcmp(wideRight.data() + tick, right.data() + tick, sizeof(float) * kGuard), 0);
+                }
             }
         }
     }
