@@ -287,7 +287,7 @@ void CLayerEffectChain::ShapeFrames(float* left, float* right, int n, SShaping& 
 }
 
 void CLayerEffectChain::Shape(float* left, float* right, int n, SShaping& s, bool wide) {
-    InForm(wide, ShapeWide, layershaping::Shape, left, right, n, s);
+    InForm(wide, ShapeWide, layershaping::Shape<F4>, left, right, n, s);
 }
 
 void CLayerEffectChain::SaturatePairFrames(float* left, float* right, int n, SShaping& s) {
@@ -303,11 +303,11 @@ void CLayerEffectChain::SaturatePairFrames(float* left, float* right, int n, SSh
 }
 
 void CLayerEffectChain::SaturatePairs(float* left, float* right, int n, SShaping& s, bool wide) {
-    InForm(wide, SaturatePairsWide, layershaping::SaturatePairs, left, right, n, s);
+    InForm(wide, SaturatePairsWide, layershaping::SaturatePairs<F4>, left, right, n, s);
 }
 
 void CLayerEffectChain::Finish(float* left, float* right, int n, SShaping& s, bool wide) {
-    InForm(wide, FinishWide, layershaping::Finish, left, right, n, s);
+    InForm(wide, FinishWide, layershaping::Finish<F4>, left, right, n, s);
 }
 
 void CLayerEffectChain::ShapeTwice(float* left, float* right, int n, SShaping& s) {

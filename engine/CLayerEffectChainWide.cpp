@@ -7,13 +7,13 @@
 #endif
 
 void CLayerEffectChain::ShapeWide(float* left, float* right, int n, SShaping& s) {
-    layershaping::Shape(left, right, n, s);
+    layershaping::Shape<F8>(left, right, n, s);
 }
 
 void CLayerEffectChain::SaturatePairsWide(float* left, float* right, int n, SShaping& s) {
-    layershaping::SaturatePairs(left, right, n, s);
+    layershaping::SaturatePairs<F8>(left, right, n, s);
 }
 
 void CLayerEffectChain::FinishWide(float* left, float* right, int n, SShaping& s) {
-    layershaping::Finish(left, right, n, s);
+    layershaping::Finish<F8>(left, right, n, s);
 }

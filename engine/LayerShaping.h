@@ -1,4 +1,4 @@
-// The layer's output stage four frames at a time: the tanh table's reads (at the rate or at twice it), the dither and the DC blocker, in the instruction set of the including file.
+// The layer's output stage four frames at a time: the tanh table's reads (at the rate or at twice it), the dither and the DC blocker, written once over the lane types.
 #pragma once
 
 #include <cstdint>
@@ -24,44 +24,37 @@ inline float Saturate(const float* table, float sample, float g, float h) {
     return g * (table[2 * j] * (4095.0f - f) + table[2 * j + 1] * f);
 }
 
-// Saturate over four samples, each lane with its gain and reciprocal. The clamp is Max then Min,
-// the scalar's two choices (NaN to 0).
-inline F4 Saturate4(const float* table, F4 sample, F4 g, F4 h) {
-    const F4 x = Min(Max(sample * h * F4(1048576.0f) + F4(4194304.0f), F4(0.0f)), F4(8388607.0f));
-    const __m128i i = TruncateToInt(x);
-    const F4 f = ToFloat(_mm_and_si128(i, _mm_set1_epi32(4095)));
-    // 2 j: each lane's pair of entries (not negative: unsigned, they index without a widening).
-    alignas(16) uint32_t at[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_slli_epi32(_mm_srli_epi32(i, 12), 1));
-    const auto pair = [table](const uint32_t* a) {
-        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + a[0])));
-        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + a[1]));
-    };
-    const __m128 p01 = pair(at), p23 = pair(at + 2);
-    const F4 lower(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
-    const F4 upper(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
-    return g * (lower * (F4(4095.0f) - f) + upper * f);
+// Saturate over a vector of samples, each lane with its gain and reciprocal. The clamp is Max then
+// Min, the scalar's two choices (NaN to 0).
+template <class V>
+inline V SaturateLanes(const float* table, V sample, V g, V h) {
+    using I = typename SLanesOf<V>::Int;
+    const V x = Min(Max(sample * h * V(1048576.0f) + V(4194304.0f), V(0.0f)), V(8388607.0f));
+    const I i = Truncate(x);
+    const V f = ToFloat(i & I(4095));
+    // 2 j: each lane's pair of entries (the clamp keeps i from 0 to 2^23, so the shift is the
+    // scalar's whichever sign it shifts in; unsigned, they index without a widening).
+    alignas(32) uint32_t at[V::kLanes];
+    ShiftLeft(ShiftRight(i, 12), 1).Store(at);
+    V lower, upper;
+    GatherPairs(table, at, lower, upper);
+    return g * (lower * (V(4095.0f) - f) + upper * f);
 }
 
-#ifdef __AVX2__
-// Saturate4 over eight samples, the left four frames' and the right four's side by side.
-inline F8 Saturate8(const float* table, F8 sample, F8 g, F8 h) {
-    const F8 x = Min(Max(sample * h * F8(1048576.0f) + F8(4194304.0f), F8(0.0f)), F8(8388607.0f));
-    const __m256i i = _mm256_cvttps_epi32(x.v);
-    const F8 f(_mm256_cvtepi32_ps(_mm256_and_si256(i, _mm256_set1_epi32(4095))));
-    alignas(32) uint32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_slli_epi32(_mm256_srli_epi32(i, 12), 1));
-    const auto pair = [table](const uint32_t* a) {
-        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + a[0])));
-        return F4(_mm_loadh_pi(low, reinterpret_cast<const __m64*>(table + a[1])));
-    };
-    // Lanes 0 to 3 from the first four pairs, 4 to 7 from the last four.
-    const __m256 first = F8(pair(at), pair(at + 4)).v, second = F8(pair(at + 2), pair(at + 6)).v;
-    const F8 lower(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
-    const F8 upper(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
-    return g * (lower * (F8(4095.0f) - f) + upper * f);
+// Both sides' four frames saturated at the gains g and reciprocals h, in vectors of V: eight
+// lanes take the left four and the right four side by side, four lanes one side at a time.
+template <class V>
+inline void SaturateSides(const float* table, F4& left, F4& right, F4 g, F4 h) {
+    F4 y[2] = {left, right};
+    const F4 gains[2] = {g, g}, reciprocals[2] = {h, h};
+    constexpr int kFours = V::kLanes / 4;
+    for (int q = 0; q < 2; q += kFours) {
+        SplitFours(SaturateLanes(table, JoinFours<V>(y + q), JoinFours<V>(gains + q), JoinFours<V>(reciprocals + q)),
+                   y + q);
+    }
+    left = y[0];
+    right = y[1];
 }
-#endif
 
 // The dither generator's states of four frames in a row, one a lane, moved on four frames at a
 // time: x := x * 196314165^4 + 907633515 (196314165^3 + ... + 1), the four steps in one (mod 2^32).
@@ -133,10 +126,10 @@ struct SShapingRun {
     float g, h;
 };
 
-// The stage's four-frame run in this file's instruction set: with kSaturate, CLayerEffectChain::
+// The stage's four-frame run, saturating in vectors of V: with kSaturate, CLayerEffectChain::
 // Shape; without, CLayerEffectChain::Finish, which takes the samples into the dither and the DC
 // blocker as they are and leaves the ramp where it is (they were saturated at twice the rate).
-template <bool kSaturate>
+template <class V, bool kSaturate>
 inline void ShapeRun(float* left, float* right, int n, CLayerEffectChain::SShaping& s) {
     [[maybe_unused]] const float* table = CMidiSynthEngine::TanHTable;
     SShapingRun run(s);
@@ -147,20 +140,8 @@ inline void ShapeRun(float* left, float* right, int n, CLayerEffectChain::SShapi
     SDitherLanes dither(run.r);
     // Four frames from k on at gains gv and reciprocals hv.
     const auto four = [&](int k, [[maybe_unused]] F4 gv, [[maybe_unused]] F4 hv) {
-        F4 yL, yR;
-        if constexpr (kSaturate) {
-#ifdef __AVX2__
-            const F8 y = Saturate8(table, F8(F4::Lanes(left + k), F4::Lanes(right + k)), F8(gv, gv), F8(hv, hv));
-            yL = y.Low();
-            yR = y.High();
-#else
-            yL = Saturate4(table, F4::Lanes(left + k), gv, hv);
-            yR = Saturate4(table, F4::Lanes(right + k), gv, hv);
-#endif
-        } else {
-            yL = F4::Lanes(left + k);
-            yR = F4::Lanes(right + k);
-        }
+        F4 yL = F4::Lanes(left + k), yR = F4::Lanes(right + k);
+        if constexpr (kSaturate) SaturateSides<V>(table, yL, yR, gv, hv);
         D2 d01, d23;
         Dither4(dither.states, d01, d23);
         dither.Step();
@@ -206,18 +187,21 @@ inline void ShapeRun(float* left, float* right, int n, CLayerEffectChain::SShapi
     CLayerEffectChain::ShapeFrames(left + k, right + k, n - k, s, kSaturate);
 }
 
-// CLayerEffectChain::Shape in this file's instruction set.
+// CLayerEffectChain::Shape, saturating in vectors of V.
+template <class V>
 inline void Shape(float* left, float* right, int n, CLayerEffectChain::SShaping& s) {
-    ShapeRun<true>(left, right, n, s);
+    ShapeRun<V, true>(left, right, n, s);
 }
 
-// CLayerEffectChain::Finish in this file's instruction set.
+// CLayerEffectChain::Finish (V only names the form: nothing is saturated).
+template <class V>
 inline void Finish(float* left, float* right, int n, CLayerEffectChain::SShaping& s) {
-    ShapeRun<false>(left, right, n, s);
+    ShapeRun<V, false>(left, right, n, s);
 }
 
-// CLayerEffectChain::SaturatePairs in this file's instruction set: four frames' eight samples of
-// each side at a time, each pair at its frame's gain and reciprocal.
+// CLayerEffectChain::SaturatePairs in vectors of V: four frames' eight samples of each side at a
+// time, each pair at its frame's gain and reciprocal.
+template <class V>
 inline void SaturatePairs(float* left, float* right, int n, CLayerEffectChain::SShaping& s) {
     const float* table = CMidiSynthEngine::TanHTable;
     int k = 0;
@@ -230,13 +214,9 @@ inline void SaturatePairs(float* left, float* right, int n, CLayerEffectChain::S
             s.reciprocal += s.reciprocalStep;
         }
         for (float* side : {left + 2 * k, right + 2 * k}) {
-#ifdef __AVX2__
-            Saturate8(table, F8::Lanes(side), F8::Lanes(gains), F8::Lanes(reciprocals)).Store(side);
-#else
-            for (int half = 0; half < 8; half += 4)
-                Saturate4(table, F4::Lanes(side + half), F4::Lanes(gains + half), F4::Lanes(reciprocals + half))
-                    .Store(side + half);
-#endif
+            for (int at = 0; at < 8; at += V::kLanes)
+                SaturateLanes(table, V::Lanes(side + at), V::Lanes(gains + at), V::Lanes(reciprocals + at))
+                    .Store(side + at);
         }
     }
     CLayerEffectChain::SaturatePairFrames(left + 2 * k, right + 2 * k, n - k, s);

@@ -240,6 +240,30 @@ inline bool AllSet(I4 mask) { return _mm_movemask_epi8(mask.v) == 0xFFFF; }
 inline F4 ToFloat(I4 x) { return F4(_mm_cvtepi32_ps(x.v)); }
 inline F4 Select(I4 mask, F4 a, F4 b) { return Select(_mm_castsi128_ps(mask.v), a, b); }
 
+// Truncation toward zero lane by lane, as static_cast<int32_t>.
+inline I4 Truncate(F4 x) { return I4(_mm_cvttps_epi32(x.v)); }
+
+// For each lane k the floats at base + at[k] and the one after it: the firsts and the seconds.
+inline void GatherPairs(const float* base, const uint32_t* at, F4& firsts, F4& seconds) {
+    const auto pair = [base](const uint32_t* a) {
+        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + a[0])));
+        return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(base + a[1]));
+    };
+    const __m128 p01 = pair(at), p23 = pair(at + 2);
+    firsts = F4(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+    seconds = F4(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// A vector of V from as many fours as it holds, and back: fours[0] in lanes 0 to 3, fours[1] in
+// lanes 4 to 7, ...
+template <class V>
+V JoinFours(const F4* fours);
+template <>
+inline F4 JoinFours<F4>(const F4* fours) {
+    return fours[0];
+}
+inline void SplitFours(F4 x, F4* fours) { fours[0] = x; }
+
 // The floats at four indices from base, one gather instruction where AVX2 has it (the AVX files
 // without AVX2 have none, so that no copy of it with gathers can reach them).
 #if defined(__AVX2__)
@@ -436,6 +460,28 @@ inline bool AllSet(I8 mask) { return _mm256_movemask_epi8(mask.v) == -1; }
 inline F8 ToFloat(I8 x) { return F8(_mm256_cvtepi32_ps(x.v)); }
 inline F8 Select(I8 mask, F8 a, F8 b) { return F8(_mm256_blendv_ps(b.v, a.v, _mm256_castsi256_ps(mask.v))); }
 inline F8 Gather(const float* base, I8 index) { return F8(_mm256_i32gather_ps(base, index.v, 4)); }
+
+inline I8 Truncate(F8 x) { return I8(_mm256_cvttps_epi32(x.v)); }
+
+// GatherPairs over eight lanes: lanes 0 to 3 from the first four pairs, 4 to 7 from the last four.
+inline void GatherPairs(const float* base, const uint32_t* at, F8& firsts, F8& seconds) {
+    const auto pair = [base](const uint32_t* a) {
+        const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + a[0])));
+        return F4(_mm_loadh_pi(low, reinterpret_cast<const __m64*>(base + a[1])));
+    };
+    const __m256 first = F8(pair(at), pair(at + 4)).v, second = F8(pair(at + 2), pair(at + 6)).v;
+    firsts = F8(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+    seconds = F8(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+template <>
+inline F8 JoinFours<F8>(const F4* fours) {
+    return F8(fours[0], fours[1]);
+}
+inline void SplitFours(F8 x, F4* fours) {
+    fours[0] = x.Low();
+    fours[1] = x.High();
+}
 
 // Eight stereo frames from x, as LoadStereo's four: the shuffle gathers the lefts (rights) as
 // frames 0 1 4 5 | 2 3 6 7, the permute puts them in order.
