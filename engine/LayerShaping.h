@@ -64,42 +64,31 @@ struct SDitherLanes {
                                                                 kDitherFactor * kDitherFactor + kDitherFactor + 1u);
 
     explicit SDitherLanes(uint32_t r) {
-        alignas(16) uint32_t x[4];
+        uint32_t x[4];
         for (uint32_t& v : x) {
             v = r;
             r = r * kDitherFactor + kDitherIncrement;
         }
-        states = _mm_load_si128(reinterpret_cast<const __m128i*>(x));
+        states = I4::Lanes(x);
     }
     // The state of the first frame not yet taken.
-    uint32_t Next() const { return static_cast<uint32_t>(_mm_cvtsi128_si32(states)); }
-    void Step() {
-        // The low 32 bits of each lane's product (SSE2 multiplies lanes 0 and 2, then 1 and 3).
-        const __m128i even = _mm_mul_epu32(states, _mm_set1_epi32(static_cast<int32_t>(kFactor4)));
-        const __m128i odd = _mm_mul_epu32(_mm_srli_si128(states, 4), _mm_set1_epi32(static_cast<int32_t>(kFactor4)));
-        const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                                                   _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-        states = _mm_add_epi32(product, _mm_set1_epi32(static_cast<int32_t>(kIncrement4)));
-    }
-    __m128i states;
+    uint32_t Next() const { return static_cast<uint32_t>(states.Lane0()); }
+    void Step() { states = states * I4(static_cast<int32_t>(kFactor4)) + I4(static_cast<int32_t>(kIncrement4)); }
+    I4 states;
 };
 
 // The dither of the four frames whose generator states are x: (x mod 32767) 10^-15 for frames 0
 // and 1, and 2 and 3. The remainder by 2^15 - 1 adds the 15-bit digits (2^15 is 1 in that
 // modulus) twice, which leaves at most 32771, and takes 32767 off what is above 32766.
-inline void Dither4(__m128i x, D2& d01, D2& d23) {
-    const __m128i digit = _mm_set1_epi32(32767);
-    __m128i s = x;
-    s = _mm_add_epi32(_mm_srli_epi32(s, 15), _mm_and_si128(s, digit));
-    s = _mm_add_epi32(_mm_srli_epi32(s, 15), _mm_and_si128(s, digit));
-    s = _mm_sub_epi32(s, _mm_and_si128(_mm_cmpgt_epi32(s, _mm_set1_epi32(32766)), digit));
-    d01 = D2(_mm_cvtepi32_pd(s)) * D2(1e-15);
-    d23 = D2(_mm_cvtepi32_pd(_mm_unpackhi_epi64(s, s))) * D2(1e-15);
+inline void Dither4(I4 x, D2& d01, D2& d23) {
+    const I4 digit(32767);
+    I4 s = x;
+    s = ShiftRightUnsigned(s, 15) + (s & digit);
+    s = ShiftRightUnsigned(s, 15) + (s & digit);
+    s = s - (Greater(s, I4(32766)) & digit);
+    d01 = LowToDouble(s) * D2(1e-15);
+    d23 = HighToDouble(s) * D2(1e-15);
 }
-
-// Lane 0 or lane 1 of d in both lanes.
-inline D2 LowLane(D2 d) { return D2(_mm_unpacklo_pd(d.v, d.v)); }
-inline D2 HighLane(D2 d) { return D2(_mm_unpackhi_pd(d.v, d.v)); }
 
 // One frame of the DC blocker, in double precision, left and right side by side: y holds the
 // frame's two shaped samples in lanes 0 and 1, d the dither in both; the output in lanes 0 and 1.
@@ -146,14 +135,14 @@ inline void ShapeRun(float* left, float* right, int n, CLayerEffectChain::SShapi
         Dither4(dither.states, d01, d23);
         dither.Step();
         // L0 R0 L1 R1 and L2 R2 L3 R3.
-        const F4 y01(_mm_unpacklo_ps(yL.v, yR.v)), y23(_mm_unpackhi_ps(yL.v, yR.v));
-        const F4 o0 = Block(y01, LowLane(d01), run.b, run.a, run.state);
-        const F4 o1 = Block(UpperHalf(y01), HighLane(d01), run.b, run.a, run.state);
-        const F4 o2 = Block(y23, LowLane(d23), run.b, run.a, run.state);
-        const F4 o3 = Block(UpperHalf(y23), HighLane(d23), run.b, run.a, run.state);
+        const F4 y01 = InterleaveLow(yL, yR), y23 = InterleaveHigh(yL, yR);
+        const F4 o0 = Block(y01, DuplicateFirsts(d01), run.b, run.a, run.state);
+        const F4 o1 = Block(UpperHalf(y01), DuplicateSeconds(d01), run.b, run.a, run.state);
+        const F4 o2 = Block(y23, DuplicateFirsts(d23), run.b, run.a, run.state);
+        const F4 o3 = Block(UpperHalf(y23), DuplicateSeconds(d23), run.b, run.a, run.state);
         const F4 o01 = JoinLowHalves(o0, o1), o23 = JoinLowHalves(o2, o3);
-        _mm_storeu_ps(left + k, _mm_shuffle_ps(o01.v, o23.v, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(right + k, _mm_shuffle_ps(o01.v, o23.v, _MM_SHUFFLE(3, 1, 3, 1)));
+        Evens(o01, o23).Store(left + k);
+        Odds(o01, o23).Store(right + k);
     };
     int k = 0;
     if constexpr (kSaturate) {

@@ -103,11 +103,20 @@ inline __m128 LaneMask(bool a, bool b, bool c, bool d) {
 inline __m128i TruncateToInt(F4 x) { return _mm_cvttps_epi32(x.v); }
 inline F4 ToFloat(__m128i x) { return F4(_mm_cvtepi32_ps(x)); }
 
+// Lanes 0 and 1 of a and b interleaved (a0 b0 a1 b1), and lanes 2 and 3 (a2 b2 a3 b3): a left and
+// a right vector as stereo frames.
+inline F4 InterleaveLow(F4 a, F4 b) { return F4(_mm_unpacklo_ps(a.v, b.v)); }
+inline F4 InterleaveHigh(F4 a, F4 b) { return F4(_mm_unpackhi_ps(a.v, b.v)); }
+// The even lanes of a then of b (a0 a2 b0 b2), and the odd ones (a1 a3 b1 b3): stereo frames in
+// two vectors as their lefts and their rights.
+inline F4 Evens(F4 a, F4 b) { return F4(_mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2, 0, 2, 0))); }
+inline F4 Odds(F4 a, F4 b) { return F4(_mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 1, 3, 1))); }
+
 // Four stereo frames from x (left and right alternating): their lefts and their rights, in order.
 inline void LoadStereo(const float* x, F4& lefts, F4& rights) {
-    const __m128 a = _mm_loadu_ps(x), b = _mm_loadu_ps(x + 4);
-    lefts = F4(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-    rights = F4(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    const F4 a = F4::Lanes(x), b = F4::Lanes(x + 4);
+    lefts = Evens(a, b);
+    rights = Odds(a, b);
 }
 
 // Four consecutive values from each of four buffers (one buffer a lane) as four vectors, vector
@@ -164,6 +173,10 @@ struct D2 {
 
 inline float Lane0(F4 x) { return _mm_cvtss_f32(x.v); }
 inline float Lane1(F4 x) { return _mm_cvtss_f32(_mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(1, 1, 1, 1))); }
+
+// Lane 0 of x in both lanes, lane 1 in both.
+inline D2 DuplicateFirsts(D2 x) { return D2(_mm_unpacklo_pd(x.v, x.v)); }
+inline D2 DuplicateSeconds(D2 x) { return D2(_mm_unpackhi_pd(x.v, x.v)); }
 
 // The lane moves a routine written for any lane count uses (F4, F8 and F16 alike): four
 // consecutive values per lane from lane-count buffers at an offset, as four vectors, and back
@@ -223,6 +236,11 @@ inline I4 AndNot(I4 a, I4 b) { return I4(_mm_andnot_si128(a.v, b.v)); }
 // Shifts, the right one arithmetic (the sign bit shifted in).
 inline I4 ShiftLeft(I4 x, int bits) { return I4(_mm_slli_epi32(x.v, bits)); }
 inline I4 ShiftRight(I4 x, int bits) { return I4(_mm_srai_epi32(x.v, bits)); }
+// Each lane shifted right with zeros shifted in, as uint32_t's shift.
+inline I4 ShiftRightUnsigned(I4 x, int bits) { return I4(_mm_srli_epi32(x.v, bits)); }
+// Lanes 0 and 1, and lanes 2 and 3, as doubles (exact).
+inline D2 LowToDouble(I4 x) { return D2(_mm_cvtepi32_pd(x.v)); }
+inline D2 HighToDouble(I4 x) { return D2(_mm_cvtepi32_pd(_mm_unpackhi_epi64(x.v, x.v))); }
 // All ones in the lanes where a == b, where a > b (signed).
 inline I4 Equal(I4 a, I4 b) { return I4(_mm_cmpeq_epi32(a.v, b.v)); }
 inline I4 Greater(I4 a, I4 b) { return I4(_mm_cmpgt_epi32(a.v, b.v)); }
