@@ -13,6 +13,8 @@
 // A harmonic k f0 far above the Nyquist frequency folds back anywhere in the band: what a
 // two-point read of a level of L points per cycle adds around (L +- n) f0 for partial n lands
 // there too, so the whole band is searched rather than the folds of the first harmonics alone.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -89,7 +91,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    const std::string path = (std::filesystem::temp_directory_path() / "mirovel-wave-aliasing.tvpr").string();
+    // A file of this process's own, as scans of both paths may run side by side.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("mirovel-wave-aliasing-" + std::to_string(getpid()) + ".tvpr"))
+            .string();
     CFFTProcessor fft(static_cast<int32_t>(kPadded));
     std::vector<float> x;
     int failed = 0;
