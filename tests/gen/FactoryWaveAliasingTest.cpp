@@ -4,38 +4,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "bench/FactoryWaveNotes.h"
 #include "bench/LibraryChord.h"
-#include "engine/MidiPacket.h"
 #include "gen/FactoryRender.h"
 #include "support/SpectrumMeasure.h"
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
-#include "tools/gen/presetgen/CFactoryPresetGenerator.h"
 
 namespace {
 
 constexpr double kHostRate = 48000.0;
 constexpr int kWaveShards = 8;
-
-// The installed factory waves by category and name ("Additive\Harmonics 1-8"), the members of
-// multi-sample groups (named by their note, "Tonewheel.C7") left out.
-std::vector<std::string> FactoryWaves() {
-    const std::string folder = testpaths::BuildDir() + "/share/mirovel/OtherResources/FactoryWaveforms";
-    const std::regex member(R"(.*\.[A-G]#?-?[0-9]\.wav)");
-    std::vector<std::string> waves;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string file = entry.path().filename().string();
-        if (entry.is_regular_file() && entry.path().extension() == ".wav" && !std::regex_match(file, member))
-            waves.push_back(entry.path().parent_path().filename().string() + "\\" + entry.path().stem().string());
-    }
-    std::sort(waves.begin(), waves.end());
-    return waves;
-}
 
 class FactoryWaveAliasingTest : public ::testing::TestWithParam<int> {};
 
@@ -48,28 +30,13 @@ class FactoryWaveAliasingTest : public ::testing::TestWithParam<int> {};
 TEST_P(FactoryWaveAliasingTest, EveryWaveFoldsBackNothingWithin60dBOfItsStrongestPartialOnTheLivePath) {
     auto unit = factoryrender::MakeUnit();
     ASSERT_NE(unit, nullptr);
-    const std::vector<std::string> waves = FactoryWaves();
+    const std::vector<std::string> waves =
+        factorywaves::FactoryWaves(testpaths::BuildDir() + "/share/mirovel/OtherResources/FactoryWaveforms");
     ASSERT_GE(waves.size(), 100u);
     testsupport::TempFolder folder;
     const std::string path = folder.File("wave.tvpr");
-    CComplexMidiSynthPreset& preset = *unit->getSynth()->GetPreset();
     for (size_t w = static_cast<size_t>(GetParam()); w < waves.size(); w += kWaveShards) {
-        bool made = false;
-        for (const char* type : {"Wavetable", "Waveform"}) {
-            SFactoryPresetSource source;
-            source.name = "Wave";
-            for (const std::string& line :
-                 {std::string("o1t1 = ") + type, "o1w1 = " + waves[w], std::string("f1bp = Bypassed"),
-                  std::string("f2bp = Bypassed"), std::string("fxbp = On")})
-                source.settings.push_back({line, waves[w]});
-            CFactoryPresetGenerator generator(preset);
-            std::string error;
-            if (!generator.Apply(source, error)) continue;
-            preset.CopyTemporaryParameters(false);
-            made = unit->getSynth()->SavePreset(path.c_str());
-            break;
-        }
-        ASSERT_TRUE(made) << waves[w];
+        ASSERT_TRUE(factorywaves::SaveWavePreset(*unit->getSynth(), waves[w], path)) << waves[w];
         std::string line;
         for (const int key : {96, 108}) {
             librarychord::CChordPlayer player;
@@ -77,14 +44,7 @@ TEST_P(FactoryWaveAliasingTest, EveryWaveFoldsBackNothingWithin60dBOfItsStronges
             ASSERT_TRUE(player.Prepare({"wave", path, ""}, false, 1, error)) << error;
             constexpr size_t kSkip = 4800, kCount = 8192;
             std::vector<float> x;
-            for (int b = 0; x.size() < kSkip + kCount; ++b) {
-                MidiPacket note{};
-                note.status = 0x90;
-                note.data1 = static_cast<uint8_t>(key);
-                note.data2 = 100;
-                player.Play(&note, b == 0 ? 1 : 0);
-                for (int i = 0; i < player.GetBlock(); ++i) x.push_back(player.Left()[i] + player.Right()[i]);
-            }
+            factorywaves::RenderHeldNote(player, key, kSkip + kCount, x);
             const float* span = x.data() + kSkip;
             const double f0 = 440.0 * std::pow(2.0, (key - 69) / 12.0);
             auto at = [&](double hz) { return testsupport::HannBinMagnitude(span, kCount, hz, kHostRate); };
