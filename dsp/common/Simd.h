@@ -352,6 +352,36 @@ inline F8 Select(F8 mask, F8 a, F8 b) { return F8(_mm256_blendv_ps(b.v, a.v, mas
 inline F8 Abs(F8 x) { return F8(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), x.v)); }
 inline F8 Below(F8 a, F8 b) { return F8(_mm256_cmp_ps(a.v, b.v, _CMP_LT_OS)); }
 
+// Sixteen lanes as two AVX vectors, each operation done on both halves: where a frame's steps
+// wait on each other, the two halves' chains overlap where one vector's chain alone leaves the
+// processor idle; and a routine written for sixteen lanes runs on a processor without AVX-512.
+// Each lane is F8's (and so F4's) lane.
+struct F8x2 {
+    F8 lo, hi;
+    static constexpr int kLanes = 16;
+
+    F8x2() = default;
+    F8x2(F8 l, F8 h) : lo(l), hi(h) {}
+    explicit F8x2(float x) : lo(x), hi(x) {}
+    static F8x2 Lanes(const float* x) { return {F8::Lanes(x), F8::Lanes(x + 8)}; }
+    void Store(float* x) const {
+        lo.Store(x);
+        hi.Store(x + 8);
+    }
+    F8 Low() const { return lo; }
+    F8 High() const { return hi; }
+
+    friend F8x2 operator+(F8x2 a, F8x2 b) { return {a.lo + b.lo, a.hi + b.hi}; }
+    friend F8x2 operator-(F8x2 a, F8x2 b) { return {a.lo - b.lo, a.hi - b.hi}; }
+    friend F8x2 operator*(F8x2 a, F8x2 b) { return {a.lo * b.lo, a.hi * b.hi}; }
+    friend F8x2 operator/(F8x2 a, F8x2 b) { return {a.lo / b.lo, a.hi / b.hi}; }
+    F8x2& operator+=(F8x2 b) { return *this = *this + b; }
+};
+
+inline F8x2 Max(F8x2 v, F8x2 c) { return {Max(v.lo, c.lo), Max(v.hi, c.hi)}; }
+inline F8x2 Min(F8x2 v, F8x2 c) { return {Min(v.lo, c.lo), Min(v.hi, c.hi)}; }
+inline F8x2 Select(F8x2 mask, F8x2 a, F8x2 b) { return {Select(mask.lo, a.lo, b.lo), Select(mask.hi, a.hi, b.hi)}; }
+
 // A 4 × 4 transpose within each 128-bit half: half h of row k holds lane 4h + k's four values.
 inline void Transpose4(__m256& a, __m256& b, __m256& c, __m256& d) {
     const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpackhi_ps(a, b);
@@ -512,23 +542,6 @@ inline void LoadStereo(const float* x, F8& lefts, F8& rights) {
 }
 #endif
 
-// The lane types that go with a float vector: integers and doubles (as many doubles as the
-// floats of a half, so that one float vector's lines widen into two).
-template <typename V>
-struct SLanesOf;
-template <>
-struct SLanesOf<F4> {
-    using Int = I4;
-    using Double = D2;
-};
-#ifdef __AVX2__
-template <>
-struct SLanesOf<F8> {
-    using Int = I8;
-    using Double = D4;
-};
-#endif
-
 #ifdef __AVX2__
 // Eight unsigned 32-bit integers in one AVX2 register, each lane wrapping as uint32_t arithmetic
 // does (a product keeps its low 32 bits): phases, positions and point indexes side by side.
@@ -584,6 +597,17 @@ inline F8 LoadFirst<F8>(const float* x, int count) {
     return F8(_mm256_maskload_ps(x, FirstLanes8(count)));
 }
 inline void StoreFirst(F8 v, float* x, int count) { _mm256_maskstore_ps(x, FirstLanes8(count), v.v); }
+
+// The same moves for F8x2: each keeps to groups of four lanes (or to lane 0, or to the first
+// lanes), which lie within a half, so lane by lane they are the moves of sixteen lanes in one
+// register.
+inline F8x2 InterleaveLow(F8x2 a, F8x2 b) { return {InterleaveLow(a.lo, b.lo), InterleaveLow(a.hi, b.hi)}; }
+inline F8x2 InterleaveHigh(F8x2 a, F8x2 b) { return {InterleaveHigh(a.lo, b.lo), InterleaveHigh(a.hi, b.hi)}; }
+inline F8x2 WithLane0(F8x2 x, float a) { return {WithLane0(x.lo, a), x.hi}; }
+inline void StoreFirst(F8x2 v, float* x, int count) {
+    StoreFirst(v.lo, x, count);
+    StoreFirst(v.hi, x + 8, count - 8);
+}
 #endif
 
 #ifdef MIROVEL_SIMD_AVX512
@@ -701,6 +725,35 @@ inline F16 LoadFirst<F16>(const float* x, int count) {
     return F16(_mm512_maskz_loadu_ps(FirstLanes16(count), x));
 }
 inline void StoreFirst(F16 v, float* x, int count) { _mm512_mask_storeu_ps(x, FirstLanes16(count), v.v); }
+#endif
+
+// The lane types that go with a float vector: signed integers (Int), unsigned integers that wrap
+// (Unsigned: phases, ramps and point indexes), doubles (as many as the floats of a half, so that
+// one float vector's lines widen into two) and the vector's row loads (Rows), where its width has
+// them.
+template <typename V>
+struct SLanesOf;
+template <>
+struct SLanesOf<F4> {
+    using Int = I4;
+    using Double = D2;
+    using Rows = F4Lanes;
+};
+#ifdef __AVX2__
+template <>
+struct SLanesOf<F8> {
+    using Int = I8;
+    using Unsigned = U8;
+    using Double = D4;
+    using Rows = F8Lanes;
+};
+#endif
+#ifdef MIROVEL_SIMD_AVX512
+template <>
+struct SLanesOf<F16> {
+    using Unsigned = U16;
+    using Rows = F16Lanes;
+};
 #endif
 
 }  // namespace MIROVEL_SIMD_ISA

@@ -84,33 +84,6 @@ template <typename V, int = V::kLanes>
 struct TableLoads {};
 struct TableGathers {};
 
-#ifdef __AVX__
-// Sixteen lanes as two AVX vectors, each operation done on both halves: a frame's steps wait on
-// each other, so the two halves' chains overlap where one vector's chain alone leaves the
-// processor idle. Each lane is F8's (and so F4's) lane.
-struct F8x2 {
-    F8 lo, hi;
-    static constexpr int kLanes = 16;
-
-    F8x2() = default;
-    F8x2(F8 l, F8 h) : lo(l), hi(h) {}
-    explicit F8x2(float x) : lo(x), hi(x) {}
-    static F8x2 Lanes(const float* x) { return {F8::Lanes(x), F8::Lanes(x + 8)}; }
-    F8 Low() const { return lo; }
-    F8 High() const { return hi; }
-
-    friend F8x2 operator+(F8x2 a, F8x2 b) { return {a.lo + b.lo, a.hi + b.hi}; }
-    friend F8x2 operator-(F8x2 a, F8x2 b) { return {a.lo - b.lo, a.hi - b.hi}; }
-    friend F8x2 operator*(F8x2 a, F8x2 b) { return {a.lo * b.lo, a.hi * b.hi}; }
-    friend F8x2 operator/(F8x2 a, F8x2 b) { return {a.lo / b.lo, a.hi / b.hi}; }
-    F8x2& operator+=(F8x2 b) { return *this = *this + b; }
-};
-
-inline F8x2 Max(F8x2 v, F8x2 c) { return {Max(v.lo, c.lo), Max(v.hi, c.hi)}; }
-inline F8x2 Min(F8x2 v, F8x2 c) { return {Min(v.lo, c.lo), Min(v.hi, c.hi)}; }
-inline F8x2 Select(F8x2 mask, F8x2 a, F8x2 b) { return {Select(mask.lo, a.lo, b.lo), Select(mask.hi, a.hi, b.hi)}; }
-#endif
-
 // The tanh table read of a position already clamped to 0 to 8388607.
 [[gnu::always_inline]] inline F4 TanHTableRead(TableLoads, const float* table, F4 p) {
     const __m128i ip = TruncateToInt(p);

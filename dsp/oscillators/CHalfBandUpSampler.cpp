@@ -36,8 +36,8 @@ void CHalfBandUpSampler::Interpolate(const float* x, float* out, int n) const {
         F4 sum(0.0f);
         for (int j = 0; j < kPairs; ++j) sum = sum + F4(c[j]) * (F4::Lanes(at + 1 + j) + F4::Lanes(at - j));
         const F4 even = F4::Lanes(at);
-        _mm_storeu_ps(out + 2 * k, _mm_unpacklo_ps(even.v, sum.v));
-        _mm_storeu_ps(out + 2 * k + 4, _mm_unpackhi_ps(even.v, sum.v));
+        InterleaveLow(even, sum).Store(out + 2 * k);
+        InterleaveHigh(even, sum).Store(out + 2 * k + 4);
     }
     for (; k < n; ++k) {
         const float* at = x + k + kPairs;

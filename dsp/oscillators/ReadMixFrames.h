@@ -12,25 +12,6 @@
 // its own copy for its own instruction set.
 namespace {
 
-// The lanes a read-and-mix form of V's width works in beside V: Ints (the steps' phases, ramps and
-// point indexes) and Rows (V's row loads).
-template <class V>
-struct SMixLanes;
-#ifdef __AVX2__
-template <>
-struct SMixLanes<F8> {
-    using Ints = U8;
-    using Rows = F8Lanes;
-};
-#endif
-#ifdef MIROVEL_SIMD_AVX512
-template <>
-struct SMixLanes<F16> {
-    using Ints = U16;
-    using Rows = F16Lanes;
-};
-#endif
-
 // The frame (of the W a vector mixes) each lane carries: within each four lanes, lanes 0 and 1
 // carry two frames of the vector's first half and lanes 2 and 3 two of its second, so that the
 // left and right sides interleaved within each four lanes (InterleaveLow, InterleaveHigh) give the
@@ -75,7 +56,7 @@ inline constexpr auto kFrameTriangles = FrameTable<uint32_t, W>([](uint32_t s) {
 // W i0 + (W s + W (W - 1) / 2) j, a distance that grows by W x W x j every W steps.
 template <class V>
 class TPhaseLanes {
-    using U = typename SMixLanes<V>::Ints;
+    using U = typename SLanesOf<V>::Unsigned;
     static constexpr uint32_t W = V::kLanes;
 
 public:
@@ -126,7 +107,7 @@ template <class V, class U>
     const float* rows[W];
     for (int l = 0; l < W; ++l) rows[l] = base + 2 * ((two[l >> 1] >> (32 * (l & 1))) & 0xFFFFFFFFu);
     V points[4];
-    SMixLanes<V>::Rows::LoadRows(rows, 0, points);
+    SLanesOf<V>::Rows::LoadRows(rows, 0, points);
     return BlendPoints(points, w, beta);
 }
 
@@ -165,7 +146,7 @@ private:
 // order, and their fractions scaled by scale.
 template <class V>
 class TRampLanes {
-    using U = typename SMixLanes<V>::Ints;
+    using U = typename SLanesOf<V>::Unsigned;
     static constexpr uint32_t W = V::kLanes;
 
 public:
@@ -242,7 +223,7 @@ template <class V, int kLevels, bool kWeighed>
                                              uint32_t phase, int32_t increment, int32_t incrementStep, float& held,
                                              float* out, int32_t n, float gainL, float stepL, float gainR, float stepR,
                                              bool add) {
-    using U = typename SMixLanes<V>::Ints;
+    using U = typename SLanesOf<V>::Unsigned;
     SHeldLevel at[kLevels];
     U length[kLevels];
     V beta[kLevels], gain[kLevels];
@@ -289,7 +270,7 @@ template <class V, bool kMovingLevel>
 [[gnu::always_inline]] inline void FramesMixWith(const SFramesRead& read, uint32_t phase, int32_t increment,
                                                  int32_t incrementStep, float& held, float* out, int32_t n, float gainL,
                                                  float stepL, float gainR, float stepR, bool add) {
-    using U = typename SMixLanes<V>::Ints;
+    using U = typename SLanesOf<V>::Unsigned;
     TPhaseLanes<V> phases = PhasesFromStepBefore<V>(phase, increment, incrementStep);
     const U length(read.m_nLength);
     TMixRamps<V> mix(gainL, stepL, gainR, stepR);
