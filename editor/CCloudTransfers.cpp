@@ -37,6 +37,9 @@ constexpr const char* kCloudAccountSetting = "Cloud Account";
 // One question of a run, answered on the main thread or by its time-out.
 struct SQuestion {
     DispatchSemaphore answered;
+    // The main thread has had the question (shown it, or found another alert in its place), or
+    // the app went: the time-out counts from then, not from when the run asked.
+    DispatchSemaphore handled;
     std::atomic<bool> yes{false};
     std::atomic<bool> shown{false};  // its alert is on the screen
     std::weak_ptr<UIViewController> alert;
@@ -185,7 +188,10 @@ bool AskOnMain(const std::shared_ptr<Link>& link, const char* question, double t
             asked->alert = c.presentedController();
             asked->shown = true;
         }
+        asked->handled.signal();
     });
+    while (!asked->handled.wait(3600.0)) {
+    }
     bool answered = asked->answered.wait(timeout);
     // A question on the screen is never answered for the user: it waits for the answer, or
     // for the app to go (endQuestions).
@@ -225,7 +231,10 @@ void CCloudTransfers::endQuestions() {
         open.swap(_link->questions);
     }
     for (const auto& weak : open)
-        if (auto question = weak.lock()) question->answered.signal();
+        if (auto question = weak.lock()) {
+            question->handled.signal();
+            question->answered.signal();
+        }
 }
 
 CUserManager* CCloudTransfers::userManager() {
