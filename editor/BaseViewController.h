@@ -67,7 +67,7 @@ struct SMenuLooks;
 struct SMidiMessage;
 struct SModulationMatrixRow;
 class CChannelInterface;
-class CMidiSynthEngine;
+class CEngineInterface;
 class MirovelAUv3AudioUnit;
 struct STransferRecord;
 
@@ -109,7 +109,7 @@ public:
     CEditorHost* host() const { return _host.get(); }
     // Null while there is no unit.
     CComplexMidiSynthPreset* getPreset() const override;
-    CMidiSynthEngine* getEngine() const override;
+    CEngineInterface* getEngine() const override;
     CChannelInterface* getSynth() const override;
     // The library's services, through the host; while there is no unit, those lent by
     // lendServices, else none.

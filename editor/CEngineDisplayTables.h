@@ -4,13 +4,13 @@
 
 #include "ui/views/SDisplayTables.h"
 
-class CMidiSynthEngine;
+class CEngineInterface;
 
 class CEngineDisplayTables : public CDisplayWaveformSource {
 public:
     // Reads the process-wide waveform manager as it is at each call, and the engine's noise
     // recordings when an engine is given.
-    explicit CEngineDisplayTables(CMidiSynthEngine* engine) : m_pEngine(engine) {}
+    explicit CEngineDisplayTables(CEngineInterface* engine) : m_pEngine(engine) {}
 
     // The table pointers as they are now (rate-dependent tables are never freed, so a pointer
     // stays valid after a rebuild), with this object as the waveform source.
@@ -28,5 +28,5 @@ public:
                              SDisplayAlgorithm* out) const override;
 
 private:
-    CMidiSynthEngine* m_pEngine;
+    CEngineInterface* m_pEngine;
 };

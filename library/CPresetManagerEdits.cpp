@@ -5,12 +5,13 @@
 #include <string>
 #include <system_error>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
@@ -24,7 +25,7 @@ namespace {
 
 std::string AppGroupFolder() {
     char folder[512] = "";
-    CMidiSynthEngine::GetPath(folder, 511, eSettingAppGroupFolder);
+    CEngineGlobals::GetPath(folder, 511, eSettingAppGroupFolder);
     return folder;
 }
 
@@ -66,7 +67,7 @@ bool CPresetManager::IsFactoryPresetPath(const char* path) {
     const std::filesystem::path resolved = Resolved(path);
     for (eSettingTypes kind : {eSettingPresetsFolder, eSettingPartialPresetsFolder}) {
         char folder[512] = "";
-        CMidiSynthEngine::GetPath(folder, 511, kind);
+        CEngineGlobals::GetPath(folder, 511, kind);
         if (folder[0] != '\0' && LiesIn(resolved, Resolved(folder))) return true;
     }
     return false;
@@ -167,7 +168,7 @@ int CPresetManager::CanUploadPreset(const SPresetMetadata* record) const {
 void CPresetManager::GetPresetUserWaveformSampleScaleFiles(const char* presetPath, std::vector<const char*>& files) {
     if (IsEmpty(presetPath)) return;
     CLockScope lock(*this);
-    CWaveTableManager* waveforms = CMidiSynthEngine::m_pWaveTableManager;
+    CWaveTableManager* waveforms = CSynthTables::m_pWaveTableManager;
     const CMasterChunk* master = CParameterMetadata::GetInstance()->GetMasterChunk();
     if (waveforms == nullptr || master == nullptr) return;
     const std::string userFolder = AppGroupFolder() + "/" + "Waveforms";

@@ -25,7 +25,7 @@
 #include "app/CPopoverPanel.h"
 #include "app/QXMidi.h"
 #include "editor/BaseViewController.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/generated/CommandTags.h"
@@ -479,7 +479,7 @@ TEST_F(AppEditorTest, TheInterAppStateLoadsAPresetChunkAndRefusesAnythingElse) {
 // ---- Audio and MIDI settings ----
 
 TEST_F(AppEditorTest, TheHardwareSettingsShowTheirIndexAndReachTheHost) {
-    CMidiSynthEngine* engine = nullptr;
+    CEngineInterface* engine = nullptr;
     {
         BaseViewController& controller = Start(667, 375);
         engine = controller.getEngine();

@@ -17,7 +17,7 @@
 #include "app/CWindowDrop.h"
 #include "editor/BaseViewController.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CUserFile.h"
 #include "foundation/eSettingTypes.h"
@@ -57,7 +57,7 @@ protected:
     }
     static std::string Shared() {
         char path[512] = {};
-        CMidiSynthEngine::GetPath(path, 511, eSettingAppGroupFolder);
+        CEngineGlobals::GetPath(path, 511, eSettingAppGroupFolder);
         return path;
     }
     // The live preset written as a file: a whole preset of the app's own.

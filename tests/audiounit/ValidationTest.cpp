@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
@@ -96,7 +96,7 @@ TEST(ValidationTest, DiscreteEventsSetTheListPosition) {
 // pass never frees what a voice plays; the table given up loses its reference.
 TEST(ValidationTest, WaveformStepsMoveTheTableReference) {
     StandInHost host;
-    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
+    CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
     ASSERT_NE(manager, nullptr);
     ASSERT_GE(manager->GetNumberOfWavetables(), 5);
     const int waveform = HostIndex("o1w1");

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "FilterTestSupport.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CSweepingFilter2.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/SMidiMessage.h"
 #include "tests/engine/EngineTestFixture.h"
@@ -40,9 +40,9 @@ int32_t Cell(double v) { return static_cast<int32_t>(std::lround(v * 16256.0)); 
 class SweepingFilter : public enginetest::EngineTest {
 protected:
     static void SetUpTestSuite() {
-        CMidiSynthEngine::InitializeStaticTables();
-        CMidiSynthEngine::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
-        CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
+        CSynthTables::InitializeStaticTables();
+        CSynthTables::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
+        CSynthTables::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
     }
 
     void SetUp() override {
@@ -193,7 +193,7 @@ TEST_F(SweepingFilter, RoutineByTypeAndQuality) {
 // The cutoff index: cutoff alone, the note through key tracking with the bend offset, and the
 // clamps at both ends; the same at every oversampling factor.
 TEST_F(SweepingFilter, CutoffIndexAtEndsMiddleAndEveryFactor) {
-    const int32_t* pitches = CMidiSynthEngine::NoteFilterTableIndex.Get();
+    const int32_t* pitches = CSynthTables::NoteFilterTableIndex.Get();
     for (const int factor : {1, 2, 3, 4}) {
         MakeChannel(44100, factor);
         ASSERT_EQ(factor, m_pChannel->GetOverSampleFactor());
@@ -256,9 +256,9 @@ TEST_F(SweepingFilter, TickRampsCutoffAndGainFromThePreviousTick) {
         b.m_pTangent = m_pChannel->GetZdfTangentTable();
         b.m_pTangent2 = m_pChannel->GetZdfTangentTable2();
         b.m_pResonanceScaling = m_pChannel->GetZdfResonanceScalingTable();
-        b.m_pResonanceTable = CMidiSynthEngine::ResonanceScalingTableOne.Get();
-        b.m_pTanH = CMidiSynthEngine::TanHTable;
-        b.m_pTanHAsym = CMidiSynthEngine::TanHTableAsym;
+        b.m_pResonanceTable = CSynthTables::ResonanceScalingTableOne.Get();
+        b.m_pTanH = CSynthTables::TanHTable;
+        b.m_pTanHAsym = CSynthTables::TanHTableAsym;
         b.m_pStateLeft = left;
         b.m_pStateRight = right;
         CZeroDelayFilterModels::StateVariableBasic(b, false);
@@ -295,7 +295,7 @@ TEST_F(SweepingFilter, PortamentoGlidesTheNotePitch) {
     const int glide = m_pChannel->GetLayer()->GetPortamentoLength();
     ASSERT_GT(glide, 2);
     Configure(eAnalogModelingBasic);
-    const int32_t* pitches = CMidiSynthEngine::NoteFilterTableIndex.Get();
+    const int32_t* pitches = CSynthTables::NoteFilterTableIndex.Get();
 
     NoteOn(*m_pFilter, 48);
     EXPECT_FLOAT_EQ(static_cast<float>(pitches[48]), m_pFilter->GetNotePitch());

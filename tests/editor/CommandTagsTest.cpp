@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/generated/CommandTags.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
@@ -114,7 +114,7 @@ TEST_F(CommandTagsTest, TheMenuValueMinusOneStartsANewPresetInsteadOfALoad) {
 }
 
 TEST_F(CommandTagsTest, SettingsAndTheOwnScaleReachTheEngineAndThePreset) {
-    CMidiSynthEngine* engine = controller.getEngine();
+    CEngineInterface* engine = controller.getEngine();
     ASSERT_NE(engine, nullptr);
     const int voices = engine->GetGlobalNumberOfVoices() == 16 ? 32 : 16;
     Send(CommandTag::kGlobalPolyphony, static_cast<float>(voices));

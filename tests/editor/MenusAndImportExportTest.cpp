@@ -11,7 +11,8 @@
 
 #include "editor/BaseViewController.h"
 #include "editor/CUserFileName.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
@@ -108,12 +109,12 @@ protected:
     }
     static std::string Shared() {
         char path[512] = {};
-        CMidiSynthEngine::GetPath(path, 511, eSettingAppGroupFolder);
+        CEngineGlobals::GetPath(path, 511, eSettingAppGroupFolder);
         return path;
     }
     static std::string ConfigFile() {
         char path[512] = {};
-        CMidiSynthEngine::GetPath(path, 511, eSettingUserConfigFile);
+        CEngineGlobals::GetPath(path, 511, eSettingUserConfigFile);
         return path;
     }
     static std::string MidiLearnFolder() { return platform::GetFolder(platform::FolderKind::Documents) + "/MidiLearn"; }
@@ -155,7 +156,7 @@ protected:
 
     MenusController controller;
     CComplexMidiSynthPreset* preset = nullptr;
-    CMidiSynthEngine* engine = nullptr;
+    CEngineInterface* engine = nullptr;
 
 private:
     std::vector<std::shared_ptr<UIBaseControl>> m_Controls;

@@ -9,7 +9,6 @@
 
 #include "editor/BaseViewController.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/generated/CommandTags.h"

@@ -11,7 +11,7 @@
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
@@ -480,7 +480,7 @@ TEST_F(PresetLoadingTest, ANewAttributeIsListedOnceAndKeepsTheSelection) {
     EXPECT_EQ(attributes->numberOfItems(), before + 1);
     EXPECT_GE(attributes->getItemIndexByName("Glassy"), 0);
     EXPECT_EQ(attributes->getSelectedItems(), kept + "%");
-    const char* stored = CMidiSynthEngine::GetSettings()->GetSetting("Preset Attributes New");
+    const char* stored = CEngineGlobals::GetSettings()->GetSetting("Preset Attributes New");
     ASSERT_NE(stored, nullptr);
     EXPECT_NE(std::string(stored).find("Glassy%"), std::string::npos);
 }

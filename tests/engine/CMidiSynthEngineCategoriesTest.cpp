@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CMyStringList.h"
 #include "tests/engine/EngineTestFixture.h"
 

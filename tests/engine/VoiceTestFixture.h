@@ -5,11 +5,11 @@
 #include <string>
 
 #include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CArpeggiator.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/SMidiMessage.h"
@@ -20,9 +20,9 @@ namespace voicetest {
 class VoiceTest : public enginetest::EngineTest {
 protected:
     static void SetUpTestSuite() {
-        CMidiSynthEngine::InitializeStaticTables();
-        CMidiSynthEngine::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
-        CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
+        CSynthTables::InitializeStaticTables();
+        CSynthTables::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
+        CSynthTables::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
     }
 
     void SetUp() override {
@@ -32,13 +32,13 @@ protected:
         Engine().LoadProphet6Envelope();
         Engine().LoadOberheim6Envelope();
         m_pManager = std::make_unique<CWaveTableManager>(&Engine());
-        CMidiSynthEngine::m_pWaveTableManager = m_pManager.get();
+        CSynthTables::m_pWaveTableManager = m_pManager.get();
         MakeChannel(44100);
     }
 
     void TearDown() override {
         m_pChannel.reset();
-        CMidiSynthEngine::m_pWaveTableManager = nullptr;
+        CSynthTables::m_pWaveTableManager = nullptr;
         m_pManager.reset();
         EngineTest::TearDown();
     }

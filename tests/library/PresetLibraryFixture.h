@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "engine/EngineTestFixture.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/KWChunkDataParser.h"
@@ -107,7 +107,7 @@ protected:
         return names;
     }
 
-    std::string AppGroup() const { return std::string(CMidiSynthEngine::UserDocumentsFolder); }
+    std::string AppGroup() const { return std::string(CEngineGlobals::UserDocumentsFolder); }
 
     static long long Hash(const std::string& text) { return CStringHelpers::GetHashCodeLowercase(text.c_str()); }
 
