@@ -164,4 +164,3 @@ int CEngineGlobals::GetMaxPolyphony() {
 }
 
 void CEngineGlobals::ForgetCachedPlatform() { g_nCachedPlatform.store(-1, std::memory_order_release); }
-

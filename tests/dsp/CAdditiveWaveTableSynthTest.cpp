@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
@@ -16,6 +17,7 @@
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
 #include "engine/EngineTestFixture.h"
 #include "engine/WaveChoiceSupport.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -33,9 +35,9 @@ constexpr uint32_t kMask = COscillatorKernels::kPhaseMask;
 class OscillatorModuleTest : public enginetest::EngineTest {
 protected:
     static void SetUpTestSuite() {
-        CMidiSynthEngine::InitializeStaticTables();
-        CMidiSynthEngine::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
-        CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
+        CSynthTables::InitializeStaticTables();
+        CSynthTables::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
+        CSynthTables::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
         char root[512];
         if (CUIHelpers::GetDllPath(root, sizeof root)) {
             const std::string file = std::string(root) + "/OtherResources/ParameterMetadata.xml";
@@ -49,13 +51,13 @@ protected:
         ASSERT_TRUE(s_bDefinitions);
         CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
         m_manager = std::make_unique<CWaveTableManager>(&Engine());
-        CMidiSynthEngine::m_pWaveTableManager = m_manager.get();
+        CSynthTables::m_pWaveTableManager = m_manager.get();
         Make(44100);
     }
     void TearDown() override {
         m_osc.reset();
         m_channel.reset();
-        CMidiSynthEngine::m_pWaveTableManager = nullptr;
+        CSynthTables::m_pWaveTableManager = nullptr;
         m_manager.reset();
         EngineTest::TearDown();
     }
@@ -254,7 +256,7 @@ TEST_F(OscillatorModuleTest, UnisonSpreadIsSymmetricAsDefined) {
     Chunk().m_DetuneCurve.m_nValue = 8 << 10;  // the linear curve
     NoteOn(60);
     const float ratio = m_osc->GetWaveDetune(2, 0.0f);
-    EXPECT_NEAR(ratio, CMidiSynthEngine::CalculatePlaySpeed(1016), 1e-6f);
+    EXPECT_NEAR(ratio, CSynthTables::CalculatePlaySpeed(1016), 1e-6f);
 }
 
 // The voices' spread is worked out once for blocks whose parameters hold: a block after a change

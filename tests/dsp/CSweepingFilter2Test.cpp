@@ -14,6 +14,7 @@
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/SMidiMessage.h"
 #include "tests/engine/EngineTestFixture.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SoundFileFixtures.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CBuiltInLevelCache.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
@@ -44,7 +45,7 @@ protected:
     }
     CWaveTableManager& Start() {
         m_manager.reset();
-        m_manager = std::make_unique<CWaveTableManager>(&Engine());
+        m_manager = std::make_unique<CWaveTableManager>(WaveformHost());
         return *m_manager;
     }
     std::string FactoryCatalogue() { return Path(eSettingCacheFolder) + "/MirovelFactoryWaveforms.xml"; }
@@ -286,7 +287,7 @@ TEST_F(WaveTableManagerTest, WorkerUnloadsThroughTheJobHandlers) {
     static SEngineJobHandlers handlers = {};
     handlers.pGetEngineReferences = [] { return 1; };
     CWaveTableManager::FillJobHandlers(&handlers);
-    CMidiSynthEngine::m_pWaveTableManager = &m;
+    CSynthTables::m_pWaveTableManager = &m;
     CWorkerJobHandlers::SetEngineHandlers(&handlers);
     struct Passes {
         int count = 0;
@@ -302,7 +303,7 @@ TEST_F(WaveTableManagerTest, WorkerUnloadsThroughTheJobHandlers) {
         &passes);
     worker.Run();
     CWorkerJobHandlers::SetEngineHandlers(nullptr);
-    CMidiSynthEngine::m_pWaveTableManager = nullptr;
+    CSynthTables::m_pWaveTableManager = nullptr;
     EXPECT_FALSE(m.GetWavetable(index)->HasStorage());
 }
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/IEffectLFO.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "foundation/CFileHelpers.h"
@@ -15,13 +16,13 @@ protected:
     void SetUp() override {
         EffectTest::SetUp();
         CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
-        m_pManager = std::make_unique<CWaveTableManager>(&Engine());
-        CMidiSynthEngine::m_pWaveTableManager = m_pManager.get();
+        m_pManager = std::make_unique<CWaveTableManager>(WaveformHost());
+        CSynthTables::m_pWaveTableManager = m_pManager.get();
     }
 
     void TearDown() override {
         m_pChannel.reset();
-        CMidiSynthEngine::m_pWaveTableManager = nullptr;
+        CSynthTables::m_pWaveTableManager = nullptr;
         m_pManager.reset();
         EffectTest::TearDown();
     }

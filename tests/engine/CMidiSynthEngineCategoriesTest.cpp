@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CMidiSynthEngine.h"
 #include "foundation/CMyStringList.h"
 #include "tests/engine/EngineTestFixture.h"
 

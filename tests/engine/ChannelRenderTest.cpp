@@ -18,6 +18,7 @@
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
+#include "engine/CMidiSynthEngine.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/CSynthVoice.h"
 #include "engine/MidiPacket.h"

@@ -9,6 +9,7 @@
 #include "dsp/common/SimdForms.h"
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CComplexMidiSynth.h"
+#include "engine/CMidiSynthEngine.h"
 #include "engine/CSynthVoice.h"
 #include "engine/GraphMixFrames.h"
 #include "engine/MidiPacket.h"

@@ -17,6 +17,7 @@
 #include "engine/CChorusLFO.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CLFO.h"
+#include "engine/CMidiSynthEngine.h"
 #include "engine/CPhaserLFO.h"
 #include "engine/CSynthVoice.h"
 #include "engine/CTremoloLFO.h"
@@ -867,7 +868,7 @@ TEST_F(LfoTest, StereoOffsetDetuneAndCorruptIndexes) {
     // A detune cell whose table value is 1.0 keeps both phases together.
     int unity = -1;
     for (int v = 0; v <= 16256 && unity < 0; v += 128)
-        if (CMidiSynthEngine::LFODetuneTable[v >> 7] == 1.0f) unity = v;
+        if (CSynthTables::LFODetuneTable[v >> 7] == 1.0f) unity = v;
     ASSERT_GE(unity, 0);
     c.m_Detune.m_nValue = unity;
     float out[2];
@@ -889,14 +890,14 @@ TEST_F(LfoTest, StereoOffsetDetuneAndCorruptIndexes) {
 // The effect LFO stores 16384 as its full depth; the table read must land on the table's last
 // value, not on its first slope.
 TEST(ModulateableTableLookUp, StoredValuesBeyondFullScaleReadTheLastEntry) {
-    CMidiSynthEngine::InitializeStaticTables();
+    CSynthTables::InitializeStaticTables();
     CModulateableParameter p;
     p.m_nValue = 16384;
     float* none[1] = {nullptr};
-    EXPECT_EQ(p.GetValue(none, CMidiSynthEngine::VolumeTableLinear), CMidiSynthEngine::VolumeTableLinear[127]);
-    EXPECT_FLOAT_EQ(p.GetValue(none, CMidiSynthEngine::VolumeTableLinear), 1.0f);
+    EXPECT_EQ(p.GetValue(none, CSynthTables::VolumeTableLinear), CSynthTables::VolumeTableLinear[127]);
+    EXPECT_FLOAT_EQ(p.GetValue(none, CSynthTables::VolumeTableLinear), 1.0f);
     p.m_nValue = -40;
-    EXPECT_EQ(p.GetValue(none, CMidiSynthEngine::VolumeTableLinear), CMidiSynthEngine::VolumeTableLinear[0]);
+    EXPECT_EQ(p.GetValue(none, CSynthTables::VolumeTableLinear), CSynthTables::VolumeTableLinear[0]);
     p.m_nValue = 1 << 30;
     EXPECT_EQ(p.GetIntValueClipped(none), 16256);
 }

@@ -10,6 +10,7 @@
 #include "engine/CArpeggiator.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CMIDILayer.h"
+#include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/SMidiMessage.h"

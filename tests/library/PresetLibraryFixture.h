@@ -90,7 +90,7 @@ protected:
     // local search path.
     CPresetManager& NewManager(bool withLibrary = true) {
         m_pManager.reset();
-        m_pManager = std::make_unique<CPresetManager>(&Engine());
+        m_pManager = std::make_unique<CPresetManager>(Interface());
         if (withLibrary) m_pManager->AddPresetSearchPath(m_library.c_str(), true);
         return *m_pManager;
     }

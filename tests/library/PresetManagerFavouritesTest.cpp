@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PresetLibraryFixture.h"
+#include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
 #include "support/TestSupport.h"
