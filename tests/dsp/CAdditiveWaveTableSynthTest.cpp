@@ -15,9 +15,9 @@
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "engine/EngineTestFixture.h"
 #include "engine/WaveChoiceSupport.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -50,7 +50,7 @@ protected:
         EngineTest::SetUp();
         ASSERT_TRUE(s_bDefinitions);
         CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
-        m_manager = std::make_unique<CWaveTableManager>(&Engine());
+        m_manager = std::make_unique<CWaveTableManager>(WaveformHost());
         CSynthTables::m_pWaveTableManager = m_manager.get();
         Make(44100);
     }
@@ -151,7 +151,7 @@ TEST_F(OscillatorModuleTest, Note69WithTheInstalledDefaultsPlays440Hertz) {
 // The global tuning offset counts 1/64 semitone; the tune table 1/128: an A4 of 442 Hz plays
 // 442 Hz, not 441.
 TEST_F(OscillatorModuleTest, GlobalTuningFollowsTheA4Reference) {
-    Engine().SetA4ReferenceFrequency(442);
+    Interface()->SetA4ReferenceFrequency(442);
     NoteOn(69);
     RenderLeft(4);
     const std::vector<float> x = RenderLeft(44100 / m_channel->GetBufferSize());
@@ -477,15 +477,15 @@ TEST_F(OscillatorModuleTest, NoiseIncrementCoversRatesBelow44100) {
 // The noise sub at rates where the read step does not land on the segment ends still moves
 // from stretch to stretch.
 TEST_F(OscillatorModuleTest, NoiseSubPicksNewStretchesAtLowRates) {
-    Engine().LoadNoiseModels();  // without the recordings: the generated stand-ins
-    ASSERT_GT(Engine().GetNumberOfNoiseModels(), 0);
+    Interface()->LoadNoiseModels();  // without the recordings: the generated stand-ins
+    ASSERT_GT(Interface()->GetNumberOfNoiseModels(), 0);
     for (int rate : {22050, 32000, 48000}) {
         Make(rate);
         Chunk().m_nSubMode = 5 << 7;
         Chunk().m_nSubWaveform = 3;
         Chunk().m_SubVolume.m_nValue = 16256;
         NoteOn(60);
-        SNoiseModel* model = Engine().GetNoiseModel(3);
+        SNoiseModel* model = Interface()->GetNoiseModel(3);
         const int before = model->m_nStartCrossing;
         float peak = 0.0f;
         int picks = 0;

@@ -12,9 +12,9 @@
 #include "dsp/filters_effects/CSweepingFilter2.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "dsp/filters_effects/SNoiseModel.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/SMidiMessage.h"
 #include "tests/engine/EngineTestFixture.h"
@@ -48,7 +48,7 @@ protected:
 
     void SetUp() override {
         EngineTest::SetUp();
-        Engine().LoadNoiseModels(NoiseModelsPath().c_str());
+        Interface()->LoadNoiseModels(NoiseModelsPath().c_str());
         MakeChannel(44100, 1);
     }
 
@@ -395,14 +395,14 @@ TEST_F(SweepingFilter, GainBypassIgnoresModulation) {
 // Bypassed with gain 0.5, silence in gives the hiss model's recording times its level; the
 // levels of the six models, and the same hiss again from the same channel seed.
 TEST_F(SweepingFilter, BypassAddsTheSelectedHiss) {
-    ASSERT_EQ(6, Engine().GetNumberOfHissNoiseModels());
+    ASSERT_EQ(6, Interface()->GetNumberOfHissNoiseModels());
     m_Chunk.m_nBypass = 128;
     const int n = Tick();
     std::printf("hiss model                    level    RMS out (dBFS)\n");
     for (int type = 0; type < 6; ++type) {
         m_pFilter->SetNoiseType(type);
         Configure(eAnalogModelingNormal);
-        SNoiseModel* model = Engine().GetHissNoiseModel(type);
+        SNoiseModel* model = Interface()->GetHissNoiseModel(type);
         ASSERT_EQ(model, m_pFilter->GetNoiseStream().GetModel());
 
         // The reference stream picks from the same cursor with the seed the note-on draws.
@@ -451,7 +451,7 @@ TEST_F(SweepingFilter, HissRepeatsFromTheSameSeed) {
         m_Chunk.m_nBypass = 128;
         m_pChannel->SetRandomSeed(seed);
         m_pFilter->SetNoiseType(4);
-        Engine().GetHissNoiseModel(4)->m_nStartCrossing = 17;
+        Interface()->GetHissNoiseModel(4)->m_nStartCrossing = 17;
         Configure(eAnalogModelingBasic);
         NoteOn(*m_pFilter, 50);
         std::vector<float> all;
@@ -471,7 +471,7 @@ TEST_F(SweepingFilter, NoiseTypeOutsideTheModelsIsClamped) {
     for (const auto& c : cases) {
         m_pFilter->SetNoiseType(c.type);
         EXPECT_EQ(c.expected, m_pFilter->GetNoiseType()) << c.type;
-        EXPECT_EQ(Engine().GetHissNoiseModel(c.expected), m_pFilter->GetNoiseStream().GetModel()) << c.type;
+        EXPECT_EQ(Interface()->GetHissNoiseModel(c.expected), m_pFilter->GetNoiseStream().GetModel()) << c.type;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "editor/BaseViewController.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"

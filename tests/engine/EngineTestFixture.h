@@ -31,6 +31,8 @@ protected:
     // The engine as its interface and as the waveform manager's host.
     CEngineInterface* Interface();
     CWaveTableManagerHost* WaveformHost();
+    // The three analog envelope models, in the start-up's order.
+    void LoadAnalogEnvelopeModels();
 
     // Drops the engine (and with it the settings object) and builds a fresh one.
     void RebuildEngine();

@@ -9,9 +9,9 @@
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CReverb.h"
 #include "engine/CChannelInterface.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMidiSynthEngine.h"
 #include "engine/MidiPacket.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/generated/ParameterNames.h"
@@ -33,7 +33,7 @@ protected:
     // reverb in the first slot at its defaults, mix 100 % and the time control at step time.
     void MakeReverbChannel(int rate, bool offline, int time) {
         m_pChannel.reset();
-        Engine().SetOfflineEngineQuality(1);
+        Interface()->SetOfflineEngineQuality(1);
         m_pChannel = NewChannel(&Engine(), rate, ePluginFormatAudioUnit);
         m_pChannel->GetRenderContext()->SetRandomSeed(5u);
         m_pChannel->SetRenderingOffline(offline);

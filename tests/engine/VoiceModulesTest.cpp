@@ -16,8 +16,8 @@
 #include "engine/CBaseLFO.h"
 #include "engine/CChorusLFO.h"
 #include "engine/CComplexMidiSynth.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CLFO.h"
-#include "engine/CMidiSynthEngine.h"
 #include "engine/CPhaserLFO.h"
 #include "engine/CSynthVoice.h"
 #include "engine/CTremoloLFO.h"
@@ -341,7 +341,7 @@ TEST_F(ModuleTest, MonoLegatoContinuesOrRestartsByTriggerMode) {
 }
 
 TEST_F(ModuleTest, AnalogEnvelopeNeverOvershootsAndReachesItsLevels) {
-    ASSERT_EQ(Engine().GetNumberOfAnalogEnvelopeModels(), 3);
+    ASSERT_EQ(Interface()->GetNumberOfAnalogEnvelopeModels(), 3);
     EnvelopeChunk().m_Amount.m_nValue = 16256;
     for (int model = 1; model <= 3; ++model) {
         EnvelopeChunk().m_nModel = model * 128;
@@ -384,7 +384,7 @@ TEST_F(ModuleTest, ACorruptModelSelectorFallsBackToTheDigitalEngine) {
     EnvelopeChunk().m_nModel = 3 * 128;
     auto e = Envelope();
     On(*e);
-    EXPECT_EQ(e->GetAnalogModel(), Engine().GetAnalogEnvelopeModel(2));
+    EXPECT_EQ(e->GetAnalogModel(), Interface()->GetAnalogEnvelopeModel(2));
 }
 
 TEST_F(ModuleTest, CorruptStageValuesStayInsideTheTables) {

@@ -10,7 +10,6 @@
 #include "engine/CArpeggiator.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/SMidiMessage.h"
@@ -29,10 +28,8 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
-        Engine().LoadSubphattyEnvelope();
-        Engine().LoadProphet6Envelope();
-        Engine().LoadOberheim6Envelope();
-        m_pManager = std::make_unique<CWaveTableManager>(&Engine());
+        LoadAnalogEnvelopeModels();
+        m_pManager = std::make_unique<CWaveTableManager>(WaveformHost());
         CSynthTables::m_pWaveTableManager = m_pManager.get();
         MakeChannel(44100);
     }

@@ -9,7 +9,7 @@
 
 #include "PresetLibraryFixture.h"
 #include "engine/CEngineGlobals.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
 #include "support/TestSupport.h"
@@ -178,7 +178,7 @@ TEST_F(PresetLibraryTest, CacheOfAnOlderEngineVersionIsNotRead) {
     const std::string changing = WritePreset("Changing.tvpr", Texts("Lead%"));
     NewManager().LoadPresets();
     ReplaceUnseen(changing, Texts("Keys%"));
-    Engine().SetSettingsVersion(154003);
+    Interface()->SetSettingsVersion(154003);
     NewManager().LoadPresets();
     EXPECT_STREQ(Find("Changing")->m_szCategories, "Keys%");
 }

@@ -13,6 +13,12 @@ EngineTest::~EngineTest() = default;
 CEngineInterface* EngineTest::Interface() { return m_pEngine.get(); }
 CWaveTableManagerHost* EngineTest::WaveformHost() { return m_pEngine.get(); }
 
+void EngineTest::LoadAnalogEnvelopeModels() {
+    m_pEngine->LoadSubphattyEnvelope();
+    m_pEngine->LoadProphet6Envelope();
+    m_pEngine->LoadOberheim6Envelope();
+}
+
 void EngineTest::SetUp() {
     PlatformTest::SetUp();
     CMidiSynthEngine::ForgetCachedPlatform();
