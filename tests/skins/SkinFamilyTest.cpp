@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "skins/SkinRegistry.h"
+#include "tests/skins/SkinFamilies.h"
 #include "tests/skins/SkinTestSupport.h"
 #include "ui/framework/UIPushButton.h"
 #include "ui/framework/UIViewBuilder.h"
@@ -137,6 +138,22 @@ TEST_F(SkinFamilyTest, EachSkinRegistersItsFamilysPaletteAndOnlyItsOwnDifference
                 if (entry.first.first == kind) names.push_back(entry.first.second);
             }
             EXPECT_EQ(controller.registry[kind], names) << kind;
+        }
+    }
+}
+
+// Each family's palette registers the names the table of families gives it, kind by kind: the
+// skins' tests expect those names of every skin of the family.
+TEST_F(SkinFamilyTest, EachPaletteRegistersTheNamesOfTheTable) {
+    for (const char* family : {"Blue", "Metallic", "IPhone"}) {
+        SCOPED_TRACE(family);
+        const Looks palette = Palette(family);
+        for (const char* kind : {"color", "image", "style"}) {
+            std::vector<std::string> names;
+            for (const auto& entry : palette) {
+                if (entry.first.first == kind) names.push_back(entry.first.second);
+            }
+            EXPECT_EQ(names, skintest::PaletteNames(family, kind)) << kind;
         }
     }
 }
