@@ -122,6 +122,13 @@ TEST_F(SkinFamilyTest, EachSkinRegistersItsFamilysPaletteAndOnlyItsOwnDifference
         for (const auto& entry : palette) EXPECT_EQ(built.count(entry.first), 1u) << entry.first.second;
         EXPECT_EQ(built.size(), d.entries);
         EXPECT_EQ(added, d.added);
+        // Where the table of skins names its own entries, it agrees with this one.
+        if (const skintest::SSkinNames* names = skintest::SkinNamed(d.skin)) {
+            EXPECT_STREQ(names->family, d.family);
+            size_t own = 0;
+            for (const char* kind : {"color", "image", "style"}) own += skintest::OwnNames(d.skin, kind).size();
+            EXPECT_EQ(own, d.added);
+        }
         EXPECT_EQ(changed.size(), d.changed);
         if (!d.changedNames.empty()) {
             EXPECT_EQ(changed, d.changedNames);
