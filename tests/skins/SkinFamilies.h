@@ -17,8 +17,8 @@ namespace skintest {
 // Names by kind ("color", "image", "style").
 using SNames = std::map<std::string, std::vector<std::string>>;
 
-// A family's palette, or names that several palettes register: the names of the rows it uses and
-// its own. Every skin of a family registers all of its palette's names.
+// A family's palette, or names that several palettes register: the names of the entries above it
+// that it uses, and its own. Every skin of a family registers all of its palette's names.
 struct SFamilyNames {
     const char* family;
     std::vector<const char*> uses;
