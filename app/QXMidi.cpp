@@ -111,7 +111,8 @@ void QXMidi::setVirtualSourceEnabled(bool enabled) {
             m_VirtualSourceEndpoint = 0;
             return;
         }
-        m_pVirtualSourceDestination = std::make_unique<QXMidiVirtualSourceDestination>(this, m_VirtualSourceEndpoint);
+        m_pVirtualSourceDestination =
+            std::make_unique<QXMidiVirtualSourceDestination>(this, m_VirtualSourceEndpoint, m_OutputPort);
         if (m_pDelegate != nullptr) m_pDelegate->midiDestinationAdded(this, m_pVirtualSourceDestination.get());
         post(kDestinationAddedNotification, m_pVirtualSourceDestination.get());
         return;

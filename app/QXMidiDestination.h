@@ -8,7 +8,7 @@
 class QXMidiDestination : public QXMidiConnection {
 public:
     // initWithMidi:endpoint: with the manager's output port, through which it sends.
-    QXMidiDestination(QXMidi* midi, MIDIEndpointRef endpoint, MIDIPortRef outputPort = 0)
+    QXMidiDestination(QXMidi* midi, MIDIEndpointRef endpoint, MIDIPortRef outputPort)
         : QXMidiConnection(midi, endpoint), m_OutputPort(outputPort) {}
 
     virtual OSStatus sendPacketList(MIDIPacketList* list);
