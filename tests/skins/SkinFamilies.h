@@ -376,7 +376,8 @@ inline std::vector<std::string> OwnNames(const std::string& skin, const std::str
     std::vector<std::string> names = s->like != nullptr ? OwnNames(s->like, kind) : std::vector<std::string>{};
     for (const std::string& gone : NamesOf(s->dropped, kind)) {
         auto at = std::find(names.begin(), names.end(), gone);
-        EXPECT_NE(at, names.end()) << skin << " drops " << gone << ", which " << s->like << " does not have";
+        EXPECT_NE(at, names.end()) << skin << " drops " << gone << ", which it does not have from "
+                                   << (s->like != nullptr ? s->like : "another skin");
         if (at != names.end()) names.erase(at);
     }
     const std::vector<std::string>& added = NamesOf(s->added, kind);
