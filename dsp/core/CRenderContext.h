@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "dsp/core/SeedStep.h"
+
 // The channel derives from this class and keeps its fields current; a module holds a pointer
 // to it and never sees the channel. Every getter a module calls per sample is inline. Tests
 // derive from it to fill the fields themselves and hand an effect a context without a channel.
@@ -97,7 +99,7 @@ public:
     uint32_t GetRandomSeed() const { return m_nRandomSeed; }
     // One step of the generator (x := x * 196314165 + 907633515); the new state.
     uint32_t AdvanceRandomSeed() {
-        m_nRandomSeed = m_nRandomSeed * 196314165u + 907633515u;
+        m_nRandomSeed = NextSeed(m_nRandomSeed);
         return m_nRandomSeed;
     }
 
