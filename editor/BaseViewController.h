@@ -335,10 +335,6 @@ public:
     void loadMidiInputDevices();
     void tempoTextboxChanged();
     void updateTempoTextbox();
-    void enableBackgroundAudio(bool enabled);
-    void enableRecordingAudio(bool enabled);
-    void enableBluetoothMIDI(UIView* control);
-    void enableAbletonLink(UIView* control);
 
     // Modulation editing (CModulationEditor): a dropped route that takes a row is shown as a
     // source change of that row and the matrix.
@@ -390,13 +386,6 @@ public:
     // items 0 to 8: save, save as, rename, favourite on and off, delete, default, share, upload
     // (the upload goes to the cloud room).
     void onSaveButtonClicked(int item);
-    void startSavePreset(bool saveAs);
-    void startRenameCurrentPreset();
-    void deleteCurrentPreset();
-    void addCurrentPresetToFavourites();
-    void removeCurrentPresetFromFavourites();
-    void setCurrentPresetAsDefault();
-    void sendPresetToAirDrop(const std::string& path);
     void fileDialogNewFolder();
     void onCloseSaveFileDialog(int command);
     void fileDialogFolderChanged();
@@ -448,7 +437,6 @@ public:
     // browser shows.
     bool uploadPresetToOnlineLibrary(bool currentOnly) override;
     void downloadOnlineLibraryFromCloud() override;
-    bool startOnlineLibraryMirror();
 
     // The catalogue page, news links and the version check (CCataloguePage).
     void loadNews();

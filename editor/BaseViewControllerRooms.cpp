@@ -52,28 +52,21 @@ static_assert(std::string_view(BaseViewController::kAllFilter) == CPresetBrowser
 // The save button's items go to the saving room, the upload to the cloud's.
 void BaseViewController::onSaveButtonClicked(int item) {
     switch (item) {
-        case 0: startSavePreset(false); break;
-        case 1: startSavePreset(true); break;
-        case 2: startRenameCurrentPreset(); break;
-        case 3: addCurrentPresetToFavourites(); break;
-        case 4: removeCurrentPresetFromFavourites(); break;
-        case 5: deleteCurrentPreset(); break;
-        case 6: setCurrentPresetAsDefault(); break;
+        case 0: _saving->startSavePreset(false); break;
+        case 1: _saving->startSavePreset(true); break;
+        case 2: _saving->startRenameCurrentPreset(); break;
+        case 3: _saving->addCurrentPresetToFavourites(); break;
+        case 4: _saving->removeCurrentPresetFromFavourites(); break;
+        case 5: _saving->deleteCurrentPreset(); break;
+        case 6: _saving->setCurrentPresetAsDefault(); break;
         case 7:
-            if (_currentPresetMetadata != nullptr) sendPresetToAirDrop(_currentPresetMetadata->m_szPath);
+            if (_currentPresetMetadata != nullptr) _saving->sendPresetToAirDrop(_currentPresetMetadata->m_szPath);
             break;
         case 8: uploadPresetToOnlineLibrary(true); break;
         default: break;
     }
 }
 
-void BaseViewController::startSavePreset(bool saveAs) { _saving->startSavePreset(saveAs); }
-void BaseViewController::startRenameCurrentPreset() { _saving->startRenameCurrentPreset(); }
-void BaseViewController::deleteCurrentPreset() { _saving->deleteCurrentPreset(); }
-void BaseViewController::addCurrentPresetToFavourites() { _saving->addCurrentPresetToFavourites(); }
-void BaseViewController::removeCurrentPresetFromFavourites() { _saving->removeCurrentPresetFromFavourites(); }
-void BaseViewController::setCurrentPresetAsDefault() { _saving->setCurrentPresetAsDefault(); }
-void BaseViewController::sendPresetToAirDrop(const std::string& path) { _saving->sendPresetToAirDrop(path); }
 void BaseViewController::fileDialogNewFolder() { _saving->fileDialogNewFolder(); }
 void BaseViewController::onCloseSaveFileDialog(int command) { _saving->onCloseSaveFileDialog(command); }
 void BaseViewController::fileDialogFolderChanged() { _saving->fileDialogFolderChanged(); }
@@ -186,10 +179,10 @@ void BaseViewController::globalParameterChanged(UIView* view) {
     _globalSettings->store(tag, value);
     // The app's own switches, after the engine has stored them.
     switch (tag) {
-        case CommandTag::kBluetoothMIDI: enableBluetoothMIDI(view); break;
-        case CommandTag::kLink: enableAbletonLink(view); break;
-        case CommandTag::kBackgroundAudio: enableBackgroundAudio(value > 0.0f); break;
-        case CommandTag::kAudioInput: enableRecordingAudio(value > 0.0f); break;
+        case CommandTag::kBluetoothMIDI: _appSettings->showBluetoothMidi(view); break;
+        case CommandTag::kLink: _appSettings->showLinkSettings(view); break;
+        case CommandTag::kBackgroundAudio: _appSettings->enableBackgroundAudio(value > 0.0f); break;
+        case CommandTag::kAudioInput: _appSettings->enableRecordingAudio(value > 0.0f); break;
         default: break;
     }
     // Saved in every case, so that the file always holds what the editor shows.
@@ -260,8 +253,7 @@ bool BaseViewController::uploadPresetToOnlineLibrary(bool currentOnly) {
         for (const PresetMetadata& shown : _browser->results()) offered.push_back(shown.metadata());
     return _cloud->uploadPresetsToOnlineLibrary(offered, currentOnly);
 }
-void BaseViewController::downloadOnlineLibraryFromCloud() { startOnlineLibraryMirror(); }
-bool BaseViewController::startOnlineLibraryMirror() { return _cloud->startOnlineLibraryMirror(); }
+void BaseViewController::downloadOnlineLibraryFromCloud() { _cloud->startOnlineLibraryMirror(); }
 
 // ---- The app's host settings and screens ----
 
@@ -271,10 +263,6 @@ void BaseViewController::loadStandaloneGlobalParameters() {
     _appSettings->showSettings();
     updateTempoTextbox();
 }
-void BaseViewController::enableBackgroundAudio(bool enabled) { _appSettings->enableBackgroundAudio(enabled); }
-void BaseViewController::enableRecordingAudio(bool enabled) { _appSettings->enableRecordingAudio(enabled); }
-void BaseViewController::enableBluetoothMIDI(UIView* control) { _appSettings->showBluetoothMidi(control); }
-void BaseViewController::enableAbletonLink(UIView* control) { _appSettings->showLinkSettings(control); }
 
 // ---- Popup menus ----
 

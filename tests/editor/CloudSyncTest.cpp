@@ -246,7 +246,7 @@ protected:
     }
 
     // A mirror run of the public online library, to its end.
-    SResult Mirror() { return RunToEnd(m_controller->startOnlineLibraryMirror(), {}); }
+    SResult Mirror() { return RunToEnd(m_controller->cloud().startOnlineLibraryMirror(), {}); }
 
     SResult RunToEnd(bool started, const std::vector<std::string>& answers) {
         SResult result;
@@ -1686,10 +1686,10 @@ TEST_F(OnlineLibraryTest, AFailedListingLeavesTheLibraryAsItWasAndOneRunGoesAtAT
 
     // A mirror while a synchronisation is under way is refused, and the other way round.
     ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
-    EXPECT_FALSE(m_controller->startOnlineLibraryMirror());
+    EXPECT_FALSE(m_controller->cloud().startOnlineLibraryMirror());
     EXPECT_FALSE(m_controller->uploadPresetToOnlineLibrary(false));
     RunToEnd(true, {});
-    ASSERT_TRUE(m_controller->startOnlineLibraryMirror());
+    ASSERT_TRUE(m_controller->cloud().startOnlineLibraryMirror());
     EXPECT_FALSE(m_controller->syncUserFilesWithCloud());
     RunToEnd(true, {});
     EXPECT_FALSE(Exists(Copy("Presets/a.tvpr")));
