@@ -1,4 +1,4 @@
-// The envelope and the LFO played over a voice record the test fills itself: no channel, no layer, no voice.
+// The envelope, the LFO and the arpeggiator played over a voice record the test fills itself: no channel, no layer, no voice.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +15,9 @@
 #include "dsp/voice/SVoiceContext.h"
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CAREnvelopeGenerator.h"
+#include "engine/CArpeggiator.h"
 #include "engine/CLFO.h"
+#include "engine/MidiPacket.h"
 #include "foundation/SMidiMessage.h"
 #include "foundation/VoiceChunks.h"
 
@@ -23,8 +25,8 @@ namespace {
 
 constexpr int kEngineRate = 44100;
 
-// The channel as the modules reach it: seeds from a fixed list, whose draws it counts, and one
-// analog envelope model; no noise recordings, no worker.
+// The channel as the modules reach it: seeds from a fixed list, whose draws it counts, one analog
+// envelope model and a velocity curve that halves; no noise recordings, no worker.
 class CListedServices final : public IVoiceServices {
 public:
     static constexpr uint32_t kSeeds[] = {0x6A09E667u, 0xBB67AE85u, 0x3C6EF372u, 0xA54FF53Au};
@@ -41,7 +43,7 @@ public:
     const SAnalogEnvelopeModel* GetAnalogEnvelopeModel(int index) const override {
         return index == 0 ? &m_Model : nullptr;
     }
-    short ShapeVelocity(short velocity) const override { return velocity; }
+    short ShapeVelocity(short velocity) const override { return static_cast<short>(velocity / 2); }
 
     int m_nDraws = 0;
     SAnalogEnvelopeModel m_Model;
@@ -78,7 +80,7 @@ void Start(CMIDISynth& module) {
     module.UpdateFunctionPointers();
 }
 
-class ModulatorsOnARecordTest : public ::testing::Test {
+class EngineModulesOnARecordTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         CSynthTables::InitializeStaticTables();
@@ -144,7 +146,7 @@ protected:
 
 // A tempo-synced attack of time step n lasts (n + 1) / 16 of the record's beat, in whole ticks,
 // and ends at its level exactly; the decay then starts from there.
-TEST_F(ModulatorsOnARecordTest, ASyncedAttackLastsItsShareOfTheRecordsBeat) {
+TEST_F(EngineModulesOnARecordTest, ASyncedAttackLastsItsShareOfTheRecordsBeat) {
     const struct {
         float beatsPerMinute;
         int factor, tick, step;
@@ -166,7 +168,7 @@ TEST_F(ModulatorsOnARecordTest, ASyncedAttackLastsItsShareOfTheRecordsBeat) {
 // An attack that is not synced lasts the same host time at every oversampling factor: twice the
 // factor at the same tick is twice the ticks (within the one the whole ticks round off), twice
 // the factor at twice the tick the same ticks.
-TEST_F(ModulatorsOnARecordTest, AFreeAttackLastsItsTimeAtEveryFactor) {
+TEST_F(EngineModulesOnARecordTest, AFreeAttackLastsItsTimeAtEveryFactor) {
     for (const int32_t time : {40 * 128, 70 * 128, 100 * 128}) {
         SCOPED_TRACE(time);
         const SVoiceContext one = RecordFor(&m_Services, 32, 1, 120.0f);
@@ -183,7 +185,7 @@ TEST_F(ModulatorsOnARecordTest, AFreeAttackLastsItsTimeAtEveryFactor) {
 
 // The analog model an envelope plays is the one the services give for its selector; a selector
 // past the services' models, or no services, plays the digital curves.
-TEST_F(ModulatorsOnARecordTest, TheAnalogModelComesFromTheServices) {
+TEST_F(EngineModulesOnARecordTest, TheAnalogModelComesFromTheServices) {
     const SVoiceContext record = RecordFor(&m_Services, 32, 1, 120.0f);
     const SVoiceContext alone = RecordFor(nullptr, 32, 1, 120.0f);
     const struct {
@@ -206,7 +208,7 @@ TEST_F(ModulatorsOnARecordTest, TheAnalogModelComesFromTheServices) {
 
 // At its top synced rate the LFO's phase wraps once a beat of the record's tempo: at the first
 // tick past the beat's frames, whatever the tick and the rate.
-TEST_F(ModulatorsOnARecordTest, ASyncedLfoCyclesOnceABeatOfTheRecordsTempo) {
+TEST_F(EngineModulesOnARecordTest, ASyncedLfoCyclesOnceABeatOfTheRecordsTempo) {
     const struct {
         float beatsPerMinute;
         int tick;
@@ -231,7 +233,7 @@ TEST_F(ModulatorsOnARecordTest, ASyncedLfoCyclesOnceABeatOfTheRecordsTempo) {
 // The LFO seeds its random part from the channel's generator through the services, one draw a
 // note; a type-3 LFO also takes its start phase from the next draw. Without services it draws
 // nothing and starts at phase 0.
-TEST_F(ModulatorsOnARecordTest, AnLfoDrawsItsSeedsThroughTheServices) {
+TEST_F(EngineModulesOnARecordTest, AnLfoDrawsItsSeedsThroughTheServices) {
     const SVoiceContext record = RecordFor(&m_Services, 32, 1, 120.0f);
     auto free = Lfo(record, 2);
     Start(*free);
@@ -252,7 +254,7 @@ TEST_F(ModulatorsOnARecordTest, AnLfoDrawsItsSeedsThroughTheServices) {
 
 // The LFO's own envelope reads the LFO's record: its fade-in lasts the same host time at twice
 // the factor and twice the tick, and twice the ticks at twice the factor alone.
-TEST_F(ModulatorsOnARecordTest, TheLfosFadeInFollowsTheLfosRecord) {
+TEST_F(EngineModulesOnARecordTest, TheLfosFadeInFollowsTheLfosRecord) {
     auto fadeTicks = [this](const SVoiceContext& record) {
         auto l = Lfo(record, 2);
         LfoChunk().m_Envelope.m_Stages[1].m_Time.m_nValue = 40 * 128;
@@ -271,6 +273,51 @@ TEST_F(ModulatorsOnARecordTest, TheLfosFadeInFollowsTheLfosRecord) {
     EXPECT_GE(doubled, 2 * base - 1);
     EXPECT_LE(doubled, 2 * base + 1);
     EXPECT_EQ(fadeTicks(RecordFor(&m_Services, 64, 2, 120.0f)), base);
+}
+
+// The arpeggiator steps by the record's beat (a step a beat at rate 3), from the first key on,
+// and plays each key at the velocity the services' curve makes of it; without services a key
+// plays as it came.
+TEST_F(EngineModulesOnARecordTest, TheArpeggiatorStepsByTheRecordsBeatAtTheServicesVelocities) {
+    const struct {
+        float beatsPerMinute;
+        IVoiceServices* services;
+        int velocity;
+    } cases[] = {{80.0f, &m_Services, 50}, {120.0f, &m_Services, 50}, {100.0f, nullptr, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.beatsPerMinute);
+        const SVoiceContext record = RecordFor(c.services, 64, 1, c.beatsPerMinute);
+        SArpeggiatorChunk chunk;
+        chunk.m_nMode = static_cast<int32_t>(EArpeggiatorMode::kUp) << 7;
+        chunk.m_nPatternLength = 31 << 7;
+        chunk.m_nRate = 3 << 7;
+        chunk.m_nVelocityMode = 1 << 7;  // the played velocity
+        chunk.m_Gate.m_nValue = 8128;
+        CArpeggiator arpeggiator(kEngineRate, &record, &chunk);
+        arpeggiator.SetBufferSize(64, 512);
+        MidiPacket keys[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            keys[k].status = 0x90;
+            keys[k].data1 = static_cast<uint8_t>(60 + 4 * k);
+            keys[k].data2 = 100;
+        }
+        const int beat = static_cast<int>(record.m_fSamplesPerBeat);
+        std::vector<int64_t> times;
+        std::vector<int> notes;
+        SMidiMessage out[64];
+        for (int64_t block = 0; block * 512 < 2 * beat + 512; ++block) {
+            int n = 0;
+            arpeggiator.DoArpeggiator(block == 0 ? keys : nullptr, block == 0 ? 2 : 0, out, &n, 64);
+            for (int i = 0; i < n; ++i) {
+                if ((out[i].status & 0xF0) != 0x90 || out[i].data.voice.NoteVelocity == 0) continue;
+                times.push_back(block * 512 + out[i].timeStamp);
+                notes.push_back(out[i].data.voice.NoteNumber);
+                EXPECT_EQ(out[i].data.voice.NoteVelocity, c.velocity);
+            }
+        }
+        EXPECT_EQ(times, (std::vector<int64_t>{0, beat, 2 * beat}));
+        EXPECT_EQ(notes, (std::vector<int>{60, 64, 60}));
+    }
 }
 
 }  // namespace
