@@ -26,10 +26,10 @@ float FrequencyOfRate(int32_t rateValue, float reciprocalSampleRate) {
 }
 
 // One step of the channel's own generator; 0 without a channel.
-uint32_t NextSeed(IVoiceServices* services) { return services != nullptr ? services->NextRandomSeed() : 0u; }
+uint32_t DrawSeed(IVoiceServices* services) { return services != nullptr ? services->NextRandomSeed() : 0u; }
 
 // A random draw in the C library's range (0..2^31 - 1) from the channel's own generator.
-int32_t DrawRandom(IVoiceServices* services) { return static_cast<int32_t>(NextSeed(services) & 0x7FFFFFFFu); }
+int32_t DrawRandom(IVoiceServices* services) { return static_cast<int32_t>(DrawSeed(services) & 0x7FFFFFFFu); }
 
 }  // namespace
 
@@ -111,7 +111,7 @@ void CLFO::OnNoteOn(short note, short velocity) {
     m_nRandomState = DrawRandom(m_pVoice->m_pServices);
     if (m_bRestart) {
         if (getTriggerType() == 3) {
-            const uint32_t shared = NextSeed(m_pVoice->m_pServices);
+            const uint32_t shared = DrawSeed(m_pVoice->m_pServices);
             m_nPhase = static_cast<int32_t>((shared & 0x7FFu) << 16);
         } else {
             m_nPhase = 0;
