@@ -29,7 +29,9 @@ enum class EVoiceTriggerMode : int32_t {
 
 // One record per module graph (and one per layer for the channel's own modules), filled by the
 // engine side before the modules read it: by the graph at every note event and every tick, by
-// the layer for the modules that have no graph. A module never writes it; what a module
+// the layer for the modules that have no graph (the channel's LFOs, the arpeggiator) at a
+// block's start and its MIDI, when the channel's geometry changes and before the channel's LFOs
+// hear a note. A module never writes it; what a module
 // changes of its channel goes through the services interface, and the layer's random state is
 // the one mutable value the record points at.
 struct SVoiceContext {
