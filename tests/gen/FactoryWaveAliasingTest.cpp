@@ -72,4 +72,41 @@ TEST_P(FactoryWaveAliasingTest, EveryWaveFoldsBackNothingWithin60dBOfItsStronges
 
 INSTANTIATE_TEST_SUITE_P(Shards, FactoryWaveAliasingTest, ::testing::Range(0, kWaveShards));
 
+// What the oscillator's read of a level adds lies about its length in harmonics above the
+// partials it images, far above the harmonics whose folds the test above measures: at C7 and C8
+// it folds onto the harmonics, at the keys between (85, 93, 97) between them. The waves that
+// fold back the most, bright, noisy or with strong partials near the top of their levels, held
+// at such keys on both paths, and the whole band searched.
+TEST(FactoryWaveAliasingBandTest, TheBrightestWavesFoldBackNothingWithin60dBAnywhereInTheBandBetweenC6AndC8) {
+    const char* const kWaves[] = {"Noisy\\Breath",          "Noisy\\Noise White",      "Organ\\Drawbars 888888888",
+                                  "Digital\\PD Resonant 9", "Additive\\Harmonics 1-8", "Vocal\\Vowel A Low"};
+    const int kKeys[] = {84, 85, 91, 93, 97};
+    auto unit = factoryrender::MakeUnit();
+    ASSERT_NE(unit, nullptr);
+    testsupport::TempFolder folder;
+    const std::string path = folder.File("wave.tvpr");
+    CFFTProcessor fft(static_cast<int32_t>(4 * factorywaves::kCount));
+    for (const char* wave : kWaves) {
+        ASSERT_TRUE(factorywaves::SaveWavePreset(*unit->getSynth(), wave, path)) << wave;
+        for (const bool offline : {false, true}) {
+            std::string line;
+            for (const int key : kKeys) {
+                librarychord::CChordPlayer player;
+                std::string error;
+                ASSERT_TRUE(player.Prepare({"wave", path, ""}, offline, 1, error)) << error;
+                std::vector<float> x;
+                factorywaves::RenderHeldNote(player, key, factorywaves::kSkip + factorywaves::kCount, x);
+                const double f0 = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+                const double db =
+                    factorywaves::FoldedBack(x.data() + factorywaves::kSkip, factorywaves::kCount, f0, kHostRate, fft);
+                EXPECT_LT(db, -60.0) << wave << " at key " << key << (offline ? " offline" : " live");
+                char text[32];
+                std::snprintf(text, sizeof text, "  %d %6.1f dB", key, db);
+                line += text;
+            }
+            std::printf("%-30s %-7s folded back%s\n", wave, offline ? "offline" : "live", line.c_str());
+        }
+    }
+}
+
 }  // namespace
