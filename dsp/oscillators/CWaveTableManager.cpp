@@ -147,8 +147,13 @@ void CWaveTableManager::BuildLevelTables() {
     float c = 2048.0f;
     const float b = exp2f(static_cast<float>(interval) * -0.5f / 12.0f);
     int32_t sum = 0;
+    // Level j has about 2048 x 2^(-j / 8) points and partials up to about 870 x 2^(-j / 4). The
+    // oscillator's two-point read of a level of L points adds images of each partial n about
+    // 40 log10(n / L) dB under it, at (L -+ n) times the pitch, which fold back between the
+    // harmonics. The levels from kLongLevels on, which high notes read and where a bright wave's
+    // strong partials come within 1 / 15 of the points, hold twice the points: 12 dB less.
     for (int j = 0; j <= last; ++j) {
-        const int32_t length = static_cast<int32_t>(ceilf(c));
+        const int32_t length = static_cast<int32_t>(ceilf(c)) * (j >= kLongLevels ? kLongFactor : 1);
         sWaveformLengths[j] = length;
         sWaveformStarts[j] = sum;
         if (c > 64.0f) c *= b;

@@ -38,6 +38,10 @@ public:
     static constexpr int32_t kFFTLength = 2048;
     static constexpr int32_t kLevelInterval = 3;
     static constexpr int32_t kLevelTableSize = 128;
+    // Levels from kLongLevels on (the notes from about G5 up read them) hold kLongFactor times the
+    // points their few partials alone would need (BuildLevelTables).
+    static constexpr int32_t kLongLevels = 21;
+    static constexpr int32_t kLongFactor = 2;
     static constexpr int32_t kLevelBufferSize = 2064;
     static constexpr int32_t kLFOLength = 4096;
     // The most frames one sound file may give (so that its samples stay within one allocation).
