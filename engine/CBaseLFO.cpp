@@ -51,7 +51,7 @@ float* const* CBaseLFO::Modulators() const {
 }
 
 bool CBaseLFO::GetShape(bool fromChunk, int& length, const float*& samples) const {
-    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
+    CWaveTableManager* manager = m_pChannel != nullptr ? m_pChannel->GetWaveTables() : nullptr;
     if (manager == nullptr) return false;
     const int index = fromChunk && m_pChunk != nullptr
                           ? CModulateableParameter::ClampIndex(m_pChunk->m_nWaveform, kNumberOfShapes)

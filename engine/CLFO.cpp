@@ -55,7 +55,7 @@ CLFO::CLFO(int index, long rate, CMidiSynthEngine* engine, CMidiChannel* channel
     UpdateFunctionPointers();
 }
 
-CLFO::~CLFO() = default;
+CLFO::~CLFO() { m_Table.Release(m_pVoice->m_pWaveTables); }
 
 inline SLFO2Chunk* CLFO::Chunk() const { return reinterpret_cast<SLFO2Chunk*>(m_pParameters); }
 
@@ -174,7 +174,7 @@ void CLFO::ReSampleLFO() {
     // and a table chosen outside a preset load that is not loaded yet is asked of the worker
     // (the LFO reads 0 until it is there).
     const CPeriodicWaveTable* table =
-        m_Table.Begin(CMidiSynthEngine::m_pWaveTableManager, c->m_nWaveform, m_pChannel->GetVoiceServices());
+        m_Table.Begin(m_pVoice->m_pWaveTables, c->m_nWaveform, m_pChannel->GetVoiceServices());
     if (table != nullptr) {
         const int32_t q = ((m_nPhase + static_cast<int32_t>(p * 134217728.0f)) >> 11) & 65535;
         const int64_t x = static_cast<int64_t>(CWaveTableManager::sWaveformLengths[0]) * q;

@@ -87,6 +87,8 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
       m_bEffectOrderChanged(true) {
     m_pSideChainLeft = gSideChainZeroBuffer;
     m_pSideChainRight = gSideChainZeroBuffer;
+    // The engine's waveform manager, which outlives its channels.
+    m_pWaveTables = engine != nullptr ? engine->GetWaveTables() : nullptr;
     // 1. The master volume starts at 0 with no routing and no ramp.
     m_Record.m_MasterVolume.m_nValue = 0;
     m_Record.m_MasterVolume.ResetModulations();
@@ -131,6 +133,8 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
 }
 
 CMidiChannel::~CMidiChannel() {
+    // The channel's LFOs read the layer's record of them, also while they give back their table.
+    for (std::unique_ptr<CLFO>& lfo : m_pLfos) lfo.reset();
     m_pLayer.reset();
     m_pPreset.reset();
 }

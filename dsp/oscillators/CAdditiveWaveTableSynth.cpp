@@ -93,7 +93,8 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
     m_pSamples = scratch + kBufferFrames + 8;
 }
 
-CAdditiveWaveTableSynth::~CAdditiveWaveTableSynth() { ReleaseHeldResources(); }
+// The record outlives the module (its graph declares it first, the layer owns the channel's own).
+CAdditiveWaveTableSynth::~CAdditiveWaveTableSynth() { ReleaseHeldResources(m_pVoice->m_pWaveTables); }
 
 void CAdditiveWaveTableSynth::SetPlaybackRate(long rate) {
     if (rate == GetPlaybackRate()) return;

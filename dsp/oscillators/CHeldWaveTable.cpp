@@ -1,11 +1,14 @@
 // A single-cycle table a render-thread reader plays: read under a reference of each block's own, held between blocks, and asked of the engine's worker while it is not loaded.
 #include "dsp/oscillators/CHeldWaveTable.h"
 
-#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "dsp/voice/IVoiceServices.h"
+
+uint32_t CHeldWaveTable::GenerationOf(const CWaveTableManager* manager) {
+    return CWaveTableManager::GenerationOf(manager);
+}
 
 const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager, int number, IVoiceServices* services) {
     m_pBlock = nullptr;
@@ -14,28 +17,29 @@ const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager,
     const CPeriodicWaveTable* chosen = manager != nullptr ? manager->GetWavetable(number) : nullptr;
     const int index = chosen != nullptr ? chosen->m_nIndex : -1;
     if (index < 0) return nullptr;
-    if (manager == m_pManager && index == m_nHeld) {
+    const uint32_t generation = manager->GetGeneration();
+    if (generation == m_nGeneration && index == m_nHeld) {
         // The reference held between blocks was taken while the table was loaded, and the
         // unload pass frees no table with a reference, so the block reads it under that one.
         m_bBlockIsHeld = true;
         m_pBlock = m_pHeldTable;
-        ReleaseRequested();
+        ReleaseRequested(manager);
         return m_pBlock;
     }
     m_pBlock = static_cast<CPeriodicWaveTable*>(manager->AcquireLoaded(false, index));
     if (m_pBlock != nullptr) {
-        ReleaseRequested();
-    } else if ((index != m_nRequested || manager != m_pRequestedManager) && services != nullptr) {
-        ReleaseRequested();
+        ReleaseRequested(manager);
+    } else if ((index != m_nRequested || generation != m_nRequestedGeneration) && services != nullptr) {
+        ReleaseRequested(manager);
         // A refusal (the unload pass frees it this instant, or the queue is full) asks again next block.
         CPeriodicWaveTable* table = manager->GetWavetable(index);
         if (table->TryAddReference()) {
             if (services->RequestWaveResourceLoad(eBasicOscWaveWaveform, index)) {
                 m_nRequested = index;
-                m_pRequestedManager = manager;
+                m_nRequestedGeneration = generation;
                 // Offline the request returns with the load done: the block reads it at once.
                 m_pBlock = static_cast<CPeriodicWaveTable*>(manager->AcquireLoaded(false, index));
-                if (m_pBlock != nullptr) ReleaseRequested();
+                if (m_pBlock != nullptr) ReleaseRequested(manager);
             } else {
                 table->RemoveReference();
             }
@@ -44,21 +48,19 @@ const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager,
     return m_pBlock;
 }
 
-void CHeldWaveTable::ReleaseRequested() {
-    if (m_nRequested >= 0 && m_pRequestedManager != nullptr &&
-        m_pRequestedManager == CSynthTables::m_pWaveTableManager &&
-        m_nRequested < m_pRequestedManager->GetNumberOfWavetables())
-        m_pRequestedManager->GetWavetable(m_nRequested)->RemoveReference();
+void CHeldWaveTable::ReleaseRequested(CWaveTableManager* manager) {
+    if (m_nRequested >= 0 && manager != nullptr) manager->ReleaseHeld(false, m_nRequested, m_nRequestedGeneration);
     m_nRequested = -1;
-    m_pRequestedManager = nullptr;
+    m_nRequestedGeneration = 0;
 }
 
 void CHeldWaveTable::EndOther() {
     // The block's reference keeps the table from the unload pass while the hold is claimed.
-    if (m_pBlockManager != m_pManager || m_pBlock->m_nIndex != m_nHeld) {
-        Release();
+    const uint32_t generation = m_pBlockManager->GetGeneration();
+    if (generation != m_nGeneration || m_pBlock->m_nIndex != m_nHeld) {
+        Release(m_pBlockManager);
         if (m_pBlock->TryAddReference()) {
-            m_pManager = m_pBlockManager;
+            m_nGeneration = generation;
             m_nHeld = m_pBlock->m_nIndex;
             m_pHeldTable = m_pBlock;
         }
@@ -67,12 +69,10 @@ void CHeldWaveTable::EndOther() {
     m_pBlock = nullptr;
 }
 
-void CHeldWaveTable::Release() {
-    if (m_nHeld >= 0 && m_pManager != nullptr && m_pManager == CSynthTables::m_pWaveTableManager &&
-        m_nHeld < m_pManager->GetNumberOfWavetables())
-        m_pManager->GetWavetable(m_nHeld)->RemoveReference();
-    m_pManager = nullptr;
+void CHeldWaveTable::Release(CWaveTableManager* manager) {
+    if (m_nHeld >= 0 && manager != nullptr) manager->ReleaseHeld(false, m_nHeld, m_nGeneration);
+    m_nGeneration = 0;
     m_nHeld = -1;
     m_pHeldTable = nullptr;
-    ReleaseRequested();
+    ReleaseRequested(manager);
 }

@@ -72,12 +72,16 @@ void SetSettingInt(const CWaveTableManagerHost* host, const char* key, int value
 
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
+// The last generation handed to a manager of this process.
+std::atomic<uint32_t> gLastGeneration{0};
+
 }  // namespace
 
 // ---- Construction ----
 
 CWaveTableManager::CWaveTableManager(CWaveTableManagerHost* host)
     : m_pHost(host),
+      m_nGeneration(gLastGeneration.fetch_add(1, std::memory_order_relaxed) + 1),
       m_bClosing(false),
       m_bUserCatalogueDirty(false),
       m_nLevels(0),

@@ -141,6 +141,22 @@ public:
     void Unlock() { m_Lock.Unlock(); }
     bool IsClosing() const { return m_bClosing.load(); }
 
+    // ---- Generation ----
+    // This manager's number among the managers the process has made: from 1, never reused, so
+    // that a reader can tell the manager it holds references of from one made since (after a
+    // teardown and a new start, perhaps at the same address). A reader keeps the generation with
+    // what it holds between blocks and gives it back through ReleaseHeld to the manager it
+    // reaches then.
+    uint32_t GetGeneration() const { return m_nGeneration; }
+    // The generation of manager, 0 for none.
+    static uint32_t GenerationOf(const CWaveTableManager* manager) {
+        return manager != nullptr ? manager->m_nGeneration : 0;
+    }
+    // Gives back one reference on wavetable or table index taken from the manager of generation:
+    // nothing when that is another manager's (the one it was taken from has gone, and its
+    // references with it) or the index lies outside the list.
+    void ReleaseHeld(bool wavetable, int index, uint32_t generation);
+
     // ---- Look-ups (absent keys give 0 with the fall-back flag, else -1) ----
     int GetWavetableIndexByName(const char* categoryAndName, bool fallBack) const;
     int GetWavesequenceIndexByName(const char* categoryAndName, bool fallBack) const;
@@ -172,7 +188,8 @@ public:
     // A 2048 + 16 float buffer for a source cycle that has to be brought to the FFT length.
     float* GetCycleBuffer() { return m_CycleBuffer.data(); }
 
-    // The worker's unload operations, for the engine's job handler table.
+    // The worker's unload and load operations, for the engine's job handler table (the engine
+    // gives the manager they act on).
     static void FillJobHandlers(SEngineJobHandlers* handlers);
 
 private:
@@ -208,6 +225,7 @@ private:
     void RefuseWaveFile(const char* path, const char* reason);
 
     CWaveTableManagerHost* m_pHost;
+    const uint32_t m_nGeneration;
     std::unique_ptr<CReSampler> m_pReSampler;
     CLock m_Lock;
     mutable CLock m_MapLock;

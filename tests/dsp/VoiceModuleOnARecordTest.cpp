@@ -58,7 +58,6 @@ protected:
     void SetUp() override {
         // The built-in waveforms alone: a manager without a host reads no folder.
         m_pWaves = std::make_unique<CWaveTableManager>(nullptr);
-        CSynthTables::m_pWaveTableManager = m_pWaves.get();
         m_Record = RecordFor(m_pWaves.get());
 
         m_Oscillator.m_nWaveType = eBasicOscWaveSine << 7;
@@ -89,7 +88,6 @@ protected:
     void TearDown() override {
         m_pFilter.reset();
         m_pOscillator.reset();
-        CSynthTables::m_pWaveTableManager = nullptr;
         m_pWaves.reset();
     }
 
@@ -179,6 +177,41 @@ TEST_F(VoiceModuleOnARecordTest, OscillatorPlaysTheNoteTheRecordTunes) {
 
 // The low-pass passes a note far below its cutoff and takes a note far above it down by more
 // than 40 dB; the pitch passes unchanged.
+// What the oscillator holds between blocks goes back when it goes to the manager its record then
+// names, where that is the manager it was taken from; a manager made since keeps its own counts,
+// and the reference of the one before is only forgotten.
+TEST_F(VoiceModuleOnARecordTest, OscillatorGivesItsTablesBackOnlyToTheManagerTheyCameFrom) {
+    const auto counts = [](const CWaveTableManager& manager) {
+        std::vector<int> c;
+        for (int i = 0; i < manager.GetNumberOfWavetables(); ++i)
+            c.push_back(manager.GetWavetable(i)->GetReferenceCount());
+        return c;
+    };
+    CWaveTableManager since(nullptr);
+    const std::vector<int> sinceBefore = counts(since);
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same ? "the record names its manager" : "the record names a manager made since");
+        const std::vector<int> before = counts(*m_pWaves);
+        SVoiceContext record = m_Record;
+        {
+            CAdditiveWaveTableSynth oscillator(kHostRate, nullptr, nullptr, nullptr, nullptr);
+            oscillator.AttachVoiceContext(&record);
+            oscillator.SetSynthParameters(&m_Oscillator.m_Header);
+            std::vector<float> out(2 * CAdditiveWaveTableSynth::kBufferFrames, 0.0f);
+            oscillator.SetOutputBuffer(out.data(), false);
+            SMidiMessage on = NoteOn(69);
+            oscillator.ProcessMidiMessage(on);
+            oscillator.UpdateDiscreteParameters();
+            oscillator.UpdateFunctionPointers();
+            for (int t = 0; t < 4; ++t) oscillator.ReSampleSynth();
+            ASSERT_NE(counts(*m_pWaves), before) << "the oscillator holds the table it plays";
+            record.m_pWaveTables = same ? m_pWaves.get() : &since;
+        }
+        EXPECT_EQ(counts(*m_pWaves) == before, same);
+        EXPECT_EQ(counts(since), sinceBefore);
+    }
+}
+
 TEST_F(VoiceModuleOnARecordTest, FilterAttenuatesAboveItsCutoff) {
     const std::vector<float> lowDry = Play(33, false);
     const std::vector<float> lowWet = Play(33, true);
