@@ -55,7 +55,7 @@ CLFO::CLFO(int index, long rate, CMidiSynthEngine* engine, CMidiChannel* channel
     UpdateFunctionPointers();
 }
 
-CLFO::~CLFO() { m_Table.Release(m_pVoice->m_pWaveTables); }
+CLFO::~CLFO() = default;
 
 inline SLFO2Chunk* CLFO::Chunk() const { return reinterpret_cast<SLFO2Chunk*>(m_pParameters); }
 

@@ -133,8 +133,6 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
 }
 
 CMidiChannel::~CMidiChannel() {
-    // The channel's LFOs read the layer's record of them, also while they give back their table.
-    for (std::unique_ptr<CLFO>& lfo : m_pLfos) lfo.reset();
     m_pLayer.reset();
     m_pPreset.reset();
 }

@@ -93,8 +93,7 @@ CAdditiveWaveTableSynth::CAdditiveWaveTableSynth(long rate, CMidiSynthEngine* en
     m_pSamples = scratch + kBufferFrames + 8;
 }
 
-// The record outlives the module (its graph declares it first, the layer owns the channel's own).
-CAdditiveWaveTableSynth::~CAdditiveWaveTableSynth() { ReleaseHeldResources(m_pVoice->m_pWaveTables); }
+CAdditiveWaveTableSynth::~CAdditiveWaveTableSynth() { ReleaseHeldResources(); }
 
 void CAdditiveWaveTableSynth::SetPlaybackRate(long rate) {
     if (rate == GetPlaybackRate()) return;

@@ -293,8 +293,9 @@ public:
     int32_t m_nFadeFrom = -1;
     int32_t m_nFadeDone = 0;
     float m_fFadeHeld[kMaxVoices] = {};
-    // The references HoldResources keeps (-1 none), of the wavetables or tables of the manager
-    // of that generation.
+    // The references HoldResources keeps (-1 none), of that manager's wavetables or tables, taken
+    // while it had that generation.
+    CWaveTableManager* m_pHeldManager = nullptr;
     uint32_t m_nHeldGeneration = 0;
     bool m_bHeldWavetable = false;
     int32_t m_nHeldPlaying = -1;
@@ -303,6 +304,7 @@ public:
     // under a reference of the oscillator's own until it plays it or chooses another: the unload
     // pass must not free what was loaded for it before its next block takes it, whoever chose it
     // and whether or not anything else holds it.
+    CWaveTableManager* m_pRequestedManager = nullptr;
     uint32_t m_nRequestedGeneration = 0;
     int32_t m_nRequestedResource = -1;
     bool m_bRequestedWavetable = false;
@@ -385,13 +387,13 @@ private:
     // so that the worker's unload pass keeps them between blocks whoever chose them (a choice's
     // own reference moves to the new resource before it is loaded).
     void HoldResources(CWaveTableManager* manager, bool wavetable);
-    // Gives back what the oscillator holds and asked for to manager, the one it reaches now,
-    // where they were taken from it; else only forgets them.
-    void ReleaseHeldResources(CWaveTableManager* manager);
+    // Gives back what the oscillator holds and asked for, to the manager it took them from while
+    // that exists.
+    void ReleaseHeldResources();
     // Asks the worker for a resource that is not loaded, under the oscillator's reference.
     // True when the worker's queue took the request.
     bool RequestResource(CWaveTableManager* manager, bool wavetable, int index);
-    void ReleaseRequested(CWaveTableManager* manager);
+    void ReleaseRequested();
     // One block of the single-waveform or wavetable voices.
     void RenderVoices(eFamily family, bool wavetable, bool addOutput);
     template <eFamily kFamily, bool kWavetable>

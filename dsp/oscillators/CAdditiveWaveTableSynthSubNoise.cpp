@@ -135,7 +135,7 @@ void CAdditiveWaveTableSynth::RenderSubOscillator(bool read) {
             RenderNoise(1.0f, m_pSubBuffer, n & ~1, vs, step);
         }
         m_fPrevSubVolume = vt;
-        m_SubTable.Release(m_pVoice->m_pWaveTables);  // noise plays no table
+        m_SubTable.Release();  // noise plays no table
         return;
     }
 

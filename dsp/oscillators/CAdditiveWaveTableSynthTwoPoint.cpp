@@ -82,16 +82,16 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
     // A resource held between blocks was taken while it was loaded, and the unload pass frees
     // nothing with a reference: the block reads the chosen one under that reference where it is
     // the one held, else under one of its own (currentOwn).
-    const bool chosenHeld = manager->GetGeneration() == m_nHeldGeneration && wavetable == m_bHeldWavetable &&
-                            chosen >= 0 && chosen == m_nHeldPlaying;
+    const bool chosenHeld = manager == m_pHeldManager && manager->GetGeneration() == m_nHeldGeneration &&
+                            wavetable == m_bHeldWavetable && chosen >= 0 && chosen == m_nHeldPlaying;
     CResourceObject* current =
         chosenHeld ? manager->HeldLoaded(wavetable, chosen) : manager->AcquireLoaded(wavetable, chosen);
     bool currentOwn = !chosenHeld;
     CResourceObject* previous = nullptr;
     int playing = chosen;
     if (current == nullptr && (m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable ||
-                               m_nRequestedGeneration != manager->GetGeneration())) {
-        ReleaseRequested(manager);
+                               m_pRequestedManager != manager || m_nRequestedGeneration != manager->GetGeneration())) {
+        ReleaseRequested();
         // Offline the request returns with the load done: the block plays it as it would one
         // loaded before it began.
         if (RequestResource(manager, wavetable, chosen)) {
@@ -99,7 +99,7 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
             currentOwn = true;
         }
     }
-    if (current != nullptr) ReleaseRequested(manager);  // there: a later need of it asks again
+    if (current != nullptr) ReleaseRequested();  // there: a later need of it asks again
     if (current == nullptr) {
         if (m_bLastWasWavetable == wavetable) {
             current = manager->AcquireLoaded(wavetable, m_nLastResource);
@@ -402,8 +402,9 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
 
 void CAdditiveWaveTableSynth::HoldResources(CWaveTableManager* manager, bool wavetable) {
     const int playing = m_nLastResource, fading = m_nFadeFrom;
-    if (manager->GetGeneration() != m_nHeldGeneration || wavetable != m_bHeldWavetable) {
-        ReleaseHeldResources(manager);
+    if (manager != m_pHeldManager || manager->GetGeneration() != m_nHeldGeneration || wavetable != m_bHeldWavetable) {
+        ReleaseHeldResources();
+        m_pHeldManager = manager;
         m_nHeldGeneration = manager->GetGeneration();
         m_bHeldWavetable = wavetable;
     }
@@ -411,7 +412,7 @@ void CAdditiveWaveTableSynth::HoldResources(CWaveTableManager* manager, bool wav
     // claim cannot meet an unload under way; a refusal leaves it for the next block.
     auto hold = [&](int32_t& held, int wanted) {
         if (held == wanted) return;
-        manager->ReleaseHeld(wavetable, held, m_nHeldGeneration);
+        CWaveTableManager::ReleaseHeld(manager, m_nHeldGeneration, wavetable, held);
         held = -1;
         if (wanted < 0) return;
         CResourceObject* r = wavetable ? static_cast<CResourceObject*>(manager->GetWavesequence(wanted))
@@ -434,30 +435,31 @@ bool CAdditiveWaveTableSynth::RequestResource(CWaveTableManager* manager, bool w
         r->RemoveReference();
         return false;
     }
+    m_pRequestedManager = manager;
     m_nRequestedGeneration = manager->GetGeneration();
     m_nRequestedResource = index;
     m_bRequestedWavetable = wavetable;
     return true;
 }
 
-void CAdditiveWaveTableSynth::ReleaseRequested(CWaveTableManager* manager) {
+void CAdditiveWaveTableSynth::ReleaseRequested() {
     if (m_nRequestedResource < 0) return;
-    // Given back only where the manager is the one the reference was taken from.
-    if (manager != nullptr) manager->ReleaseHeld(m_bRequestedWavetable, m_nRequestedResource, m_nRequestedGeneration);
+    // Only while the manager the reference was taken from exists (by its generation).
+    CWaveTableManager::ReleaseHeld(m_pRequestedManager, m_nRequestedGeneration, m_bRequestedWavetable,
+                                   m_nRequestedResource);
+    m_pRequestedManager = nullptr;
     m_nRequestedGeneration = 0;
     m_nRequestedResource = -1;
 }
 
-void CAdditiveWaveTableSynth::ReleaseHeldResources(CWaveTableManager* manager) {
-    // Given back only where the manager is the one the references were taken from: those of a
-    // manager that has gone went with it.
-    if (manager != nullptr) {
-        manager->ReleaseHeld(m_bHeldWavetable, m_nHeldPlaying, m_nHeldGeneration);
-        manager->ReleaseHeld(m_bHeldWavetable, m_nHeldFade, m_nHeldGeneration);
-    }
+void CAdditiveWaveTableSynth::ReleaseHeldResources() {
+    // Only while the manager the references were taken from exists (by its generation): those of
+    // a manager that has gone went with it.
+    CWaveTableManager::ReleaseHeld(m_pHeldManager, m_nHeldGeneration, m_bHeldWavetable, m_nHeldPlaying);
+    CWaveTableManager::ReleaseHeld(m_pHeldManager, m_nHeldGeneration, m_bHeldWavetable, m_nHeldFade);
     m_nHeldPlaying = m_nHeldFade = -1;
-    ReleaseRequested(manager);
-    m_SubTable.Release(manager);
+    ReleaseRequested();
+    m_SubTable.Release();
 }
 
 void CAdditiveWaveTableSynth::FinishAdd(bool direct, bool addOutput) {

@@ -18,28 +18,30 @@ const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager,
     const int index = chosen != nullptr ? chosen->m_nIndex : -1;
     if (index < 0) return nullptr;
     const uint32_t generation = manager->GetGeneration();
-    if (generation == m_nGeneration && index == m_nHeld) {
+    if (manager == m_pManager && generation == m_nGeneration && index == m_nHeld) {
         // The reference held between blocks was taken while the table was loaded, and the
         // unload pass frees no table with a reference, so the block reads it under that one.
         m_bBlockIsHeld = true;
         m_pBlock = m_pHeldTable;
-        ReleaseRequested(manager);
+        ReleaseRequested();
         return m_pBlock;
     }
     m_pBlock = static_cast<CPeriodicWaveTable*>(manager->AcquireLoaded(false, index));
     if (m_pBlock != nullptr) {
-        ReleaseRequested(manager);
-    } else if ((index != m_nRequested || generation != m_nRequestedGeneration) && services != nullptr) {
-        ReleaseRequested(manager);
+        ReleaseRequested();
+    } else if ((index != m_nRequested || manager != m_pRequestedManager || generation != m_nRequestedGeneration) &&
+               services != nullptr) {
+        ReleaseRequested();
         // A refusal (the unload pass frees it this instant, or the queue is full) asks again next block.
         CPeriodicWaveTable* table = manager->GetWavetable(index);
         if (table->TryAddReference()) {
             if (services->RequestWaveResourceLoad(eBasicOscWaveWaveform, index)) {
                 m_nRequested = index;
+                m_pRequestedManager = manager;
                 m_nRequestedGeneration = generation;
                 // Offline the request returns with the load done: the block reads it at once.
                 m_pBlock = static_cast<CPeriodicWaveTable*>(manager->AcquireLoaded(false, index));
-                if (m_pBlock != nullptr) ReleaseRequested(manager);
+                if (m_pBlock != nullptr) ReleaseRequested();
             } else {
                 table->RemoveReference();
             }
@@ -48,18 +50,21 @@ const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager,
     return m_pBlock;
 }
 
-void CHeldWaveTable::ReleaseRequested(CWaveTableManager* manager) {
-    if (m_nRequested >= 0 && manager != nullptr) manager->ReleaseHeld(false, m_nRequested, m_nRequestedGeneration);
+void CHeldWaveTable::ReleaseRequested() {
+    if (m_nRequested >= 0)
+        CWaveTableManager::ReleaseHeld(m_pRequestedManager, m_nRequestedGeneration, false, m_nRequested);
     m_nRequested = -1;
+    m_pRequestedManager = nullptr;
     m_nRequestedGeneration = 0;
 }
 
 void CHeldWaveTable::EndOther() {
     // The block's reference keeps the table from the unload pass while the hold is claimed.
     const uint32_t generation = m_pBlockManager->GetGeneration();
-    if (generation != m_nGeneration || m_pBlock->m_nIndex != m_nHeld) {
-        Release(m_pBlockManager);
+    if (m_pBlockManager != m_pManager || generation != m_nGeneration || m_pBlock->m_nIndex != m_nHeld) {
+        Release();
         if (m_pBlock->TryAddReference()) {
+            m_pManager = m_pBlockManager;
             m_nGeneration = generation;
             m_nHeld = m_pBlock->m_nIndex;
             m_pHeldTable = m_pBlock;
@@ -69,10 +74,11 @@ void CHeldWaveTable::EndOther() {
     m_pBlock = nullptr;
 }
 
-void CHeldWaveTable::Release(CWaveTableManager* manager) {
-    if (m_nHeld >= 0 && manager != nullptr) manager->ReleaseHeld(false, m_nHeld, m_nGeneration);
+void CHeldWaveTable::Release() {
+    if (m_nHeld >= 0) CWaveTableManager::ReleaseHeld(m_pManager, m_nGeneration, false, m_nHeld);
+    m_pManager = nullptr;
     m_nGeneration = 0;
     m_nHeld = -1;
     m_pHeldTable = nullptr;
-    ReleaseRequested(manager);
+    ReleaseRequested();
 }

@@ -12,9 +12,7 @@ public:
     CHeldWaveTable() = default;
     CHeldWaveTable(const CHeldWaveTable&) = delete;
     CHeldWaveTable& operator=(const CHeldWaveTable&) = delete;
-    // The owner lets go first (Release) with the manager it reaches then: what is still held
-    // here is forgotten, never given to a manager.
-    ~CHeldWaveTable() = default;
+    ~CHeldWaveTable() { Release(); }
 
     // The block's read of table `number` of the manager (the first table for a number outside
     // the list): the table with a reference of the block's own, which End gives back, or null
@@ -27,11 +25,12 @@ public:
     // table held is that table for good, so a block that asks for it again reads it without
     // asking the manager (inline, as every LFO and sub-oscillator block asks).
     const CPeriodicWaveTable* Begin(CWaveTableManager* manager, int number, IVoiceServices* services) {
-        if (number == m_nHeld && m_pHeldTable != nullptr && GenerationOf(manager) == m_nGeneration) {
+        if (number == m_nHeld && manager == m_pManager && m_pHeldTable != nullptr &&
+            GenerationOf(manager) == m_nGeneration) {
             m_pBlockManager = manager;
             m_bBlockIsHeld = true;
             m_pBlock = m_pHeldTable;
-            if (m_nRequested >= 0) ReleaseRequested(manager);
+            if (m_nRequested >= 0) ReleaseRequested();
             return m_pBlock;
         }
         return BeginOther(manager, number, services);
@@ -48,25 +47,27 @@ public:
         EndOther();
     }
     // Lets go of the table held between blocks and the one asked for: their references go back
-    // to manager, the one the reader reaches now, when they were taken from it (the same
-    // generation); a reference of a manager that has gone, or of another, is only forgotten.
-    void Release(CWaveTableManager* manager);
+    // to the manager they were taken from while it exists (by its generation); those of a
+    // manager that has gone went with it.
+    void Release();
 
 private:
     // Begin where the number asked is not the held table's (it may still choose that table),
     // End for a block that read its table under a reference of its own.
     const CPeriodicWaveTable* BeginOther(CWaveTableManager* manager, int number, IVoiceServices* services);
     void EndOther();
-    void ReleaseRequested(CWaveTableManager* manager);
+    void ReleaseRequested();
     // The manager's generation (CWaveTableManager::GenerationOf), 0 for none.
     static uint32_t GenerationOf(const CWaveTableManager* manager);
 
-    uint32_t m_nGeneration = 0;  // of the manager the held table is of
+    CWaveTableManager* m_pManager = nullptr;  // of the held table, while it had m_nGeneration
+    uint32_t m_nGeneration = 0;
     int32_t m_nHeld = -1;
-    CPeriodicWaveTable* m_pHeldTable = nullptr;  // table m_nHeld, while held
-    int32_t m_nRequested = -1;                   // the table the worker's queue last took a load of
-    uint32_t m_nRequestedGeneration = 0;         // of table m_nRequested's manager, referenced while asked
-    CPeriodicWaveTable* m_pBlock = nullptr;      // the block's table, under its reference
+    CPeriodicWaveTable* m_pHeldTable = nullptr;        // table m_nHeld, while held
+    int32_t m_nRequested = -1;                         // the table the worker's queue last took a load of
+    CWaveTableManager* m_pRequestedManager = nullptr;  // of table m_nRequested, referenced while asked
+    uint32_t m_nRequestedGeneration = 0;
+    CPeriodicWaveTable* m_pBlock = nullptr;  // the block's table, under its reference
     CWaveTableManager* m_pBlockManager = nullptr;
     bool m_bBlockIsHeld = false;  // the block reads the held table under the held reference
 };

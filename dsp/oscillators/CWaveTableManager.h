@@ -143,19 +143,24 @@ public:
 
     // ---- Generation ----
     // This manager's number among the managers the process has made: from 1, never reused, so
-    // that a reader can tell the manager it holds references of from one made since (after a
-    // teardown and a new start, perhaps at the same address). A reader keeps the generation with
-    // what it holds between blocks and gives it back through ReleaseHeld to the manager it
-    // reaches then.
+    // that a reader can tell the manager it took a reference from from one made since (after a
+    // teardown and a new start, perhaps at the same address). A reader keeps the manager and its
+    // generation with what it holds between blocks and gives it back through ReleaseHeld, which
+    // touches the manager only while that generation is alive.
     uint32_t GetGeneration() const { return m_nGeneration; }
     // The generation of manager, 0 for none.
     static uint32_t GenerationOf(const CWaveTableManager* manager) {
         return manager != nullptr ? manager->m_nGeneration : 0;
     }
-    // Gives back one reference on wavetable or table index taken from the manager of generation:
-    // nothing when that is another manager's (the one it was taken from has gone, and its
-    // references with it) or the index lies outside the list.
-    void ReleaseHeld(bool wavetable, int index, uint32_t generation);
+    // Whether the manager of generation exists: from its construction to the start of its
+    // destruction. Lock-free; a process keeps up to kMaxLiveManagers alive at once (the
+    // references held of one made beyond them are never given back, so its tables stay loaded).
+    static constexpr int kMaxLiveManagers = 64;
+    static bool IsLive(uint32_t generation);
+    // Gives back one reference on wavetable or table index that was taken from manager while
+    // it had generation: nothing once that manager has gone (its references went with it), for
+    // no manager, or for an index outside the list. Never asks a manager that has gone.
+    static void ReleaseHeld(CWaveTableManager* manager, uint32_t generation, bool wavetable, int index);
 
     // ---- Look-ups (absent keys give 0 with the fall-back flag, else -1) ----
     int GetWavetableIndexByName(const char* categoryAndName, bool fallBack) const;

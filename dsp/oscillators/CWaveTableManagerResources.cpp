@@ -606,10 +606,10 @@ CResourceObject* CWaveTableManager::AcquireLoaded(bool wavetable, int index) { r
 
 CResourceObject* CWaveTableManager::HeldLoaded(bool wavetable, int index) { return Loaded<false>(wavetable, index); }
 
-void CWaveTableManager::ReleaseHeld(bool wavetable, int index, uint32_t generation) {
-    if (generation != m_nGeneration || index < 0) return;
-    if (wavetable && index < GetNumberOfWavesequences()) GetWavesequence(index)->RemoveReference();
-    if (!wavetable && index < GetNumberOfWavetables()) GetWavetable(index)->RemoveReference();
+void CWaveTableManager::ReleaseHeld(CWaveTableManager* manager, uint32_t generation, bool wavetable, int index) {
+    if (manager == nullptr || index < 0 || !IsLive(generation) || manager->m_nGeneration != generation) return;
+    if (wavetable && index < manager->GetNumberOfWavesequences()) manager->GetWavesequence(index)->RemoveReference();
+    if (!wavetable && index < manager->GetNumberOfWavetables()) manager->GetWavetable(index)->RemoveReference();
 }
 
 void CWaveTableManager::LoadChosenResource(int kind, int index) {

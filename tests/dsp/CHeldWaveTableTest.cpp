@@ -41,43 +41,40 @@ protected:
 TEST_F(HeldWaveTableTest, AManagerMadeWhereAnotherWasHasAGenerationOfItsOwn) {
     const uint32_t first = Make().GetGeneration();
     const CWaveTableManager* at = m_pManager;
+    EXPECT_TRUE(CWaveTableManager::IsLive(first));
     Drop();
+    EXPECT_FALSE(CWaveTableManager::IsLive(first));
     const uint32_t second = Make().GetGeneration();
     EXPECT_EQ(m_pManager, at);
     EXPECT_NE(first, 0u);
-    EXPECT_NE(second, 0u);
     EXPECT_NE(second, first);
+    EXPECT_TRUE(CWaveTableManager::IsLive(second));
+    EXPECT_FALSE(CWaveTableManager::IsLive(0));
     EXPECT_EQ(CWaveTableManager::GenerationOf(nullptr), 0u);
 }
 
-// The reference held between blocks goes back to the manager it came from and to no other; where
-// the reader reaches none, or another, it is only forgotten, and a later release gives nothing.
-TEST_F(HeldWaveTableTest, TheHeldReferenceGoesBackOnlyToItsOwnManager) {
-    CWaveTableManager& own = Make();
-    CWaveTableManager other(nullptr);
-    const int otherBase = Count(other);
-    struct Case {
-        const char* name;
-        CWaveTableManager* reached;
-        int kept;  // the references left on the own manager's table
-    };
-    const Case cases[] = {
-        {"its own manager", &own, 0},
-        {"no manager", nullptr, 1},
-        {"another manager", &other, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int before = Count(own);
+// The reference held between blocks goes back to the manager it was taken from while that
+// exists; once it has gone the release touches nothing, not even a manager made since at the
+// same address, and nothing is given back twice.
+TEST_F(HeldWaveTableTest, TheHeldReferenceGoesBackToItsManagerWhileThatExists) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "its manager has gone" : "its manager is there");
+        CWaveTableManager& own = Make();
+        const int base = Count(own);
         CHeldWaveTable held;
         Block(held, own);
         Block(held, own);
-        EXPECT_EQ(Count(own), before + 1) << "held once between blocks";
-        held.Release(c.reached);
-        EXPECT_EQ(Count(own), before + c.kept);
-        EXPECT_EQ(Count(other), otherBase);
-        held.Release(&own);
-        EXPECT_EQ(Count(own), before + c.kept) << "nothing is given back twice";
+        EXPECT_EQ(Count(own), base + 1) << "held once between blocks";
+        if (gone) {
+            Drop();
+            Make();
+        }
+        const int before = Count(*m_pManager);
+        held.Release();
+        EXPECT_EQ(Count(*m_pManager), gone ? before : base);
+        held.Release();
+        EXPECT_EQ(Count(*m_pManager), gone ? before : base) << "nothing is given back twice";
+        Drop();
     }
 }
 
@@ -95,7 +92,7 @@ TEST_F(HeldWaveTableTest, AManagerMadeAnewAtTheSameAddressIsNotTakenForTheOldOne
     EXPECT_EQ(Count(fresh), base + 1);
     held.End();
     EXPECT_EQ(Count(fresh), base + 1) << "now held of the new manager";
-    held.Release(&fresh);
+    held.Release();
     EXPECT_EQ(Count(fresh), base);
 }
 

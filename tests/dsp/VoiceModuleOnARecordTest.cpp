@@ -177,9 +177,9 @@ TEST_F(VoiceModuleOnARecordTest, OscillatorPlaysTheNoteTheRecordTunes) {
 
 // The low-pass passes a note far below its cutoff and takes a note far above it down by more
 // than 40 dB; the pitch passes unchanged.
-// What the oscillator holds between blocks goes back when it goes to the manager its record then
-// names, where that is the manager it was taken from; a manager made since keeps its own counts,
-// and the reference of the one before is only forgotten.
+// What the oscillator holds between blocks goes back when it goes, to the manager it took it from
+// while that exists; a manager that went first is not touched, nor is one made since, which the
+// record may name by then.
 TEST_F(VoiceModuleOnARecordTest, OscillatorGivesItsTablesBackOnlyToTheManagerTheyCameFrom) {
     const auto counts = [](const CWaveTableManager& manager) {
         std::vector<int> c;
@@ -187,12 +187,13 @@ TEST_F(VoiceModuleOnARecordTest, OscillatorGivesItsTablesBackOnlyToTheManagerThe
             c.push_back(manager.GetWavetable(i)->GetReferenceCount());
         return c;
     };
-    CWaveTableManager since(nullptr);
-    const std::vector<int> sinceBefore = counts(since);
-    for (const bool same : {true, false}) {
-        SCOPED_TRACE(same ? "the record names its manager" : "the record names a manager made since");
-        const std::vector<int> before = counts(*m_pWaves);
-        SVoiceContext record = m_Record;
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "its manager went first" : "its manager is there");
+        auto own = std::make_unique<CWaveTableManager>(nullptr);
+        const std::vector<int> before = counts(*own);
+        SVoiceContext record = RecordFor(own.get());
+        std::unique_ptr<CWaveTableManager> since;
+        std::vector<int> sinceBefore;
         {
             CAdditiveWaveTableSynth oscillator(kHostRate, nullptr, nullptr, nullptr, nullptr);
             oscillator.AttachVoiceContext(&record);
@@ -204,11 +205,19 @@ TEST_F(VoiceModuleOnARecordTest, OscillatorGivesItsTablesBackOnlyToTheManagerThe
             oscillator.UpdateDiscreteParameters();
             oscillator.UpdateFunctionPointers();
             for (int t = 0; t < 4; ++t) oscillator.ReSampleSynth();
-            ASSERT_NE(counts(*m_pWaves), before) << "the oscillator holds the table it plays";
-            record.m_pWaveTables = same ? m_pWaves.get() : &since;
+            ASSERT_NE(counts(*own), before) << "the oscillator holds the table it plays";
+            if (gone) {
+                own.reset();
+                since = std::make_unique<CWaveTableManager>(nullptr);
+                sinceBefore = counts(*since);
+                record.m_pWaveTables = since.get();
+            }
         }
-        EXPECT_EQ(counts(*m_pWaves) == before, same);
-        EXPECT_EQ(counts(since), sinceBefore);
+        if (gone) {
+            EXPECT_EQ(counts(*since), sinceBefore) << "a manager made since keeps its own";
+        } else {
+            EXPECT_EQ(counts(*own), before);
+        }
     }
 }
 
