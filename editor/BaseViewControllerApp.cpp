@@ -185,8 +185,6 @@ void BaseViewController::tellInterAppUnavailable() {
 
 void BaseViewController::updateTempoTextbox() { _appTempo->updateTextbox(_interAppConnected); }
 void BaseViewController::tempoTextboxChanged() { _appTempo->textboxChanged(); }
-void BaseViewController::updateSessionTempo(double bpm) { _appTempo->updateSessionTempo(bpm); }
-double BaseViewController::tempo() const { return _appTempo->tempo(); }
 
 void BaseViewController::tempoChanged(double bpm) {
     // The calling thread only compares and posts.

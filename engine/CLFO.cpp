@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/core/SeedStep.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CAREnvelopeGenerator.h"
@@ -237,7 +238,7 @@ void CLFO::ReSampleLFO() {
     // The phase, the random state and the range move on before the envelope's tick, which
     // reads none of them, so that none of them is kept across it.
     m_nPhase = (m_nPhase + inc) & kPhaseMask;
-    m_nRandomState = static_cast<int32_t>(static_cast<uint32_t>(m_nRandomState) * 196314165u + 907633515u);
+    m_nRandomState = static_cast<int32_t>(NextSeed(static_cast<uint32_t>(m_nRandomState)));
     m_fPosition = static_cast<float>(m_nPhase);
     m_fPositionScale = 134217728.0f;
     m_fRangeMinimum = bipolar ? -(a + r) : 0.0f;

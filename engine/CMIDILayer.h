@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dsp/common/CAlignedBuffer.h"
+#include "dsp/core/SeedStep.h"
 #include "dsp/filters_effects/CFilterBatch.h"
 #include "dsp/voice/SVoiceContext.h"
 #include "engine/SChannelVoiceListNode.h"
@@ -138,7 +139,7 @@ public:
     uint32_t& GetRandomState() { return m_nRandomState; }
     // One step of the per-note random generator (two per note-on).
     uint32_t AdvanceNoteRandom() {
-        m_nNoteRandomState = m_nNoteRandomState * 196314165u + 907633515u;
+        m_nNoteRandomState = NextSeed(m_nNoteRandomState);
         return m_nNoteRandomState;
     }
     void SetNoteRandomState(uint32_t seed) { m_nNoteRandomState = seed; }

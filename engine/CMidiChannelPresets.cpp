@@ -35,7 +35,7 @@ int LoadLibraryRecord(CMidiChannel& channel, const SLibraryRecord& record, short
 void CMidiChannel::ReportLoadFailure(const char* reason) {
     char message[256];
     snprintf(message, sizeof(message), "Error occurred while loading preset: \n%s", reason != nullptr ? reason : "");
-    CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", message, eMessageBoxButtonsOK, eMessageBoxTypeError);
+    CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, message, eMessageBoxButtonsOK, eMessageBoxTypeError);
 }
 
 void CMidiChannel::ApplyLoadedPreset() {

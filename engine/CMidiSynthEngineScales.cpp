@@ -58,7 +58,7 @@ bool LeavesFolder(const std::string& relative) {
 void ShowMessage(const char* text, const char* path) {
     char message[256];
     snprintf(message, sizeof(message), "%s%s", text, path ? path : "");
-    CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", message, eMessageBoxButtonsOK, eMessageBoxTypeError);
+    CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, message, eMessageBoxButtonsOK, eMessageBoxTypeError);
 }
 
 }  // namespace
@@ -201,7 +201,8 @@ void CMidiSynthEngine::LoadScalaTuneDefinitions() {
     if (m_bGlobalScaleMissing)
         message += std::string("\"Global Scale Definition\" names \"") + m_strGlobalScaleName +
                    "\", which is not loaded: \"Chromatic\" plays in its place.";
-    CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", message.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
+    CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, message.c_str(), eMessageBoxButtonsOK,
+                               eMessageBoxTypeError);
 }
 
 std::string CMidiSynthEngine::DescribeRefusedScales(const std::vector<SRefusedScale>& refused) {

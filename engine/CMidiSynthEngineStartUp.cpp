@@ -22,7 +22,6 @@
 
 namespace {
 
-const char* const kMessageTitle = "Mirovel iOS";
 const char* const kConfigurationFileMissing = "Tarvex could not find the following configuration file :\n";
 
 // The settings version this engine writes; older settings drop the cached catalogue files.
@@ -229,7 +228,8 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
 void CMidiSynthEngine::ShowStartUpMessage(const char* text, const char* path) {
     std::string message = std::string(text) + (path != nullptr ? path : "");
     if (message.size() > 255) message.resize(255);
-    CUIHelpers::DisplayMessage(nullptr, kMessageTitle, message.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
+    CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, message.c_str(), eMessageBoxButtonsOK,
+                               eMessageBoxTypeError);
 }
 
 const char* CMidiSynthEngine::GetExpansionFolder(int index) const {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "dsp/core/SeedStep.h"
+
 class CWaveTableManager;
 
 // The channel derives from this class and keeps its fields current; a module holds a pointer
@@ -105,7 +107,7 @@ public:
     uint32_t GetRandomSeed() const { return m_nRandomSeed; }
     // One step of the generator (x := x * 196314165 + 907633515); the new state.
     uint32_t AdvanceRandomSeed() {
-        m_nRandomSeed = m_nRandomSeed * 196314165u + 907633515u;
+        m_nRandomSeed = NextSeed(m_nRandomSeed);
         return m_nRandomSeed;
     }
 
