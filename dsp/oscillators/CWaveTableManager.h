@@ -193,8 +193,8 @@ public:
     // A 2048 + 16 float buffer for a source cycle that has to be brought to the FFT length.
     float* GetCycleBuffer() { return m_CycleBuffer.data(); }
 
-    // The worker's unload and load operations, for the engine's job handler table (the engine
-    // gives the manager they act on).
+    // The worker's unload and load operations, for the engine's job handler table (they act on
+    // the manager the engine hands its worker).
     static void FillJobHandlers(SEngineJobHandlers* handlers);
 
 private:
