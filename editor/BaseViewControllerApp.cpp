@@ -40,7 +40,7 @@ void BaseViewController::initializeStandaloneApp() {
     _audioController = static_cast<CStandaloneHost*>(_host.get());
     if (_audioController == nullptr) return;
     if (getEngine() != nullptr) {
-        _displayTables = std::make_unique<CEngineDisplayTables>(getEngine());
+        _displayTables = std::make_unique<CEngineDisplayTables>(getEngine(), [this] { return services(); });
         _displayTables->Install();
     }
     _appSettings->start();

@@ -2,11 +2,11 @@
 #include "engine/CBaseLFO.h"
 
 #include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
 #include "dsp/voice/CMIDISynth.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EffectChunks.h"
 
 CBaseLFO::CBaseLFO(long rate, CMidiSynthEngine*, CMidiChannel* channel, float depthScale, float outputOffset,
@@ -51,7 +51,7 @@ float* const* CBaseLFO::Modulators() const {
 }
 
 bool CBaseLFO::GetShape(bool fromChunk, int& length, const float*& samples) const {
-    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
+    CWaveTableManager* manager = m_pContext != nullptr ? m_pContext->GetWaveTables() : nullptr;
     if (manager == nullptr) return false;
     const int index = fromChunk && m_pChunk != nullptr
                           ? CModulateableParameter::ClampIndex(m_pChunk->m_nWaveform, kNumberOfShapes)

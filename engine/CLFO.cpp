@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/core/SeedStep.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/voice/IVoiceServices.h"
 #include "engine/CAREnvelopeGenerator.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/VoiceChunks.h"
 
 namespace {
@@ -179,7 +179,7 @@ void CLFO::ReSampleLFO() {
     // and a table chosen outside a preset load that is not loaded yet is asked of the worker
     // (the LFO reads 0 until it is there).
     const CPeriodicWaveTable* table =
-        m_Table.Begin(CMidiSynthEngine::m_pWaveTableManager, c->m_nWaveform, m_pVoice->m_pServices);
+        m_Table.Begin(m_pVoice->m_pWaveTables, c->m_nWaveform, m_pVoice->m_pServices);
     if (table != nullptr) {
         const int32_t q = ((m_nPhase + static_cast<int32_t>(p * 134217728.0f)) >> 11) & 65535;
         const int64_t x = static_cast<int64_t>(CWaveTableManager::sWaveformLengths[0]) * q;

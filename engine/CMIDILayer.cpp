@@ -163,7 +163,8 @@ void CMidiLayer::FillVoiceContext(SVoiceContext& v, short midiChannel) {
         v.m_bArpLockToBeat = false;
         v.m_pServices = nullptr;
     }
-    v.m_pWaveTables = CSynthTables::m_pWaveTableManager;
+    v.m_pWaveTables = m_pChannel != nullptr ? m_pChannel->GetWaveTables()
+                                            : (m_pEngine != nullptr ? m_pEngine->GetWaveTables() : nullptr);
     v.m_nLayerIndex = static_cast<int16_t>(m_nIndex);
     v.m_eRoutingMode = GetRoutingMode();
     v.m_eTriggerMode = GetVoiceTriggerMode();

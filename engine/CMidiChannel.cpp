@@ -87,6 +87,8 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
       m_bEffectOrderChanged(true) {
     m_pSideChainLeft = gSideChainZeroBuffer;
     m_pSideChainRight = gSideChainZeroBuffer;
+    // The engine's waveform manager, which outlives its channels.
+    m_pWaveTables = engine != nullptr ? engine->GetWaveTables() : nullptr;
     // 1. The master volume starts at 0 with no routing and no ramp.
     m_Record.m_MasterVolume.m_nValue = 0;
     m_Record.m_MasterVolume.ResetModulations();

@@ -235,7 +235,7 @@ std::vector<std::string> CMidiSynthEngine::GetScaleWarnings() const {
 
 std::vector<std::string> CMidiSynthEngine::GetStartUpWarnings() const {
     std::vector<std::string> warnings = GetScaleWarnings();
-    if (const CWaveTableManager* waveforms = CSynthTables::m_pWaveTableManager) {
+    if (const CWaveTableManager* waveforms = m_pWaveTables) {
         for (std::string& warning : waveforms->GetRefusedFileWarnings()) warnings.push_back(std::move(warning));
     }
     return warnings;

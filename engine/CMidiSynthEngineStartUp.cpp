@@ -106,8 +106,9 @@ void CMidiSynthEngine::ReleaseComponents() {
     for (CMidiChannel* channel : m_Channels) delete channel;
     m_Channels.clear();
     m_EngineLock.Unlock();
+    m_WorkerThread.SetWaveTables(nullptr);
     if (m_pLibrary) m_pLibrary->ReleaseServices();
-    m_pWaveTableManager = nullptr;
+    m_pWaveTables = nullptr;
     // Definitions loaded for this engine point back at it.
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
     if (metadata->GetEngine() == this) metadata->Clear();
@@ -165,9 +166,10 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
     InitializeStaticTables();
     if (m_pLibrary) m_pLibrary->LoadCatalogue();
 
-    m_pWaveTableManager = m_pLibrary ? m_pLibrary->MakeWaveformManager(this) : nullptr;
-    if (m_pWaveTableManager != nullptr)
-        for (int index = 0; index < 5; ++index) m_pWaveTableManager->LoadWavetable(index);
+    m_pWaveTables = m_pLibrary ? m_pLibrary->MakeWaveformManager(this) : nullptr;
+    if (m_pWaveTables != nullptr)
+        for (int index = 0; index < 5; ++index) m_pWaveTables->LoadWavetable(index);
+    m_WorkerThread.SetWaveTables(m_pWaveTables);
 
     const std::string otherResources = Location(eSettingOtherResourcesFolder);
     const std::string metadataPath = otherResources + "/ParameterMetadata.xml";

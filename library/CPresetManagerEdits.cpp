@@ -17,6 +17,7 @@
 #include "foundation/CStringHelpers.h"
 #include "foundation/KWChunkDataParser.h"
 #include "foundation/SParameterDefinition.h"
+#include "library/CLibraryServices.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 
@@ -167,7 +168,7 @@ int CPresetManager::CanUploadPreset(const SPresetMetadata* record) const {
 void CPresetManager::GetPresetUserWaveformSampleScaleFiles(const char* presetPath, std::vector<const char*>& files) {
     if (IsEmpty(presetPath)) return;
     CLockScope lock(*this);
-    CWaveTableManager* waveforms = CMidiSynthEngine::m_pWaveTableManager;
+    CWaveTableManager* waveforms = CLibraryServices::WaveformsOf(m_pEngine);
     const CMasterChunk* master = CParameterMetadata::GetInstance()->GetMasterChunk();
     if (waveforms == nullptr || master == nullptr) return;
     const std::string userFolder = AppGroupFolder() + "/" + "Waveforms";

@@ -17,6 +17,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
+#include "library/CLibraryServices.h"
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
 #include "library/CWebService.h"
@@ -74,7 +75,7 @@ CProductMetadata* CUserManager::Catalogue() const {
 CWaveTableManager* CUserManager::Waveforms() const {
     if (m_pWaveforms) return m_pWaveforms;
     CWaveTableManager* given = m_Services ? m_Services().waveforms : nullptr;
-    return given != nullptr ? given : CMidiSynthEngine::m_pWaveTableManager;
+    return given != nullptr ? given : CLibraryServices::WaveformsOf(CMidiSynthEngine::m_pInstance);
 }
 
 void CUserManager::SetErrorText(const char* text) {

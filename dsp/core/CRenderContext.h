@@ -1,9 +1,11 @@
-// What a DSP module reads of the channel it renders for: block geometry, rates, tempo, side chain, positioned filter tables, anti-denormal noise and the seeded random source.
+// What a DSP module reads of the channel it renders for: block geometry, rates, tempo, side chain, positioned filter tables, the waveforms, anti-denormal noise and the seeded random source.
 #pragma once
 
 #include <cstdint>
 
 #include "dsp/core/SeedStep.h"
+
+class CWaveTableManager;
 
 // The channel derives from this class and keeps its fields current; a module holds a pointer
 // to it and never sees the channel. Every getter a module calls per sample is inline. Tests
@@ -62,6 +64,12 @@ public:
     int GetZdfResonanceScalingTableStart() const { return m_nZdfResonanceScalingTableStart; }
     // log2(factor) x 12 / 108: the filters' pitch offset for the oversampling factor.
     float GetOverSamplePitchOffset() const { return m_fOverSamplePitchOffset; }
+
+    // ---- Waveforms ----
+
+    // The waveform manager the channel plays (its LFO shapes, tables and wavetables); null
+    // without one.
+    CWaveTableManager* GetWaveTables() const { return m_pWaveTables; }
 
     // ---- Modulation ----
 
@@ -140,4 +148,5 @@ protected:
     int m_nZdfResonanceScalingTableStart = 3456;
     float m_fOverSamplePitchOffset = 0.0f;
     float* const* m_pModulators = nullptr;
+    CWaveTableManager* m_pWaveTables = nullptr;
 };

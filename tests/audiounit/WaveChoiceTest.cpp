@@ -35,7 +35,7 @@ constexpr int kNoise = 5, kSingleCycles = 6, kWavetables = 8;
 int InternalIndex(const char* id) { return CParameterMetadata::GetInstance()->GetMasterChunk()->GetParameterIndex(id); }
 int HostIndex(const char* id) { return CParameterMetadata::GetInstance()->GetHostParameterIndex(InternalIndex(id)); }
 
-CWaveTableManager& Manager() { return *CMidiSynthEngine::m_pWaveTableManager; }
+CWaveTableManager& Manager() { return *CMidiSynthEngine::m_pInstance->GetWaveTables(); }
 
 std::string Text(StandInHost& host, const char* id, bool compact) {
     char text[128] = {};

@@ -49,13 +49,13 @@ protected:
         ASSERT_TRUE(s_bDefinitions);
         CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
         m_manager = std::make_unique<CWaveTableManager>(&Engine());
-        CMidiSynthEngine::m_pWaveTableManager = m_manager.get();
+        Engine().SetWaveTables(m_manager.get());
         Make(44100);
     }
     void TearDown() override {
         m_osc.reset();
         m_channel.reset();
-        CMidiSynthEngine::m_pWaveTableManager = nullptr;
+        Engine().SetWaveTables(nullptr);
         m_manager.reset();
         EngineTest::TearDown();
     }

@@ -287,13 +287,13 @@ TEST_F(WaveTableManagerTest, WorkerUnloadsThroughTheJobHandlers) {
     static SEngineJobHandlers handlers = {};
     handlers.pGetEngineReferences = [] { return 1; };
     CWaveTableManager::FillJobHandlers(&handlers);
-    CMidiSynthEngine::m_pWaveTableManager = &m;
     CWorkerJobHandlers::SetEngineHandlers(&handlers);
     struct Passes {
         int count = 0;
         CTarvexWorkerThread* worker = nullptr;
     } passes;
     CTarvexWorkerThread worker;
+    worker.SetWaveTables(&m);
     passes.worker = &worker;
     worker.SetSleepFunction(
         [](void* context, const timespec&) {
@@ -303,7 +303,6 @@ TEST_F(WaveTableManagerTest, WorkerUnloadsThroughTheJobHandlers) {
         &passes);
     worker.Run();
     CWorkerJobHandlers::SetEngineHandlers(nullptr);
-    CMidiSynthEngine::m_pWaveTableManager = nullptr;
     EXPECT_FALSE(m.GetWavetable(index)->HasStorage());
 }
 

@@ -16,12 +16,14 @@ protected:
         EffectTest::SetUp();
         CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
         m_pManager = std::make_unique<CWaveTableManager>(&Engine());
-        CMidiSynthEngine::m_pWaveTableManager = m_pManager.get();
+        Engine().SetWaveTables(m_pManager.get());
+        // A channel plays the manager its engine holds when it is made.
+        m_pChannel = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
     }
 
     void TearDown() override {
         m_pChannel.reset();
-        CMidiSynthEngine::m_pWaveTableManager = nullptr;
+        Engine().SetWaveTables(nullptr);
         m_pManager.reset();
         EffectTest::TearDown();
     }

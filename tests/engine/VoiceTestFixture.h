@@ -32,13 +32,13 @@ protected:
         Engine().LoadProphet6Envelope();
         Engine().LoadOberheim6Envelope();
         m_pManager = std::make_unique<CWaveTableManager>(&Engine());
-        CMidiSynthEngine::m_pWaveTableManager = m_pManager.get();
+        Engine().SetWaveTables(m_pManager.get());
         MakeChannel(44100);
     }
 
     void TearDown() override {
         m_pChannel.reset();
-        CMidiSynthEngine::m_pWaveTableManager = nullptr;
+        Engine().SetWaveTables(nullptr);
         m_pManager.reset();
         EngineTest::TearDown();
     }
@@ -58,6 +58,7 @@ protected:
     void RemakeWithSettings(const std::string& settings, short block, short sub) {
         m_pChannel.reset();
         RebuildEngine();
+        Engine().SetWaveTables(m_pManager.get());
         LoadWith(settings);
         MakeChannel(44100);
         ASSERT_TRUE(Channel().SetEngineBufferSize(block, sub));

@@ -43,7 +43,7 @@ protected:
         CSynthTables::CalculateFilterTables(44100, 20000.0f, 0.0f, 1.0f, 0);
     }
     void SetUp() override {
-        SDisplayTables tables = CEngineDisplayTables(nullptr).Tables();
+        SDisplayTables tables = CEngineDisplayTables(nullptr, nullptr).Tables();
         tables.waveforms = &m_Sine;
         CDSPDisplayHelpers::SetTables(tables);
     }
