@@ -4,8 +4,8 @@
 #include "app/QXMidi.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "app/QXMidiConnection.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -54,18 +54,13 @@ TWrapper* FindByName(const std::vector<std::unique_ptr<TWrapper>>& list, const s
 
 }  // namespace
 
-void QXMidi::LogError(const char* step, OSStatus status) {
-    std::fprintf(stderr, "Error (%s): %ld:Error Domain=NSMachErrorDomain Code=%ld\n", step, static_cast<long>(status),
-                 static_cast<long>(status));
-}
-
 QXMidi::QXMidi() {
     OSStatus status = MIDIClientCreate("QXMidi MIDI Client", &NotifyProc, this, &m_Client);
-    if (status != noErr) LogError("Create MIDI client", status);
+    if (status != noErr) QXMidiConnection::LogError("Create MIDI client", status);
     status = MIDIOutputPortCreate(m_Client, "QXMidi Output Port", &m_OutputPort);
-    if (status != noErr) LogError("Create output MIDI port", status);
+    if (status != noErr) QXMidiConnection::LogError("Create output MIDI port", status);
     status = MIDIInputPortCreate(m_Client, "QXMidi Input Port", &ReadProc, this, &m_InputPort);
-    if (status != noErr) LogError("Create input MIDI port", status);
+    if (status != noErr) QXMidiConnection::LogError("Create input MIDI port", status);
     scanExistingDevices();
     m_LastNumberOfSources = static_cast<int32_t>(m_Sources.size());
     m_LastNumberOfDestinations = static_cast<int32_t>(m_Destinations.size());
@@ -80,11 +75,11 @@ QXMidi::~QXMidi() {
     setVirtualSourceEnabled(false);
     setVirtualDestinationEnabled(false);
     OSStatus status = MIDIPortDispose(m_OutputPort);
-    if (status != noErr) LogError("Dispose MIDI port", status);
+    if (status != noErr) QXMidiConnection::LogError("Dispose MIDI port", status);
     status = MIDIPortDispose(m_InputPort);
-    if (status != noErr) LogError("Dispose MIDI port", status);
+    if (status != noErr) QXMidiConnection::LogError("Dispose MIDI port", status);
     status = MIDIClientDispose(m_Client);
-    if (status != noErr) LogError("Dispose MIDI client", status);
+    if (status != noErr) QXMidiConnection::LogError("Dispose MIDI client", status);
 }
 
 void QXMidi::setRescanTimer(std::shared_ptr<NSTimer> timer) {
@@ -112,11 +107,12 @@ void QXMidi::setVirtualSourceEnabled(bool enabled) {
     if (enabled) {
         OSStatus status = MIDISourceCreate(m_Client, virtualEndpointName(), &m_VirtualSourceEndpoint);
         if (status != noErr) {
-            LogError("Create MIDI virtual source", status);
+            QXMidiConnection::LogError("Create MIDI virtual source", status);
             m_VirtualSourceEndpoint = 0;
             return;
         }
-        m_pVirtualSourceDestination = std::make_unique<QXMidiVirtualSourceDestination>(this, m_VirtualSourceEndpoint);
+        m_pVirtualSourceDestination =
+            std::make_unique<QXMidiVirtualSourceDestination>(this, m_VirtualSourceEndpoint, m_OutputPort);
         if (m_pDelegate != nullptr) m_pDelegate->midiDestinationAdded(this, m_pVirtualSourceDestination.get());
         post(kDestinationAddedNotification, m_pVirtualSourceDestination.get());
         return;
@@ -125,7 +121,7 @@ void QXMidi::setVirtualSourceEnabled(bool enabled) {
     post(kDestinationRemovedNotification, m_pVirtualSourceDestination.get());
     m_pVirtualSourceDestination.reset();
     OSStatus status = MIDIEndpointDispose(m_VirtualSourceEndpoint);
-    if (status != noErr) LogError("Dispose MIDI virtual source", status);
+    if (status != noErr) QXMidiConnection::LogError("Dispose MIDI virtual source", status);
     m_VirtualSourceEndpoint = 0;
 }
 
@@ -135,7 +131,7 @@ void QXMidi::setVirtualDestinationEnabled(bool enabled) {
         OSStatus status = MIDIDestinationCreate(m_Client, virtualEndpointName(), &VirtualDestinationReadProc, this,
                                                 &m_VirtualDestinationEndpoint);
         if (status != noErr) {
-            LogError("Create MIDI virtual destination", status);
+            QXMidiConnection::LogError("Create MIDI virtual destination", status);
             m_VirtualDestinationEndpoint = 0;
             return;
         }
@@ -151,7 +147,7 @@ void QXMidi::setVirtualDestinationEnabled(bool enabled) {
             MIDIUniqueID id = 0;
             status = MIDIObjectGetIntegerProperty(m_VirtualDestinationEndpoint, kMIDIPropertyUniqueID, &id);
             if (status != noErr) {
-                LogError("Get MIDI virtual destination ID", status);
+                QXMidiConnection::LogError("Get MIDI virtual destination ID", status);
             } else {
                 defaults.setInteger(id, kSavedVirtualDestinationIDKey);
                 defaults.synchronize();
@@ -168,7 +164,7 @@ void QXMidi::setVirtualDestinationEnabled(bool enabled) {
     m_pVirtualDestinationSource.store(nullptr, std::memory_order_release);
     // Once disposed, no read callback of the endpoint runs any more: the wrapper can go.
     OSStatus status = MIDIEndpointDispose(m_VirtualDestinationEndpoint);
-    if (status != noErr) LogError("Dispose MIDI virtual destination", status);
+    if (status != noErr) QXMidiConnection::LogError("Dispose MIDI virtual destination", status);
     m_VirtualDestinationEndpoint = 0;
     m_pVirtualDestinationSourceOwned.reset();
 }
@@ -285,7 +281,7 @@ void QXMidi::connectSource(MIDIEndpointRef endpoint) {
     if (m_pDelegate != nullptr) m_pDelegate->midiSourceAdded(this, source);
     post(kSourceAddedNotification, source);
     OSStatus status = MIDIPortConnectSource(m_InputPort, endpoint, source);
-    if (status != noErr) LogError("Failed connecting to MIDI source", status);
+    if (status != noErr) QXMidiConnection::LogError("Failed connecting to MIDI source", status);
     auto removed = std::find(m_RemovedSources.begin(), m_RemovedSources.end(), source->name());
     if (removed != m_RemovedSources.end()) {
         source->setIsEnabled(true);
@@ -303,7 +299,7 @@ void QXMidi::disconnectSource(MIDIEndpointRef endpoint) {
     if ((*it)->isEnabled()) m_RemovedSources.push_back((*it)->name());
     // Once disconnected, no read callback holds the wrapper any more.
     OSStatus status = MIDIPortDisconnectSource(m_InputPort, endpoint);
-    if (status != noErr) LogError("Failed disconnecting from MIDI source", status);
+    if (status != noErr) QXMidiConnection::LogError("Failed disconnecting from MIDI source", status);
     std::unique_ptr<QXMidiSource> source = std::move(*it);
     m_Sources.erase(it);
     if (m_pDelegate != nullptr) m_pDelegate->midiSourceRemoved(this, source.get());
@@ -311,7 +307,7 @@ void QXMidi::disconnectSource(MIDIEndpointRef endpoint) {
 }
 
 void QXMidi::connectDestination(MIDIEndpointRef endpoint) {
-    m_Destinations.push_back(std::make_unique<QXMidiDestination>(this, endpoint));
+    m_Destinations.push_back(std::make_unique<QXMidiDestination>(this, endpoint, m_OutputPort));
     QXMidiDestination* destination = m_Destinations.back().get();
     if (m_pDelegate != nullptr) m_pDelegate->midiDestinationAdded(this, destination);
     post(kDestinationAddedNotification, destination);
@@ -355,7 +351,7 @@ void QXMidi::midiNotifyRemove(const MIDIObjectAddRemoveNotification* message) {
 OSStatus QXMidi::sendBytes(const Byte* bytes, size_t size) {
     OSStatus status =
         QXMidiDestination::SendBytesAsList(bytes, size, [this](MIDIPacketList* list) { return sendPacketList(list); });
-    if (status == kMIDIMessageSendErr) LogError("Sending MIDI", status);
+    if (status == kMIDIMessageSendErr) QXMidiConnection::LogError("Sending MIDI", status);
     return status;
 }
 
@@ -364,7 +360,7 @@ OSStatus QXMidi::sendBytes(const Byte* bytes, size_t size) {
 OSStatus QXMidi::sendPacketList(const MIDIPacketList* list) {
     if (m_EnabledDestinationIndex >= m_Destinations.size()) return noErr;
     OSStatus status = MIDISend(m_OutputPort, m_Destinations[m_EnabledDestinationIndex]->endpoint(), list);
-    if (status != noErr) LogError("Sending MIDI", status);
+    if (status != noErr) QXMidiConnection::LogError("Sending MIDI", status);
     return status;
 }
 

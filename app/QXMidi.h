@@ -104,9 +104,6 @@ public:
     void findMatchingSource(QXMidiSource** source, QXMidiDestination** destination,
                             const std::vector<std::string>* avoidNames = nullptr) const;
 
-    // "Error (<step>): <status>:<error>" on the standard error.
-    static void LogError(const char* step, OSStatus status);
-
 private:
     static void NotifyProc(const MIDINotification* message, void* refCon);
     static void ReadProc(const MIDIPacketList* list, void* readProcRefCon, void* srcConnRefCon);

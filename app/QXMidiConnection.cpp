@@ -1,6 +1,7 @@
 // The base of the MIDI manager's endpoint wrappers: the endpoint, its name and what it is.
 #include "app/QXMidiConnection.h"
 
+#include <cstdio>
 #include <map>
 
 QXMidiConnection::QXMidiConnection(QXMidi* midi, MIDIEndpointRef endpoint) : m_pMidi(midi), m_Endpoint(endpoint) {
@@ -13,4 +14,9 @@ QXMidiConnection::QXMidiConnection(QXMidi* midi, MIDIEndpointRef endpoint) : m_p
     std::map<std::string, std::string> properties;
     if (MIDIObjectGetProperties(entity, &properties, true) == noErr)
         m_bIsNetworkSession = properties.count("apple.midirtp.session") != 0;
+}
+
+void QXMidiConnection::LogError(const char* step, OSStatus status) {
+    std::fprintf(stderr, "Error (%s): %ld:Error Domain=NSMachErrorDomain Code=%ld\n", step, static_cast<long>(status),
+                 static_cast<long>(status));
 }

@@ -24,6 +24,9 @@ public:
     // An endpoint without an entity, one that a program publishes itself.
     bool isVirtual() const { return m_bIsVirtual; }
 
+    // "Error (<step>): <status>:<error>" on the standard error.
+    static void LogError(const char* step, OSStatus status);
+
 private:
     QXMidi* m_pMidi;
     MIDIEndpointRef m_Endpoint;

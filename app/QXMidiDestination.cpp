@@ -1,17 +1,15 @@
 // A MIDI destination of the system that the manager can send to through its output port.
 #include "app/QXMidiDestination.h"
 
-#include "app/QXMidi.h"
-
 OSStatus QXMidiDestination::sendPacketList(MIDIPacketList* list) {
-    OSStatus status = MIDISend(midi()->outputPort(), endpoint(), list);
-    if (status != noErr) QXMidi::LogError("Sending MIDI", status);
+    OSStatus status = MIDISend(m_OutputPort, endpoint(), list);
+    if (status != noErr) LogError("Sending MIDI", status);
     return status;
 }
 
 OSStatus QXMidiDestination::sendBytes(const Byte* bytes, size_t size) {
     OSStatus status = SendBytesAsList(bytes, size, [this](MIDIPacketList* list) { return sendPacketList(list); });
-    if (status == kMIDIMessageSendErr) QXMidi::LogError("Sending MIDI", status);
+    if (status == kMIDIMessageSendErr) LogError("Sending MIDI", status);
     return status;
 }
 

@@ -7,7 +7,9 @@
 
 class QXMidiDestination : public QXMidiConnection {
 public:
-    using QXMidiConnection::QXMidiConnection;
+    // initWithMidi:endpoint: with the manager's output port, through which it sends.
+    QXMidiDestination(QXMidi* midi, MIDIEndpointRef endpoint, MIDIPortRef outputPort)
+        : QXMidiConnection(midi, endpoint), m_OutputPort(outputPort) {}
 
     virtual OSStatus sendPacketList(MIDIPacketList* list);
     // sendBytes:size: one packet of the bytes, stamped now; a size of 65536 or more is refused.
@@ -18,6 +20,9 @@ public:
     // when they do not fit one packet.
     template <typename TSend>
     static OSStatus SendBytesAsList(const Byte* bytes, size_t size, TSend send);
+
+private:
+    MIDIPortRef m_OutputPort;
 };
 
 template <typename TSend>

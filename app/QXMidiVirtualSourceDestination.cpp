@@ -1,7 +1,6 @@
 // The app's own virtual source, seen as a place to send to: what is sent here the app emits.
 #include "app/QXMidiVirtualSourceDestination.h"
 
-#include "app/QXMidi.h"
 #include "platform/coremidi/HostTime.h"
 
 OSStatus QXMidiVirtualSourceDestination::sendPacketList(MIDIPacketList* list) {
@@ -10,6 +9,6 @@ OSStatus QXMidiVirtualSourceDestination::sendPacketList(MIDIPacketList* list) {
     for (uint32_t i = 0; i < list->numPackets; ++i, packet = MIDIPacketNext(packet))
         if (packet->timeStamp == 0) packet->timeStamp = mach_absolute_time();
     OSStatus status = MIDIReceived(endpoint(), list);
-    if (status != noErr) QXMidi::LogError("Sending MIDI", status);
+    if (status != noErr) LogError("Sending MIDI", status);
     return status;
 }

@@ -270,7 +270,7 @@ bool MirovelAUv3AudioUnit::selectWaveType(int typeIndex, AUValue value, bool onR
 
 bool MirovelAUv3AudioUnit::moveWaveReference(int fromKind, int fromResource, int toKind, int toResource,
                                              bool onRenderThread) {
-    CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    CWaveTableManager* manager = getServices().waveforms;
     if (manager == nullptr || (fromKind == toKind && fromResource == toResource)) return true;
     auto resourceOf = [manager](int kind, int resource) -> CResourceObject* {
         if (resource < 0) return nullptr;

@@ -25,11 +25,11 @@ CChannelBenchEngine::CChannelBenchEngine(int rate) {
         m_bLoaded = false;
     }
     m_pManager = std::make_unique<CWaveTableManager>(m_pEngine.get());
-    CMidiSynthEngine::m_pWaveTableManager = m_pManager.get();
+    m_pEngine->SetWaveTables(m_pManager.get());
 }
 
 CChannelBenchEngine::~CChannelBenchEngine() {
-    CMidiSynthEngine::m_pWaveTableManager = nullptr;
+    m_pEngine->SetWaveTables(nullptr);
     m_pManager.reset();
     m_pEngine.reset();
     CParameterMetadata::GetInstance()->Clear();

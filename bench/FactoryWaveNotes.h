@@ -1,7 +1,8 @@
-// The factory waves one by one as their aliasing is measured: the installed waves' names, a wave alone on the default sound's first oscillator saved as a preset, and one held note of it rendered.
+// The factory waves one by one as their aliasing is measured: the installed waves' names, a wave alone on the default sound's first oscillator saved as a preset, one held note of it rendered and what it folds back.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -9,10 +10,14 @@
 #include <vector>
 
 #include "bench/LibraryChord.h"
+#include "dsp/oscillators/CFFTProcessor.h"
 #include "engine/MidiPacket.h"
 #include "tools/gen/presetgen/CFactoryPresetGenerator.h"
 
 namespace factorywaves {
+
+// A held note's measure skips its first kSkip frames (the attack) and measures the next kCount.
+constexpr size_t kSkip = 4800, kCount = 8192;
 
 // The waves of the folder by category and name ("Additive\Harmonics 1-8"), sorted, the members
 // of multi-sample groups (named by their note, "Tonewheel.C7") left out.
@@ -60,6 +65,36 @@ inline void RenderHeldNote(librarychord::CChordPlayer& player, int key, size_t f
         player.Play(&note, b == 0 ? 1 : 0);
         for (int i = 0; i < player.GetBlock(); ++i) x.push_back(player.Left()[i] + player.Right()[i]);
     }
+}
+
+// What count frames of a held note of f0 at rate fold back against its strongest partial, in dB
+// (-200 where nothing does), counted wherever it lies: the frames windowed (4-term
+// Blackman-Harris, whose side lobes lie 92 dB down, so that a partial's skirt is not counted),
+// padded to fft's length (four times count) and transformed; the strongest bin within 40 Hz of a
+// harmonic below the Nyquist frequency is the reference, the strongest bin 40 Hz or more from
+// every harmonic what folded back.
+inline double FoldedBack(const float* span, size_t count, double f0, double rate, CFFTProcessor& fft) {
+    const size_t padded = 4 * count;
+    std::vector<float> in(padded, 0.0f);
+    for (size_t i = 0; i < count; ++i) {
+        const double a = 2.0 * M_PI * static_cast<double>(i) / static_cast<double>(count);
+        const double w = 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2.0 * a) - 0.01168 * std::cos(3.0 * a);
+        in[i] = static_cast<float>(w * span[i]);
+    }
+    std::vector<SComplexNumber> out(padded);
+    fft.FFT(in.data(), out.data());
+    double strongest = 0.0, folded = 0.0;
+    for (size_t k = 1; k <= padded / 2; ++k) {
+        const double hz = static_cast<double>(k) * rate / static_cast<double>(padded);
+        const double m = std::hypot(out[k].re, out[k].im);
+        const double nearest = std::max(1.0, std::round(hz / f0)) * f0;
+        if (std::fabs(hz - nearest) < 40.0) {
+            if (nearest < rate / 2) strongest = std::max(strongest, m);
+        } else if (hz >= 40.0) {
+            folded = std::max(folded, m);
+        }
+    }
+    return strongest > 0.0 && folded > 0.0 ? 20.0 * std::log10(folded / strongest) : -200.0;
 }
 
 }  // namespace factorywaves

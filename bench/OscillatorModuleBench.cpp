@@ -27,13 +27,13 @@ struct SModuleRig {
         bench::PrepareEngineTables(44100);
         m_pEngine = std::make_unique<CMidiSynthEngine>();
         m_pManager = std::make_unique<CWaveTableManager>(m_pEngine.get());
-        CMidiSynthEngine::m_pWaveTableManager = m_pManager.get();
+        m_pEngine->SetWaveTables(m_pManager.get());
         m_pChannel = std::make_unique<CMidiChannel>(m_pEngine.get(), 44100, ePluginFormatAudioUnit);
         m_pChannel->SetEngineBufferSize(512, 64);
     }
     ~SModuleRig() {
         m_pChannel.reset();
-        CMidiSynthEngine::m_pWaveTableManager = nullptr;
+        m_pEngine->SetWaveTables(nullptr);
         m_pManager.reset();
         m_pEngine.reset();
         bench::RemoveTempFolders(m_Root);

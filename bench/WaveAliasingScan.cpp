@@ -7,8 +7,8 @@
 // to 108 unless given) at 48 kHz. Past the attack, 8192 frames are windowed (4-term
 // Blackman-Harris, whose side lobes lie 92 dB down, so that a partial's skirt is not counted) and
 // transformed; the strongest bin within 40 Hz of a harmonic below the Nyquist frequency is the
-// reference, and the strongest bin 40 Hz or more from every harmonic is what folded back. A line
-// a wave gives the figure at each key in dB and its worst key.
+// reference, and the strongest bin 40 Hz or more from every harmonic is what folded back
+// (factorywaves::FoldedBack). A line a wave gives the figure at each key in dB and its worst key.
 //
 // A harmonic k f0 far above the Nyquist frequency folds back anywhere in the band: what a
 // two-point read of a level of L points per cycle adds around (L +- n) f0 for partial n lands
@@ -31,7 +31,9 @@
 namespace {
 
 constexpr double kRate = librarychord::kRate;
-constexpr size_t kSkip = 4800, kCount = 8192, kPadded = 4 * kCount;
+using factorywaves::kCount;
+using factorywaves::kSkip;
+constexpr size_t kPadded = 4 * kCount;
 
 // Both sides summed, from the note's first block on.
 bool RenderNote(const std::string& path, bool offline, int key, std::vector<float>& x, std::string& error) {
@@ -39,30 +41,6 @@ bool RenderNote(const std::string& path, bool offline, int key, std::vector<floa
     if (!player.Prepare({"wave", path, ""}, offline, 1, error)) return false;
     factorywaves::RenderHeldNote(player, key, kSkip + kCount, x);
     return true;
-}
-
-// What folded back against the strongest partial, in dB (-200 where nothing did).
-double FoldedBack(const float* span, double f0, CFFTProcessor& fft) {
-    std::vector<float> in(kPadded, 0.0f);
-    for (size_t i = 0; i < kCount; ++i) {
-        const double a = 2.0 * M_PI * static_cast<double>(i) / static_cast<double>(kCount);
-        const double w = 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2.0 * a) - 0.01168 * std::cos(3.0 * a);
-        in[i] = static_cast<float>(w * span[i]);
-    }
-    std::vector<SComplexNumber> out(kPadded);
-    fft.FFT(in.data(), out.data());
-    double strongest = 0.0, folded = 0.0;
-    for (size_t k = 1; k <= kPadded / 2; ++k) {
-        const double hz = static_cast<double>(k) * kRate / static_cast<double>(kPadded);
-        const double m = std::hypot(out[k].re, out[k].im);
-        const double nearest = std::max(1.0, std::round(hz / f0)) * f0;
-        if (std::fabs(hz - nearest) < 40.0) {
-            if (nearest < kRate / 2) strongest = std::max(strongest, m);
-        } else if (hz >= 40.0) {
-            folded = std::max(folded, m);
-        }
-    }
-    return strongest > 0.0 && folded > 0.0 ? 20.0 * std::log10(folded / strongest) : -200.0;
 }
 
 }  // namespace
@@ -117,7 +95,8 @@ int main(int argc, char** argv) {
                 ++failed;
                 break;
             }
-            const double db = FoldedBack(x.data() + kSkip, 440.0 * std::pow(2.0, (key - 69) / 12.0), fft);
+            const double db = factorywaves::FoldedBack(x.data() + kSkip, kCount,
+                                                       440.0 * std::pow(2.0, (key - 69) / 12.0), kRate, fft);
             if (db > worst) worst = db, worstKey = key;
             char text[32];
             std::snprintf(text, sizeof text, " %d:%.1f", key, db);

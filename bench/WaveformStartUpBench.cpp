@@ -82,7 +82,7 @@ void BM_EngineStartUp(benchmark::State& state) {
         const std::shared_ptr<CLibraryServices> library =
             CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
         benchmark::DoNotOptimize(library);
-        const int tables = CMidiSynthEngine::m_pWaveTableManager->GetNumberOfWavetables();
+        const int tables = library->Services().waveforms->GetNumberOfWavetables();
         CMidiSynthEngine::ReleaseInstance();
         return tables;
     };

@@ -234,7 +234,7 @@ void BaseViewController::setAudioUnit(std::shared_ptr<MirovelAUv3AudioUnit> unit
     if (_audioUnit) _audioUnit->setViewController(this);
     releaseDisplayTables();
     if (getEngine() != nullptr) {
-        _displayTables = std::make_unique<CEngineDisplayTables>(getEngine());
+        _displayTables = std::make_unique<CEngineDisplayTables>(getEngine(), [this] { return services(); });
         _displayTables->Install();
     }
     if (_audioUnit) {

@@ -39,19 +39,12 @@ class CCataloguePage;
 class CCloudTransfers;
 class CDialogTable;
 class CMidiBanksDialog;
-class CProduct;
 struct SPresetMetadata;
 class CComplexMidiSynthPreset;
 class CEngineDisplayTables;
-class CListBucketResult;
-class CLocalFileList;
-class CUserManager;
 class CMessageQueue;
 class CMyStringList;
-class UIListbox;
 class DropPresetFile;
-class UIKWMenu;
-class CModulateableParameter;
 class CModulationEditor;
 class CHelpLinks;
 class CGlobalSettings;
@@ -61,15 +54,11 @@ class CImportExport;
 class CPopupMenus;
 class CPresetBrowser;
 class CPresetSaving;
-class UIDocumentInteractionController;
-class CParameterValueList;
-struct SMenuLooks;
 struct SMidiMessage;
 struct SModulationMatrixRow;
 class CChannelInterface;
 class CEngineInterface;
 class MirovelAUv3AudioUnit;
-struct STransferRecord;
 
 class BaseViewController : public UIViewController,
                            public CSkinFitter,
@@ -264,8 +253,6 @@ public:
     void updateEditButtons();
     void showRoutingView();
     const CommandManager& commandManager() const { return _commandManager; }
-    size_t openDialogCount() const;
-    UIDialogContainer* modalDialog() const;
     // ---- Dialogs (BaseViewControllerDialogs.cpp) ----
     // The open dialog of the id, else a new one from the current skin, prepared, shown at the
     // point (-1 centres) and, when modal, the modal one; null when the skin has none of the id.
@@ -282,7 +269,7 @@ public:
     // The view a member bound for a dialog, or one of the main skin's that dialogs share
     // ("_pianoKeys2", "_helpButton"), holds; null when none or for another name.
     UIView* boundDialogView(const std::string& name) const;
-    // ---- Engine feedback, global settings, modulation editing, help and links ----
+    // ---- Engine feedback ----
     // Engine MIDI to the listening views: kind, channel, data, layer 0, arpeggiator step and
     // the song position in beats. The listener list is guarded by the MIDI lock.
     void addMidiListener(UIView* view) override;
@@ -290,59 +277,9 @@ public:
     void onMidiMessageReceivedFromPlugin(const SMidiMessage& message);
     // Written and read on the main thread only.
     CMessageQueue& parameterNoticeQueue() { return *_parameterNoticeQueue; }
-
-    // The settings of tags 907 to 954: a change is stored in the engine and saved at once (a
-    // failed save is told to the user); loadGlobalParameters shows the stored values.
-    void globalParameterChanged(UIView* control);
-    void loadGlobalParameters();
-    bool keyboardHold() const;
-
-    // ---- Modulation editing ----
-    // They forward to the modulation editor (CModulationEditor), which says what each does; a
-    // dropped route that takes a row is shown as a source change of that row and the matrix.
-    int getModulationSourceIndex() const override;
-    void setModulationSourceIndex(int source) override;
-    void onModulationSourceDragged(int16_t source, int16_t parameterIndex) override;
-    virtual void onModulationSourceChanged(int16_t row, int source);
-    virtual void onModulationSourceViaChanged(int16_t row, int via);
-    virtual void onModulationParameterChanged(int16_t row, int parameterIndex);
-    virtual void onModulationTypeChanged(int16_t row, int type);
-    void onModulationAmountChanged(int16_t row, float amount) override;
-    static int16_t modulationAmountToStored(float amount);
-    void initializeModulationMatrix();
-    int numberOfModulationTargets() const;
-
-    // Help menu (the popup menus' tag, CommandTag::kPageSelector), links, the manual's preview
-    // and the use counter.
-    bool showHelpPopupMenu();
+    // The menus' choices (the popup menus' tag, CommandTag::kPageSelector).
     void onMenuSelected(int tag, int id) override;
-    // The links and the preview forward to CHelpLinks, which says what each does.
-    void gotoLink(int index);
-    void previewDocumentWithURL(const std::string& url);
-    UIDocumentInteractionController* documentViewer() const;
-    // Counts one use per process run in the standard defaults ("UseCount", and "FirstRunTime"
-    // with the first); forgetCountedUse starts a new run.
-    void showRatingView();
-    static void forgetCountedUse();
-    void initializeICloud();
-    void hideAirDrop(UIView* sender);
-    // What only the app fills with work (the app's settings room, CAppHostSettings, and the app's
-    // tempo); in the extension they do nothing, and the two hardware choices are only stored.
-    void loadMidiInputDevices();
-    // The inputs switched off after a change of the list: those listed and not selected, and
-    // those switched off before that are not listed now (unplugged, they stay off), each name
-    // followed by '%'.
-    static std::string switchedOffMidiInputs(const UIListbox& list, const char* previous);
-    void tempoTextboxChanged();
-    void updateTempoTextbox();
-    void enableBackgroundAudio(bool enabled);
-    void enableRecordingAudio(bool enabled);
-    void setHardwareBufferSize(int index);
-    void setHardwareSampleRate(int index);
-    void enableBluetoothMIDI(UIView* control);
-    void hideBluetoothMIDI(UIView* sender);
-    void enableAbletonLink(UIView* control);
-    void hideLinkSettings(UIView* sender);
+
     // The inter-app transport moves nothing; no inter-app host connects on this system, which
     // the app tells when its rows are used (the extension stays silent).
     static constexpr const char* kInterAppUnavailable = "Inter-app audio is not available on this system.";
@@ -360,9 +297,6 @@ public:
     // reachable clears it.
     void reachabilityChanged();
     bool isInternetReachable() const { return _isinternetreachable; }
-    double tempo() const;
-    // Tempo from Link (main queue): a change of more than 0.1 BPM is taken over.
-    void updateSessionTempo(double bpm);
     // Tempo from MIDI beat clock, from any thread: above 240 BPM or unchanged is ignored; the
     // rest is taken over on the main thread.
     void tempoChanged(double bpm) override;
@@ -384,81 +318,83 @@ public:
     // Removes the skin and lets go of the audio host, which ends the engine.
     void isAboutToTerminate() override;
 
-    // ---- Menus, imports and exports (BaseViewControllerMenus.cpp, BaseViewControllerImportExport.cpp) ----
-    // The control menu: "Set to default", the parameter's modulations and its MIDI link; the
-    // preset list's menu: date filter, MIDI banks, upload, export and import. Both carry the
-    // menu tag CommandTag::kPageSelector and their choices arrive in onMenuSelected.
+    // ==== What the rooms do, by the names the system calls the controller by ====
+    // These stay on the controller and forward to its rooms (BaseViewControllerRooms.cpp), each
+    // room saying what its methods do, because the system calls the controller by these names:
+    // the views and skins through UIEditorInterface (marked override), the app and the hosts
+    // through IEditorController, and the controller's own command tags, menus, timer, start-up
+    // and editor context, through which a control's tag reaches its room. Whatever else a room
+    // does is asked of the room itself, through the rooms' accessors below.
+
+    // The settings of tags 907 to 954: a change is stored in the engine and saved at once (a
+    // failed save is told to the user); loadGlobalParameters shows the stored values.
+    void globalParameterChanged(UIView* control);
+    void loadGlobalParameters();
+    // What only the app fills with work (the app's settings room, CAppHostSettings, and the app's
+    // tempo); in the extension they do nothing.
+    void loadMidiInputDevices();
+    void tempoTextboxChanged();
+    void updateTempoTextbox();
+
+    // Modulation editing (CModulationEditor): a dropped route that takes a row is shown as a
+    // source change of that row and the matrix.
+    int getModulationSourceIndex() const override;
+    void setModulationSourceIndex(int source) override;
+    void onModulationSourceDragged(int16_t source, int16_t parameterIndex) override;
+    virtual void onModulationSourceChanged(int16_t row, int source);
+    virtual void onModulationSourceViaChanged(int16_t row, int via);
+    virtual void onModulationParameterChanged(int16_t row, int parameterIndex);
+    virtual void onModulationTypeChanged(int16_t row, int type);
+    void onModulationAmountChanged(int16_t row, float amount) override;
+    void initializeModulationMatrix();
+
+    // The help menu and links (CPopupMenus, CHelpLinks); the app asks for ratings on its own
+    // schedule, the extension counts one use per process run in the standard defaults
+    // ("UseCount", and "FirstRunTime" with the first).
+    bool showHelpPopupMenu();
+    void gotoLink(int index);
+    void showRatingView();
+
+    // The popup menus (CPopupMenus). The control menu: "Set to default", the parameter's
+    // modulations and its MIDI link; the preset list's menu: date filter, MIDI banks, upload,
+    // export and import. Both carry the menu tag CommandTag::kPageSelector and their choices
+    // arrive in onMenuSelected.
     bool showPopupMenuForControl(UIView* control) override;
     void hidePopupMenuForControl(UIView* control) override;
     void showPopupMenuForListbox(UIView* listbox);
-    UIKWMenu* popupMenu() const;
-    // "Add modulation" of a parameter from the source list: the sources not modulating it yet.
-    static void fillAddModulationMenu(UIKWMenu& menu, const SMenuLooks& looks, const CParameterValueList& list,
-                                      const CModulateableParameter& parameter);
-    int popupMenuControlTag() const;
-    // Files in and out through the document picker and the MIDI-learn and MIDI log files: they
-    // forward to CImportExport, which says what each does.
+
+    // Files in and out through the document picker and the MIDI-learn and MIDI log files
+    // (CImportExport).
     void importPresets();
     void importWaveforms() override;
     void importScales() override;
     void importMidiLearnFile() override;
     void exportPresets();
-    void exportPreset(const std::string& path);
     void exportWaveforms() override;
     void exportScales() override;
     void exportMidiLearnFile() override;
     void saveMidiLog() override;
-    void exportMidiLog(const std::string& url);
     bool importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder, int& index,
                              int& type) override;
     int importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) override;
-    void importPresetsCompleted();
-    void importWaveformsCompleted();
-    void importScalesCompleted();
-    void documentPickerDidPickDocumentsAtURLs(const std::vector<std::string>& urls);
-    bool importMidiLearnFileAtPath(const std::string& path);
-    bool writeMidiLearnFile(const std::string& name);
-    const std::string& midiLogFileName() const;
     // The waveform menus' entries and the load a choice asks of the engine's worker, so that it
     // is on its way before the parameter selects it (CWaveformChoices).
     std::vector<SWaveformMenuEntry> getWaveformMenuEntries(int type) override;
     void loadWaveform(int type, int index) override;
 
-    // ---- Saving, managing the current preset and the file dialog ----
-    // They forward to the saving room (CPresetSaving), which says what each does; so do the save
-    // button's items, but the upload, which goes to the cloud room.
-    // The title of the saving's questions and messages.
-    static constexpr const char* kSavingAlertTitle = "Mirovel iOS";
-    // The save button's items 0 to 8: save, save as, rename, favourite on and off, delete,
-    // default, share, upload.
+    // Saving, managing the current preset and the file dialog (CPresetSaving). The save button's
+    // items 0 to 8: save, save as, rename, favourite on and off, delete, default, share, upload
+    // (the upload goes to the cloud room).
     void onSaveButtonClicked(int item);
-    void startSavePreset(bool saveAs);
-    void savePreset(const std::string& path);
-    bool completeSavePreset(const std::string& path);
-    void onBeforePresetSaved(bool unused);
-    void startRenameCurrentPreset();
-    bool renameCurrentPreset(const std::string& path);
-    void deleteCurrentPreset();
-    void addCurrentPresetToFavourites();
-    void removeCurrentPresetFromFavourites();
-    void setCurrentPresetAsDefault();
-    void sendPresetToAirDrop(const std::string& path);
-    void showFileDialog(const std::string& title, const std::string& initialPath, int type);
     void fileDialogNewFolder();
-    bool createFileDialogBank(const std::string& name);
     void onCloseSaveFileDialog(int command);
     void fileDialogFolderChanged();
     void fileDialogFileSelected();
-    int fileDialogType() const;
-    static std::string proposedSaveAsName(const std::string& name);
-    // ---- The MIDI banks dialog ----
-    // They forward to the dialog (CMidiBanksDialog), which says what each does; a dragged row is
-    // the browser's record of that row.
+
+    // The MIDI banks dialog (CMidiBanksDialog); a dragged row is the browser's record of that row.
     void initializeMIDIBanksDialog() override;
     void setCurrentMIDIBank(int bank);
-    int getCurrentMIDIBank() const;
     void setCurrentMIDIProgram(int row);
-    int getCurrentMIDIProgram() const;
     void moveCurrentMIDIBankUp();
     void moveCurrentMIDIBankDown();
     void deleteCurrentMIDIBank();
@@ -467,94 +403,78 @@ public:
     void moveCurrentMIDIProgramUp();
     void moveCurrentMIDIProgramDown();
     void onPresetDragged(int presetIndex, UIView* listbox, int row) override;
-    static std::string midiBankRowText(int bank, const char* name);
-    static std::string midiProgramRowText(int row, int slots, const char* name);
+
+    // The preset browser (CPresetBrowser): its result from the filters, in the list, the MIDI
+    // list and the preset menu; the filter lists; the local or online library, the search and
+    // the edit lists' new names.
+    void initializePresetBrowser() override;
+    void initializeBrowserCategoryFilter() override;
+    void initializeBrowserStyleFilter() override;
+    void initializeBrowserAttributesFilter() override;
+    void initializeBrowserAuthorFilter() override;
+    void initializeBrowserBankFilter() override;
+    void setPresetLocalFilter(bool local);
+    void searchPreset();
+    void clearSearchFilters();
+    void addNewPresetAttribute();
+    void addNewPresetStyle();
+    // The browser's list, for the menus' exports.
+    const std::vector<PresetMetadata>* browserPresetsList() const override;
+
+    // The open dialogs (CDialogTable): the modal one, or null.
+    UIDialogContainer* modalDialog() const;
+
+    // Cloud synchronisation and the public online library (CCloudTransfers). The menu's entry:
+    // one two-way run, false when refused.
+    bool syncUserFilesWithCloud() override;
+    void endCloudQuestions() override;
+    // At start-up: the cloud identity read (no iCloud folder is made or used).
+    void initializeICloud();
+    // The timer's share: the header shows the transfer's page while files are queued (or a
+    // control is edited), and the cloud room takes the rest.
+    void onTransferTimer();
+    // The presets an upload considers are the browser's: the current preset, or those the
+    // browser shows.
+    bool uploadPresetToOnlineLibrary(bool currentOnly) override;
+    void downloadOnlineLibraryFromCloud() override;
+
+    // The catalogue page, news links and the version check (CCataloguePage).
+    void loadNews();
+    bool automaticVersionCheck();
+    std::string getProductPictureFolder(bool downloaded) const override;
+    bool downloadProductPicture(const std::string& url, const std::string& path,
+                                std::function<void()> finished) override;
+
+    // ---- The rooms, by their own names ----
+    // What a room does beyond the methods above is asked of the room itself, here, as the tests
+    // drive it; each room lives as long as the controller.
+    CCataloguePage& catalogue() const;
+    CMidiBanksDialog& midiBanks() const;
+    CModulationEditor& modulation() const;
+    CHelpLinks& helpLinks() const;
+    CGlobalSettings& globalSettings() const;
+    CAppTempo& appTempo() const;
+    CImportExport& files() const;
+    CCloudTransfers& cloud() const;
+    CPopupMenus& popupMenus() const;
+    CPresetBrowser& browser() const;
+    CPresetSaving& saving() const;
+    CDialogTable& dialogs() const;
+
     // ---- The command tags (BaseViewControllerCommands.cpp) ----
     // A control's value as a whole number, toward zero; NaN is 0, what no int holds the nearest end.
     static int wholeNumber(float value);
 
     // ---- Browser state ----
     int64_t currentPresetIndex() const { return _currentPresetIndex; }
-    const std::string& presetCategoryFilter() const;
-    const std::string& presetStyleFilter() const;
-    const std::string& presetAttributesFilter() const;
-    const std::string& presetAuthorFilter() const;
-    const std::string& presetBankFilter() const;
-    const std::string& presetNameFilter() const;
-    bool presetLocalFilter() const;
 
     // Posts a task to the main queue that runs only while this controller still exists.
     void postToMain(std::function<void(BaseViewController&)> task);
 
-    // ---- Cloud synchronisation and finished transfers ----
-    // They forward to the cloud room (CCloudTransfers), which says what each does.
-    // The title of the runs' messages and questions.
-    static constexpr const char* kCloudAlertTitle = "Mirovel iOS";
-    // The menu's entry: one two-way run; false when refused.
-    bool syncUserFilesWithCloud() override;
+    // The network as the connectivity monitor last told it (tests set it).
     void setInternetReachable(bool reachable) { _isinternetreachable = reachable; }
-    bool isCloudSyncActive() const;
-    void setCloudQuestionTimeout(double seconds);
-    void endCloudQuestions() override;
-    CUserManager* userManager();
-    void setUserManager(CUserManager* manager);
-    void showTransferProgress();
-    static void transferProgressTexts(eTransferType type, const char* path, int done, int total, std::string& name,
-                                      std::string& percent);
-    // Completions of transfer jobs (transfer thread): each posts one finished-transfer message.
-    void onPresetBankDownloaded();
-    void onFileDownloadedFromCloud();
-    void onFileUploadedToCloud();
-    void onFileDeletedFromCloud();
-    void onFileDeletedFromLocalMachine();
-    void processTransferredFiles();
-    // The timer's share: the header shows the transfer's page while files are queued (or a
-    // control is edited), and the cloud room takes the rest.
-    void onTransferTimer();
-    CLocalFileList* localFiles() const;
-    CListBucketResult* remoteFiles() const;
-    const std::vector<STransferRecord>& transfersQueue() const;
-
-    // ---- The public online library ----
-    // The presets an upload considers are the browser's: the one in the editor and those its list
-    // shows. This sets both, as a load and a filter would (the records are the library's).
-    void setOnlineUploadPresets(SPresetMetadata* current, std::vector<SPresetMetadata*> shown);
-    // The browser's list, for the menus' exports.
-    const std::vector<PresetMetadata>* browserPresetsList() const override;
-    // The current preset, or those the browser shows, offered to the cloud room's upload.
-    bool uploadPresetToOnlineLibrary(bool currentOnly) override;
-    using UserFilesLookup = std::function<std::vector<std::string>(const std::string& presetPath)>;
-    void setPresetUserFilesLookup(UserFilesLookup lookup);
-    void downloadOnlineLibraryFromCloud() override;
-    bool startOnlineLibraryMirror();
     // The engine setting of the user's registered name, which an uploaded preset's author carries.
     static constexpr const char* kOnlineUserNameSetting = "Default Preset Author";
-    std::string onlineUserName() const;
-
-    // ---- The catalogue page, news links and the version check ----
-    // They forward to the page (CCataloguePage), which says what each does.
-    void loadProducts();
-    void setProductType(int value);
-    void setProductPlatform(int value);
-    void setProductGroup(int value);
-    void setProductTagFilter(int value);
-    int getProductIndex(const char* code) const;
-    void setCurrentProduct(int index);
-    void setCurrentAudioDemo(int index);
-    void goToProductPage();
-    void gotoSelectedNews(int index);
-    void loadNews();
-    bool automaticVersionCheck();
-    bool isVersionCheckRunning() const;
-    static bool isVersionCheckDue(int type, int64_t startTime, int64_t lastCheck, int intervalDays);
-    static const char* compatibilityText(const char* groups, int platform);
-    const std::vector<CProduct*>& productsList() const;
-    int selectedProduct() const;
-    int selectedAudioDemo() const;
-    const std::string& productTagFilter() const;
-    std::string getProductPictureFolder(bool downloaded) const override;
-    bool downloadProductPicture(const std::string& url, const std::string& path,
-                                std::function<void()> finished) override;
 
 protected:
     // What the timer reads of the engine: the output peaks since the last read (then reset),
@@ -696,10 +616,6 @@ private:
 
     std::shared_ptr<UIActivityIndicatorView> _busyIndicatorView;
 
-    // Cloud synchronisation: they forward to the cloud room (CCloudTransfers), which says what
-    // each does.
-    bool syncUserFilesWithCloudAsync(bool mirror);
-    bool checkInternetReachable(bool showAlert);
     // Posts to the main queue from any thread; the task runs only while this controller lives.
     std::function<void(std::function<void(BaseViewController&)>)> mainPoster() const;
     // What the cloud room shows through the controller: the header's page and the tooltip's texts.
@@ -713,7 +629,7 @@ private:
     // Menus, imports and exports.
     // Editors of the parameter drop their mark of the selected source (mark -1) and redraw.
     void invalidateEditors(int index, bool clearSourceMark);
-    // The alert of a write that failed: "Mirovel iOS", what could not be saved.
+    // The alert of a write that failed: what could not be saved.
     void alertSaveFailed(const std::string& what);
 
     // The members bound for dialogs.
@@ -743,7 +659,7 @@ private:
     std::unique_ptr<CPopupMenus> _menus;
     void makeCollaborators();
 
-    // ---- Preset loading (BaseViewControllerPresets.cpp) and the preset browser (forwarded to CPresetBrowser) ----
+    // ---- Preset loading (BaseViewControllerPresets.cpp) ----
 public:
     // The alert of a load that could not be carried out.
     static constexpr const char* kOpenPresetFailedTitle = "Error";
@@ -773,26 +689,8 @@ public:
     // The editor shows the live preset: undo history cleared, its record, texts, highlights,
     // scale, matrix, the header's first page and the MIDI bank.
     void onAfterPresetLoaded();
-    // The browser's result from the filters, in the list, the MIDI list and the preset menu.
-    void initializePresetBrowser();
-    void initializeBrowserCategoryFilter();
-    void initializeBrowserStyleFilter();
-    void initializeBrowserAttributesFilter();
-    void initializeBrowserAuthorFilter();
-    void initializeBrowserBankFilter();
-    // The lists in which a preset's category, styles and attributes are edited.
-    void initializePresetCategoriesListbox();
-    void initializePresetStylesListbox();
-    void initializePresetAttributesListbox();
-    void setPresetLocalFilter(bool local);
-    void searchPreset();
-    void clearSearchFilters();
-    void addNewPresetAttribute();
-    void addNewPresetStyle();
     void onPresetMetadataChanged(SPresetMetadata* record, UIView* control) override;
     SPresetMetadata* currentPresetMetadata() const { return _currentPresetMetadata; }
-    const std::vector<PresetMetadata>& presetsList() const;
-    int presetDateFilter() const;
 
 private:
     // The browser's and the loads' command tags; false for any other tag.

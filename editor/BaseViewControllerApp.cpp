@@ -39,7 +39,7 @@ void BaseViewController::initializeStandaloneApp() {
     _audioController = static_cast<CStandaloneHost*>(_host.get());
     if (_audioController == nullptr) return;
     if (getEngine() != nullptr) {
-        _displayTables = std::make_unique<CEngineDisplayTables>(getEngine());
+        _displayTables = std::make_unique<CEngineDisplayTables>(getEngine(), [this] { return services(); });
         _displayTables->Install();
     }
     _appSettings->start();
@@ -184,8 +184,6 @@ void BaseViewController::tellInterAppUnavailable() {
 
 void BaseViewController::updateTempoTextbox() { _appTempo->updateTextbox(_interAppConnected); }
 void BaseViewController::tempoTextboxChanged() { _appTempo->textboxChanged(); }
-void BaseViewController::updateSessionTempo(double bpm) { _appTempo->updateSessionTempo(bpm); }
-double BaseViewController::tempo() const { return _appTempo->tempo(); }
 
 void BaseViewController::tempoChanged(double bpm) {
     // The calling thread only compares and posts.

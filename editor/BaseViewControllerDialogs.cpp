@@ -153,6 +153,4 @@ void BaseViewController::registerOpenDialog(const std::shared_ptr<UIDialogContai
     _dialogs->add(dialog, isModal);
 }
 
-size_t BaseViewController::openDialogCount() const { return _dialogs->count(); }
-
 UIDialogContainer* BaseViewController::modalDialog() const { return _dialogs->modal(); }

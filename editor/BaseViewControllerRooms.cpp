@@ -1,4 +1,4 @@
-// The editor controller's collaborators made, and the controller's methods that forward to them.
+// The editor controller's collaborators made, its methods that forward to them, and the rooms themselves.
 #include <string_view>
 
 #include "editor/BaseViewController.h"
@@ -20,6 +20,7 @@
 #include "foundation/generated/CommandTags.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
@@ -45,54 +46,31 @@ void BaseViewController::makeCollaborators() {
 }
 
 static_assert(std::string_view(BaseViewController::kAllFilter) == CPresetBrowser::kAllFilter);
-static_assert(std::string_view(BaseViewController::kSavingAlertTitle) == CPresetSaving::kSavingAlertTitle);
 
 // ---- Saving and the file dialog ----
 
 // The save button's items go to the saving room, the upload to the cloud's.
 void BaseViewController::onSaveButtonClicked(int item) {
     switch (item) {
-        case 0: startSavePreset(false); break;
-        case 1: startSavePreset(true); break;
-        case 2: startRenameCurrentPreset(); break;
-        case 3: addCurrentPresetToFavourites(); break;
-        case 4: removeCurrentPresetFromFavourites(); break;
-        case 5: deleteCurrentPreset(); break;
-        case 6: setCurrentPresetAsDefault(); break;
+        case 0: _saving->startSavePreset(false); break;
+        case 1: _saving->startSavePreset(true); break;
+        case 2: _saving->startRenameCurrentPreset(); break;
+        case 3: _saving->addCurrentPresetToFavourites(); break;
+        case 4: _saving->removeCurrentPresetFromFavourites(); break;
+        case 5: _saving->deleteCurrentPreset(); break;
+        case 6: _saving->setCurrentPresetAsDefault(); break;
         case 7:
-            if (_currentPresetMetadata != nullptr) sendPresetToAirDrop(_currentPresetMetadata->m_szPath);
+            if (_currentPresetMetadata != nullptr) _saving->sendPresetToAirDrop(_currentPresetMetadata->m_szPath);
             break;
         case 8: uploadPresetToOnlineLibrary(true); break;
         default: break;
     }
 }
 
-void BaseViewController::startSavePreset(bool saveAs) { _saving->startSavePreset(saveAs); }
-void BaseViewController::savePreset(const std::string& path) { _saving->savePreset(path); }
-bool BaseViewController::completeSavePreset(const std::string& path) { return _saving->completeSavePreset(path); }
-void BaseViewController::onBeforePresetSaved(bool unused) { _saving->onBeforePresetSaved(unused); }
-void BaseViewController::startRenameCurrentPreset() { _saving->startRenameCurrentPreset(); }
-bool BaseViewController::renameCurrentPreset(const std::string& path) { return _saving->renameCurrentPreset(path); }
-void BaseViewController::deleteCurrentPreset() { _saving->deleteCurrentPreset(); }
-void BaseViewController::addCurrentPresetToFavourites() { _saving->addCurrentPresetToFavourites(); }
-void BaseViewController::removeCurrentPresetFromFavourites() { _saving->removeCurrentPresetFromFavourites(); }
-void BaseViewController::setCurrentPresetAsDefault() { _saving->setCurrentPresetAsDefault(); }
-void BaseViewController::sendPresetToAirDrop(const std::string& path) { _saving->sendPresetToAirDrop(path); }
-void BaseViewController::hideAirDrop(UIView* /*sender*/) {
-    if (presentedViewController()) dismissViewControllerAnimated(true, nullptr);
-}
-void BaseViewController::showFileDialog(const std::string& title, const std::string& initialPath, int type) {
-    _saving->showFileDialog(title, initialPath, type);
-}
 void BaseViewController::fileDialogNewFolder() { _saving->fileDialogNewFolder(); }
-bool BaseViewController::createFileDialogBank(const std::string& name) { return _saving->createFileDialogBank(name); }
 void BaseViewController::onCloseSaveFileDialog(int command) { _saving->onCloseSaveFileDialog(command); }
 void BaseViewController::fileDialogFolderChanged() { _saving->fileDialogFolderChanged(); }
 void BaseViewController::fileDialogFileSelected() { _saving->fileDialogFileSelected(); }
-int BaseViewController::fileDialogType() const { return _saving->fileDialogType(); }
-std::string BaseViewController::proposedSaveAsName(const std::string& name) {
-    return CPresetSaving::proposedSaveAsName(name);
-}
 
 // ---- The preset browser ----
 
@@ -102,9 +80,6 @@ void BaseViewController::initializeBrowserStyleFilter() { _browser->fillStyleFil
 void BaseViewController::initializeBrowserAttributesFilter() { _browser->fillAttributesFilter(); }
 void BaseViewController::initializeBrowserAuthorFilter() { _browser->fillAuthorFilter(); }
 void BaseViewController::initializeBrowserBankFilter() { _browser->fillBankFilter(); }
-void BaseViewController::initializePresetCategoriesListbox() { _browser->fillCategoriesEditList(); }
-void BaseViewController::initializePresetStylesListbox() { _browser->fillStylesEditList(); }
-void BaseViewController::initializePresetAttributesListbox() { _browser->fillAttributesEditList(); }
 void BaseViewController::setPresetLocalFilter(bool local) {
     if (!_browser->setLocalFilter(local)) return;
     CPresetManager* library = getPresetManager();
@@ -116,42 +91,12 @@ void BaseViewController::clearSearchFilters() { _browser->clearFilters(); }
 void BaseViewController::addNewPresetAttribute() { _browser->addAttribute(); }
 void BaseViewController::addNewPresetStyle() { _browser->addStyle(); }
 void BaseViewController::initializePresetViews() { _browser->initializeViews(); }
-const std::vector<PresetMetadata>& BaseViewController::presetsList() const { return _browser->results(); }
 const std::vector<PresetMetadata>* BaseViewController::browserPresetsList() const { return &_browser->results(); }
-int BaseViewController::presetDateFilter() const { return _browser->dateFilter(); }
-const std::string& BaseViewController::presetCategoryFilter() const { return _browser->categoryFilter(); }
-const std::string& BaseViewController::presetStyleFilter() const { return _browser->styleFilter(); }
-const std::string& BaseViewController::presetAttributesFilter() const { return _browser->attributesFilter(); }
-const std::string& BaseViewController::presetAuthorFilter() const { return _browser->authorFilter(); }
-const std::string& BaseViewController::presetBankFilter() const { return _browser->bankFilter(); }
-const std::string& BaseViewController::presetNameFilter() const { return _browser->nameFilter(); }
-bool BaseViewController::presetLocalFilter() const { return _browser->localFilter(); }
 
 // ---- The catalogue page ----
 
-void BaseViewController::loadProducts() { _catalogue->loadProducts(); }
-void BaseViewController::setProductType(int value) { _catalogue->setProductType(value); }
-void BaseViewController::setProductPlatform(int value) { _catalogue->setProductPlatform(value); }
-void BaseViewController::setProductGroup(int value) { _catalogue->setProductGroup(value); }
-void BaseViewController::setProductTagFilter(int value) { _catalogue->setProductTagFilter(value); }
-int BaseViewController::getProductIndex(const char* code) const { return _catalogue->getProductIndex(code); }
-void BaseViewController::setCurrentProduct(int index) { _catalogue->setCurrentProduct(index); }
-void BaseViewController::setCurrentAudioDemo(int index) { _catalogue->setCurrentAudioDemo(index); }
-void BaseViewController::goToProductPage() { _catalogue->goToProductPage(); }
-void BaseViewController::gotoSelectedNews(int index) { _catalogue->gotoSelectedNews(index); }
 void BaseViewController::loadNews() { _catalogue->loadNews(); }
 bool BaseViewController::automaticVersionCheck() { return _catalogue->automaticVersionCheck(); }
-bool BaseViewController::isVersionCheckRunning() const { return _catalogue->isVersionCheckRunning(); }
-bool BaseViewController::isVersionCheckDue(int type, int64_t startTime, int64_t lastCheck, int intervalDays) {
-    return CCataloguePage::isVersionCheckDue(type, startTime, lastCheck, intervalDays);
-}
-const char* BaseViewController::compatibilityText(const char* groups, int platform) {
-    return CCataloguePage::compatibilityText(groups, platform);
-}
-const std::vector<CProduct*>& BaseViewController::productsList() const { return _catalogue->productsList(); }
-int BaseViewController::selectedProduct() const { return _catalogue->selectedProduct(); }
-int BaseViewController::selectedAudioDemo() const { return _catalogue->selectedAudioDemo(); }
-const std::string& BaseViewController::productTagFilter() const { return _catalogue->productTagFilter(); }
 std::string BaseViewController::getProductPictureFolder(bool downloaded) const {
     return _catalogue->getProductPictureFolder(downloaded);
 }
@@ -164,9 +109,7 @@ bool BaseViewController::downloadProductPicture(const std::string& url, const st
 
 void BaseViewController::initializeMIDIBanksDialog() { _midiBanks->initialize(); }
 void BaseViewController::setCurrentMIDIBank(int bank) { _midiBanks->setCurrentBank(bank); }
-int BaseViewController::getCurrentMIDIBank() const { return _midiBanks->currentBank(); }
 void BaseViewController::setCurrentMIDIProgram(int row) { _midiBanks->setCurrentProgram(row); }
-int BaseViewController::getCurrentMIDIProgram() const { return _midiBanks->currentProgram(); }
 void BaseViewController::moveCurrentMIDIBankUp() { _midiBanks->moveCurrentBankUp(); }
 void BaseViewController::moveCurrentMIDIBankDown() { _midiBanks->moveCurrentBankDown(); }
 void BaseViewController::deleteCurrentMIDIBank() { _midiBanks->deleteCurrentBank(); }
@@ -180,12 +123,6 @@ void BaseViewController::onPresetDragged(int presetIndex, UIView* listbox, int r
                                   ? _browser->results()[static_cast<size_t>(presetIndex)].metadata()
                                   : nullptr;
     _midiBanks->onPresetDragged(record, listbox, row);
-}
-std::string BaseViewController::midiBankRowText(int bank, const char* name) {
-    return CMidiBanksDialog::bankRowText(bank, name);
-}
-std::string BaseViewController::midiProgramRowText(int row, int slots, const char* name) {
-    return CMidiBanksDialog::programRowText(row, slots, name);
 }
 
 // ---- Modulation editing ----
@@ -211,16 +148,11 @@ void BaseViewController::onModulationTypeChanged(int16_t row, int type) { _modul
 void BaseViewController::onModulationAmountChanged(int16_t row, float amount) {
     _modulation->onAmountChanged(row, amount);
 }
-int16_t BaseViewController::modulationAmountToStored(float amount) { return CModulationEditor::amountToStored(amount); }
 void BaseViewController::initializeModulationMatrix() { _modulation->showMatrix(); }
-int BaseViewController::numberOfModulationTargets() const { return _modulation->numberOfTargets(); }
 
 // ---- Help links ----
 
 void BaseViewController::gotoLink(int index) { _help->gotoLink(index); }
-void BaseViewController::previewDocumentWithURL(const std::string& url) { _help->previewDocumentWithURL(url); }
-UIDocumentInteractionController* BaseViewController::documentViewer() const { return _help->documentViewer(); }
-void BaseViewController::forgetCountedUse() { CHelpLinks::forgetCountedUse(); }
 void BaseViewController::showRatingView() {
     // The app asks for ratings on its own schedule; the extension only counts uses.
     if (!_isAudioUnit) {
@@ -247,10 +179,10 @@ void BaseViewController::globalParameterChanged(UIView* view) {
     _globalSettings->store(tag, value);
     // The app's own switches, after the engine has stored them.
     switch (tag) {
-        case CommandTag::kBluetoothMIDI: enableBluetoothMIDI(view); break;
-        case CommandTag::kLink: enableAbletonLink(view); break;
-        case CommandTag::kBackgroundAudio: enableBackgroundAudio(value > 0.0f); break;
-        case CommandTag::kAudioInput: enableRecordingAudio(value > 0.0f); break;
+        case CommandTag::kBluetoothMIDI: _appSettings->showBluetoothMidi(view); break;
+        case CommandTag::kLink: _appSettings->showLinkSettings(view); break;
+        case CommandTag::kBackgroundAudio: _appSettings->enableBackgroundAudio(value > 0.0f); break;
+        case CommandTag::kAudioInput: _appSettings->enableRecordingAudio(value > 0.0f); break;
         default: break;
     }
     // Saved in every case, so that the file always holds what the editor shows.
@@ -268,12 +200,6 @@ void BaseViewController::loadGlobalParameters() {
     for (const auto& [tag, value] : filters) showParameterValue(tag, static_cast<float>(value));
     loadStandaloneGlobalParameters();
 }
-bool BaseViewController::keyboardHold() const { return _globalSettings->keyboardHold(); }
-void BaseViewController::setHardwareBufferSize(int index) { _globalSettings->setHardwareBufferSize(index); }
-void BaseViewController::setHardwareSampleRate(int index) { _globalSettings->setHardwareSampleRate(index); }
-std::string BaseViewController::switchedOffMidiInputs(const UIListbox& list, const char* previous) {
-    return CGlobalSettings::switchedOffMidiInputs(list, previous);
-}
 
 // ---- Files in and out ----
 
@@ -282,12 +208,10 @@ void BaseViewController::importWaveforms() { _files->importWaveforms(); }
 void BaseViewController::importScales() { _files->importScales(); }
 void BaseViewController::importMidiLearnFile() { _files->importMidiLearnFile(); }
 void BaseViewController::exportPresets() { _files->exportPresets(browserPresetsList()); }
-void BaseViewController::exportPreset(const std::string& path) { _files->exportPreset(path); }
 void BaseViewController::exportWaveforms() { _files->exportWaveforms(); }
 void BaseViewController::exportScales() { _files->exportScales(); }
 void BaseViewController::exportMidiLearnFile() { _files->exportMidiLearnFile(); }
 void BaseViewController::saveMidiLog() { _files->saveMidiLog(); }
-void BaseViewController::exportMidiLog(const std::string& url) { _files->exportMidiLog(url); }
 bool BaseViewController::importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder,
                                              int& index, int& type) {
     return _files->importWaveformFiles(paths, sourceFolder, index, type);
@@ -295,46 +219,14 @@ bool BaseViewController::importWaveformFiles(const std::vector<std::string>& pat
 int BaseViewController::importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) {
     return _files->importScaleFiles(paths, folder);
 }
-void BaseViewController::importPresetsCompleted() { _files->importPresetsCompleted(); }
-void BaseViewController::importWaveformsCompleted() { _files->importWaveformsCompleted(); }
-void BaseViewController::importScalesCompleted() { _files->importScalesCompleted(); }
-void BaseViewController::documentPickerDidPickDocumentsAtURLs(const std::vector<std::string>& urls) {
-    _files->documentPickerDidPickDocumentsAtURLs(urls);
-}
-bool BaseViewController::importMidiLearnFileAtPath(const std::string& path) {
-    return _files->importMidiLearnFileAtPath(path);
-}
-bool BaseViewController::writeMidiLearnFile(const std::string& name) { return _files->writeMidiLearnFile(name); }
-const std::string& BaseViewController::midiLogFileName() const { return _files->midiLogFileName(); }
 void BaseViewController::alertSaveFailed(const std::string& what) {
-    displayAlertWithTitle("Mirovel iOS", CImportExport::saveFailedMessage(what), 0, {}, {}, {});
+    displayAlertWithTitle(CUIHelpers::kMessageTitle, CImportExport::saveFailedMessage(what), 0, {}, {}, {});
 }
 
 // ---- Cloud synchronisation and the online library ----
 
-bool BaseViewController::syncUserFilesWithCloud() { return syncUserFilesWithCloudAsync(false); }
-bool BaseViewController::syncUserFilesWithCloudAsync(bool mirror) {
-    return _cloud->syncUserFilesWithCloudAsync(mirror);
-}
-bool BaseViewController::checkInternetReachable(bool showAlert) { return _cloud->checkInternetReachable(showAlert); }
-bool BaseViewController::isCloudSyncActive() const { return _cloud->isCloudSyncActive(); }
-void BaseViewController::setCloudQuestionTimeout(double seconds) { _cloud->setCloudQuestionTimeout(seconds); }
+bool BaseViewController::syncUserFilesWithCloud() { return _cloud->syncUserFilesWithCloudAsync(false); }
 void BaseViewController::endCloudQuestions() { _cloud->endQuestions(); }
-CUserManager* BaseViewController::userManager() { return _cloud->userManager(); }
-void BaseViewController::setUserManager(CUserManager* manager) { _cloud->setUserManager(manager); }
-void BaseViewController::showTransferProgress() { _cloud->showTransferProgress(); }
-void BaseViewController::transferProgressTexts(eTransferType type, const char* path, int done, int total,
-                                               std::string& name, std::string& percent) {
-    CCloudTransfers::transferProgressTexts(type, path, done, total, name, percent);
-}
-void BaseViewController::onPresetBankDownloaded() { _cloud->postFinishedTransfer(eTransferTypePackage, false); }
-void BaseViewController::onFileDownloadedFromCloud() { _cloud->postFinishedTransfer(eTransferTypeDownload, false); }
-void BaseViewController::onFileUploadedToCloud() { _cloud->postFinishedTransfer(eTransferTypeUpload, false); }
-void BaseViewController::onFileDeletedFromCloud() { _cloud->postFinishedTransfer(eTransferTypeDeleteRemote, true); }
-void BaseViewController::onFileDeletedFromLocalMachine() {
-    _cloud->postFinishedTransfer(eTransferTypeDeleteLocal, true);
-}
-void BaseViewController::processTransferredFiles() { _cloud->processTransferredFiles(); }
 void BaseViewController::onTransferTimer() {
     const int queued = readNumberOfFilesInTransferQueue();
     _transferInProgress = queued > 0;
@@ -344,9 +236,6 @@ void BaseViewController::onTransferTimer() {
     }
     _cloud->onTransferTimer(queued);
 }
-CLocalFileList* BaseViewController::localFiles() const { return _cloud->localFiles(); }
-CListBucketResult* BaseViewController::remoteFiles() const { return _cloud->remoteFiles(); }
-const std::vector<STransferRecord>& BaseViewController::transfersQueue() const { return _cloud->transfersQueue(); }
 void BaseViewController::initializeICloud() { _cloud->initializeIdentity(); }
 void BaseViewController::selectHeaderPage(int page) {
     if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) header->setSelectedIndex(page);
@@ -356,10 +245,6 @@ void BaseViewController::showTooltipTexts(const std::string& name, const std::st
     if (auto* label = dynamic_cast<UILabelControl*>(_tooltipParameterValue.get())) label->setText(value);
 }
 
-void BaseViewController::setOnlineUploadPresets(SPresetMetadata* current, std::vector<SPresetMetadata*> shown) {
-    _currentPresetMetadata = current;
-    _browser->replaceResults(shown);
-}
 bool BaseViewController::uploadPresetToOnlineLibrary(bool currentOnly) {
     std::vector<const SPresetMetadata*> offered;
     if (currentOnly)
@@ -368,12 +253,7 @@ bool BaseViewController::uploadPresetToOnlineLibrary(bool currentOnly) {
         for (const PresetMetadata& shown : _browser->results()) offered.push_back(shown.metadata());
     return _cloud->uploadPresetsToOnlineLibrary(offered, currentOnly);
 }
-void BaseViewController::setPresetUserFilesLookup(UserFilesLookup lookup) {
-    _cloud->setPresetUserFilesLookup(std::move(lookup));
-}
-void BaseViewController::downloadOnlineLibraryFromCloud() { startOnlineLibraryMirror(); }
-bool BaseViewController::startOnlineLibraryMirror() { return _cloud->startOnlineLibraryMirror(); }
-std::string BaseViewController::onlineUserName() const { return CCloudTransfers::onlineUserName(); }
+void BaseViewController::downloadOnlineLibraryFromCloud() { _cloud->startOnlineLibraryMirror(); }
 
 // ---- The app's host settings and screens ----
 
@@ -383,12 +263,6 @@ void BaseViewController::loadStandaloneGlobalParameters() {
     _appSettings->showSettings();
     updateTempoTextbox();
 }
-void BaseViewController::enableBackgroundAudio(bool enabled) { _appSettings->enableBackgroundAudio(enabled); }
-void BaseViewController::enableRecordingAudio(bool enabled) { _appSettings->enableRecordingAudio(enabled); }
-void BaseViewController::enableBluetoothMIDI(UIView* control) { _appSettings->showBluetoothMidi(control); }
-void BaseViewController::hideBluetoothMIDI(UIView* /*sender*/) { _appSettings->hideBluetoothMidi(); }
-void BaseViewController::enableAbletonLink(UIView* control) { _appSettings->showLinkSettings(control); }
-void BaseViewController::hideLinkSettings(UIView* /*sender*/) { _appSettings->hideLinkSettings(); }
 
 // ---- Popup menus ----
 
@@ -396,9 +270,18 @@ bool BaseViewController::showPopupMenuForControl(UIView* control) { return _menu
 void BaseViewController::hidePopupMenuForControl(UIView* control) { _menus->hideForControl(control); }
 void BaseViewController::showPopupMenuForListbox(UIView* listbox) { _menus->showForListbox(listbox); }
 bool BaseViewController::showHelpPopupMenu() { return _menus->showHelp(_helpButton.get()); }
-UIKWMenu* BaseViewController::popupMenu() const { return _menus->menu(); }
-int BaseViewController::popupMenuControlTag() const { return _menus->controlTag(); }
-void BaseViewController::fillAddModulationMenu(UIKWMenu& menu, const SMenuLooks& looks, const CParameterValueList& list,
-                                               const CModulateableParameter& parameter) {
-    CPopupMenus::fillAddModulationMenu(menu, looks, list, parameter);
-}
+
+// ---- The rooms ----
+
+CCataloguePage& BaseViewController::catalogue() const { return *_catalogue; }
+CMidiBanksDialog& BaseViewController::midiBanks() const { return *_midiBanks; }
+CModulationEditor& BaseViewController::modulation() const { return *_modulation; }
+CHelpLinks& BaseViewController::helpLinks() const { return *_help; }
+CGlobalSettings& BaseViewController::globalSettings() const { return *_globalSettings; }
+CAppTempo& BaseViewController::appTempo() const { return *_appTempo; }
+CImportExport& BaseViewController::files() const { return *_files; }
+CCloudTransfers& BaseViewController::cloud() const { return *_cloud; }
+CPopupMenus& BaseViewController::popupMenus() const { return *_menus; }
+CPresetBrowser& BaseViewController::browser() const { return *_browser; }
+CPresetSaving& BaseViewController::saving() const { return *_saving; }
+CDialogTable& BaseViewController::dialogs() const { return *_dialogs; }

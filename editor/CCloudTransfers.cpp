@@ -23,6 +23,7 @@
 #include "library/CPresetManager.h"
 #include "library/CUserManager.h"
 #include "library/SPresetMetadata.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/DispatchSemaphore.h"
@@ -181,7 +182,7 @@ bool AskOnMain(const std::shared_ptr<Link>& link, const char* question, double t
         };
         IEditorContext& c = room.context();
         c.alert(
-            CCloudTransfers::kAlertTitle, text, 4, [answer] { answer(true); }, [answer] { answer(false); });
+            CUIHelpers::kMessageTitle, text, 4, [answer] { answer(true); }, [answer] { answer(false); });
         // Only this question's alert: another one shown already keeps it from appearing.
         auto* shown = dynamic_cast<UIAlertController*>(c.presentedController().get());
         if (shown != nullptr && shown->message() == text) {
@@ -253,7 +254,7 @@ CListBucketResult* CCloudTransfers::remoteFiles() const { return _cloudSync ? _c
 
 bool CCloudTransfers::checkInternetReachable(bool showAlert) {
     const bool reachable = _context.internetReachable();
-    if (!reachable && showAlert) _context.alert(kAlertTitle, kNoInternet, 0, {}, {});
+    if (!reachable && showAlert) _context.alert(CUIHelpers::kMessageTitle, kNoInternet, 0, {}, {});
     return reachable;
 }
 
@@ -279,7 +280,7 @@ bool CCloudTransfers::syncUserFilesWithCloudAsync(bool mirror) {
     if (!checkInternetReachable(true)) return false;
     CWebService* service = _context.services().webService;
     if (service == nullptr) {
-        _context.alert(kAlertTitle, CCloudSync::kServerError, 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, CCloudSync::kServerError, 0, {}, {});
         return false;
     }
     const std::shared_ptr<SLink>& link = _link;
@@ -322,7 +323,7 @@ void CCloudTransfers::endQueuing(const std::string& message) {
     _cloudRunQueuing = false;
     _context.hideMenu();
     _context.showBusy(false);
-    if (!message.empty()) _context.alert(kAlertTitle, message, 0, {}, {});
+    if (!message.empty()) _context.alert(CUIHelpers::kMessageTitle, message, 0, {}, {});
 }
 
 void CCloudTransfers::finishCloudRun(const std::shared_ptr<CCloudSync>& run, const std::string& message) {
@@ -484,7 +485,7 @@ void CCloudTransfers::processTransferredFiles() {
         // What failed, and why, below the summary.
         const std::string report = run ? run->FailureReport() : std::string();
         if (!report.empty()) summary += "\n\n" + report;
-        _context.alert(kAlertTitle, summary, 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, summary, 0, {}, {});
     }
     _transfersQueue.clear();
     if (run) run->SaveLocalState();
@@ -524,12 +525,12 @@ bool CCloudTransfers::uploadPresetsToOnlineLibrary(const std::vector<const SPres
     const std::string root = SettingFolder(eSettingAppGroupFolder);
     const COnlineLibrary::SChoice choice = COnlineLibrary::ChooseUploads(offered, currentOnly, root, onlineUserName());
     if (!choice.message.empty()) {
-        _context.alert(kAlertTitle, choice.message, 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, choice.message, 0, {}, {});
         return false;
     }
     std::vector<std::string> paths = choice.paths;
     _context.alert(
-        kAlertTitle, choice.question, 4,
+        CUIHelpers::kMessageTitle, choice.question, 4,
         [this, paths, root] {
             if (_cloudSyncActive) return;
             _cloudSyncActive = true;

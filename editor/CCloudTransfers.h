@@ -27,7 +27,6 @@ struct STransferRecord {
 class CCloudTransfers {
 public:
     // The title of the runs' messages and questions.
-    static constexpr const char* kAlertTitle = "Mirovel iOS";
     // The user's registered name (an engine setting), which the author of an uploaded preset
     // must carry.
     static constexpr const char* kOnlineUserNameSetting = "Default Preset Author";

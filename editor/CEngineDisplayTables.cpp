@@ -40,26 +40,28 @@ SDisplayTables CEngineDisplayTables::Tables() const {
 
 void CEngineDisplayTables::Install() const { CDSPDisplayHelpers::SetTables(Tables()); }
 
+CWaveTableManager* CEngineDisplayTables::Waveforms() const { return m_Services ? m_Services().waveforms : nullptr; }
+
 const float* CEngineDisplayTables::GetLevel(int index, int level, int* length) const {
-    const CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    const CWaveTableManager* manager = Waveforms();
     if (manager == nullptr || index < 0) return nullptr;
     return LevelOf(manager->GetWavetable(index), level, length);
 }
 
 int CEngineDisplayTables::GetWaveformLength(int index) const {
-    const CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    const CWaveTableManager* manager = Waveforms();
     const CPeriodicWaveTable* table = manager != nullptr && index >= 0 ? manager->GetWavetable(index) : nullptr;
     return table != nullptr ? table->m_nCycleLength : 0;
 }
 
 int CEngineDisplayTables::GetWavesequenceSize(int index) const {
-    const CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    const CWaveTableManager* manager = Waveforms();
     const CWavesequence* sequence = manager != nullptr && index >= 0 ? manager->GetWavesequence(index) : nullptr;
     return sequence != nullptr ? static_cast<int>(sequence->m_Frames.size()) : 0;
 }
 
 const float* CEngineDisplayTables::GetWavesequenceLevel(int index, int waveform, int level, int* length) const {
-    const CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    const CWaveTableManager* manager = Waveforms();
     const CWavesequence* sequence = manager != nullptr && index >= 0 ? manager->GetWavesequence(index) : nullptr;
     if (sequence == nullptr || waveform < 0 || waveform >= static_cast<int>(sequence->m_Frames.size())) return nullptr;
     return LevelOf(sequence->m_Frames[static_cast<size_t>(waveform)], level, length);
@@ -74,7 +76,7 @@ const float* CEngineDisplayTables::GetNoise(int index, int* count) const {
 }
 
 const char* CEngineDisplayTables::GetName(int waveType, int index) const {
-    const CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    const CWaveTableManager* manager = Waveforms();
     if (index < 0) return nullptr;
     if (waveType == 5) {
         if (m_pEngine == nullptr || index >= m_pEngine->GetNumberOfNoiseModels()) return nullptr;

@@ -2,15 +2,21 @@
 // renderers of the views, which never include the engine themselves.
 #pragma once
 
+#include <functional>
+#include <utility>
+
+#include "library/SLibraryServices.h"
 #include "ui/views/SDisplayTables.h"
 
 class CEngineInterface;
+class CWaveTableManager;
 
 class CEngineDisplayTables : public CDisplayWaveformSource {
 public:
-    // Reads the process-wide waveform manager as it is at each call, and the engine's noise
-    // recordings when an engine is given.
-    explicit CEngineDisplayTables(CEngineInterface* engine) : m_pEngine(engine) {}
+    // Reads the waveform manager of the library's services as they are at each call (none
+    // without services), and the engine's noise recordings when an engine is given.
+    CEngineDisplayTables(CEngineInterface* engine, std::function<SLibraryServices()> services)
+        : m_pEngine(engine), m_Services(std::move(services)) {}
 
     // The table pointers as they are now (rate-dependent tables are never freed, so a pointer
     // stays valid after a rebuild), with this object as the waveform source.
@@ -28,5 +34,8 @@ public:
                              SDisplayAlgorithm* out) const override;
 
 private:
+    CWaveTableManager* Waveforms() const;
+
     CEngineInterface* m_pEngine;
+    std::function<SLibraryServices()> m_Services;
 };

@@ -11,6 +11,7 @@
 #include "engine/CEngineInterface.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "foundation/generated/CommandTags.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIListbox.h"
 
@@ -101,7 +102,7 @@ void CGlobalSettings::save() {
     if (engine == nullptr) return;
     engine->SaveGlobalMidiMappings();
     if (!engine->SaveConfig())
-        _context.alert("Mirovel iOS",
+        _context.alert(CUIHelpers::kMessageTitle,
                        "The settings could not be saved. The change stays in effect until the synthesizer is closed.",
                        0, {}, {});
 }

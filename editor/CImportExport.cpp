@@ -31,6 +31,7 @@
 #include "library/CPresetManager.h"
 #include "library/DropPresetFile.h"
 #include "library/PresetMetadata.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIDocumentPickerViewController.h"
@@ -38,7 +39,6 @@
 
 namespace {
 
-constexpr const char* kAlertTitle = "Mirovel iOS";
 // What the pending picker does with its answer.
 constexpr int kImportWaveforms = 0;
 constexpr int kImportScales = 1;
@@ -245,7 +245,7 @@ CImportExport::~CImportExport() = default;
 std::string CImportExport::saveFailedMessage(const std::string& what) { return "Could not save " + what + "!"; }
 
 void CImportExport::alertSaveFailed(const std::string& what) {
-    _context.alert(kAlertTitle, saveFailedMessage(what), 0, {}, {});
+    _context.alert(CUIHelpers::kMessageTitle, saveFailedMessage(what), 0, {}, {});
 }
 
 // ---- The picker ----
@@ -323,7 +323,7 @@ void CImportExport::documentPickerDidPickDocumentsAtURLs(const std::vector<std::
         if (!refused.empty()) message = "These file names can not be used: " + JoinedNames(refused) + ".";
         if (!unsaved.empty())
             message += (message.empty() ? "" : "\n") + CImportExport::saveFailedMessage(JoinedNames(unsaved));
-        _context.alert(kAlertTitle, message, 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, message, 0, {}, {});
     }
     switch (kind) {
         case kImportWaveforms: importWaveformsCompleted(); break;
@@ -368,7 +368,8 @@ int CImportExport::importScaleFiles(const std::vector<std::string>& paths, const
             if (CParameterValueList* list = metadata->GetValueList(name)) list->PopulateList();
         }
     }
-    if (!refused.empty()) _context.alert(kAlertTitle, CEngineInterface::DescribeRefusedScales(refused), 0, {}, {});
+    if (!refused.empty())
+        _context.alert(CUIHelpers::kMessageTitle, CEngineInterface::DescribeRefusedScales(refused), 0, {}, {});
     return first;
 }
 
@@ -440,7 +441,7 @@ bool CImportExport::writeMidiLearnFile(const std::string& typed) {
     std::string path;
     if (!CUserFileName::IsAcceptable(typed) ||
         !CUserFileName::JoinPath(platform::GetFolder(platform::FolderKind::Documents) + "/MidiLearn", name, path)) {
-        _context.alert(kAlertTitle, "The file name \"" + typed + "\" can not be used!", 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, "The file name \"" + typed + "\" can not be used!", 0, {}, {});
         return false;
     }
     CEngineInterface* engine = _context.engine();

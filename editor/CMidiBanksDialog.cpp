@@ -12,12 +12,12 @@
 #include "library/CPresetManager.h"
 #include "library/PresetMetadata.h"
 #include "library/SPresetMetadata.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "ui/framework/UIListbox.h"
 #include "ui/framework/UITextboxControl.h"
 
 namespace {
 
-constexpr const char* kAlertTitle = "Mirovel iOS";
 constexpr int kNumberOfBanks = CPresetManager::kNumberOfMidiBanks;
 // The program list offers at least the programs a program change can reach.
 constexpr int kProgramRows = 128;
@@ -133,7 +133,7 @@ void CMidiBanksDialog::deleteCurrentBank() {
     const int bank = _currentMIDIBankIndex;
     // An empty slot has nothing to lose.
     if (library == nullptr || bank < 0 || library->GetMidiBankName(bank) == nullptr) return;
-    _context.alert(kAlertTitle, "Are you sure you want to delete this bank?", 4,
+    _context.alert(CUIHelpers::kMessageTitle, "Are you sure you want to delete this bank?", 4,
                    [this, bank] {
                        CPresetManager* presets = _context.presetManager();
                        if (presets == nullptr) return;
@@ -151,7 +151,7 @@ void CMidiBanksDialog::updateCurrentBankName() {
     if (library == nullptr || box == nullptr || library->GetMidiBankName(bank) == nullptr) return;
     const std::string name = Shortened(box->getText().c_str());
     if (!CUserFileName::IsAcceptable(name)) {
-        _context.alert(kAlertTitle, "The bank name \"" + name + "\" can not be used!", 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, "The bank name \"" + name + "\" can not be used!", 0, {}, {});
         box->setText(Shortened(library->GetMidiBankName(bank)));
         return;
     }
@@ -186,7 +186,7 @@ void CMidiBanksDialog::deleteCurrentProgram() {
     const int bank = _currentMIDIBankIndex;
     const int row = _currentMIDIProgramIndex;
     if (library == nullptr || row < 0 || row >= library->GetNumberOfProgramsInMidiBank(bank)) return;
-    _context.alert(kAlertTitle, "Are you sure you want to delete this program?", 4,
+    _context.alert(CUIHelpers::kMessageTitle, "Are you sure you want to delete this program?", 4,
                    [this, bank, row] {
                        CPresetManager* presets = _context.presetManager();
                        if (presets == nullptr) return;
@@ -221,5 +221,5 @@ void CMidiBanksDialog::onPresetDragged(SPresetMetadata* record, UIView* listbox,
         assign();
         return;
     }
-    _context.alert(kAlertTitle, "Are you sure you want to replace this program?", 4, assign, {});
+    _context.alert(CUIHelpers::kMessageTitle, "Are you sure you want to replace this program?", 4, assign, {});
 }

@@ -12,6 +12,7 @@
 #include "foundation/CLock.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/generated/ParameterNames.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "ui/framework/UIBaseControl.h"
 
 namespace {
@@ -86,8 +87,8 @@ int CModulationEditor::addDroppedRoute(int16_t source, int16_t parameterIndex) {
     }
     // Every row routes something already: the drop is refused, and the user is told.
     if (row < 0)
-        _context.alert("Mirovel iOS", "All 36 modulation slots are in use. Remove a modulation before adding another.",
-                       0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle,
+                       "All 36 modulation slots are in use. Remove a modulation before adding another.", 0, {}, {});
     return row;
 }
 

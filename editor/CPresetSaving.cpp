@@ -22,6 +22,7 @@
 #include "foundation/generated/CommandTags.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "platform/uikit/UIActivityViewController.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITextField.h"
@@ -195,14 +196,14 @@ void CPresetSaving::savePreset(const std::string& given) {
     }
     if (path.size() > CUserFileName::kMaxPathLength) {
         // Cut short it would name another file.
-        _context.alert(kSavingAlertTitle, "The file name is too long!", 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, "The file name is too long!", 0, {}, {});
         return;
     }
     if (!CFileHelpers::FileExists(path.c_str())) {
         completeSavePreset(path);
         return;
     }
-    _context.alert(kSavingAlertTitle, "Are you sure you want to overwrite this preset?", 4,
+    _context.alert(CUIHelpers::kMessageTitle, "Are you sure you want to overwrite this preset?", 4,
                    [this, path]() { completeSavePreset(path); }, {});
 }
 
@@ -320,11 +321,11 @@ void CPresetSaving::onBeforePresetSaved(bool /*unused*/) {
 
 void CPresetSaving::startRenameCurrentPreset() {
     if (_links.record == nullptr) {
-        _context.alert(kSavingAlertTitle, "Preset deleted!", 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, "Preset deleted!", 0, {}, {});
         return;
     }
     if (CPresetManager::IsFactoryPresetPath(_links.record->m_szPath)) {
-        _context.alert(kSavingAlertTitle, kFactoryRenameMessage, 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, kFactoryRenameMessage, 0, {}, {});
         return;
     }
     const std::string path = _links.record->m_szPath;
@@ -337,7 +338,7 @@ bool CPresetSaving::renameCurrentPreset(const std::string& given) {
     SPresetMetadata* record = _links.record;
     CPresetManager* library = _context.presetManager();
     if (record == nullptr || library == nullptr) {
-        _context.alert(kSavingAlertTitle, "Preset deleted!", 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, "Preset deleted!", 0, {}, {});
         return false;
     }
     const std::string oldPath = record->m_szPath;
@@ -345,7 +346,7 @@ bool CPresetSaving::renameCurrentPreset(const std::string& given) {
     // Another preset's file under the new name would be lost to the move.
     const bool taken = path != oldPath && CFileHelpers::FileExists(path.c_str());
     if (taken || path.size() > CUserFileName::kMaxPathLength || library->RenamePreset(record, path.c_str()) == 0) {
-        _context.alert(kSavingAlertTitle,
+        _context.alert(CUIHelpers::kMessageTitle,
                        ("Could not rename preset file: \n" + oldPath).substr(0, kRenameMessageLength), 0, {}, {});
         return false;
     }
@@ -363,15 +364,15 @@ bool CPresetSaving::renameCurrentPreset(const std::string& given) {
 
 void CPresetSaving::deleteCurrentPreset() {
     if (_links.record == nullptr) {
-        _context.alert(kSavingAlertTitle, "Preset deleted!", 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, "Preset deleted!", 0, {}, {});
         return;
     }
     if (CPresetManager::IsFactoryPresetPath(_links.record->m_szPath)) {
-        _context.alert(kSavingAlertTitle, kFactoryDeleteMessage, 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, kFactoryDeleteMessage, 0, {}, {});
         return;
     }
     const std::string path = _links.record->m_szPath;
-    _context.alert(kSavingAlertTitle, "Are you sure you want to delete this preset?", 4,
+    _context.alert(CUIHelpers::kMessageTitle, "Are you sure you want to delete this preset?", 4,
                    [this, path]() {
                        if (CPresetManager* library = _context.presetManager()) library->DeletePreset(path.c_str());
                        _links.record = nullptr;
@@ -404,7 +405,7 @@ void CPresetSaving::changeCurrentPresetFavourite(bool favourite) {
 
 void CPresetSaving::setCurrentPresetAsDefault() {
     if (_links.record == nullptr) {
-        _context.alert(kSavingAlertTitle, "Please Save the preset first!", 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, "Please Save the preset first!", 0, {}, {});
         return;
     }
     CEngineGlobals::SetDefaultPreset(std::string(_links.record->m_szName).substr(0, kTextLength).c_str());
@@ -458,7 +459,7 @@ bool CPresetSaving::createFileDialogBank(const std::string& name) {
     if (banks == nullptr) return false;
     std::string path;
     if (!CUserFileName::JoinPath(banks->getInitialFolderPath(), name, path)) {
-        _context.alert(kSavingAlertTitle, "The bank name \"" + name + "\" can not be used!", 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, "The bank name \"" + name + "\" can not be used!", 0, {}, {});
         return false;
     }
     // A bank that exists already, or a folder that cannot be made, changes nothing.
@@ -476,14 +477,14 @@ void CPresetSaving::onCloseSaveFileDialog(int command) {
     if (command == CommandTag::kAccept && box != nullptr && files != nullptr) {
         const std::string name = TextOf(*box, static_cast<int>(CUserFileName::kMaxPathLength));
         if (name.empty()) {
-            _context.alert(kSavingAlertTitle, "File name can not be blank!", 0, {}, {});
+            _context.alert(CUIHelpers::kMessageTitle, "File name can not be blank!", 0, {}, {});
             return;
         }
         std::string path;
         // The name stays inside the folder the list shows, and is never cut to fit.
         if (!CUserFileName::JoinPath(files->getDirectory(), name, path) ||
             WithPresetExtension(path).size() > CUserFileName::kMaxPathLength) {
-            _context.alert(kSavingAlertTitle, "The file name \"" + name + "\" can not be used!", 0, {}, {});
+            _context.alert(CUIHelpers::kMessageTitle, "The file name \"" + name + "\" can not be used!", 0, {}, {});
             return;
         }
         const int type = _dialogType;
@@ -520,5 +521,5 @@ void CPresetSaving::fileDialogFileSelected() {
 }
 
 void CPresetSaving::alertSaveFailed(const std::string& what) {
-    _context.alert(kSavingAlertTitle, CImportExport::saveFailedMessage(what), 0, {}, {});
+    _context.alert(CUIHelpers::kMessageTitle, CImportExport::saveFailedMessage(what), 0, {}, {});
 }

@@ -18,7 +18,6 @@ struct SPresetMetadata;
 class CPresetSaving {
 public:
     // The title of the saving's questions and messages.
-    static constexpr const char* kSavingAlertTitle = "Mirovel iOS";
 
     // What the controller keeps that the saving reads and changes: the current record and its
     // key (the loads set them too), whether a load has started, the views bound by name.

@@ -5,11 +5,8 @@
 #include <cassert>
 #include <cmath>
 
-#include "engine/CComplexMidiSynth.h"
-#include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
-#include "engine/SAnalogEnvelopeModel.h"
+#include "dsp/voice/IVoiceServices.h"
+#include "dsp/voice/SAnalogEnvelopeModel.h"
 #include "foundation/VoiceChunks.h"
 
 namespace {
@@ -28,7 +25,7 @@ float ModelLookUp(const float* table, int length, float x) {
 
 // TableDuration, inline for the tick.
 inline float DurationOfTable(int32_t timeValue, int factor, float ticksPerSample) {
-    const float* table = CMidiSynthEngine::EnvelopeDurationTable.Get();
+    const float* table = CSynthTables::EnvelopeDurationTable.Get();
     if (table == nullptr) return 1.0f;
     const int32_t v = CModulateableParameter::ClampToFullScale(timeValue);
     const int i = v >> 7;
@@ -62,7 +59,6 @@ CADSREnvelopeGenerator::CADSREnvelopeGenerator(int rate, CMidiSynthEngine* engin
       m_fLastDuration(-1.0f),
       m_fCoefficient1(0.0f),
       m_fCoefficient2(0.0f) {
-    AttachVoiceContext(CComplexMidiSynth::VoiceContextFor(owner, layer));
     m_nKind = kKindEnvelope;
     m_bLowRes = true;
     m_Drift.Initialize(5000, 10000);
@@ -76,11 +72,9 @@ inline SADSREnvelopeGeneratorChunk* CADSREnvelopeGenerator::Chunk() const {
     return reinterpret_cast<SADSREnvelopeGeneratorChunk*>(m_pParameters);
 }
 
-const SAnalogEnvelopeModel* CADSREnvelopeGenerator::SelectModel(CMidiSynthEngine* engine, int32_t selector) {
-    if (engine == nullptr || selector <= 127) return nullptr;
-    const int index = (selector >> 7) - 1;
-    if (index < 0 || index >= engine->GetNumberOfAnalogEnvelopeModels()) return nullptr;
-    const SAnalogEnvelopeModel* model = engine->GetAnalogEnvelopeModel(index);
+const SAnalogEnvelopeModel* CADSREnvelopeGenerator::SelectModel(const IVoiceServices* services, int32_t selector) {
+    if (services == nullptr || selector <= 127) return nullptr;
+    const SAnalogEnvelopeModel* model = services->GetAnalogEnvelopeModel((selector >> 7) - 1);
     // A model whose tables are not of the expected length is not played.
     if (model == nullptr || model->m_nTableSize < 1 || model->m_nTableSize > SAnalogEnvelopeModel::kTableSize)
         return nullptr;
@@ -99,10 +93,10 @@ inline int CADSREnvelopeGenerator::StageDuration(const SEnvelopeStageModulateabl
     const int32_t v = CModulateableParameter::ClampToFullScale(stage.m_Time.GetIntValueClipped(m_pModulators));
     int ticks;
     if (m_bTempoSync) {
-        ticks = static_cast<int>(m_pChannel->GetSamplesPerBeat() * ticksPerSample * 0.0625f *
-                                 static_cast<float>((v >> 7) + 1));
+        ticks =
+            static_cast<int>(m_pVoice->m_fSamplesPerBeat * ticksPerSample * 0.0625f * static_cast<float>((v >> 7) + 1));
     } else {
-        ticks = static_cast<int>(DurationOfTable(v, m_pChannel->GetOverSampleFactor(), ticksPerSample));
+        ticks = static_cast<int>(DurationOfTable(v, m_pVoice->m_nOverSampleFactor, ticksPerSample));
     }
     return ticks < 2 ? 1 : ticks;
 }
@@ -224,7 +218,7 @@ void CADSREnvelopeGenerator::ReSampleAnalog() {
     }
     SADSREnvelopeGeneratorChunk* c = Chunk();
     const int L = M->m_nTableSize;
-    const float e = *m_pChannel->AdvanceDenormalNoise(2 * m_pChannel->GetBufferSize());
+    const float e = *NextDenormalNoise(2 * m_pVoice->m_nTickLength);
     const SEnvelopeStageModulateable& stage = c->m_Stages[m_Section];
     float slope = stage.m_Slope.GetValueClipped(m_pModulators);
     float time = stage.m_Time.GetValueClipped(m_pModulators);
@@ -252,7 +246,7 @@ void CADSREnvelopeGenerator::ReSampleAnalog() {
     const float ticksPerSample = m_fReciprocalTick;
     float N;
     if (m_bTempoSync) {
-        N = m_pChannel->GetSamplesPerBeat() * 8.0f * time * ticksPerSample;
+        N = m_pVoice->m_fSamplesPerBeat * 8.0f * time * ticksPerSample;
     } else {
         N = ModelLookUp(timeTable, L, time) * m_fSampleRate * ticksPerSample;
     }
@@ -308,11 +302,9 @@ void CADSREnvelopeGenerator::ReSampleAnalog() {
 }
 
 void CADSREnvelopeGenerator::OnNoteOn(short note, short velocity) {
-    CComplexMidiSynth::RefreshModuleContext(m_pOwner, m_pLayer);
     CMIDISynth::OnNoteOn(note, velocity);
-    const bool mono = m_pLayer != nullptr && m_pLayer->GetMonoSwitch();
-    const EVoiceTriggerMode trigger =
-        m_pLayer != nullptr ? m_pLayer->GetVoiceTriggerMode() : EVoiceTriggerMode::kRetrigger;
+    const bool mono = m_pVoice->m_bMono;
+    const EVoiceTriggerMode trigger = m_pVoice->m_eTriggerMode;
     if (mono && m_nNoteOnTime > 0 && m_nNoteOnTime == m_nNoteOffTime) {
         m_bCompleted = m_Snapshot.m_bCompleted;
         m_bHold = m_Snapshot.m_bHold;
@@ -336,10 +328,10 @@ void CADSREnvelopeGenerator::OnNoteOn(short note, short velocity) {
     m_nSustainSection = 2;
     m_nReleaseSection = 2;
     m_nEndSection = kEndSection;
-    m_pAnalogModel = c != nullptr ? SelectModel(m_pEngine, c->m_nModel) : nullptr;
+    m_pAnalogModel = c != nullptr ? SelectModel(m_pVoice->m_pServices, c->m_nModel) : nullptr;
     m_bAnalog = m_pAnalogModel != nullptr;
-    if (mono && m_bOneShot && trigger == EVoiceTriggerMode::kLegato && m_bCompleted && m_pOwner != nullptr &&
-        m_pOwner->GetPreviousNoteState() == eMidiNotePlaying)
+    if (mono && m_bOneShot && trigger == EVoiceTriggerMode::kLegato && m_bCompleted &&
+        m_pVoice->m_eGraphStateBeforeNote == eMidiNotePlaying)
         m_bRestart = false;
     m_bCompleted = false;
     if (m_bRestart) {
@@ -357,7 +349,6 @@ void CADSREnvelopeGenerator::OnNoteOn(short note, short velocity) {
 }
 
 void CADSREnvelopeGenerator::OnNoteOff(short velocity) {
-    CComplexMidiSynth::RefreshModuleContext(m_pOwner, m_pLayer);
     CMIDISynth::OnNoteOff(velocity);
     m_Snapshot.m_bCompleted = m_bCompleted;
     m_Snapshot.m_bHold = m_bHold;

@@ -7,10 +7,11 @@
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/voice/CMIDISynth.h"
-#include "engine/CModulationSource.h"
+#include "dsp/voice/CModulationSource.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/VoiceChunks.h"
 
+class IVoiceServices;
 struct SADSREnvelopeGeneratorChunk;
 struct SEnvelopeStageModulateable;
 struct SAnalogEnvelopeModel;
@@ -112,8 +113,9 @@ public:
     static float TableDuration(int32_t timeValue, int factor, float ticksPerSample);
 
     // The analog model selected by a model selector: (selector >> 7) - 1, or none when that
-    // index is outside the engine's models (a corrupt preset falls back to the digital engine).
-    static const SAnalogEnvelopeModel* SelectModel(CMidiSynthEngine* engine, int32_t selector);
+    // index is outside the engine's models the services give (a corrupt preset falls back to
+    // the digital engine).
+    static const SAnalogEnvelopeModel* SelectModel(const IVoiceServices* services, int32_t selector);
 
     int GetSection() const { return m_Section; }
     int GetCounter() const { return m_nCounter; }

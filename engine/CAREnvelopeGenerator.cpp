@@ -1,11 +1,7 @@
 // The LFO's own four-section envelope: delay, fade-in, hold and release, one value per tick.
 #include "engine/CAREnvelopeGenerator.h"
 
-#include "dsp/core/CRenderContext.h"
 #include "engine/CADSREnvelopeGenerator.h"
-#include "engine/CChannelInterface.h"
-#include "engine/CComplexMidiSynth.h"
-#include "engine/CMIDILayer.h"
 #include "foundation/VoiceChunks.h"
 
 CAREnvelopeGenerator::CAREnvelopeGenerator(int rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
@@ -23,9 +19,7 @@ CAREnvelopeGenerator::CAREnvelopeGenerator(int rate, CMidiSynthEngine* engine, C
       m_bTriggerMode1(false),
       m_bTriggerMode2(false),
       m_bMono(false),
-      m_fOutputWords{0.0f, 0.0f},
-      m_pContext(RenderContextOf(channel)) {
-    AttachVoiceContext(CComplexMidiSynth::VoiceContextFor(owner, layer));
+      m_fOutputWords{0.0f, 0.0f} {
     m_nKind = kKindAREnvelope;
     m_bLowRes = true;
     m_pOutputBuffer = &m_fOutputWords[0];
@@ -49,11 +43,9 @@ void CAREnvelopeGenerator::OnNoteOn(short note, short velocity) {
         c->m_Stages[3].m_Time.m_nValue = 8192;
         c->m_Stages[3].m_Slope.m_nValue = 8192;
     }
-    CComplexMidiSynth::RefreshModuleContext(m_pOwner, m_pLayer);
     CMIDISynth::OnNoteOn(note, velocity);
-    m_bMono = m_pLayer != nullptr && m_pLayer->GetMonoSwitch();
-    const EVoiceTriggerMode trigger =
-        m_pLayer != nullptr ? m_pLayer->GetVoiceTriggerMode() : EVoiceTriggerMode::kRetrigger;
+    m_bMono = m_pVoice->m_bMono;
+    const EVoiceTriggerMode trigger = m_pVoice->m_eTriggerMode;
     if (m_bMono && m_nNoteOnTime > 0 && m_nNoteOnTime == m_nNoteOffTime) {
         m_bHold = m_Snapshot.m_bHold;
         m_bCompleted = m_Snapshot.m_bCompleted;
@@ -79,7 +71,6 @@ void CAREnvelopeGenerator::OnNoteOn(short note, short velocity) {
 }
 
 void CAREnvelopeGenerator::OnNoteOff(short velocity) {
-    CComplexMidiSynth::RefreshModuleContext(m_pOwner, m_pLayer);
     CMIDISynth::OnNoteOff(velocity);
     m_Snapshot.m_bHold = m_bHold;
     m_Snapshot.m_bCompleted = m_bCompleted;
@@ -129,7 +120,7 @@ int CAREnvelopeGenerator::GetCurrentSectionDuration() {
     const int section = m_Section > 3 ? 3 : m_Section;
     const int32_t v = c->m_Stages[section].m_Time.GetIntValueClipped(m_pModulators);
     return static_cast<int>(
-               CADSREnvelopeGenerator::TableDuration(v, m_pContext->GetOverSampleFactor(), m_fReciprocalTick)) +
+               CADSREnvelopeGenerator::TableDuration(v, m_pVoice->m_nOverSampleFactor, m_fReciprocalTick)) +
            1;
 }
 

@@ -6,8 +6,6 @@
 #include "dsp/voice/CMIDISynth.h"
 #include "engine/CADSREnvelopeGenerator.h"
 
-class CRenderContext;
-
 struct SAREnvelopeGeneratorChunk;
 
 class CAREnvelopeGenerator : public CMIDISynth {
@@ -79,6 +77,4 @@ private:
     SSnapshot m_Snapshot;
     CADSREnvelopeGenerator::CCurve m_Curve;
     float m_fOutputWords[2];
-    // The channel's render context, for the oversampling factor each tick's duration reads.
-    CRenderContext* m_pContext;
 };

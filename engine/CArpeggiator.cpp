@@ -5,9 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/voice/IVoiceServices.h"
+#include "dsp/voice/SVoiceContext.h"
 #include "engine/MidiPacket.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/VoiceChunks.h"
@@ -26,14 +25,11 @@ int Field(int32_t value) { return value >> 7; }
 
 }  // namespace
 
-CArpeggiator::CArpeggiator(int sampleRate, CMidiLayer* layer, CMidiChannel* channel, CMidiSynthEngine* engine,
-                           SArpeggiatorChunk* chunk)
-    : m_pLayer(layer),
-      m_pChannel(channel),
-      m_pEngine(engine),
+CArpeggiator::CArpeggiator(int sampleRate, const SVoiceContext* context, SArpeggiatorChunk* chunk)
+    : m_pVoice(context != nullptr ? context : &SVoiceContext::Detached()),
       m_pChunk(chunk),
-      m_nLayerIndex(static_cast<int16_t>(layer != nullptr ? layer->GetLayerIndex() : 0)),
-      m_nSampleRate(engine != nullptr && engine->GetPlaybackRate() > 0 ? engine->GetPlaybackRate() : sampleRate),
+      m_nLayerIndex(m_pVoice->m_nLayerIndex),
+      m_nSampleRate(sampleRate),
       m_nSubBlockSize(32),
       m_nBlockSize(512),
       m_bLegato(false),
@@ -52,7 +48,7 @@ CArpeggiator::CArpeggiator(int sampleRate, CMidiLayer* layer, CMidiChannel* chan
       m_nStepsPlayed(0),
       m_nPatternLength(1),
       m_nOctaves(1),
-      m_nMode(0),
+      m_eMode(EArpeggiatorMode::kSequence),
       m_nRateIndex(0),
       m_bFree(false),
       m_nGridPosition(0),
@@ -68,9 +64,16 @@ CArpeggiator::CArpeggiator(int sampleRate, CMidiLayer* layer, CMidiChannel* chan
       m_pOut(nullptr),
       m_pOutCount(nullptr),
       m_nRoom(0) {
-    if (m_pChunk == nullptr && layer != nullptr && layer->GetLayerChunk() != nullptr)
-        m_pChunk = &layer->GetLayerChunk()->m_Arpeggiator;
     Reset();
+}
+
+uint32_t CArpeggiator::DrawRandom() const {
+    return m_pVoice->m_pServices != nullptr ? m_pVoice->m_pServices->NextRandomSeed() >> 16 : 0;
+}
+
+int CArpeggiator::ShapeVelocity(int velocity) const {
+    const IVoiceServices* services = m_pVoice->m_pServices;
+    return services != nullptr ? services->ShapeVelocity(static_cast<short>(velocity)) : velocity;
 }
 
 int CArpeggiator::StepLengthIndex(int step) const {
@@ -104,8 +107,9 @@ void CArpeggiator::ReadParameters() {
     m_nOctaves = Field(m_pChunk->m_nOctaves);
     if (m_nOctaves < 0) m_nOctaves = 0;
     if (m_nOctaves > 10) m_nOctaves = 10;
-    m_nMode = Field(m_pChunk->m_nMode);
-    if (m_nMode < 0 || m_nMode > 9) m_nMode = 0;
+    const int mode = Field(m_pChunk->m_nMode);
+    m_eMode = mode < 0 || mode > static_cast<int>(EArpeggiatorMode::kAsPlayed) ? EArpeggiatorMode::kSequence
+                                                                               : static_cast<EArpeggiatorMode>(mode);
     m_bFree = m_pChunk->m_nPatternLength > 4095;
     m_nPatternLength = m_bFree ? kSteps : Field(m_pChunk->m_nPatternLength) + 1;
     if (m_nPatternLength < 1) m_nPatternLength = 1;
@@ -130,15 +134,15 @@ void CArpeggiator::Write(uint8_t status, int note, int velocity, int64_t offset,
 }
 
 int CArpeggiator::WholeSamplesPerBeat() const {
-    const float samples = m_pChannel != nullptr ? m_pChannel->GetSamplesPerBeat() : 22050.0f;
+    const float samples = m_pVoice->m_fSamplesPerBeat;
     // The host's tempo decides this; a crawling tempo must not overflow the conversion.
     if (!(samples > 0.0f)) return 0;
     return samples >= static_cast<float>(kMaxSamplesPerBeat) ? kMaxSamplesPerBeat : static_cast<int>(samples);
 }
 
 int CArpeggiator::SyncOffset(uint32_t offset) const {
-    if (m_pEngine == nullptr || m_pChannel == nullptr || !m_pEngine->GetArpLockToBeat()) return 0;
-    const float song = m_pChannel->GetSongPosition();
+    if (!m_pVoice->m_bArpLockToBeat) return 0;
+    const float song = m_pVoice->m_fSongPosition;
     if (song < 0.0f) return 0;
     const float rate = RateEntry();
     const float F = rate * static_cast<float>(WholeSamplesPerBeat());
@@ -153,10 +157,10 @@ int CArpeggiator::SyncOffset(uint32_t offset) const {
 }
 
 void CArpeggiator::StartPosition() {
-    switch (m_nMode) {
-        case 4:
-        case 7:
-        case 8:
+    switch (m_eMode) {
+        case EArpeggiatorMode::kDown:
+        case EArpeggiatorMode::kDownUp:
+        case EArpeggiatorMode::kDownUpTwice:
             m_nNoteIndex = m_nNumberOfNotes - 1;
             m_nOctave = m_nOctaves;
             m_nDirection = -1;
@@ -170,8 +174,7 @@ void CArpeggiator::StartPosition() {
 }
 
 void CArpeggiator::InsertKey(int channel, int note, int velocity, uint32_t offset, int64_t blockStart) {
-    const int16_t v =
-        static_cast<int16_t>(m_pChannel != nullptr ? m_pChannel->GetVelocity(static_cast<short>(velocity)) : velocity);
+    const int16_t v = static_cast<int16_t>(ShapeVelocity(velocity));
     if (m_nNumberOfNotes == 0) {
         const int D = SyncOffset(offset);
         m_dNextStepTime = static_cast<double>((D > 0 ? D : 0) + blockStart + static_cast<int64_t>(offset));
@@ -188,7 +191,7 @@ void CArpeggiator::InsertKey(int channel, int note, int velocity, uint32_t offse
         if (m_nNotes[i] == note) return;
     if (m_nNumberOfNotes >= kMaxNotes) return;
     int at = m_nNumberOfNotes;
-    if (m_nMode != 1 && m_nMode != 9) {
+    if (m_eMode != EArpeggiatorMode::kChord && m_eMode != EArpeggiatorMode::kAsPlayed) {
         for (int i = 0; i < m_nNumberOfNotes; ++i) {
             if (m_nNotes[i] > note) {
                 at = i;
@@ -205,7 +208,7 @@ void CArpeggiator::InsertKey(int channel, int note, int velocity, uint32_t offse
     m_nNotes[at] = static_cast<int16_t>(note);
     m_nVelocities[at] = v;
     ++m_nNumberOfNotes;
-    if (m_nMode == 1 && m_dNoteOffTime > m_dClock && numberOfPlayingNotes < kMaxNotes) {
+    if (m_eMode == EArpeggiatorMode::kChord && m_dNoteOffTime > m_dClock && numberOfPlayingNotes < kMaxNotes) {
         const int n = Clamp127(note + 12 * m_nSoundingOctave);
         Write(static_cast<uint8_t>(0x90 | (channel & 0x0F)), n, m_nVelocity, offset, false, m_nStepIndex);
         m_nPlayingNotes[numberOfPlayingNotes] = static_cast<int16_t>(n);
@@ -215,8 +218,8 @@ void CArpeggiator::InsertKey(int channel, int note, int velocity, uint32_t offse
 }
 
 void CArpeggiator::ReleaseKey(int index, uint32_t offset) {
-    if (m_nVelocity > 0 && (m_nNumberOfNotes == 1 || m_nMode == 1 || m_nMode == 2)) {
-        if (m_nMode == 1) {
+    if (m_nVelocity > 0 && (m_nNumberOfNotes == 1 || PlaysChords())) {
+        if (m_eMode == EArpeggiatorMode::kChord) {
             const int n = Clamp127(m_nNotes[index] + 12 * m_nSoundingOctave);
             for (int i = 0; i < numberOfPlayingNotes; ++i) {
                 if (m_nPlayingNotes[i] != n) continue;
@@ -266,7 +269,7 @@ void CArpeggiator::DoStep(double stepStart, int64_t blockStart) {
     m_bPreviousTie = m_bTie;
     m_bTie = m_bLegato || m_pChunk->m_nTie[step] != 0;
 
-    float* const* sources = m_pLayer != nullptr ? m_pLayer->GetChannelModulators() : nullptr;
+    float* const* sources = m_pVoice->m_pModulators;
     auto value = [sources](const CModulateableParameter& p) {
         return sources != nullptr ? p.GetValue(sources)
                                   : static_cast<float>(p.m_nValue) / CModulateableParameter::kFullScale;
@@ -288,7 +291,8 @@ void CArpeggiator::DoStep(double stepStart, int64_t blockStart) {
     if (m_nVelocity > 0) {
         for (int i = 0; i < n; ++i) {
             Write(static_cast<uint8_t>(0x90 | (channels[i] & 0x0F)), notes[i], m_nVelocity,
-                  static_cast<int64_t>(stepStart) - blockStart, m_nMode == 1 ? false : m_bPreviousTie, step);
+                  static_cast<int64_t>(stepStart) - blockStart,
+                  m_eMode == EArpeggiatorMode::kChord ? false : m_bPreviousTie, step);
             m_nPlayingNotes[numberOfPlayingNotes] = notes[i];
             m_nPlayingChannels[numberOfPlayingNotes++] = channels[i];
         }
@@ -296,11 +300,11 @@ void CArpeggiator::DoStep(double stepStart, int64_t blockStart) {
 }
 
 void CArpeggiator::MoveToNextNote(int step, int count, bool first) {
-    const bool moves = !(first || m_nStepsPlayed == 0) || m_nMode <= 2;
+    const bool moves = !(first || m_nStepsPlayed == 0) || m_eMode <= EArpeggiatorMode::kChordSteps;
     const bool atBottom = m_nOctave == 0 && m_nNoteIndex == 0;
     const bool atTop = m_nOctave == m_nOctaves && m_nNoteIndex == count - 1;
-    switch (m_nMode) {
-        case 0: {
+    switch (m_eMode) {
+        case EArpeggiatorMode::kSequence: {
             const int command = m_pChunk->m_nOrderCommand[step] >> 7;
             switch (command) {
                 case 0:
@@ -320,8 +324,8 @@ void CArpeggiator::MoveToNextNote(int step, int count, bool first) {
                     m_nOctave = m_nOctaves;
                     break;
                 case 4: {
-                    const uint32_t r1 = m_pChannel != nullptr ? m_pChannel->AdvanceRandomSeed() >> 16 : 0;
-                    const uint32_t r2 = m_pChannel != nullptr ? m_pChannel->AdvanceRandomSeed() >> 16 : 0;
+                    const uint32_t r1 = DrawRandom();
+                    const uint32_t r2 = DrawRandom();
                     m_nNoteIndex = static_cast<int>(r1 % static_cast<uint32_t>(count));
                     m_nOctave = m_nOctaves > 0 ? static_cast<int>(r2 % static_cast<uint32_t>(m_nOctaves)) : 0;
                     break;
@@ -334,15 +338,15 @@ void CArpeggiator::MoveToNextNote(int step, int count, bool first) {
             }
             break;
         }
-        case 1: break;
-        case 2: m_nNoteIndex = 0; break;
-        case 3:
-        case 4:
-        case 9:
+        case EArpeggiatorMode::kChord: break;
+        case EArpeggiatorMode::kChordSteps: m_nNoteIndex = 0; break;
+        case EArpeggiatorMode::kUp:
+        case EArpeggiatorMode::kDown:
+        case EArpeggiatorMode::kAsPlayed:
             if (moves) m_nNoteIndex += m_nDirection;
             break;
-        case 5:
-        case 7:
+        case EArpeggiatorMode::kUpDown:
+        case EArpeggiatorMode::kDownUp:
             if (moves) {
                 if (atBottom && m_nDirection < 0)
                     m_nDirection = 1;
@@ -351,8 +355,8 @@ void CArpeggiator::MoveToNextNote(int step, int count, bool first) {
                 m_nNoteIndex += m_nDirection;
             }
             break;
-        case 6:
-        case 8:
+        case EArpeggiatorMode::kUpDownTwice:
+        case EArpeggiatorMode::kDownUpTwice:
             if (moves) {
                 if (m_nDirection == 0) {
                     m_nDirection = atTop ? -1 : 1;
@@ -364,7 +368,6 @@ void CArpeggiator::MoveToNextNote(int step, int count, bool first) {
                 }
             }
             break;
-        default: break;
     }
     // Wrap into the held keys, carrying into the octaves.
     while (m_nNoteIndex >= count) {
@@ -376,7 +379,7 @@ void CArpeggiator::MoveToNextNote(int step, int count, bool first) {
         if (--m_nOctave < 0) m_nOctave = m_nOctaves;
     }
     // For the bouncing modes a turn at the ends keeps the position inside the range.
-    if ((m_nMode >= 5 && m_nMode <= 8) && m_nOctave > m_nOctaves) m_nOctave = m_nOctaves;
+    if (Bounces() && m_nOctave > m_nOctaves) m_nOctave = m_nOctaves;
 }
 
 void CArpeggiator::ScheduleStep(int step, double stepStart, float swing, float gate) {
@@ -394,12 +397,12 @@ void CArpeggiator::ScheduleStep(int step, double stepStart, float swing, float g
 
 int CArpeggiator::StepNotes(int step, int count, int16_t* notes, int16_t* channels) const {
     int n = 0;
-    if (m_nMode == 1) {
+    if (m_eMode == EArpeggiatorMode::kChord) {
         for (int i = 0; i < count; ++i) {
             notes[n] = static_cast<int16_t>(Clamp127(m_nNotes[i] + 12 * m_nOctave));
             channels[n++] = m_nNoteChannels[i];
         }
-    } else if (m_nMode == 2) {
+    } else if (m_eMode == EArpeggiatorMode::kChordSteps) {
         const int32_t* offsets[4] = {m_pChunk->m_nChordOffset1, m_pChunk->m_nChordOffset2, m_pChunk->m_nChordOffset3,
                                      m_pChunk->m_nChordOffset4};
         for (const int32_t* o : offsets) {
@@ -435,9 +438,9 @@ void CArpeggiator::AdvancePattern() {
         m_nStepIndex = 0;
         m_nGridPosition = 0;
         m_nNextGridPosition = StepLengthIndex(0) + 1;
-        if (m_nMode == 1 || m_nMode == 2) {
+        if (PlaysChords()) {
             if (++m_nOctave > m_nOctaves) m_nOctave = 0;
-        } else if (m_nMode >= 3 && !m_bFree) {
+        } else if (m_eMode >= EArpeggiatorMode::kUp && !m_bFree) {
             StartPosition();
             m_nStepsPlayed = 0;
         }
@@ -469,7 +472,7 @@ void CArpeggiator::DoArpeggiator(const MidiPacket* packets, int count, SMidiMess
             uint8_t status = p.status;
             int velocity = p.data2;
             if ((status & 0xF0) == 0x90 && velocity > 0) {
-                velocity = m_pChannel != nullptr ? m_pChannel->GetVelocity(static_cast<short>(velocity)) : velocity;
+                velocity = ShapeVelocity(velocity);
                 if (velocity == 0) status = static_cast<uint8_t>(0x80 | (status & 0x0F));
             }
             if (*m_pOutCount >= m_nRoom) break;

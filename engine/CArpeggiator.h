@@ -5,15 +5,29 @@
 
 #include "foundation/SMidiMessage.h"
 
-class CMidiChannel;
-class CMidiLayer;
-class CMidiSynthEngine;
 struct MidiPacket;
 struct SArpeggiatorChunk;
+struct SVoiceContext;
+
+// The record's note orders (its mode word >> 7); a value outside them plays as kSequence.
+enum class EArpeggiatorMode : int32_t {
+    kSequence = 0,    // each step's own order command
+    kChord = 1,       // all held keys together, in the order they were pressed
+    kChordSteps = 2,  // each step's chord of up to four offsets from the lowest held key
+    kUp = 3,
+    kDown = 4,
+    kUpDown = 5,       // the turning notes played once
+    kUpDownTwice = 6,  // the turning notes played twice
+    kDownUp = 7,       // the turning notes played once
+    kDownUpTwice = 8,  // the turning notes played twice
+    kAsPlayed = 9,     // up through the keys in the order they were pressed
+};
 
 // Render thread only, once per host block before the layer renders its sub-blocks. Nothing
 // allocates; every list is fixed (128 held keys, 128 playing notes) and the output never
-// exceeds the room the caller gives.
+// exceeds the room the caller gives. It reads the host's transport, the layer index and the
+// channel's sources from the layer's record, which the layer fills before each block, and draws
+// its random notes and shapes the velocities through the record's services.
 class CArpeggiator {
 public:
     // The record's state word for "Off" (choice 1; 0 is "On", so a record of zeros runs it).
@@ -25,9 +39,9 @@ public:
     static const float _arpFrequencyMultiplierReverse[kNumberOfRates];
     static const int _stepLengths[kSteps];
 
-    // chunk null: the layer's own arpeggiator record.
-    CArpeggiator(int sampleRate, CMidiLayer* layer, CMidiChannel* channel, CMidiSynthEngine* engine,
-                 SArpeggiatorChunk* chunk = nullptr);
+    // context null: the resting record (no channel: 120 BPM, no lock to the beat, velocities
+    // as played, no random source).
+    CArpeggiator(int sampleRate, const SVoiceContext* context, SArpeggiatorChunk* chunk);
 
     void Reset();
     void RemoveAllNotes() { Reset(); }
@@ -43,7 +57,7 @@ public:
     int GetNumberOfNotes() const { return m_nNumberOfNotes; }
     int GetNumberOfPlayingNotes() const { return numberOfPlayingNotes; }
     int GetStepIndex() const { return m_nStepIndex; }
-    int GetMode() const { return m_nMode; }
+    EArpeggiatorMode GetMode() const { return m_eMode; }
     int GetRateIndex() const { return m_nRateIndex; }
     double GetNextStepTime() const { return m_dNextStepTime; }
     double GetClock() const { return m_dClock; }
@@ -59,19 +73,23 @@ private:
     void SetStepVelocity(int step, float velocityAmount);
     void AdvancePattern();
     int SyncOffset(uint32_t offset) const;
-    // The channel's samples per beat as a whole number, at most kMaxSamplesPerBeat.
+    // The record's samples per beat as a whole number, at most kMaxSamplesPerBeat.
     int WholeSamplesPerBeat() const;
     static constexpr int kMaxSamplesPerBeat = 1 << 28;
     int StepLengthIndex(int step) const;
     float RateEntry() const { return _arpFrequencyMultiplierReverse[m_nRateIndex]; }
     int Clamp127(int v) const { return v < 0 ? 0 : (v > 127 ? 127 : v); }
     void StartPosition();
+    // A draw of the channel's seeded generator (its upper 16 bits); 0 without a channel.
+    uint32_t DrawRandom() const;
+    // A key's velocity through the channel's curve; as played without a channel.
+    int ShapeVelocity(int velocity) const;
+    bool Bounces() const { return m_eMode >= EArpeggiatorMode::kUpDown && m_eMode <= EArpeggiatorMode::kDownUpTwice; }
+    bool PlaysChords() const { return m_eMode == EArpeggiatorMode::kChord || m_eMode == EArpeggiatorMode::kChordSteps; }
     void InsertKey(int channel, int note, int velocity, uint32_t offset, int64_t blockStart);
     void ReleaseKey(int index, uint32_t offset);
 
-    CMidiLayer* m_pLayer;
-    CMidiChannel* m_pChannel;
-    CMidiSynthEngine* m_pEngine;
+    const SVoiceContext* m_pVoice;
     SArpeggiatorChunk* m_pChunk;
     int16_t m_nLayerIndex;
     int m_nSampleRate;
@@ -95,7 +113,7 @@ private:
     int32_t m_nStepsPlayed;
     int32_t m_nPatternLength;
     int32_t m_nOctaves;
-    int32_t m_nMode;
+    EArpeggiatorMode m_eMode;
     int32_t m_nRateIndex;
     bool m_bFree;
     int32_t m_nGridPosition;

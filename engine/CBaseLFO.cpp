@@ -1,12 +1,12 @@
 // The small stereo LFO of the tremolo, chorus and phaser: one left/right pair of values per block.
 #include "engine/CBaseLFO.h"
 
+#include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
 #include "dsp/voice/CMIDISynth.h"
-#include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CChannelInterface.h"
 #include "foundation/EffectChunks.h"
 
 CBaseLFO::CBaseLFO(long rate, CMidiSynthEngine*, CMidiChannel* channel, float depthScale, float outputOffset,
@@ -23,7 +23,7 @@ CBaseLFO::CBaseLFO(long rate, CMidiSynthEngine*, CMidiChannel* channel, float de
       m_fReciprocalSampleRate(0.0f),
       m_nConstant(3),
       m_nDefaultWaveform(defaultWaveform),
-      m_pChannel(channel) {
+      m_pContext(RenderContextOf(channel)) {
     SetSamplingRate(rate);
 }
 
@@ -46,12 +46,12 @@ void CBaseLFO::Reset() {
 }
 
 float* const* CBaseLFO::Modulators() const {
-    CMidiLayer* layer = m_pChannel != nullptr ? m_pChannel->GetLayer() : nullptr;
-    return layer != nullptr ? layer->GetChannelModulators() : CMIDISynth::SilentModulators();
+    float* const* channel = m_pContext != nullptr ? m_pContext->GetModulators() : nullptr;
+    return channel != nullptr ? channel : CMIDISynth::SilentModulators();
 }
 
 bool CBaseLFO::GetShape(bool fromChunk, int& length, const float*& samples) const {
-    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
+    CWaveTableManager* manager = m_pContext != nullptr ? m_pContext->GetWaveTables() : nullptr;
     if (manager == nullptr) return false;
     const int index = fromChunk && m_pChunk != nullptr
                           ? CModulateableParameter::ClampIndex(m_pChunk->m_nWaveform, kNumberOfShapes)
@@ -68,15 +68,14 @@ double CBaseLFO::Increments(int length, double* right) const {
     const double k = static_cast<double>(m_fReciprocalSampleRate) * 65536.0 * length;
     double inc;
     if (m_pChunk->m_nTempoSync != 0) {
-        inc = CMidiSynthEngine::BeatFrequencyTriplets[CModulateableParameter::ClampIndex(m_pChunk->m_nTriplet, 3)] * k *
-              CMidiSynthEngine::BeatFrequencyMultiplier[CModulateableParameter::ClampIndex(m_pChunk->m_nBeatMultiplier,
-                                                                                           16)] *
-              (m_pChannel != nullptr ? m_pChannel->GetTempoBPM() : 2.0f) * static_cast<double>(m_nBlockSize);
+        inc =
+            CSynthTables::BeatFrequencyTriplets[CModulateableParameter::ClampIndex(m_pChunk->m_nTriplet, 3)] * k *
+            CSynthTables::BeatFrequencyMultiplier[CModulateableParameter::ClampIndex(m_pChunk->m_nBeatMultiplier, 16)] *
+            (m_pContext != nullptr ? m_pContext->GetTempoBPM() : 2.0f) * static_cast<double>(m_nBlockSize);
     } else {
-        inc = k * m_pChunk->m_Rate.GetValue(mods, CMidiSynthEngine::LFOFrequencyTable) *
-              static_cast<double>(m_nBlockSize);
+        inc = k * m_pChunk->m_Rate.GetValue(mods, CSynthTables::LFOFrequencyTable) * static_cast<double>(m_nBlockSize);
     }
-    *right = inc * m_pChunk->m_Detune.GetValue(mods, CMidiSynthEngine::LFODetuneTable);
+    *right = inc * m_pChunk->m_Detune.GetValue(mods, CSynthTables::LFODetuneTable);
     return inc;
 }
 
@@ -84,7 +83,7 @@ float CBaseLFO::Value(const float* v, int length, int64_t phase, float depth) co
     const int64_t wrapped = phase & (static_cast<int64_t>(length) * 65536 - 1);
     const int i = static_cast<int>(wrapped >> 16);
     const int j = static_cast<int>((wrapped >> 8) & 255);
-    const float w = v[i] * CMidiSynthEngine::SincTable2[2 * j] + v[i + 1] * CMidiSynthEngine::SincTable2[2 * j + 1];
+    const float w = v[i] * CSynthTables::SincTable2[2 * j] + v[i + 1] * CSynthTables::SincTable2[2 * j + 1];
     return m_fOutputOffset + depth * (m_fWaveOffset + w);
 }
 
@@ -101,7 +100,7 @@ void CBaseLFO::ReSampleStereo(float* out) {
     const double inc = Increments(length, &right);
     const float depth = m_pChunk->m_nOff != 0
                             ? 0.0f
-                            : m_fDepthScale * m_pChunk->m_Depth.GetValue(mods, CMidiSynthEngine::VolumeTableLinear);
+                            : m_fDepthScale * m_pChunk->m_Depth.GetValue(mods, CSynthTables::VolumeTableLinear);
     out[0] = Value(v, length, m_nPhaseLeft, depth);
     const int64_t g = m_pChunk->m_StereoPhase.GetIntValueClipped(mods);
     out[1] = Value(v, length, m_nPhaseRight + g * length * 4, depth);

@@ -7,6 +7,7 @@
 
 class CMidiSynthEngine;
 class CMidiChannel;
+class CRenderContext;
 struct SLFOChunk;
 
 // The variants differ only in their constructors. Evaluated once per block from the waveform
@@ -52,5 +53,6 @@ private:
     float m_fReciprocalSampleRate;
     int32_t m_nConstant;
     int32_t m_nDefaultWaveform;
-    CMidiChannel* m_pChannel;
+    // The channel's render context, for its tempo and its modulator table; null without one.
+    const CRenderContext* m_pContext;
 };

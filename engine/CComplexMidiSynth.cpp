@@ -110,12 +110,14 @@ CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiCh
     // the first note event fills the rest.
     m_Voice.m_pModulators = m_pModulatorTable;
     m_Voice.m_nLayerIndex = static_cast<int16_t>(layer != nullptr ? layer->GetLayerIndex() : 0);
+    m_Voice.m_pChannelLfos = layer != nullptr ? layer->GetChannelLfoSources() : nullptr;
     m_Voice.m_pServices = channel != nullptr ? channel->GetVoiceServices() : nullptr;
     AttachVoiceContext(&m_Voice);
 
     for (int n = 0; n < 3; ++n) {
         m_pLFOs[n] =
             std::make_unique<CLFO>(n, rate, engine, channel, layer, this, &m_fValues[kLfoSources[n]], kLfoSources[n]);
+        m_pLFOs[n]->AttachVoiceContext(&m_Voice);
     }
     for (int i = 0; i < 2; ++i) {
         m_pOscillators[i] = std::make_unique<CAdditiveWaveTableSynth>(rate, engine, channel, layer, this);
@@ -127,6 +129,7 @@ CComplexMidiSynth::CComplexMidiSynth(int rate, CMidiSynthEngine* engine, CMidiCh
     for (int k = 0; k < 4; ++k) {
         m_pEnvelopes[k] = std::make_unique<CADSREnvelopeGenerator>(
             rate, engine, channel, layer, this, &m_fValues[kSourceEnvelope1 + k], kSourceEnvelope1 + k);
+        m_pEnvelopes[k]->AttachVoiceContext(&m_Voice);
     }
     m_pModuleList[0] = m_pOscillators[0].get();
     m_pModuleList[1] = m_pFilters[0].get();
@@ -174,17 +177,11 @@ void CComplexMidiSynth::RefreshVoiceContextForTick() {
     m_Voice.m_fPanOffset = m_fPanOffset;
 }
 
-const SVoiceContext* CComplexMidiSynth::VoiceContextFor(CComplexMidiSynth* owner, CMidiLayer* layer) {
-    if (owner != nullptr) return &owner->m_Voice;
-    return layer != nullptr ? layer->GetModuleContext() : nullptr;
-}
-
-void CComplexMidiSynth::RefreshModuleContext(CComplexMidiSynth* owner, CMidiLayer* layer) {
-    if (owner == nullptr && layer != nullptr) layer->RefreshModuleContext();
-}
-
 void CComplexMidiSynth::SetLayer(CMidiLayer* layer) {
-    if (layer != nullptr) m_Voice.m_nLayerIndex = static_cast<int16_t>(layer->GetLayerIndex());
+    if (layer != nullptr) {
+        m_Voice.m_nLayerIndex = static_cast<int16_t>(layer->GetLayerIndex());
+        m_Voice.m_pChannelLfos = layer->GetChannelLfoSources();
+    }
     CMIDISynth::SetLayer(layer);
     m_pModulators = m_pModulatorTable;
     for (CMIDISynth* module : m_pModuleList) module->SetLayer(layer);
@@ -321,6 +318,7 @@ void CComplexMidiSynth::OnNoteOn(short note, short velocity) {
         m_eLastRenderState = eMidiNotePlaying;
     }
     m_ePreviousNoteState = m_eLastRenderState;
+    m_Voice.m_eGraphStateBeforeNote = m_ePreviousNoteState;
 
     m_nTickLength = m_pChannel->GetBufferSize() > 0 ? m_pChannel->GetBufferSize() : 1;
     m_fReciprocalTick = 1.0f / static_cast<float>(m_nTickLength);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "dsp/voice/CMIDISynth.h"
-#include "engine/CModulationSource.h"
+#include "dsp/voice/CModulationSource.h"
 
 class CADSREnvelopeGenerator;
 class CAdditiveWaveTableSynth;
@@ -107,11 +107,6 @@ public:
     void RefreshVoiceContext();
     // The same before a tick: the whole record after a block start, else what moves per tick.
     void RefreshVoiceContextForTick();
-    // The record an engine-side module made for owner reads: the graph's, or without a graph the
-    // layer's record of the channel's modules (null without either).
-    static const SVoiceContext* VoiceContextFor(CComplexMidiSynth* owner, CMidiLayer* layer);
-    // A module without a graph refreshes its layer's record before it reads it at a note event.
-    static void RefreshModuleContext(CComplexMidiSynth* owner, CMidiLayer* layer);
 
     // The wiring as MakeConnections left it.
     ERoutingMode GetRoutingMode() const { return m_eRoutingMode; }

@@ -14,6 +14,7 @@ class CMidiSynthEngine;
 class CMyStringList;
 class CScalaTuneDefinition;
 class CTarvexWorkerThread;
+class CWaveTableManager;
 class IEngineLibrary;
 struct SAnalogEnvelopeModel;
 struct SNoiseModel;
@@ -252,6 +253,12 @@ public:
     virtual CTarvexWorkerThread* GetWorkerThread() = 0;
     // The library the engine runs with (null for none).
     virtual IEngineLibrary* Library() const = 0;
+    // The waveform manager the library made for this engine (null before the start-up makes it
+    // and after the teardown frees it); each channel made afterwards plays it and hands it to
+    // its modules and effects. An engine built without the start-up (a test's) is handed one
+    // here, which must outlive the channels made with it.
+    virtual CWaveTableManager* GetWaveTables() const = 0;
+    virtual void SetWaveTables(CWaveTableManager* manager) = 0;
 
     // ---- Global MIDI mappings ----
 

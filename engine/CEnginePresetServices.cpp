@@ -25,6 +25,11 @@ CMidiSynthEngine* CEnginePresetServices::Engine(CMidiChannel* channel) const {
     return m_pEngine;
 }
 
+CWaveTableManager* CEnginePresetServices::WaveTables(CMidiChannel* channel) const {
+    CMidiSynthEngine* e = Engine(channel);
+    return e != nullptr ? e->GetWaveTables() : nullptr;
+}
+
 int CEnginePresetServices::GetNumberOfHissNoiseModels(CMidiSynthEngine* engine) {
     CMidiSynthEngine* e = Engine(engine);
     return e != nullptr ? e->GetNumberOfHissNoiseModels() : 0;
@@ -59,8 +64,9 @@ const char* CEnginePresetServices::GetScalaScaleGroup(CMidiSynthEngine* engine, 
     return scale != nullptr ? scale->GetCategory() : "";
 }
 
-int CEnginePresetServices::GetNumberOfWavetables(CMidiSynthEngine*) {
-    CWaveTableManager* manager = CMidiSynthEngine::m_pWaveTableManager;
+int CEnginePresetServices::GetNumberOfWavetables(CMidiSynthEngine* engine) {
+    CMidiSynthEngine* e = Engine(engine);
+    CWaveTableManager* manager = e != nullptr ? e->GetWaveTables() : nullptr;
     return manager != nullptr ? manager->GetNumberOfWavetables() : 0;
 }
 
@@ -171,14 +177,8 @@ bool CEnginePresetServices::GetLastVoiceSourcePosition(CMidiChannel* channel, in
     return true;
 }
 
-namespace {
-
-CWaveTableManager* Manager() { return CMidiSynthEngine::m_pWaveTableManager; }
-
-}  // namespace
-
-void CEnginePresetServices::ReleaseWaveResource(CMidiChannel*, int kind, int index) {
-    CWaveTableManager* manager = Manager();
+void CEnginePresetServices::ReleaseWaveResource(CMidiChannel* channel, int kind, int index) {
+    CWaveTableManager* manager = WaveTables(channel);
     if (manager == nullptr || index < 0) return;
     if (kind == eBasicOscWaveWaveform && index < manager->GetNumberOfWavetables()) manager->ReleaseWavetable(index);
     if (kind == eBasicOscWaveWavetable && index < manager->GetNumberOfWavesequences()) {
@@ -186,23 +186,24 @@ void CEnginePresetServices::ReleaseWaveResource(CMidiChannel*, int kind, int ind
     }
 }
 
-void CEnginePresetServices::LoadWaveResource(CMidiChannel*, int kind, int index) {
-    CWaveTableManager* manager = Manager();
+void CEnginePresetServices::LoadWaveResource(CMidiChannel* channel, int kind, int index) {
+    CWaveTableManager* manager = WaveTables(channel);
     if (manager == nullptr || index < 0) return;
     if (kind == eBasicOscWaveWaveform && index < manager->GetNumberOfWavetables()) manager->LoadWavetable(index);
     if (kind == eBasicOscWaveWavetable && index < manager->GetNumberOfWavesequences()) manager->LoadWavesequence(index);
 }
 
-int CEnginePresetServices::GetWaveResourceIndexByName(CMidiChannel*, int kind, const char* name) {
-    CWaveTableManager* manager = Manager();
+int CEnginePresetServices::GetWaveResourceIndexByName(CMidiChannel* channel, int kind, const char* name) {
+    CWaveTableManager* manager = WaveTables(channel);
     if (manager == nullptr || name == nullptr) return -1;
     if (kind == eBasicOscWaveWaveform) return manager->GetWavetableIndexByName(name, false);
     if (kind == eBasicOscWaveWavetable) return manager->GetWavesequenceIndexByName(name, false);
     return -1;
 }
 
-int CEnginePresetServices::GetWaveResourceIndexByChecksum(CMidiChannel*, int kind, long long checksum, int version) {
-    CWaveTableManager* manager = Manager();
+int CEnginePresetServices::GetWaveResourceIndexByChecksum(CMidiChannel* channel, int kind, long long checksum,
+                                                          int version) {
+    CWaveTableManager* manager = WaveTables(channel);
     if (manager == nullptr) return -1;
     if (kind == eBasicOscWaveWaveform) return manager->GetWavetableIndexByChecksum64(checksum, false, version);
     if (kind == eBasicOscWaveWavetable) return manager->GetWavesequenceIndexByChecksum64(checksum, false, version);
@@ -211,7 +212,7 @@ int CEnginePresetServices::GetWaveResourceIndexByChecksum(CMidiChannel*, int kin
 
 bool CEnginePresetServices::GetWaveResourceInfo(CMidiChannel* channel, int kind, int index, long long* checksum,
                                                 char* name, int size) {
-    CWaveTableManager* manager = Manager();
+    CWaveTableManager* manager = WaveTables(channel);
     const char* category = nullptr;
     const char* resourceName = nullptr;
     long long sum = 0;
@@ -236,7 +237,7 @@ bool CEnginePresetServices::GetWaveResourceInfo(CMidiChannel* channel, int kind,
 }
 
 int CEnginePresetServices::GetWaveFrameOf(CMidiChannel* channel, int index, char* wavetable, int size) {
-    CWaveTableManager* manager = Manager();
+    CWaveTableManager* manager = WaveTables(channel);
     const CPeriodicWaveTable* table = manager != nullptr && index >= 0 && index < manager->GetNumberOfWavetables()
                                           ? manager->GetWavetable(index)
                                           : nullptr;

@@ -4,12 +4,13 @@
 #include "foundation/CPresetEngineServices.h"
 
 class IEngineLibrary;
+class CWaveTableManager;
 
 // Registered by the engine's start-up. Scales, hiss-noise models, wavetable counts, the engine
 // settings, the global MIDI mappings, the category scheme and the user's address come from the
 // engine it is bound to, skins, product tags and banks from that engine's library; the channel
-// answers for its rate, its last voice and its automation ramps; wave resources are the waveform manager's
-// (kind 6 its single-cycle tables, kind 8 its wavetables).
+// answers for its rate, its last voice and its automation ramps; wave resources are that
+// engine's waveform manager's (kind 6 its single-cycle tables, kind 8 its wavetables).
 class CEnginePresetServices : public CPresetEngineServices {
 public:
     void SetEngine(CMidiSynthEngine* engine) { m_pEngine = engine; }
@@ -62,6 +63,8 @@ private:
     // The engine asked about: the one given, else the channel's, else the bound one.
     CMidiSynthEngine* Engine(CMidiSynthEngine* engine) const;
     CMidiSynthEngine* Engine(CMidiChannel* channel) const;
+    // The waveform manager of the engine asked about (Engine), null without one.
+    CWaveTableManager* WaveTables(CMidiChannel* channel) const;
 
     CMidiSynthEngine* m_pEngine = nullptr;
 };

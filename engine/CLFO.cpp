@@ -6,13 +6,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/core/CSynthTables.h"
+#include "dsp/core/SeedStep.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/voice/IVoiceServices.h"
 #include "engine/CAREnvelopeGenerator.h"
-#include "engine/CComplexMidiSynth.h"
-#include "engine/CMIDILayer.h"
-#include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/VoiceChunks.h"
 
 namespace {
@@ -20,14 +19,17 @@ namespace {
 // FreeFrequency, inline for the tick.
 float FrequencyOfRate(int32_t rateValue, float reciprocalSampleRate) {
     const int32_t h = CModulateableParameter::ClampToFullScale(rateValue);
-    const float* T = CMidiSynthEngine::LFOFrequencyTable2;
+    const float* T = CSynthTables::LFOFrequencyTable2;
     const int k = h >> 6;
     const float R = T[k] + static_cast<float>(h & 63) / 64.0f * (T[k + 1] - T[k]);
     return reciprocalSampleRate * R;
 }
 
+// One step of the channel's own generator; 0 without a channel.
+uint32_t DrawSeed(IVoiceServices* services) { return services != nullptr ? services->NextRandomSeed() : 0u; }
+
 // A random draw in the C library's range (0..2^31 - 1) from the channel's own generator.
-int32_t DrawRandom(CMidiChannel* channel) { return static_cast<int32_t>(channel->AdvanceRandomSeed() & 0x7FFFFFFFu); }
+int32_t DrawRandom(IVoiceServices* services) { return static_cast<int32_t>(DrawSeed(services) & 0x7FFFFFFFu); }
 
 }  // namespace
 
@@ -42,7 +44,6 @@ CLFO::CLFO(int index, long rate, CMidiSynthEngine* engine, CMidiChannel* channel
       m_fStepAccumulator(0.0f),
       m_fHeldValue(0.0f),
       m_fOwnOutput(0.0f) {
-    AttachVoiceContext(CComplexMidiSynth::VoiceContextFor(owner, layer));
     m_nKind = kKindLFO;
     m_bLowRes = true;
     m_fRangeMinimum = 0.0f;
@@ -69,6 +70,11 @@ void CLFO::SetSamplingRate(int rate) {
     if (m_pEnvelope) m_pEnvelope->SetSamplingRate(rate);
 }
 
+void CLFO::AttachVoiceContext(const SVoiceContext* context) {
+    CMIDISynth::AttachVoiceContext(context);
+    m_pEnvelope->AttachVoiceContext(context);
+}
+
 void CLFO::SetSynthParameters(SSynthChunkHeader* parameters) {
     CMIDISynth::SetSynthParameters(parameters);
     SLFO2Chunk* c = Chunk();
@@ -84,7 +90,7 @@ void CLFO::Reset(bool clear) {
     CMIDISynth::Reset(clear);
     m_pEnvelope->Reset(clear);
     if (clear) {
-        m_nRandomState = DrawRandom(m_pChannel);
+        m_nRandomState = DrawRandom(m_pVoice->m_pServices);
         m_nPhase = 0;
         m_fStepAccumulator = 0.0f;
         m_fHeldValue = 0.0f;
@@ -101,12 +107,11 @@ void CLFO::UpdateFunctionPointers() {
 }
 
 void CLFO::OnNoteOn(short note, short velocity) {
-    CComplexMidiSynth::RefreshModuleContext(m_pOwner, m_pLayer);
     CMIDISynth::OnNoteOn(note, velocity);
-    m_nRandomState = DrawRandom(m_pChannel);
+    m_nRandomState = DrawRandom(m_pVoice->m_pServices);
     if (m_bRestart) {
         if (getTriggerType() == 3) {
-            const uint32_t shared = m_pChannel->AdvanceRandomSeed();
+            const uint32_t shared = DrawSeed(m_pVoice->m_pServices);
             m_nPhase = static_cast<int32_t>((shared & 0x7FFu) << 16);
         } else {
             m_nPhase = 0;
@@ -127,7 +132,6 @@ void CLFO::OnNoteOn(short note, short velocity) {
 }
 
 void CLFO::OnNoteOff(short velocity) {
-    CComplexMidiSynth::RefreshModuleContext(m_pOwner, m_pLayer);
     CMIDISynth::OnNoteOff(velocity);
     m_eCurrentState = eMidiNoteReleased;
     m_ePreviousState = eMidiNotePlaying;
@@ -145,12 +149,13 @@ float CLFO::FreeFrequency(int32_t rateValue, float reciprocalSampleRate) {
 }
 
 void CLFO::CopyChannelLfo() {
-    CLFO* source = m_pLayer != nullptr ? m_pLayer->GetChannelLfo(m_nIndex) : nullptr;
+    const CModulationSource* const* sources = m_pVoice->m_pChannelLfos;
+    const CModulationSource* source = sources != nullptr ? sources[m_nIndex] : nullptr;
     if (source == nullptr || source == this) {
         *m_pOutput = 0.0f;
         return;
     }
-    *m_pOutput = source->GetOutputValue();
+    *m_pOutput = source->m_pOutput != nullptr ? *source->m_pOutput : 0.0f;
     m_fPosition = source->m_fPosition;
     m_fPositionScale = source->m_fPositionScale;
     m_fRangeMinimum = source->m_fRangeMinimum;
@@ -173,19 +178,18 @@ void CLFO::ReSampleLFO() {
     // the LFO keeps one between ticks so that the worker's unload pass leaves what it reads,
     // and a table chosen outside a preset load that is not loaded yet is asked of the worker
     // (the LFO reads 0 until it is there).
-    const CPeriodicWaveTable* table =
-        m_Table.Begin(CMidiSynthEngine::m_pWaveTableManager, c->m_nWaveform, m_pChannel->GetVoiceServices());
+    const CPeriodicWaveTable* table = m_Table.Begin(m_pVoice->m_pWaveTables, c->m_nWaveform, m_pVoice->m_pServices);
     if (table != nullptr) {
         const int32_t q = ((m_nPhase + static_cast<int32_t>(p * 134217728.0f)) >> 11) & 65535;
         const int64_t x = static_cast<int64_t>(CWaveTableManager::sWaveformLengths[0]) * q;
         const int i = static_cast<int>(x >> 16);
         const int j = static_cast<int>((x >> 8) & 255);
         const float* v = table->m_pLevels + CWaveTableManager::sWaveformStarts[0];
-        w = v[2 * i] * CMidiSynthEngine::LinearTable2[2 * j] + v[2 * i + 2] * CMidiSynthEngine::LinearTable2[2 * j + 1];
+        w = v[2 * i] * CSynthTables::LinearTable2[2 * j] + v[2 * i + 2] * CSynthTables::LinearTable2[2 * j + 1];
     }
     m_Table.End();
 
-    const int samplesPerTick = m_pChannel->GetBufferSize();
+    const int samplesPerTick = m_pVoice->m_nTickLength;
     const float a = c->m_Amount.GetValueClipped(m_pModulators);
     const float r = c->m_RandomAmount.GetValueClipped(m_pModulators);
     const int32_t s = c->m_Steps.GetIntValueClipped(m_pModulators);
@@ -195,11 +199,11 @@ void CLFO::ReSampleLFO() {
     int32_t inc;
     if (c->m_nTempoSync != 0) {
         const double triplet =
-            CMidiSynthEngine::BeatFrequencyTriplets[CModulateableParameter::ClampIndex(c->m_nTriplet, 3)];
+            CSynthTables::BeatFrequencyTriplets[CModulateableParameter::ClampIndex(c->m_nTriplet, 3)];
         const float multiplier =
-            CMidiSynthEngine::BeatFrequencyMultiplier[CModulateableParameter::ClampIndex(c->m_nBeatMultiplier, 16)];
+            CSynthTables::BeatFrequencyMultiplier[CModulateableParameter::ClampIndex(c->m_nBeatMultiplier, 16)];
         f = m_fReciprocalSampleRate * (static_cast<float>(h + 128) / 16384.0f) * static_cast<float>(triplet) *
-            multiplier * m_pChannel->GetTempoBPM();
+            multiplier * m_pVoice->m_fBeatsPerSecond;
         inc = static_cast<int32_t>(f * 134217728.0f * static_cast<float>(samplesPerTick));
     } else {
         // A free-running rate's frequency and step, kept while the rate, the sample rate and
@@ -237,7 +241,7 @@ void CLFO::ReSampleLFO() {
     // The phase, the random state and the range move on before the envelope's tick, which
     // reads none of them, so that none of them is kept across it.
     m_nPhase = (m_nPhase + inc) & kPhaseMask;
-    m_nRandomState = static_cast<int32_t>(static_cast<uint32_t>(m_nRandomState) * 196314165u + 907633515u);
+    m_nRandomState = static_cast<int32_t>(NextSeed(static_cast<uint32_t>(m_nRandomState)));
     m_fPosition = static_cast<float>(m_nPhase);
     m_fPositionScale = 134217728.0f;
     m_fRangeMinimum = bipolar ? -(a + r) : 0.0f;

@@ -6,7 +6,7 @@
 
 #include "dsp/oscillators/CHeldWaveTable.h"
 #include "dsp/voice/CMIDISynth.h"
-#include "engine/CModulationSource.h"
+#include "dsp/voice/CModulationSource.h"
 
 class CAREnvelopeGenerator;
 struct SLFO2Chunk;
@@ -21,6 +21,10 @@ public:
     CLFO(int index, long rate, CMidiSynthEngine* engine, CMidiChannel* channel, CMidiLayer* layer,
          CComplexMidiSynth* owner, float* output, int sourceIndex);
     ~CLFO() override;
+
+    // The record of the LFO and of the envelope it ticks (it hides CMIDISynth's, which would
+    // leave the envelope on the resting record).
+    void AttachVoiceContext(const SVoiceContext* context);
 
     void OnNoteOn(short note, short velocity) override;
     void OnNoteOff(short velocity) override;

@@ -9,6 +9,7 @@
 #include "dsp/common/SimdForms.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
+#include "dsp/core/SeedStep.h"
 #include "dsp/filters_effects/CChorus.h"
 #include "dsp/filters_effects/CDistortionEffect.h"
 #include "dsp/filters_effects/CEQ4Effect.h"
@@ -272,7 +273,7 @@ void CLayerEffectChain::ShapeFrames(float* left, float* right, int n, SShaping& 
     layershaping::SShapingRun run(s);
     for (int k = 0; k < n; ++k) {
         const double d = static_cast<double>(run.r % 32767u) * 1e-15;
-        run.r = run.r * layershaping::kDitherFactor + layershaping::kDitherIncrement;
+        run.r = NextSeed(run.r);
         const F4 y = saturate ? F4::Lanes(layershaping::Saturate(table, left[k], run.g, run.h),
                                           layershaping::Saturate(table, right[k], run.g, run.h), 0.0f, 0.0f)
                               : F4::Lanes(left[k], right[k], 0.0f, 0.0f);

@@ -7,6 +7,7 @@
 
 #include "engine/CArpeggiator.h"
 #include "engine/CComplexMidiSynth.h"
+#include "engine/CLFO.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
@@ -77,6 +78,7 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
       m_pFirstOnVoice(nullptr),
       m_pLastVoice(nullptr),
       m_pChannelLfos{},
+      m_pChannelLfoSources{},
       m_nMidiMode(engine != nullptr ? engine->GetMidiInputChannel() : 16),
       m_fMidiSources{},
       m_fConstantOne(1.0f),
@@ -87,7 +89,6 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
     m_pMixRight = m_pMixLeft + kMixBufferSize;
     m_pOutputLeft = m_pMixLeft;
     m_pOutputRight = m_pMixRight;
-    m_pArpeggiator = std::make_unique<CArpeggiator>(sampleRate, this, channel, engine);
     if (layerChunk != nullptr)
         m_pEffectChain =
             std::make_unique<CLayerEffectChain>(sampleRate, channel, this, layerChunk, m_pMixLeft, m_pMixRight);
@@ -102,6 +103,12 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
     // first refresh, once the channel is complete.
     m_ModuleContext.m_nLayerIndex = static_cast<int16_t>(index);
     m_ModuleContext.m_pModulators = GetChannelModulators();
+    m_ModuleContext.m_pServices = channel != nullptr ? channel->GetVoiceServices() : nullptr;
+    // The arpeggiator plays at the engine's rate where the engine has one.
+    const int arpeggiatorRate =
+        engine != nullptr && engine->GetPlaybackRate() > 0 ? engine->GetPlaybackRate() : sampleRate;
+    m_pArpeggiator = std::make_unique<CArpeggiator>(arpeggiatorRate, &m_ModuleContext,
+                                                    layerChunk != nullptr ? &layerChunk->m_Arpeggiator : nullptr);
 
     for (int i = 0; i < kMaxVoices; ++i) {
         m_pOwnedVoices[i] = std::make_unique<CSynthVoice>(sampleRate, engine, channel, this, -1, 0);
@@ -146,12 +153,18 @@ void CMidiLayer::FillVoiceContext(SVoiceContext& v, short midiChannel) {
         v.m_pSideChainRight = c.GetSideChainInput(true);
         v.m_pWorkerQueue = c.GetWorkerQueue();
         v.m_nControllerSmoothingLength = c.GetControllerSmoothingLength();
+        v.m_fSamplesPerBeat = c.GetSamplesPerBeat();
+        v.m_fBeatsPerSecond = c.GetTempoBPM();
+        v.m_fSongPosition = c.GetSongPosition();
+        v.m_bArpLockToBeat = m_pEngine != nullptr && m_pEngine->GetArpLockToBeat();
         v.m_pServices = m_pChannel->GetVoiceServices();
     } else {
         v.m_nControllerSmoothingLength = 1;
+        v.m_bArpLockToBeat = false;
         v.m_pServices = nullptr;
     }
-    v.m_pWaveTables = CSynthTables::m_pWaveTableManager;
+    v.m_pWaveTables = m_pChannel != nullptr ? m_pChannel->GetWaveTables()
+                                            : (m_pEngine != nullptr ? m_pEngine->GetWaveTables() : nullptr);
     v.m_nLayerIndex = static_cast<int16_t>(m_nIndex);
     v.m_eRoutingMode = GetRoutingMode();
     v.m_eTriggerMode = GetVoiceTriggerMode();
@@ -161,6 +174,7 @@ void CMidiLayer::FillVoiceContext(SVoiceContext& v, short midiChannel) {
     v.m_nTuningOffset = m_nTuningOffset;
     v.m_nPitchBendSemitones = GetPitchBendSemitones(midiChannel);
     v.m_pRandomState = &m_nRandomState;
+    v.m_pChannelLfos = m_pChannelLfoSources;
 }
 
 void CMidiLayer::FillVoiceContextTick(SVoiceContext& v, short midiChannel) {
@@ -171,6 +185,12 @@ void CMidiLayer::FillVoiceContextTick(SVoiceContext& v, short midiChannel) {
         v.m_pSideChainRight = m_pChannel->GetSideChainInput(true);
     }
     v.m_nPitchBendSemitones = GetPitchBendSemitones(midiChannel);
+}
+
+void CMidiLayer::SetChannelLfo(int n, CLFO* lfo) {
+    if (n < 0 || n >= 3) return;
+    m_pChannelLfos[n] = lfo;
+    m_pChannelLfoSources[n] = lfo;
 }
 
 void CMidiLayer::RefreshModuleContext() {
@@ -460,6 +480,8 @@ void CMidiLayer::ProcessMidiMessages(MidiPacket* packets, int count) {
         block = m_pBlockPackets;
         count += n;
     }
+    // The arpeggiator reads the host's transport of this block from the record.
+    RefreshModuleContext();
     m_pArpeggiator->DoArpeggiator(block, count, m_Messages, &m_nNumberOfMessages, kMessageCapacity);
     m_nBlockPosition = 0;
     m_nReadIndex = 0;

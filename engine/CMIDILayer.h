@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dsp/common/CAlignedBuffer.h"
+#include "dsp/core/SeedStep.h"
 #include "dsp/filters_effects/CFilterBatch.h"
 #include "dsp/voice/SVoiceContext.h"
 #include "engine/SChannelVoiceListNode.h"
@@ -138,7 +139,7 @@ public:
     uint32_t& GetRandomState() { return m_nRandomState; }
     // One step of the per-note random generator (two per note-on).
     uint32_t AdvanceNoteRandom() {
-        m_nNoteRandomState = m_nNoteRandomState * 196314165u + 907633515u;
+        m_nNoteRandomState = NextSeed(m_nNoteRandomState);
         return m_nNoteRandomState;
     }
     void SetNoteRandomState(uint32_t seed) { m_nNoteRandomState = seed; }
@@ -171,9 +172,9 @@ public:
     // first-on voice's sources 10 to 24.
     float** GetChannelModulators();
     CLFO* GetChannelLfo(int n) const { return n >= 0 && n < 3 ? m_pChannelLfos[n] : nullptr; }
-    void SetChannelLfo(int n, CLFO* lfo) {
-        if (n >= 0 && n < 3) m_pChannelLfos[n] = lfo;
-    }
+    // The three as the sources a voice's record points at (see SVoiceContext::m_pChannelLfos).
+    const CModulationSource* const* GetChannelLfoSources() const { return m_pChannelLfoSources; }
+    void SetChannelLfo(int n, CLFO* lfo);
     // The controller value of a slot (0..127, 128 pitch bend, 129 pressure) of a MIDI channel;
     // in MPE mode a member channel adds the master channel's value (at most 1).
     float GetMidiModulationSource(int slot, int channel) const;
@@ -319,6 +320,8 @@ private:
     uint64_t m_nIdleTicksLeftOut = 0;
     CSynthVoice* m_pLastVoice;
     CLFO* m_pChannelLfos[3];
+    // The same LFOs as the sources the voices' LFOs copy, which the records point at.
+    const CModulationSource* m_pChannelLfoSources[3];
     int m_nMidiMode;
     float m_fMidiSources[kMidiChannels][kControllerSlots];
     float m_fConstantOne;

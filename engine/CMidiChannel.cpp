@@ -87,6 +87,8 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
       m_bEffectOrderChanged(true) {
     m_pSideChainLeft = gSideChainZeroBuffer;
     m_pSideChainRight = gSideChainZeroBuffer;
+    // The engine's waveform manager, which outlives its channels.
+    m_pWaveTables = engine != nullptr ? engine->GetWaveTables() : nullptr;
     // 1. The master volume starts at 0 with no routing and no ramp.
     m_Record.m_MasterVolume.m_nValue = 0;
     m_Record.m_MasterVolume.ResetModulations();
@@ -105,6 +107,7 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
     for (int n = 0; n < 3; ++n) {
         m_pLfos[n] =
             std::make_unique<CLFO>(n, sampleRate, engine, this, m_pLayer.get(), nullptr, &m_fLfoOutputs[n], -1);
+        m_pLfos[n]->AttachVoiceContext(m_pLayer->GetModuleContext());
         m_pLfos[n]->SetSynthParameters(&m_Record.m_Layer.m_LFOs[n].m_Header);
         m_pLfos[n]->SetLayer(m_pLayer.get());
         m_pLayer->SetChannelLfo(n, m_pLfos[n].get());
@@ -181,6 +184,8 @@ bool CMidiChannel::SetEngineBufferSize(short blockSize, short subBlockSize) {
     if (m_nOverSampleFactor == 0) m_nOverSampleFactor = 1;
     m_fReciprocalTick = 1.0f / static_cast<float>(subBlockSize * m_nOverSampleFactor);
     m_pLayer->SetEngineBufferSize(blockSize * m_nOverSampleFactor, subBlockSize * m_nOverSampleFactor);
+    // The channel's own modules read the new tick from their record at once.
+    m_pLayer->RefreshModuleContext();
     return true;
 }
 
@@ -255,6 +260,7 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     const float perBeat = static_cast<float>(sampleRate * x) / m_fBeatsPerSecond;
     m_fSamplesPerBeat[0] = perBeat;
     m_fSamplesPerBeat[1] = perBeat;
+    m_pLayer->RefreshModuleContext();
 }
 
 void CMidiChannel::UpdateDiscreteChannelParameters() {
@@ -501,6 +507,8 @@ void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideCh
         if (trigger == 0) {
             lfo->ReSampleLFO();
         } else if (trigger == 1) {
+            // The record it reads at its note events is filled anew first, as a graph's is.
+            if (transition == 1 || transition == 3) m_pLayer->RefreshModuleContext();
             if (transition == 3) lfo->OnNoteOff(0);
             if (transition == 1) {
                 lfo->OnNoteOff(0);
@@ -577,6 +585,7 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     UpdateLayerVoices(true);
     m_pLayer->StartPlayback(clearEffectBuffers, prepareVoices);
     m_PreviousMasterGain.Reset();
+    m_pLayer->RefreshModuleContext();
     for (auto& lfo : m_pLfos) lfo->OnNoteOn(60, 127);
     SetEffectOrderingChanged();
 }

@@ -512,6 +512,8 @@ private:
         bool RequestWaveResourceLoad(int kind, int index) override;
         int CountNoiseModels(bool hiss) const override;
         SNoiseModel* GetNoiseModel(int index, bool hiss) override;
+        const SAnalogEnvelopeModel* GetAnalogEnvelopeModel(int index) const override;
+        short ShapeVelocity(short velocity) const override { return m_Channel.GetVelocity(velocity); }
 
     private:
         CMidiChannel& m_Channel;

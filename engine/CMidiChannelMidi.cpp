@@ -417,6 +417,11 @@ SNoiseModel* CMidiChannel::CVoiceServices::GetNoiseModel(int index, bool hiss) {
     return hiss ? engine->GetHissNoiseModel(index) : engine->GetNoiseModel(index);
 }
 
+const SAnalogEnvelopeModel* CMidiChannel::CVoiceServices::GetAnalogEnvelopeModel(int index) const {
+    CMidiSynthEngine* engine = m_Channel.m_pEngine;
+    return engine != nullptr ? engine->GetAnalogEnvelopeModel(index) : nullptr;
+}
+
 void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notify) {
     if (index < 0 || index >= m_pPreset->GetNumberOfParameters()) return;
     CModulateableParameter* parameter = m_pPreset->GetModulateableParameter(index);

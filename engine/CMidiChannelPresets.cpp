@@ -35,7 +35,7 @@ int LoadLibraryRecord(CMidiChannel& channel, const SLibraryRecord& record, short
 void CMidiChannel::ReportLoadFailure(const char* reason) {
     char message[256];
     snprintf(message, sizeof(message), "Error occurred while loading preset: \n%s", reason != nullptr ? reason : "");
-    CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", message, eMessageBoxButtonsOK, eMessageBoxTypeError);
+    CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, message, eMessageBoxButtonsOK, eMessageBoxTypeError);
 }
 
 void CMidiChannel::ApplyLoadedPreset() {
@@ -70,7 +70,7 @@ int CMidiChannel::LoadPresetFile(const char* path, int argument, bool nameFromFi
     int result;
     {
         // Parsing resolves the preset's waveforms; the waveform manager must not change meanwhile.
-        CLockScope<CWaveTableManager> waveforms(CMidiSynthEngine::m_pWaveTableManager);
+        CLockScope<CWaveTableManager> waveforms(m_pWaveTables);
         result = m_pPreset->LoadPreset(false, ePresetLoadSourceFile, argument);
     }
     if (result != 0) return result;
@@ -86,7 +86,7 @@ int CMidiChannel::LoadPresetFile(const char* path, int argument, bool nameFromFi
 int CMidiChannel::LoadPreset(const char* name, const char* bankFile, int argument) {
     int result;
     {
-        CLockScope<CWaveTableManager> waveforms(CMidiSynthEngine::m_pWaveTableManager);
+        CLockScope<CWaveTableManager> waveforms(m_pWaveTables);
         result = m_pPreset->LoadPresetFromBankFile(name, bankFile, ePresetLoadSourceBank, argument);
     }
     if (result != 0) return result;
@@ -121,7 +121,7 @@ int CMidiChannel::LoadPreset(const unsigned char* data, int length) {
         return result;
     }
     {
-        CLockScope<CWaveTableManager> waveforms(CMidiSynthEngine::m_pWaveTableManager);
+        CLockScope<CWaveTableManager> waveforms(m_pWaveTables);
         result = m_pPreset->LoadPreset(false, ePresetLoadSourceFile, -1);
     }
     if (result != 0) {

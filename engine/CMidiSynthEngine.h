@@ -323,9 +323,10 @@ public:
 
     // The library the engine runs with (null for none): its start-up asks it to make the web
     // service, the catalogue, the waveform manager and the preset library in that order, and its
-    // teardown to free them. The waveform manager is also published to the DSP code
-    // (m_pWaveTableManager).
+    // teardown to free them.
     IEngineLibrary* Library() const override { return m_pLibrary.get(); }
+    CWaveTableManager* GetWaveTables() const override { return m_pWaveTables; }
+    void SetWaveTables(CWaveTableManager* manager) override { m_pWaveTables = manager; }
     const std::shared_ptr<IEngineLibrary>& LibraryOwner() const { return m_pLibrary; }
     // An engine built without the start-up (a test's) takes its library here.
     void SetLibrary(std::shared_ptr<IEngineLibrary> library) { m_pLibrary = std::move(library); }
@@ -440,6 +441,7 @@ private:
 
     // The library the engine asks for presets, banks, skins and tags; its owner's too.
     std::shared_ptr<IEngineLibrary> m_pLibrary;
+    CWaveTableManager* m_pWaveTables = nullptr;
     // Sub-folders of the expansions root folder.
     std::vector<std::string> m_ExpansionFolders;
 

@@ -58,7 +58,7 @@ bool LeavesFolder(const std::string& relative) {
 void ShowMessage(const char* text, const char* path) {
     char message[256];
     snprintf(message, sizeof(message), "%s%s", text, path ? path : "");
-    CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", message, eMessageBoxButtonsOK, eMessageBoxTypeError);
+    CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, message, eMessageBoxButtonsOK, eMessageBoxTypeError);
 }
 
 }  // namespace
@@ -201,7 +201,8 @@ void CMidiSynthEngine::LoadScalaTuneDefinitions() {
     if (m_bGlobalScaleMissing)
         message += std::string("\"Global Scale Definition\" names \"") + m_strGlobalScaleName +
                    "\", which is not loaded: \"Chromatic\" plays in its place.";
-    CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", message.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
+    CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, message.c_str(), eMessageBoxButtonsOK,
+                               eMessageBoxTypeError);
 }
 
 std::string CEngineInterface::DescribeRefusedScales(const std::vector<SRefusedScale>& refused) {
@@ -234,7 +235,7 @@ std::vector<std::string> CMidiSynthEngine::GetScaleWarnings() const {
 
 std::vector<std::string> CMidiSynthEngine::GetStartUpWarnings() const {
     std::vector<std::string> warnings = GetScaleWarnings();
-    if (const CWaveTableManager* waveforms = CSynthTables::m_pWaveTableManager) {
+    if (const CWaveTableManager* waveforms = m_pWaveTables) {
         for (std::string& warning : waveforms->GetRefusedFileWarnings()) warnings.push_back(std::move(warning));
     }
     return warnings;

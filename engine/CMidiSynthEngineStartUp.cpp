@@ -22,7 +22,6 @@
 
 namespace {
 
-const char* const kMessageTitle = "Mirovel iOS";
 const char* const kConfigurationFileMissing = "Tarvex could not find the following configuration file :\n";
 
 // The settings version this engine writes; older settings drop the cached catalogue files.
@@ -107,8 +106,9 @@ void CMidiSynthEngine::ReleaseComponents() {
     for (CMidiChannel* channel : m_Channels) delete channel;
     m_Channels.clear();
     m_EngineLock.Unlock();
+    m_WorkerThread.SetWaveTables(nullptr);
     if (m_pLibrary) m_pLibrary->ReleaseServices();
-    m_pWaveTableManager = nullptr;
+    m_pWaveTables = nullptr;
     // Definitions loaded for this engine point back at it.
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
     if (metadata->GetEngine() == this) metadata->Clear();
@@ -166,9 +166,10 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
     InitializeStaticTables();
     if (m_pLibrary) m_pLibrary->LoadCatalogue();
 
-    m_pWaveTableManager = m_pLibrary ? m_pLibrary->MakeWaveformManager(this) : nullptr;
-    if (m_pWaveTableManager != nullptr)
-        for (int index = 0; index < 5; ++index) m_pWaveTableManager->LoadWavetable(index);
+    m_pWaveTables = m_pLibrary ? m_pLibrary->MakeWaveformManager(this) : nullptr;
+    if (m_pWaveTables != nullptr)
+        for (int index = 0; index < 5; ++index) m_pWaveTables->LoadWavetable(index);
+    m_WorkerThread.SetWaveTables(m_pWaveTables);
 
     const std::string otherResources = Location(eSettingOtherResourcesFolder);
     const std::string metadataPath = otherResources + "/ParameterMetadata.xml";
@@ -227,7 +228,8 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
 void CMidiSynthEngine::ShowStartUpMessage(const char* text, const char* path) {
     std::string message = std::string(text) + (path != nullptr ? path : "");
     if (message.size() > 255) message.resize(255);
-    CUIHelpers::DisplayMessage(nullptr, kMessageTitle, message.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeError);
+    CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, message.c_str(), eMessageBoxButtonsOK,
+                               eMessageBoxTypeError);
 }
 
 const char* CMidiSynthEngine::GetExpansionFolder(int index) const {

@@ -28,7 +28,7 @@ public:
     virtual void StartWebService(CMidiSynthEngine* engine) = 0;
     // The catalogue from its cached file (again after the web service downloaded a new one).
     virtual void LoadCatalogue() = 0;
-    // The waveform manager, which the engine publishes to the DSP code.
+    // The waveform manager, which the engine holds and hands to its channels and its worker.
     virtual CWaveTableManager* MakeWaveformManager(CMidiSynthEngine* engine) = 0;
     // The preset library over its partial folders (partial when it exists, then userPartial) and
     // the expansions root (when one is set and exists).

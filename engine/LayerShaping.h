@@ -5,13 +5,11 @@
 
 #include "dsp/common/Simd.h"
 #include "dsp/core/CSynthTables.h"
+#include "dsp/core/SeedStep.h"
 #include "engine/CLayerEffectChain.h"
 
 inline namespace MIROVEL_SIMD_ISA {
 namespace layershaping {
-
-constexpr uint32_t kDitherFactor = 196314165u;
-constexpr uint32_t kDitherIncrement = 907633515u;
 
 // The tanh table read at the sample times the reciprocal (2^20 steps per unit, clamped to the
 // table; NaN lands at the low end), interpolated between two entries, times the gain.
@@ -59,15 +57,15 @@ inline void SaturateSides(const float* table, F4& left, F4& right, F4 g, F4 h) {
 // The dither generator's states of four frames in a row, one a lane, moved on four frames at a
 // time: x := x * 196314165^4 + 907633515 (196314165^3 + ... + 1), the four steps in one (mod 2^32).
 struct SDitherLanes {
-    static constexpr uint32_t kFactor4 = kDitherFactor * kDitherFactor * kDitherFactor * kDitherFactor;
-    static constexpr uint32_t kIncrement4 = kDitherIncrement * (kDitherFactor * kDitherFactor * kDitherFactor +
-                                                                kDitherFactor * kDitherFactor + kDitherFactor + 1u);
+    static constexpr uint32_t kFactor4 = kSeedFactor * kSeedFactor * kSeedFactor * kSeedFactor;
+    static constexpr uint32_t kIncrement4 =
+        kSeedIncrement * (kSeedFactor * kSeedFactor * kSeedFactor + kSeedFactor * kSeedFactor + kSeedFactor + 1u);
 
     explicit SDitherLanes(uint32_t r) {
         uint32_t x[4];
         for (uint32_t& v : x) {
             v = r;
-            r = r * kDitherFactor + kDitherIncrement;
+            r = NextSeed(r);
         }
         states = I4::Lanes(x);
     }

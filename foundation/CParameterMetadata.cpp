@@ -15,15 +15,15 @@
 
 namespace {
 
-const char kMessageTitle[] = "Mirovel iOS";
 const size_t kMaxHostLine = 254;
 
 void ShowMessage(const std::string& text) {
-    CUIHelpers::DisplayMessage(nullptr, kMessageTitle, text.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeQuestion);
+    CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, text.c_str(), eMessageBoxButtonsOK,
+                               eMessageBoxTypeQuestion);
 }
 
 std::string VersionMessage(const char* path) {
-    return std::string("Incorrect parameter metadata file version: \n") + path + "\nPlease reinstall " + kMessageTitle;
+    return std::string("Incorrect parameter metadata file version: \n") + path + "\nPlease reinstall Mirovel iOS";
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ int CParameterMetadata::LoadParametersFromXmlFile(const char* path, CMidiSynthEn
 
     if (!m_strDefinitionError.empty()) {
         return Fail(std::string("Incorrect parameter metadata file: \n") + shownPath + "\n" + m_strDefinitionError +
-                    "\nPlease reinstall " + kMessageTitle);
+                    "\nPlease reinstall Mirovel iOS");
     }
     for (CParameterChunk* chunk : m_Chunks) {
         chunk->InitializeParameterGroups();

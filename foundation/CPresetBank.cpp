@@ -150,7 +150,7 @@ bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirs
                                        "therefore can not be loaded: \n";
         message += m_szPath;
         if (message.size() > 255) message.resize(255);
-        CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", message.c_str(), eMessageBoxButtonsOK,
+        CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, message.c_str(), eMessageBoxButtonsOK,
                                    eMessageBoxTypeQuestion);
         std::fclose(file);
         Reset();

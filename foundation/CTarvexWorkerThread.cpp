@@ -71,9 +71,9 @@ void CTarvexWorkerThread::SetJobHook(WorkerJobHook hook) { s_pJobHook.store(hook
 
 void CTarvexWorkerThread::UnloadReleasedWaveforms() {
     const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
-    if (engine == nullptr || engine->pGetEngineReferences == nullptr || engine->pGetWaveTableManager == nullptr) return;
+    if (engine == nullptr || engine->pGetEngineReferences == nullptr) return;
     if (engine->pGetEngineReferences() < 1) return;
-    CWaveTableManager* manager = engine->pGetWaveTableManager();
+    CWaveTableManager* manager = m_pWaveTables.load(std::memory_order_acquire);
     if (manager == nullptr) return;
     if (engine->pUnloadReleasedWavetables != nullptr) engine->pUnloadReleasedWavetables(manager);
     if (engine->pUnloadReleasedWavesequences != nullptr) engine->pUnloadReleasedWavesequences(manager);
@@ -95,9 +95,8 @@ void CTarvexWorkerThread::HandleMessage(SMessageQueueSlot& message) {
         }
         case eUIMessageLoadWaveResource: {
             const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
-            CWaveTableManager* manager =
-                engine != nullptr && engine->pGetWaveTableManager != nullptr ? engine->pGetWaveTableManager() : nullptr;
-            if (manager != nullptr && engine->pLoadWaveResource != nullptr)
+            CWaveTableManager* manager = m_pWaveTables.load(std::memory_order_acquire);
+            if (manager != nullptr && engine != nullptr && engine->pLoadWaveResource != nullptr)
                 engine->pLoadWaveResource(manager, message.payload.waveResource.kind,
                                           message.payload.waveResource.index);
             break;

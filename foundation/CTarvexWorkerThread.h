@@ -7,6 +7,8 @@
 #include "foundation/CMessageQueue.h"
 #include "foundation/CThread.h"
 
+class CWaveTableManager;
+
 // Replaces the idle sleep (tests drive the loop through it). Runs on the worker's thread.
 typedef void (*WorkerSleepFunction)(void* context, const timespec& interval);
 // Runs on the worker's thread before each job (a test makes the worker slow with it).
@@ -31,6 +33,9 @@ public:
     void SetSleepFunction(WorkerSleepFunction sleep, void* context);
     // The hook every worker runs before each job from now on; null for none.
     static void SetJobHook(WorkerJobHook hook);
+    // The waveform manager the unload passes and the wave loads act on (the owner's, which must
+    // outlive the loop or be taken back first); null for none, when they do nothing.
+    void SetWaveTables(CWaveTableManager* manager) { m_pWaveTables.store(manager, std::memory_order_release); }
 
 private:
     void HandleMessage(SMessageQueueSlot& message);
@@ -38,6 +43,7 @@ private:
 
     static std::atomic<WorkerJobHook> s_pJobHook;
     CMessageQueue m_Queue;
+    std::atomic<CWaveTableManager*> m_pWaveTables{nullptr};
     WorkerSleepFunction m_pSleepFunction;
     void* m_pSleepContext;
 };

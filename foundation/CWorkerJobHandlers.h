@@ -17,8 +17,6 @@ constexpr eUIMessage eUIMessageSaveGlobalMidiMappings = static_cast<eUIMessage>(
 struct SEngineJobHandlers {
     // The engine's count of GetInstance calls (CMidiSynthEngine::m_nReferences).
     int (*pGetEngineReferences)();
-    // CMidiSynthEngine::m_pWaveTableManager, or null while there is none.
-    CWaveTableManager* (*pGetWaveTableManager)();
     void (*pUnloadReleasedWavetables)(CWaveTableManager* manager);
     void (*pUnloadReleasedWavesequences)(CWaveTableManager* manager);
     // CMidiChannel::LoadProgramChange(bank, program): the program change posted by the render

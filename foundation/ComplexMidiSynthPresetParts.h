@@ -1,3 +1,4 @@
+// The counts and the cell scale the preset's source files share.
 #pragma once
 
 #include "foundation/CComplexMidiSynthPreset.h"

@@ -18,6 +18,7 @@
 #include "foundation/CStringHelpers.h"
 #include "foundation/KWChunkDataParser.h"
 #include "foundation/SParameterDefinition.h"
+#include "library/CLibraryServices.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 
@@ -168,7 +169,7 @@ int CPresetManager::CanUploadPreset(const SPresetMetadata* record) const {
 void CPresetManager::GetPresetUserWaveformSampleScaleFiles(const char* presetPath, std::vector<const char*>& files) {
     if (IsEmpty(presetPath)) return;
     CLockScope lock(*this);
-    CWaveTableManager* waveforms = CSynthTables::m_pWaveTableManager;
+    CWaveTableManager* waveforms = CLibraryServices::WaveformsOf(m_pEngine);
     const CMasterChunk* master = CParameterMetadata::GetInstance()->GetMasterChunk();
     if (waveforms == nullptr || master == nullptr) return;
     const std::string userFolder = AppGroupFolder() + "/" + "Waveforms";

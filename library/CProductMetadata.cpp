@@ -45,7 +45,8 @@ int ReadInt(const tinyxml2::XMLElement* element, const char* name) {
 using xmltext::ChildAt;
 
 void Report(const std::string& text) {
-    CUIHelpers::DisplayMessage(nullptr, "Mirovel iOS", text.c_str(), eMessageBoxButtonsOK, eMessageBoxTypeQuestion);
+    CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, text.c_str(), eMessageBoxButtonsOK,
+                               eMessageBoxTypeQuestion);
 }
 
 bool Contains(const char* text, const char* part) { return text && std::strstr(text, part) != nullptr; }

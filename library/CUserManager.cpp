@@ -16,8 +16,10 @@
 #include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
+#include "library/CLibraryServices.h"
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
 #include "library/CWebService.h"
@@ -75,7 +77,7 @@ CProductMetadata* CUserManager::Catalogue() const {
 CWaveTableManager* CUserManager::Waveforms() const {
     if (m_pWaveforms) return m_pWaveforms;
     CWaveTableManager* given = m_Services ? m_Services().waveforms : nullptr;
-    return given != nullptr ? given : CSynthTables::m_pWaveTableManager;
+    return given != nullptr ? given : CLibraryServices::WaveformsOf(CEngineInterface::Instance());
 }
 
 void CUserManager::SetErrorText(const char* text) {

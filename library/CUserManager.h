@@ -23,7 +23,7 @@ public:
 
     // The catalogue and the waveform manager the imports use. Without a catalogue an import
     // knows no product (a package keeps its own name); a null waveform manager takes the
-    // engine's.
+    // running engine's library's.
     explicit CUserManager(CProductMetadata* catalogue = nullptr, CWaveTableManager* waveforms = nullptr);
     // The imports use the catalogue and the waveform manager that services gives at each use (a
     // catalogue reload replaces the object).

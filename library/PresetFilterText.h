@@ -1,3 +1,4 @@
+// The one test of a browser column's filter for "nothing picked".
 #pragma once
 
 #include <cstring>

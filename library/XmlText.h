@@ -1,3 +1,4 @@
+// Null-safe reads of an XML element's text and children.
 #pragma once
 
 #include <tinyxml2.h>

@@ -1,7 +1,11 @@
-// What a DSP module reads of the channel it renders for: block geometry, rates, tempo, side chain, positioned filter tables, anti-denormal noise and the seeded random source.
+// What a DSP module reads of the channel it renders for: block geometry, rates, tempo, side chain, positioned filter tables, the waveforms, anti-denormal noise and the seeded random source.
 #pragma once
 
 #include <cstdint>
+
+#include "dsp/core/SeedStep.h"
+
+class CWaveTableManager;
 
 // The channel derives from this class and keeps its fields current; a module holds a pointer
 // to it and never sees the channel. Every getter a module calls per sample is inline. Tests
@@ -61,6 +65,12 @@ public:
     // log2(factor) x 12 / 108: the filters' pitch offset for the oversampling factor.
     float GetOverSamplePitchOffset() const { return m_fOverSamplePitchOffset; }
 
+    // ---- Waveforms ----
+
+    // The waveform manager the channel plays (its LFO shapes, tables and wavetables); null
+    // without one.
+    CWaveTableManager* GetWaveTables() const { return m_pWaveTables; }
+
     // ---- Modulation ----
 
     // The channel's modulator table, which the effects and the layer's output level read their
@@ -97,7 +107,7 @@ public:
     uint32_t GetRandomSeed() const { return m_nRandomSeed; }
     // One step of the generator (x := x * 196314165 + 907633515); the new state.
     uint32_t AdvanceRandomSeed() {
-        m_nRandomSeed = m_nRandomSeed * 196314165u + 907633515u;
+        m_nRandomSeed = NextSeed(m_nRandomSeed);
         return m_nRandomSeed;
     }
 
@@ -138,4 +148,5 @@ protected:
     int m_nZdfResonanceScalingTableStart = 3456;
     float m_fOverSamplePitchOffset = 0.0f;
     float* const* m_pModulators = nullptr;
+    CWaveTableManager* m_pWaveTables = nullptr;
 };

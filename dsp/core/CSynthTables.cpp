@@ -413,7 +413,6 @@ void PublishFilterTables(SFilterTables* t) {
 
 // ---- Storage ----
 
-CWaveTableManager* CSynthTables::m_pWaveTableManager = nullptr;
 int32_t CSynthTables::m_globalTuneCents = 0;
 
 alignas(64) float CSynthTables::EnvelopeCurves[9][1025];

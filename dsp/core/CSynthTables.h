@@ -5,8 +5,6 @@
 
 #include "dsp/core/CPublishedTable.h"
 
-class CWaveTableManager;
-
 // CMidiSynthEngine derives from this class, so CMidiSynthEngine::sinTable and the other names
 // stay valid. Nothing here knows the engine; the rate-dependent sets are built for the values
 // passed in.
@@ -156,9 +154,7 @@ public:
     // value is 0. Fraction 0 gives a flat window. Length must be even.
     static void CreateCosineWindow(float* window, int length, float fraction);
 
-    // ==== Process-wide DSP services ====
-    // The waveform and wavetable manager, created by the engine's start-up; owned by the engine.
-    static CWaveTableManager* m_pWaveTableManager;
+    // ==== Process-wide DSP settings ====
     // The global tuning offset in 1/64 semitone (768 per octave), from the A4 reference.
     static int32_t m_globalTuneCents;
     static int GetGlobalTuneCents() { return m_globalTuneCents; }

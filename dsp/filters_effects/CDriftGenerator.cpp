@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "dsp/core/CSynthTables.h"
+#include "dsp/core/SeedStep.h"
 #include "foundation/CModulateableParameter.h"
 
 namespace {
@@ -48,7 +49,7 @@ void CDriftGenerator::Initialize(int minimumPeriod, int maximumPeriod) {
 }
 
 int CDriftGenerator::Draw() {
-    m_nRandomState = static_cast<int32_t>(static_cast<uint32_t>(m_nRandomState) * 196314165u + 907633515u);
+    m_nRandomState = static_cast<int32_t>(NextSeed(static_cast<uint32_t>(m_nRandomState)));
     return m_nRandomState & 32767;
 }
 

@@ -62,7 +62,7 @@ float CEnsembleEffect::Pan(int i, int voices, float centre, float width) {
 }
 
 void CEnsembleEffect::renderLFO(int* phases, float* values, int voices, float spread, float rate, int n) {
-    CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    CWaveTableManager* manager = m_pContext != nullptr ? m_pContext->GetWaveTables() : nullptr;
     const SPeriodicWaveform* shape = manager != nullptr ? manager->GetLFOWaveform(0) : nullptr;
     if (shape == nullptr || shape->m_pSamples == nullptr || shape->m_nLength < 2) {
         for (int i = 0; i < kMaxVoices; ++i) values[i] = 0.5f;

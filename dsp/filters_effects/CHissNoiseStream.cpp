@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "dsp/core/SeedStep.h"
 #include "dsp/filters_effects/SNoiseModel.h"
 
 void CHissNoiseStream::SetModel(SNoiseModel* model) {
@@ -36,7 +37,7 @@ void CHissNoiseStream::PickSegment() {
     if (n <= 0 || n > SNoiseModel::kMaxCrossings) {
         m_nPosition = m_nFirst;
         m_nStop = -1;
-        m_nSeed = m_nSeed * 196314165u + 907633515u;
+        m_nSeed = NextSeed(m_nSeed);
         return;
     }
     // The cursor is shared by every stream of the model, the channels of other render threads'
@@ -54,5 +55,5 @@ void CHissNoiseStream::PickSegment() {
     auto inside = [this](int32_t p) { return p >= 0 && p < m_nEnd ? p : m_nFirst; };
     m_nPosition = inside(m->m_nCrossings[c]);
     m_nStop = m->m_nCrossings[e];
-    m_nSeed = m_nSeed * 196314165u + 907633515u;
+    m_nSeed = NextSeed(m_nSeed);
 }

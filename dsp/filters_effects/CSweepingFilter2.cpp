@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dsp/core/CSynthTables.h"
+#include "dsp/core/SeedStep.h"
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/voice/IVoiceServices.h"
 #include "foundation/CModulateableParameter.h"
@@ -98,7 +99,7 @@ void CSweepingFilter2::OnNoteOn(short note, short velocity) {
     const SVoiceContext& voice = *m_pVoice;
     // The portamento is on for a mono layer.
     m_bPortamento = voice.m_bMono;
-    if (uint32_t* r = voice.m_pRandomState) *r = *r * 196314165u + 907633515u;
+    if (uint32_t* r = voice.m_pRandomState) *r = NextSeed(*r);
     // The channel's generator stands in for the platform's random source, so a seeded channel
     // plays the same hiss every time.
     m_Noise.SetSeed(voice.m_pServices != nullptr ? voice.m_pServices->NextRandomSeed() : 0u);

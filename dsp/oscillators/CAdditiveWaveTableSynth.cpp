@@ -5,6 +5,7 @@
 
 #include "dsp/common/Clip01.h"
 #include "dsp/core/CSynthTables.h"
+#include "dsp/core/SeedStep.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CResourceObject.h"
 #include "dsp/oscillators/CWaveTableManager.h"
@@ -440,7 +441,7 @@ EVoiceTriggerMode CAdditiveWaveTableSynth::VoiceMode() const { return m_pVoice->
 uint32_t CAdditiveWaveTableSynth::NextLayerRandom() {
     uint32_t* seed = m_pVoice->m_pRandomState;
     if (seed == nullptr) return 0;
-    *seed = *seed * 196314165u + 907633515u;
+    *seed = NextSeed(*seed);
     return *seed;
 }
 

@@ -293,8 +293,10 @@ public:
     int32_t m_nFadeFrom = -1;
     int32_t m_nFadeDone = 0;
     float m_fFadeHeld[kMaxVoices] = {};
-    // The references HoldResources keeps (-1 none), of that manager's wavetables or tables.
+    // The references HoldResources keeps (-1 none), of that manager's wavetables or tables, taken
+    // while it had that generation.
     CWaveTableManager* m_pHeldManager = nullptr;
+    uint32_t m_nHeldGeneration = 0;
     bool m_bHeldWavetable = false;
     int32_t m_nHeldPlaying = -1;
     int32_t m_nHeldFade = -1;
@@ -303,6 +305,7 @@ public:
     // pass must not free what was loaded for it before its next block takes it, whoever chose it
     // and whether or not anything else holds it.
     CWaveTableManager* m_pRequestedManager = nullptr;
+    uint32_t m_nRequestedGeneration = 0;
     int32_t m_nRequestedResource = -1;
     bool m_bRequestedWavetable = false;
     // The sub-oscillator's table, held and asked for as the voices' are.
@@ -380,11 +383,12 @@ private:
     void WriteMissingResourceNoise(bool addOutput);
     double PlaySpeedBase(int* notePitch);
 
-    static void ReleaseResource(CWaveTableManager* manager, bool wavetable, int index);
     // The oscillator holds a reference on the resource it plays and on the one it fades out,
     // so that the worker's unload pass keeps them between blocks whoever chose them (a choice's
     // own reference moves to the new resource before it is loaded).
     void HoldResources(CWaveTableManager* manager, bool wavetable);
+    // Gives back what the oscillator holds and asked for, to the manager it took them from while
+    // that exists.
     void ReleaseHeldResources();
     // Asks the worker for a resource that is not loaded, under the oscillator's reference.
     // True when the worker's queue took the request.

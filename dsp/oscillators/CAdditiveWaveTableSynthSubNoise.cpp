@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/core/CSynthTables.h"
+#include "dsp/core/SeedStep.h"
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
@@ -50,7 +51,7 @@ void CAdditiveWaveTableSynth::PickNoiseSegment(SNoiseModel* model) {
         m_fNoisePos = static_cast<float>(model->m_nCrossings[c]);
         m_fNoiseEnd = static_cast<float>(model->m_nCrossings[j]);
     }
-    m_nNoiseSeed = r * 196314165u + 907633515u;
+    m_nNoiseSeed = NextSeed(r);
 }
 
 void CAdditiveWaveTableSynth::RenderNoise(float cutoff, float* output, int count, float volume, float step) {

@@ -82,15 +82,15 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
     // A resource held between blocks was taken while it was loaded, and the unload pass frees
     // nothing with a reference: the block reads the chosen one under that reference where it is
     // the one held, else under one of its own (currentOwn).
-    const bool chosenHeld =
-        manager == m_pHeldManager && wavetable == m_bHeldWavetable && chosen >= 0 && chosen == m_nHeldPlaying;
+    const bool chosenHeld = manager == m_pHeldManager && manager->GetGeneration() == m_nHeldGeneration &&
+                            wavetable == m_bHeldWavetable && chosen >= 0 && chosen == m_nHeldPlaying;
     CResourceObject* current =
         chosenHeld ? manager->HeldLoaded(wavetable, chosen) : manager->AcquireLoaded(wavetable, chosen);
     bool currentOwn = !chosenHeld;
     CResourceObject* previous = nullptr;
     int playing = chosen;
-    if (current == nullptr &&
-        (m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable || m_pRequestedManager != manager)) {
+    if (current == nullptr && (m_nRequestedResource != chosen || m_bRequestedWavetable != wavetable ||
+                               m_pRequestedManager != manager || m_nRequestedGeneration != manager->GetGeneration())) {
         ReleaseRequested();
         // Offline the request returns with the load done: the block plays it as it would one
         // loaded before it began.
@@ -402,16 +402,17 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
 
 void CAdditiveWaveTableSynth::HoldResources(CWaveTableManager* manager, bool wavetable) {
     const int playing = m_nLastResource, fading = m_nFadeFrom;
-    if (manager != m_pHeldManager || wavetable != m_bHeldWavetable) {
+    if (manager != m_pHeldManager || manager->GetGeneration() != m_nHeldGeneration || wavetable != m_bHeldWavetable) {
         ReleaseHeldResources();
         m_pHeldManager = manager;
+        m_nHeldGeneration = manager->GetGeneration();
         m_bHeldWavetable = wavetable;
     }
     // Each slot holds a reference of its own, taken while the block holds one too, so the
     // claim cannot meet an unload under way; a refusal leaves it for the next block.
     auto hold = [&](int32_t& held, int wanted) {
         if (held == wanted) return;
-        ReleaseResource(manager, wavetable, held);
+        CWaveTableManager::ReleaseHeld(manager, m_nHeldGeneration, wavetable, held);
         held = -1;
         if (wanted < 0) return;
         CResourceObject* r = wavetable ? static_cast<CResourceObject*>(manager->GetWavesequence(wanted))
@@ -420,12 +421,6 @@ void CAdditiveWaveTableSynth::HoldResources(CWaveTableManager* manager, bool wav
     };
     hold(m_nHeldPlaying, playing);
     hold(m_nHeldFade, fading);
-}
-
-void CAdditiveWaveTableSynth::ReleaseResource(CWaveTableManager* manager, bool wavetable, int index) {
-    if (manager == nullptr || index < 0) return;
-    if (wavetable && index < manager->GetNumberOfWavesequences()) manager->GetWavesequence(index)->RemoveReference();
-    if (!wavetable && index < manager->GetNumberOfWavetables()) manager->GetWavetable(index)->RemoveReference();
 }
 
 bool CAdditiveWaveTableSynth::RequestResource(CWaveTableManager* manager, bool wavetable, int index) {
@@ -441,6 +436,7 @@ bool CAdditiveWaveTableSynth::RequestResource(CWaveTableManager* manager, bool w
         return false;
     }
     m_pRequestedManager = manager;
+    m_nRequestedGeneration = manager->GetGeneration();
     m_nRequestedResource = index;
     m_bRequestedWavetable = wavetable;
     return true;
@@ -448,19 +444,19 @@ bool CAdditiveWaveTableSynth::RequestResource(CWaveTableManager* manager, bool w
 
 void CAdditiveWaveTableSynth::ReleaseRequested() {
     if (m_nRequestedResource < 0) return;
-    // Only while the manager the reference was taken from is still the engine's.
-    CWaveTableManager* manager =
-        m_pRequestedManager == CSynthTables::m_pWaveTableManager ? m_pRequestedManager : nullptr;
-    ReleaseResource(manager, m_bRequestedWavetable, m_nRequestedResource);
+    // Only while the manager the reference was taken from exists (by its generation).
+    CWaveTableManager::ReleaseHeld(m_pRequestedManager, m_nRequestedGeneration, m_bRequestedWavetable,
+                                   m_nRequestedResource);
     m_pRequestedManager = nullptr;
+    m_nRequestedGeneration = 0;
     m_nRequestedResource = -1;
 }
 
 void CAdditiveWaveTableSynth::ReleaseHeldResources() {
-    // Only while the manager the references were taken from is still the engine's.
-    CWaveTableManager* manager = m_pHeldManager == CSynthTables::m_pWaveTableManager ? m_pHeldManager : nullptr;
-    ReleaseResource(manager, m_bHeldWavetable, m_nHeldPlaying);
-    ReleaseResource(manager, m_bHeldWavetable, m_nHeldFade);
+    // Only while the manager the references were taken from exists (by its generation): those of
+    // a manager that has gone went with it.
+    CWaveTableManager::ReleaseHeld(m_pHeldManager, m_nHeldGeneration, m_bHeldWavetable, m_nHeldPlaying);
+    CWaveTableManager::ReleaseHeld(m_pHeldManager, m_nHeldGeneration, m_bHeldWavetable, m_nHeldFade);
     m_nHeldPlaying = m_nHeldFade = -1;
     ReleaseRequested();
     m_SubTable.Release();

@@ -1,11 +1,14 @@
 // A single-cycle table a render-thread reader plays: read under a reference of each block's own, held between blocks, and asked of the engine's worker while it is not loaded.
 #include "dsp/oscillators/CHeldWaveTable.h"
 
-#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "dsp/voice/IVoiceServices.h"
+
+uint32_t CHeldWaveTable::GenerationOf(const CWaveTableManager* manager) {
+    return CWaveTableManager::GenerationOf(manager);
+}
 
 const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager, int number, IVoiceServices* services) {
     m_pBlock = nullptr;
@@ -14,7 +17,8 @@ const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager,
     const CPeriodicWaveTable* chosen = manager != nullptr ? manager->GetWavetable(number) : nullptr;
     const int index = chosen != nullptr ? chosen->m_nIndex : -1;
     if (index < 0) return nullptr;
-    if (manager == m_pManager && index == m_nHeld) {
+    const uint32_t generation = manager->GetGeneration();
+    if (manager == m_pManager && generation == m_nGeneration && index == m_nHeld) {
         // The reference held between blocks was taken while the table was loaded, and the
         // unload pass frees no table with a reference, so the block reads it under that one.
         m_bBlockIsHeld = true;
@@ -25,7 +29,8 @@ const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager,
     m_pBlock = static_cast<CPeriodicWaveTable*>(manager->AcquireLoaded(false, index));
     if (m_pBlock != nullptr) {
         ReleaseRequested();
-    } else if ((index != m_nRequested || manager != m_pRequestedManager) && services != nullptr) {
+    } else if ((index != m_nRequested || manager != m_pRequestedManager || generation != m_nRequestedGeneration) &&
+               services != nullptr) {
         ReleaseRequested();
         // A refusal (the unload pass frees it this instant, or the queue is full) asks again next block.
         CPeriodicWaveTable* table = manager->GetWavetable(index);
@@ -33,6 +38,7 @@ const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager,
             if (services->RequestWaveResourceLoad(eBasicOscWaveWaveform, index)) {
                 m_nRequested = index;
                 m_pRequestedManager = manager;
+                m_nRequestedGeneration = generation;
                 // Offline the request returns with the load done: the block reads it at once.
                 m_pBlock = static_cast<CPeriodicWaveTable*>(manager->AcquireLoaded(false, index));
                 if (m_pBlock != nullptr) ReleaseRequested();
@@ -45,20 +51,21 @@ const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager,
 }
 
 void CHeldWaveTable::ReleaseRequested() {
-    if (m_nRequested >= 0 && m_pRequestedManager != nullptr &&
-        m_pRequestedManager == CSynthTables::m_pWaveTableManager &&
-        m_nRequested < m_pRequestedManager->GetNumberOfWavetables())
-        m_pRequestedManager->GetWavetable(m_nRequested)->RemoveReference();
+    if (m_nRequested >= 0)
+        CWaveTableManager::ReleaseHeld(m_pRequestedManager, m_nRequestedGeneration, false, m_nRequested);
     m_nRequested = -1;
     m_pRequestedManager = nullptr;
+    m_nRequestedGeneration = 0;
 }
 
 void CHeldWaveTable::EndOther() {
     // The block's reference keeps the table from the unload pass while the hold is claimed.
-    if (m_pBlockManager != m_pManager || m_pBlock->m_nIndex != m_nHeld) {
+    const uint32_t generation = m_pBlockManager->GetGeneration();
+    if (m_pBlockManager != m_pManager || generation != m_nGeneration || m_pBlock->m_nIndex != m_nHeld) {
         Release();
         if (m_pBlock->TryAddReference()) {
             m_pManager = m_pBlockManager;
+            m_nGeneration = generation;
             m_nHeld = m_pBlock->m_nIndex;
             m_pHeldTable = m_pBlock;
         }
@@ -68,10 +75,9 @@ void CHeldWaveTable::EndOther() {
 }
 
 void CHeldWaveTable::Release() {
-    if (m_nHeld >= 0 && m_pManager != nullptr && m_pManager == CSynthTables::m_pWaveTableManager &&
-        m_nHeld < m_pManager->GetNumberOfWavetables())
-        m_pManager->GetWavetable(m_nHeld)->RemoveReference();
+    if (m_nHeld >= 0) CWaveTableManager::ReleaseHeld(m_pManager, m_nGeneration, false, m_nHeld);
     m_pManager = nullptr;
+    m_nGeneration = 0;
     m_nHeld = -1;
     m_pHeldTable = nullptr;
     ReleaseRequested();

@@ -25,7 +25,8 @@ public:
     // table held is that table for good, so a block that asks for it again reads it without
     // asking the manager (inline, as every LFO and sub-oscillator block asks).
     const CPeriodicWaveTable* Begin(CWaveTableManager* manager, int number, IVoiceServices* services) {
-        if (number == m_nHeld && manager == m_pManager && m_pHeldTable != nullptr) {
+        if (number == m_nHeld && manager == m_pManager && m_pHeldTable != nullptr &&
+            GenerationOf(manager) == m_nGeneration) {
             m_pBlockManager = manager;
             m_bBlockIsHeld = true;
             m_pBlock = m_pHeldTable;
@@ -45,7 +46,9 @@ public:
         }
         EndOther();
     }
-    // Lets go of the table held between blocks (while its manager is still the engine's).
+    // Lets go of the table held between blocks and the one asked for: their references go back
+    // to the manager they were taken from while it exists (by its generation); those of a
+    // manager that has gone went with it.
     void Release();
 
 private:
@@ -54,13 +57,17 @@ private:
     const CPeriodicWaveTable* BeginOther(CWaveTableManager* manager, int number, IVoiceServices* services);
     void EndOther();
     void ReleaseRequested();
+    // The manager's generation (CWaveTableManager::GenerationOf), 0 for none.
+    static uint32_t GenerationOf(const CWaveTableManager* manager);
 
-    CWaveTableManager* m_pManager = nullptr;  // of the held table
+    CWaveTableManager* m_pManager = nullptr;  // of the held table, while it had m_nGeneration
+    uint32_t m_nGeneration = 0;
     int32_t m_nHeld = -1;
     CPeriodicWaveTable* m_pHeldTable = nullptr;        // table m_nHeld, while held
     int32_t m_nRequested = -1;                         // the table the worker's queue last took a load of
     CWaveTableManager* m_pRequestedManager = nullptr;  // of table m_nRequested, referenced while asked
-    CPeriodicWaveTable* m_pBlock = nullptr;            // the block's table, under its reference
+    uint32_t m_nRequestedGeneration = 0;
+    CPeriodicWaveTable* m_pBlock = nullptr;  // the block's table, under its reference
     CWaveTableManager* m_pBlockManager = nullptr;
     bool m_bBlockIsHeld = false;  // the block reads the held table under the held reference
 };

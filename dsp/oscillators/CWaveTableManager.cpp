@@ -72,12 +72,25 @@ void SetSettingInt(const CWaveTableManagerHost* host, const char* key, int value
 
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
+// The last generation handed to a manager of this process, and the generations of the managers
+// that exist (0 in a free slot).
+std::atomic<uint32_t> gLastGeneration{0};
+std::atomic<uint32_t> gLiveGenerations[CWaveTableManager::kMaxLiveManagers];
+
+void SetLive(uint32_t generation, bool live) {
+    for (std::atomic<uint32_t>& slot : gLiveGenerations) {
+        uint32_t expected = live ? 0u : generation;
+        if (slot.compare_exchange_strong(expected, live ? generation : 0u, std::memory_order_acq_rel)) return;
+    }
+}
+
 }  // namespace
 
 // ---- Construction ----
 
 CWaveTableManager::CWaveTableManager(CWaveTableManagerHost* host)
     : m_pHost(host),
+      m_nGeneration(gLastGeneration.fetch_add(1, std::memory_order_relaxed) + 1),
       m_bClosing(false),
       m_bUserCatalogueDirty(false),
       m_nLevels(0),
@@ -100,6 +113,7 @@ CWaveTableManager::CWaveTableManager(CWaveTableManagerHost* host)
     InitializeWavetables(0);
     InitializeMultiSampleWavetables();
     LoadBuiltInTables();
+    SetLive(m_nGeneration, true);
 }
 
 void CWaveTableManager::LoadBuiltInTables() {
@@ -121,7 +135,16 @@ void CWaveTableManager::LoadBuiltInTables() {
     if (!cached) cache.Write();
 }
 
+bool CWaveTableManager::IsLive(uint32_t generation) {
+    if (generation == 0) return false;
+    for (const std::atomic<uint32_t>& slot : gLiveGenerations)
+        if (slot.load(std::memory_order_acquire) == generation) return true;
+    return false;
+}
+
 CWaveTableManager::~CWaveTableManager() {
+    // From here on no reader gives a reference back to this manager.
+    SetLive(m_nGeneration, false);
     m_bClosing = true;
     Lock();
     for (int i = 0; i < m_Archives.Size(); ++i) delete m_Archives.Get(i);
@@ -147,8 +170,13 @@ void CWaveTableManager::BuildLevelTables() {
     float c = 2048.0f;
     const float b = exp2f(static_cast<float>(interval) * -0.5f / 12.0f);
     int32_t sum = 0;
+    // Level j has about 2048 x 2^(-j / 8) points and partials up to about 870 x 2^(-j / 4). The
+    // oscillator's two-point read of a level of L points adds images of each partial n about
+    // 40 log10(n / L) dB under it, at (L -+ n) times the pitch, which fold back between the
+    // harmonics. The levels from kLongLevels on, which high notes read and where a bright wave's
+    // strong partials come within 1 / 15 of the points, hold twice the points: 12 dB less.
     for (int j = 0; j <= last; ++j) {
-        const int32_t length = static_cast<int32_t>(ceilf(c));
+        const int32_t length = static_cast<int32_t>(ceilf(c)) * (j >= kLongLevels ? kLongFactor : 1);
         sWaveformLengths[j] = length;
         sWaveformStarts[j] = sum;
         if (c > 64.0f) c *= b;

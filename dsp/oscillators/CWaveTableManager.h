@@ -38,6 +38,10 @@ public:
     static constexpr int32_t kFFTLength = 2048;
     static constexpr int32_t kLevelInterval = 3;
     static constexpr int32_t kLevelTableSize = 128;
+    // Levels from kLongLevels on (the notes from about G5 up read them) hold kLongFactor times the
+    // points their few partials alone would need (BuildLevelTables).
+    static constexpr int32_t kLongLevels = 21;
+    static constexpr int32_t kLongFactor = 2;
     static constexpr int32_t kLevelBufferSize = 2064;
     static constexpr int32_t kLFOLength = 4096;
     // The most frames one sound file may give (so that its samples stay within one allocation).
@@ -141,6 +145,27 @@ public:
     void Unlock() { m_Lock.Unlock(); }
     bool IsClosing() const { return m_bClosing.load(); }
 
+    // ---- Generation ----
+    // This manager's number among the managers the process has made: from 1, never reused, so
+    // that a reader can tell the manager it took a reference from from one made since (after a
+    // teardown and a new start, perhaps at the same address). A reader keeps the manager and its
+    // generation with what it holds between blocks and gives it back through ReleaseHeld, which
+    // touches the manager only while that generation is alive.
+    uint32_t GetGeneration() const { return m_nGeneration; }
+    // The generation of manager, 0 for none.
+    static uint32_t GenerationOf(const CWaveTableManager* manager) {
+        return manager != nullptr ? manager->m_nGeneration : 0;
+    }
+    // Whether the manager of generation exists: from its construction to the start of its
+    // destruction. Lock-free; a process keeps up to kMaxLiveManagers alive at once (the
+    // references held of one made beyond them are never given back, so its tables stay loaded).
+    static constexpr int kMaxLiveManagers = 64;
+    static bool IsLive(uint32_t generation);
+    // Gives back one reference on wavetable or table index that was taken from manager while
+    // it had generation: nothing once that manager has gone (its references went with it), for
+    // no manager, or for an index outside the list. Never asks a manager that has gone.
+    static void ReleaseHeld(CWaveTableManager* manager, uint32_t generation, bool wavetable, int index);
+
     // ---- Look-ups (absent keys give 0 with the fall-back flag, else -1) ----
     int GetWavetableIndexByName(const char* categoryAndName, bool fallBack) const;
     int GetWavesequenceIndexByName(const char* categoryAndName, bool fallBack) const;
@@ -172,7 +197,8 @@ public:
     // A 2048 + 16 float buffer for a source cycle that has to be brought to the FFT length.
     float* GetCycleBuffer() { return m_CycleBuffer.data(); }
 
-    // The worker's unload operations, for the engine's job handler table.
+    // The worker's unload and load operations, for the engine's job handler table (they act on
+    // the manager the engine hands its worker).
     static void FillJobHandlers(SEngineJobHandlers* handlers);
 
 private:
@@ -208,6 +234,7 @@ private:
     void RefuseWaveFile(const char* path, const char* reason);
 
     CWaveTableManagerHost* m_pHost;
+    const uint32_t m_nGeneration;
     std::unique_ptr<CReSampler> m_pReSampler;
     CLock m_Lock;
     mutable CLock m_MapLock;

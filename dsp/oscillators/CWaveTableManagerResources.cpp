@@ -606,6 +606,12 @@ CResourceObject* CWaveTableManager::AcquireLoaded(bool wavetable, int index) { r
 
 CResourceObject* CWaveTableManager::HeldLoaded(bool wavetable, int index) { return Loaded<false>(wavetable, index); }
 
+void CWaveTableManager::ReleaseHeld(CWaveTableManager* manager, uint32_t generation, bool wavetable, int index) {
+    if (manager == nullptr || index < 0 || !IsLive(generation) || manager->m_nGeneration != generation) return;
+    if (wavetable && index < manager->GetNumberOfWavesequences()) manager->GetWavesequence(index)->RemoveReference();
+    if (!wavetable && index < manager->GetNumberOfWavetables()) manager->GetWavetable(index)->RemoveReference();
+}
+
 void CWaveTableManager::LoadChosenResource(int kind, int index) {
     if (index < 0) return;
     Lock();
@@ -740,8 +746,6 @@ void UnloadSequencesHandler(CWaveTableManager* manager) {
     if (manager) manager->UnloadReleasedWavesequences();
 }
 
-CWaveTableManager* GetManagerHandler() { return CSynthTables::m_pWaveTableManager; }
-
 void LoadChosenHandler(CWaveTableManager* manager, int kind, int index) {
     if (manager) manager->LoadChosenResource(kind, index);
 }
@@ -750,7 +754,6 @@ void LoadChosenHandler(CWaveTableManager* manager, int kind, int index) {
 
 void CWaveTableManager::FillJobHandlers(SEngineJobHandlers* handlers) {
     if (handlers == nullptr) return;
-    handlers->pGetWaveTableManager = GetManagerHandler;
     handlers->pUnloadReleasedWavetables = UnloadTablesHandler;
     handlers->pUnloadReleasedWavesequences = UnloadSequencesHandler;
     handlers->pLoadWaveResource = LoadChosenHandler;

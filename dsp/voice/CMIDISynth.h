@@ -15,7 +15,7 @@ struct SSynthChunkHeader;
 
 // A module reads what it needs of its voice, layer and channel from its voice context
 // (SVoiceContext), which the engine side attaches and keeps filled; the engine, channel and layer
-// pointers are kept for the engine's own modules (graph, envelopes, LFOs) and never followed here.
+// pointers are kept for the module graph and never followed here.
 // A module renders one tick (one engine sub-block at the oversampled rate) per ReSampleSynth
 // call, through a member-function pointer that UpdateFunctionPointers chooses when the module's
 // configuration changes; the per-tick path never asks a virtual question about the configuration.

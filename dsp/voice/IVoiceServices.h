@@ -1,8 +1,9 @@
-// What a voice module changes of its channel: the anti-denormal noise cursor, the seeded random source, a load of a wave resource and the noise recordings it plays.
+// What a voice module changes of its channel: the anti-denormal noise cursor, the seeded random source, a load of a wave resource, the noise recordings and analog envelope models it plays and the velocity curve.
 #pragma once
 
 #include <cstdint>
 
+struct SAnalogEnvelopeModel;
 struct SNoiseModel;
 
 // The channel implements it. A module calls it at most once per tick on its render path (the
@@ -22,6 +23,10 @@ public:
     // an index must lie below the count.
     virtual int CountNoiseModels(bool hiss) const = 0;
     virtual SNoiseModel* GetNoiseModel(int index, bool hiss) = 0;
+    // The engine's analog envelope model of an index; null outside its models.
+    virtual const SAnalogEnvelopeModel* GetAnalogEnvelopeModel(int index) const = 0;
+    // A key's velocity (0..127) through the channel's velocity curve.
+    virtual short ShapeVelocity(short velocity) const = 0;
 
 protected:
     ~IVoiceServices() = default;

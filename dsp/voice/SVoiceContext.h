@@ -3,8 +3,11 @@
 
 #include <cstdint>
 
+#include "dsp/voice/EMidiNoteState.h"
+
 class CMessageQueue;
 class CModulateableParameter;
+class CModulationSource;
 class CWaveTableManager;
 class IVoiceServices;
 
@@ -26,7 +29,9 @@ enum class EVoiceTriggerMode : int32_t {
 
 // One record per module graph (and one per layer for the channel's own modules), filled by the
 // engine side before the modules read it: by the graph at every note event and every tick, by
-// the layer for the modules that have no graph. A module never writes it; what a module
+// the layer for the modules that have no graph (the channel's LFOs, the arpeggiator) at a
+// block's start and its MIDI, when the channel's geometry changes and before the channel's LFOs
+// hear a note. A module never writes it; what a module
 // changes of its channel goes through the services interface, and the layer's random state is
 // the one mutable value the record points at.
 struct SVoiceContext {
@@ -50,6 +55,13 @@ struct SVoiceContext {
     CWaveTableManager* m_pWaveTables = nullptr;
     CMessageQueue* m_pWorkerQueue = nullptr;
     int m_nControllerSmoothingLength = 1;
+    // The host's transport: samples per beat at the engine rate, beats per second (not per
+    // minute), the song position in beats (negative: none), and whether the arpeggiator locks
+    // its first step to the beat. A record without a channel holds 120 BPM at 44.1 kHz.
+    float m_fSamplesPerBeat = 22050.0f;
+    float m_fBeatsPerSecond = 2.0f;
+    float m_fSongPosition = 0.0f;
+    bool m_bArpLockToBeat = false;
 
     // ---- The layer's ----
     int16_t m_nLayerIndex = 0;
@@ -65,6 +77,10 @@ struct SVoiceContext {
     int m_nPitchBendSemitones = 0;
     // The layer's random state, which the modules advance; null draws 0.
     uint32_t* m_pRandomState = nullptr;
+    // The channel's three LFOs as sources, which a voice's LFO of a channel-wide trigger copies
+    // (an entry is null while the channel has none); the layer keeps the entries, so that the
+    // record need not be filled again when one changes. Null without a layer.
+    const CModulationSource* const* m_pChannelLfos = nullptr;
 
     // ---- The voice's ----
     // The 25 modulation sources the modules' parameters read: the graph's, or the channel's for
@@ -72,6 +88,9 @@ struct SVoiceContext {
     float** m_pModulators = nullptr;
     // The pan offset the oscillators add to their pan (0.5 centres).
     float m_fPanOffset = 0.5f;
+    // The graph's state at its last tick before the note it plays now (set at each note-on
+    // before the modules hear it); ended without a graph.
+    EMidiNoteState m_eGraphStateBeforeNote = eMidiNoteEnded;
     // What a module changes of its channel; null without a channel.
     IVoiceServices* m_pServices = nullptr;
 

@@ -20,6 +20,9 @@ enum eMessageBoxTypes {
 
 class CUIHelpers {
 public:
+    // The title of the program's messages and questions, the editor's alerts among them.
+    static constexpr const char* kMessageTitle = "Mirovel iOS";
+
     // Writes the folder of the installed resource bundle (at most maxLength characters with the
     // end mark) and returns true; false and nothing written when the bundle is not installed.
     static bool GetDllPath(char* path, int maxLength);

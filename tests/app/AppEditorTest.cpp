@@ -25,7 +25,9 @@
 #include "app/CPopoverPanel.h"
 #include "app/QXMidi.h"
 #include "editor/BaseViewController.h"
+#include "editor/CAppTempo.h"
 #include "engine/CEngineInterface.h"
+#include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/generated/CommandTags.h"
@@ -598,14 +600,14 @@ TEST_F(AppEditorTest, SessionTempoIsTakenOverOnlyWhenItDiffersByMoreThanATenth) 
     AddTempoViews();
     m_pTempoBox->setTempo(120.0);
     Controller().tempoTextboxChanged();
-    ASSERT_DOUBLE_EQ(controller.tempo(), 120.0);
-    controller.updateSessionTempo(120.05);
+    ASSERT_DOUBLE_EQ(controller.appTempo().tempo(), 120.0);
+    controller.appTempo().updateSessionTempo(120.05);
     DispatchQueue::main().drain();
-    EXPECT_DOUBLE_EQ(controller.tempo(), 120.0);
+    EXPECT_DOUBLE_EQ(controller.appTempo().tempo(), 120.0);
     EXPECT_EQ(m_pTempoLabel->getText(), "120.0");
-    controller.updateSessionTempo(120.2);
+    controller.appTempo().updateSessionTempo(120.2);
     DispatchQueue::main().drain();
-    EXPECT_DOUBLE_EQ(controller.tempo(), 120.2);
+    EXPECT_DOUBLE_EQ(controller.appTempo().tempo(), 120.2);
     EXPECT_DOUBLE_EQ(m_pTempoBox->getTempo(), 120.2);
     EXPECT_EQ(m_pTempoLabel->getText(), "120.2");
     EXPECT_DOUBLE_EQ(Host().audio().proposedBpm(), 120.2);
@@ -614,14 +616,14 @@ TEST_F(AppEditorTest, SessionTempoIsTakenOverOnlyWhenItDiffersByMoreThanATenth) 
 TEST_F(AppEditorTest, BeatClockTempoAbove240OrUnchangedIsIgnoredAndTheRestTakenOverOnTheMainThread) {
     BaseViewController& controller = Start(667, 375);
     AddTempoViews();
-    const double start = controller.tempo();
+    const double start = controller.appTempo().tempo();
     controller.tempoChanged(250.0);
     DispatchQueue::main().drain();
-    EXPECT_DOUBLE_EQ(controller.tempo(), start);
+    EXPECT_DOUBLE_EQ(controller.appTempo().tempo(), start);
     controller.tempoChanged(97.5);
-    EXPECT_DOUBLE_EQ(controller.tempo(), start) << "taken over on the main queue";
+    EXPECT_DOUBLE_EQ(controller.appTempo().tempo(), start) << "taken over on the main queue";
     DispatchQueue::main().drain();
-    EXPECT_DOUBLE_EQ(controller.tempo(), 97.5);
+    EXPECT_DOUBLE_EQ(controller.appTempo().tempo(), 97.5);
     EXPECT_EQ(m_pTempoLabel->getText(), "97.5");
 }
 

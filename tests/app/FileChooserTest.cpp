@@ -16,6 +16,8 @@
 #include "app/CFileChooserPanel.h"
 #include "app/CWindowDrop.h"
 #include "editor/BaseViewController.h"
+#include "editor/CImportExport.h"
+#include "editor/CPopupMenus.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineGlobals.h"
 #include "foundation/CLivePresetInterface.h"
@@ -155,7 +157,7 @@ TEST_F(FileChooserTest, TheBrowsersSettingsButtonOpensTheMenuWhoseImportShowsThe
     UIBaseControl* settings = ShownControl(*m_pWindow, CommandTag::kListMenu);
     ASSERT_NE(settings, nullptr) << "the browser shows its settings button";
     RunScript(Tap(settings->convertRect(settings->bounds(), nullptr)) + "tick 0.5\n");
-    UIKWMenu* menu = controller.popupMenu();
+    UIKWMenu* menu = controller.popupMenus().menu();
     ASSERT_NE(menu, nullptr) << "the button opens the preset list's menu";
     ASSERT_TRUE(menu->isVisible());
     const auto import = std::find_if(menu->menuItems().begin(), menu->menuItems().end(),
@@ -176,7 +178,7 @@ TEST_F(FileChooserTest, AnExportIsSavedUnderTheTypedNameInTheChosenFolder) {
     const std::string target = m_Files.File("target");
     std::filesystem::create_directories(target + "/Deeper");
 
-    controller.exportPreset(preset);
+    controller.files().exportPreset(preset);
     CFileChooserPanel::Follow(*m_pWindow, m_pPanel);
     ASSERT_TRUE(m_pPanel);
     ASSERT_TRUE(m_pPanel->nameField());
@@ -191,7 +193,7 @@ TEST_F(FileChooserTest, AnExportIsSavedUnderTheTypedNameInTheChosenFolder) {
     EXPECT_EQ(testsupport::ReadTextFile(target + "/Deeper/Deep Bass.tvpr"), bytes);
 
     // A name that leaves the folder is refused in the chooser, which stays open.
-    controller.exportPreset(preset);
+    controller.files().exportPreset(preset);
     CFileChooserPanel::Follow(*m_pWindow, m_pPanel);
     ASSERT_TRUE(m_pPanel);
     ASSERT_TRUE(m_pPanel->openFolder(target));
@@ -225,7 +227,7 @@ TEST_F(FileChooserTest, AnExportOntoAFileOfTheSameNameAsksBeforeReplacingIt) {
         return alert ? alert->title() + " " + alert->message() : std::string();
     };
 
-    controller.exportPreset(preset);
+    controller.files().exportPreset(preset);
     CFileChooserPanel::Follow(*m_pWindow, m_pPanel);
     ASSERT_TRUE(m_pPanel);
     ASSERT_TRUE(m_pPanel->openFolder(target));
@@ -243,13 +245,13 @@ TEST_F(FileChooserTest, AnExportOntoAFileOfTheSameNameAsksBeforeReplacingIt) {
 
     // The script's pick asks the same; a name that is free goes at once.
     testsupport::WriteTextFile(target + "/Bass.tvpr", "theirs");
-    controller.exportPreset(preset);
+    controller.files().exportPreset(preset);
     RunScript("pick target\n");
     EXPECT_EQ(testsupport::ReadTextFile(target + "/Bass.tvpr"), "theirs");
     EXPECT_EQ(question().rfind("Replace? ", 0), 0u) << question();
     RunScript("answer Replace\n");
     EXPECT_EQ(testsupport::ReadTextFile(target + "/Bass.tvpr"), bytes);
-    controller.exportPreset(preset);
+    controller.files().exportPreset(preset);
     RunScript("pick target Other.tvpr\n");
     EXPECT_EQ(question(), "");
     EXPECT_EQ(testsupport::ReadTextFile(target + "/Other.tvpr"), bytes);

@@ -382,6 +382,9 @@ TEST_F(QXMidiTest, OutputGoesToTheDestinationChosenByNameAndRefusesWhatDoesNotFi
     EXPECT_EQ(midi.sendBytes(huge.data(), huge.size()), kMIDIMessageSendErr);
     EXPECT_EQ(midi.destinations()[0]->sendBytes(huge.data(), huge.size()), kMIDIMessageSendErr);
     EXPECT_EQ(fake::SentTo(synth), (std::vector<SPacket>{{0, {0x90, 60, 100}}}));
+    // A destination sends through the manager's output port by itself.
+    EXPECT_EQ(midi.destinations()[0]->sendBytes(note, 2), noErr);
+    EXPECT_EQ(fake::SentTo(synth), (std::vector<SPacket>{{0, {0x90, 60, 100}}, {0, {0x90, 60}}}));
 
     // What is sent through the app's own source is stamped now and leaves from it.
     midi.setVirtualSourceEnabled(true);

@@ -96,7 +96,7 @@ TEST(ValidationTest, DiscreteEventsSetTheListPosition) {
 // pass never frees what a voice plays; the table given up loses its reference.
 TEST(ValidationTest, WaveformStepsMoveTheTableReference) {
     StandInHost host;
-    CWaveTableManager* manager = CSynthTables::m_pWaveTableManager;
+    CWaveTableManager* manager = host.Unit().getServices().waveforms;
     ASSERT_NE(manager, nullptr);
     ASSERT_GE(manager->GetNumberOfWavetables(), 5);
     const int waveform = HostIndex("o1w1");

@@ -36,7 +36,7 @@ constexpr int kNoise = 5, kSingleCycles = 6, kWavetables = 8;
 int InternalIndex(const char* id) { return CParameterMetadata::GetInstance()->GetMasterChunk()->GetParameterIndex(id); }
 int HostIndex(const char* id) { return CParameterMetadata::GetInstance()->GetHostParameterIndex(InternalIndex(id)); }
 
-CWaveTableManager& Manager() { return *CSynthTables::m_pWaveTableManager; }
+CWaveTableManager& Manager() { return *CEngineInterface::Instance()->GetWaveTables(); }
 
 std::string Text(StandInHost& host, const char* id, bool compact) {
     char text[128] = {};

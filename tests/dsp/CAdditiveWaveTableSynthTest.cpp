@@ -51,13 +51,13 @@ protected:
         ASSERT_TRUE(s_bDefinitions);
         CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
         m_manager = std::make_unique<CWaveTableManager>(WaveformHost());
-        CSynthTables::m_pWaveTableManager = m_manager.get();
+        Interface()->SetWaveTables(m_manager.get());
         Make(44100);
     }
     void TearDown() override {
         m_osc.reset();
         m_channel.reset();
-        CSynthTables::m_pWaveTableManager = nullptr;
+        Interface()->SetWaveTables(nullptr);
         m_manager.reset();
         EngineTest::TearDown();
     }

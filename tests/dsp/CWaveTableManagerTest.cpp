@@ -64,17 +64,18 @@ protected:
 
 TEST_F(WaveTableManagerTest, LevelTable) {
     CWaveTableManager& m = Start();
+    // From level 21 on, twice the points.
     const int lengths[45] = {2048, 1879, 1723, 1580, 1449, 1328, 1218, 1117, 1025, 940, 862, 790, 725, 664, 609,
-                             559,  513,  470,  431,  395,  363,  332,  305,  280,  257, 235, 216, 198, 182, 166,
-                             153,  140,  129,  118,  108,  99,   91,   83,   77,   70,  65,  59,  59,  59,  59};
+                             559,  513,  470,  431,  395,  363,  664,  610,  560,  514, 470, 432, 396, 364, 332,
+                             306,  280,  258,  236,  216,  198,  182,  166,  154,  140, 130, 118, 118, 118, 118};
     for (int j = 0; j < 45; ++j) EXPECT_EQ(CWaveTableManager::sWaveformLengths[j], lengths[j]) << j;
     EXPECT_EQ(CWaveTableManager::sWaveformStarts[1], 4104);
     EXPECT_EQ(CWaveTableManager::sWaveformStarts[2], 7870);
     EXPECT_EQ(CWaveTableManager::sWaveformStarts[3], 11324);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[42], 48438);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[44], 48690);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[127], 48690);
-    EXPECT_EQ(m.GetLevelStorageSize(), 48816);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[42], 55164);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[44], 55652);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[127], 55652);
+    EXPECT_EQ(m.GetLevelStorageSize(), 55896);
     EXPECT_EQ(m.GetNumberOfLevels(), 45);
     EXPECT_EQ(m.GetNumberOfSpectra(), 46);
 }
@@ -287,13 +288,13 @@ TEST_F(WaveTableManagerTest, WorkerUnloadsThroughTheJobHandlers) {
     static SEngineJobHandlers handlers = {};
     handlers.pGetEngineReferences = [] { return 1; };
     CWaveTableManager::FillJobHandlers(&handlers);
-    CSynthTables::m_pWaveTableManager = &m;
     CWorkerJobHandlers::SetEngineHandlers(&handlers);
     struct Passes {
         int count = 0;
         CTarvexWorkerThread* worker = nullptr;
     } passes;
     CTarvexWorkerThread worker;
+    worker.SetWaveTables(&m);
     passes.worker = &worker;
     worker.SetSleepFunction(
         [](void* context, const timespec&) {
@@ -303,7 +304,6 @@ TEST_F(WaveTableManagerTest, WorkerUnloadsThroughTheJobHandlers) {
         &passes);
     worker.Run();
     CWorkerJobHandlers::SetEngineHandlers(nullptr);
-    CSynthTables::m_pWaveTableManager = nullptr;
     EXPECT_FALSE(m.GetWavetable(index)->HasStorage());
 }
 

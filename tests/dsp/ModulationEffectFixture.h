@@ -6,6 +6,7 @@
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/IEffectLFO.h"
 #include "dsp/oscillators/CWaveTableManager.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CFileHelpers.h"
 #include "tests/dsp/EffectTestFixture.h"
 
@@ -17,12 +18,14 @@ protected:
         EffectTest::SetUp();
         CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
         m_pManager = std::make_unique<CWaveTableManager>(WaveformHost());
-        CSynthTables::m_pWaveTableManager = m_pManager.get();
+        Interface()->SetWaveTables(m_pManager.get());
+        // A channel plays the manager its engine holds when it is made.
+        m_pChannel = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
     }
 
     void TearDown() override {
         m_pChannel.reset();
-        CSynthTables::m_pWaveTableManager = nullptr;
+        Interface()->SetWaveTables(nullptr);
         m_pManager.reset();
         EffectTest::TearDown();
     }

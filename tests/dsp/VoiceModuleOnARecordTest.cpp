@@ -8,6 +8,7 @@
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CSweepingFilter2.h"
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "dsp/voice/CMIDISynth.h"
@@ -58,7 +59,6 @@ protected:
     void SetUp() override {
         // The built-in waveforms alone: a manager without a host reads no folder.
         m_pWaves = std::make_unique<CWaveTableManager>(nullptr);
-        CSynthTables::m_pWaveTableManager = m_pWaves.get();
         m_Record = RecordFor(m_pWaves.get());
 
         m_Oscillator.m_nWaveType = eBasicOscWaveSine << 7;
@@ -89,7 +89,6 @@ protected:
     void TearDown() override {
         m_pFilter.reset();
         m_pOscillator.reset();
-        CSynthTables::m_pWaveTableManager = nullptr;
         m_pWaves.reset();
     }
 
@@ -179,6 +178,50 @@ TEST_F(VoiceModuleOnARecordTest, OscillatorPlaysTheNoteTheRecordTunes) {
 
 // The low-pass passes a note far below its cutoff and takes a note far above it down by more
 // than 40 dB; the pitch passes unchanged.
+// What the oscillator holds between blocks goes back when it goes, to the manager it took it from
+// while that exists; a manager that went first is not touched, nor is one made since, which the
+// record may name by then.
+TEST_F(VoiceModuleOnARecordTest, OscillatorGivesItsTablesBackOnlyToTheManagerTheyCameFrom) {
+    const auto counts = [](const CWaveTableManager& manager) {
+        std::vector<int> c;
+        for (int i = 0; i < manager.GetNumberOfWavetables(); ++i)
+            c.push_back(manager.GetWavetable(i)->GetReferenceCount());
+        return c;
+    };
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "its manager went first" : "its manager is there");
+        auto own = std::make_unique<CWaveTableManager>(nullptr);
+        const std::vector<int> before = counts(*own);
+        SVoiceContext record = RecordFor(own.get());
+        std::unique_ptr<CWaveTableManager> since;
+        std::vector<int> sinceBefore;
+        {
+            CAdditiveWaveTableSynth oscillator(kHostRate, nullptr, nullptr, nullptr, nullptr);
+            oscillator.AttachVoiceContext(&record);
+            oscillator.SetSynthParameters(&m_Oscillator.m_Header);
+            std::vector<float> out(2 * CAdditiveWaveTableSynth::kBufferFrames, 0.0f);
+            oscillator.SetOutputBuffer(out.data(), false);
+            SMidiMessage on = NoteOn(69);
+            oscillator.ProcessMidiMessage(on);
+            oscillator.UpdateDiscreteParameters();
+            oscillator.UpdateFunctionPointers();
+            for (int t = 0; t < 4; ++t) oscillator.ReSampleSynth();
+            ASSERT_NE(counts(*own), before) << "the oscillator holds the table it plays";
+            if (gone) {
+                own.reset();
+                since = std::make_unique<CWaveTableManager>(nullptr);
+                sinceBefore = counts(*since);
+                record.m_pWaveTables = since.get();
+            }
+        }
+        if (gone) {
+            EXPECT_EQ(counts(*since), sinceBefore) << "a manager made since keeps its own";
+        } else {
+            EXPECT_EQ(counts(*own), before);
+        }
+    }
+}
+
 TEST_F(VoiceModuleOnARecordTest, FilterAttenuatesAboveItsCutoff) {
     const std::vector<float> lowDry = Play(33, false);
     const std::vector<float> lowWet = Play(33, true);

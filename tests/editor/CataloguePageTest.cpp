@@ -82,7 +82,7 @@ public:
     }
     std::vector<std::string> listed() const {
         std::vector<std::string> names;
-        for (CProduct* product : productsList()) names.push_back(product->GetName());
+        for (CProduct* product : catalogue().productsList()) names.push_back(product->GetName());
         return names;
     }
 
@@ -150,7 +150,7 @@ protected:
 };
 
 TEST_F(CataloguePageTest, TheFiltersRebuildOnlyOnAChangeAndSelectTheFirstProduct) {
-    controller.loadProducts();
+    controller.catalogue().loadProducts();
     EXPECT_EQ(controller.listed(), (std::vector<std::string>{"Alpha", "Beta"}));
     UIListbox* products = controller.list("_productsListbox");
     ASSERT_EQ(products->numberOfItems(), 2);
@@ -158,15 +158,15 @@ TEST_F(CataloguePageTest, TheFiltersRebuildOnlyOnAChangeAndSelectTheFirstProduct
     EXPECT_EQ(static_cast<uint64_t>(products->getItemValueAtIndex(1)), CStringHelpers::GetHashCodeLowercase64("B&1 x"));
 
     Report(CommandTag::kProductList, 1);  // the product list
-    EXPECT_EQ(controller.selectedProduct(), 1);
+    EXPECT_EQ(controller.catalogue().selectedProduct(), 1);
     EXPECT_EQ(controller.label("_productNameLabel"), "Beta");
     // The same platform: no rebuild, the selection stays.
     Report(CommandTag::kProductPlatform, 2);
-    EXPECT_EQ(controller.selectedProduct(), 1);
+    EXPECT_EQ(controller.catalogue().selectedProduct(), 1);
     // Another: rebuilt with the first product selected.
     Report(CommandTag::kProductPlatform, 1);
     EXPECT_EQ(controller.listed(), (std::vector<std::string>{"Gamma", "Delta"}));
-    EXPECT_EQ(controller.selectedProduct(), 0);
+    EXPECT_EQ(controller.catalogue().selectedProduct(), 0);
     EXPECT_EQ(controller.label("_productNameLabel"), "Gamma");
     auto* strip = dynamic_cast<UIProductImageList*>(controller.getViewWithName("_productImage").get());
     ASSERT_NE(strip, nullptr);
@@ -175,7 +175,7 @@ TEST_F(CataloguePageTest, TheFiltersRebuildOnlyOnAChangeAndSelectTheFirstProduct
 
     // Tag 1 is the first of the sorted tags (Bass), tag 0 every product.
     Report(CommandTag::kProductTag, 1);
-    EXPECT_EQ(controller.productTagFilter(), "Bass");
+    EXPECT_EQ(controller.catalogue().productTagFilter(), "Bass");
     EXPECT_EQ(controller.listed(), std::vector<std::string>{"Delta"});
     Report(CommandTag::kProductTag, 0);
     EXPECT_EQ(controller.listed(), (std::vector<std::string>{"Gamma", "Delta"}));
@@ -191,7 +191,7 @@ TEST_F(CataloguePageTest, TheFiltersRebuildOnlyOnAChangeAndSelectTheFirstProduct
 }
 
 TEST_F(CataloguePageTest, AnExpansionShowsItsTextsDemosAndCompatibility) {
-    controller.setProductPlatform(1);
+    controller.catalogue().setProductPlatform(1);
     EXPECT_EQ(controller.label("_productNameLabel"), "Gamma");
     EXPECT_EQ(controller.label("_productDescriptionLabel"),
               "Warm pads\n\nThis bank is compatible with Mirovel, Mirovel iOS and Mirovel iPhone.");
@@ -207,7 +207,7 @@ TEST_F(CataloguePageTest, AnExpansionShowsItsTextsDemosAndCompatibility) {
     Report(CommandTag::kAudioDemo, 0);
     EXPECT_EQ(UIApplication::sharedApplication().openedURLs(),
               std::vector<std::string>{"https://soundcloud.com/dravoaudio/intro"});
-    for (int index : {-1, 2}) controller.setCurrentAudioDemo(index);
+    for (int index : {-1, 2}) controller.catalogue().setCurrentAudioDemo(index);
     EXPECT_EQ(UIApplication::sharedApplication().openedURLs().size(), 1u);
 
     struct SCase {
@@ -225,7 +225,7 @@ TEST_F(CataloguePageTest, AnExpansionShowsItsTextsDemosAndCompatibility) {
         {nullptr, 1, ""},
     };
     for (const SCase& c : cases)
-        EXPECT_STREQ(BaseViewController::compatibilityText(c.groups, c.platform), c.text) << (c.groups ? c.groups : "");
+        EXPECT_STREQ(CCataloguePage::compatibilityText(c.groups, c.platform), c.text) << (c.groups ? c.groups : "");
 }
 
 TEST_F(CataloguePageTest, NewsAndProductLinksCarryTheirValuesEncoded) {
@@ -235,21 +235,21 @@ TEST_F(CataloguePageTest, NewsAndProductLinksCarryTheirValuesEncoded) {
     DispatchQueue::main().drain();
     Report(CommandTag::kNews, 0);
     Report(CommandTag::kNews, 1);
-    controller.gotoSelectedNews(-1);
+    controller.catalogue().gotoSelectedNews(-1);
     EXPECT_EQ(
         UIApplication::sharedApplication().openedURLs(),
         std::vector<std::string>{std::string(CCataloguePage::kNewsPageAddress) + "?newsId=57&referrer=Mirovel%20iOS"});
 
     // A code that holds "&" and a space cannot add a field to the address.
-    controller.loadProducts();
-    controller.setCurrentProduct(1);
-    controller.goToProductPage();
+    controller.catalogue().loadProducts();
+    controller.catalogue().setCurrentProduct(1);
+    controller.catalogue().goToProductPage();
     ASSERT_EQ(UIApplication::sharedApplication().openedURLs().size(), 2u);
     const std::string page = UIApplication::sharedApplication().openedURLs()[1];
     EXPECT_EQ(page.rfind("https://www.dravoaudio.com/beta?productcode=B%261%20x&referrer=", 0), 0u) << page;
     // Without a page link nothing opens.
-    controller.setCurrentProduct(0);
-    controller.goToProductPage();
+    controller.catalogue().setCurrentProduct(0);
+    controller.catalogue().goToProductPage();
     EXPECT_EQ(UIApplication::sharedApplication().openedURLs().size(), 2u);
 
     // Without the service no news opens.
@@ -278,18 +278,18 @@ protected:
     void Check() {
         ASSERT_TRUE(controller.automaticVersionCheck());
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (controller.isVersionCheckRunning() && std::chrono::steady_clock::now() < limit) {
+        while (controller.catalogue().isVersionCheckRunning() && std::chrono::steady_clock::now() < limit) {
             DispatchQueue::main().drain();
             DispatchGlobalQueue::global().waitUntilIdle(0.005);
         }
-        ASSERT_FALSE(controller.isVersionCheckRunning());
+        ASSERT_FALSE(controller.catalogue().isVersionCheckRunning());
     }
     CEngineInterface* engine = nullptr;
     int64_t now = 0;
 };
 
 TEST_F(VersionCheckTest, AWeeklyCheckRunsAfterEightDaysNotSixAndRebuildsTheList) {
-    controller.loadProducts();
+    controller.catalogue().loadProducts();
     ASSERT_EQ(controller.listed(), (std::vector<std::string>{"Alpha", "Beta"}));
     engine->SetLastVersionCheckTime(static_cast<int>(now - 6 * 86400));
     Check();
@@ -305,8 +305,8 @@ TEST_F(VersionCheckTest, AWeeklyCheckRunsAfterEightDaysNotSixAndRebuildsTheList)
     EXPECT_EQ(engine->GetVersionCheckType(), 2);
     // The list points into the new catalogue, never into the one it replaced.
     EXPECT_EQ(controller.listed(), (std::vector<std::string>{"Omega", "Sigma"}));
-    ASSERT_EQ(controller.productsList().size(), 2u);
-    EXPECT_EQ(controller.productsList()[0], testsupport::LibraryServicesOf().catalogue->GetProduct(0));
+    ASSERT_EQ(controller.catalogue().productsList().size(), 2u);
+    EXPECT_EQ(controller.catalogue().productsList()[0], testsupport::LibraryServicesOf().catalogue->GetProduct(0));
     EXPECT_EQ(controller.label("_productNameLabel"), "Omega");
     EXPECT_STREQ(controller.list("_productsListbox")->getItemTextAtIndex(1), "Sigma");
 }
@@ -336,9 +336,10 @@ TEST_F(VersionCheckTest, ThePingWaitsThreeSecondsOffTheMainThread) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(controller.automaticVersionCheck());
     // The main thread is back while the ping still waits, and a second check is refused meanwhile.
-    EXPECT_TRUE(controller.isVersionCheckRunning());
+    EXPECT_TRUE(controller.catalogue().isVersionCheckRunning());
     EXPECT_FALSE(controller.automaticVersionCheck());
-    while (controller.isVersionCheckRunning() && std::chrono::steady_clock::now() - start < std::chrono::seconds(50)) {
+    while (controller.catalogue().isVersionCheckRunning() &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(50)) {
         DispatchQueue::main().drain();
         DispatchGlobalQueue::global().waitUntilIdle(0.005);
     }

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
+#include "editor/CCloudTransfers.h"
+#include "editor/CPresetBrowser.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -36,6 +38,7 @@
 #include "library/CUserManager.h"
 #include "library/CWebService.h"
 #include "library/SPresetMetadata.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/DispatchSemaphore.h"
@@ -101,8 +104,8 @@ protected:
     std::unique_ptr<BaseViewController> MakeController() {
         auto controller = std::make_unique<BaseViewController>();
         controller->lendServices(&m_services);
-        controller->setUserManager(&m_user);
-        controller->setCloudQuestionTimeout(5.0);
+        controller->cloud().setUserManager(&m_user);
+        controller->cloud().setCloudQuestionTimeout(5.0);
         return controller;
     }
 
@@ -243,7 +246,7 @@ protected:
     }
 
     // A mirror run of the public online library, to its end.
-    SResult Mirror() { return RunToEnd(m_controller->startOnlineLibraryMirror(), {}); }
+    SResult Mirror() { return RunToEnd(m_controller->cloud().startOnlineLibraryMirror(), {}); }
 
     SResult RunToEnd(bool started, const std::vector<std::string>& answers) {
         SResult result;
@@ -264,14 +267,14 @@ protected:
                     else
                         EXPECT_TRUE(UIAlertController::answerCurrentAlert(answer));
                 } else {
-                    EXPECT_EQ(alert->title(), BaseViewController::kCloudAlertTitle);
+                    EXPECT_EQ(alert->title(), CUIHelpers::kMessageTitle);
                     result.messages.push_back(alert->message());
                     EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
                 }
                 continue;
             }
             if (m_controller) m_controller->onTransferTimer();
-            if (!m_controller || !m_controller->isCloudSyncActive()) {
+            if (!m_controller || !m_controller->cloud().isCloudSyncActive()) {
                 DispatchQueue::main().drain();
                 if (!UIAlertController::currentAlert() || UIAlertController::currentAlert() == left) break;
                 continue;
@@ -336,7 +339,7 @@ TEST_F(CloudSyncTest, AFirstRunTransfersBothWaysAndASecondFindsNothingToDo) {
             EXPECT_EQ(r.Header("Authorization"), std::string("Bearer ") + LoopbackBucket::kToken);
         }
     ASSERT_TRUE(fs::exists(m_state + "/LocalFilesList.xml"));
-    EXPECT_EQ(m_controller->localFiles(), nullptr);
+    EXPECT_EQ(m_controller->cloud().localFiles(), nullptr);
 
     m_bucket->Server().ClearRequests();
     SResult second = Sync();
@@ -344,8 +347,8 @@ TEST_F(CloudSyncTest, AFirstRunTransfersBothWaysAndASecondFindsNothingToDo) {
     EXPECT_TRUE(ObjectRequests().empty());
     // The token of the first run is still young: no second request for one.
     EXPECT_EQ(TokenRequests(), 0);
-    ASSERT_NE(m_controller->localFiles(), nullptr);
-    EXPECT_NE(m_controller->localFiles()->GetFile("/Presets/Cloud.tvpr"), nullptr);
+    ASSERT_NE(m_controller->cloud().localFiles(), nullptr);
+    EXPECT_NE(m_controller->cloud().localFiles()->GetFile("/Presets/Cloud.tvpr"), nullptr);
 
     // The token appears in no state file.
     for (const auto& entry : fs::directory_iterator(m_state)) {
@@ -670,7 +673,7 @@ TEST_F(CloudSyncTest, AQuestionOnTheScreenWaitsForItsAnswerAndAQuitEndsTheRunAtO
                                             LoopbackBucket::kToken) == CWebService::kResultSuccess);
     Write("Presets/c.tvpr", "c");
     // A question on the screen is never answered for the user, however long it stays.
-    m_controller->setCloudQuestionTimeout(0.01);
+    m_controller->cloud().setCloudQuestionTimeout(0.01);
     ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
     std::shared_ptr<UIAlertController> question;
     while (!question) {
@@ -915,7 +918,7 @@ TEST_F(CloudSyncTest, TheProgressShowsTheFileAndAPercentage) {
     };
     for (const SCase& c : cases) {
         std::string name, percent;
-        BaseViewController::transferProgressTexts(c.type, c.path, c.done, c.total, name, percent);
+        CCloudTransfers::transferProgressTexts(c.type, c.path, c.done, c.total, name, percent);
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(percent, c.percent);
     }
@@ -957,8 +960,8 @@ TEST_F(CloudSyncTest, TheBatchWaitsForTheRunThatStillAsks) {
         m_controller->onTransferTimer();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_FALSE(m_controller->transfersQueue().empty());
-    EXPECT_TRUE(m_controller->isCloudSyncActive());
+    EXPECT_FALSE(m_controller->cloud().transfersQueue().empty());
+    EXPECT_TRUE(m_controller->cloud().isCloudSyncActive());
     EXPECT_EQ(UIAlertController::currentAlert()->message(), CCloudSync::kAskDeleteRemote);
     EXPECT_FALSE(m_controller->syncUserFilesWithCloud());
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
@@ -986,7 +989,7 @@ TEST_F(CloudSyncTest, AControllerThatGoesWithJobsQueuedOrAQuestionOpenIsDetached
     // A run that waits for an answer ends at once, with No, when its controller goes.
     m_bucket->InjectFault(EBucketFault::None, 0);
     m_controller = MakeController();
-    m_controller->setCloudQuestionTimeout(60.0);
+    m_controller->cloud().setCloudQuestionTimeout(60.0);
     Write("Presets/e.tvpr", "e");
     ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
     fs::remove(Path("Presets/a.tvpr"));
@@ -1086,7 +1089,7 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     library.RebuildPresetMetadata();
     testsupport::LibraryServicesOf().presets = &library;
     m_controller->initializePresetBrowser();
-    ASSERT_TRUE(m_controller->presetsList().empty());
+    ASSERT_TRUE(m_controller->browser().results().empty());
 
     m_bucket->Server().ClearRequests();
     EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
@@ -1095,7 +1098,7 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
         EXPECT_EQ(ReadAt(Path(name)), m_bucket->Object(Key(name))) << name;
     const auto names = [this] {
         std::vector<std::string> shown;
-        for (const auto& entry : m_controller->presetsList()) shown.push_back(entry.name());
+        for (const auto& entry : m_controller->browser().results()) shown.push_back(entry.name());
         std::sort(shown.begin(), shown.end());
         return shown;
     };
@@ -1362,7 +1365,7 @@ TEST_F(CloudSyncTest, APackageFromTheBucketIsMeasuredBeforeItIsUnpacked) {
         EXPECT_EQ(m_service->DownloadFile(address.c_str(), package.c_str(), LoopbackBucket::kToken),
                   CWebService::kResultSuccess);
         EXPECT_EQ(ReadAt(package), m_bucket->Object("Store/" + name + ".zip"));
-        m_controller->onPresetBankDownloaded();
+        m_controller->cloud().postFinishedTransfer(eTransferTypePackage, false);
         return RunToEnd(true, {}).messages;
     };
     EXPECT_EQ(install("Bomb"), std::vector<std::string>{"None of the preset banks were downloaded and installed"});
@@ -1521,7 +1524,7 @@ protected:
             EXPECT_TRUE(UIAlertController::answerCurrentAlert(answer));
         }
         Settle();
-        EXPECT_FALSE(m_controller->isCloudSyncActive());
+        EXPECT_FALSE(m_controller->cloud().isCloudSyncActive());
         return asked;
     }
 
@@ -1549,7 +1552,7 @@ TEST_F(OnlineLibraryTest, UploadingAllTakesTheOwnPresetsAndEachSharedWaveformOnc
     };
     Write("Waveforms/Shared.wav", "shared");
     const std::string shared = Path("Waveforms/Shared.wav");
-    m_controller->setPresetUserFilesLookup([shared](const std::string& preset) {
+    m_controller->cloud().setPresetUserFilesLookup([shared](const std::string& preset) {
         // Two presets use the same waveform; one names a file outside the documents root.
         if (preset.find("/A.tvpr") != std::string::npos || preset.find("/C.tvpr") != std::string::npos)
             return std::vector<std::string>{shared};
@@ -1557,7 +1560,7 @@ TEST_F(OnlineLibraryTest, UploadingAllTakesTheOwnPresetsAndEachSharedWaveformOnc
     });
     std::vector<SPresetMetadata*> shown;
     for (SPresetMetadata& r : records) shown.push_back(&r);
-    m_controller->setOnlineUploadPresets(nullptr, shown);
+    m_controller->browser().replaceResults(shown);
     m_controller->setInternetReachable(true);
     m_service->PingServer(5);
 
@@ -1580,7 +1583,7 @@ TEST_F(OnlineLibraryTest, UploadingAllTakesTheOwnPresetsAndEachSharedWaveformOnc
     EXPECT_TRUE(Puts().empty());
 
     // The current preset of another author is refused like any other.
-    m_controller->setOnlineUploadPresets(&records[3], shown);
+    m_controller->restoreCurrentPreset(&records[3], m_controller->currentPresetIndex(), "");
     EXPECT_FALSE(m_controller->uploadPresetToOnlineLibrary(true));
     DispatchQueue::main().drain();
     ASSERT_NE(UIAlertController::currentAlert(), nullptr);
@@ -1683,10 +1686,10 @@ TEST_F(OnlineLibraryTest, AFailedListingLeavesTheLibraryAsItWasAndOneRunGoesAtAT
 
     // A mirror while a synchronisation is under way is refused, and the other way round.
     ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
-    EXPECT_FALSE(m_controller->startOnlineLibraryMirror());
+    EXPECT_FALSE(m_controller->cloud().startOnlineLibraryMirror());
     EXPECT_FALSE(m_controller->uploadPresetToOnlineLibrary(false));
     RunToEnd(true, {});
-    ASSERT_TRUE(m_controller->startOnlineLibraryMirror());
+    ASSERT_TRUE(m_controller->cloud().startOnlineLibraryMirror());
     EXPECT_FALSE(m_controller->syncUserFilesWithCloud());
     RunToEnd(true, {});
     EXPECT_FALSE(Exists(Copy("Presets/a.tvpr")));

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
+#include "editor/CMidiBanksDialog.h"
 #include "engine/CEngineInterface.h"
+#include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/generated/CommandTags.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
@@ -131,17 +133,17 @@ TEST_F(CommandTagsTest, TheBankAndProgramListsPassTheirSelection) {
     ASSERT_NE(programs, nullptr);
     banks->setSelectedIndex(12);
     Send(CommandTag::kMIDIBanks);
-    EXPECT_EQ(controller.getCurrentMIDIBank(), 12);
+    EXPECT_EQ(controller.midiBanks().currentBank(), 12);
     programs->setSelectedIndex(40);
     Send(CommandTag::kMIDIPrograms);
-    EXPECT_EQ(controller.getCurrentMIDIProgram(), 40);
+    EXPECT_EQ(controller.midiBanks().currentProgram(), 40);
     // Nothing selected: -1 is passed on, a bank outside the table is not taken.
     programs->clearSelectedIndex();
     Send(CommandTag::kMIDIPrograms);
-    EXPECT_EQ(controller.getCurrentMIDIProgram(), -1);
+    EXPECT_EQ(controller.midiBanks().currentProgram(), -1);
     banks->clearSelectedIndex();
     Send(CommandTag::kMIDIBanks);
-    EXPECT_EQ(controller.getCurrentMIDIBank(), 12);
+    EXPECT_EQ(controller.midiBanks().currentBank(), 12);
 }
 
 }  // namespace

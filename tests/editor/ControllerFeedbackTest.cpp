@@ -12,6 +12,9 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
+#include "editor/CGlobalSettings.h"
+#include "editor/CHelpLinks.h"
+#include "editor/CModulationEditor.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineGlobals.h"
 #include "engine/CEngineInterface.h"
@@ -367,7 +370,7 @@ TEST_F(SettingsTest, ChangesAreStoredInTheEngineAndSaved) {
     Change(CommandTag::kMIDIOutput, 0.5f);
     EXPECT_TRUE(Engine().GetMidiOutputEnabled());
     Change(CommandTag::kKeyboardHold, 1.0f);
-    EXPECT_TRUE(controller.keyboardHold());
+    EXPECT_TRUE(controller.globalSettings().keyboardHold());
     Change(CommandTag::kHardwareBufferSize, 3.0f);
     Change(CommandTag::kHardwareSampleRate, 1.0f);
     EXPECT_EQ(Engine().GetHardwareBufferSize(), 2048);
@@ -452,7 +455,7 @@ TEST_F(FeedbackTest, DroppingASourceAddsOneRouteAndSelectsIt) {
     EXPECT_EQ(preset->GetNumberOfUsedModulations(), 1);
     EXPECT_EQ(controller.getModulationSourceIndex(), kSource);
     EXPECT_EQ(target->getModulationSource(), kSource);
-    EXPECT_EQ(controller.numberOfModulationTargets(), 1);
+    EXPECT_EQ(controller.modulation().numberOfTargets(), 1);
     // Again: the same row, nothing added.
     controller.onModulationSourceDragged(kSource, kParameter);
     EXPECT_EQ(preset->GetNumberOfUsedModulations(), 1);
@@ -511,8 +514,8 @@ TEST_F(FeedbackTest, AmountsAreHeldInsideTheRangeBeforeScaling) {
         float amount;
         int16_t stored;
     } cases[] = {{0.5f, 8192}, {-1.0f, -16384}, {1.0f, 16384}, {2.5f, 16384}, {-3.0f, -16384}, {0.0001f, 1}};
-    for (const auto& c : cases) EXPECT_EQ(BaseViewController::modulationAmountToStored(c.amount), c.stored) << c.amount;
-    EXPECT_EQ(BaseViewController::modulationAmountToStored(std::nanf("")), 0);
+    for (const auto& c : cases) EXPECT_EQ(CModulationEditor::amountToStored(c.amount), c.stored) << c.amount;
+    EXPECT_EQ(CModulationEditor::amountToStored(std::nanf("")), 0);
 
     // Written into the row, and shown back in the matrix dialog's amount control.
     EmptyMatrix();
@@ -537,7 +540,7 @@ TEST_F(FeedbackTest, ATypeChangeRedrawsOnlyTheEditorsOfThatRowsTarget) {
     auto first = Control(kParameter);
     auto second = Control(356);
     controller.setModulationSourceIndex(kSource);
-    ASSERT_EQ(controller.numberOfModulationTargets(), 2);
+    ASSERT_EQ(controller.modulation().numberOfTargets(), 2);
     const int firstBefore = first->redrawCount();
     const int secondBefore = second->redrawCount();
     controller.onModulationTypeChanged(1, 0);
@@ -582,14 +585,14 @@ TEST_F(FeedbackTest, TheHelpMenuOpensItsLinksAndIgnoresOtherValues) {
     const std::vector<std::string> previewed = UIDocumentInteractionController::previewedDocuments();
     ASSERT_EQ(previewed.size(), 1u);
     EXPECT_NE(previewed[0].find("/MirovelIosUserManual.pdf"), std::string::npos);
-    ASSERT_NE(controller.documentViewer(), nullptr);
-    controller.documentViewer()->dismissPreviewAnimated(true);
-    EXPECT_EQ(controller.documentViewer(), nullptr);
+    ASSERT_NE(controller.helpLinks().documentViewer(), nullptr);
+    controller.helpLinks().documentViewer()->dismissPreviewAnimated(true);
+    EXPECT_EQ(controller.helpLinks().documentViewer(), nullptr);
     DispatchQueue::main().drain();
 }
 
 TEST_F(FeedbackTest, TheFirstRatingCallOfARunCountsOneUse) {
-    BaseViewController::forgetCountedUse();
+    CHelpLinks::forgetCountedUse();
     const int64_t before = static_cast<int64_t>(std::time(nullptr));
     controller.showRatingView();
     NSUserDefaults defaults = NSUserDefaults::standardUserDefaults();
@@ -598,7 +601,7 @@ TEST_F(FeedbackTest, TheFirstRatingCallOfARunCountsOneUse) {
     EXPECT_LE(defaults.integerForKey("FirstRunTime"), static_cast<int64_t>(std::time(nullptr)));
     controller.showRatingView();  // the same run
     EXPECT_EQ(NSUserDefaults::standardUserDefaults().integerForKey("UseCount"), 1);
-    BaseViewController::forgetCountedUse();
+    CHelpLinks::forgetCountedUse();
     controller.showRatingView();
     EXPECT_EQ(NSUserDefaults::standardUserDefaults().integerForKey("UseCount"), 2);
     EXPECT_EQ(UIApplication::sharedApplication().reviewRequestCount(), 0);

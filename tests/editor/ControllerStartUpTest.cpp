@@ -10,6 +10,7 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
+#include "editor/CPresetBrowser.h"
 #include "engine/CChannelInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMessageQueue.h"
@@ -88,13 +89,13 @@ using StartUpTest = EditorFixture;
 TEST_F(StartUpTest, InitializeLeavesAnEmptyEditorAndTheMidiLearnFolder) {
     BaseViewController controller;
     EXPECT_EQ(controller.getCurrentSkinIndex(), -1);
-    for (const std::string* filter :
-         {&controller.presetCategoryFilter(), &controller.presetStyleFilter(), &controller.presetAttributesFilter(),
-          &controller.presetAuthorFilter(), &controller.presetBankFilter()}) {
+    for (const std::string* filter : {&controller.browser().categoryFilter(), &controller.browser().styleFilter(),
+                                      &controller.browser().attributesFilter(), &controller.browser().authorFilter(),
+                                      &controller.browser().bankFilter()}) {
         EXPECT_EQ(*filter, "(All)");
     }
-    EXPECT_EQ(controller.presetNameFilter(), "");
-    EXPECT_TRUE(controller.presetLocalFilter());
+    EXPECT_EQ(controller.browser().nameFilter(), "");
+    EXPECT_TRUE(controller.browser().localFilter());
     EXPECT_EQ(controller.currentPresetIndex(), -1);
     for (int tag = 0; tag < BaseViewController::kNumberOfEditorLists; ++tag) {
         ASSERT_NE(controller.editorList(tag), nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
+#include "editor/CDialogTable.h"
 #include "foundation/generated/CommandTags.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "tests/editor/EditorFixture.h"
@@ -86,13 +87,13 @@ TEST_F(DialogsTest, AnOpenDialogIsHandedOutAgainUnpreparedAndUnmoved) {
     EXPECT_EQ(controller.prepared["FileDialog"], 1);
     EXPECT_EQ(file->frame().origin.x, shown.origin.x);
     EXPECT_EQ(file->frame().origin.y, shown.origin.y);
-    EXPECT_EQ(controller.openDialogCount(), 1u);
+    EXPECT_EQ(controller.dialogs().count(), 1u);
     EXPECT_EQ(controller.modalDialog(), file);
     EXPECT_EQ(file->getDialogId(), "FileDialog");
 
     // Closed, the id is free: the next opening builds and prepares a new dialog.
     controller.closeDialog(file);
-    EXPECT_EQ(controller.openDialogCount(), 0u);
+    EXPECT_EQ(controller.dialogs().count(), 0u);
     EXPECT_EQ(controller.modalDialog(), nullptr);
     UIDialogContainer* again = Open(controller, "FileDialog");
     ASSERT_NE(again, nullptr);
@@ -133,7 +134,7 @@ TEST_P(FirstSkinDialogTest, OpensCentredAtItsSizeWithItsViewsBoundAndReleasesThe
     const UIViewPtr kept = dialog->shared_from_this();
     controller.closeDialog(dialog);
     for (const char* name : c.bound) EXPECT_EQ(controller.boundDialogView(name), nullptr) << name;
-    EXPECT_EQ(controller.openDialogCount(), 0u);
+    EXPECT_EQ(controller.dialogs().count(), 0u);
     Slide();
     EXPECT_EQ(kept->superview(), nullptr);
     EXPECT_EQ(kept.use_count(), 1);
@@ -195,7 +196,7 @@ TEST_F(DialogsTest, AnIdTheSkinDoesNotOfferGivesNoneAndLeavesNothingBehind) {
         EXPECT_EQ(Open(controller, id), nullptr) << id;
         EXPECT_EQ(controller.prepared[id], 0) << id;
     }
-    EXPECT_EQ(controller.openDialogCount(), 1u);
+    EXPECT_EQ(controller.dialogs().count(), 1u);
     EXPECT_EQ(controller.modalDialog(), nullptr);
     EXPECT_EQ(controller.named("_pianoKeys"), piano);
 
@@ -203,7 +204,7 @@ TEST_F(DialogsTest, AnIdTheSkinDoesNotOfferGivesNoneAndLeavesNothingBehind) {
     DialogController other(kSharedNames);
     StartUnitThenView(other);
     EXPECT_EQ(Open(other, "ArpDialog"), nullptr);
-    EXPECT_EQ(other.openDialogCount(), 0u);
+    EXPECT_EQ(other.dialogs().count(), 0u);
     EXPECT_EQ(other.modalDialog(), nullptr);
 }
 
@@ -276,14 +277,14 @@ TEST_F(DialogsTest, ClosingLeavesOtherDialogsAloneAndReleasesThePushButton) {
     EXPECT_FALSE(button->getPressed());
     EXPECT_EQ(controller.modalDialog(), file);
     controller.closeDialog(nullptr);
-    EXPECT_EQ(controller.openDialogCount(), 1u);
+    EXPECT_EQ(controller.dialogs().count(), 1u);
 
     // A second close of a dialog still sliding out forgets nothing opened since.
     controller.closeDialog(file);
     UIDialogContainer* next = Open(controller, "FileDialog");
     ASSERT_NE(next, file);
     controller.closeDialog(file);
-    EXPECT_EQ(controller.openDialogCount(), 1u);
+    EXPECT_EQ(controller.dialogs().count(), 1u);
     EXPECT_EQ(controller.modalDialog(), next);
     EXPECT_EQ(Open(controller, "FileDialog"), next);
     EXPECT_NE(controller.boundDialogView("_fileNameTextbox"), nullptr);

@@ -10,6 +10,7 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
+#include "editor/CDialogTable.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CMIDILayer.h"
 #include "foundation/CLivePresetInterface.h"
@@ -209,9 +210,9 @@ TEST_F(EditorTestBase, SwitchingClosesEveryDialogAndRemovesTheOldRoot) {
     controller.registerOpenDialog(plain, false);
     modal->showDialogAtPoint(CGPointMake(-1, -1));
     plain->showDialogAtPoint(CGPointMake(10, 10));
-    ASSERT_EQ(controller.openDialogCount(), 2u);
+    ASSERT_EQ(controller.dialogs().count(), 2u);
     controller.setCurrentSkinIndex(1);
-    EXPECT_EQ(controller.openDialogCount(), 0u);
+    EXPECT_EQ(controller.dialogs().count(), 0u);
     EXPECT_EQ(controller.modalDialog(), nullptr);
     EXPECT_EQ(oldRoot->superview(), nullptr);
     EXPECT_EQ(controller.getTopView()->superview(), controller.view().get());

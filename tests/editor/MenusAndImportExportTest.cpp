@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
+#include "editor/CImportExport.h"
+#include "editor/CPopupMenus.h"
 #include "editor/CUserFileName.h"
 #include "engine/CEngineGlobals.h"
 #include "engine/CEngineInterface.h"
@@ -170,11 +172,11 @@ TEST_F(MenusTest, AModulationAmountSlotOffersOnlyTheDefaultAndTheMidiItems) {
     ASSERT_TRUE(controller.showPopupMenuForControl(amount.get()));
     auto* menu = dynamic_cast<UIKWMenu*>(controller.getCurrentMenu());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu, controller.popupMenu());
+    EXPECT_EQ(menu, controller.popupMenus().menu());
     EXPECT_EQ(menu->menuTag(), CommandTag::kPageSelector);
     EXPECT_EQ(Rows(*menu), (std::vector<std::string>{"3004 Set to default", "3001 MIDI Learn (Preset)",
                                                      "3002 MIDI Learn (Global)"}));
-    EXPECT_EQ(controller.popupMenuControlTag(), ParameterIndex::kMatrixAmounts + 4);
+    EXPECT_EQ(controller.popupMenus().controlTag(), ParameterIndex::kMatrixAmounts + 4);
 }
 
 TEST_F(MenusTest, AMappedParameterOffersToRemoveItsLinkWhichAlsoLeavesTheGlobalTable) {
@@ -184,12 +186,12 @@ TEST_F(MenusTest, AMappedParameterOffersToRemoveItsLinkWhichAlsoLeavesTheGlobalT
     preset->AddControllerParameterMapping(74, static_cast<int16_t>(parameter), 0);
     auto knob = Control(parameter);
     ASSERT_TRUE(controller.showPopupMenuForControl(knob.get()));
-    const std::vector<std::string> rows = Rows(*controller.popupMenu());
+    const std::vector<std::string> rows = Rows(*controller.popupMenus().menu());
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], "3004 Set to default");
     EXPECT_EQ(rows[1], "> Add modulation");  // no modulation yet: no remove entries
     EXPECT_EQ(rows[2], "3003 Remove MIDI Link with CC 74");
-    EXPECT_EQ(controller.popupMenu()->title(), std::string(preset->GetParameterName(parameter)));
+    EXPECT_EQ(controller.popupMenus().menu()->title(), std::string(preset->GetParameterName(parameter)));
 
     fs::remove(ConfigFile());
     controller.onMenuSelected(CommandTag::kPageSelector, 3003);
@@ -230,15 +232,15 @@ TEST_F(MenusTest, AddingAndRemovingAModulationFromTheMenu) {
 
     // The menu now offers the removal and no longer offers LFO 1.
     ASSERT_TRUE(controller.showPopupMenuForControl(knob.get()));
-    UIKWMenu* add = controller.popupMenu()->findSubMenu("Add modulation");
-    UIKWMenu* remove = controller.popupMenu()->findSubMenu("Remove modulation");
+    UIKWMenu* add = controller.popupMenus().menu()->findSubMenu("Add modulation");
+    UIKWMenu* remove = controller.popupMenus().menu()->findSubMenu("Remove modulation");
     ASSERT_NE(add, nullptr);
     ASSERT_NE(remove, nullptr);
     const UIKWMenu* lfos = add->findSubMenu("LFOs");
     ASSERT_NE(lfos, nullptr);
     EXPECT_EQ(Rows(*lfos), (std::vector<std::string>{"1014 LFO 2", "1024 LFO 3"}));
     EXPECT_EQ(Rows(*remove), (std::vector<std::string>{"2000 LFO 1"}));
-    EXPECT_TRUE(controller.popupMenu()->findMenuItemWithId(3000, false));
+    EXPECT_TRUE(controller.popupMenus().menu()->findMenuItemWithId(3000, false));
 
     controller.onMenuSelected(CommandTag::kPageSelector, 2000);
     EXPECT_EQ(record->GetNumberOfModulations(), 0);
@@ -265,7 +267,7 @@ TEST(AddModulationMenuTest, GroupsPastSixteenBecomePlainItems) {
 
     std::shared_ptr<UIKWMenu> menu =
         UIKWMenu::initWithTag(CommandTag::kPageSelector, nullptr, nullptr, SMenuLooks(), std::nullopt);
-    BaseViewController::fillAddModulationMenu(*menu, SMenuLooks(), list, parameter);
+    CPopupMenus::fillAddModulationMenu(*menu, SMenuLooks(), list, parameter);
     std::vector<std::string> rows;
     for (const SMenuItem& item : menu->menuItems())
         rows.push_back(item.type == SMenuItem::kSubMenu ? "> " + item.text : std::to_string(item.id));
@@ -283,11 +285,11 @@ TEST(AddModulationMenuTest, GroupsPastSixteenBecomePlainItems) {
 TEST_F(MenusTest, ThePresetListMenuOffersBanksAndImportAndOtherListsHaveNone) {
     auto other = Control(CommandTag::kPresetMenu);
     controller.showPopupMenuForListbox(other.get());
-    EXPECT_EQ(controller.popupMenu(), nullptr);
+    EXPECT_EQ(controller.popupMenus().menu(), nullptr);
 
     auto list = Control(CommandTag::kListMenu);
     controller.onControlValueChanged(list.get());  // the list asks through the dispatch
-    UIKWMenu* menu = controller.popupMenu();
+    UIKWMenu* menu = controller.popupMenus().menu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(controller.getCurrentMenu(), menu);
     const std::vector<std::string> rows = Rows(*menu);
@@ -388,7 +390,7 @@ TEST_F(MenusTest, AnImportedPresetKeepsTheUsersPresetOfTheSameName) {
 }
 
 TEST_F(MenusTest, TheAnswerToAnExportOrAStrayAnswerImportsAndWritesNothing) {
-    controller.documentPickerDidPickDocumentsAtURLs({Picked("a.wav", "RIFFa")});  // no picker asked
+    controller.files().documentPickerDidPickDocumentsAtURLs({Picked("a.wav", "RIFFa")});  // no picker asked
     EXPECT_TRUE(controller.waveformImports.empty());
     controller.exportWaveforms();
     auto picker = UIDocumentPickerViewController::currentPicker();
@@ -446,7 +448,7 @@ TEST_F(MenusTest, ExportNamesGetTxtUnlessTheyEndWithItAndRefusedNamesWriteNothin
         {".txt", nullptr},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(controller.writeMidiLearnFile(c.typed), c.written != nullptr) << c.typed;
+        EXPECT_EQ(controller.files().writeMidiLearnFile(c.typed), c.written != nullptr) << c.typed;
         if (c.written != nullptr) {
             EXPECT_TRUE(fs::exists(MidiLearnFolder() + "/" + c.written)) << c.typed;
         } else {
@@ -460,7 +462,7 @@ TEST_F(MenusTest, ExportNamesGetTxtUnlessTheyEndWithItAndRefusedNamesWriteNothin
 TEST_F(MenusTest, AFailedExportIsTold) {
     fs::remove_all(MidiLearnFolder());
     ASSERT_TRUE(testsupport::WriteTextFile(MidiLearnFolder(), "old"));  // a file where the folder should be
-    EXPECT_FALSE(controller.writeMidiLearnFile("MyParams1"));
+    EXPECT_FALSE(controller.files().writeMidiLearnFile("MyParams1"));
     EXPECT_EQ(CurrentAlertMessage(), "Mirovel iOS: Could not save the MIDI mappings file MyParams1.txt!");
     EXPECT_EQ(testsupport::ReadTextFile(MidiLearnFolder()), "old");
 }
@@ -477,7 +479,7 @@ TEST_F(MenusTest, AHeaderWithATrailingBlankImportsNothing) {
     int16_t controllerNumber = 0;
     engine->GetGlobalMidiMapping(0, &controllerNumber, nullptr, nullptr);
     EXPECT_EQ(controllerNumber, 7);
-    EXPECT_FALSE(controller.importMidiLearnFileAtPath(path + ".missing"));
+    EXPECT_FALSE(controller.files().importMidiLearnFileAtPath(path + ".missing"));
 }
 
 TEST_F(MenusTest, ImportReplacesTheGlobalMappingsSkipsBadLinesAndKeepsThePresetsOwn) {
@@ -511,7 +513,7 @@ TEST_F(MenusTest, ImportReplacesTheGlobalMappingsSkipsBadLinesAndKeepsThePresets
         ",6,0\n"
         "Global Midi Mapping 06:" +
         id1 + ",131,15\n";
-    ASSERT_TRUE(controller.importMidiLearnFileAtPath(Picked("m.txt", text)));
+    ASSERT_TRUE(controller.files().importMidiLearnFileAtPath(Picked("m.txt", text)));
     ASSERT_EQ(engine->GetNumberOfGlobalMidiMappings(), 2);
     int16_t c = 0, p = 0, ch = 0;
     engine->GetGlobalMidiMapping(0, &c, &p, &ch);
@@ -530,12 +532,12 @@ TEST_F(MenusTest, ImportReplacesTheGlobalMappingsSkipsBadLinesAndKeepsThePresets
 
 TEST_F(MenusTest, TwoMidiLogsWithinASecondGetTwoNamesAndAreExported) {
     controller.saveMidiLog();
-    const std::string first = controller.midiLogFileName();
+    const std::string first = controller.files().midiLogFileName();
     auto picker = UIDocumentPickerViewController::currentPicker();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->items(), (std::vector<std::string>{Shared() + "/" + first}));
     controller.saveMidiLog();
-    const std::string second = controller.midiLogFileName();
+    const std::string second = controller.files().midiLogFileName();
     EXPECT_NE(first, second);
     for (const std::string& name : {first, second}) {
         EXPECT_EQ(name.rfind("MIDILogAU", 0), 0u) << name;

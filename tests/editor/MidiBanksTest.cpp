@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
+#include "editor/CMidiBanksDialog.h"
+#include "editor/CPresetBrowser.h"
 #include "engine/CChannelInterface.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLivePresetInterface.h"
@@ -51,7 +53,7 @@ protected:
         ASSERT_EQ(library->GetLocalPresets().size(), std::size(kPresets));
         testsupport::LibraryServicesOf().presets = library.get();
         controller.clearSearchFilters();
-        ASSERT_EQ(controller.presetsList().size(), std::size(kPresets));
+        ASSERT_EQ(controller.browser().results().size(), std::size(kPresets));
         ASSERT_NE(controller.showDialog("MIDIBanksDialog", nullptr, CGPointMake(-1, -1), true, nullptr, false),
                   nullptr);
         banks = dynamic_cast<UIListbox*>(controller.getViewWithName("_midiBanksListbox").get());
@@ -103,14 +105,14 @@ TEST(MidiBankRowTextTest, NumbersNamesAndEmptySlots) {
     const struct {
         std::string text, expected;
     } cases[] = {
-        {BaseViewController::midiBankRowText(5, "Strings"), "005-Strings"},
-        {BaseViewController::midiBankRowText(5, nullptr), "005-(Empty Bank)"},
-        {BaseViewController::midiBankRowText(42, "x"), "042-x"},
-        {BaseViewController::midiBankRowText(127, std::string(80, 'n').c_str()), "127-" + std::string(63, 'n')},
-        {BaseViewController::midiProgramRowText(10, 128, "Bass"), "010-Bass"},
-        {BaseViewController::midiProgramRowText(127, 0, nullptr), "127-(Empty Program)"},
-        {BaseViewController::midiProgramRowText(0, 200, "A"), "000-000-A"},
-        {BaseViewController::midiProgramRowText(199, 200, nullptr), "001-071-(Empty Program)"},
+        {CMidiBanksDialog::bankRowText(5, "Strings"), "005-Strings"},
+        {CMidiBanksDialog::bankRowText(5, nullptr), "005-(Empty Bank)"},
+        {CMidiBanksDialog::bankRowText(42, "x"), "042-x"},
+        {CMidiBanksDialog::bankRowText(127, std::string(80, 'n').c_str()), "127-" + std::string(63, 'n')},
+        {CMidiBanksDialog::programRowText(10, 128, "Bass"), "010-Bass"},
+        {CMidiBanksDialog::programRowText(127, 0, nullptr), "127-(Empty Program)"},
+        {CMidiBanksDialog::programRowText(0, 200, "A"), "000-000-A"},
+        {CMidiBanksDialog::programRowText(199, 200, nullptr), "001-071-(Empty Program)"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
 }
@@ -121,7 +123,7 @@ TEST_F(MidiBanksTest, OpeningListsAll128BanksAndChoosesTheSynthsBank) {
     EXPECT_STREQ(banks->getItemTextAtIndex(127), "127-(Empty Bank)");
     EXPECT_EQ(banks->getItemValueAtIndex(99), 99);
     EXPECT_EQ(banks->getSelectedIndex(), controller.getSynth()->GetBankSelectLSB());
-    EXPECT_EQ(controller.getCurrentMIDIBank(), controller.getSynth()->GetBankSelectLSB());
+    EXPECT_EQ(controller.midiBanks().currentBank(), controller.getSynth()->GetBankSelectLSB());
     ASSERT_EQ(programs->numberOfItems(), 128);
     EXPECT_STREQ(programs->getItemTextAtIndex(0), "000-(Empty Program)");
     EXPECT_STREQ(programs->getItemTextAtIndex(127), "127-(Empty Program)");
@@ -130,7 +132,7 @@ TEST_F(MidiBanksTest, OpeningListsAll128BanksAndChoosesTheSynthsBank) {
     ChooseBank(3);
     banks->clearSelectedIndex();
     Send(CommandTag::kMIDIBanks);
-    EXPECT_EQ(controller.getCurrentMIDIBank(), 3);
+    EXPECT_EQ(controller.midiBanks().currentBank(), 3);
 }
 
 TEST_F(MidiBanksTest, AfterALoadTheDialogShowsTheSynthsBankWithItsPrograms) {
@@ -139,7 +141,7 @@ TEST_F(MidiBanksTest, AfterALoadTheDialogShowsTheSynthsBankWithItsPrograms) {
     ChooseBank(current + 1);
     EXPECT_STREQ(programs->getItemTextAtIndex(1), "001-(Empty Program)");
     controller.onAfterPresetLoaded();
-    EXPECT_EQ(controller.getCurrentMIDIBank(), current);
+    EXPECT_EQ(controller.midiBanks().currentBank(), current);
     EXPECT_EQ(banks->getSelectedIndex(), current);
     EXPECT_STREQ(programs->getItemTextAtIndex(1), "001-Bravo");
     EXPECT_EQ(nameBox->getText(), "New Bank");
@@ -155,7 +157,7 @@ TEST_F(MidiBanksTest, ADropOnRowTenOfAnEmptyBankCreatesNewBankWithThePresetSelec
     EXPECT_EQ(nameBox->getText(), "New Bank");
     EXPECT_STREQ(programs->getItemTextAtIndex(10), "010-Bravo");
     EXPECT_EQ(programs->getSelectedIndex(), 10);
-    EXPECT_EQ(controller.getCurrentMIDIProgram(), 10);
+    EXPECT_EQ(controller.midiBanks().currentProgram(), 10);
     EXPECT_TRUE(library->GetMidiBanksChanged());
     EXPECT_TRUE(Alerts().empty());
 }
@@ -229,7 +231,7 @@ TEST_F(MidiBanksTest, ABankNameThatIsNoAcceptableNameIsRefusedAndTheOldOneShown)
 TEST_F(MidiBanksTest, BanksMoveWithTheirSelectionButNotPastTheEnds) {
     FillBank(0);
     Send(CommandTag::kBankUp);  // bank 0 stays
-    EXPECT_EQ(controller.getCurrentMIDIBank(), 0);
+    EXPECT_EQ(controller.midiBanks().currentBank(), 0);
     EXPECT_STREQ(library->GetMidiBankName(0), "New Bank");
     Send(CommandTag::kBankDown);
     EXPECT_EQ(library->GetMidiBankName(0), nullptr);
@@ -237,14 +239,14 @@ TEST_F(MidiBanksTest, BanksMoveWithTheirSelectionButNotPastTheEnds) {
     EXPECT_STREQ(banks->getItemTextAtIndex(0), "000-(Empty Bank)");
     EXPECT_STREQ(banks->getItemTextAtIndex(1), "001-New Bank");
     EXPECT_EQ(banks->getSelectedIndex(), 1);
-    EXPECT_EQ(controller.getCurrentMIDIBank(), 1);
+    EXPECT_EQ(controller.midiBanks().currentBank(), 1);
     EXPECT_STREQ(programs->getItemTextAtIndex(2), "002-Charlie");
 
     ChooseBank(127);
     Drop(0, 0);
     library->SaveMidiBanks();  // clears the changed mark
     Send(CommandTag::kBankDown);
-    EXPECT_EQ(controller.getCurrentMIDIBank(), 127);
+    EXPECT_EQ(controller.midiBanks().currentBank(), 127);
     EXPECT_FALSE(library->GetMidiBanksChanged());
     Send(CommandTag::kBankUp);
     EXPECT_STREQ(banks->getItemTextAtIndex(126), "126-New Bank");
@@ -257,7 +259,7 @@ TEST_F(MidiBanksTest, ProgramsMoveInsideTheBanksSlotsOnly) {
     Send(CommandTag::kProgramUp);
     EXPECT_EQ(ProgramName(4, 0), "Bravo");
     EXPECT_EQ(ProgramName(4, 1), "Alpha");
-    EXPECT_EQ(controller.getCurrentMIDIProgram(), 0);
+    EXPECT_EQ(controller.midiBanks().currentProgram(), 0);
     EXPECT_EQ(programs->getSelectedIndex(), 0);
     EXPECT_STREQ(programs->getItemTextAtIndex(0), "000-Bravo");
     Send(CommandTag::kProgramUp);  // row 0 stays
@@ -276,10 +278,10 @@ TEST_F(MidiBanksTest, ProgramsMoveInsideTheBanksSlotsOnly) {
     for (int tag : {CommandTag::kProgramUp, CommandTag::kProgramDown}) {
         ChooseProgram(127);
         Send(tag);
-        EXPECT_EQ(controller.getCurrentMIDIProgram(), 127);
+        EXPECT_EQ(controller.midiBanks().currentProgram(), 127);
         ChooseProgram(126);  // the last slot does not move down
         if (tag == CommandTag::kProgramDown) Send(tag);
-        EXPECT_EQ(controller.getCurrentMIDIProgram(), 126);
+        EXPECT_EQ(controller.midiBanks().currentProgram(), 126);
     }
     EXPECT_FALSE(library->GetMidiBanksChanged());
     // A drop past the slots grows the bank to it.
@@ -304,7 +306,7 @@ TEST_F(MidiBanksTest, DeletingAProgramAsksAndMovesTheLaterOnesUp) {
     EXPECT_STREQ(programs->getItemTextAtIndex(1), "001-Charlie");
     EXPECT_STREQ(programs->getItemTextAtIndex(127), "127-(Empty Program)");
     EXPECT_EQ(programs->getSelectedIndex(), 0);
-    EXPECT_EQ(controller.getCurrentMIDIProgram(), 0);
+    EXPECT_EQ(controller.midiBanks().currentProgram(), 0);
     // A row past the slots has nothing to delete.
     ChooseProgram(127);
     Send(CommandTag::kDeleteProgram);

@@ -10,6 +10,7 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
+#include "editor/CPresetBrowser.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineGlobals.h"
 #include "engine/CEngineInterface.h"
@@ -422,15 +423,15 @@ TEST_F(PresetLoadingTest, ASearchFindsNamePartsAndCategoryEndsWhateverTheFilters
     ASSERT_NE(categories, nullptr);
     categories->setSelectedItems("Keys");
     Send(CommandTag::kInstrumentTypeFilter);
-    EXPECT_EQ(controller.presetCategoryFilter(), "Keys%");
+    EXPECT_EQ(controller.browser().categoryFilter(), "Keys%");
     EXPECT_EQ(Rows(), std::vector<std::string>{"Bright Keys"});
     Search("pad");
     // "Padded Lead" by its name, "Glass Strings" by "Synth\Pad"; "Vocal\Padding" does not end so.
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Glass Strings", "Padded Lead"}));
-    EXPECT_EQ(controller.presetNameFilter(), "pad");
+    EXPECT_EQ(controller.browser().nameFilter(), "pad");
     Send(CommandTag::kClearFilters);
     EXPECT_EQ(Rows().size(), std::size(kLibrary));
-    EXPECT_EQ(controller.presetCategoryFilter(), "(All)");
+    EXPECT_EQ(controller.browser().categoryFilter(), "(All)");
     EXPECT_EQ(dynamic_cast<UITextboxControl*>(controller.getViewWithName("_presetSearchTextbox").get())->getText(), "");
 }
 
@@ -469,7 +470,7 @@ TEST_F(PresetLoadingTest, ANewAttributeIsListedOnceAndKeepsTheSelection) {
         UIBaseView::Create<UITextboxControl>(CGRectMake(0, 0, 100, 20), &controller, "", "_attributeTextbox", nullptr);
     controller.addView(attributes, "_attributesListbox");
     controller.addView(box, "_attributeTextbox");
-    controller.initializePresetAttributesListbox();
+    controller.browser().fillAttributesEditList();
     const int before = attributes->numberOfItems();
     ASSERT_GT(before, 1);
     const std::string kept = attributes->getItemTextAtIndex(1);
@@ -500,18 +501,18 @@ TEST_F(PresetLoadingTest, TheOnlineLibraryIsDownloadedOnlyWhileItIsEmpty) {
     EXPECT_EQ(online.downloads, 0);
     online.setPresetLocalFilter(false);
     EXPECT_EQ(online.downloads, 1);
-    EXPECT_FALSE(online.presetLocalFilter());
-    EXPECT_TRUE(online.presetsList().empty());
+    EXPECT_FALSE(online.browser().localFilter());
+    EXPECT_TRUE(online.browser().results().empty());
     online.setPresetLocalFilter(true);
-    EXPECT_EQ(online.presetsList().size(), std::size(kLibrary));
+    EXPECT_EQ(online.browser().results().size(), std::size(kLibrary));
     // With online presets held, switching starts nothing.
     library->AddPreset(0, 0, false, File("Online One").c_str(), "", 0, "", "", "", "", "", "");
     online.setPresetLocalFilter(false);
     online.setPresetLocalFilter(true);
     online.setPresetLocalFilter(false);
     EXPECT_EQ(online.downloads, 1);
-    ASSERT_EQ(online.presetsList().size(), 1u);
-    EXPECT_EQ(online.presetsList()[0].name(), "Online One");
+    ASSERT_EQ(online.browser().results().size(), 1u);
+    EXPECT_EQ(online.browser().results()[0].name(), "Online One");
 }
 
 }  // namespace

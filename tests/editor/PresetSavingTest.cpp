@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/BaseViewController.h"
+#include "editor/CPresetSaving.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineGlobals.h"
 #include "engine/CEngineInterface.h"
@@ -129,13 +130,13 @@ TEST(PresetSavingNames, SaveAsProposesTheNextNumber) {
         const char* name;
         const char* proposed;
     } cases[] = {{"Bass 2", "Bass 3"}, {"Bass", "Bass 2"}, {"Bass-9", "Bass 10"}, {"Pad 19", "Pad 20"}, {"", ""}};
-    for (const auto& c : cases) EXPECT_EQ(BaseViewController::proposedSaveAsName(c.name), c.proposed) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(CPresetSaving::proposedSaveAsName(c.name), c.proposed) << c.name;
 }
 
 TEST_F(PresetSavingTest, ANewPresetIsSavedUnderTheTypedNameWithItsFileTime) {
     Send(CommandTag::kSaveMenu, kSave);
     EXPECT_EQ(DialogTitle(), "Save New Preset");
-    EXPECT_EQ(controller.fileDialogType(), 1);
+    EXPECT_EQ(controller.saving().fileDialogType(), 1);
     // The dialog lists the folder it was opened at.
     ASSERT_NE(Files(), nullptr);
     EXPECT_EQ(Files()->getDirectory(), presets);
@@ -264,7 +265,7 @@ TEST_F(PresetSavingTest, AFactoryPresetIsNeverWrittenRenamedOrDeletedAndItsCopyI
         // Nor does the library, asked directly, nor a save to the factory file's own path.
         EXPECT_EQ(library->DeletePreset(path.c_str()), 0);
         EXPECT_EQ(library->RenamePreset(record, (presets + "/Moved.tvpr").c_str()), 0);
-        controller.savePreset(path);
+        controller.saving().savePreset(path);
         EXPECT_EQ(DialogTitle(), "Save Preset As");
         Send(CommandTag::kCancel);
         EXPECT_TRUE(UIAlertController::openAlerts().empty());
@@ -354,7 +355,7 @@ TEST_F(PresetSavingTest, NamesThatLeaveTheFolderOrHideTheFileAreRefused) {
 
 TEST_F(PresetSavingTest, AFailedWriteIsToldAndAddsNoRecord) {
     const std::string oldId = preset->GetPresetId();
-    controller.savePreset(presets + "/Missing Bank/Lost");
+    controller.saving().savePreset(presets + "/Missing Bank/Lost");
     EXPECT_EQ(Alert(), "Mirovel iOS: Could not save the preset Lost!");
     EXPECT_EQ(Records(), 1u);
     EXPECT_EQ(controller.currentPresetMetadata(), nullptr);
@@ -365,7 +366,7 @@ TEST_F(PresetSavingTest, AFailedWriteIsToldAndAddsNoRecord) {
 TEST_F(PresetSavingTest, RenameStaysInThePresetsFolderAndRefusesToReplaceAnother) {
     const std::string bank = presets + "/Leads";
     // Make the bank's preset the current one by saving over it.
-    controller.savePreset(bank + "/Lead");
+    controller.saving().savePreset(bank + "/Lead");
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
     SPresetMetadata* record = controller.currentPresetMetadata();
     ASSERT_NE(record, nullptr);
@@ -387,7 +388,7 @@ TEST_F(PresetSavingTest, RenameStaysInThePresetsFolderAndRefusesToReplaceAnother
 
     // A rename onto another preset's file would lose that file.
     ASSERT_TRUE(controller.getSynth()->SavePreset((bank + "/Other.tvpr").c_str()));
-    EXPECT_FALSE(controller.renameCurrentPreset(bank + "/Other"));
+    EXPECT_FALSE(controller.saving().renameCurrentPreset(bank + "/Other"));
     EXPECT_EQ(Alert(), "Mirovel iOS: Could not rename preset file: \n" + bank + "/Lead Two.tvpr");
     EXPECT_TRUE(Exists(bank + "/Lead Two.tvpr"));
     EXPECT_EQ(std::string(record->m_szPath), bank + "/Lead Two.tvpr");
@@ -455,7 +456,7 @@ TEST_F(PresetSavingTest, ANewBankIsCreatedChosenAndSavedInto) {
 
     for (const char* refused : {"../Escaped", "a/b", "", ".hidden"}) {
         Dismiss();
-        EXPECT_FALSE(controller.createFileDialogBank(refused)) << refused;
+        EXPECT_FALSE(controller.saving().createFileDialogBank(refused)) << refused;
         EXPECT_NE(Alert().find("can not be used"), std::string::npos) << refused;
     }
     EXPECT_FALSE(Exists(m_root.File("Escaped")));

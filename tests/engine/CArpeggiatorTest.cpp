@@ -68,7 +68,9 @@ protected:
     void Configure(int mode, int octaves, int steps, int rate = 6) {
         Program(m_Chunk, mode, octaves, steps, rate);
         Channel().SetTempoBPMSongPositionTimeSignature(120.0f, 0.0f, 4, 4);
-        m_pArp = std::make_unique<CArpeggiator>(44100, &Layer(), MidiChannel(), &Engine(), &m_Chunk);
+        // The record the layer fills before each block.
+        Layer().RefreshModuleContext();
+        m_pArp = std::make_unique<CArpeggiator>(44100, Layer().GetModuleContext(), &m_Chunk);
         m_pArp->SetBufferSize(64, 512);
     }
 

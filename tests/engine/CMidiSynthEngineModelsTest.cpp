@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "dsp/filters_effects/SNoiseModel.h"
+#include "dsp/voice/SAnalogEnvelopeModel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/EngineTestFixture.h"
-#include "engine/SAnalogEnvelopeModel.h"
 #include "support/TestSupport.h"
 
 namespace {

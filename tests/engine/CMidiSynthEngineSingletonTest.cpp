@@ -81,7 +81,7 @@ TEST_F(SingletonTest, WithoutTheResourceBundleTheEngineKeepsItsDefaultsSilently)
     EXPECT_EQ(engine->GetPlaybackRate(), 44100);
     EXPECT_EQ(testsupport::LibraryServicesOf().webService, nullptr);
     EXPECT_EQ(testsupport::LibraryServicesOf().presets, nullptr);
-    EXPECT_EQ(CMidiSynthEngine::m_pWaveTableManager, nullptr);
+    EXPECT_EQ(engine->GetWaveTables(), nullptr);
     // No definitions were read, so no channel can be built on them.
     EXPECT_EQ(engine->NewEffect(ePluginFormatAudioUnit), nullptr);
     EXPECT_EQ(engine->GetNumberOfChannels(), 0);

@@ -127,8 +127,8 @@ TEST_F(StartUpTest, ACompleteTreeRunsEveryStepAndSavesTheSettings) {
     EXPECT_NE(testsupport::LibraryServicesOf().webService, nullptr);
     ASSERT_NE(testsupport::LibraryServicesOf().catalogue, nullptr);
     EXPECT_EQ(testsupport::LibraryServicesOf().catalogue->GetNumberOfProducts(), 1);
-    ASSERT_NE(CMidiSynthEngine::m_pWaveTableManager, nullptr);
-    EXPECT_GE(CMidiSynthEngine::m_pWaveTableManager->GetNumberOfWavetables(), 5);
+    ASSERT_NE(engine->GetWaveTables(), nullptr);
+    EXPECT_GE(engine->GetWaveTables()->GetNumberOfWavetables(), 5);
     EXPECT_EQ(engine->GetNumberOfAnalogEnvelopeModels(), 3);
     EXPECT_GT(engine->GetNumberOfNoiseModels(), 0);
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
@@ -269,7 +269,7 @@ TEST_F(StartUpTest, TheLibraryIsMadeOnceInTheStartUpsOrderAndFreedByTheTeardown)
     EXPECT_NE(made.catalogue, nullptr);
     EXPECT_NE(made.presets, nullptr);
     ASSERT_NE(made.waveforms, nullptr);
-    EXPECT_EQ(CMidiSynthEngine::m_pWaveTableManager, made.waveforms) << "the DSP code reads the same manager";
+    EXPECT_EQ(engine->GetWaveTables(), made.waveforms) << "the DSP code reads the same manager";
     EXPECT_EQ(library->GetNumberOfSkins(), 1);
     ASSERT_NE(engine->NewEffect(ePluginFormatAudioUnit), nullptr);
 
@@ -312,7 +312,7 @@ TEST_F(StartUpTest, OwnersThatStartTheEngineShareItsLibrary) {
     ASSERT_NE(CMidiSynthEngine::GetInstance(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000, nullptr), nullptr);
     EXPECT_EQ(CLibraryServices::Start(eHostTypeUnknown, 1, 0, ePlatformiPad, 48000), nullptr);
     EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 2);
-    EXPECT_EQ(CMidiSynthEngine::m_pWaveTableManager, nullptr);
+    EXPECT_EQ(CMidiSynthEngine::m_pInstance->GetWaveTables(), nullptr);
 }
 
 TEST_F(StartUpTest, TheWorkerRunsTheEngineJobsAndChannelsPostToIt) {
@@ -352,7 +352,7 @@ TEST_F(StartUpTest, TheTeardownFreesEveryPartSoThatAnotherEngineCanStart) {
     EXPECT_EQ(CMidiSynthEngine::m_nReferences.load(), 0);
     for (const void* part : {static_cast<const void*>(library->Services().webService),
                              static_cast<const void*>(library->Services().catalogue),
-                             static_cast<const void*>(CMidiSynthEngine::m_pWaveTableManager),
+                             static_cast<const void*>(library->Services().waveforms),
                              static_cast<const void*>(library->Services().presets),
                              static_cast<const void*>(CMidiSynthEngine::GetSettings())})
         EXPECT_EQ(part, nullptr);
@@ -466,7 +466,7 @@ TEST_P(MissingResourceTest, EndsTheStartUpWithItsMessage) {
     EXPECT_EQ(CUIHelpers::GetLastMessageText(), std::string(c.message) + path);
     // What comes before the check is there, what comes after is not.
     EXPECT_NE(testsupport::LibraryServicesOf().webService, nullptr);
-    EXPECT_NE(CMidiSynthEngine::m_pWaveTableManager, nullptr);
+    EXPECT_NE(engine->GetWaveTables(), nullptr);
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetMasterChunk() != nullptr, c.definitionsLoaded);
     EXPECT_EQ(engine->GetNumberOfAnalogEnvelopeModels(), c.definitionsLoaded ? 3 : 0);
     EXPECT_EQ(CParameterMetadata::GetInstance()->GetNumberOfHostParameters(), c.hostParameters);

@@ -171,6 +171,7 @@ protected:
             testsupport::WriteTextFile(m_resources + "/Scales/" + name, contents);
         m_pChannel.reset();
         RebuildEngine();
+        Interface()->SetWaveTables(m_pManager.get());
         LoadWith(std::string("Global Scale Definition=") + global +
                  "\r\nGlobal Scale Keyboard Mapping=0\r\nGlobal Scale Root Note=60\r\n");
         Interface()->LoadScalaTuneDefinitions();

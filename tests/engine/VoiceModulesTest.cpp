@@ -37,6 +37,7 @@ protected:
     std::unique_ptr<CADSREnvelopeGenerator> Envelope() {
         auto e =
             std::make_unique<CADSREnvelopeGenerator>(44100, &Engine(), MidiChannel(), &Layer(), nullptr, &m_fOut, 14);
+        e->AttachVoiceContext(Layer().GetModuleContext());
         e->SetSynthParameters(&LayerChunk().m_Envelopes[0].m_Header);
         return e;
     }
@@ -46,12 +47,16 @@ protected:
         EnvelopeChunk().m_Stages[s].m_Time.m_nValue = time;
         EnvelopeChunk().m_Stages[s].m_Slope.m_nValue = slope;
     }
+    // A module without a graph reads the layer's record of the channel's modules, which the
+    // channel fills anew before it sends them a note event.
     void On(CMIDISynth& m, int note = 60, int time = 0) {
+        Layer().RefreshModuleContext();
         SMidiMessage msg = Note(true, note, 100, 0, time);
         m.ProcessMidiMessage(msg);
         m.UpdateFunctionPointers();
     }
     void Off(CMIDISynth& m, int note = 60) {
+        Layer().RefreshModuleContext();
         SMidiMessage msg = Note(false, note, 0);
         m.ProcessMidiMessage(msg);
     }
@@ -402,6 +407,7 @@ TEST_F(ModuleTest, CorruptStageValuesStayInsideTheTables) {
 TEST_F(ModuleTest, AttackReleaseEnvelopeSkipsShortSectionsAndFades) {
     SAREnvelopeGeneratorChunk& c = LayerChunk().m_LFOs[0].m_Envelope;
     CAREnvelopeGenerator ar(44100, &Engine(), MidiChannel(), &Layer(), nullptr);
+    ar.AttachVoiceContext(Layer().GetModuleContext());
     ar.SetSynthParameters(&c.m_Header);
     c.m_Stages[0].m_Time.m_nValue = 1;         // no delay: skipped without rendering
     c.m_Stages[1].m_Time.m_nValue = 20 * 128;  // fade-in
@@ -440,6 +446,7 @@ TEST_F(ModuleTest, AHeldAttackReleaseStageFollowsItsLevelsAndSlopeAtTheNextTick)
     c.m_Stages[2].m_Slope.m_nValue = 8192;
     float out = -1.0f;
     CLFO l(0, 44100, &Engine(), MidiChannel(), &Layer(), nullptr, &out, 12);
+    l.AttachVoiceContext(Layer().GetModuleContext());
     l.SetSynthParameters(&lfo.m_Header);
     On(l);
     CAREnvelopeGenerator& ar = *l.GetEnvelope();
@@ -476,6 +483,7 @@ TEST_F(ModuleTest, TheLfoEnvelopesFadeInLastsItsTimeAtTheTickOfEachNote) {
     c.m_Stages[2].m_Level.m_nValue = 16256;
     float out = -1.0f;
     CLFO l(0, 44100, &Engine(), MidiChannel(), &Layer(), nullptr, &out, 12);
+    l.AttachVoiceContext(Layer().GetModuleContext());
     l.SetSynthParameters(&lfo.m_Header);
     const short block = static_cast<short>(Channel().GetBlockSize());
     const short first = static_cast<short>(Channel().GetRenderContext()->GetSubBlockSize());
@@ -504,6 +512,7 @@ protected:
     SLFO2Chunk& Chunk(int n = 0) { return LayerChunk().m_LFOs[n]; }
     std::unique_ptr<CLFO> Lfo(CComplexMidiSynth* owner = nullptr, int n = 0) {
         auto l = std::make_unique<CLFO>(n, 44100, &Engine(), MidiChannel(), &Layer(), owner, &m_fOut, 12 + n);
+        l->AttachVoiceContext(Layer().GetModuleContext());
         l->SetSynthParameters(&Chunk(n).m_Header);
         return l;
     }
@@ -685,6 +694,7 @@ TEST_F(LfoTest, TypeThreeStartPhasesDifferAndVoiceCopiesOfTypeZeroFollowTheChann
     Chunk().m_nTriggerType = 0;
     float channelOut = 0.0f;
     CLFO channelLfo(0, 44100, &Engine(), MidiChannel(), &Layer(), nullptr, &channelOut, 12);
+    channelLfo.AttachVoiceContext(Layer().GetModuleContext());
     channelLfo.SetSynthParameters(&Chunk().m_Header);
     Layer().SetChannelLfo(0, &channelLfo);
     On(channelLfo);

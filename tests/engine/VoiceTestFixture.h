@@ -9,6 +9,7 @@
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CArpeggiator.h"
 #include "engine/CChannelInterface.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CMIDILayer.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/EngineStructures.h"
@@ -30,13 +31,13 @@ protected:
         CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
         LoadAnalogEnvelopeModels();
         m_pManager = std::make_unique<CWaveTableManager>(WaveformHost());
-        CSynthTables::m_pWaveTableManager = m_pManager.get();
+        Interface()->SetWaveTables(m_pManager.get());
         MakeChannel(44100);
     }
 
     void TearDown() override {
         m_pChannel.reset();
-        CSynthTables::m_pWaveTableManager = nullptr;
+        Interface()->SetWaveTables(nullptr);
         m_pManager.reset();
         EngineTest::TearDown();
     }
@@ -56,6 +57,7 @@ protected:
     void RemakeWithSettings(const std::string& settings, short block, short sub) {
         m_pChannel.reset();
         RebuildEngine();
+        Interface()->SetWaveTables(m_pManager.get());
         LoadWith(settings);
         MakeChannel(44100);
         ASSERT_TRUE(Channel().SetEngineBufferSize(block, sub));

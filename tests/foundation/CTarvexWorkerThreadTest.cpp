@@ -22,7 +22,6 @@ CWaveTableManager* FakeManager() { return reinterpret_cast<CWaveTableManager*>(0
 // What the fake engine and web service saw, in order, as readable lines.
 std::vector<std::string> gLog;
 int gEngineReferences = 1;
-CWaveTableManager* gWaveTableManager = nullptr;
 // Runs inside the fake preset load (to act from within a job).
 std::function<void()> gDuringLoad;
 
@@ -31,7 +30,6 @@ std::string Pointer(const void* p) { return std::to_string(reinterpret_cast<uint
 
 const SEngineJobHandlers kEngine = {
     [] { return gEngineReferences; },
-    [] { return gWaveTableManager; },
     [](CWaveTableManager* m) { gLog.push_back("unload wavetables " + Pointer(m)); },
     [](CWaveTableManager* m) { gLog.push_back("unload wavesequences " + Pointer(m)); },
     [](CMidiChannel* c, short bank, short program) {
@@ -68,7 +66,7 @@ protected:
     void SetUp() override {
         gLog.clear();
         gEngineReferences = 1;
-        gWaveTableManager = FakeManager();
+        m_pWorker->SetWaveTables(FakeManager());
         gDuringLoad = nullptr;
         CWorkerJobHandlers::SetEngineHandlers(&kEngine);
         CWorkerJobHandlers::SetWebServiceHandlers(&kWebService);
@@ -213,9 +211,9 @@ TEST_F(WorkerTest, UnloadNeedsAReferencedEngineWithAWaveformManager) {
         gLog.clear();
         m_nSleeps = 0;
         gEngineReferences = c.references;
-        gWaveTableManager = c.manager;
         CWorkerJobHandlers::SetEngineHandlers(c.registered ? &kEngine : nullptr);
         m_pWorker = std::make_unique<CTarvexWorkerThread>();
+        m_pWorker->SetWaveTables(c.manager);
         m_pWorker->SetSleepFunction(&WorkerTest::Sleep, this);
         StopAfterSleeps(8);
         EXPECT_EQ(m_pWorker->Run(), 0);
@@ -226,9 +224,9 @@ TEST_F(WorkerTest, UnloadNeedsAReferencedEngineWithAWaveformManager) {
     gLog.clear();
     m_nSleeps = 0;
     gEngineReferences = 2;
-    gWaveTableManager = FakeManager();
     CWorkerJobHandlers::SetEngineHandlers(&kEngine);
     m_pWorker = std::make_unique<CTarvexWorkerThread>();
+    m_pWorker->SetWaveTables(FakeManager());
     m_pWorker->SetSleepFunction(&WorkerTest::Sleep, this);
     StopAfterSleeps(4);
     m_pWorker->Run();
@@ -333,13 +331,7 @@ TEST_F(WorkerTest, StopFlagIsTestedAfterEveryJob) {
 TEST(WorkerThreadTest, RunsPostedJobsAndStopsWhenJoined) {
     static std::atomic<int> loads{0};
     static const SEngineJobHandlers engine = {
-        [] { return 0; },
-        [] { return static_cast<CWaveTableManager*>(nullptr); },
-        nullptr,
-        nullptr,
-        [](CMidiChannel*, short, short) { ++loads; },
-        nullptr,
-        nullptr,
+        [] { return 0; }, nullptr, nullptr, [](CMidiChannel*, short, short) { ++loads; }, nullptr, nullptr,
     };
     loads = 0;
     CWorkerJobHandlers::SetEngineHandlers(&engine);

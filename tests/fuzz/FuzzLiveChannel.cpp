@@ -44,7 +44,7 @@ SFuzzSynth& Synth() {
     CMidiSynthEngine::GetPath(cache, 511, eSettingCacheFolder);
     CFileHelpers::CreateFolder(cache);
     synth->waveforms = std::make_unique<CWaveTableManager>(&engine);
-    CMidiSynthEngine::m_pWaveTableManager = synth->waveforms.get();
+    engine.SetWaveTables(synth->waveforms.get());
     if (CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(
             MIROVEL_SOURCE_DIR "/resources/OtherResources/ParameterMetadata.xml", nullptr) != 1) {
         std::abort();

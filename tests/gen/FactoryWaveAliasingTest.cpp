@@ -72,4 +72,49 @@ TEST_P(FactoryWaveAliasingTest, EveryWaveFoldsBackNothingWithin60dBOfItsStronges
 
 INSTANTIATE_TEST_SUITE_P(Shards, FactoryWaveAliasingTest, ::testing::Range(0, kWaveShards));
 
+// What the oscillator's read of a level adds lies about the level's length in harmonics (a few
+// hundred) above the partials it images, far above the harmonics below four times the rate whose
+// folds the test above measures, and folds back anywhere in the band. The waves that folded back
+// the most (noisy, or with strong partials near the top of their levels), each at the keys
+// between C6 and C#7 where they did, on both paths, the whole band searched.
+TEST(FactoryWaveAliasingBandTest, TheBrightestWavesFoldBackNothingWithin60dBAnywhereInTheBandAtKeysOffTheGrid) {
+    const struct {
+        const char* wave;
+        std::vector<int> keys;
+    } cases[] = {
+        {"Noisy\\Breath", {84, 85, 97}},
+        {"Noisy\\Noise White", {84, 85}},
+        {"Organ\\Drawbars 888888888", {84, 85, 91}},
+        {"Digital\\PD Resonant 9", {91, 93}},
+        {"Additive\\Harmonics 1-8", {91, 93, 97}},
+        {"Vocal\\Vowel A Low", {93, 97}},
+    };
+    auto unit = factoryrender::MakeUnit();
+    ASSERT_NE(unit, nullptr);
+    testsupport::TempFolder folder;
+    const std::string path = folder.File("wave.tvpr");
+    CFFTProcessor fft(static_cast<int32_t>(4 * factorywaves::kCount));
+    for (const auto& c : cases) {
+        ASSERT_TRUE(factorywaves::SaveWavePreset(*unit->getSynth(), c.wave, path)) << c.wave;
+        for (const bool offline : {false, true}) {
+            std::string line;
+            for (const int key : c.keys) {
+                librarychord::CChordPlayer player;
+                std::string error;
+                ASSERT_TRUE(player.Prepare({"wave", path, ""}, offline, 1, error)) << error;
+                std::vector<float> x;
+                factorywaves::RenderHeldNote(player, key, factorywaves::kSkip + factorywaves::kCount, x);
+                const double f0 = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+                const double db =
+                    factorywaves::FoldedBack(x.data() + factorywaves::kSkip, factorywaves::kCount, f0, kHostRate, fft);
+                EXPECT_LT(db, -60.0) << c.wave << " at key " << key << (offline ? " offline" : " live");
+                char text[32];
+                std::snprintf(text, sizeof text, "  %d %6.1f dB", key, db);
+                line += text;
+            }
+            std::printf("%-30s %-7s folded back%s\n", c.wave, offline ? "offline" : "live", line.c_str());
+        }
+    }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "skins/SkinRegistry.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinArtCheck.h"
+#include "tests/skins/SkinFamilies.h"
 #include "tests/skins/SkinTestSupport.h"
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/CViewRows.h"
@@ -33,13 +34,8 @@ namespace mrvipadproau5test {
 using skintest::SkinController;
 using skintest::Walk;
 
-const std::vector<std::string> kImages = {
-    "btnsave",         "browse",  "knob_big_shadow", "knob_sml_shadow", "shadow_btn1", "shadow_btn_lfo", "shadow_led1",
-    "shadow_led2",     "btnfree", "btnundo",         "btnredo",         "knob_big",    "btn_lfo_1",      "btn_lfo_2",
-    "btnboost",        "btnacid", "slider_bgn",      "fader",           "btn_arp_rec", "knob_small",     "knob_vol",
-    "btnbipolar",      "btnsync", "vumeter",         "btndrag",         "leftarrow",   "rightarrow",     "zoom",
-    "tvipadproheader", "search",  "erase",           "settings",        "star",        "move_up",        "move_down",
-    "remove"};
+// Its names by kind: its family's palette and its own, from the table of skins (SkinFamilies.h).
+const std::vector<std::string> kImages = skintest::RegisteredNames("MrvIPadProAU5", "image");
 
 bool IsShadow(const UIView& v) {
     auto* label = dynamic_cast<const UILabelControl*>(&v);

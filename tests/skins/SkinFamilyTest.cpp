@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "skins/SkinRegistry.h"
+#include "tests/skins/SkinFamilies.h"
 #include "tests/skins/SkinTestSupport.h"
 #include "ui/framework/UIPushButton.h"
 #include "ui/framework/UIViewBuilder.h"
@@ -121,6 +122,13 @@ TEST_F(SkinFamilyTest, EachSkinRegistersItsFamilysPaletteAndOnlyItsOwnDifference
         for (const auto& entry : palette) EXPECT_EQ(built.count(entry.first), 1u) << entry.first.second;
         EXPECT_EQ(built.size(), d.entries);
         EXPECT_EQ(added, d.added);
+        // Where the table of skins names its own entries, it agrees with this one.
+        if (const skintest::SSkinNames* names = skintest::SkinNamed(d.skin)) {
+            EXPECT_STREQ(names->family, d.family);
+            size_t own = 0;
+            for (const char* kind : {"color", "image", "style"}) own += skintest::OwnNames(d.skin, kind).size();
+            EXPECT_EQ(own, d.added);
+        }
         EXPECT_EQ(changed.size(), d.changed);
         if (!d.changedNames.empty()) {
             EXPECT_EQ(changed, d.changedNames);
@@ -137,6 +145,22 @@ TEST_F(SkinFamilyTest, EachSkinRegistersItsFamilysPaletteAndOnlyItsOwnDifference
                 if (entry.first.first == kind) names.push_back(entry.first.second);
             }
             EXPECT_EQ(controller.registry[kind], names) << kind;
+        }
+    }
+}
+
+// Each family's palette registers the names the table of families gives it, kind by kind: the
+// skins' tests expect those names of every skin of the family.
+TEST_F(SkinFamilyTest, EachPaletteRegistersTheNamesOfTheTable) {
+    for (const char* family : {"Blue", "Metallic", "IPhone"}) {
+        SCOPED_TRACE(family);
+        const Looks palette = Palette(family);
+        for (const char* kind : {"color", "image", "style"}) {
+            std::vector<std::string> names;
+            for (const auto& entry : palette) {
+                if (entry.first.first == kind) names.push_back(entry.first.second);
+            }
+            EXPECT_EQ(names, skintest::PaletteNames(family, kind)) << kind;
         }
     }
 }

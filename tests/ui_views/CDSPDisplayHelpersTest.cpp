@@ -10,6 +10,7 @@
 
 #include "dsp/core/CSynthTables.h"
 #include "editor/CEngineDisplayTables.h"
+#include "ui/framework/UIHelpers.h"
 #include "ui/views/CBiquadFilterCoefficients.h"
 #include "ui/views/CDSPDisplayHelpers.h"
 
@@ -42,7 +43,7 @@ protected:
         CSynthTables::CalculateFilterTables(44100, 20000.0f, 0.0f, 1.0f, 0);
     }
     void SetUp() override {
-        SDisplayTables tables = CEngineDisplayTables(nullptr).Tables();
+        SDisplayTables tables = CEngineDisplayTables(nullptr, nullptr).Tables();
         tables.waveforms = &m_Sine;
         CDSPDisplayHelpers::SetTables(tables);
     }
@@ -296,11 +297,11 @@ TEST_F(DisplayRenderersTest, MovingAverageSmoothsInPlace) {
 }
 
 TEST_F(DisplayRenderersTest, CoordinatesMapAndFollowersTrack) {
-    EXPECT_EQ(CDSPDisplayHelpers::transformCoordinate(0.5f, 0.0f, 1.0f, 100, 0), 50);
-    EXPECT_EQ(CDSPDisplayHelpers::transformCoordinate(0.333f, 0.0f, 1.0f, 0, 10), 3);
-    EXPECT_FLOAT_EQ(CDSPDisplayHelpers::transformCoordinateFloat(0.25f, 0.0f, 1.0f, 96.0f, 0.0f), 72.0f);
-    EXPECT_EQ(CDSPDisplayHelpers::transformCoordinate(0.5f, 1.0f, 1.0f, 7, 90), 7);
-    EXPECT_EQ(CDSPDisplayHelpers::transformCoordinateFloat(0.5f, 1.0f, 1.0f, 7.0f, 90.0f), 7.0f);
+    EXPECT_EQ(UIHelpers::transformCoordinate(0.5f, 0.0f, 1.0f, 100, 0), 50);
+    EXPECT_EQ(UIHelpers::transformCoordinate(0.333f, 0.0f, 1.0f, 0, 10), 3);
+    EXPECT_FLOAT_EQ(UIHelpers::transformCoordinateFloat(0.25f, 0.0f, 1.0f, 96.0f, 0.0f), 72.0f);
+    EXPECT_EQ(UIHelpers::transformCoordinate(0.5f, 1.0f, 1.0f, 7, 90), 7);
+    EXPECT_EQ(UIHelpers::transformCoordinateFloat(0.5f, 1.0f, 1.0f, 7.0f, 90.0f), 7.0f);
     float state = 0.0f;
     EXPECT_EQ(CDSPDisplayHelpers::EnvelopeFollower(-0.8f, state, 0.0f, 0.9f), 0.8f);
     EXPECT_EQ(state, 0.8f);

@@ -68,7 +68,7 @@ protected:
         m_Source.AddLevel(0, 1, [](int) { return 0.0f; });
         m_Source.AddLevel(6, 0, sine, -1.0f);  // its delta morphs it to silence
         for (int w = 0; w < 3; ++w) m_Source.AddLevel(100 + w, 0, [w](int) { return static_cast<float>(w); });
-        SDisplayTables tables = CEngineDisplayTables(nullptr).Tables();
+        SDisplayTables tables = CEngineDisplayTables(nullptr, nullptr).Tables();
         tables.waveforms = &m_Source;
         CDSPDisplayHelpers::SetTables(tables);
     }

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The response and shape views draw with the engine's tables, as in the editor.
-    const CEngineDisplayTables tables(engine);
+    const CEngineDisplayTables tables(engine, [library] { return library ? library->Services() : SLibraryServices{}; });
     tables.Install();
     const size_t slash = script.rfind('/');
     const std::string base = script == "-" ? "" : (slash == std::string::npos ? "." : script.substr(0, slash));

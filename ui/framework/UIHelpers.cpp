@@ -10,7 +10,6 @@
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIGraphics.h"
-#include "ui/views/CDSPDisplayHelpers.h"
 
 namespace {
 
@@ -343,9 +342,7 @@ void UIHelpers::drawGraphColumns(const float* data, int columns, bool dataContai
     if (c == nullptr || data == nullptr || columns < 1) return;
     const float top = static_cast<float>(graph.origin.y),
                 bottom = static_cast<float>(graph.origin.y + graph.size.height);
-    auto yOf = [&](float v) {
-        return CDSPDisplayHelpers::transformCoordinateFloat(v, minValue, maxValue, bottom, top);
-    };
+    auto yOf = [&](float v) { return UIHelpers::transformCoordinateFloat(v, minValue, maxValue, bottom, top); };
     const float axis = yOf(axisValue);
     const int x0 = static_cast<int>(graph.origin.x);
     std::vector<CGPoint> curve(static_cast<size_t>(columns));
@@ -372,7 +369,7 @@ CGRect UIHelpers::drawShapeAroundPoint(int index, const float* data, int dataLen
     CGContextRef c = UIGraphicsGetCurrentContext();
     const float top = static_cast<float>(graphRect.origin.y);
     const float bottom = static_cast<float>(graphRect.origin.y + graphRect.size.height);
-    const float y = CDSPDisplayHelpers::transformCoordinateFloat(data[index], minValue, maxValue, bottom, top);
+    const float y = UIHelpers::transformCoordinateFloat(data[index], minValue, maxValue, bottom, top);
     const CGRect marker =
         CGRectMake(graphRect.origin.x + index - shapeRadius, y - shapeRadius, 2 * shapeRadius, 2 * shapeRadius);
     if (c == nullptr) return marker;
@@ -434,6 +431,17 @@ void UIHelpers::drawLines(const CGPoint* points, int numberOfPoints, const UICol
 
 CGRect UIHelpers::GetRect(double left, double top, double right, double bottom) {
     return CGRectMake(left, top, right - left, bottom - top);
+}
+
+int UIHelpers::transformCoordinate(float v, float from0, float from1, int to0, int to1) {
+    // An empty source range maps everything to the start, never through a division by zero.
+    if (from1 == from0) return to0;
+    return to0 + static_cast<int>((v - from0) * static_cast<float>(to1 - to0) / (from1 - from0));
+}
+
+float UIHelpers::transformCoordinateFloat(float v, float from0, float from1, float to0, float to1) {
+    if (from1 == from0) return to0;
+    return to0 + (v - from0) * (to1 - to0) / (from1 - from0);
 }
 
 std::string UIHelpers::getSharedDocumentsFolder() {

@@ -91,6 +91,10 @@ public:
     static void drawLineFrom(CGPoint from, CGPoint to, const UIColorPtr& lineColor, int lineWidth);
     static void drawLines(const CGPoint* points, int numberOfPoints, const UIColorPtr& lineColor, int lineWidth);
     static CGRect GetRect(double left, double top, double right, double bottom);
+    // to0 + (v - from0) x (to1 - to0) / (from1 - from0), truncated in the integer form; to0 when
+    // the source range is empty.
+    static int transformCoordinate(float v, float from0, float from1, int to0, int to1);
+    static float transformCoordinateFloat(float v, float from0, float from1, float to0, float to1);
     // The app-group container shared by the app and the extension; empty when there is none.
     static std::string getSharedDocumentsFolder();
 };

@@ -9,10 +9,10 @@
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CModulateableParameter.h"
 #include "platform/uikit/MediaClock.h"
+#include "ui/framework/IModulationSource.h"
 #include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIValueDrag.h"
-#include "ui/views/UIModulationSourceButton.h"
 
 UIModulationTargetControl::UIModulationTargetControl(CGRect viewFrame, CGRect controlRect, UIImageListPtr strip,
                                                      CChunkInstance* group, const char* tag, UIEditorInterface* editor,
@@ -57,13 +57,13 @@ void UIModulationTargetControl::setModulationSource(int source) {
 }
 
 bool UIModulationTargetControl::canDragFrom(UIBaseControl* control) {
-    return dynamic_cast<UIModulationSourceButton*>(control) != nullptr;
+    return dynamic_cast<IModulationSource*>(control) != nullptr;
 }
 
 void UIModulationTargetControl::dragEnded(UIBaseControl* control) {
-    auto* button = dynamic_cast<UIModulationSourceButton*>(control);
-    if (button != nullptr && _controller != nullptr) {
-        _controller->onModulationSourceDragged(static_cast<int16_t>(button->getModulationSourceIndex()),
+    auto* source = dynamic_cast<IModulationSource*>(control);
+    if (source != nullptr && _controller != nullptr) {
+        _controller->onModulationSourceDragged(static_cast<int16_t>(source->getModulationSourceIndex()),
                                                static_cast<int16_t>(_controlTag));
     }
     UIBaseControl::dragEnded(control);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/views/CDSPDisplayHelpers.h"
+#include "ui/framework/UIHelpers.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ int UIVolumeMeter::FrameForLevel(float level, int frames) {
     if (frames <= 1) return 0;
     if (!(level >= kSilence)) level = kSilence;  // NaN too
     const float dB = std::clamp(20.0f * std::log10(level), kMinimumDB, kMaximumDB);
-    return CDSPDisplayHelpers::transformCoordinate(dB, kMinimumDB, kMaximumDB, 0, frames - 1);
+    return UIHelpers::transformCoordinate(dB, kMinimumDB, kMaximumDB, 0, frames - 1);
 }
 
 void UIVolumeMeter::setControlValue(float level) {

@@ -302,17 +302,6 @@ bool CDSPDisplayHelpers::MAFilter(float* values, int count, int width) {
     return true;
 }
 
-int CDSPDisplayHelpers::transformCoordinate(float v, float from0, float from1, int to0, int to1) {
-    // An empty source range maps everything to the start, never through a division by zero.
-    if (from1 == from0) return to0;
-    return to0 + static_cast<int>((v - from0) * static_cast<float>(to1 - to0) / (from1 - from0));
-}
-
-float CDSPDisplayHelpers::transformCoordinateFloat(float v, float from0, float from1, float to0, float to1) {
-    if (from1 == from0) return to0;
-    return to0 + (v - from0) * (to1 - to0) / (from1 - from0);
-}
-
 float CDSPDisplayHelpers::EnvelopeFollower(float x, float& state, float attack, float release) {
     const float a = std::fabs(x);
     const float e = state;

@@ -62,10 +62,6 @@ public:
                                   bool smooth);
     // Centred moving average of `width` values in place; count + width must fit the scratch buffer.
     static bool MAFilter(float* values, int count, int width);
-    // to0 + (v - from0) x (to1 - to0) / (from1 - from0), truncated in the integer form; to0 when
-    // the source range is empty.
-    static int transformCoordinate(float v, float from0, float from1, int to0, int to1);
-    static float transformCoordinateFloat(float v, float from0, float from1, float to0, float to1);
     static float EnvelopeFollower(float x, float& state, float attack, float release);
 
     // (minimum, maximum) pairs of one LFO period; a flat 0 when the waveform is not loaded.

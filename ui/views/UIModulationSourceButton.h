@@ -7,13 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "ui/framework/IModulationSource.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIStyle.h"
 
 class UIDragView;
 class UIGestureRecognizer;
 
-class UIModulationSourceButton : public UIBaseControl {
+class UIModulationSourceButton : public UIBaseControl, public IModulationSource {
 public:
     // initWithFrame:BackgroundImage:ParameterGroup:Tag:Editor:ViewName:OffStyle:OnStyle:
     // DragStyle:Text:ModulationSource: the strip, when given, has frame 0 for a source that is
@@ -25,7 +26,7 @@ public:
 
     const char* className() const override { return "UIModulationSourceButton"; }
     bool isTypeOf(const std::string& name) const override { return name == "ModulationSourceButton"; }
-    int32_t getModulationSourceIndex() const { return _modulationSourceIndex; }
+    int32_t getModulationSourceIndex() const override { return _modulationSourceIndex; }
     bool isDragging() const { return _bDragging; }
     UIDragView* getDragView() const { return _dragView.get(); }
 

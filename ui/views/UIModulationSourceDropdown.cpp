@@ -13,7 +13,6 @@
 #include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UIValueDrag.h"
-#include "ui/views/CDSPDisplayHelpers.h"
 
 UIModulationSourceDropdown::UIModulationSourceDropdown(CGRect frame, UIImageListPtr backgroundImage,
                                                        CChunkInstance* group, const char* tag,
@@ -43,8 +42,8 @@ bool UIModulationSourceDropdown::animate() {
         _bipolarModulator = minimum < 0.0f;
         // A source whose range is a single value has no length to show: it rests at the start.
         const int length = static_cast<int>(bounds().size.width - 2);
-        const float p = maximum > minimum ? CDSPDisplayHelpers::transformCoordinateFloat(output, minimum, maximum, 0.0f,
-                                                                                         static_cast<float>(length))
+        const float p = maximum > minimum ? UIHelpers::transformCoordinateFloat(output, minimum, maximum, 0.0f,
+                                                                                static_cast<float>(length))
                                           : 0.0f;
         position = static_cast<int>(std::floor(p));
     }

@@ -12,7 +12,6 @@
 #include "platform/uikit/UITouch.h"
 #include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIHelpers.h"
-#include "ui/views/CDSPDisplayHelpers.h"
 
 namespace {
 
@@ -420,10 +419,10 @@ void UIPianoView::addNoteToList(int note, uint32_t touchId, CGPoint touchPoint) 
     if (_velocitySensitive) {
         // The lower on the key, the louder; never 0 (a note-off) nor above a data byte.
         const double b = bounds().origin.y + _noteRects[static_cast<size_t>(note)].size.height;
-        velocity = std::clamp(CDSPDisplayHelpers::transformCoordinate(static_cast<float>(touchPoint.y),
-                                                                      static_cast<float>(b - whiteKeyHeight()),
-                                                                      static_cast<float>(b), 0, 127),
-                              1, 127);
+        velocity = std::clamp(
+            UIHelpers::transformCoordinate(static_cast<float>(touchPoint.y), static_cast<float>(b - whiteKeyHeight()),
+                                           static_cast<float>(b), 0, 127),
+            1, 127);
     }
     appendEntry(note, velocity, channel, touchId, touchPoint);
 

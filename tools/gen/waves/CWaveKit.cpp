@@ -6,6 +6,8 @@
 #include <cmath>
 #include <complex>
 
+#include "dsp/core/SeedStep.h"
+
 namespace {
 
 constexpr int kOversample = 8;
@@ -134,7 +136,7 @@ std::vector<CWaveKit::SFormant> CWaveKit::Blend(const std::vector<SFormant>& a, 
 }
 
 double CWaveKit::CRandom::Uniform() {
-    m_nState = m_nState * 196314165u + 907633515u;
+    m_nState = NextSeed(m_nState);
     return (static_cast<double>(m_nState >> 8) - 8388608.0) / 8388608.0;
 }
 
