@@ -27,7 +27,6 @@
 #include "editor/BaseViewController.h"
 #include "editor/CAppTempo.h"
 #include "engine/CEngineInterface.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/generated/CommandTags.h"

@@ -10,7 +10,6 @@
 #include "editor/BaseViewController.h"
 #include "editor/CMidiBanksDialog.h"
 #include "engine/CEngineInterface.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/generated/CommandTags.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
