@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "app/AppNotifications.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CUserFile.h"
 #include "library/CLibraryServices.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -110,7 +110,7 @@ bool AppDelegate::openURL(const std::string& path) {
 
 void AppDelegate::applicationWillTerminate() {
     CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
-    if (CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance) engine->SaveSettings();
+    if (CEngineInterface* engine = CEngineInterface::Instance()) engine->SaveSettings();
 }
 
 void AppDelegate::willPresentNotification(const UNNotificationContent& content,

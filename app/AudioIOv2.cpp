@@ -9,7 +9,7 @@
 
 #include "app/QXMidi.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -177,7 +177,7 @@ void AudioIOv2::stopEngine() {
 
 void AudioIOv2::startSynth(int sampleRate) {
     if (m_pSynthData == nullptr || m_pSynthData->midiChannel == nullptr) return;
-    m_pSynthData->synthEngine->SetPlaybackRate(sampleRate);
+    EngineInterface(m_pSynthData->synthEngine)->SetPlaybackRate(sampleRate);
     CChannelInterface* channel = ChannelInterface(m_pSynthData->midiChannel);
     channel->StartPlayback(true, true, true);
     if (channel->LoadLastUsedPreset()) channel->ResetToDefaultPreset(true);

@@ -9,6 +9,7 @@
 #include "app/QXMidiSource.h"
 #include "editor/EditorController.h"
 #include "engine/CChannelInterface.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "library/CLibraryServices.h"
 
@@ -34,8 +35,8 @@ CComplexMidiSynthPreset* CAppEditorHost::getPreset() const {
     return m_pAudio->synthData() ? m_pAudio->synthData()->synthPreset : nullptr;
 }
 
-CMidiSynthEngine* CAppEditorHost::getEngine() const {
-    return m_pAudio->synthData() ? m_pAudio->synthData()->synthEngine : nullptr;
+CEngineInterface* CAppEditorHost::getEngine() const {
+    return m_pAudio->synthData() ? EngineInterface(m_pAudio->synthData()->synthEngine) : nullptr;
 }
 
 CChannelInterface* CAppEditorHost::getSynth() const {

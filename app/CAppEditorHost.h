@@ -26,7 +26,7 @@ public:
 
     // ---- CEditorHost ----
     CComplexMidiSynthPreset* getPreset() const override;
-    CMidiSynthEngine* getEngine() const override;
+    CEngineInterface* getEngine() const override;
     CChannelInterface* getSynth() const override;
     // The services of the library the audio host started the engine with.
     SLibraryServices getServices() const override;

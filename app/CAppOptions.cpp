@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 
 }  // namespace
 
-std::string AppHelpText() { return std::string(kHelp) + "\n" + CMidiSynthEngine::DescribeUserFolders(); }
+std::string AppHelpText() { return std::string(kHelp) + "\n" + CEngineGlobals::DescribeUserFolders(); }
 
 bool ParseAppOptions(const std::vector<std::string>& arguments, SAppOptions& options, std::string& error) {
     for (size_t i = 0; i < arguments.size(); ++i) {

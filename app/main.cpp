@@ -20,7 +20,7 @@
 #include "app/CPortalFileChooser.h"
 #include "app/CWindowDrop.h"
 #include "editor/EditorController.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "platform/avfoundation/AudioOutputBackend.h"
 #include "platform/avfoundation/AudioOutputJack.h"
 #include "platform/avfoundation/AudioOutputRtAudio.h"
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     loop.setRootViewController(&controller->viewController());
     delegate.applicationDidFinishLaunching();
     // The engine's start-up messages have no window of their own here.
-    if (const CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance) {
+    if (const CEngineInterface* engine = CEngineInterface::Instance()) {
         for (const std::string& warning : engine->GetStartUpWarnings())
             std::fprintf(stderr, "mirovel-app: warning: %s\n", warning.c_str());
     }

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <thread>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
@@ -61,7 +63,7 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
     _isEffect = isEffect;
 
     m_pLibrary = CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
-    m_pEngine = CMidiSynthEngine::m_pInstance;
+    m_pEngine = CEngineInterface::Instance();
     m_pSynth = m_pEngine != nullptr ? ChannelInterface(m_pEngine->NewEffect(static_cast<ePluginFormats>(0))) : nullptr;
     if (m_pSynth == nullptr) {
         SetError(error, "Mirovel", kAudioComponentErr_InstanceInvalidated, "The engine has no channel for the unit.");
@@ -91,7 +93,7 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
     if (manager != nullptr) _factoryPresets = manager->GetAudioUnitFactoryPresets();
 
     char defaultName[64] = {};
-    CMidiSynthEngine::GetDefaultPreset(defaultName);
+    CEngineGlobals::GetDefaultPreset(defaultName);
     _currentFactoryPresetIndex = -1;
     _currentPreset.reset();
     _supportsUserPresets = true;

@@ -19,7 +19,7 @@
 class CComplexMidiSynthPreset;
 class CChannelInterface;
 class CLibraryServices;
-class CMidiSynthEngine;
+class CEngineInterface;
 
 // Made with std::make_shared: tasks it posts to the main queue hold it weakly.
 class MirovelAUv3AudioUnit : public AUAudioUnit, public std::enable_shared_from_this<MirovelAUv3AudioUnit> {
@@ -43,7 +43,7 @@ public:
     // The description the unit is registered with: the instrument's or the music effect's.
     static AudioComponentDescription componentDescription(bool isEffect);
 
-    CMidiSynthEngine* getEngine() const { return m_pEngine; }
+    CEngineInterface* getEngine() const { return m_pEngine; }
     CChannelInterface* getSynth() const { return m_pSynth; }
     CComplexMidiSynthPreset* getPreset() const { return m_pPreset; }
     // The library's services the unit's engine runs with (empty before the unit is initialised).
@@ -163,7 +163,7 @@ private:
 
     // The library the unit's engine runs with: made with the engine when this unit started it.
     std::shared_ptr<CLibraryServices> m_pLibrary;
-    CMidiSynthEngine* m_pEngine = nullptr;
+    CEngineInterface* m_pEngine = nullptr;
     CChannelInterface* m_pSynth = nullptr;
     CComplexMidiSynthPreset* m_pPreset = nullptr;
     bool _isEffect = false;

@@ -7,7 +7,7 @@
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "dsp/common/SimdForms.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterMetadata.h"
 
@@ -112,7 +112,7 @@ bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error)
     const double rate = _outputBus && _outputBus->format() ? _outputBus->format()->sampleRate() : 44100.0;
     // The engine's rate tables follow the host's rate (nothing happens when they are at it
     // already); this unit's channel follows, from the rate it was set to at its start.
-    m_pSynth->GetEngine()->SetPlaybackRate(static_cast<int>(rate));
+    EngineInterface(m_pSynth->GetEngine())->SetPlaybackRate(static_cast<int>(rate));
     m_pSynth->SetPlaybackRate(static_cast<int>(rate), -1);
     m_pSynth->StartPlayback(true, true, true);
     return true;

@@ -4,7 +4,6 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/DispatchQueue.h"

@@ -6,53 +6,32 @@
 #include <string>
 #include <system_error>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManager.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CFileHelpers.h"
-#include "foundation/CParameterMetadata.h"
-#include "foundation/CSettings.h"
 #include "platform/foundation/PlatformEnvironment.h"
+
+class CMidiSynthEngine;
 
 namespace bench {
 
 // The engine's global tables at the given sampling rate (envelope durations and filter tables
 // as a channel at that rate uses them).
 inline void PrepareEngineTables(int rate) {
-    CMidiSynthEngine::InitializeStaticTables();
-    CMidiSynthEngine::CalculateEnvelopeDurations(rate, 1.0f, 11000.0f);
-    CMidiSynthEngine::CalculateFilterTables(rate, 20000.0f, 0.5f, 200.0f, 32);
+    CSynthTables::InitializeStaticTables();
+    CSynthTables::CalculateEnvelopeDurations(rate, 1.0f, 11000.0f);
+    CSynthTables::CalculateFilterTables(rate, 20000.0f, 0.5f, 200.0f, 32);
 }
 
 // An engine with its wavetable manager over the installed parameter definitions and the global
-// tables at a rate, for benchmarks that build channels themselves; undone when it goes.
+// tables at a rate, for benchmarks that build channels themselves; undone when it goes. It is made
+// in the benchmarks' environment source, so that a benchmark that only hands the engine on does
+// not include its class.
 class CChannelBenchEngine {
 public:
-    explicit CChannelBenchEngine(int rate) {
-        PrepareEngineTables(rate);
-        const std::string metadata =
-            std::string(MIROVEL_SOURCE_DIR) + "/resources/OtherResources/ParameterMetadata.xml";
-        // Without the definitions a patch would be a record of zeros, whose arpeggiator runs.
-        m_bLoaded = CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(metadata.c_str(), nullptr) == 1;
-        m_pEngine = std::make_unique<CMidiSynthEngine>();
-        // The installed configuration's oversampling for live and offline rendering, as
-        // mirovel-render and the unit start with: without it both paths would run unoversampled.
-        auto config = std::make_unique<CSettings>("Config", 0, nullptr);
-        const std::string configPath = std::string(MIROVEL_SOURCE_DIR) + "/resources/Config/MirovelIosConfig.txt";
-        if (config->LoadSettings(configPath.c_str()) == 0) {
-            m_pEngine->SetEngineQuality(config->GetSettingInt("Engine Quality"));
-            m_pEngine->SetOfflineEngineQuality(config->GetSettingInt("Offline Engine Quality"));
-        } else {
-            m_bLoaded = false;
-        }
-        m_pManager = std::make_unique<CWaveTableManager>(m_pEngine.get());
-        m_pEngine->SetWaveTables(m_pManager.get());
-    }
-    ~CChannelBenchEngine() {
-        m_pEngine->SetWaveTables(nullptr);
-        m_pManager.reset();
-        m_pEngine.reset();
-        CParameterMetadata::GetInstance()->Clear();
-    }
+    explicit CChannelBenchEngine(int rate);
+    ~CChannelBenchEngine();
     CChannelBenchEngine(const CChannelBenchEngine&) = delete;
     CChannelBenchEngine& operator=(const CChannelBenchEngine&) = delete;
 
@@ -77,9 +56,9 @@ inline std::filesystem::path PointFoldersAtTemp(const char* name) {
     platform::SetFolder(platform::FolderKind::Caches, (root / "Caches").string());
     platform::SetFolder(platform::FolderKind::Temporary, (root / "tmp").string());
     platform::SetResourceBundleFolder((root / "Resources").string());
-    CMidiSynthEngine::ReadPathsFromFile();
-    CFileHelpers::GetPublicDocumentsFolder(CMidiSynthEngine::AllDocumentsFolder, 512);
-    CFileHelpers::GetAppGroupDocumentsFolder(CMidiSynthEngine::UserDocumentsFolder, 512);
+    CEngineGlobals::ReadPathsFromFile();
+    CFileHelpers::GetPublicDocumentsFolder(CEngineGlobals::AllDocumentsFolder, 512);
+    CFileHelpers::GetAppGroupDocumentsFolder(CEngineGlobals::UserDocumentsFolder, 512);
     return root;
 }
 

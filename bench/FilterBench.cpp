@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CButterworthCascade.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "dsp/oscillators/CDownSampler.h"
-#include "engine/CMidiSynthEngine.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ using GroupRoutine = void (*)(const SZeroDelayFilterBlock* const*, const bool*, 
 
 struct SBenchTables {
     SBenchTables() {
-        CMidiSynthEngine::InitializeStaticTables();
-        CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
+        CSynthTables::InitializeStaticTables();
+        CSynthTables::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
     }
 };
 
@@ -65,15 +65,15 @@ void RunModel(benchmark::State& state, Routine routine, int subMode, int poles, 
     b.m_fDrive = 2.0f;
     b.m_nSubMode = subMode;
     b.m_nPoles = poles;
-    b.m_pTangent = CMidiSynthEngine::ZDFTangentTable.Get() + 3072;
-    b.m_pTangent2 = CMidiSynthEngine::ZDFTangentTable2.Get() + 3072;
-    b.m_pTangentG2 = CMidiSynthEngine::ZDFTangentTableG2.Get() + 3072;
-    b.m_pTangentG3 = CMidiSynthEngine::ZDFTangentTableG3.Get() + 3072;
-    b.m_pTangentG4 = CMidiSynthEngine::ZDFTangentTableG4.Get() + 3072;
-    b.m_pResonanceScaling = CMidiSynthEngine::ZDFResonanceScalingTable.Get() + 3456;
-    b.m_pResonanceTable = CMidiSynthEngine::ResonanceScalingTableOne.Get();
-    b.m_pTanH = CMidiSynthEngine::TanHTable;
-    b.m_pTanHAsym = CMidiSynthEngine::TanHTableAsym;
+    b.m_pTangent = CSynthTables::ZDFTangentTable.Get() + 3072;
+    b.m_pTangent2 = CSynthTables::ZDFTangentTable2.Get() + 3072;
+    b.m_pTangentG2 = CSynthTables::ZDFTangentTableG2.Get() + 3072;
+    b.m_pTangentG3 = CSynthTables::ZDFTangentTableG3.Get() + 3072;
+    b.m_pTangentG4 = CSynthTables::ZDFTangentTableG4.Get() + 3072;
+    b.m_pResonanceScaling = CSynthTables::ZDFResonanceScalingTable.Get() + 3456;
+    b.m_pResonanceTable = CSynthTables::ResonanceScalingTableOne.Get();
+    b.m_pTanH = CSynthTables::TanHTable;
+    b.m_pTanHAsym = CSynthTables::TanHTableAsym;
     b.m_pStateLeft = left[0];
     b.m_pStateRight = right[0];
     SZeroDelayFilterBlock blocks[kVoices];
@@ -173,7 +173,7 @@ void BM_Butterworth(benchmark::State& state) {
         inL[j] = inR[j] = static_cast<float>(j % 37) / 18.0f - 1.0f;
     }
     std::vector<float> noise = TinyNoise(kFrames / 4);
-    float* table = CMidiSynthEngine::TangentTable.Get() + 1536;
+    float* table = CSynthTables::TangentTable.Get() + 1536;
     double dn[8][4] = {};
     float fn[8][4] = {};
     float from = 2000.0f, to = 5000.0f;

@@ -7,7 +7,6 @@
 
 #include "bench/BenchEnvironment.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
 #include "engine/MidiPacket.h"
 #include "foundation/EngineStructures.h"
 

@@ -16,7 +16,6 @@
 #include "engine/CChannelInterface.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/EngineStructures.h"
 #include "library/CPresetManager.h"

@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CSIMDHelpers.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CModulateableParameter.h"
 
 namespace {
@@ -31,7 +31,7 @@ void Fill(CModulateableParameter& p, int n) {
 }
 
 void BM_GetValue(benchmark::State& state) {
-    CMidiSynthEngine::InitializeStaticTables();
+    CSynthTables::InitializeStaticTables();
     SSources sources;
     CModulateableParameter p;
     Fill(p, static_cast<int>(state.range(0)));
@@ -43,7 +43,7 @@ void BM_GetValue(benchmark::State& state) {
 BENCHMARK(BM_GetValue)->Arg(0)->Arg(1)->Arg(4);
 
 void BM_GetIntValueClipped(benchmark::State& state) {
-    CMidiSynthEngine::InitializeStaticTables();
+    CSynthTables::InitializeStaticTables();
     SSources sources;
     CModulateableParameter p;
     Fill(p, static_cast<int>(state.range(0)));
@@ -55,12 +55,12 @@ void BM_GetIntValueClipped(benchmark::State& state) {
 BENCHMARK(BM_GetIntValueClipped)->Arg(0)->Arg(4);
 
 void BM_GetValueFromTable(benchmark::State& state) {
-    CMidiSynthEngine::InitializeStaticTables();
+    CSynthTables::InitializeStaticTables();
     SSources sources;
     CModulateableParameter p;
     Fill(p, static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(p.GetValue(sources.pointers, CMidiSynthEngine::VolumeTable));
+        benchmark::DoNotOptimize(p.GetValue(sources.pointers, CSynthTables::VolumeTable));
         sources.values[1] += 1e-7f;
     }
 }

@@ -7,7 +7,6 @@
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "bench/BenchEnvironment.h"
 #include "editor/EditorController.h"
-#include "engine/CMidiSynthEngine.h"
 #include "platform/audiotoolbox/AURenderEvent.h"
 #include "platform/foundation/PlatformEnvironment.h"
 

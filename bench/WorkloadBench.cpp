@@ -9,7 +9,6 @@
 #include "dsp/core/CRenderContext.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CLayerEffectChain.h"
-#include "engine/CMidiSynthEngine.h"
 #include "engine/MidiPacket.h"
 #include "foundation/EngineStructures.h"
 

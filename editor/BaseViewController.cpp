@@ -26,7 +26,7 @@
 #include "editor/CPresetSaving.h"
 #include "editor/ControllerContext.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
 #include "library/CLibraryServices.h"
@@ -246,7 +246,7 @@ void BaseViewController::setAudioUnit(std::shared_ptr<MirovelAUv3AudioUnit> unit
 
 CComplexMidiSynthPreset* BaseViewController::getPreset() const { return _host ? _host->getPreset() : nullptr; }
 
-CMidiSynthEngine* BaseViewController::getEngine() const { return _host ? _host->getEngine() : nullptr; }
+CEngineInterface* BaseViewController::getEngine() const { return _host ? _host->getEngine() : nullptr; }
 
 CChannelInterface* BaseViewController::getSynth() const { return _host ? _host->getSynth() : nullptr; }
 
@@ -298,7 +298,7 @@ void BaseViewController::initializeEditor() {
 
 void BaseViewController::SaveSettings() {
     CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
-    if (CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance) engine->SaveSettings();
+    if (CEngineInterface* engine = CEngineInterface::Instance()) engine->SaveSettings();
 }
 
 // ---- Skins ----
@@ -570,7 +570,7 @@ void BaseViewController::learnMidiController(int parameterIndex, bool global) {
 }
 
 void BaseViewController::removeGlobalMidiMapping(int parameterIndex) {
-    CMidiSynthEngine* engine = getEngine();
+    CEngineInterface* engine = getEngine();
     if (engine == nullptr) return;
     engine->RemoveGlobalMidiMapping(parameterIndex);
     engine->SaveGlobalMidiMappings();

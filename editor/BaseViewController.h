@@ -57,7 +57,7 @@ class CPresetSaving;
 struct SMidiMessage;
 struct SModulationMatrixRow;
 class CChannelInterface;
-class CMidiSynthEngine;
+class CEngineInterface;
 class MirovelAUv3AudioUnit;
 
 class BaseViewController : public UIViewController,
@@ -98,7 +98,7 @@ public:
     CEditorHost* host() const { return _host.get(); }
     // Null while there is no unit.
     CComplexMidiSynthPreset* getPreset() const override;
-    CMidiSynthEngine* getEngine() const override;
+    CEngineInterface* getEngine() const override;
     CChannelInterface* getSynth() const override;
     // The library's services, through the host; while there is no unit, those lent by
     // lendServices, else none.

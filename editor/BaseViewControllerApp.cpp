@@ -12,7 +12,6 @@
 #include "editor/CAppTempo.h"
 #include "editor/CEngineDisplayTables.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"

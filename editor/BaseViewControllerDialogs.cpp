@@ -9,7 +9,7 @@
 #include "editor/BaseViewController.h"
 #include "editor/CDialogTable.h"
 #include "editor/CPresetBrowser.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/views/UIPianoView.h"
@@ -98,7 +98,7 @@ void BaseViewController::initializeSettingsDialog() {
         skins->setControlValue(static_cast<float>(_currentSkinIndex));
     loadMidiInputDevices();
     loadGlobalParameters();
-    CMidiSynthEngine* engine = getEngine();
+    CEngineInterface* engine = getEngine();
     if (engine == nullptr) return;
     if (auto* button = dynamic_cast<UIBaseControl*>(getViewWithName("_btnRecordAudio").get()))
         button->setControlValue(engine->GetRecordingAudioEnabled() ? 1.0f : 0.0f);

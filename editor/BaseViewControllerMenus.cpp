@@ -10,7 +10,7 @@
 #include "editor/CPopupMenus.h"
 #include "editor/CPresetBrowser.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLock.h"
 #include "foundation/generated/CommandTags.h"
@@ -92,7 +92,7 @@ void BaseViewController::onMenuSelected(int tag, int id) {
         int16_t controller = -1, channel = 0, position = -1;
         if (preset->GetControllerMappingForParameter(index, controller, channel, position) != 0)
             preset->RemoveControllerParameterMapping(controller, static_cast<int16_t>(index), channel);
-        if (CMidiSynthEngine* engine = getEngine()) engine->RemoveGlobalMidiMapping(index);
+        if (CEngineInterface* engine = getEngine()) engine->RemoveGlobalMidiMapping(index);
         saveGlobalSettings();
         invalidateEditors(index, false);
     } else if (id == CPopupMenus::kSetToDefault) {

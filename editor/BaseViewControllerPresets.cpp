@@ -7,7 +7,8 @@
 #include "editor/CPresetBrowser.h"
 #include "editor/NamedView.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/generated/CommandTags.h"
@@ -42,7 +43,7 @@ CPresetManager* BaseViewController::getPresetManager() const { return services()
 
 std::string BaseViewController::getDefaultPreset() const {
     char name[256] = {};
-    CMidiSynthEngine::GetDefaultPreset(name);
+    CEngineGlobals::GetDefaultPreset(name);
     return name;
 }
 
@@ -249,7 +250,7 @@ void BaseViewController::initPreset() {
             CComplexMidiSynthPreset::STexts texts;
             texts.name = kNewPresetName;
             texts.id = id;
-            CMidiSynthEngine* engine = c.getEngine();
+            CEngineInterface* engine = c.getEngine();
             char author[kMaxNewNameLength + 1] = {};
             if (engine != nullptr)
                 CStringHelpers::CopyBounded(author, engine->GetDefaultPresetAuthor(), kMaxNewNameLength);

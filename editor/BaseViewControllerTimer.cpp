@@ -8,7 +8,7 @@
 #include "editor/BaseViewController.h"
 #include "editor/CModulationEditor.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CStringHelpers.h"
@@ -217,7 +217,7 @@ void BaseViewController::removeMidiListener(UIView* view) {
 
 void BaseViewController::onMidiMessageReceivedFromPlugin(const SMidiMessage& message) {
     std::lock_guard<std::mutex> guard(_midiLock);
-    CMidiSynthEngine* engine = getEngine();
+    CEngineInterface* engine = getEngine();
     CChannelInterface* synth = getSynth();
     // The time stamp in beats: samples over samples per beat.
     float songPosition = 0.0f;

@@ -6,7 +6,8 @@
 #include "editor/CAppTempo.h"
 #include "editor/CStandaloneHost.h"
 #include "editor/EditorContext.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/generated/CommandTags.h"
 #include "platform/uikit/UIColor.h"
@@ -20,7 +21,7 @@ void CAppHostSettings::start() {
     _linkSettings = host->linkSettingsScreen();
     // Link delivers its session tempo on the main queue; the host lives as long as the controller.
     host->setSessionTempoCallback([this](double bpm) { _tempo.updateSessionTempo(bpm); });
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     if (engine != nullptr) {
         host->setBackgroundAudioEnabled(engine->GetBackgroundAudioEnabled());
         host->setRecordingAudioEnabled(engine->GetRecordingAudioEnabled());
@@ -34,7 +35,7 @@ void CAppHostSettings::start() {
         // The filter passes what the settings show from the start, not only after a change.
         host->setInputChannelNumber(engine->GetMidiInputChannel());
     }
-    _tempo.start(CMidiSynthEngine::GetBeatsPerMinuteTempo());
+    _tempo.start(CEngineGlobals::GetBeatsPerMinuteTempo());
 }
 
 void CAppHostSettings::loadMidiInputDevices() {
@@ -53,7 +54,7 @@ void CAppHostSettings::loadMidiInputDevices() {
 void CAppHostSettings::showSettings() {
     CStandaloneHost* host = _context.appHost();
     if (host == nullptr) return;
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     loadMidiInputDevices();
     _context.showParameterValue(CommandTag::kLink, host->isLinkEnabled() ? 1.0f : 0.0f);
     if (engine != nullptr) {

@@ -5,7 +5,7 @@
 
 CComplexMidiSynthPreset* CAudioUnitEditorHost::getPreset() const { return m_pUnit ? m_pUnit->getPreset() : nullptr; }
 
-CMidiSynthEngine* CAudioUnitEditorHost::getEngine() const { return m_pUnit ? m_pUnit->getEngine() : nullptr; }
+CEngineInterface* CAudioUnitEditorHost::getEngine() const { return m_pUnit ? m_pUnit->getEngine() : nullptr; }
 
 CChannelInterface* CAudioUnitEditorHost::getSynth() const { return m_pUnit ? m_pUnit->getSynth() : nullptr; }
 

@@ -12,7 +12,7 @@ public:
     explicit CAudioUnitEditorHost(std::shared_ptr<MirovelAUv3AudioUnit> unit) : m_pUnit(std::move(unit)) {}
 
     CComplexMidiSynthPreset* getPreset() const override;
-    CMidiSynthEngine* getEngine() const override;
+    CEngineInterface* getEngine() const override;
     CChannelInterface* getSynth() const override;
     SLibraryServices getServices() const override;
     void setParameter(int index, float value) override;

@@ -11,7 +11,8 @@
 
 #include "editor/CStandaloneHost.h"
 #include "editor/EditorContext.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/generated/CommandTags.h"
@@ -239,7 +240,7 @@ void CCataloguePage::loadNews() {
 
 std::string CCataloguePage::getProductPictureFolder(bool downloaded) const {
     char folder[512] = {};
-    CMidiSynthEngine::GetPath(folder, 511, downloaded ? eSettingDownloadsFolder : eSettingOtherResourcesFolder);
+    CEngineGlobals::GetPath(folder, 511, downloaded ? eSettingDownloadsFolder : eSettingOtherResourcesFolder);
     if (folder[0] == 0) return {};
     return std::string(folder) + "/Products";
 }
@@ -276,7 +277,7 @@ bool CCataloguePage::isVersionCheckDue(int type, int64_t startTime, int64_t last
 }
 
 bool CCataloguePage::automaticVersionCheck() {
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     CWebService* service = _context.services().webService;
     if (engine == nullptr || service == nullptr || _versionCheckRunning) return false;
     _versionCheckRunning = true;
@@ -304,7 +305,7 @@ bool CCataloguePage::automaticVersionCheck() {
 
 void CCataloguePage::finishVersionCheck(bool replaced, int64_t now, bool available, int lastCheck) {
     _versionCheckRunning = false;
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     if (engine == nullptr) return;
     // The first check ever turns the checks daily.
     if (lastCheck == 0) engine->SetVersionCheckType(1);

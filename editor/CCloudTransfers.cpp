@@ -13,7 +13,7 @@
 #include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "editor/EditorContext.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CSettings.h"
@@ -242,7 +242,7 @@ CUserManager* CCloudTransfers::userManager() {
     if (_userManager != nullptr) return _userManager;
     if (!_ownUserManager) {
         _ownUserManager = std::make_unique<CUserManager>([this] { return _context.services(); });
-        if (CSettings* settings = CMidiSynthEngine::GetSettings())
+        if (CSettings* settings = CEngineGlobals::GetSettings())
             _ownUserManager->SetCloudAccount(settings->GetSetting(kCloudAccountSetting));
     }
     return _ownUserManager.get();
@@ -290,10 +290,10 @@ bool CCloudTransfers::syncUserFilesWithCloudAsync(bool mirror) {
     environment.userManager = userManager();
     environment.mirror = mirror;
     char folder[512] = {};
-    CMidiSynthEngine::GetPath(folder, 511, mirror ? eSettingOnlineLibraryFolder : eSettingAppGroupFolder);
+    CEngineGlobals::GetPath(folder, 511, mirror ? eSettingOnlineLibraryFolder : eSettingAppGroupFolder);
     environment.documentsRoot = folder;
     folder[0] = 0;
-    CMidiSynthEngine::GetPath(folder, 511, eSettingCloudSyncFolder);
+    CEngineGlobals::GetPath(folder, 511, eSettingCloudSyncFolder);
     environment.stateFolder = folder;
     // The library is the main thread's: what the run needs of it is read here.
     if (CPresetManager* presets = _context.services().presets; presets != nullptr && !mirror) {
@@ -399,7 +399,7 @@ void CCloudTransfers::processTransferredFiles() {
     bool packages = false;
     std::vector<std::string> waveforms;
     char root[512] = {};
-    CMidiSynthEngine::GetPath(root, 511, eSettingAppGroupFolder);
+    CEngineGlobals::GetPath(root, 511, eSettingAppGroupFolder);
     const std::string waveformFolder = std::string(root) + "/Waveforms/";
     std::map<std::pair<int32_t, std::string>, CCloudSync::SOutcome> outcomes;
     {
@@ -504,7 +504,7 @@ namespace {
 
 std::string SettingFolder(eSettingTypes kind) {
     char folder[512] = {};
-    CMidiSynthEngine::GetPath(folder, 511, kind);
+    CEngineGlobals::GetPath(folder, 511, kind);
     return folder;
 }
 
@@ -512,7 +512,7 @@ std::string SettingFolder(eSettingTypes kind) {
 
 std::string CCloudTransfers::onlineUserName() {
     // The name the user registered is the one the save dialog writes as a preset's author.
-    CSettings* settings = CMidiSynthEngine::GetSettings();
+    CSettings* settings = CEngineGlobals::GetSettings();
     const char* name = settings != nullptr ? settings->GetSetting(kOnlineUserNameSetting) : nullptr;
     return name != nullptr ? name : "";
 }

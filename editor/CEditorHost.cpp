@@ -2,7 +2,6 @@
 #include "editor/CEditorHost.h"
 
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 

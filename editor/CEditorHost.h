@@ -12,7 +12,7 @@
 
 class CComplexMidiSynthPreset;
 class CChannelInterface;
-class CMidiSynthEngine;
+class CEngineInterface;
 
 // A record of the preset library as a load needs it, copied on the main thread: the record's own
 // file, or its entry of a bank file (then name is the entry's name).
@@ -27,7 +27,7 @@ public:
     virtual ~CEditorHost() = default;
 
     virtual CComplexMidiSynthPreset* getPreset() const = 0;
-    virtual CMidiSynthEngine* getEngine() const = 0;
+    virtual CEngineInterface* getEngine() const = 0;
     virtual CChannelInterface* getSynth() const = 0;
     // The editor's change of parameter i (internal index) to v: the preset, and the host's
     // parameter where the host sees one.

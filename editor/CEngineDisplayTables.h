@@ -8,14 +8,14 @@
 #include "library/SLibraryServices.h"
 #include "ui/views/SDisplayTables.h"
 
-class CMidiSynthEngine;
+class CEngineInterface;
 class CWaveTableManager;
 
 class CEngineDisplayTables : public CDisplayWaveformSource {
 public:
     // Reads the waveform manager of the library's services as they are at each call (none
     // without services), and the engine's noise recordings when an engine is given.
-    CEngineDisplayTables(CMidiSynthEngine* engine, std::function<SLibraryServices()> services)
+    CEngineDisplayTables(CEngineInterface* engine, std::function<SLibraryServices()> services)
         : m_pEngine(engine), m_Services(std::move(services)) {}
 
     // The table pointers as they are now (rate-dependent tables are never freed, so a pointer
@@ -36,6 +36,6 @@ public:
 private:
     CWaveTableManager* Waveforms() const;
 
-    CMidiSynthEngine* m_pEngine;
+    CEngineInterface* m_pEngine;
     std::function<SLibraryServices()> m_Services;
 };

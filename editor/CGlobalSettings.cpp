@@ -8,7 +8,7 @@
 
 #include "editor/CStandaloneHost.h"
 #include "editor/EditorContext.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "foundation/generated/CommandTags.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -31,7 +31,7 @@ float Flag(bool on) { return on ? 1.0f : 0.0f; }
 }  // namespace
 
 void CGlobalSettings::store(int tag, float value) {
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     if (engine == nullptr) return;
     CStandaloneHost* app = _context.appHost();
     const int integer = static_cast<int>(value);
@@ -98,7 +98,7 @@ void CGlobalSettings::store(int tag, float value) {
 }
 
 void CGlobalSettings::save() {
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     if (engine == nullptr) return;
     engine->SaveGlobalMidiMappings();
     if (!engine->SaveConfig())
@@ -108,7 +108,7 @@ void CGlobalSettings::save() {
 }
 
 void CGlobalSettings::show() {
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     if (engine == nullptr) return;
     const std::pair<int, float> settings[] = {
         {CommandTag::kGlobalOversampling, static_cast<float>(engine->GetEngineQuality())},
@@ -145,7 +145,7 @@ void CGlobalSettings::show() {
 
 void CGlobalSettings::setHardwareBufferSize(int index) {
     static constexpr int kFrames[] = {256, 512, 1024, 2048};
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     if (engine == nullptr || index < 0 || index >= static_cast<int>(std::size(kFrames))) return;
     engine->SetHardwareBufferSize(kFrames[index]);
     if (CStandaloneHost* app = _context.appHost()) app->setPreferredBufferSize(kFrames[index]);
@@ -153,7 +153,7 @@ void CGlobalSettings::setHardwareBufferSize(int index) {
 
 void CGlobalSettings::setHardwareSampleRate(int index) {
     static constexpr int kRates[] = {44100, 48000};
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     if (engine == nullptr || index < 0 || index >= static_cast<int>(std::size(kRates))) return;
     engine->SetHardwareSampleRate(kRates[index]);
     if (CStandaloneHost* app = _context.appHost()) app->setPreferredSampleRate(kRates[index]);

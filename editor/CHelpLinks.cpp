@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/eSettingTypes.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -65,7 +65,7 @@ void CHelpLinks::gotoLink(int index) {
     if (index < 0 || index >= kNumberOfLinks) return;
     if (index == 0) {
         char folder[512] = {};
-        CMidiSynthEngine::GetPath(folder, 511, eSettingResourceFolder);
+        CEngineGlobals::GetPath(folder, 511, eSettingResourceFolder);
         previewDocumentWithURL(std::string(folder) + "/" + kUserManual);
         return;
     }

@@ -19,7 +19,8 @@
 #include "editor/EditorContext.h"
 #include "editor/MidiLearnText.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CLock.h"
@@ -78,7 +79,7 @@ private:
 
 std::string EnginePath(eSettingTypes kind) {
     char buffer[512] = {};
-    CMidiSynthEngine::GetPath(buffer, 511, kind);
+    CEngineGlobals::GetPath(buffer, 511, kind);
     return buffer;
 }
 
@@ -194,7 +195,7 @@ bool ParseMidiLearnText(const std::string& text, std::vector<SMidiLearnMapping>&
     return true;
 }
 
-std::vector<SMidiLearnMapping> ReplaceGlobalMidiMappings(CMidiSynthEngine& engine, CLivePresetInterface* preset,
+std::vector<SMidiLearnMapping> ReplaceGlobalMidiMappings(CEngineInterface& engine, CLivePresetInterface* preset,
                                                          const std::vector<SMidiLearnMapping>& mappings) {
     std::vector<SMidiLearnMapping> old;
     for (int i = 0; i < engine.GetNumberOfGlobalMidiMappings(); ++i) {
@@ -351,7 +352,7 @@ bool CImportExport::importWaveformFiles(const std::vector<std::string>& paths, c
 }
 
 int CImportExport::importScaleFiles(const std::vector<std::string>& paths, const std::string& folder) {
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     if (engine == nullptr || paths.empty()) return -1;
     const std::string scalesFolder = SharedFolder() + "/Scales";
     int first = -1;
@@ -368,7 +369,7 @@ int CImportExport::importScaleFiles(const std::vector<std::string>& paths, const
         }
     }
     if (!refused.empty())
-        _context.alert(CUIHelpers::kMessageTitle, CMidiSynthEngine::DescribeRefusedScales(refused), 0, {}, {});
+        _context.alert(CUIHelpers::kMessageTitle, CEngineInterface::DescribeRefusedScales(refused), 0, {}, {});
     return first;
 }
 
@@ -403,7 +404,7 @@ bool CImportExport::importMidiLearnFileAtPath(const std::string& path) {
     std::string text;
     std::vector<SMidiLearnMapping> mappings;
     if (!ReadWholeFile(path, text) || !ParseMidiLearnText(text, mappings)) return false;
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     if (engine == nullptr) return false;
     std::vector<SMidiLearnMapping> old;
     {
@@ -443,7 +444,7 @@ bool CImportExport::writeMidiLearnFile(const std::string& typed) {
         _context.alert(CUIHelpers::kMessageTitle, "The file name \"" + typed + "\" can not be used!", 0, {}, {});
         return false;
     }
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     const std::string content =
         std::string(kMidiLearnHeader) + "\n" + (engine != nullptr ? engine->GetMidiParamsStr() : "");
     if (!WriteReplacing(path, content)) {

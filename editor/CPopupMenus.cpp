@@ -9,7 +9,6 @@
 #include <unordered_set>
 
 #include "editor/EditorContext.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "editor/EditorContext.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMyStringList.h"
 #include "foundation/generated/CommandTags.h"
@@ -135,18 +135,18 @@ void CPresetBrowser::refreshFiltersAndResult() {
 }
 
 void CPresetBrowser::fillCategoriesEditList() {
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     FillEditList(Named<UITreeView>(_context, "_instrumentTypeListbox"),
                  engine ? engine->GetPresetCategories() : nullptr);
 }
 
 void CPresetBrowser::fillStylesEditList() {
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     FillEditList(Named<UIListbox>(_context, "_stylesListbox"), engine ? engine->GetPresetStyles() : nullptr);
 }
 
 void CPresetBrowser::fillAttributesEditList() {
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     FillEditList(Named<UIListbox>(_context, "_attributesListbox"), engine ? engine->GetPresetAttributes() : nullptr);
 }
 
@@ -175,10 +175,10 @@ void CPresetBrowser::clearFilters() {
     refreshResult();
 }
 
-void CPresetBrowser::addName(const char* textbox, bool (CMidiSynthEngine::*add)(const char*),
-                             CMyStringList* (CMidiSynthEngine::*names)() const, const char* listbox) {
+void CPresetBrowser::addName(const char* textbox, bool (CEngineInterface::*add)(const char*),
+                             CMyStringList* (CEngineInterface::*names)() const, const char* listbox) {
     auto* box = Named<UITextboxControl>(_context, textbox);
-    CMidiSynthEngine* engine = _context.engine();
+    CEngineInterface* engine = _context.engine();
     if (box == nullptr || engine == nullptr) return;
     char name[kMaxNewNameLength + 1] = {};
     box->getCText(name, kMaxNewNameLength);
@@ -189,12 +189,12 @@ void CPresetBrowser::addName(const char* textbox, bool (CMidiSynthEngine::*add)(
 }
 
 void CPresetBrowser::addAttribute() {
-    addName("_attributeTextbox", &CMidiSynthEngine::AddPresetAttribute, &CMidiSynthEngine::GetPresetAttributes,
+    addName("_attributeTextbox", &CEngineInterface::AddPresetAttribute, &CEngineInterface::GetPresetAttributes,
             "_attributesListbox");
 }
 
 void CPresetBrowser::addStyle() {
-    addName("_styleTextbox", &CMidiSynthEngine::AddPresetStyle, &CMidiSynthEngine::GetPresetStyles, "_stylesListbox");
+    addName("_styleTextbox", &CEngineInterface::AddPresetStyle, &CEngineInterface::GetPresetStyles, "_stylesListbox");
 }
 
 void CPresetBrowser::initializeViews() {

@@ -11,7 +11,7 @@
 #include "library/PresetMetadata.h"
 
 class CLivePresetInterface;
-class CMidiSynthEngine;
+class CEngineInterface;
 class CMyStringList;
 class CPresetManager;
 class IEditorContext;
@@ -82,8 +82,8 @@ private:
     // A filter list: "(All)", then the library's entries of that kind; the stored filter selected.
     void fillFilterList(const char* name, CMyStringList& (CPresetManager::*entries)(bool), const std::string& filter);
     // Reads a new name from the text box, adds it to the engine's names and shows them in the list.
-    void addName(const char* textbox, bool (CMidiSynthEngine::*add)(const char*),
-                 CMyStringList* (CMidiSynthEngine::*names)() const, const char* listbox);
+    void addName(const char* textbox, bool (CEngineInterface::*add)(const char*),
+                 CMyStringList* (CEngineInterface::*names)() const, const char* listbox);
 
     IEditorContext& _context;
     const std::shared_ptr<UIView>& _list;

@@ -13,7 +13,8 @@
 #include "editor/CUserFileName.h"
 #include "editor/EditorContext.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
@@ -55,7 +56,7 @@ constexpr const char* kFactoryRenameMessage = "Factory presets can not be rename
 
 std::string UserPresetsFolder() {
     char buffer[512] = {};
-    CMidiSynthEngine::GetPath(buffer, 511, eSettingAppGroupFolder);
+    CEngineGlobals::GetPath(buffer, 511, eSettingAppGroupFolder);
     return std::string(buffer) + "/Presets";
 }
 
@@ -222,7 +223,7 @@ bool CPresetSaving::completeSavePreset(const std::string& path) {
         // A copy of a sound that was not the user's (a factory preset, one of a bank) is the
         // user's own: their author and no bank, so that it is listed among their presets.
         if (_links.record != nullptr && !IsUsersOwnPreset(*_links.record)) {
-            CMidiSynthEngine* engine = _context.engine();
+            CEngineInterface* engine = _context.engine();
             changed.author = engine != nullptr ? std::string(engine->GetDefaultPresetAuthor()).substr(0, kAuthorLength)
                                                : std::string();
             changed.bank.clear();
@@ -292,7 +293,7 @@ void CPresetSaving::onBeforePresetSaved(bool /*unused*/) {
     if (author != nullptr) texts.author = TextOf(*author, kTextLength);
     if (bank != nullptr) texts.bank = TextOf(*bank, kTextLength);
     if (author != nullptr && texts.author.empty()) {
-        CMidiSynthEngine* engine = _context.engine();
+        CEngineInterface* engine = _context.engine();
         texts.author = engine != nullptr ? std::string(engine->GetDefaultPresetAuthor()).substr(0, kAuthorLength) : "";
         author->setCText(texts.author.c_str());
     }
@@ -407,7 +408,7 @@ void CPresetSaving::setCurrentPresetAsDefault() {
         _context.alert(CUIHelpers::kMessageTitle, "Please Save the preset first!", 0, {}, {});
         return;
     }
-    CMidiSynthEngine::SetDefaultPreset(std::string(_links.record->m_szName).substr(0, kTextLength).c_str());
+    CEngineGlobals::SetDefaultPreset(std::string(_links.record->m_szName).substr(0, kTextLength).c_str());
 }
 
 void CPresetSaving::sendPresetToAirDrop(const std::string& path) {

@@ -9,7 +9,7 @@
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CTarvexWorkerThread.h"
 
@@ -26,7 +26,7 @@ std::string MenuPath(const char* category) {
 
 }  // namespace
 
-std::vector<UIEditorInterface::SWaveformMenuEntry> CWaveformChoices::menuEntries(CMidiSynthEngine* engine,
+std::vector<UIEditorInterface::SWaveformMenuEntry> CWaveformChoices::menuEntries(CEngineInterface* engine,
                                                                                  const CWaveTableManager* manager,
                                                                                  int type) {
     std::vector<UIEditorInterface::SWaveformMenuEntry> entries;
@@ -52,7 +52,7 @@ std::vector<UIEditorInterface::SWaveformMenuEntry> CWaveformChoices::menuEntries
     return entries;
 }
 
-void CWaveformChoices::load(CMidiSynthEngine* engine, int type, int index) {
+void CWaveformChoices::load(CEngineInterface* engine, int type, int index) {
     if (engine == nullptr || index < 0 || (type != kSingleCycles && type != kWavetables)) return;
     engine->GetWorkerThread()->GetMessageQueue()->WriteLoadWaveResourceMessage(type, index);
 }

@@ -6,7 +6,7 @@
 
 #include "ui/framework/UIEditorInterface.h"
 
-class CMidiSynthEngine;
+class CEngineInterface;
 class CWaveTableManager;
 
 namespace CWaveformChoices {
@@ -15,10 +15,10 @@ namespace CWaveformChoices {
 // cycles and multi-sample groups after the five drawn shapes) and wavetables (type 8) by
 // category, as the waveform manager lists them.
 // The waveforms and wavetables come from the manager (none without one).
-std::vector<UIEditorInterface::SWaveformMenuEntry> menuEntries(CMidiSynthEngine* engine,
+std::vector<UIEditorInterface::SWaveformMenuEntry> menuEntries(CEngineInterface* engine,
                                                                const CWaveTableManager* manager, int type);
 // Asks the engine's worker to load the chosen resource; nothing without an engine, for a
 // negative index or another type.
-void load(CMidiSynthEngine* engine, int type, int index);
+void load(CEngineInterface* engine, int type, int index);
 
 }  // namespace CWaveformChoices

@@ -35,7 +35,7 @@ public:
     }
     std::string midiLog() const override { return _controller._host ? _controller._host->getMidiLog() : std::string(); }
     CComplexMidiSynthPreset* preset() const override { return _controller.getPreset(); }
-    CMidiSynthEngine* engine() const override { return _controller.getEngine(); }
+    CEngineInterface* engine() const override { return _controller.getEngine(); }
     CChannelInterface* synth() const override { return _controller.getSynth(); }
     CPresetManager* presetManager() const override { return _controller.getPresetManager(); }
     SLibraryServices services() const override { return _controller.services(); }

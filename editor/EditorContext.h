@@ -13,7 +13,7 @@
 
 class CComplexMidiSynthPreset;
 class CChannelInterface;
-class CMidiSynthEngine;
+class CEngineInterface;
 class CPresetManager;
 class CStandaloneHost;
 class ParameterEditorList;
@@ -50,7 +50,7 @@ public:
     // The live preset; null while there is no unit.
     virtual CComplexMidiSynthPreset* preset() const = 0;
     // Null while there is no unit.
-    virtual CMidiSynthEngine* engine() const = 0;
+    virtual CEngineInterface* engine() const = 0;
     // The channel the editor plays; null while there is no unit.
     virtual CChannelInterface* synth() const = 0;
     // The engine's preset library, or null.

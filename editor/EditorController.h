@@ -14,7 +14,7 @@ struct AudioComponentDescription;
 struct NSError;
 class CChannelInterface;
 class CComplexMidiSynthPreset;
-class CMidiSynthEngine;
+class CEngineInterface;
 class CSkinFitter;
 class DropPresetFile;
 class MirovelAUv3AudioUnit;
@@ -41,7 +41,7 @@ public:
     virtual const std::shared_ptr<MirovelAUv3AudioUnit>& audioUnit() const = 0;
     // Null while there is no unit.
     virtual CComplexMidiSynthPreset* getPreset() const = 0;
-    virtual CMidiSynthEngine* getEngine() const = 0;
+    virtual CEngineInterface* getEngine() const = 0;
     virtual CChannelInterface* getSynth() const = 0;
     // The library's services that the unit or the app's audio host holds; empty while there is
     // neither.

@@ -5,7 +5,7 @@
 #include <vector>
 
 class CLivePresetInterface;
-class CMidiSynthEngine;
+class CEngineInterface;
 
 // One global mapping: a controller (1 to 131) of a MIDI channel (0 to 15) moves a parameter.
 struct SMidiLearnMapping {
@@ -19,5 +19,5 @@ bool ParseMidiLearnText(const std::string& text, std::vector<SMidiLearnMapping>&
 // Puts the mappings in the place of the engine's global ones, in the engine and in the live
 // preset when there is one (the preset's own mappings stay), and returns the ones taken away.
 // The caller holds the lock of the channel that plays the preset.
-std::vector<SMidiLearnMapping> ReplaceGlobalMidiMappings(CMidiSynthEngine& engine, CLivePresetInterface* preset,
+std::vector<SMidiLearnMapping> ReplaceGlobalMidiMappings(CEngineInterface& engine, CLivePresetInterface* preset,
                                                          const std::vector<SMidiLearnMapping>& mappings);

@@ -178,8 +178,7 @@ void CLFO::ReSampleLFO() {
     // the LFO keeps one between ticks so that the worker's unload pass leaves what it reads,
     // and a table chosen outside a preset load that is not loaded yet is asked of the worker
     // (the LFO reads 0 until it is there).
-    const CPeriodicWaveTable* table =
-        m_Table.Begin(m_pVoice->m_pWaveTables, c->m_nWaveform, m_pVoice->m_pServices);
+    const CPeriodicWaveTable* table = m_Table.Begin(m_pVoice->m_pWaveTables, c->m_nWaveform, m_pVoice->m_pServices);
     if (table != nullptr) {
         const int32_t q = ((m_nPhase + static_cast<int32_t>(p * 134217728.0f)) >> 11) & 65535;
         const int64_t x = static_cast<int64_t>(CWaveTableManager::sWaveformLengths[0]) * q;

@@ -8,6 +8,7 @@
 #include "dsp/common/Simd.h"
 #include "dsp/common/SimdForms.h"
 #include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/core/SeedStep.h"
 #include "dsp/filters_effects/CChorus.h"
 #include "dsp/filters_effects/CDistortionEffect.h"
@@ -25,7 +26,6 @@
 #include "dsp/oscillators/CHalfBandUpSampler.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CChorusLFO.h"
-#include "engine/CMidiSynthEngine.h"
 #include "engine/CPhaserLFO.h"
 #include "engine/CTremoloLFO.h"
 #include "engine/LayerShaping.h"
@@ -269,7 +269,7 @@ void CLayerEffectChain::InForm(bool wide, FStep avx2, FStep base, float* left, f
 }
 
 void CLayerEffectChain::ShapeFrames(float* left, float* right, int n, SShaping& s, bool saturate) {
-    const float* table = CMidiSynthEngine::TanHTable;
+    const float* table = CSynthTables::TanHTable;
     layershaping::SShapingRun run(s);
     for (int k = 0; k < n; ++k) {
         const double d = static_cast<double>(run.r % 32767u) * 1e-15;
@@ -292,7 +292,7 @@ void CLayerEffectChain::Shape(float* left, float* right, int n, SShaping& s, boo
 }
 
 void CLayerEffectChain::SaturatePairFrames(float* left, float* right, int n, SShaping& s) {
-    const float* table = CMidiSynthEngine::TanHTable;
+    const float* table = CSynthTables::TanHTable;
     for (int k = 0; k < 2 * n; k += 2) {
         for (float* side : {left, right}) {
             side[k] = layershaping::Saturate(table, side[k], s.gain, s.reciprocal);

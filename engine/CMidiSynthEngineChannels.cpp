@@ -14,7 +14,10 @@ int16_t CMidiSynthEngine::m_HostVersionMajor = 0;
 int16_t CMidiSynthEngine::m_HostVersionMinor = 0;
 int32_t CMidiSynthEngine::m_RandomSeed = 0;
 int CMidiSynthEngine::CPUHasSIMDSupport = 0;
-int16_t CMidiSynthEngine::m_nBeatsPerMinuteTempo = 0;
+
+CEngineInterface* CEngineInterface::Instance() { return CMidiSynthEngine::m_pInstance; }
+
+CEngineInterface* EngineInterface(CMidiSynthEngine* engine) { return engine; }
 
 CMidiSynthEngine::CChannelList::~CChannelList() {
     for (CMidiChannel* channel : *this) delete ChannelInterface(channel);

@@ -205,7 +205,7 @@ void CMidiSynthEngine::LoadScalaTuneDefinitions() {
                                eMessageBoxTypeError);
 }
 
-std::string CMidiSynthEngine::DescribeRefusedScales(const std::vector<SRefusedScale>& refused) {
+std::string CEngineInterface::DescribeRefusedScales(const std::vector<SRefusedScale>& refused) {
     // A long list is cut, so that a message box can still show it.
     constexpr size_t kMostListed = 12;
     std::string text =

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "dsp/common/Simd.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/core/SeedStep.h"
 #include "engine/CLayerEffectChain.h"
-#include "engine/CMidiSynthEngine.h"
 
 inline namespace MIROVEL_SIMD_ISA {
 namespace layershaping {
@@ -118,7 +118,7 @@ struct SShapingRun {
 // blocker as they are and leaves the ramp where it is (they were saturated at twice the rate).
 template <class V, bool kSaturate>
 inline void ShapeRun(float* left, float* right, int n, CLayerEffectChain::SShaping& s) {
-    [[maybe_unused]] const float* table = CMidiSynthEngine::TanHTable;
+    [[maybe_unused]] const float* table = CSynthTables::TanHTable;
     SShapingRun run(s);
     if (n < 4) {
         CLayerEffectChain::ShapeFrames(left, right, n, s, kSaturate);
@@ -190,7 +190,7 @@ inline void Finish(float* left, float* right, int n, CLayerEffectChain::SShaping
 // time, each pair at its frame's gain and reciprocal.
 template <class V>
 inline void SaturatePairs(float* left, float* right, int n, CLayerEffectChain::SShaping& s) {
-    const float* table = CMidiSynthEngine::TanHTable;
+    const float* table = CSynthTables::TanHTable;
     int k = 0;
     for (; k + 4 <= n; k += 4) {
         alignas(32) float gains[8], reciprocals[8];

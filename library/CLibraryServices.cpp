@@ -49,8 +49,8 @@ std::shared_ptr<CLibraryServices> CLibraryServices::Of(const CMidiSynthEngine* e
     return engine != nullptr ? std::dynamic_pointer_cast<CLibraryServices>(engine->LibraryOwner()) : nullptr;
 }
 
-CWaveTableManager* CLibraryServices::WaveformsOf(const CMidiSynthEngine* engine) {
-    const std::shared_ptr<CLibraryServices> library = Of(engine);
+CWaveTableManager* CLibraryServices::WaveformsOf(const CEngineInterface* engine) {
+    CLibraryServices* library = engine != nullptr ? dynamic_cast<CLibraryServices*>(engine->Library()) : nullptr;
     return library != nullptr ? library->Services().waveforms : nullptr;
 }
 

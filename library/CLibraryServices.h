@@ -11,6 +11,7 @@
 #include "foundation/CCommonHelpers.h"
 #include "library/SLibraryServices.h"
 
+class CEngineInterface;
 class CSkinDefinition;
 class CSortable;
 
@@ -32,7 +33,7 @@ public:
     // The library an engine runs with; null for none (or no engine).
     static std::shared_ptr<CLibraryServices> Of(const CMidiSynthEngine* engine);
     // The waveform manager of that library's services; null for none.
-    static CWaveTableManager* WaveformsOf(const CMidiSynthEngine* engine);
+    static CWaveTableManager* WaveformsOf(const CEngineInterface* engine);
     // Rebuilds the running engine's catalogue from the newest catalogue file (the web service's
     // reload after a download, the catalogue page's refresh).
     static void ReloadRunningCatalogue();

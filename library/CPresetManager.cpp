@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterChunk.h"
@@ -66,7 +67,7 @@ std::string LowerCase(std::string text) {
 
 std::string EnginePath(eSettingTypes kind) {
     char buffer[512] = "";
-    CMidiSynthEngine::GetPath(buffer, 511, kind);
+    CEngineGlobals::GetPath(buffer, 511, kind);
     return buffer;
 }
 
@@ -95,7 +96,7 @@ void CPresetManager::AppendText(char* out, size_t size, const char* text) {
 
 // ---- Construction ----
 
-CPresetManager::CPresetManager(CMidiSynthEngine* engine)
+CPresetManager::CPresetManager(CEngineInterface* engine)
     : m_LockOwner(std::thread::id()),
       m_nLockDepth(0),
       m_pEngine(engine),

@@ -15,7 +15,7 @@
 #include "library/ePresetDateFilter.h"
 #include "platform/foundation/AUAudioUnitPreset.h"
 
-class CMidiSynthEngine;
+class CEngineInterface;
 class CPresetBank;
 class KWChunkDataParser;
 class PresetMetadata;
@@ -43,7 +43,7 @@ public:
     // The length of favourite names in the favourites file.
     static constexpr int kFavouriteFileNameLength = 39;
 
-    explicit CPresetManager(CMidiSynthEngine* engine);
+    explicit CPresetManager(CEngineInterface* engine);
     ~CPresetManager();
     CPresetManager(const CPresetManager&) = delete;
     CPresetManager& operator=(const CPresetManager&) = delete;
@@ -269,7 +269,7 @@ private:
     mutable std::atomic<std::thread::id> m_LockOwner;
     mutable int m_nLockDepth;
 
-    CMidiSynthEngine* m_pEngine;
+    CEngineInterface* m_pEngine;
     // Key hash (sign-extended) -> index of the record in its list; one map for both lists.
     std::map<int64_t, int32_t> m_KeyMap;
     std::map<int32_t, int32_t> m_PartialPresetMap;

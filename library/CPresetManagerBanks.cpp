@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CPresetBank.h"
 #include "foundation/CStringHelpers.h"

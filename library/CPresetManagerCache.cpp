@@ -7,7 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CPresetBank.h"
 #include "foundation/CSettings.h"
@@ -58,7 +59,7 @@ int ParseInt(const char* text) {
 
 std::string CPresetManager::GetPresetMetadataPath() {
     char folder[512] = "";
-    CMidiSynthEngine::GetPath(folder, 511, eSettingAppGroupFolder);
+    CEngineGlobals::GetPath(folder, 511, eSettingAppGroupFolder);
     return std::string(folder) + "/" + "MirovelPresets.xml";
 }
 
@@ -106,7 +107,7 @@ int CPresetManager::SavePresetMetadata() {
 int CPresetManager::LoadPresetMetadata() {
     CLockScope lock(*this);
     const std::string path = GetPresetMetadataPath();
-    CSettings* settings = CMidiSynthEngine::GetSettings();
+    CSettings* settings = CEngineGlobals::GetSettings();
     int force = 0;
     if (settings != nullptr) {
         force = settings->GetSettingInt("Force Rebuilding of Presets");

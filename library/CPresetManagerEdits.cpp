@@ -5,12 +5,13 @@
 #include <string>
 #include <system_error>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
@@ -25,7 +26,7 @@ namespace {
 
 std::string AppGroupFolder() {
     char folder[512] = "";
-    CMidiSynthEngine::GetPath(folder, 511, eSettingAppGroupFolder);
+    CEngineGlobals::GetPath(folder, 511, eSettingAppGroupFolder);
     return folder;
 }
 
@@ -67,7 +68,7 @@ bool CPresetManager::IsFactoryPresetPath(const char* path) {
     const std::filesystem::path resolved = Resolved(path);
     for (eSettingTypes kind : {eSettingPresetsFolder, eSettingPartialPresetsFolder}) {
         char folder[512] = "";
-        CMidiSynthEngine::GetPath(folder, 511, kind);
+        CEngineGlobals::GetPath(folder, 511, kind);
         if (folder[0] != '\0' && LiesIn(resolved, Resolved(folder))) return true;
     }
     return false;

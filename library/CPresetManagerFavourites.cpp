@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
 #include "library/CPresetManager.h"
@@ -13,7 +13,7 @@ namespace {
 
 std::string EnginePath(eSettingTypes kind) {
     char buffer[512] = "";
-    CMidiSynthEngine::GetPath(buffer, 511, kind);
+    CEngineGlobals::GetPath(buffer, 511, kind);
     return buffer;
 }
 
@@ -168,7 +168,7 @@ void CPresetManager::AddUserPresetsFolder(const char* folder) {
 
 void CPresetManager::LoadUserPresetFolders() {
     CLockScope lock(*this);
-    const CSettings* settings = CMidiSynthEngine::GetSettings();
+    const CSettings* settings = CEngineGlobals::GetSettings();
     if (settings == nullptr) return;
     for (int digit = 1; digit <= kMaxUserFolders; ++digit) {
         const std::string key = "UserPresetsFolder" + std::to_string(digit);
@@ -182,7 +182,7 @@ void CPresetManager::LoadUserPresetFolders() {
 
 void CPresetManager::SaveUserPresetFolders() {
     CLockScope lock(*this);
-    CSettings* settings = CMidiSynthEngine::GetSettings();
+    CSettings* settings = CEngineGlobals::GetSettings();
     if (settings == nullptr) return;
     for (int i = 0; i < m_nUserFolders; ++i) {
         const std::string key = "UserPresetsFolder" + std::to_string(i + 1);

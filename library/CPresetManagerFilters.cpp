@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CPresetManager.h"
@@ -42,7 +42,7 @@ bool CPresetManager::ValuesExistInString(const char* filter, const char* text, c
 bool CPresetManager::IsMyPreset(const SPresetMetadata* record, const char* folder) {
     if (record == nullptr || record->m_szBankFile[0] != '\0') return false;
     if (IsEmpty(folder) || strstr(record->m_szPath, folder) == nullptr) return false;
-    const CSettings* settings = CMidiSynthEngine::GetSettings();
+    const CSettings* settings = CEngineGlobals::GetSettings();
     const char* user = settings != nullptr ? settings->GetSetting("User Name") : nullptr;
     // The author the user's copies carry counts as theirs too.
     const char* author = settings != nullptr ? settings->GetSetting("Default Preset Author") : nullptr;
@@ -58,7 +58,7 @@ void CPresetManager::GetPresets(std::vector<PresetMetadata>& result, const char*
     result.clear();
     const int64_t threshold = DateThreshold(dateFilter);
     char folder[512] = "";
-    CMidiSynthEngine::GetPath(folder, 511, eSettingAppGroupFolder);
+    CEngineGlobals::GetPath(folder, 511, eSettingAppGroupFolder);
     const std::string myPresetsFolder = std::string(folder) + "/" + "Presets";
     const bool wantsFavourites = bank != nullptr && strstr(bank, "My Favourites") != nullptr;
     const bool wantsMyPresets = bank != nullptr && strstr(bank, "My Presets") != nullptr;

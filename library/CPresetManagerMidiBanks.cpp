@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CPresetManager.h"
@@ -40,7 +40,7 @@ using presetfilter::IsAllFilter;
 
 std::string CPresetManager::GetMidiBanksPath() {
     char folder[512] = "";
-    CMidiSynthEngine::GetPath(folder, 511, eSettingAppGroupFolder);
+    CEngineGlobals::GetPath(folder, 511, eSettingAppGroupFolder);
     return std::string(folder) + "/" + "MidiPrograms.xml";
 }
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
@@ -28,7 +28,7 @@ const char kNKSFile[] = "NKSProducts.txt";
 
 std::string LocationOf(eSettingTypes kind, const char* name) {
     char folder[512] = {};
-    CMidiSynthEngine::GetPath(folder, 511, kind);
+    CEngineGlobals::GetPath(folder, 511, kind);
     return std::string(folder) + "/" + name;
 }
 
@@ -55,7 +55,7 @@ bool Contains(const char* text, const char* part) { return text && std::strstr(t
 
 CProductMetadata::CProductMetadata() : m_nVersion(0), m_bLoaded(false) {
     m_strNKSPath = LocationOf(eSettingCacheFolder, kNKSFile);
-    if (CSettings* settings = CMidiSynthEngine::GetSettings()) {
+    if (CSettings* settings = CEngineGlobals::GetSettings()) {
         const char* folder = settings->GetSetting(kPictureFolderSetting);
         if (folder) m_strPictureFolder = folder;
     }

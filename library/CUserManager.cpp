@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManager.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CLibraryServices.h"
@@ -28,7 +30,7 @@ namespace fs = std::filesystem;
 
 std::string Location(eSettingTypes kind) {
     char path[512] = {};
-    CMidiSynthEngine::GetPath(path, 511, kind);
+    CEngineGlobals::GetPath(path, 511, kind);
     return path;
 }
 
@@ -75,7 +77,7 @@ CProductMetadata* CUserManager::Catalogue() const {
 CWaveTableManager* CUserManager::Waveforms() const {
     if (m_pWaveforms) return m_pWaveforms;
     CWaveTableManager* given = m_Services ? m_Services().waveforms : nullptr;
-    return given != nullptr ? given : CLibraryServices::WaveformsOf(CMidiSynthEngine::m_pInstance);
+    return given != nullptr ? given : CLibraryServices::WaveformsOf(CEngineInterface::Instance());
 }
 
 void CUserManager::SetErrorText(const char* text) {

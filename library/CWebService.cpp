@@ -16,7 +16,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
@@ -165,7 +166,7 @@ bool IsInsideFolder(const std::string& path, const std::string& folder) {
 std::string ResolveDeletableLocalFile(const char* path) {
     if (!path || !*path) return std::string();
     char root[512] = {};
-    CMidiSynthEngine::GetPath(root, 511, eSettingAppGroupFolder);
+    CEngineGlobals::GetPath(root, 511, eSettingAppGroupFolder);
     char resolvedRoot[PATH_MAX];
     char resolved[PATH_MAX];
     if (!root[0] || !::realpath(root, resolvedRoot) || !::realpath(path, resolved)) return std::string();
@@ -186,7 +187,7 @@ std::string ResolveDeletableLocalFile(const char* path) {
 
 }  // namespace
 
-CWebService::CWebService(CMidiSynthEngine* engine)
+CWebService::CWebService(CEngineInterface* engine)
     : m_nTransferStatus(eTransferStatusStarted),
       m_nTransferType(eTransferTypePackage),
       m_bTransferRunning(false),
@@ -204,7 +205,7 @@ CWebService::CWebService(CMidiSynthEngine* engine)
       m_nDeadlineSeconds(kDefaultDeadlineSeconds),
       m_nDeadlineBytesPerSecond(kDefaultDeadlineBytesPerSecond),
       m_nFilesInTransferQueue(0) {
-    if (CSettings* settings = CMidiSynthEngine::GetSettings()) {
+    if (CSettings* settings = CEngineGlobals::GetSettings()) {
         CStringHelpers::CopyBounded(m_strServiceEndpoint, settings->GetSetting(kServiceEndpointSetting),
                                     sizeof m_strServiceEndpoint - 1);
         CStringHelpers::CopyBounded(m_strBucketEndpoint, settings->GetSetting(kBucketEndpointSetting),
@@ -279,7 +280,7 @@ const char* CWebService::GetSentCrashReport(int index) const {
 
 void CWebService::LoadCrashReportList() {
     char path[512] = {};
-    CMidiSynthEngine::GetPath(path, 511, eSettingAppGroupFolder);
+    CEngineGlobals::GetPath(path, 511, eSettingAppGroupFolder);
     Append(path, 511, "/SentCrashLogs.txt");
     if (!CFileHelpers::FileExists(path)) return;
     std::vector<char*> lines;
@@ -577,7 +578,7 @@ int CWebService::GetLatestProductsMetadata() {
 int CWebService::DownloadLatestProductsMetadata() {
     if (!InitializeCurlSession()) return m_nResultCode;
     char destination[512] = {};
-    CMidiSynthEngine::GetPath(destination, 511, eSettingCacheFolder);
+    CEngineGlobals::GetPath(destination, 511, eSettingCacheFolder);
     Append(destination, 511, "/TarvexProducts.xml");
     const char* pairs[] = {"fileName",    "TarvexProducts.xml", "productCode", "TV1", "versionNumber", "1.5.4",
                            "distributor", m_strDistributor,     "platform",    "iOS", nullptr};
@@ -603,7 +604,7 @@ bool CWebService::OpenSession() {
         }
     } else {
         char path[512] = {};
-        CMidiSynthEngine::GetPath(path, 511, eSettingLibraryFolder);
+        CEngineGlobals::GetPath(path, 511, eSettingLibraryFolder);
         Append(path, 511, "/Mirovel/SessionId");
         found = path[0] == '/' && ReadSessionFile(path, id, sizeof id);
     }

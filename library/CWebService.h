@@ -11,7 +11,7 @@
 
 #include "foundation/CTarvexWorkerThread.h"
 
-class CMidiSynthEngine;
+class CEngineInterface;
 class CCurlRequest;
 
 // State of the current or last transfer job.
@@ -73,7 +73,7 @@ public:
     // because the client is going.
     using RetryWaiter = std::function<bool(int seconds)>;
 
-    explicit CWebService(CMidiSynthEngine* engine);
+    explicit CWebService(CEngineInterface* engine);
     // Stops and joins the transfer worker; jobs still queued are dropped.
     ~CWebService();
     CWebService(const CWebService&) = delete;
@@ -238,7 +238,7 @@ private:
     std::atomic<int32_t> m_nProgressDone;
     std::atomic<int32_t> m_nProgressTotal;
 
-    CMidiSynthEngine* m_pEngine;
+    CEngineInterface* m_pEngine;
     std::atomic<int32_t> m_nResultCode;
     std::atomic<long> m_nLastHttpStatus{0};
 

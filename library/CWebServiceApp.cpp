@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CCurlLibrary.h"
 #include "library/CWebService.h"
@@ -86,7 +86,7 @@ int CWebService::EndSession() {
 
 void CWebService::SaveSentCrashLogs() {
     char path[512] = {};
-    CMidiSynthEngine::GetPath(path, 511, eSettingAppGroupFolder);
+    CEngineGlobals::GetPath(path, 511, eSettingAppGroupFolder);
     if (!path[0]) return;
     std::string file = std::string(path) + "/SentCrashLogs.txt";
     FILE* out = std::fopen(file.c_str(), "w");

@@ -26,7 +26,7 @@
 #include "app/QXMidi.h"
 #include "editor/BaseViewController.h"
 #include "editor/CAppTempo.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/generated/CommandTags.h"
@@ -480,7 +480,7 @@ TEST_F(AppEditorTest, TheInterAppStateLoadsAPresetChunkAndRefusesAnythingElse) {
 // ---- Audio and MIDI settings ----
 
 TEST_F(AppEditorTest, TheHardwareSettingsShowTheirIndexAndReachTheHost) {
-    CMidiSynthEngine* engine = nullptr;
+    CEngineInterface* engine = nullptr;
     {
         BaseViewController& controller = Start(667, 375);
         engine = controller.getEngine();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/CAppOptions.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -17,7 +17,7 @@ TEST_F(AppOptionsTest, TheHelpNamesTheUserFoldersAndTheScaleSetting) {
     ASSERT_TRUE(ParseAppOptions({"--help"}, options, error)) << error;
     EXPECT_TRUE(options.help);
     char group[512] = "";
-    CMidiSynthEngine::GetPath(group, 511, eSettingAppGroupFolder);
+    CEngineGlobals::GetPath(group, 511, eSettingAppGroupFolder);
     ASSERT_NE(group[0], '\0');
     const std::string help = AppHelpText();
     for (const std::string& text : {std::string(group) + "/Scales\n", std::string(group) + "/Waveforms\n",

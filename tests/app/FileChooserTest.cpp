@@ -19,7 +19,7 @@
 #include "editor/CImportExport.h"
 #include "editor/CPopupMenus.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CUserFile.h"
 #include "foundation/eSettingTypes.h"
@@ -59,7 +59,7 @@ protected:
     }
     static std::string Shared() {
         char path[512] = {};
-        CMidiSynthEngine::GetPath(path, 511, eSettingAppGroupFolder);
+        CEngineGlobals::GetPath(path, 511, eSettingAppGroupFolder);
         return path;
     }
     // The live preset written as a file: a whole preset of the app's own.

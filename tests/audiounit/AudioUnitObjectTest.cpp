@@ -7,7 +7,7 @@
 
 #include "editor/EditorController.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
@@ -54,7 +54,7 @@ TEST_P(UnitKindTest, NamesBusesAndLimits) {
     EXPECT_TRUE(unit.inputBus());
     EXPECT_EQ(host.Controller().getSynth(), unit.getSynth());
     EXPECT_EQ(host.Controller().getPreset(), unit.getPreset());
-    EXPECT_EQ(host.Controller().getEngine(), CMidiSynthEngine::m_pInstance);
+    EXPECT_EQ(host.Controller().getEngine(), CEngineInterface::Instance());
     EXPECT_EQ(unit.viewController(), &host.Controller().skinFitter());
 }
 
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UnitKindTest,
 // other units' channels stay, in their order, and play on.
 TEST(AudioUnitObjectTest, ARemovedUnitTakesItsChannelWithIt) {
     hosttest::PrepareProcess();
-    CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
+    CEngineInterface* engine = CEngineInterface::Instance();
     ASSERT_NE(engine, nullptr);
     const int before = engine->GetNumberOfChannels();
     auto first = std::make_unique<StandInHost>();
@@ -89,7 +89,7 @@ TEST(AudioUnitObjectTest, ARemovedUnitTakesItsChannelWithIt) {
 
 TEST(AudioUnitObjectTest, AFailingPlatformInitialiserGivesNoUnit) {
     hosttest::PrepareProcess();
-    const int channels = CMidiSynthEngine::m_pInstance->GetNumberOfChannels();
+    const int channels = CEngineInterface::Instance()->GetNumberOfChannels();
     const std::unique_ptr<IEditorController> controller = MakeEditorController();
     NSError error;
     AudioComponentDescription none;  // no component type
@@ -97,7 +97,7 @@ TEST(AudioUnitObjectTest, AFailingPlatformInitialiserGivesNoUnit) {
     EXPECT_NE(error.code, 0);
     EXPECT_FALSE(controller->audioUnit());
     EXPECT_EQ(controller->getSynth(), nullptr);
-    EXPECT_EQ(CMidiSynthEngine::m_pInstance->GetNumberOfChannels(), channels);
+    EXPECT_EQ(CEngineInterface::Instance()->GetNumberOfChannels(), channels);
 }
 
 const SParameterDefinition* Definition(int host) {

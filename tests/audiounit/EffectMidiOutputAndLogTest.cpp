@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
@@ -176,10 +176,10 @@ struct SentEvent {
 class MidiOutputTest : public ::testing::Test {
 protected:
     void SetUp() override { hosttest::PrepareProcess(); }
-    void TearDown() override { CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(false); }
+    void TearDown() override { CEngineInterface::Instance()->SetMidiOutputEnabled(false); }
 
     std::vector<SentEvent> RenderWithOutput(bool enabled, const std::vector<uint32_t>& blocks, bool effect = false) {
-        CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(enabled);
+        CEngineInterface::Instance()->SetMidiOutputEnabled(enabled);
         StandInHost host(effect);
         latency = host.Unit().latencyFrames();
         // Note-ons leave the layer through the channel's velocity curve.

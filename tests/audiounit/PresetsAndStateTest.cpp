@@ -11,7 +11,7 @@
 
 #include "editor/EditorController.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
@@ -135,7 +135,7 @@ protected:
         m_pManager = testsupport::LibraryServicesOf().presets;
         ASSERT_NE(m_pManager, nullptr);
     }
-    void TearDown() override { CMidiSynthEngine::m_strDefaultPreset[0] = '\0'; }
+    void TearDown() override { CEngineGlobals::m_strDefaultPreset[0] = '\0'; }
 
     // Saves the unit's sound under path with the parameter o1ps at value.
     static void SavePreset(CChannelInterface* channel, const std::string& path, float value) {
@@ -208,7 +208,7 @@ TEST_F(FactoryPresetTest, FactoryPresetsComeFromTheLibraryAndLoadByNumber) {
     EXPECT_EQ(unit.currentPreset()->name, "Mine");
 
     // The default preset, when it is a factory preset, is the current one at creation.
-    std::snprintf(CMidiSynthEngine::m_strDefaultPreset, sizeof CMidiSynthEngine::m_strDefaultPreset, "%s", "Gamma");
+    std::snprintf(CEngineGlobals::m_strDefaultPreset, sizeof CEngineGlobals::m_strDefaultPreset, "%s", "Gamma");
     StandInHost withDefault;
     ASSERT_TRUE(withDefault.Unit().currentPreset());
     EXPECT_EQ(withDefault.Unit().currentPreset()->name, "Gamma");

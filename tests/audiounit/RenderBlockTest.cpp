@@ -7,7 +7,7 @@
 
 #include "dsp/core/CRenderContext.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "tests/audiounit/StandInHost.h"
 
 namespace {
@@ -254,7 +254,7 @@ namespace {
 // Offline rendering hands the channel the engine's offline block size from the next call on.
 TEST(RenderBlockTest, OfflineRenderingUsesTheOfflineBlockSize) {
     StandInHost host;
-    CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
+    CEngineInterface* engine = CEngineInterface::Instance();
     const int online = engine->GetEngineBufferSize();
     const int offline = engine->GetOfflineEngineBufferSize();
     const int subBlocks[4] = {16, 32, 64, 128};

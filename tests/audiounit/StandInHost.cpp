@@ -7,7 +7,7 @@
 #include <string>
 
 #include "editor/EditorController.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/LibraryServicesFixture.h"
 #include "tests/support/TestSupport.h"
@@ -25,7 +25,7 @@ void PrepareProcess() {
     testsupport::StartEngine(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
     // The host's checks measure the unit over the bare parameter defaults, not the factory
     // sound a new unit would otherwise load.
-    CMidiSynthEngine::SetDefaultPreset("");
+    CEngineGlobals::SetDefaultPreset("");
 }
 
 HostEvent Midi(int64_t time, uint8_t status, uint8_t data1, uint8_t data2) {

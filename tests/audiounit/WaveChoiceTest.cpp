@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "editor/EditorController.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
@@ -35,7 +36,7 @@ constexpr int kNoise = 5, kSingleCycles = 6, kWavetables = 8;
 int InternalIndex(const char* id) { return CParameterMetadata::GetInstance()->GetMasterChunk()->GetParameterIndex(id); }
 int HostIndex(const char* id) { return CParameterMetadata::GetInstance()->GetHostParameterIndex(InternalIndex(id)); }
 
-CWaveTableManager& Manager() { return *CMidiSynthEngine::m_pInstance->GetWaveTables(); }
+CWaveTableManager& Manager() { return *CEngineInterface::Instance()->GetWaveTables(); }
 
 std::string Text(StandInHost& host, const char* id, bool compact) {
     char text[128] = {};
@@ -171,7 +172,7 @@ TEST(WaveChoiceTest, TheEditorsMenuListsTheInstalledWavesByCategory) {
     }
     ASSERT_EQ(static_cast<int>(tables.size()), Manager().GetNumberOfWavesequences());
     // The sub-oscillator's noise entries are the engine's noise models, by name.
-    CMidiSynthEngine* engine = host.Unit().getEngine();
+    CEngineInterface* engine = host.Unit().getEngine();
     const auto noises = host.Controller().editor().getWaveformMenuEntries(kNoise);
     ASSERT_GT(engine->GetNumberOfNoiseModels(), 0);
     ASSERT_EQ(static_cast<int>(noises.size()), engine->GetNumberOfNoiseModels());

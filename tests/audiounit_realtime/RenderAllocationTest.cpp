@@ -20,7 +20,7 @@
 #include "app/AudioIOv2.h"
 #include "app/QXMidi.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "lv2/CLV2Plugin.h"
 #include "lv2/LV2Ports.h"
@@ -198,7 +198,7 @@ TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
 
         // The host's blocks, none of which allocates when called.
         int midiOut = 0;
-        CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(true);
+        CEngineInterface::Instance()->SetMidiOutputEnabled(true);
         unit.setMIDIOutputEventBlock([&midiOut](AUEventSampleTime, uint8_t, NSInteger, const uint8_t*) {
             ++midiOut;
             return noErr;
@@ -262,7 +262,7 @@ TEST(RenderAllocationTest, TheRenderCallAllocatesNothingAndLocksOnlyThePreset) {
         for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
         EXPECT_FALSE(total.locks.empty());  // the engine holds the preset lock for its call
         EXPECT_GT(midiOut, 0);
-        CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(false);
+        CEngineInterface::Instance()->SetMidiOutputEnabled(false);
     }
 }
 
@@ -334,7 +334,7 @@ TEST(RenderAllocationTest, ThePlugInsRunAllocatesNothingAndLocksOnlyThePreset) {
         std::unique_ptr<CLV2Plugin> plugin(CLV2Plugin::Instantiate(effect, 44100.0, nullptr, features));
         ASSERT_NE(plugin, nullptr);
         const std::set<void*> presetLock = PresetLockOf(plugin->GetUnit().getPreset());
-        CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(true);
+        CEngineInterface::Instance()->SetMidiOutputEnabled(true);
         const size_t parameters = lv2ports::ParametersInPortOrder(*plugin->GetUnit().parameterTree()).size();
         std::vector<float> controls(parameters, 0.0f);
         for (size_t i = 0; i < parameters; ++i)
@@ -399,7 +399,7 @@ TEST(RenderAllocationTest, ThePlugInsRunAllocatesNothingAndLocksOnlyThePreset) {
         EXPECT_EQ(total.releases, 0) << "effect " << effect;
         for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
         EXPECT_FALSE(total.locks.empty());
-        CMidiSynthEngine::m_pInstance->SetMidiOutputEnabled(false);
+        CEngineInterface::Instance()->SetMidiOutputEnabled(false);
     }
 }
 

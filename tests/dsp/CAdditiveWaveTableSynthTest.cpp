@@ -9,11 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/EngineTestFixture.h"
@@ -33,9 +35,9 @@ constexpr uint32_t kMask = COscillatorKernels::kPhaseMask;
 class OscillatorModuleTest : public enginetest::EngineTest {
 protected:
     static void SetUpTestSuite() {
-        CMidiSynthEngine::InitializeStaticTables();
-        CMidiSynthEngine::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
-        CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
+        CSynthTables::InitializeStaticTables();
+        CSynthTables::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
+        CSynthTables::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
         char root[512];
         if (CUIHelpers::GetDllPath(root, sizeof root)) {
             const std::string file = std::string(root) + "/OtherResources/ParameterMetadata.xml";
@@ -48,14 +50,14 @@ protected:
         EngineTest::SetUp();
         ASSERT_TRUE(s_bDefinitions);
         CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
-        m_manager = std::make_unique<CWaveTableManager>(&Engine());
-        Engine().SetWaveTables(m_manager.get());
+        m_manager = std::make_unique<CWaveTableManager>(WaveformHost());
+        Interface()->SetWaveTables(m_manager.get());
         Make(44100);
     }
     void TearDown() override {
         m_osc.reset();
         m_channel.reset();
-        Engine().SetWaveTables(nullptr);
+        Interface()->SetWaveTables(nullptr);
         m_manager.reset();
         EngineTest::TearDown();
     }
@@ -149,7 +151,7 @@ TEST_F(OscillatorModuleTest, Note69WithTheInstalledDefaultsPlays440Hertz) {
 // The global tuning offset counts 1/64 semitone; the tune table 1/128: an A4 of 442 Hz plays
 // 442 Hz, not 441.
 TEST_F(OscillatorModuleTest, GlobalTuningFollowsTheA4Reference) {
-    Engine().SetA4ReferenceFrequency(442);
+    Interface()->SetA4ReferenceFrequency(442);
     NoteOn(69);
     RenderLeft(4);
     const std::vector<float> x = RenderLeft(44100 / m_channel->GetBufferSize());
@@ -254,7 +256,7 @@ TEST_F(OscillatorModuleTest, UnisonSpreadIsSymmetricAsDefined) {
     Chunk().m_DetuneCurve.m_nValue = 8 << 10;  // the linear curve
     NoteOn(60);
     const float ratio = m_osc->GetWaveDetune(2, 0.0f);
-    EXPECT_NEAR(ratio, CMidiSynthEngine::CalculatePlaySpeed(1016), 1e-6f);
+    EXPECT_NEAR(ratio, CSynthTables::CalculatePlaySpeed(1016), 1e-6f);
 }
 
 // The voices' spread is worked out once for blocks whose parameters hold: a block after a change
@@ -475,15 +477,15 @@ TEST_F(OscillatorModuleTest, NoiseIncrementCoversRatesBelow44100) {
 // The noise sub at rates where the read step does not land on the segment ends still moves
 // from stretch to stretch.
 TEST_F(OscillatorModuleTest, NoiseSubPicksNewStretchesAtLowRates) {
-    Engine().LoadNoiseModels();  // without the recordings: the generated stand-ins
-    ASSERT_GT(Engine().GetNumberOfNoiseModels(), 0);
+    Interface()->LoadNoiseModels();  // without the recordings: the generated stand-ins
+    ASSERT_GT(Interface()->GetNumberOfNoiseModels(), 0);
     for (int rate : {22050, 32000, 48000}) {
         Make(rate);
         Chunk().m_nSubMode = 5 << 7;
         Chunk().m_nSubWaveform = 3;
         Chunk().m_SubVolume.m_nValue = 16256;
         NoteOn(60);
-        SNoiseModel* model = Engine().GetNoiseModel(3);
+        SNoiseModel* model = Interface()->GetNoiseModel(3);
         const int before = model->m_nStartCrossing;
         float peak = 0.0f;
         int picks = 0;

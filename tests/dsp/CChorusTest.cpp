@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CChorus.h"
 #include "engine/CChorusLFO.h"
 #include "foundation/EffectChunks.h"
@@ -23,7 +24,7 @@ protected:
         r.m_Mix.m_nValue = 16256;
         r.m_Width.m_nValue = 16256;
         r.m_Centre.m_nValue = 8128;  // left line left, right line right
-        r.m_Feedback.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableDoubleSided, 0.0f);
+        r.m_Feedback.m_nValue = ValueFor(CSynthTables::VolumeTableDoubleSided, 0.0f);
         r.m_LeftDelay.m_nValue = 16256;  // 10 ms
         r.m_RightDelay.m_nValue = 8128;  // 5 ms
         m_pEffect = std::make_unique<CChorus>(CChorus::kDefaultLength, kHostRate, Channel(), nullptr, m_Record.get(),
@@ -46,7 +47,7 @@ protected:
 
     // The tap of the eight-point table that carries a whole-frame read.
     static int CentreTap() {
-        const float* taps = CMidiSynthEngine::SincTable8;
+        const float* taps = CSynthTables::SincTable8;
         return static_cast<int>(std::max_element(taps, taps + 8) - taps);
     }
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/filters_effects/CSIMDHelpers.h"
-#include "engine/CMidiSynthEngine.h"
 
 namespace {
 
@@ -298,21 +298,19 @@ TEST(SingleCycleResampler, StepsInFixedPoint) {
 }
 
 TEST(SingleCycleResampler, EngineSincKernel) {
-    CMidiSynthEngine::InitializeStaticTables();
+    CSynthTables::InitializeStaticTables();
     std::vector<float> source(64 + 16);
     for (size_t i = 0; i < source.size(); ++i) {
         source[i] = static_cast<float>(std::sin(0.3 * i));
     }
     std::vector<float> out(64);
-    CDSPHelpers::SincInterpolateSingleCycle(source.data(), out.data(), 0.0f, 64.0f, 64, CMidiSynthEngine::SincTable16,
-                                            16);
+    CDSPHelpers::SincInterpolateSingleCycle(source.data(), out.data(), 0.0f, 64.0f, 64, CSynthTables::SincTable16, 16);
     // Whole-sample positions read the centre tap (7 samples on).
     for (int i = 0; i < 64; ++i) {
         ASSERT_NEAR(source[i + 7], out[i], 1e-5f) << i;
     }
     std::vector<float> ones(64 + 16, 1.0f);
-    CDSPHelpers::SincInterpolateSingleCycle(ones.data(), out.data(), 0.5f, 64.5f, 64, CMidiSynthEngine::SincTable16,
-                                            16);
+    CDSPHelpers::SincInterpolateSingleCycle(ones.data(), out.data(), 0.5f, 64.5f, 64, CSynthTables::SincTable16, 16);
     for (int i = 0; i < 64; ++i) {
         ASSERT_NEAR(1.0f, out[i], 0.01f) << i;
     }

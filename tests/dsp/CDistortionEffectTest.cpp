@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDistortionEffect.h"
 #include "foundation/EffectChunks.h"
 #include "tests/dsp/EffectTestFixture.h"
@@ -20,7 +21,7 @@ protected:
         EffectTest::SetUp();
         m_Record = std::make_unique<SDistortionEffectChunk>();
         // Flat tone filters: shelves at gain 1 (the middle of the gain table).
-        m_nUnityGain = ValueFor(CMidiSynthEngine::SaturationGainTable, 1.0f);
+        m_nUnityGain = ValueFor(CSynthTables::SaturationGainTable, 1.0f);
         for (SEQ2EffectChunk* f : {&m_Record->m_PreFilters, &m_Record->m_PostFilters}) {
             for (SEQ2Band& band : f->m_Bands) {
                 band.m_nType = 0;
@@ -67,8 +68,8 @@ TEST_F(DistortionTest, WithTheIdentityCurveTheGainIsTheDriveTimesTheQuarterOfThe
     const struct { int32_t drive; } cases[] = {{0}, {4096}, {8192}};
     for (const auto& c : cases) {
         m_Record->m_Drive.m_nValue = c.drive;
-        const float drive = CMidiSynthEngine::DriveTable[c.drive >> 7] +
-                            static_cast<float>(c.drive & 127) * CMidiSynthEngine::DriveTable[128 + (c.drive >> 7)];
+        const float drive = CSynthTables::DriveTable[c.drive >> 7] +
+                            static_cast<float>(c.drive & 127) * CSynthTables::DriveTable[128 + (c.drive >> 7)];
         m_pEffect->Reset(true);
         const double amplitude = 0.02;
         const SStereo out = RunEffect(*m_pEffect, Sine(kBlock * 200, 1000.0, amplitude, kHostRate));

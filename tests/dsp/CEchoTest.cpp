@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CEcho.h"
 #include "foundation/EffectChunks.h"
 #include "tests/dsp/EffectTestFixture.h"
@@ -18,9 +19,9 @@ protected:
         EffectTest::SetUp();
         m_Record = std::make_unique<SEchoChunk>();
         SEchoChunk& r = *m_Record;
-        r.m_Mix.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableLinear, 1.0f);
-        r.m_Feedback.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableDoubleSided, 0.5f);
-        const int32_t unity = ValueFor(CMidiSynthEngine::SaturationGainTable, 1.0f);
+        r.m_Mix.m_nValue = ValueFor(CSynthTables::VolumeTableLinear, 1.0f);
+        r.m_Feedback.m_nValue = ValueFor(CSynthTables::VolumeTableDoubleSided, 0.5f);
+        const int32_t unity = ValueFor(CSynthTables::SaturationGainTable, 1.0f);
         for (SEQ2Band& band : r.m_Filters.m_Bands) {
             band.m_nType = 0;  // shelves at gain 1: transparent
             band.m_Gain.m_nValue = unity;
@@ -103,7 +104,7 @@ TEST_F(EchoTest, StereoRepeatsComeAtTheDelayWithTheLoopGain) {
 
 TEST_F(EchoTest, MixZeroIsTheDryInput) {
     m_Record->m_Mix.m_nValue = 0;
-    ASSERT_EQ(CMidiSynthEngine::VolumeTableLinear[0], 0.0f);
+    ASSERT_EQ(CSynthTables::VolumeTableLinear[0], 0.0f);
     SetTimes(40, 300);
     const SStereo in = Noise(kBlock * 16, 0.8f);
     const SStereo out = RunEffect(*m_pEffect, in);
@@ -129,7 +130,7 @@ TEST_F(EchoTest, PingPongBouncesTheMonoSumBetweenTheLines) {
 
 TEST_F(EchoTest, AFreeDelayOfZeroIsOneRingOld) {
     SetTimes(0, 0);
-    m_Record->m_Feedback.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableDoubleSided, 0.0f);
+    m_Record->m_Feedback.m_nValue = ValueFor(CSynthTables::VolumeTableDoubleSided, 0.0f);
     const int len = m_pEffect->GetLineLength();
     SStereo in(static_cast<size_t>(len + kBlock * 4));
     in.left[10] = 1.0f;
@@ -144,7 +145,7 @@ TEST_F(EchoTest, EchoTimeHoldsAcrossTheWrapOfAnOddLine) {
     const int rate = SetFactor(2);
     m_pEffect->SetSamplingRate(rate);
     ASSERT_EQ(m_pEffect->GetLineLength(), 352799);
-    m_Record->m_Feedback.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableDoubleSided, 0.0f);
+    m_Record->m_Feedback.m_nValue = ValueFor(CSynthTables::VolumeTableDoubleSided, 0.0f);
     SetTimes(40, 40);  // trunc(2 x 88200 x 40 / 16256) = 434
     int first = 0, second = 0;
     m_pEffect->CalculateDelayTimes(&first, &second);
@@ -172,8 +173,8 @@ MIROVEL_FORM_TESTS(EchoFormTest);
 
 TEST_P(EchoFormTest, TheLanesGiveTheBitsOfTheFrameByFrameForm) {
     SEchoChunk& r = *m_Record;
-    r.m_Feedback.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableDoubleSided, 0.9f);
-    r.m_Mix.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableLinear, 0.6f);
+    r.m_Feedback.m_nValue = ValueFor(CSynthTables::VolumeTableDoubleSided, 0.9f);
+    r.m_Mix.m_nValue = ValueFor(CSynthTables::VolumeTableLinear, 0.6f);
     r.m_Filters.m_Bands[0].m_Gain.m_nValue = 12000;
     r.m_Filters.m_Bands[1].m_nType = 128;  // low-pass
     r.m_Filters.m_Bands[1].m_Frequency.m_nValue = 10000;

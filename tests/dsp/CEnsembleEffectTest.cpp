@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/common/SincRingReader.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CEnsembleEffect.h"
 #include "dsp/filters_effects/EnsembleFrames.h"
 #include "engine/CChannelInterface.h"
@@ -107,7 +108,7 @@ TEST_F(EnsembleTest, TwoVoicesSitFullyLeftAndRightAtTheirDelays) {
     in.left[0] = 1.0f;
     in.right[0] = 1.0f;
     const SStereo out = RunEffect(*m_pEffect, in);
-    const float* taps = CMidiSynthEngine::SincTable8;
+    const float* taps = CSynthTables::SincTable8;
     const long centre = std::max_element(taps, taps + 8) - taps;
     const long leftPeak = std::max_element(out.left.begin(), out.left.end()) - out.left.begin();
     const long rightPeak = std::max_element(out.right.begin(), out.right.end()) - out.right.begin();
@@ -187,7 +188,7 @@ TEST_F(EnsembleTest, FourFramesAVectorGiveTheSumsOfTheFramesAlone) {
     std::vector<float> line(CEnsembleEffect::kLineLength + CEnsembleEffect::kGuard);
     for (float& x : line) x = unit(random);
     for (int g = 0; g < CEnsembleEffect::kGuard; ++g) line[CEnsembleEffect::kLineLength + g] = line[g];
-    const float* sinc = CMidiSynthEngine::SincTable8;
+    const float* sinc = CSynthTables::SincTable8;
     ASSERT_GT(*std::max_element(sinc, sinc + 256 * 8), 0.5f);  // the tables are built
     std::uniform_int_distribution<int64_t> delays(int64_t{16} << kBits, int64_t{200000} << kBits);
     std::uniform_int_distribution<int64_t> steps(-(int64_t{3} << kBits), int64_t{3} << kBits);

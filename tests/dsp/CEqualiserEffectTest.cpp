@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CEQ2Effect.h"
 #include "dsp/filters_effects/CEQ4Effect.h"
 #include "foundation/EffectChunks.h"
@@ -42,7 +43,7 @@ TEST_F(EQ2Test, TheLowShelfActsAtDcAndTheHighShelfAtNyquist) {
     } cases[] = {
         {16256, 0, 4.0f, 0.25f}, {0, 16256, 0.25f, 4.0f}, {-1, -1, 1.0f, 1.0f},  // -1: the unity value of the table
     };
-    const int32_t unity = ValueFor(CMidiSynthEngine::SaturationGainTable, 1.0f);
+    const int32_t unity = ValueFor(CSynthTables::SaturationGainTable, 1.0f);
     for (const auto& c : cases) {
         m_Record->m_Bands[0].m_Gain.m_nValue = c.low < 0 ? unity : c.low;
         m_Record->m_Bands[1].m_Gain.m_nValue = c.high < 0 ? unity : c.high;
@@ -72,7 +73,7 @@ protected:
     void SetUp() override {
         EffectTest::SetUp();
         m_Record = std::make_unique<SEQ4EffectChunk>();
-        const int32_t unity = ValueFor(CMidiSynthEngine::SaturationGainTable, 1.0f);
+        const int32_t unity = ValueFor(CSynthTables::SaturationGainTable, 1.0f);
         SEQ4EffectChunk& r = *m_Record;
         r.m_LowShelfFrequency.m_nValue = 4000;
         r.m_HighShelfFrequency.m_nValue = 12000;
@@ -151,8 +152,8 @@ TEST_F(EQ4Test, APeakGivesItsGainAtTheCentreFrequency) {
     m_Record->m_Peak1Gain.m_nValue = 16256;  // 16
     const int rate = kHostRate;
     // The centre frequency of the peak's pitch index.
-    const float index = CMidiSynthEngine::FilterFrequencyTable[7000 >> 7] +
-                        static_cast<float>(7000 & 127) * CMidiSynthEngine::FilterFrequencyTable[128 + (7000 >> 7)];
+    const float index = CSynthTables::FilterFrequencyTable[7000 >> 7] +
+                        static_cast<float>(7000 & 127) * CSynthTables::FilterFrequencyTable[128 + (7000 >> 7)];
     const double t = Channel()->GetTangentTable()[CEffect::ClampPitchIndex(static_cast<int>(index))];
     const double hertz = std::atan(t) * rate / M_PI;
     const SStereo out = RunEffect(*m_pEffect, Sine(kBlock * 800, hertz, 0.01, rate));

@@ -74,8 +74,8 @@ SVoiceRig MakeVoice(const STables& t, const std::vector<float>& noise, int v, in
         // Voice 11 reads another resonance table, so a group that holds it cannot share its
         // lanes' table reads.
         UseTables(b, t,
-                  v == 11 ? CMidiSynthEngine::ResonanceScalingTableTT303_Ladder.Get()
-                          : CMidiSynthEngine::ResonanceScalingTableOne.Get());
+                  v == 11 ? CSynthTables::ResonanceScalingTableTT303_Ladder.Get()
+                          : CSynthTables::ResonanceScalingTableOne.Get());
         // The second filter adds in every other voice, the first voice's from block to block.
         r.add[k] = k == 1 && ((v + block) % 2 == 1);
     }

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CLoFiEffect.h"
 #include "foundation/EffectChunks.h"
 #include "tests/dsp/EffectTestFixture.h"
@@ -46,7 +47,7 @@ TEST_F(LoFiTest, MixZeroPassesTheInputBitExactInBothHoldBranches) {
 
 TEST_F(LoFiTest, TheQuantiserTruncatesTowardsZeroInStepsOfOneOverTheLevels) {
     m_Record->m_BitDepth.m_nValue = 0;  // 2 bits: 4 levels
-    ASSERT_FLOAT_EQ(CMidiSynthEngine::BitDepthTable2[0], 4.0f);
+    ASSERT_FLOAT_EQ(CSynthTables::BitDepthTable2[0], 4.0f);
     const struct {
         float input;
         float expected;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/oscillators/CFFTProcessor.h"
 #include "dsp/oscillators/COscillatorKernels.h"
@@ -27,11 +28,11 @@ constexpr uint32_t kMask = COscillatorKernels::kPhaseMask;
 // The built-in tables of a waveform manager over a test engine.
 class OscillatorKernelsTest : public enginetest::EngineTest {
 protected:
-    static void SetUpTestSuite() { CMidiSynthEngine::InitializeStaticTables(); }
+    static void SetUpTestSuite() { CSynthTables::InitializeStaticTables(); }
     void SetUp() override {
         EngineTest::SetUp();
         CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
-        m_manager = std::make_unique<CWaveTableManager>(&Engine());
+        m_manager = std::make_unique<CWaveTableManager>(WaveformHost());
     }
     void TearDown() override {
         m_manager.reset();
@@ -658,11 +659,11 @@ TEST_F(OscillatorKernelsTest, WindowedSyncWithRatioOneIsTheWindowedWave) {
     SOscillatorReadBlock b = Plain(Levels(3), 64, 0, 64 << 16, 4 << 16);
     b.m_nRuntime = eOscRuntimeWindowedSync;
     b.m_fShape0 = b.m_fShape1 = ratio;
-    b.m_pSyncWindow = CMidiSynthEngine::syncWindows[2];
+    b.m_pSyncWindow = CSynthTables::syncWindows[2];
     const std::vector<float> out = Render(b);
     uint32_t phase = 0;
     for (int q = 0; q < 64; ++q) {
-        const float* w = CMidiSynthEngine::syncWindows[2];
+        const float* w = CSynthTables::syncWindows[2];
         const uint32_t i = phase >> 16;
         const float window = w[i] + (static_cast<float>(phase & 0xFFFF) / 65536.0f) * (w[i + 1] - w[i]);
         const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(ratio * static_cast<float>(phase))) & 0xFFFF;

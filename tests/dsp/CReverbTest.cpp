@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CEQ2Effect.h"
 #include "dsp/filters_effects/CReverb.h"
 #include "dsp/filters_effects/ReverbLateLoops.h"
@@ -50,7 +51,7 @@ protected:
 
     // What the decay control leaves of a reflection delay frames late: 60 dB per decay time.
     float Decayed(int delay, int rate = kHostRate) const {
-        const double t60 = CMidiSynthEngine::LFOFrequencyTable[m_Record->m_Decay.m_nValue >> 7] * rate;
+        const double t60 = CSynthTables::LFOFrequencyTable[m_Record->m_Decay.m_nValue >> 7] * rate;
         return static_cast<float>(std::exp(-6.9077554 * delay / t60));
     }
 
@@ -473,7 +474,7 @@ TEST_F(ReverbTest, TheTailDecaysInTheTimeTheControlShows) {
     };
     for (const auto& c : cases) {
         m_Record->m_Decay.m_nValue = c.decayWord;
-        const double shown = CMidiSynthEngine::LFOFrequencyTable[c.decayWord >> 7];
+        const double shown = CSynthTables::LFOFrequencyTable[c.decayWord >> 7];
         SCOPED_TRACE(testing::Message() << c.hostRate << " Hz × " << c.factor << ", " << shown << " s");
         m_pEffect.reset();
         m_pChannel = NewChannel(&Engine(), c.hostRate, ePluginFormatAudioUnit);

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CStereoCompressor.h"
 #include "foundation/EffectChunks.h"
 #include "tests/dsp/EffectTestFixture.h"
@@ -16,7 +17,7 @@ protected:
     void SetUp() override {
         EffectTest::SetUp();
         m_Record = std::make_unique<SCompressorChunk>();
-        m_Record->m_MakeUpGain.m_nValue = ValueFor(CMidiSynthEngine::SaturationGainTable, 1.0f);
+        m_Record->m_MakeUpGain.m_nValue = ValueFor(CSynthTables::SaturationGainTable, 1.0f);
         m_Record->m_Threshold.m_nValue = 0;  // -20 dB
         m_Record->m_Ratio.m_nValue = 16256;  // 20:1
         m_Record->m_Knee.m_nValue = 0;

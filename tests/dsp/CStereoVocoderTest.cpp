@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CStereoVocoder.h"
 #include "dsp/filters_effects/CVocoder.h"
 #include "foundation/EffectChunks.h"
@@ -33,7 +34,7 @@ protected:
         m_Record = std::make_unique<SVocoderChunk>();
         SVocoderChunk& r = *m_Record;
         r.m_Amount.m_nValue = 16256;
-        r.m_OutputGain.m_nValue = ValueFor(CMidiSynthEngine::SaturationGainTable, 1.0f);
+        r.m_OutputGain.m_nValue = ValueFor(CSynthTables::SaturationGainTable, 1.0f);
         r.m_Shift.m_nValue = 8192;
         r.m_Bandwidth.m_nValue = 0;
         for (int32_t& level : r.m_nBandLevels) level = 64 * 128;
@@ -96,11 +97,11 @@ TEST_F(VocoderTest, AmountZeroPassesTheCarrier) {
 }
 
 TEST_F(VocoderTest, BandLevelsComeFromTheGainTable) {
-    EXPECT_FLOAT_EQ(CVocoder::BandLevel(0), CMidiSynthEngine::SaturationGainTable[0]);
+    EXPECT_FLOAT_EQ(CVocoder::BandLevel(0), CSynthTables::SaturationGainTable[0]);
     EXPECT_NEAR(CVocoder::BandLevel(0), 0.25f, 1e-4f);
     EXPECT_NEAR(CVocoder::BandLevel(64 * 128), 1.0f, 1e-3f);
-    EXPECT_FLOAT_EQ(CVocoder::BandLevel(64 * 128 + 64), CMidiSynthEngine::SaturationGainTable[64] +
-                                                            64.0f * CMidiSynthEngine::SaturationGainTable[128 + 64]);
+    EXPECT_FLOAT_EQ(CVocoder::BandLevel(64 * 128 + 64),
+                    CSynthTables::SaturationGainTable[64] + 64.0f * CSynthTables::SaturationGainTable[128 + 64]);
     // Words outside the parameter's range stay inside the table.
     EXPECT_FLOAT_EQ(CVocoder::BandLevel(-1000), CVocoder::BandLevel(0));
     EXPECT_FLOAT_EQ(CVocoder::BandLevel(1 << 30), CVocoder::BandLevel(16256));

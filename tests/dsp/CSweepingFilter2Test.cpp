@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "FilterTestSupport.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CSweepingFilter2.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
 #include "dsp/filters_effects/SNoiseModel.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/SMidiMessage.h"
 #include "tests/engine/EngineTestFixture.h"
@@ -40,14 +41,14 @@ int32_t Cell(double v) { return static_cast<int32_t>(std::lround(v * 16256.0)); 
 class SweepingFilter : public enginetest::EngineTest {
 protected:
     static void SetUpTestSuite() {
-        CMidiSynthEngine::InitializeStaticTables();
-        CMidiSynthEngine::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
-        CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
+        CSynthTables::InitializeStaticTables();
+        CSynthTables::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
+        CSynthTables::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
     }
 
     void SetUp() override {
         EngineTest::SetUp();
-        Engine().LoadNoiseModels(NoiseModelsPath().c_str());
+        Interface()->LoadNoiseModels(NoiseModelsPath().c_str());
         MakeChannel(44100, 1);
     }
 
@@ -193,7 +194,7 @@ TEST_F(SweepingFilter, RoutineByTypeAndQuality) {
 // The cutoff index: cutoff alone, the note through key tracking with the bend offset, and the
 // clamps at both ends; the same at every oversampling factor.
 TEST_F(SweepingFilter, CutoffIndexAtEndsMiddleAndEveryFactor) {
-    const int32_t* pitches = CMidiSynthEngine::NoteFilterTableIndex.Get();
+    const int32_t* pitches = CSynthTables::NoteFilterTableIndex.Get();
     for (const int factor : {1, 2, 3, 4}) {
         MakeChannel(44100, factor);
         ASSERT_EQ(factor, m_pChannel->GetOverSampleFactor());
@@ -256,9 +257,9 @@ TEST_F(SweepingFilter, TickRampsCutoffAndGainFromThePreviousTick) {
         b.m_pTangent = m_pChannel->GetZdfTangentTable();
         b.m_pTangent2 = m_pChannel->GetZdfTangentTable2();
         b.m_pResonanceScaling = m_pChannel->GetZdfResonanceScalingTable();
-        b.m_pResonanceTable = CMidiSynthEngine::ResonanceScalingTableOne.Get();
-        b.m_pTanH = CMidiSynthEngine::TanHTable;
-        b.m_pTanHAsym = CMidiSynthEngine::TanHTableAsym;
+        b.m_pResonanceTable = CSynthTables::ResonanceScalingTableOne.Get();
+        b.m_pTanH = CSynthTables::TanHTable;
+        b.m_pTanHAsym = CSynthTables::TanHTableAsym;
         b.m_pStateLeft = left;
         b.m_pStateRight = right;
         CZeroDelayFilterModels::StateVariableBasic(b, false);
@@ -295,7 +296,7 @@ TEST_F(SweepingFilter, PortamentoGlidesTheNotePitch) {
     const int glide = m_pChannel->GetLayer()->GetPortamentoLength();
     ASSERT_GT(glide, 2);
     Configure(eAnalogModelingBasic);
-    const int32_t* pitches = CMidiSynthEngine::NoteFilterTableIndex.Get();
+    const int32_t* pitches = CSynthTables::NoteFilterTableIndex.Get();
 
     NoteOn(*m_pFilter, 48);
     EXPECT_FLOAT_EQ(static_cast<float>(pitches[48]), m_pFilter->GetNotePitch());
@@ -394,14 +395,14 @@ TEST_F(SweepingFilter, GainBypassIgnoresModulation) {
 // Bypassed with gain 0.5, silence in gives the hiss model's recording times its level; the
 // levels of the six models, and the same hiss again from the same channel seed.
 TEST_F(SweepingFilter, BypassAddsTheSelectedHiss) {
-    ASSERT_EQ(6, Engine().GetNumberOfHissNoiseModels());
+    ASSERT_EQ(6, Interface()->GetNumberOfHissNoiseModels());
     m_Chunk.m_nBypass = 128;
     const int n = Tick();
     std::printf("hiss model                    level    RMS out (dBFS)\n");
     for (int type = 0; type < 6; ++type) {
         m_pFilter->SetNoiseType(type);
         Configure(eAnalogModelingNormal);
-        SNoiseModel* model = Engine().GetHissNoiseModel(type);
+        SNoiseModel* model = Interface()->GetHissNoiseModel(type);
         ASSERT_EQ(model, m_pFilter->GetNoiseStream().GetModel());
 
         // The reference stream picks from the same cursor with the seed the note-on draws.
@@ -450,7 +451,7 @@ TEST_F(SweepingFilter, HissRepeatsFromTheSameSeed) {
         m_Chunk.m_nBypass = 128;
         m_pChannel->SetRandomSeed(seed);
         m_pFilter->SetNoiseType(4);
-        Engine().GetHissNoiseModel(4)->m_nStartCrossing = 17;
+        Interface()->GetHissNoiseModel(4)->m_nStartCrossing = 17;
         Configure(eAnalogModelingBasic);
         NoteOn(*m_pFilter, 50);
         std::vector<float> all;
@@ -470,7 +471,7 @@ TEST_F(SweepingFilter, NoiseTypeOutsideTheModelsIsClamped) {
     for (const auto& c : cases) {
         m_pFilter->SetNoiseType(c.type);
         EXPECT_EQ(c.expected, m_pFilter->GetNoiseType()) << c.type;
-        EXPECT_EQ(Engine().GetHissNoiseModel(c.expected), m_pFilter->GetNoiseStream().GetModel()) << c.type;
+        EXPECT_EQ(Interface()->GetHissNoiseModel(c.expected), m_pFilter->GetNoiseStream().GetModel()) << c.type;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SoundFileFixtures.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CBuiltInLevelCache.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
@@ -44,7 +45,7 @@ protected:
     }
     CWaveTableManager& Start() {
         m_manager.reset();
-        m_manager = std::make_unique<CWaveTableManager>(&Engine());
+        m_manager = std::make_unique<CWaveTableManager>(WaveformHost());
         return *m_manager;
     }
     std::string FactoryCatalogue() { return Path(eSettingCacheFolder) + "/MirovelFactoryWaveforms.xml"; }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FilterTestSupport.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CZeroDelayFilterModels.h"
-#include "engine/CMidiSynthEngine.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ struct SModelRig {
     }
 };
 
-const float* ResonanceOne() { return CMidiSynthEngine::ResonanceScalingTableOne.Get(); }
+const float* ResonanceOne() { return CSynthTables::ResonanceScalingTableOne.Get(); }
 
 Cx P(Cx s) { return 1.0 / (1.0 + s); }
 
@@ -125,7 +125,7 @@ const SResponseCase kResponses[] = {
 
 class ZeroDelayModels : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { CMidiSynthEngine::InitializeStaticTables(); }
+    static void SetUpTestSuite() { CSynthTables::InitializeStaticTables(); }
 };
 
 // Gain at DC, two octaves below, at and two octaves above the cutoff for every type, against
@@ -445,9 +445,9 @@ const SConfig kConfigs[] = {
 
 const float* TT303Table(int kind) {
     switch (kind) {
-        case 1: return CMidiSynthEngine::ResonanceScalingTableTT303_Ladder.Get();
-        case 2: return CMidiSynthEngine::ResonanceScalingTableTT303_DiodeLadder.Get();
-        default: return CMidiSynthEngine::ResonanceScalingTableTT303_SVF.Get();
+        case 1: return CSynthTables::ResonanceScalingTableTT303_Ladder.Get();
+        case 2: return CSynthTables::ResonanceScalingTableTT303_DiodeLadder.Get();
+        default: return CSynthTables::ResonanceScalingTableTT303_SVF.Get();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CEcho.h"
 #include "dsp/filters_effects/CReverb.h"
 #include "foundation/EffectChunks.h"
@@ -44,9 +45,9 @@ SEffectUnderTest MakeEcho(CRenderContext* channel) {
     SEffectUnderTest t;
     t.echo = std::make_unique<SEchoChunk>();
     SEchoChunk& r = *t.echo;
-    r.m_Mix.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableLinear, 0.5f);
-    r.m_Feedback.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableDoubleSided, 0.7f);
-    const int32_t unity = ValueFor(CMidiSynthEngine::SaturationGainTable, 1.0f);
+    r.m_Mix.m_nValue = ValueFor(CSynthTables::VolumeTableLinear, 0.5f);
+    r.m_Feedback.m_nValue = ValueFor(CSynthTables::VolumeTableDoubleSided, 0.7f);
+    const int32_t unity = ValueFor(CSynthTables::SaturationGainTable, 1.0f);
     for (SEQ2Band& band : r.m_Filters.m_Bands) {
         band.m_nType = 0;
         band.m_Gain.m_nValue = unity;
@@ -166,7 +167,7 @@ TEST_F(EffectSilenceTest, AnEffectWhoseTailHasDiedPassesSilenceOnAgain) {
                   }},
                  {"echo", [](CRenderContext* channel) {
                       SEffectUnderTest t = MakeEcho(channel);
-                      t.echo->m_Feedback.m_nValue = ValueFor(CMidiSynthEngine::VolumeTableDoubleSided, 0.3f);
+                      t.echo->m_Feedback.m_nValue = ValueFor(CSynthTables::VolumeTableDoubleSided, 0.3f);
                       return t;
                   }}};
     const SStereo tone = Sine(kStretch, 330.0, 0.5, kHostRate);

@@ -11,7 +11,6 @@
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CEffect.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
 #include "tests/dsp/EffectTestSupport.h"
 #include "tests/engine/EngineTestFixture.h"
 

@@ -69,7 +69,7 @@ protected:
     }
     CWaveTableManager& Start() {
         m_manager.reset();
-        m_manager = std::make_unique<CWaveTableManager>(&Engine());
+        m_manager = std::make_unique<CWaveTableManager>(WaveformHost());
         return *m_manager;
     }
     std::unique_ptr<CWaveTableManager> m_manager;

@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/SZeroDelayFilterBlock.h"
-#include "engine/CMidiSynthEngine.h"
 
 namespace filtertest {
 
@@ -38,21 +38,21 @@ struct STables {
 };
 
 inline STables BuildTables(int rate, int factor) {
-    CMidiSynthEngine::InitializeStaticTables();
-    CMidiSynthEngine::CalculateFilterTables(rate, 20000.0f, 0.5f, 200.0f, 32);
+    CSynthTables::InitializeStaticTables();
+    CSynthTables::CalculateFilterTables(rate, 20000.0f, 0.5f, 200.0f, 32);
     static const int kC[5] = {0, 0, 12, 19, 24};
     static const int kD[5] = {0, 0, 9, 16, 21};
     STables t;
     t.rate = rate;
     t.factor = factor;
     const int zdf = 3072 - 128 * kC[factor];
-    t.zdfTangent = CMidiSynthEngine::ZDFTangentTable.Get() + zdf;
-    t.zdfTangent2 = CMidiSynthEngine::ZDFTangentTable2.Get() + zdf;
-    t.zdfG2 = CMidiSynthEngine::ZDFTangentTableG2.Get() + zdf;
-    t.zdfG3 = CMidiSynthEngine::ZDFTangentTableG3.Get() + zdf;
-    t.zdfG4 = CMidiSynthEngine::ZDFTangentTableG4.Get() + zdf;
-    t.zdfResonance = CMidiSynthEngine::ZDFResonanceScalingTable.Get() + 3456 - 128 * kD[factor];
-    t.tangent = CMidiSynthEngine::TangentTable.Get() + 1536 - 64 * kC[factor];
+    t.zdfTangent = CSynthTables::ZDFTangentTable.Get() + zdf;
+    t.zdfTangent2 = CSynthTables::ZDFTangentTable2.Get() + zdf;
+    t.zdfG2 = CSynthTables::ZDFTangentTableG2.Get() + zdf;
+    t.zdfG3 = CSynthTables::ZDFTangentTableG3.Get() + zdf;
+    t.zdfG4 = CSynthTables::ZDFTangentTableG4.Get() + zdf;
+    t.zdfResonance = CSynthTables::ZDFResonanceScalingTable.Get() + 3456 - 128 * kD[factor];
+    t.tangent = CSynthTables::TangentTable.Get() + 1536 - 64 * kC[factor];
     return t;
 }
 
@@ -135,8 +135,8 @@ inline void UseTables(SZeroDelayFilterBlock& block, const STables& t, const floa
     block.m_pTangentG4 = t.zdfG4;
     block.m_pResonanceScaling = t.zdfResonance;
     block.m_pResonanceTable = resonanceTable;
-    block.m_pTanH = CMidiSynthEngine::TanHTable;
-    block.m_pTanHAsym = CMidiSynthEngine::TanHTableAsym;
+    block.m_pTanH = CSynthTables::TanHTable;
+    block.m_pTanHAsym = CSynthTables::TanHTableAsym;
 }
 
 }  // namespace filtertest

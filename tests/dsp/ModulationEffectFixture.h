@@ -3,8 +3,10 @@
 
 #include <memory>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/IEffectLFO.h"
 #include "dsp/oscillators/CWaveTableManager.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CFileHelpers.h"
 #include "tests/dsp/EffectTestFixture.h"
 
@@ -15,15 +17,15 @@ protected:
     void SetUp() override {
         EffectTest::SetUp();
         CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
-        m_pManager = std::make_unique<CWaveTableManager>(&Engine());
-        Engine().SetWaveTables(m_pManager.get());
+        m_pManager = std::make_unique<CWaveTableManager>(WaveformHost());
+        Interface()->SetWaveTables(m_pManager.get());
         // A channel plays the manager its engine holds when it is made.
         m_pChannel = NewChannel(&Engine(), kHostRate, ePluginFormatAudioUnit);
     }
 
     void TearDown() override {
         m_pChannel.reset();
-        Engine().SetWaveTables(nullptr);
+        Interface()->SetWaveTables(nullptr);
         m_pManager.reset();
         EffectTest::TearDown();
     }

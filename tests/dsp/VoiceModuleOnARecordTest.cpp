@@ -8,6 +8,7 @@
 #include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CSweepingFilter2.h"
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "dsp/voice/CMIDISynth.h"

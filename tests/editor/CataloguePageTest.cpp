@@ -11,7 +11,7 @@
 
 #include "editor/BaseViewController.h"
 #include "editor/CCataloguePage.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/generated/CommandTags.h"
 #include "library/CProduct.h"
@@ -284,7 +284,7 @@ protected:
         }
         ASSERT_FALSE(controller.catalogue().isVersionCheckRunning());
     }
-    CMidiSynthEngine* engine = nullptr;
+    CEngineInterface* engine = nullptr;
     int64_t now = 0;
 };
 

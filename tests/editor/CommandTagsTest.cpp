@@ -9,7 +9,7 @@
 
 #include "editor/BaseViewController.h"
 #include "editor/CMidiBanksDialog.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/generated/CommandTags.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
@@ -115,7 +115,7 @@ TEST_F(CommandTagsTest, TheMenuValueMinusOneStartsANewPresetInsteadOfALoad) {
 }
 
 TEST_F(CommandTagsTest, SettingsAndTheOwnScaleReachTheEngineAndThePreset) {
-    CMidiSynthEngine* engine = controller.getEngine();
+    CEngineInterface* engine = controller.getEngine();
     ASSERT_NE(engine, nullptr);
     const int voices = engine->GetGlobalNumberOfVoices() == 16 ? 32 : 16;
     Send(CommandTag::kGlobalPolyphony, static_cast<float>(voices));

@@ -16,7 +16,8 @@
 #include "editor/CHelpLinks.h"
 #include "editor/CModulationEditor.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
@@ -351,10 +352,10 @@ protected:
     }
     static std::string ConfigFile() {
         char path[512] = {};
-        CMidiSynthEngine::GetPath(path, 511, eSettingUserConfigFile);
+        CEngineGlobals::GetPath(path, 511, eSettingUserConfigFile);
         return path;
     }
-    CMidiSynthEngine& Engine() { return *controller.getEngine(); }
+    CEngineInterface& Engine() { return *controller.getEngine(); }
 };
 
 TEST_F(SettingsTest, ChangesAreStoredInTheEngineAndSaved) {

@@ -13,7 +13,8 @@
 #include "editor/CImportExport.h"
 #include "editor/CPopupMenus.h"
 #include "editor/CUserFileName.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CScalaTuneDefinition.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
@@ -110,12 +111,12 @@ protected:
     }
     static std::string Shared() {
         char path[512] = {};
-        CMidiSynthEngine::GetPath(path, 511, eSettingAppGroupFolder);
+        CEngineGlobals::GetPath(path, 511, eSettingAppGroupFolder);
         return path;
     }
     static std::string ConfigFile() {
         char path[512] = {};
-        CMidiSynthEngine::GetPath(path, 511, eSettingUserConfigFile);
+        CEngineGlobals::GetPath(path, 511, eSettingUserConfigFile);
         return path;
     }
     static std::string MidiLearnFolder() { return platform::GetFolder(platform::FolderKind::Documents) + "/MidiLearn"; }
@@ -157,7 +158,7 @@ protected:
 
     MenusController controller;
     CComplexMidiSynthPreset* preset = nullptr;
-    CMidiSynthEngine* engine = nullptr;
+    CEngineInterface* engine = nullptr;
 
 private:
     std::vector<std::shared_ptr<UIBaseControl>> m_Controls;

@@ -11,7 +11,6 @@
 #include "editor/CMidiBanksDialog.h"
 #include "editor/CPresetBrowser.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/generated/CommandTags.h"

@@ -12,7 +12,8 @@
 #include "editor/BaseViewController.h"
 #include "editor/CPresetBrowser.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
@@ -481,7 +482,7 @@ TEST_F(PresetLoadingTest, ANewAttributeIsListedOnceAndKeepsTheSelection) {
     EXPECT_EQ(attributes->numberOfItems(), before + 1);
     EXPECT_GE(attributes->getItemIndexByName("Glassy"), 0);
     EXPECT_EQ(attributes->getSelectedItems(), kept + "%");
-    const char* stored = CMidiSynthEngine::GetSettings()->GetSetting("Preset Attributes New");
+    const char* stored = CEngineGlobals::GetSettings()->GetSetting("Preset Attributes New");
     ASSERT_NE(stored, nullptr);
     EXPECT_NE(std::string(stored).find("Glassy%"), std::string::npos);
 }

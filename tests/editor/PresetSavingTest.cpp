@@ -12,7 +12,8 @@
 #include "editor/BaseViewController.h"
 #include "editor/CPresetSaving.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
@@ -49,7 +50,7 @@ protected:
         preset = controller.getPreset();
         ASSERT_NE(preset, nullptr);
         char shared[512] = {};
-        CMidiSynthEngine::GetPath(shared, 511, eSettingAppGroupFolder);
+        CEngineGlobals::GetPath(shared, 511, eSettingAppGroupFolder);
         presets = std::string(shared) + "/Presets";
         CFileHelpers::CreateFolder(presets.c_str());
         CFileHelpers::CreateFolder((presets + "/Leads").c_str());
@@ -226,7 +227,7 @@ TEST_F(PresetSavingTest, AFactoryPresetIsNeverWrittenRenamedOrDeletedAndItsCopyI
     } cases[] = {{"a folder the user may write", false, false},
                  {"a link into the sources", true, false},
                  {"a link, the library reading the sources", true, true}};
-    CSettings* settings = CMidiSynthEngine::GetSettings();
+    CSettings* settings = CEngineGlobals::GetSettings();
     ASSERT_NE(settings, nullptr);
     int n = 0;
     for (const auto& c : cases) {
@@ -424,7 +425,7 @@ TEST_F(PresetSavingTest, DeleteFavouritesAndDefaultActOnTheCurrentPreset) {
 
     Send(CommandTag::kSaveMenu, kDefault);
     char name[64] = {};
-    CMidiSynthEngine::GetDefaultPreset(name);
+    CEngineGlobals::GetDefaultPreset(name);
     EXPECT_STREQ(name, "Pad");
 
     Send(CommandTag::kSaveMenu, kDelete);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "dsp/core/CSynthTables.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
@@ -387,7 +387,7 @@ TEST_F(ChannelMidiTest, RemoteCommandsAndLearn) {
 
 TEST_F(ChannelMidiTest, VelocityCurveEnds) {
     // Curve parameter 0: velocity 0 reads the first curve's entry 0; 127 its last step.
-    const float* curve = CMidiSynthEngine::EnvelopeCurves[0];
+    const float* curve = CSynthTables::EnvelopeCurves[0];
     EXPECT_EQ(Channel().GetVelocity(0), static_cast<short>(127.0f * curve[0] + 0.1f));
     const float fv = 255.0f / 256.0f;
     EXPECT_EQ(Channel().GetVelocity(127),

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CDownSampler.h"
 #include "engine/CArpeggiator.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "tests/engine/EngineTestFixture.h"
 
@@ -23,9 +23,9 @@ using enginetest::EngineTest;
 class ChannelTest : public EngineTest {
 protected:
     static void SetUpTestSuite() {
-        CMidiSynthEngine::InitializeStaticTables();
-        CMidiSynthEngine::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
-        CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
+        CSynthTables::InitializeStaticTables();
+        CSynthTables::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
+        CSynthTables::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
     }
 
     void TearDown() override {
@@ -287,12 +287,12 @@ TEST_F(ChannelTest, OversamplingFollowsTheQualitySettingAndTheRate) {
         EXPECT_NEAR(a, (1.0 - t) / (1.0 + t), 1e-6);
         const int cShift[5] = {0, 0, 12, 19, 24};
         const int dShift[5] = {0, 0, 9, 16, 21};
-        EXPECT_EQ(channel.GetTangentTable(), CMidiSynthEngine::TangentTable.Get() + 1536 - 64 * cShift[x]);
-        EXPECT_EQ(channel.GetTangentTable3(), CMidiSynthEngine::TangentTable3.Get() + 1536 - 64 * cShift[x]);
-        EXPECT_EQ(channel.GetZdfTangentTableG4(), CMidiSynthEngine::ZDFTangentTableG4.Get() + 3072 - 128 * cShift[x]);
+        EXPECT_EQ(channel.GetTangentTable(), CSynthTables::TangentTable.Get() + 1536 - 64 * cShift[x]);
+        EXPECT_EQ(channel.GetTangentTable3(), CSynthTables::TangentTable3.Get() + 1536 - 64 * cShift[x]);
+        EXPECT_EQ(channel.GetZdfTangentTableG4(), CSynthTables::ZDFTangentTableG4.Get() + 3072 - 128 * cShift[x]);
         EXPECT_EQ(channel.GetZdfResonanceScalingTable(),
-                  CMidiSynthEngine::ZDFResonanceScalingTable.Get() + 3456 - 128 * dShift[x]);
-        EXPECT_EQ(channel.GetCombFrequencyTable(), CMidiSynthEngine::CombFrequencyTable.Get());
+                  CSynthTables::ZDFResonanceScalingTable.Get() + 3456 - 128 * dShift[x]);
+        EXPECT_EQ(channel.GetCombFrequencyTable(), CSynthTables::CombFrequencyTable.Get());
         EXPECT_NEAR(channel.GetOverSamplePitchOffset(), std::log2(static_cast<double>(x)) * 12.0 / 108.0, 1e-6);
     }
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "tests/engine/EngineTestFixture.h"
 
 namespace {
@@ -13,9 +13,9 @@ using enginetest::EngineTest;
 
 class LocationsTest : public EngineTest {
 protected:
-    std::string Root() const { return CMidiSynthEngine::m_strRootFolder; }
-    std::string Caches() const { return CMidiSynthEngine::AllDocumentsFolder; }
-    std::string Group() const { return CMidiSynthEngine::UserDocumentsFolder; }
+    std::string Root() const { return CEngineGlobals::m_strRootFolder; }
+    std::string Caches() const { return CEngineGlobals::AllDocumentsFolder; }
+    std::string Group() const { return CEngineGlobals::UserDocumentsFolder; }
     static std::string Folder(void (*query)(char*, int)) {
         char folder[512] = "";
         query(folder, sizeof(folder));
@@ -63,7 +63,7 @@ TEST_F(LocationsTest, EveryKindUnderItsRoot) {
     };
     for (const auto& c : cases) {
         char buffer[512] = "unchanged";
-        CMidiSynthEngine::GetPath(buffer, 511, static_cast<eSettingTypes>(c.kind));
+        CEngineGlobals::GetPath(buffer, 511, static_cast<eSettingTypes>(c.kind));
         EXPECT_EQ(c.expected, buffer) << "kind " << c.kind;
     }
 }
@@ -71,15 +71,15 @@ TEST_F(LocationsTest, EveryKindUnderItsRoot) {
 TEST_F(LocationsTest, UnknownKindsLeaveTheBufferAlone) {
     for (int kind : {18, 19, 26, 32, 100, -1}) {
         char buffer[512] = "as it was";
-        CMidiSynthEngine::GetPath(buffer, 511, static_cast<eSettingTypes>(kind));
+        CEngineGlobals::GetPath(buffer, 511, static_cast<eSettingTypes>(kind));
         EXPECT_STREQ("as it was", buffer) << "kind " << kind;
     }
 }
 
 TEST_F(LocationsTest, KindsThatAskThePlatformEachTimeDoNotUseTheStoredRoots) {
     // Before start-up the stored cache and app-group roots are empty.
-    CMidiSynthEngine::AllDocumentsFolder[0] = '\0';
-    CMidiSynthEngine::UserDocumentsFolder[0] = '\0';
+    CEngineGlobals::AllDocumentsFolder[0] = '\0';
+    CEngineGlobals::UserDocumentsFolder[0] = '\0';
     for (int kind : {7, 13, 14, 16, 17, 23}) {
         std::string path = Path(static_cast<eSettingTypes>(kind));
         EXPECT_EQ('/', path[0]) << "kind " << kind;
@@ -118,19 +118,19 @@ TEST_F(LocationsTest, LongResultIsCutToTheLimit) {
     LoadWith("Plug-in Presets Folder=" + longFolder + "\r\n");
     char buffer[256];
     memset(buffer, 'X', sizeof(buffer));
-    CMidiSynthEngine::GetPath(buffer, 255, eSettingPartialPresetsFolder);
+    CEngineGlobals::GetPath(buffer, 255, eSettingPartialPresetsFolder);
     EXPECT_EQ(255u, strlen(buffer));
     EXPECT_EQ(longFolder.substr(0, 255), buffer);
 
     char tiny[4];
-    CMidiSynthEngine::GetPath(tiny, 3, eSettingResourceFolder);
+    CEngineGlobals::GetPath(tiny, 3, eSettingResourceFolder);
     EXPECT_EQ(Root().substr(0, 3), tiny);
 }
 
 TEST_F(LocationsTest, MissingResourceBundleLeavesAnEmptyRoot) {
     platform::SetResourceBundleFolder(m_root.File("does-not-exist"));
-    CMidiSynthEngine::ReadPathsFromFile();
-    EXPECT_STREQ("", CMidiSynthEngine::m_strRootFolder);
+    CEngineGlobals::ReadPathsFromFile();
+    EXPECT_STREQ("", CEngineGlobals::m_strRootFolder);
     EXPECT_EQ("/Scales", Path(eSettingScalesFolder));
 }
 

@@ -13,6 +13,7 @@
 #include "dsp/filters_effects/CSweepingFilter2.h"
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CComplexMidiSynth.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CEnginePresetServices.h"
 #include "engine/CLFO.h"
 #include "engine/CLayerEffectChain.h"
@@ -170,12 +171,12 @@ protected:
             testsupport::WriteTextFile(m_resources + "/Scales/" + name, contents);
         m_pChannel.reset();
         RebuildEngine();
-        Engine().SetWaveTables(m_pManager.get());
+        Interface()->SetWaveTables(m_pManager.get());
         LoadWith(std::string("Global Scale Definition=") + global +
                  "\r\nGlobal Scale Keyboard Mapping=0\r\nGlobal Scale Root Note=60\r\n");
-        Engine().LoadScalaTuneDefinitions();
+        Interface()->LoadScalaTuneDefinitions();
         // Applying a preset loads its scale; the chromatic one stands for it here.
-        CScalaTuneDefinition* chromatic = Engine().GetScale(Engine().GetScaleIndex("Chromatic"));
+        CScalaTuneDefinition* chromatic = Interface()->GetScale(Interface()->GetScaleIndex("Chromatic"));
         ASSERT_NE(chromatic, nullptr);
         ASSERT_STREQ(chromatic->GetName(), "Chromatic");
         chromatic->LoadScale();
@@ -341,7 +342,7 @@ TEST_F(ChannelRenderTest, ScalaKeyboardMappingsPlayAsTheirFilesSay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.scale << ", key " << static_cast<int>(c.key));
         InstallScales(files, c.scale);
-        ASSERT_STREQ(Engine().GetGlobalScale()->GetName(), c.scale);
+        ASSERT_STREQ(Interface()->GetGlobalScale()->GetName(), c.scale);
         const std::vector<float> out = PlayKey(c.key, 40, 0);
         const size_t end = out.size();
         if (c.hz == 0.0) {
@@ -618,7 +619,7 @@ TEST_F(ChannelRenderTest, AfterTheTailsDiedTheFirstVoiceIdlesUnrenderedAndTheNex
 // note starts late or ends, the notes' tails, and silence again, at engine blocks of 512 and 128
 // frames and a block of another length; with a free-running LFO nothing is stepped over.
 TEST_F(ChannelRenderTest, QuietSubBlocksSteppedOverGiveTheBitsOfSubBlocksRendered) {
-    Engine().SetOfflineEngineQuality(1);
+    Interface()->SetOfflineEngineQuality(1);
     auto render = [this](int frames, bool freeLfo, bool stepping, uint64_t* stepped) {
         m_pChannel = std::make_unique<CMidiChannel>(&Engine(), 48000, ePluginFormatAudioUnit);
         Channel().SetRandomSeed(7u);

@@ -4,58 +4,47 @@
 #include <memory>
 #include <string>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/eSettingTypes.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestSupport.h"
+
+class CEngineInterface;
+class CMidiSynthEngine;
+class CWaveTableManagerHost;
 
 namespace enginetest {
 
 // The engine is built with its constructor defaults only; the location roots are set the way
 // start-up sets them, with the resource bundle in a temporary folder of its own (empty until a
-// test writes files into it).
+// test writes files into it). The engine is made and deleted in the fixture's source, so that a
+// test that only hands the engine on does not include its class.
 class EngineTest : public testsupport::PlatformTest {
 protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        CMidiSynthEngine::ForgetCachedPlatform();
-        m_resources = m_root.File("Resources");
-        CFileHelpers::CreateFolder(m_resources.c_str());
-        platform::SetResourceBundleFolder(m_resources);
-        CMidiSynthEngine::ReadPathsFromFile();
-        CFileHelpers::GetPublicDocumentsFolder(CMidiSynthEngine::AllDocumentsFolder, 512);
-        CFileHelpers::GetAppGroupDocumentsFolder(CMidiSynthEngine::UserDocumentsFolder, 512);
-        CFileHelpers::CreateFolder((std::string(CMidiSynthEngine::UserDocumentsFolder) + "/Config").c_str());
-        m_pEngine = std::make_unique<CMidiSynthEngine>();
-    }
-
-    void TearDown() override {
-        m_pEngine.reset();
-        CMidiSynthEngine::m_strRootFolder[0] = '\0';
-        CMidiSynthEngine::AllDocumentsFolder[0] = '\0';
-        CMidiSynthEngine::UserDocumentsFolder[0] = '\0';
-        CMidiSynthEngine::m_strDefaultPreset[0] = '\0';
-        CMidiSynthEngine::m_globalTuneCents = 0;
-        CMidiSynthEngine::ForgetCachedPlatform();
-        PlatformTest::TearDown();
-    }
+    EngineTest();
+    ~EngineTest() override;
+    void SetUp() override;
+    void TearDown() override;
 
     CMidiSynthEngine& Engine() { return *m_pEngine; }
+    // The engine as its interface and as the waveform manager's host.
+    CEngineInterface* Interface();
+    CWaveTableManagerHost* WaveformHost();
+    // The three analog envelope models, in the start-up's order.
+    void LoadAnalogEnvelopeModels();
 
     // Drops the engine (and with it the settings object) and builds a fresh one.
-    void RebuildEngine() {
-        m_pEngine.reset();
-        m_pEngine = std::make_unique<CMidiSynthEngine>();
-    }
+    void RebuildEngine();
 
     static std::string Path(eSettingTypes kind) {
         char buffer[512] = "";
-        CMidiSynthEngine::GetPath(buffer, 511, kind);
+        CEngineGlobals::GetPath(buffer, 511, kind);
         return buffer;
     }
 
     std::string UserConfigPath() const {
-        return std::string(CMidiSynthEngine::UserDocumentsFolder) + "/Config/MirovelIosConfig.txt";
+        return std::string(CEngineGlobals::UserDocumentsFolder) + "/Config/MirovelIosConfig.txt";
     }
     std::string InstalledConfigPath() const { return m_resources + "/Config/MirovelIosConfig.txt"; }
 
@@ -65,10 +54,7 @@ protected:
     }
 
     // Loads the settings from a user configuration holding these key lines.
-    void LoadWith(const std::string& keyLines) {
-        WriteUserConfig(keyLines);
-        Engine().LoadSettings();
-    }
+    void LoadWith(const std::string& keyLines);
 
     std::string m_resources;
     std::unique_ptr<CMidiSynthEngine> m_pEngine;
@@ -78,13 +64,7 @@ protected:
 // teardown does it, and the location roots are reset for the next one.
 class SingletonTest : public testsupport::PlatformTest {
 protected:
-    void TearDown() override {
-        CMidiSynthEngine::DeleteInstance();
-        CMidiSynthEngine::m_strRootFolder[0] = '\0';
-        CMidiSynthEngine::AllDocumentsFolder[0] = '\0';
-        CMidiSynthEngine::UserDocumentsFolder[0] = '\0';
-        PlatformTest::TearDown();
-    }
+    void TearDown() override;
 };
 
 }  // namespace enginetest

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/filters_effects/CReverb.h"
 #include "engine/CChannelInterface.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
 #include "engine/MidiPacket.h"
@@ -31,7 +33,7 @@ protected:
     // reverb in the first slot at its defaults, mix 100 % and the time control at step time.
     void MakeReverbChannel(int rate, bool offline, int time) {
         m_pChannel.reset();
-        Engine().SetOfflineEngineQuality(1);
+        Interface()->SetOfflineEngineQuality(1);
         m_pChannel = NewChannel(&Engine(), rate, ePluginFormatAudioUnit);
         m_pChannel->GetRenderContext()->SetRandomSeed(5u);
         m_pChannel->SetRenderingOffline(offline);
@@ -76,7 +78,7 @@ protected:
                 ++configurations;
                 for (size_t s = 0; s < steps.size(); ++s) {
                     const int time = steps[s];
-                    const double shown = CMidiSynthEngine::LFOFrequencyTable[time];
+                    const double shown = CSynthTables::LFOFrequencyTable[time];
                     SCOPED_TRACE(testing::Message() << rate << " Hz" << (offline ? " offline" : "") << ", step " << time
                                                     << ", " << shown << " s");
                     MakeReverbChannel(rate, offline, time);
@@ -91,7 +93,7 @@ protected:
         }
         for (size_t s = 0; s < steps.size(); ++s)
             EXPECT_NEAR(sum[s] / configurations, 1.0, 0.05)
-                << "step " << steps[s] << ", " << CMidiSynthEngine::LFOFrequencyTable[steps[s]] << " s";
+                << "step " << steps[s] << ", " << CSynthTables::LFOFrequencyTable[steps[s]] << " s";
     }
 
     int m_nBlock = 0, m_nSub = 0;

@@ -9,6 +9,7 @@
 #include "dsp/common/SimdForms.h"
 #include "engine/CADSREnvelopeGenerator.h"
 #include "engine/CComplexMidiSynth.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CSynthVoice.h"
 #include "engine/GraphMixFrames.h"
 #include "engine/MidiPacket.h"
@@ -212,8 +213,8 @@ TEST_F(GraphTest, NoteOnFillsThePerNoteSources) {
 
 TEST_F(GraphTest, ACorruptNoiseTypeStaysInsideTheHissModels) {
     // Without the recordings the models play generated noise; the list is complete either way.
-    Engine().LoadNoiseModels();
-    const int models = Engine().GetNumberOfHissNoiseModels();
+    Interface()->LoadNoiseModels();
+    const int models = Interface()->GetNumberOfHissNoiseModels();
     ASSERT_GT(models, 0);
     for (int value : {-128, models * 128, 1 << 24, 3 * 128}) {
         LayerChunk().m_nParameter15 = value;
@@ -221,7 +222,7 @@ TEST_F(GraphTest, ACorruptNoiseTypeStaysInsideTheHissModels) {
         Play(Graph(), true);
         EXPECT_GE(Graph().GetNoiseType(), 0);
         EXPECT_LT(Graph().GetNoiseType(), models);
-        EXPECT_NE(Engine().GetHissNoiseModel(Graph().GetNoiseType()), nullptr);
+        EXPECT_NE(Interface()->GetHissNoiseModel(Graph().GetNoiseType()), nullptr);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "engine/CBaseLFO.h"
 #include "engine/CChorusLFO.h"
 #include "engine/CComplexMidiSynth.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CLFO.h"
 #include "engine/CPhaserLFO.h"
 #include "engine/CSynthVoice.h"
@@ -345,7 +346,7 @@ TEST_F(ModuleTest, MonoLegatoContinuesOrRestartsByTriggerMode) {
 }
 
 TEST_F(ModuleTest, AnalogEnvelopeNeverOvershootsAndReachesItsLevels) {
-    ASSERT_EQ(Engine().GetNumberOfAnalogEnvelopeModels(), 3);
+    ASSERT_EQ(Interface()->GetNumberOfAnalogEnvelopeModels(), 3);
     EnvelopeChunk().m_Amount.m_nValue = 16256;
     for (int model = 1; model <= 3; ++model) {
         EnvelopeChunk().m_nModel = model * 128;
@@ -388,7 +389,7 @@ TEST_F(ModuleTest, ACorruptModelSelectorFallsBackToTheDigitalEngine) {
     EnvelopeChunk().m_nModel = 3 * 128;
     auto e = Envelope();
     On(*e);
-    EXPECT_EQ(e->GetAnalogModel(), Engine().GetAnalogEnvelopeModel(2));
+    EXPECT_EQ(e->GetAnalogModel(), Interface()->GetAnalogEnvelopeModel(2));
 }
 
 TEST_F(ModuleTest, CorruptStageValuesStayInsideTheTables) {
@@ -877,7 +878,7 @@ TEST_F(LfoTest, StereoOffsetDetuneAndCorruptIndexes) {
     // A detune cell whose table value is 1.0 keeps both phases together.
     int unity = -1;
     for (int v = 0; v <= 16256 && unity < 0; v += 128)
-        if (CMidiSynthEngine::LFODetuneTable[v >> 7] == 1.0f) unity = v;
+        if (CSynthTables::LFODetuneTable[v >> 7] == 1.0f) unity = v;
     ASSERT_GE(unity, 0);
     c.m_Detune.m_nValue = unity;
     float out[2];
@@ -899,14 +900,14 @@ TEST_F(LfoTest, StereoOffsetDetuneAndCorruptIndexes) {
 // The effect LFO stores 16384 as its full depth; the table read must land on the table's last
 // value, not on its first slope.
 TEST(ModulateableTableLookUp, StoredValuesBeyondFullScaleReadTheLastEntry) {
-    CMidiSynthEngine::InitializeStaticTables();
+    CSynthTables::InitializeStaticTables();
     CModulateableParameter p;
     p.m_nValue = 16384;
     float* none[1] = {nullptr};
-    EXPECT_EQ(p.GetValue(none, CMidiSynthEngine::VolumeTableLinear), CMidiSynthEngine::VolumeTableLinear[127]);
-    EXPECT_FLOAT_EQ(p.GetValue(none, CMidiSynthEngine::VolumeTableLinear), 1.0f);
+    EXPECT_EQ(p.GetValue(none, CSynthTables::VolumeTableLinear), CSynthTables::VolumeTableLinear[127]);
+    EXPECT_FLOAT_EQ(p.GetValue(none, CSynthTables::VolumeTableLinear), 1.0f);
     p.m_nValue = -40;
-    EXPECT_EQ(p.GetValue(none, CMidiSynthEngine::VolumeTableLinear), CMidiSynthEngine::VolumeTableLinear[0]);
+    EXPECT_EQ(p.GetValue(none, CSynthTables::VolumeTableLinear), CSynthTables::VolumeTableLinear[0]);
     p.m_nValue = 1 << 30;
     EXPECT_EQ(p.GetIntValueClipped(none), 16256);
 }

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "dsp/core/CRenderContext.h"
+#include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CArpeggiator.h"
 #include "engine/CChannelInterface.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/SMidiMessage.h"
@@ -20,25 +21,23 @@ namespace voicetest {
 class VoiceTest : public enginetest::EngineTest {
 protected:
     static void SetUpTestSuite() {
-        CMidiSynthEngine::InitializeStaticTables();
-        CMidiSynthEngine::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
-        CMidiSynthEngine::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
+        CSynthTables::InitializeStaticTables();
+        CSynthTables::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
+        CSynthTables::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
     }
 
     void SetUp() override {
         EngineTest::SetUp();
         CFileHelpers::CreateFolder(Path(eSettingCacheFolder).c_str());
-        Engine().LoadSubphattyEnvelope();
-        Engine().LoadProphet6Envelope();
-        Engine().LoadOberheim6Envelope();
-        m_pManager = std::make_unique<CWaveTableManager>(&Engine());
-        Engine().SetWaveTables(m_pManager.get());
+        LoadAnalogEnvelopeModels();
+        m_pManager = std::make_unique<CWaveTableManager>(WaveformHost());
+        Interface()->SetWaveTables(m_pManager.get());
         MakeChannel(44100);
     }
 
     void TearDown() override {
         m_pChannel.reset();
-        Engine().SetWaveTables(nullptr);
+        Interface()->SetWaveTables(nullptr);
         m_pManager.reset();
         EngineTest::TearDown();
     }
@@ -58,7 +57,7 @@ protected:
     void RemakeWithSettings(const std::string& settings, short block, short sub) {
         m_pChannel.reset();
         RebuildEngine();
-        Engine().SetWaveTables(m_pManager.get());
+        Interface()->SetWaveTables(m_pManager.get());
         LoadWith(settings);
         MakeChannel(44100);
         ASSERT_TRUE(Channel().SetEngineBufferSize(block, sub));

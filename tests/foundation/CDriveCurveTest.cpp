@@ -1,14 +1,14 @@
 // The distortion's drawn curve: the first segment along its engine curve, straight lines joined in pairs, held ends.
 #include <gtest/gtest.h>
 
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CSynthTables.h"
 #include "foundation/CDriveCurve.h"
 
 namespace {
 
 class DriveCurveTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { CMidiSynthEngine::InitializeStaticTables(); }
+    static void SetUpTestSuite() { CSynthTables::InitializeStaticTables(); }
 
     static void SetSegments(CDriveCurve& curve, int start, const int (&finals)[4], int slope) {
         curve.segments[0].startValue = start;
@@ -34,7 +34,7 @@ TEST_F(DriveCurveTest, FirstSegmentRisesAlongItsEngineCurveAndTheRestHolds) {
     }
     EXPECT_FLOAT_EQ(curve.m_fStartLevel, -1.0f);
     EXPECT_FLOAT_EQ(curve.m_fEndLevel, 1.0f);
-    const float* shape = CMidiSynthEngine::EnvelopeCurves2[0];
+    const float* shape = CSynthTables::EnvelopeCurves2[0];
     for (int p : {0, 1, 37, 64, 127}) {
         const int t = static_cast<int>(static_cast<float>(p) / 128.0f * 262143.0f);
         const float u = static_cast<float>(t & 255) / 256.0f;
@@ -51,8 +51,8 @@ TEST_F(DriveCurveTest, EvenLevelsOnALinearShapeGiveAStraightLineWithJoinedPairs)
     int linearSlope = -1;
     for (int slope = 0; slope <= 16384 && linearSlope < 0; ++slope) {
         const int c = static_cast<int>(static_cast<float>(slope) / 16384.0f * 4095.0f);
-        if ((c & 255) == 0 && CMidiSynthEngine::EnvelopeCurves2[c >> 8][512] == 0.5f &&
-            CMidiSynthEngine::EnvelopeCurves2[c >> 8][256] == 0.25f) {
+        if ((c & 255) == 0 && CSynthTables::EnvelopeCurves2[c >> 8][512] == 0.5f &&
+            CSynthTables::EnvelopeCurves2[c >> 8][256] == 0.25f) {
             linearSlope = slope;
         }
     }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CSynthTables.h"
 #include "foundation/CModulateableParameter.h"
 
 namespace {
@@ -26,7 +26,7 @@ int16_t Curve(int curve) { return static_cast<int16_t>(curve << 10); }
 
 class ModulateableParameter : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { CMidiSynthEngine::InitializeStaticTables(); }
+    static void SetUpTestSuite() { CSynthTables::InitializeStaticTables(); }
 
     void SetUp() override {
         for (int i = 0; i < 25; ++i) {
@@ -68,11 +68,11 @@ TEST_F(ModulateableParameter, GettersAtTheScaleEdgesWithoutModulation) {
         EXPECT_EQ(c.bipolar, m_param.GetBipolarValue(m_sources)) << c.value;
         EXPECT_EQ(c.value, m_param.GetIntValue(m_sources)) << c.value;
         EXPECT_EQ(c.value, m_param.GetIntValueClipped(m_sources)) << c.value;
-        const float* table = CMidiSynthEngine::VolumeTableLinear;
+        const float* table = CSynthTables::VolumeTableLinear;
         EXPECT_EQ(table[c.value >> 7] + static_cast<float>(c.value & 127) * table[128 + (c.value >> 7)],
                   m_param.GetValue(m_sources, table));
     }
-    EXPECT_EQ(1.0f, m_param.GetValue(m_sources, CMidiSynthEngine::VolumeTableLinear));
+    EXPECT_EQ(1.0f, m_param.GetValue(m_sources, CSynthTables::VolumeTableLinear));
 }
 
 TEST_F(ModulateableParameter, FullAdditiveAmountMovesByMoreThanFullScale) {
@@ -82,8 +82,7 @@ TEST_F(ModulateableParameter, FullAdditiveAmountMovesByMoreThanFullScale) {
     EXPECT_EQ(1.0f, m_param.GetValueClipped(m_sources));
     EXPECT_EQ(16384, m_param.GetIntValue(m_sources));
     EXPECT_EQ(16256, m_param.GetIntValueClipped(m_sources));
-    EXPECT_EQ(CMidiSynthEngine::VolumeTableLinear[127],
-              m_param.GetValue(m_sources, CMidiSynthEngine::VolumeTableLinear));
+    EXPECT_EQ(CSynthTables::VolumeTableLinear[127], m_param.GetValue(m_sources, CSynthTables::VolumeTableLinear));
 
     // Amount 0 is a full negative swing.
     m_param.UpdateModulation(0, 0, Source(3), kNoVia, kLinear, kAdditive);
@@ -91,7 +90,7 @@ TEST_F(ModulateableParameter, FullAdditiveAmountMovesByMoreThanFullScale) {
     EXPECT_EQ(0.0f, m_param.GetValue(m_sources));
     EXPECT_EQ(8128 - 16384, m_param.GetIntValue(m_sources));
     EXPECT_EQ(0, m_param.GetIntValueClipped(m_sources));
-    EXPECT_EQ(CMidiSynthEngine::VolumeTableLinear[0], m_param.GetValue(m_sources, CMidiSynthEngine::VolumeTableLinear));
+    EXPECT_EQ(CSynthTables::VolumeTableLinear[0], m_param.GetValue(m_sources, CSynthTables::VolumeTableLinear));
 }
 
 TEST_F(ModulateableParameter, ScalingEntries) {
@@ -163,7 +162,7 @@ TEST_F(ModulateableParameter, AKeptValueFollowsEveryInputOfItsRouting) {
 }
 
 TEST_F(ModulateableParameter, CurvesShapeTheSourceOddSymmetrically) {
-    const float* t = CMidiSynthEngine::EnvelopeCurves2[4];
+    const float* t = CSynthTables::EnvelopeCurves2[4];
     m_param.m_nValue = 8128;
     m_param.InsertModulation(0, 12288, Source(0), kNoVia, Curve(4), kAdditive);  // +0.5 depth
     auto shaped = [t](float s) {

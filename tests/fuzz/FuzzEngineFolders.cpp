@@ -3,7 +3,7 @@
 #include "FuzzEngineFolders.h"
 
 #include "FuzzTempFile.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CFileHelpers.h"
 #include "platform/foundation/PlatformEnvironment.h"
 
@@ -17,8 +17,8 @@ std::string SetUpFuzzEngineFolders() {
     platform::SetFolder(platform::FolderKind::Caches, scratch + "/Caches");
     platform::SetFolder(platform::FolderKind::Temporary, scratch + "/tmp");
     platform::SetResourceBundleFolder(MIROVEL_SOURCE_DIR "/resources");
-    CMidiSynthEngine::ReadPathsFromFile();
-    CFileHelpers::GetPublicDocumentsFolder(CMidiSynthEngine::AllDocumentsFolder, 512);
-    CFileHelpers::GetAppGroupDocumentsFolder(CMidiSynthEngine::UserDocumentsFolder, 512);
+    CEngineGlobals::ReadPathsFromFile();
+    CFileHelpers::GetPublicDocumentsFolder(CEngineGlobals::AllDocumentsFolder, 512);
+    CFileHelpers::GetAppGroupDocumentsFolder(CEngineGlobals::UserDocumentsFolder, 512);
     return scratch;
 }

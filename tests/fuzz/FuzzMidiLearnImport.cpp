@@ -8,7 +8,7 @@
 #include "FuzzLiveChannel.h"
 #include "editor/MidiLearnText.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/generated/ParameterNames.h"
@@ -19,7 +19,7 @@ using testpackets::Packet;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
     CChannelInterface& channel = FuzzLiveChannel();
-    CMidiSynthEngine& engine = FuzzLiveEngine();
+    CEngineInterface& engine = *EngineInterface(&FuzzLiveEngine());
     std::vector<SMidiLearnMapping> mappings;
     if (!ParseMidiLearnText(std::string(reinterpret_cast<const char*>(data), size), mappings)) return 0;
     for (const SMidiLearnMapping& m : mappings) {

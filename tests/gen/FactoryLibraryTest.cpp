@@ -14,7 +14,7 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMyStringList.h"
 #include "gen/FactoryRender.h"
@@ -151,7 +151,7 @@ TEST(FactoryLibrary, ListsEverySoundWithItsTextsAndCoversEveryMainCategory) {
         bank = bank || !s.bankFile.empty();
     }
     EXPECT_TRUE(bank) << "no factory sound comes from a bank file";
-    const CMyStringList* tree = CMidiSynthEngine::m_pInstance->GetPresetCategories();
+    const CMyStringList* tree = CEngineInterface::Instance()->GetPresetCategories();
     int mains = 0;
     for (int i = 0; i < tree->Count(); ++i) {
         const std::string top = tree->GetString(i);

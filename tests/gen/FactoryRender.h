@@ -13,7 +13,6 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CUserFile.h"
 #include "library/CPresetManager.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "engine/EngineTestFixture.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/KWChunkDataParser.h"
@@ -90,7 +90,7 @@ protected:
     // local search path.
     CPresetManager& NewManager(bool withLibrary = true) {
         m_pManager.reset();
-        m_pManager = std::make_unique<CPresetManager>(&Engine());
+        m_pManager = std::make_unique<CPresetManager>(Interface());
         if (withLibrary) m_pManager->AddPresetSearchPath(m_library.c_str(), true);
         return *m_pManager;
     }
@@ -107,7 +107,7 @@ protected:
         return names;
     }
 
-    std::string AppGroup() const { return std::string(CMidiSynthEngine::UserDocumentsFolder); }
+    std::string AppGroup() const { return std::string(CEngineGlobals::UserDocumentsFolder); }
 
     static long long Hash(const std::string& text) { return CStringHelpers::GetHashCodeLowercase(text.c_str()); }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "PresetLibraryFixture.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
 #include "support/TestSupport.h"
@@ -166,17 +168,17 @@ TEST_F(PresetLibraryTest, ForcedRebuildIgnoresTheCacheOnce) {
     const std::string changing = WritePreset("Changing.tvpr", Texts("Lead%"));
     NewManager().LoadPresets();
     ReplaceUnseen(changing, Texts("Keys%"));
-    CMidiSynthEngine::GetSettings()->SetSetting("Force Rebuilding of Presets", 1);
+    CEngineGlobals::GetSettings()->SetSetting("Force Rebuilding of Presets", 1);
     NewManager().LoadPresets();
     EXPECT_STREQ(Find("Changing")->m_szCategories, "Keys%");
-    EXPECT_EQ(CMidiSynthEngine::GetSettings()->GetSettingInt("Force Rebuilding of Presets"), 0);
+    EXPECT_EQ(CEngineGlobals::GetSettings()->GetSettingInt("Force Rebuilding of Presets"), 0);
 }
 
 TEST_F(PresetLibraryTest, CacheOfAnOlderEngineVersionIsNotRead) {
     const std::string changing = WritePreset("Changing.tvpr", Texts("Lead%"));
     NewManager().LoadPresets();
     ReplaceUnseen(changing, Texts("Keys%"));
-    Engine().SetSettingsVersion(154003);
+    Interface()->SetSettingsVersion(154003);
     NewManager().LoadPresets();
     EXPECT_STREQ(Find("Changing")->m_szCategories, "Keys%");
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PresetLibraryFixture.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
 #include "support/TestSupport.h"
@@ -159,10 +160,10 @@ TEST_F(PresetLibraryTest, UserPresetFoldersRoundTripThroughTheSettings) {
     first.AddUserPresetsFolder("/user/b");
     first.AddUserPresetsFolder("/user/a,with comma");
     first.SaveUserPresetFolders();
-    ASSERT_TRUE(Engine().SaveConfig());
+    ASSERT_TRUE(Interface()->SaveConfig());
     m_pManager.reset();
     RebuildEngine();
-    Engine().LoadSettings();
+    Interface()->LoadSettings();
 
     CPresetManager& second = NewManager(false);
     const int before = second.GetNumberOfSearchPaths();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PresetLibraryFixture.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
 
@@ -233,7 +234,7 @@ TEST_F(PresetLibraryTest, ExpansionsGiveSearchPathsAndPartialSearchPaths) {
     CFileHelpers::CreateFolder((root + "/One/Presets").c_str());
     CFileHelpers::CreateFolder((root + "/One/Partial Presets").c_str());
     CFileHelpers::CreateFolder((root + "/Two").c_str());
-    CMidiSynthEngine::GetSettings()->SetSetting("Expansions Root Folder", root.c_str());
+    CEngineGlobals::GetSettings()->SetSetting("Expansions Root Folder", root.c_str());
     CPresetManager& manager = NewManager(false);
     ASSERT_EQ(manager.GetNumberOfSearchPaths(), 4);
     EXPECT_EQ(std::string(manager.GetSearchPath(0)), root + "/One/Presets");

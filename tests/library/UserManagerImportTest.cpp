@@ -5,7 +5,7 @@
 
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWaveTableManagerHost.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CFileHelpers.h"
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
@@ -23,7 +23,7 @@ namespace {
 class FolderHost : public CWaveTableManagerHost {
 public:
     void GetLocation(char* buffer, int maxLength, eSettingTypes kind) const override {
-        CMidiSynthEngine::GetPath(buffer, maxLength, kind);
+        CEngineGlobals::GetPath(buffer, maxLength, kind);
     }
     CSettings* GetSettingsFile() const override { return nullptr; }
     int GetSettingsVersion() const override { return 0; }
@@ -57,7 +57,7 @@ protected:
 
     static std::string Location(eSettingTypes kind) {
         char path[512] = {};
-        CMidiSynthEngine::GetPath(path, 511, kind);
+        CEngineGlobals::GetPath(path, 511, kind);
         return path;
     }
     std::string Presets() const { return Location(eSettingAppGroupFolder) + "/Presets"; }

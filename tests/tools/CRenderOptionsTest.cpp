@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "tools/render/CRenderOptions.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST(CRenderOptions, ListingThePresetsNeedsNoOutput) {
 // and that the default sound arpeggiates a song unless a plain sound is named.
 TEST(CRenderOptions, TheHelpNamesTheUserFoldersTheScaleSettingAndWhatTheDefaultSoundDoes) {
     char group[512] = "";
-    CMidiSynthEngine::GetPath(group, 511, eSettingAppGroupFolder);
+    CEngineGlobals::GetPath(group, 511, eSettingAppGroupFolder);
     ASSERT_NE(group[0], '\0');
     const std::string help = CRenderOptions::GetHelp();
     for (const std::string& text :

@@ -11,7 +11,8 @@
 #include "MidiFileFixtures.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
@@ -40,7 +41,7 @@ public:
         // The tool's checks time and measure notes over the bare parameter defaults, not the
         // factory sound (an arpeggio) a new unit would otherwise load.
         testsupport::StartEngine(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
-        CMidiSynthEngine::SetDefaultPreset("");
+        CEngineGlobals::SetDefaultPreset("");
     }
     void TearDown() override { m_pRoot.reset(); }
 
@@ -378,12 +379,12 @@ TEST_F(MirovelRenderTool, ALookupByNameSkipsTheDriftSeedsOfTheUnitItNoLongerMake
     EXPECT_EQ(CDriftGenerator::GetDefaultSeedsDrawn() - beforeUnit, CFactoryLibrary::kDriftSeedsOfAUnit);
 
     const uint32_t beforeLookup = CDriftGenerator::GetDefaultSeedsDrawn();
-    const size_t channels = static_cast<size_t>(CMidiSynthEngine::m_pInstance->GetNumberOfChannels());
+    const size_t channels = static_cast<size_t>(CEngineInterface::Instance()->GetNumberOfChannels());
     NSData chunk;
     ASSERT_TRUE(CFactoryLibrary::FindPreset("arp multisaw", chunk, error)) << error;
     EXPECT_FALSE(chunk.empty());
     EXPECT_EQ(CDriftGenerator::GetDefaultSeedsDrawn() - beforeLookup, CFactoryLibrary::kDriftSeedsOfAUnit);
-    EXPECT_EQ(static_cast<size_t>(CMidiSynthEngine::m_pInstance->GetNumberOfChannels()), channels);
+    EXPECT_EQ(static_cast<size_t>(CEngineInterface::Instance()->GetNumberOfChannels()), channels);
 }
 
 TEST_F(MirovelRenderTool, HelpPrintsTheOptionsAndLimits) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CFileHelpers.h"
 #include "library/CPresetManager.h"
 #include "library/PresetLibraryFixture.h"
@@ -22,13 +22,13 @@ protected:
     void SetUp() override {
         DropdownTest::SetUp();
         testsupport::UsePlatformFoldersBelow(platformRoot);
-        CMidiSynthEngine::ForgetCachedPlatform();
+        CEngineGlobals::ForgetCachedPlatform();
         const std::string resources = platformRoot.File("Resources");
         CFileHelpers::CreateFolder(resources.c_str());
         platform::SetResourceBundleFolder(resources);
-        CMidiSynthEngine::ReadPathsFromFile();
-        CFileHelpers::GetPublicDocumentsFolder(CMidiSynthEngine::AllDocumentsFolder, 512);
-        CFileHelpers::GetAppGroupDocumentsFolder(CMidiSynthEngine::UserDocumentsFolder, 512);
+        CEngineGlobals::ReadPathsFromFile();
+        CFileHelpers::GetPublicDocumentsFolder(CEngineGlobals::AllDocumentsFolder, 512);
+        CFileHelpers::GetAppGroupDocumentsFolder(CEngineGlobals::UserDocumentsFolder, 512);
         library = std::make_unique<CPresetManager>(nullptr);
         editor->setPresetManager(library.get());
     }
@@ -36,14 +36,14 @@ protected:
     void TearDown() override {
         DropdownTest::TearDown();
         library.reset();
-        CMidiSynthEngine::m_strRootFolder[0] = '\0';
-        CMidiSynthEngine::AllDocumentsFolder[0] = '\0';
-        CMidiSynthEngine::UserDocumentsFolder[0] = '\0';
-        CMidiSynthEngine::ForgetCachedPlatform();
+        CEngineGlobals::m_strRootFolder[0] = '\0';
+        CEngineGlobals::AllDocumentsFolder[0] = '\0';
+        CEngineGlobals::UserDocumentsFolder[0] = '\0';
+        CEngineGlobals::ForgetCachedPlatform();
         platform::ResetEnvironmentOverrides();
     }
     // The user's presets folder, which the library lists.
-    std::string UserPresets() const { return std::string(CMidiSynthEngine::UserDocumentsFolder) + "/Presets"; }
+    std::string UserPresets() const { return std::string(CEngineGlobals::UserDocumentsFolder) + "/Presets"; }
     // A preset file in the user's presets folder (path relative to it).
     std::string WritePreset(const std::string& relative, const presetlibrary::SPresetTexts& texts = {}) {
         const std::string path = UserPresets() + "/" + relative;

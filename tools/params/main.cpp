@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/CMidiSynthEngine.h"
+#include "dsp/core/CSynthTables.h"
 #include "foundation/CChunkInstance.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMasterChunk.h"
@@ -61,7 +61,7 @@ int Resolve(int argc, char** argv) {
 }
 
 int Dump() {
-    CMidiSynthEngine::InitializeStaticTables();
+    CSynthTables::InitializeStaticTables();
     CMasterChunk* master = CParameterMetadata::GetInstance()->GetMasterChunk();
     auto preset = std::make_unique<CComplexMidiSynthPreset>(nullptr, nullptr);
     char text[128];

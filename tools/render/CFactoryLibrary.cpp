@@ -12,7 +12,7 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "foundation/CMyStringList.h"
 #include "foundation/CPresetBank.h"
 #include "foundation/CStringHelpers.h"
@@ -102,7 +102,7 @@ bool CFactoryLibrary::ListByCategory(Categories& categories, size_t& soundCount,
     if (manager == nullptr) return false;
     // The main categories in the order of the engine's tree, then any others the sounds name.
     std::vector<std::string> order;
-    const CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
+    const CEngineInterface* engine = CEngineInterface::Instance();
     if (const CMyStringList* tree = engine != nullptr ? engine->GetPresetCategories() : nullptr) {
         for (int i = 0; i < tree->Count(); ++i) {
             const char* item = tree->GetString(i);

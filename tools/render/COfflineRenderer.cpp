@@ -12,9 +12,9 @@
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "dsp/core/CRenderContext.h"
 #include "engine/CChannelInterface.h"
+#include "engine/CEngineInterface.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
-#include "engine/CMidiSynthEngine.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "tools/render/CProgressBar.h"
@@ -156,7 +156,7 @@ COfflineRenderer::eResult COfflineRenderer::CreateUnit(const SRenderOptions& opt
 }
 
 void COfflineRenderer::WarnAboutStartUp(FILE* warnings) {
-    const CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
+    const CEngineInterface* engine = CEngineInterface::Instance();
     if (engine == nullptr || warnings == nullptr) return;
     for (const std::string& warning : engine->GetStartUpWarnings())
         std::fprintf(warnings, "mirovel-render: warning: %s\n", warning.c_str());

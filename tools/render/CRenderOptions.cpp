@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineGlobals.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ std::string CRenderOptions::GetHelp() {
            "while standard error is a terminal. Exit status 0 when the file was written, 1 when\n"
            "an option or an input file is refused, 2 when rendering or writing failed.\n"
            "\n" +
-           CMidiSynthEngine::DescribeUserFolders();
+           CEngineGlobals::DescribeUserFolders();
 }
 
 bool CRenderOptions::Parse(int argc, const char* const* argv, SRenderOptions& options, std::string& error) {

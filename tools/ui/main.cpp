@@ -8,7 +8,7 @@
 
 #include "editor/CEngineDisplayTables.h"
 #include "engine/CChannelInterface.h"
-#include "engine/CMidiSynthEngine.h"
+#include "engine/CEngineInterface.h"
 #include "library/CLibraryServices.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "tools/ui/CUiProbe.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     // The channel, started as the Audio Unit starts it, from the installed resources.
     const std::shared_ptr<CLibraryServices> library =
         CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
-    CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
+    CEngineInterface* engine = CEngineInterface::Instance();
     CChannelInterface* channel =
         engine != nullptr ? ChannelInterface(engine->NewEffect(static_cast<ePluginFormats>(0))) : nullptr;
     if (channel == nullptr) {
