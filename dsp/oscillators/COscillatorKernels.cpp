@@ -14,7 +14,6 @@ const int32_t* const COscillatorKernels::s_pWaveformLengths = CWaveTableManager:
 
 namespace {
 
-constexpr float kInv256 = 1.0f / 256.0f;
 constexpr float kInv65536 = 1.0f / 65536.0f;
 constexpr float kInv16384 = 1.0f / 16384.0f;
 
@@ -26,26 +25,22 @@ inline int32_t SafeInt(float x) {
     return static_cast<int32_t>(x);
 }
 
-// Where a read at (level, u) finds its two points and how it weighs them; both frames of a
-// wavetable pair share it.
+// Where a read at (level, u) finds its four points and where it reads between them; both frames
+// of a wavetable pair share it.
 struct SPointIndex {
     int32_t m_nOffset;
-    float m_fW0, m_fW1, m_fBeta;
+    float m_fT, m_fBeta;
 };
 
 inline SPointIndex IndexOf(int32_t level, uint32_t u) {
     const int32_t j = level >> 16;
     const uint32_t x = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]) * u;
-    const uint32_t k = x >> 16;
-    // The weights of LinearTable2 row r, which are exactly (1 - r/256, r/256).
-    const float w1 = static_cast<float>((x >> 8) & 255u) * kInv256;
-    return {CWaveTableManager::sWaveformStarts[j] + 2 * static_cast<int32_t>(k), 1.0f - w1, w1,
+    return {CWaveTableManager::sWaveformStarts[j] + FirstPairOf(x), PointFraction(x),
             static_cast<float>(level & 0xFFFF) * kInv65536};
 }
 
 inline float Fetch(const float* storage, const SPointIndex& i) {
-    const float* p = storage + i.m_nOffset;
-    return i.m_fW0 * (p[0] + i.m_fBeta * p[1]) + i.m_fW1 * (p[2] + i.m_fBeta * p[3]);
+    return HeldPoint(storage + i.m_nOffset, i.m_fT, i.m_fBeta);
 }
 
 // Reads level i (0..2) at phase step q; levels and wavetable position either stay or move
@@ -89,7 +84,7 @@ void RunAlgorithm(const SOscillatorReadBlock& b, const uint32_t* phases, float* 
         case eOscRuntimePhaseShaped: {
             const float g1 = b.m_fGain[0], g2 = b.m_fGain[1];
             for (int32_t q = 0; q < n; ++q) {
-                const uint32_t u = phases[q] >> 11;
+                const uint32_t u = phases[q] >> COscillatorKernels::kReadShift;
                 out[q] = g2 * read(1, q, u) + g1 * read(0, q, u);
             }
             break;
@@ -97,7 +92,7 @@ void RunAlgorithm(const SOscillatorReadBlock& b, const uint32_t* phases, float* 
         case eOscRuntimeThreeLevels: {
             const float g1 = b.m_fGain[0], g2 = b.m_fGain[1], g3 = b.m_fGain[2];
             for (int32_t q = 0; q < n; ++q) {
-                const uint32_t u = phases[q] >> 11;
+                const uint32_t u = phases[q] >> COscillatorKernels::kReadShift;
                 out[q] = g3 * read(2, q, u) + g2 * read(1, q, u) + g1 * read(0, q, u);
             }
             break;
@@ -108,7 +103,8 @@ void RunAlgorithm(const SOscillatorReadBlock& b, const uint32_t* phases, float* 
             for (int32_t q = 0; q < n; ++q) {
                 const uint32_t phase = phases[q];
                 const uint32_t shifted = (phase + static_cast<uint32_t>(o0 + q * d)) & COscillatorKernels::kPhaseMask;
-                out[q] = read(1, q, phase >> 11) - read(1, q, shifted >> 11);
+                out[q] = read(1, q, phase >> COscillatorKernels::kReadShift) -
+                         read(1, q, shifted >> COscillatorKernels::kReadShift);
             }
             break;
         }
@@ -119,7 +115,7 @@ void RunAlgorithm(const SOscillatorReadBlock& b, const uint32_t* phases, float* 
                 const uint32_t phase = phases[q];
                 const float ratio = b.m_fShape0 + static_cast<float>(q) * step;
                 const uint32_t u = static_cast<uint32_t>(SafeInt(ratio * static_cast<float>(phase))) & 0xFFFFu;
-                out[q] = ReadCurve(window, phase) * read(1, q, u);
+                out[q] = ReadCurve(window, phase) * read(1, q, COscillatorKernels::ReadFraction16(u));
             }
             break;
         }
@@ -130,7 +126,7 @@ void RunAlgorithm(const SOscillatorReadBlock& b, const uint32_t* phases, float* 
                 const float ratio = b.m_fShape0 + static_cast<float>(q) * step;
                 const int32_t fast = SafeInt(ratio * static_cast<float>(phase));
                 const uint32_t u = fast >= 0 && fast < 65536 ? static_cast<uint32_t>(fast) : 0u;
-                out[q] = read(1, q, u);
+                out[q] = read(1, q, COscillatorKernels::ReadFraction16(u));
             }
             break;
         }
@@ -145,7 +141,7 @@ void RunAlgorithm(const SOscillatorReadBlock& b, const uint32_t* phases, float* 
                 const float blend = static_cast<float>(bend & 0xFFFF) * kInv65536;
                 const float a = ReadCurve(CSynthTables::phaseWarpTables[t], phase);
                 const float c = ReadCurve(CSynthTables::phaseWarpTables[t + 1], phase);
-                out[q] = read(1, q, static_cast<uint32_t>(a + blend * (c - a)));
+                out[q] = read(1, q, COscillatorKernels::ReadFraction16(static_cast<uint32_t>(a + blend * (c - a))));
             }
             break;
         }
@@ -154,13 +150,13 @@ void RunAlgorithm(const SOscillatorReadBlock& b, const uint32_t* phases, float* 
             for (int32_t q = 0; q < n; ++q) {
                 const float steps = b.m_fShape0 + static_cast<float>(q >> 1) * delta;
                 const float next = steps + delta;
-                const float v = read(1, q, phases[q] >> 11);
+                const float v = read(1, q, phases[q] >> COscillatorKernels::kReadShift);
                 out[q] = static_cast<float>(SafeInt(next * v)) / steps;
             }
             break;
         }
         default:
-            for (int32_t q = 0; q < n; ++q) out[q] = read(1, q, phases[q] >> 11);
+            for (int32_t q = 0; q < n; ++q) out[q] = read(1, q, phases[q] >> COscillatorKernels::kReadShift);
             break;
     }
 }

@@ -62,8 +62,15 @@ public:
     static constexpr int32_t kCycleLength = 2048;
     static constexpr uint32_t kPhaseMask = (static_cast<uint32_t>(kCycleLength) << 16) - 1u;
     static constexpr int32_t kMaxFrames = 1024;
+    // A read takes the phase's top 20 bits as its cycle fraction (phase >> kReadShift): a
+    // 16-bit fraction's rounding of the phase would leave steps of 1/32 of a point at the longest
+    // levels, whose error in the strong upper partials of a bright wave lies about 40 dB down,
+    // between the harmonics.
+    static constexpr int kReadShift = 7;
+    // A 16-bit cycle fraction (as the sync and bend curves give) in the read's form.
+    static constexpr uint32_t ReadFraction16(uint32_t u) { return u << (11 - kReadShift); }
 
-    // One sample at level position level and 16-bit cycle fraction u of the level storage.
+    // One sample at level position level and 20-bit cycle fraction u of the level storage.
     static float ReadPoint(const float* storage, int32_t level, uint32_t u);
 
     // Reads block.m_nCount samples into samples (phase step q into samples[q]) and leaves the

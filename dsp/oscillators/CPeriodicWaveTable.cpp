@@ -179,6 +179,8 @@ bool CPeriodicWaveTable::Load(CWaveTableManager* manager, const float* copy) {
         resampler->ReSample(manager->GetLevelBuffer(j < last ? j + 1 : last), level + 1, n, length, 2);
         for (int k = 0; k < 8; ++k) level[2 * length + k] = level[k];
         for (int k = 0; k < length + 4; ++k) level[2 * k + 1] -= level[2 * k];
+        level[-2] = level[2 * length - 2];
+        level[-1] = level[2 * length - 1];
     }
     if (ok) m_bLoaded.store(true, std::memory_order_release);
     return ok;

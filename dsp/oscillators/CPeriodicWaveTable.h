@@ -11,7 +11,8 @@ class CWavesequence;
 
 // Level storage: level j holds sWaveformLengths[j] interleaved pairs (v, d) from
 // sWaveformStarts[j], v the level's sample and d the difference to the same sample of level
-// j + 1 (0 for the last level), followed by 4 pairs repeating pairs 0 to 3.
+// j + 1 (0 for the last level), after a pair repeating pair length - 1 and followed by 4 pairs
+// repeating pairs 0 to 3.
 class CPeriodicWaveTable : public CResourceObject {
 public:
     static constexpr int kMaxSources = 128;

@@ -178,9 +178,11 @@ void CWaveTableManager::BuildLevelTables() {
     for (int j = 0; j <= last; ++j) {
         const int32_t length = static_cast<int32_t>(ceilf(c)) * (j >= kLongLevels ? kLongFactor : 1);
         sWaveformLengths[j] = length;
-        sWaveformStarts[j] = sum;
+        // One pair before the level's first (a copy of its last) and four after it (its first
+        // four again): a read takes the pairs from the one before its point to two after it.
+        sWaveformStarts[j] = sum + 2;
         if (c > 64.0f) c *= b;
-        sum += 2 * length + 8;
+        sum += 2 + 2 * length + 8;
         m_LevelBuffersMemory.emplace_back(kLevelBufferSize);
         m_LevelBuffers.push_back(m_LevelBuffersMemory.back().Get());
     }

@@ -17,12 +17,35 @@ inline V Between(V p, V a, V c) {
     return (V(1.0f) - p) * a + p * c;
 }
 
-// A read from its two points' four values (each point a value and the next level's difference),
-// weighed by w between the points and beta between the levels: a lane's step from four columns, or
-// one step from its four floats.
+// A read from four points around the step, each point a value and the next level's difference
+// blended by beta between the levels, at t (0 to 1) between the middle two: the cubic that leaves
+// the fewest images of a table whose partials stay below a quarter of its points (a polynomial
+// fitted for twice-oversampled data, in its form about the middle of the two points). Its images
+// of partial n of a level of L points lie near 70 dB down where n / L is a fifth (a two-point
+// read's lie 24 dB down there), so a high note's strong upper partials no longer fold back
+// between the harmonics. points holds the eight columns of points k - 1 to k + 2 (value,
+// difference each), t the fraction past point k: a lane's read from eight columns, or one read
+// from its eight floats.
 template <typename V>
-inline V BlendPoints(const V* points, V w, V beta) {
-    return Between(w, points[0] + beta * points[1], points[2] + beta * points[3]);
+inline V FourPoints(const V* points, V t, V beta) {
+    const V y0 = points[0] + beta * points[1];
+    const V y1 = points[2] + beta * points[3];
+    const V y2 = points[4] + beta * points[5];
+    const V y3 = points[6] + beta * points[7];
+    const V z = t - V(0.5f);
+    const V even1 = y2 + y1, odd1 = y2 - y1, even2 = y3 + y0, odd2 = y3 - y0;
+    const V c0 = even1 * V(0.45868970870461956f) + even2 * V(0.04131401926395584f);
+    const V c1 = odd1 * V(0.48068024766578432f) + odd2 * V(0.17577925564495955f);
+    const V c2 = even1 * V(-0.246185007019907091f) + even2 * V(0.24614027139700284f);
+    const V c3 = odd1 * V(-0.36030925263849456f) + odd2 * V(0.10174985775982505f);
+    return ((c3 * z + c2) * z + c1) * z + c0;
+}
+
+// Loads the eight columns of the four points each row starts at.
+template <typename V, typename Moves>
+inline void LoadFourPoints(const float* const* rows, V* points) {
+    Moves::LoadRows(rows, 0, points);
+    Moves::LoadRows(rows, 4, points + 4);
 }
 
 // Steps q on, V::kLanes at a time, while a whole vector's worth is left: each step's four
@@ -37,23 +60,27 @@ inline int32_t ReadHeldLanes(const float* base, const int32_t* offsets, const fl
     for (; q + W <= n; q += W) {
         const float* rows[W];
         for (int l = 0; l < W; ++l) rows[l] = base + offsets[q + l];
-        V points[4];
-        Moves::LoadRows(rows, 0, points);
-        BlendPoints(points, V::Lanes(weights + q), kMoving ? V::Lanes(betas + q) : held).Store(out + q);
+        V points[8];
+        LoadFourPoints<V, Moves>(rows, points);
+        FourPoints(points, V::Lanes(weights + q), kMoving ? V::Lanes(betas + q) : held).Store(out + q);
     }
     return q;
 }
 
-// One step's read from its two points p (each a value and the next level's difference), weighed
-// by w between them and beta between the levels.
-inline float HeldPoint(const float* p, float w, float beta) { return BlendPoints(p, w, beta); }
+// One step's read from its four points from p (pair k - 1 on), at t past point k and beta
+// between the levels.
+inline float HeldPoint(const float* p, float t, float beta) { return FourPoints(p, t, beta); }
 
-// The weight of a read's second point, x being the level's length times the 16-bit cycle
-// fraction: the fraction past its pair in 1/256 (the weights of LinearTable2 row r are exactly
-// (1 - r/256, r/256)).
-inline float PairWeight(uint32_t x) {
-    return static_cast<float>(static_cast<int32_t>((x >> 8) & 255u)) * (1.0f / 256.0f);
+// Where a read at cycle fraction u (the phase's top 20 bits) of a level of length points finds
+// its points: x = length u, point k = x >> 20, t the rest of x in 20 bits. Levels hold at most
+// 4096 points, so x stays within 32 bits.
+inline uint32_t PointOf(uint32_t x) { return x >> 20; }
+inline float PointFraction(uint32_t x) {
+    return static_cast<float>(static_cast<int32_t>(x & 0xFFFFFu)) * (1.0f / 1048576.0f);
 }
+// The float offset of pair k - 1, whose four pairs a read takes (each level has a copy of its
+// last pair before its first).
+inline int32_t FirstPairOf(uint32_t x) { return 2 * static_cast<int32_t>(PointOf(x)) - 2; }
 // A 16.16 level's blend towards the next level.
 inline float LevelBlend(int32_t level) { return static_cast<float>(level & 0xFFFF) * (1.0f / 65536.0f); }
 
@@ -72,7 +99,7 @@ inline SHeldLevel HeldLevelOf(const float* storage, int32_t level) {
 }
 
 // The common case in passes: point indexes and weights for the whole block (vector code), then
-// the steps' two points and the levels' blend a vector at a time (as the targets have no
+// the steps' four points and the levels' blend a vector at a time (as the targets have no
 // gather), eight steps to a vector in a file built for AVX, and the rest one by one. Every lane
 // does the scalar expression's operations in its order.
 inline void ReadHeldLevel(const float* storage, int32_t level, const uint32_t* __restrict phases, float* __restrict out,
@@ -84,9 +111,9 @@ inline void ReadHeldLevel(const float* storage, int32_t level, const uint32_t* _
     alignas(32) int32_t offsets[COscillatorKernels::kMaxFrames];
     alignas(32) float weights[COscillatorKernels::kMaxFrames];
     for (int32_t q = 0; q < n; ++q) {
-        const uint32_t x = length * (phases[q] >> 11);
-        offsets[q] = 2 * static_cast<int32_t>(x >> 16);
-        weights[q] = PairWeight(x);
+        const uint32_t x = length * (phases[q] >> COscillatorKernels::kReadShift);
+        offsets[q] = FirstPairOf(x);
+        weights[q] = PointFraction(x);
     }
     int32_t q = 0;
 #ifdef __AVX__
@@ -103,9 +130,10 @@ inline void MovingLevelPoints(int32_t level, int32_t levelStep, const uint32_t* 
     for (int32_t q = 0; q < n; ++q) {
         const int32_t at = level + q * levelStep;
         const int32_t j = at >> 16;
-        const uint32_t x = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]) * (phases[q] >> 11);
-        offsets[q] = CWaveTableManager::sWaveformStarts[j] + 2 * static_cast<int32_t>(x >> 16);
-        weights[q] = PairWeight(x);
+        const uint32_t x = static_cast<uint32_t>(CWaveTableManager::sWaveformLengths[j]) *
+                           (phases[q] >> COscillatorKernels::kReadShift);
+        offsets[q] = CWaveTableManager::sWaveformStarts[j] + FirstPairOf(x);
+        weights[q] = PointFraction(x);
         betas[q] = LevelBlend(at);
     }
 }
@@ -142,9 +170,9 @@ inline int32_t ReadFrameLanes(const float* const* frames, const int32_t* frame, 
         const V b = V::Lanes(betas + q);
         for (int side = 0; side < 2; ++side) {
             for (int l = 0; l < W; ++l) rows[l] = frames[frame[q + l] + side] + offsets[q + l];
-            V points[4];
-            Moves::LoadRows(rows, 0, points);
-            read[side] = BlendPoints(points, w, b);
+            V points[8];
+            LoadFourPoints<V, Moves>(rows, points);
+            read[side] = FourPoints(points, w, b);
         }
         Between(V::Lanes(blends + q), read[0], read[1]).Store(out + q);
     }

@@ -64,15 +64,17 @@ public:
         : m_Lanes(U(phase) + U(i0) * U::Lanes(kFrameLanes<W>.data()) + U(j) * U::Lanes(kFrameTriangles<W>.data())),
           m_Distances(U(W * i0 + W * (W - 1u) / 2u * j) + U(W * j) * U::Lanes(kFrameLanes<W>.data())),
           m_Growth(W * W * j) {}
-    // The cycle fractions (phase >> 11) of the next W steps.
+    // The cycle fractions (phase >> kReadShift) of the next W steps.
     U Next() {
-        const U u = ShiftRight<11>(m_Lanes & U(COscillatorKernels::kPhaseMask));
+        const U u = ShiftRight<COscillatorKernels::kReadShift>(m_Lanes & U(COscillatorKernels::kPhaseMask));
         m_Lanes += m_Distances;
         m_Distances += m_Growth;
         return u;
     }
     // The cycle fraction of the step the next vector's lane 0 carries.
-    uint32_t First() const { return (m_Lanes.Lane0() & COscillatorKernels::kPhaseMask) >> 11; }
+    uint32_t First() const {
+        return (m_Lanes.Lane0() & COscillatorKernels::kPhaseMask) >> COscillatorKernels::kReadShift;
+    }
 
 private:
     U m_Lanes, m_Distances, m_Growth;
@@ -86,37 +88,38 @@ inline TPhaseLanes<V> PhasesFromStepBefore(uint32_t phase, int32_t increment, in
     return TPhaseLanes<V>(phase - i0 + j, i0 - j, j);
 }
 
-// The point pairs (from the first point of a level of length, in every lane: pair k starts at
-// point 2 k) and weights of a vector of steps at cycle fractions u. A weight r / 256,
-// r = (x >> 8) & 255, is the same float as 256 r / 65536: both exact.
+// The points (from the first point of a level of length, in every lane: point k's pair starts at
+// float 2 k) and fractions past them of a vector of steps at cycle fractions u, as PointOf and
+// PointFraction give them.
 template <class V, class U>
-inline V PointsAt(U u, U length, U& pairs) {
+inline V PointsAt(U u, U length, U& points) {
     const U x = length * u;
-    pairs = ShiftRight<16>(x);
-    return ToFloat(x & U(0xFF00u)) * V(1.0f / 65536.0f);
+    points = ShiftRight<20>(x);
+    return ToFloat(x & U(0xFFFFFu)) * V(1.0f / 1048576.0f);
 }
 
-// A vector of steps' reads of a level's storage from base: their two points blended by w, each
-// point blended towards the next level by beta. The pairs leave the vector two to a 64-bit move,
-// each split by the integer units, which have room for it.
+// A vector of steps' reads of a level's storage from base: their four points read at t, each
+// point blended towards the next level by beta. The point indexes leave the vector two to a 64-bit
+// move, each split by the integer units, which have room for it.
 template <class V, class U>
-[[gnu::always_inline]] inline V ReadPoints(const float* base, U pairs, V w, V beta) {
+[[gnu::always_inline]] inline V ReadPoints(const float* base, U points, V t, V beta) {
     constexpr int W = V::kLanes;
     uint64_t two[W / 2];
-    pairs.Pairs(two);
+    points.Pairs(two);
     const float* rows[W];
-    for (int l = 0; l < W; ++l) rows[l] = base + 2 * ((two[l >> 1] >> (32 * (l & 1))) & 0xFFFFFFFFu);
-    V points[4];
-    SLanesOf<V>::Rows::LoadRows(rows, 0, points);
-    return BlendPoints(points, w, beta);
+    const float* const before = base - 2;  // pair k - 1 first
+    for (int l = 0; l < W; ++l) rows[l] = before + 2 * ((two[l >> 1] >> (32 * (l & 1))) & 0xFFFFFFFFu);
+    V columns[8];
+    LoadFourPoints<V, typename SLanesOf<V>::Rows>(rows, columns);
+    return FourPoints(columns, t, beta);
 }
 
-// Where a step at the cycle fraction u reads a level of a length, alone: its points' place in the
-// level and their weight, as PointsAt's lanes find them.
+// Where a step at the cycle fraction u reads a level of a length, alone: its first point's place
+// in the level and the fraction past its second, as PointsAt's lanes find them.
 inline float StepPoints(uint32_t length, uint32_t u, const float* base, const float*& points) {
     const uint32_t x = length * u;
-    points = base + 2 * (x >> 16);
-    return PairWeight(x);
+    points = base + FirstPairOf(x);
+    return PointFraction(x);
 }
 
 // MixStereo's gains for the next W frames, q to q + W - 1 (q = 0, W, 2 W ... in turn, in the

@@ -347,16 +347,25 @@ TEST_F(OscillatorKernelsTest, SixteenLaneReadAndMixGiveTheBitsOfTheEightLaneForm
     }
 }
 
-TEST_F(OscillatorKernelsTest, PointReadInterpolatesBetweenPointsAndLevels) {
-    const float* saw = Levels(3);
-    const float* p = saw;  // level 0: (value, delta) pairs
-    // Halfway between points 10 and 11 of level 0 (u chosen so that Z u lands on 10.5).
-    const uint32_t u = 336;  // 2048 x 336 / 65536 = 10.5
-    const float expect0 = 0.5f * p[20] + 0.5f * p[22];
-    EXPECT_NEAR(COscillatorKernels::ReadPoint(saw, 0, u), expect0, 1e-6f);
-    // A level fraction blends in the deltas, i.e. the next level at the same position.
-    const float expectBlend = 0.5f * (p[20] + 0.25f * p[21]) + 0.5f * (p[22] + 0.25f * p[23]);
-    EXPECT_NEAR(COscillatorKernels::ReadPoint(saw, 0x4000, u), expectBlend, 1e-6f);
+TEST_F(OscillatorKernelsTest, PointReadFollowsTheLevelAcrossTheCycleAndItsWrap) {
+    // The sine's level 0 holds 2048 points, so u = 512 k is point k exactly and u = 512 k + 256
+    // halfway to the next; a sine's partial is far below where the read's curve departs from the
+    // points. The first and last points read the pairs before and after the cycle: a wrong copy
+    // there shows as an error of the size of the wave.
+    const float* sine = Levels(0);
+    const float* v = sine + CWaveTableManager::sWaveformStarts[0];
+    ASSERT_EQ(CWaveTableManager::sWaveformLengths[0], 2048);
+    for (const uint32_t k : {0u, 1u, 511u, 1024u, 2046u, 2047u}) {
+        const uint32_t next = (k + 1) % 2048;
+        EXPECT_NEAR(COscillatorKernels::ReadPoint(sine, 0, 512 * k), v[2 * k], 2e-5f) << k;
+        EXPECT_NEAR(COscillatorKernels::ReadPoint(sine, 0, 512 * k + 256), 0.5f * (v[2 * k] + v[2 * next]), 2e-5f) << k;
+    }
+    // A level's blend moves every point towards the next level's by its difference.
+    const uint32_t u = 512 * 300 + 100;
+    const float low = COscillatorKernels::ReadPoint(sine, 0, u);
+    const float high = COscillatorKernels::ReadPoint(sine, 0xFFFF, u);
+    EXPECT_NEAR(COscillatorKernels::ReadPoint(sine, 0x4000, u), low + 0.25f * (high - low) * (65536.0f / 65535.0f),
+                1e-6f);
 }
 
 // A block at one level, its phases four steps at a time and read four steps at a time with a
@@ -379,7 +388,8 @@ TEST_F(OscillatorKernelsTest, AConstantLevelBlockIsThePointReadAtEveryStep) {
                                          (uq * (uq - 1u) / 2u) * static_cast<uint32_t>(incrementStep)) &
                                         kMask;
                     phases[static_cast<size_t>(q)] = at;
-                    ASSERT_EQ(out[static_cast<size_t>(q)], COscillatorKernels::ReadPoint(saw, level, at >> 11))
+                    ASSERT_EQ(out[static_cast<size_t>(q)],
+                              COscillatorKernels::ReadPoint(saw, level, at >> COscillatorKernels::kReadShift))
                         << n << " frames, level " << level << ", increment step " << incrementStep << ", step " << q;
                 }
                 // The SSE2 base of the read, which RenderSamples passes over where the processor has
@@ -419,9 +429,10 @@ TEST_F(OscillatorKernelsTest, PulseIsTheSawMinusItsShiftedCopy) {
         uint32_t phase = 5u << 16;
         float peak = 0.0f;
         for (int q = 0; q < n; ++q) {
-            const float a = COscillatorKernels::ReadPoint(saw, level, phase >> 11);
+            const float a = COscillatorKernels::ReadPoint(saw, level, phase >> COscillatorKernels::kReadShift);
             const float c = COscillatorKernels::ReadPoint(
-                saw, level, ((phase + static_cast<uint32_t>(b.m_nPulseOffset1)) & kMask) >> 11);
+                saw, level,
+                ((phase + static_cast<uint32_t>(b.m_nPulseOffset1)) & kMask) >> COscillatorKernels::kReadShift);
             EXPECT_NEAR(out[static_cast<size_t>(q)], a - c, 1e-5f) << width << " " << q;
             peak = std::fmax(peak, std::fabs(out[static_cast<size_t>(q)]));
             phase = (phase + static_cast<uint32_t>(inc)) & kMask;
@@ -448,8 +459,8 @@ TEST_F(OscillatorKernelsTest, PulseWidthRampsPerStep) {
     uint32_t phase = 0;
     for (int q = 0; q < n; ++q) {
         const uint32_t shifted = (phase + static_cast<uint32_t>(q * d)) & kMask;
-        const float expect = COscillatorKernels::ReadPoint(saw, 8 << 16, phase >> 11) -
-                             COscillatorKernels::ReadPoint(saw, 8 << 16, shifted >> 11);
+        const float expect = COscillatorKernels::ReadPoint(saw, 8 << 16, phase >> COscillatorKernels::kReadShift) -
+                             COscillatorKernels::ReadPoint(saw, 8 << 16, shifted >> COscillatorKernels::kReadShift);
         EXPECT_NEAR(out[static_cast<size_t>(q)], expect, 2e-5f) << q;
         phase = (phase + (30u << 16)) & kMask;
     }
@@ -469,7 +480,9 @@ TEST_F(OscillatorKernelsTest, FrequencyModulationFollowsTheModulatedIncrement) {
     const std::vector<float> out = Render(b);
     uint32_t phase = 7u << 20;
     for (int q = 0; q < n; ++q) {
-        EXPECT_NEAR(out[static_cast<size_t>(q)], COscillatorKernels::ReadPoint(sine, 4 << 16, phase >> 11), 1e-5f) << q;
+        EXPECT_NEAR(out[static_cast<size_t>(q)],
+                    COscillatorKernels::ReadPoint(sine, 4 << 16, phase >> COscillatorKernels::kReadShift), 1e-5f)
+            << q;
         const float h = b.m_fIncrement0 + q * ((b.m_fIncrement1 - b.m_fIncrement0) / n);
         phase = (phase + static_cast<uint32_t>(static_cast<int32_t>(h * mod[static_cast<size_t>(q)]))) & kMask;
     }
@@ -494,7 +507,9 @@ TEST_F(OscillatorKernelsTest, PhaseModulationOffsetsTheReadOnly) {
         const uint32_t read =
             (phase + static_cast<uint32_t>(static_cast<int32_t>(2048.0f * 65536.0f * mod[static_cast<size_t>(q)]))) &
             kMask;
-        EXPECT_NEAR(out[static_cast<size_t>(q)], COscillatorKernels::ReadPoint(sine, 6 << 16, read >> 11), 1e-5f) << q;
+        EXPECT_NEAR(out[static_cast<size_t>(q)],
+                    COscillatorKernels::ReadPoint(sine, 6 << 16, read >> COscillatorKernels::kReadShift), 1e-5f)
+            << q;
         phase = (phase + static_cast<uint32_t>(inc + q * step)) & kMask;
     }
     EXPECT_EQ(b.m_nPhase, phase);
@@ -516,8 +531,9 @@ TEST_F(OscillatorKernelsTest, WavetableMorphsBetweenTwoFrames) {
         const int k = p >> 14;
         uint32_t phase = 0;
         for (int q = 0; q < n; ++q) {
-            const float a = COscillatorKernels::ReadPoint(frames[k], level, phase >> 11);
-            const float c = COscillatorKernels::ReadPoint(frames[k + 1], level, phase >> 11);
+            const float a = COscillatorKernels::ReadPoint(frames[k], level, phase >> COscillatorKernels::kReadShift);
+            const float c =
+                COscillatorKernels::ReadPoint(frames[k + 1], level, phase >> COscillatorKernels::kReadShift);
             EXPECT_NEAR(out[static_cast<size_t>(q)], (1.0f - w) * a + w * c, 1e-5f) << p << " " << q;
             phase = (phase + (32u << 16)) & kMask;
         }
@@ -539,8 +555,9 @@ TEST_F(OscillatorKernelsTest, WavetableMorphsBetweenTwoFrames) {
                 const int32_t p = q * (span / steps);
                 const float w = static_cast<float>(p & 0x3FFF) / 16384.0f;
                 const int32_t at = from + q * levelStep;
-                const float expect = (1.0f - w) * COscillatorKernels::ReadPoint(frames[0], at, phase >> 11) +
-                                     w * COscillatorKernels::ReadPoint(frames[1], at, phase >> 11);
+                const float expect =
+                    (1.0f - w) * COscillatorKernels::ReadPoint(frames[0], at, phase >> COscillatorKernels::kReadShift) +
+                    w * COscillatorKernels::ReadPoint(frames[1], at, phase >> COscillatorKernels::kReadShift);
                 ASSERT_EQ(out[static_cast<size_t>(q)], expect)
                     << steps << " steps from level " << from << ", step " << q;
                 phase = (phase + (32u << 16)) & kMask;
@@ -590,7 +607,8 @@ TEST_F(OscillatorKernelsTest, HeldAndMovingLevelsAreTheirPointReadsWeighedByThei
                     phases[static_cast<size_t>(q)] = at;
                     float read[3];
                     for (int i = 0; i < 3; ++i)
-                        read[i] = COscillatorKernels::ReadPoint(saw, level[i] + q * step[i], at >> 11);
+                        read[i] = COscillatorKernels::ReadPoint(saw, level[i] + q * step[i],
+                                                                at >> COscillatorKernels::kReadShift);
                     float expected = read[1];
                     if (form.runtime == eOscRuntimeTwoLevels || form.runtime == eOscRuntimePhaseShaped)
                         expected = gains[1] * read[1] + gains[0] * read[0];
@@ -618,13 +636,16 @@ TEST_F(OscillatorKernelsTest, LevelsRampFromTheirPreviousValueUnlessNone) {
     const int32_t step = ((20 << 16) - (10 << 16)) / n;
     for (int q = 0; q < n; ++q) {
         EXPECT_NEAR(moving[static_cast<size_t>(q)],
-                    COscillatorKernels::ReadPoint(saw, (10 << 16) + q * step, phase >> 11), 1e-5f);
+                    COscillatorKernels::ReadPoint(saw, (10 << 16) + q * step, phase >> COscillatorKernels::kReadShift),
+                    1e-5f);
         phase = (phase + (50u << 16)) & kMask;
     }
     SOscillatorReadBlock c = Plain(saw, n, 0, 50 << 16, 20 << 16);
     c.m_nPrevLevel[1] = 0;  // none: constant at the target
     const std::vector<float> constant = Render(c);
-    EXPECT_NEAR(constant[5], COscillatorKernels::ReadPoint(saw, 20 << 16, (5u * (50u << 16)) >> 11), 1e-6f);
+    EXPECT_NEAR(constant[5],
+                COscillatorKernels::ReadPoint(saw, 20 << 16, (5u * (50u << 16)) >> COscillatorKernels::kReadShift),
+                1e-6f);
 }
 
 TEST_F(OscillatorKernelsTest, ToneDifferenceWithEqualLevelsIsSilent) {
@@ -648,7 +669,7 @@ TEST_F(OscillatorKernelsTest, BitDepthTruncatesToItsSteps) {
     const std::vector<float> out = Render(b);
     uint32_t phase = 0;
     for (int q = 0; q < 64; ++q) {
-        const float v = COscillatorKernels::ReadPoint(Levels(0), 4 << 16, phase >> 11);
+        const float v = COscillatorKernels::ReadPoint(Levels(0), 4 << 16, phase >> COscillatorKernels::kReadShift);
         EXPECT_FLOAT_EQ(out[static_cast<size_t>(q)], static_cast<float>(static_cast<int>(4.0f * v)) / 4.0f);
         phase = (phase + (33u << 16)) & kMask;
     }
@@ -667,7 +688,9 @@ TEST_F(OscillatorKernelsTest, WindowedSyncWithRatioOneIsTheWindowedWave) {
         const uint32_t i = phase >> 16;
         const float window = w[i] + (static_cast<float>(phase & 0xFFFF) / 65536.0f) * (w[i + 1] - w[i]);
         const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(ratio * static_cast<float>(phase))) & 0xFFFF;
-        EXPECT_NEAR(out[static_cast<size_t>(q)], window * COscillatorKernels::ReadPoint(Levels(3), 4 << 16, u), 1e-5f);
+        EXPECT_NEAR(out[static_cast<size_t>(q)],
+                    window * COscillatorKernels::ReadPoint(Levels(3), 4 << 16, COscillatorKernels::ReadFraction16(u)),
+                    1e-5f);
         phase = (phase + (64u << 16)) & kMask;
     }
 }

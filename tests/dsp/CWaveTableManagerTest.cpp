@@ -69,13 +69,14 @@ TEST_F(WaveTableManagerTest, LevelTable) {
                              559,  513,  470,  431,  395,  363,  664,  610,  560,  514, 470, 432, 396, 364, 332,
                              306,  280,  258,  236,  216,  198,  182,  166,  154,  140, 130, 118, 118, 118, 118};
     for (int j = 0; j < 45; ++j) EXPECT_EQ(CWaveTableManager::sWaveformLengths[j], lengths[j]) << j;
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[1], 4104);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[2], 7870);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[3], 11324);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[42], 55164);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[44], 55652);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[127], 55652);
-    EXPECT_EQ(m.GetLevelStorageSize(), 55896);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[0], 2);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[1], 4108);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[2], 7876);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[3], 11332);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[42], 55250);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[44], 55742);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[127], 55742);
+    EXPECT_EQ(m.GetLevelStorageSize(), 55986);
     EXPECT_EQ(m.GetNumberOfLevels(), 45);
     EXPECT_EQ(m.GetNumberOfSpectra(), 46);
 }
