@@ -70,10 +70,13 @@ inline void RenderHeldNote(librarychord::CChordPlayer& player, int key, size_t f
 // What count frames of a held note of f0 at rate fold back against its strongest partial, in dB
 // (-200 where nothing does), counted wherever it lies: the frames windowed (4-term
 // Blackman-Harris, whose side lobes lie 92 dB down, so that a partial's skirt is not counted),
-// padded to fft's length (four times count) and transformed; the strongest bin within 40 Hz of a
-// harmonic below the Nyquist frequency is the reference, the strongest bin 40 Hz or more from
-// every harmonic what folded back.
+// padded to fft's length (four times count) and transformed; the strongest bin near a harmonic
+// below the Nyquist frequency is the reference, the strongest bin farther from every harmonic
+// what folded back. Near is within 40 Hz for 8192 frames at 48 kHz (about seven of the
+// window's bins, whose main lobe spans four either side), and within the same count of bins for
+// other counts and rates: 65536 frames resolve notes down to about 12 Hz.
 inline double FoldedBack(const float* span, size_t count, double f0, double rate, CFFTProcessor& fft) {
+    const double near = 40.0 * (8192.0 / static_cast<double>(count)) * (rate / 48000.0);
     const size_t padded = 4 * count;
     std::vector<float> in(padded, 0.0f);
     for (size_t i = 0; i < count; ++i) {
@@ -88,9 +91,9 @@ inline double FoldedBack(const float* span, size_t count, double f0, double rate
         const double hz = static_cast<double>(k) * rate / static_cast<double>(padded);
         const double m = std::hypot(out[k].re, out[k].im);
         const double nearest = std::max(1.0, std::round(hz / f0)) * f0;
-        if (std::fabs(hz - nearest) < 40.0) {
+        if (std::fabs(hz - nearest) < near) {
             if (nearest < rate / 2) strongest = std::max(strongest, m);
-        } else if (hz >= 40.0) {
+        } else if (hz >= near) {
             folded = std::max(folded, m);
         }
     }
