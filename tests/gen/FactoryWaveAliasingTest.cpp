@@ -1,4 +1,4 @@
-// Every factory wave played high on the live path, where the oscillator renders at the host's rate: what the level it reads and the layer's output stage fold back stays 60 dB under its strongest partial.
+// Every factory wave played on the live path, where the oscillator renders at the host's rate: what the level it reads and the layer's output stage fold back stays 60 dB under its strongest partial.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +114,50 @@ TEST(FactoryWaveAliasingBandTest, TheBrightestWavesFoldBackNothingWithin60dBAnyw
             }
             std::printf("%-30s %-7s folded back%s\n", c.wave, offline ? "offline" : "live", line.c_str());
         }
+    }
+}
+
+// Below C6 the notes read the long levels, whose partials reach a fifth of their points or more:
+// a read between two points imaged the strong upper partials of noisy and bright waves 30 to 55
+// dB under them there. The waves and keys where that folded back the most, the live path, the
+// whole band searched (65536 frames wherever 8192 would not resolve the harmonics).
+TEST(FactoryWaveAliasingBandTest, TheBrightestWavesFoldBackNothingWithin60dBOnTheLivePathBelowC6) {
+    const struct {
+        const char* wave;
+        std::vector<int> keys;
+    } cases[] = {
+        {"Noisy\\Grit", {40}},
+        {"Noisy\\Noise White", {40, 41, 45}},
+        {"Noisy\\Noise Pink", {40}},
+        {"Noisy\\Noise Scan", {44}},
+        {"Noisy\\Breath", {70, 73}},
+        {"Organ\\Drawbars 888888888", {78, 82}},
+        {"Spectral\\Shimmer", {52}},
+        {"Additive\\Root Saw", {61}},
+    };
+    auto unit = factoryrender::MakeUnit();
+    ASSERT_NE(unit, nullptr);
+    testsupport::TempFolder folder;
+    const std::string path = folder.File("wave.tvpr");
+    for (const auto& c : cases) {
+        ASSERT_TRUE(factorywaves::SaveWavePreset(*unit->getSynth(), c.wave, path)) << c.wave;
+        std::string line;
+        for (const int key : c.keys) {
+            const size_t count = key < 40 ? 65536 : factorywaves::kCount;
+            CFFTProcessor fft(static_cast<int32_t>(4 * count));
+            librarychord::CChordPlayer player;
+            std::string error;
+            ASSERT_TRUE(player.Prepare({"wave", path, ""}, false, 1, error)) << error;
+            std::vector<float> x;
+            factorywaves::RenderHeldNote(player, key, factorywaves::kSkip + count, x);
+            const double f0 = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+            const double db = factorywaves::FoldedBack(x.data() + factorywaves::kSkip, count, f0, kHostRate, fft);
+            EXPECT_LT(db, -60.0) << c.wave << " at key " << key;
+            char text[32];
+            std::snprintf(text, sizeof text, "  %d %6.1f dB", key, db);
+            line += text;
+        }
+        std::printf("%-30s live    folded back%s\n", c.wave, line.c_str());
     }
 }
 
