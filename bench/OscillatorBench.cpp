@@ -109,11 +109,14 @@ BENCHMARK(BM_OscillatorVoice)->DenseRange(0, 5);
 // The unison voices' common block: a held level read and mixed into the stereo target in one
 // pass (RenderMixStereo), range(0) voices of a sawtooth a little apart, as a pad's unison plays;
 // range(1) 1 takes the widest form this build and processor run, 0 the AVX2 one; range(2) 1 reads a wavetable's two frames
-// instead, the position moving between them as a wavetable pad's LFO moves it.
+// instead, the position moving between them as a wavetable pad's LFO moves it, 2 and 3 two and three held levels
+// of the table, as the tone-difference and three-level algorithms read them.
 void BM_OscillatorHeldMix(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
     const simdforms::CScopedForm inForce(state.range(1) != 0 ? simdforms::MachineForm() : eSimdForm::kAvx2);
-    const bool wavetable = state.range(2) != 0;
+    const int read = static_cast<int>(state.range(2));
+    const bool wavetable = read == 1;
+    const int algorithm = read == 2 ? 1 : (read == 3 ? 5 : 0);
     CWaveTableManager& manager = *Waveforms().m_pManager;
     const CPeriodicWaveTable* saw = manager.GetWavetable(3);
     const float* frames[2] = {manager.GetWavetable(0)->m_pLevels, saw->m_pLevels};
@@ -121,13 +124,13 @@ void BM_OscillatorHeldMix(benchmark::State& state) {
     std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames + 1);
     std::vector<float> samples(COscillatorKernels::kMaxFrames + 1), out(2 * kBlock), held(voices);
     std::vector<uint32_t> phase(voices);
-    int32_t level = 0;
+    int32_t level = 0, runtime = 0, l1 = 0, l3 = 0;
+    float g1 = 1, g2 = 1, g3 = 1;
     {
         const float s = 220.0f * 2048.0f / 44100.0f;
         const float e = saw->m_fInverseInterval * 17.31234f * std::log(s);
-        int runtime = 0, l1 = 0, l3 = 0, wave = 3;
-        float g1 = 1, g2 = 1, g3 = 1;
-        CDSPHelpers::GetAlgorithmDetails(3, wave, 0, 0.8f, 0.4f, e, runtime, l1, level, l3, g1, g2, g3, 0.0f);
+        int wave = 3;
+        CDSPHelpers::GetAlgorithmDetails(3, wave, algorithm, 0.8f, 0.4f, e, runtime, l1, level, l3, g1, g2, g3, 0.0f);
     }
     for (auto _ : state) {
         for (int v = 0; v < voices; ++v) {
@@ -136,7 +139,13 @@ void BM_OscillatorHeldMix(benchmark::State& state) {
             b.m_nRampLength = kBlock;
             b.m_nPhase = phase[static_cast<size_t>(v)];
             b.m_nIncrement = static_cast<int32_t>((220.0f + 0.7f * v) * 2048.0f / 44100.0f * 65536.0f);
+            b.m_nRuntime = runtime;
+            b.m_nLevel[0] = l1;
             b.m_nLevel[1] = level;
+            b.m_nLevel[2] = l3;
+            b.m_fGain[0] = g1;
+            b.m_fGain[1] = g2;
+            b.m_fGain[2] = g3;
             b.m_pLevels = saw->m_pLevels;
             if (wavetable) {
                 b.m_pFrameLevels = frames;
@@ -153,6 +162,6 @@ void BM_OscillatorHeldMix(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBlock * voices);
 }
-BENCHMARK(BM_OscillatorHeldMix)->ArgsProduct({{1, 5, 16}, {0, 1}, {0, 1}});
+BENCHMARK(BM_OscillatorHeldMix)->ArgsProduct({{1, 5, 16}, {0, 1}, {0, 1, 2, 3}});
 
 }  // namespace
