@@ -264,13 +264,14 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
     if (b.m_pFrameLevels == nullptr) {
         // One, two or three levels at one phase each step: each level read a vector of steps at
         // a time, then their gains, in the scalar read's order.
-        auto readLevel = [&](int i, float* to) {
+        auto readLevelAt = [&](int i, const uint32_t* at, float* to) {
             if (step[i] == 0) {
-                (WideReads() ? ReadHeldLevelWide : ReadHeldLevel)(b.m_pLevels, start[i], phases, to, n);
+                (WideReads() ? ReadHeldLevelWide : ReadHeldLevel)(b.m_pLevels, start[i], at, to, n);
             } else {
-                (WideReads() ? ReadMovingLevelWide : ReadMovingLevel)(b.m_pLevels, start[i], step[i], phases, to, n);
+                (WideReads() ? ReadMovingLevelWide : ReadMovingLevel)(b.m_pLevels, start[i], step[i], at, to, n);
             }
         };
+        auto readLevel = [&](int i, float* to) { readLevelAt(i, phases, to); };
         switch (b.m_nRuntime) {
             case eOscRuntimeSingle: readLevel(1, samples); return;
             case eOscRuntimeTwoLevels:
@@ -289,6 +290,21 @@ void COscillatorKernels::RenderSamples(SOscillatorReadBlock& b, uint32_t* phases
                 readLevel(0, first);
                 const float g1 = b.m_fGain[0], g2 = b.m_fGain[1], g3 = b.m_fGain[2];
                 for (int32_t q = 0; q < n; ++q) samples[q] = g3 * third[q] + g2 * samples[q] + g1 * first[q];
+                return;
+            }
+            case eOscRuntimePulse: {
+                // The wave less its copy shifted by the pulse's offset (which ramps over the block),
+                // both read a vector of steps at a time.
+                alignas(32) uint32_t shifted[kMaxFrames];
+                alignas(32) float copy[kMaxFrames];
+                const int32_t o0 = b.m_nPulseOffset0;
+                const int32_t d = static_cast<int32_t>(static_cast<float>(b.m_nPulseOffset1 - o0) *
+                                                       (1.0f / static_cast<float>(b.m_nRampLength)));
+                for (int32_t q = 0; q < n; ++q)
+                    shifted[q] = (phases[q] + static_cast<uint32_t>(o0 + q * d)) & kPhaseMask;
+                readLevel(1, samples);
+                readLevelAt(1, shifted, copy);
+                for (int32_t q = 0; q < n; ++q) samples[q] -= copy[q];
                 return;
             }
             default: break;
