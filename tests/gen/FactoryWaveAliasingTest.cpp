@@ -126,14 +126,9 @@ TEST(FactoryWaveAliasingBandTest, TheBrightestWavesFoldBackNothingWithin60dBOnTh
         const char* wave;
         std::vector<int> keys;
     } cases[] = {
-        {"Noisy\\Grit", {40}},
-        {"Noisy\\Noise White", {40, 41, 45}},
-        {"Noisy\\Noise Pink", {40}},
-        {"Noisy\\Noise Scan", {44}},
-        {"Noisy\\Breath", {70, 73}},
-        {"Organ\\Drawbars 888888888", {78, 82}},
-        {"Spectral\\Shimmer", {52}},
-        {"Additive\\Root Saw", {61}},
+        {"Noisy\\Grit", {40}},       {"Noisy\\Noise White", {40, 41, 45}}, {"Noisy\\Noise Pink", {40}},
+        {"Noisy\\Noise Scan", {44}}, {"Noisy\\Breath", {70, 73}},          {"Organ\\Drawbars 888888888", {78, 82}},
+        {"Spectral\\Shimmer", {52}}, {"Additive\\Root Saw", {61}},
     };
     auto unit = factoryrender::MakeUnit();
     ASSERT_NE(unit, nullptr);
