@@ -1,6 +1,7 @@
 // The waveform manager: built-in tables and stable ids, levels, references, unloading, imports, catalogues, archives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -15,9 +16,12 @@
 #include "SoundFileFixtures.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CBuiltInLevelCache.h"
+#include "dsp/oscillators/CFFTProcessor.h"
+#include "dsp/oscillators/COscillatorKernels.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
+#include "dsp/oscillators/SComplexNumber.h"
 #include "engine/EngineTestFixture.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CTarvexWorkerThread.h"
@@ -64,19 +68,19 @@ protected:
 
 TEST_F(WaveTableManagerTest, LevelTable) {
     CWaveTableManager& m = Start();
-    // From level 21 on, twice the points.
-    const int lengths[45] = {2048, 1879, 1723, 1580, 1449, 1328, 1218, 1117, 1025, 940, 862, 790, 725, 664, 609,
+    // Below level 8 and from level 21 on, twice the points; none holds more than 4096.
+    const int lengths[45] = {4096, 3758, 3446, 3160, 2898, 2656, 2436, 2234, 1025, 940, 862, 790, 725, 664, 609,
                              559,  513,  470,  431,  395,  363,  664,  610,  560,  514, 470, 432, 396, 364, 332,
                              306,  280,  258,  236,  216,  198,  182,  166,  154,  140, 130, 118, 118, 118, 118};
     for (int j = 0; j < 45; ++j) EXPECT_EQ(CWaveTableManager::sWaveformLengths[j], lengths[j]) << j;
     EXPECT_EQ(CWaveTableManager::sWaveformStarts[0], 2);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[1], 4108);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[2], 7876);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[3], 11332);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[42], 55250);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[44], 55742);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[127], 55742);
-    EXPECT_EQ(m.GetLevelStorageSize(), 55986);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[1], 8204);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[2], 15730);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[3], 22632);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[42], 79934);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[44], 80426);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[127], 80426);
+    EXPECT_EQ(m.GetLevelStorageSize(), 80670);
     EXPECT_EQ(m.GetNumberOfLevels(), 45);
     EXPECT_EQ(m.GetNumberOfSpectra(), 46);
 }
@@ -159,6 +163,72 @@ TEST_F(WaveTableManagerTest, LevelStorageLayout) {
     EXPECT_GT(peak(32), 0.2f);
     EXPECT_LT(peak(32), 0.6f);
     EXPECT_LT(peak(44), 0.01f);
+}
+
+// A bright wave's lowest levels read as the low notes read them: a cycle of equal partials up
+// to past the top of every level's band, each of the levels 0 to 8 read a quarter of the way to
+// the next at about the pitch that picks it. The pitch puts an odd number of cycles into the
+// 65536 steps transformed, so the read is periodic over them (no window spreads a harmonic) and
+// the images that fold back land on bins between the harmonics. Everything off the harmonics
+// stays 60 dB under the strongest harmonic (about 70 dB, where levels 0 to 4 held half the
+// points and folded 31 to 53 dB under it).
+TEST_F(WaveTableManagerTest, TheLowLevelsOfABrightWaveFoldNothingBackBetweenTheHarmonics) {
+    CWaveTableManager& m = Start();
+    constexpr int kCycle = 2048;
+    std::vector<double> cycle(kCycle, 0.0);
+    for (int n = 1; n <= 1000; ++n) {
+        // Schroeder's phases keep the sum's peak low.
+        const double phase = M_PI * n * n / 1000.0;
+        for (int t = 0; t < kCycle; ++t) cycle[static_cast<size_t>(t)] += std::cos(2.0 * M_PI * n * t / kCycle + phase);
+    }
+    double peak = 0.0;
+    for (const double v : cycle) peak = std::max(peak, std::fabs(v));
+    for (double& v : cycle) v *= 0.9 / peak;
+    ASSERT_TRUE(WriteWav(m_root.File("src/Bright.wav"), cycle));
+    int32_t index = -1;
+    eBasicOscWaveTypes type;
+    ASSERT_TRUE(Import(m_root.File("src/Bright.wav"), index, type));
+    m.Lock();
+    ASSERT_TRUE(m.LoadWavetable(index));
+    m.Unlock();
+    const CPeriodicWaveTable* table = m.GetWavetable(index);
+
+    constexpr int kSteps = 65536;
+    CFFTProcessor fft(kSteps);
+    std::vector<float> x(kSteps);
+    std::vector<SComplexNumber> bins(kSteps);
+    std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames);
+    for (int j = 0; j <= 8; ++j) {
+        // About 2^(j / 4) source points a step: level j's top partial near 19 kHz at 44.1 kHz.
+        const int cycles = 2 * static_cast<int>(16.0 * std::exp2(j / 4.0)) + 1;
+        uint32_t phase = 0;
+        for (int at = 0; at < kSteps; at += COscillatorKernels::kMaxFrames) {
+            SOscillatorReadBlock b;
+            b.m_nCount = b.m_nRampLength = COscillatorKernels::kMaxFrames;
+            b.m_nPhase = phase;
+            b.m_nIncrement = cycles * (COscillatorKernels::kCycleLength * 65536 / kSteps);
+            b.m_pLevels = table->m_pLevels;
+            b.m_nLevel[1] = (j << 16) | 0x4000;
+            COscillatorKernels::RenderSamples(b, phases.data(), x.data() + at);
+            phase = b.m_nPhase;
+        }
+        ASSERT_EQ(phase, 0u) << "the read is periodic over the steps";
+        fft.FFT(x.data(), bins.data());
+        double strongest = 0.0, worst = 0.0;
+        int worstBin = 0;
+        for (int k = 1; k <= kSteps / 2; ++k) {
+            const double power =
+                static_cast<double>(bins[k].re) * bins[k].re + static_cast<double>(bins[k].im) * bins[k].im;
+            if (k % cycles == 0) {
+                strongest = std::max(strongest, power);
+            } else if (power > worst) {
+                worst = power;
+                worstBin = k;
+            }
+        }
+        EXPECT_LT(10.0 * std::log10(worst / strongest), -60.0)
+            << "level " << j << ", at " << worstBin * 44100.0 / kSteps << " Hz of 44.1 kHz";
+    }
 }
 
 // The first start keeps the built-in levels in the cache folder; a later start of the same
