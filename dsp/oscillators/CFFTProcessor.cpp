@@ -146,14 +146,22 @@ int CFFTProcessor::GetResponseSlot(float cutoff, bool firstForm) {
     return firstForm ? e : 128 + e;
 }
 
-void CFFTProcessor::LowpassFilter(const SComplexNumber* spectrum, float* output, float cutoff, float slope, float floor,
-                                  bool firstForm) {
-    if (m_nLength == 0) return;
+const float* CFFTProcessor::GetLowpassResponse(float cutoff, float slope, float floor, bool firstForm) {
     const int slot = GetResponseSlot(cutoff, firstForm);
     if (m_pResponses[slot] == nullptr)
         m_pResponses[slot] =
             firstForm ? CreateLowpassResponse(cutoff, slope, floor) : CreateLowpassResponseV26(cutoff, slope, floor);
-    const float* r = m_pResponses[slot];
+    return m_pResponses[slot];
+}
+
+void CFFTProcessor::LowpassFilter(const SComplexNumber* spectrum, float* output, float cutoff, float slope, float floor,
+                                  bool firstForm) {
+    if (m_nLength == 0) return;
+    Filter(spectrum, GetLowpassResponse(cutoff, slope, floor, firstForm), output);
+}
+
+void CFFTProcessor::Filter(const SComplexNumber* spectrum, const float* r, float* output) {
+    if (m_nLength == 0) return;
     const int n = m_nLength;
     const int half = n / 2;
     m_pWork[0] = {spectrum[0].re * r[0], spectrum[0].im * r[0]};

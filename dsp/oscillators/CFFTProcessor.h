@@ -38,6 +38,10 @@ public:
     // cutoff's slot, is reused whatever slope and floor later calls give.
     void LowpassFilter(const SComplexNumber* spectrum, float* output, float cutoff, float slope, float floor,
                        bool firstForm);
+    // The cached response LowpassFilter uses for these arguments (N/2 + 1 gains), made on first use.
+    const float* GetLowpassResponse(float cutoff, float slope, float floor, bool firstForm);
+    // Multiplies bins 0 to N/2 of spectrum by gains (N/2 + 1 of them) and writes N real samples.
+    void Filter(const SComplexNumber* spectrum, const float* gains, float* output);
     // New arrays of N/2 + 1 gains (delete[] them).
     float* CreateLowpassResponse(float cutoff, float slope, float floor) const;
     float* CreateLowpassResponseV26(float cutoff, float slope, float floor) const;

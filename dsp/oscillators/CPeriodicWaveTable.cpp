@@ -13,21 +13,29 @@
 
 namespace {
 
-// The low-pass of spectrum (kFFTLength bins, the cutoff a fraction of its Nyquist frequency) at
-// kDenseFFTLength points: its bins brought into the dense spectrum (the Nyquist bin split
-// between its two places there, nothing above it), so that the inverse transform interpolates
-// the kFFTLength-point low-pass exactly; the dense transform's response at half the cutoff
-// weighs the same bins by the same gains.
-void LowpassDense(CWaveTableManager* manager, const SComplexNumber* spectrum, float cutoff, float slope,
-                  float* buffer) {
+// The low-pass of spectrum (kFFTLength bins) by response (kFFTLength / 2 + 1 gains) weighed by
+// the read's compensation, into buffer at points (kFFTLength or kDenseFFTLength) with its first
+// four points again after them. At the dense length the bins are brought into the dense
+// spectrum, the Nyquist bin split between its two places there and nothing above it, so that
+// the inverse transform interpolates the kFFTLength-point low-pass exactly.
+void LowpassLevel(CWaveTableManager* manager, const SComplexNumber* spectrum, const float* response,
+                  const float* compensation, int points, float* buffer) {
     constexpr int kHalf = CWaveTableManager::kFFTLength / 2;
-    constexpr int kDense = CWaveTableManager::kDenseFFTLength;
-    SComplexNumber* dense = manager->GetDenseSpectrum();
-    for (int k = 0; k < kHalf; ++k) dense[k] = spectrum[k];
-    dense[kHalf] = {0.5f * spectrum[kHalf].re, 0.5f * spectrum[kHalf].im};
-    for (int k = kHalf + 1; k <= kDense / 2; ++k) dense[k] = {0.0f, 0.0f};
-    manager->GetDenseFFTProcessor()->LowpassFilter(dense, buffer, 0.5f * cutoff, slope, -130.0f, true);
-    for (int k = 0; k < 4; ++k) buffer[kDense + k] = buffer[k];
+    float* gains = manager->GetGainsBuffer();
+    for (int k = 0; k <= kHalf; ++k) gains[k] = response[k] * compensation[k];
+    if (points == CWaveTableManager::kFFTLength) {
+        manager->GetFFTProcessor()->Filter(spectrum, gains, buffer);
+    } else {
+        SComplexNumber* dense = manager->GetDenseSpectrum();
+        for (int k = 0; k < kHalf; ++k) dense[k] = spectrum[k];
+        dense[kHalf] = {0.5f * spectrum[kHalf].re, 0.5f * spectrum[kHalf].im};
+        for (int k = kHalf + 1; k <= points / 2; ++k) {
+            dense[k] = {0.0f, 0.0f};
+            gains[k] = 0.0f;
+        }
+        manager->GetDenseFFTProcessor()->Filter(dense, gains, buffer);
+    }
+    for (int k = 0; k < 4; ++k) buffer[points + k] = buffer[k];
 }
 
 }  // namespace
@@ -188,17 +196,15 @@ bool CPeriodicWaveTable::Load(CWaveTableManager* manager, const float* copy) {
             b[half] = {0.0f, 0.0f};
             chosen = work;
         }
-        const float slope = -6.0f - 0.75f * static_cast<float>(j);
-        if (CWaveTableManager::GetLevelBuildLength(j) == n) {
-            float* buffer = manager->GetLevelBuffer(j);
-            fft->LowpassFilter(chosen, buffer, 0.85f * h, slope, -130.0f, true);
-            for (int k = 0; k < 4; ++k) buffer[n + k] = buffer[k];
-        }
-        // The dense levels, and the level above them for the differences of the last of them.
-        if (j < CWaveTableManager::kDenseLevels)
-            LowpassDense(manager, chosen, 0.85f * h, slope, manager->GetLevelBuffer(j));
-        else if (j == CWaveTableManager::kDenseLevels)
-            LowpassDense(manager, chosen, 0.85f * h, slope, manager->GetDenseNextLevelBuffer());
+        // Level j's own cycle, and the same partials as level j - 1's next level, each weighed for
+        // the read of its level.
+        const float* response =
+            fft->GetLowpassResponse(0.85f * h, -6.0f - 0.75f * static_cast<float>(j), -130.0f, true);
+        LowpassLevel(manager, chosen, response, manager->GetReadCompensation(j),
+                     CWaveTableManager::GetLevelBuildLength(j), manager->GetLevelBuffer(j));
+        if (j >= 1)
+            LowpassLevel(manager, chosen, response, manager->GetReadCompensation(j - 1),
+                         CWaveTableManager::GetLevelBuildLength(j - 1), manager->GetNextLevelBuffer(j - 1));
     }
 
     // Both columns of a level come from cycles of one length through the same resampling.
@@ -206,11 +212,9 @@ bool CPeriodicWaveTable::Load(CWaveTableManager* manager, const float* copy) {
         const int length = CWaveTableManager::sWaveformLengths[j];
         const int points = CWaveTableManager::GetLevelBuildLength(j);
         float* level = m_pLevels + CWaveTableManager::sWaveformStarts[j];
-        float* next = manager->GetLevelBuffer(j < last ? j + 1 : last);
-        if (j < last && CWaveTableManager::GetLevelBuildLength(j + 1) != points)
-            next = manager->GetDenseNextLevelBuffer();
         resampler->ReSample(manager->GetLevelBuffer(j), level, points, length, 2);
-        resampler->ReSample(next, level + 1, points, length, 2);
+        resampler->ReSample(j < last ? manager->GetNextLevelBuffer(j) : manager->GetLevelBuffer(j), level + 1, points,
+                            length, 2);
         for (int k = 0; k < 8; ++k) level[2 * length + k] = level[k];
         for (int k = 0; k < length + 4; ++k) level[2 * k + 1] -= level[2 * k];
         level[-2] = level[2 * length - 2];

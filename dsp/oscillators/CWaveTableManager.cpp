@@ -17,6 +17,7 @@
 #include "dsp/oscillators/CReSampler.h"
 #include "dsp/oscillators/CWavReader.h"
 #include "dsp/oscillators/CWavesequence.h"
+#include "dsp/oscillators/FourPointRead.h"
 #include "dsp/oscillators/SMultiSampleData.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
@@ -102,6 +103,7 @@ CWaveTableManager::CWaveTableManager(CWaveTableManagerHost* host)
     m_pFFT = std::make_unique<CFFTProcessor>(kFFTLength);
     m_pDenseFFT = std::make_unique<CFFTProcessor>(kDenseFFTLength);
     m_DenseSpectrum.assign(kDenseFFTLength / 2 + 1, SComplexNumber{0.0f, 0.0f});
+    m_Gains.assign(kDenseFFTLength / 2 + 1, 0.0f);
     m_pWavReader = std::make_unique<CWavReader>();
     BuildLevelTables();
     m_CycleBuffer.assign(kFFTLength + 16, 0.0f);
@@ -191,12 +193,27 @@ void CWaveTableManager::BuildLevelTables() {
         sWaveformStarts[j] = sum + 2;
         if (c > 64.0f) c *= b;
         sum += 2 + 2 * length + 8;
-        m_LevelBuffersMemory.emplace_back(GetLevelBuildLength(j) + 16);
+    }
+    // Each level's own cycle, then the next level's at its build length.
+    for (int j = 0; j < 2 * (last + 1); ++j) {
+        m_LevelBuffersMemory.emplace_back(GetLevelBuildLength(j % (last + 1)) + 16);
         m_LevelBuffers.push_back(m_LevelBuffersMemory.back().Get());
     }
-    // The last buffer: the level above the dense ones at the dense length.
-    m_LevelBuffersMemory.emplace_back(kLevelBufferSize);
-    m_LevelBuffers.push_back(m_LevelBuffersMemory.back().Get());
+    constexpr int kBins = kFFTLength / 2 + 1;
+    m_ReadCompensation.assign(static_cast<size_t>(last + 1) * kBins, 1.0f);
+    std::vector<double> response(kBins);
+    for (int j = 0; j <= last; ++j) {
+        const int length = sWaveformLengths[j];
+        const double former = static_cast<double>(length) / (j < kDenseLevels ? kDenseFactor : 1);
+        const int bins = std::min(kBins, length / 2 + 1);
+        fourpointread::Responses(1.0 / length, bins, response.data());
+        float* gains = m_ReadCompensation.data() + static_cast<size_t>(j) * kBins;
+        for (int k = 1; k < bins; ++k) {
+            const double x = M_PI * k / former;
+            const double twoPoint = std::sin(x) / x;
+            gains[k] = static_cast<float>(twoPoint * twoPoint / response[static_cast<size_t>(k)]);
+        }
+    }
     for (int j = last + 1; j < kLevelTableSize; ++j) {
         sWaveformLengths[j] = sWaveformLengths[last];
         sWaveformStarts[j] = sWaveformStarts[last];

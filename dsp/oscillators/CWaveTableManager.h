@@ -211,10 +211,20 @@ public:
     CFFTProcessor* GetDenseFFTProcessor() const { return m_pDenseFFT.get(); }
     // kDenseFFTLength / 2 + 1 bins for a spectrum brought to the dense length.
     SComplexNumber* GetDenseSpectrum() { return m_DenseSpectrum.data(); }
+    // kDenseFFTLength / 2 + 1 gains for one low-pass.
+    float* GetGainsBuffer() { return m_Gains.data(); }
     // Level `level`'s cycle at its build length, with 16 floats of room after it.
     float* GetLevelBuffer(int level) const { return m_LevelBuffers[static_cast<size_t>(level)]; }
-    // Level kDenseLevels at the dense length as well, for the differences of the level below it.
-    float* GetDenseNextLevelBuffer() const { return m_LevelBuffers.back(); }
+    // Level `level` + 1's cycle at level `level`'s build length, weighed for level `level`'s read.
+    float* GetNextLevelBuffer(int level) const { return m_LevelBuffers[static_cast<size_t>(m_nLevels + level)]; }
+    // kFFTLength / 2 + 1 gains by partial for the cycles level `level` is made from, so that the
+    // four-point read of its points gives each partial the gain the two-point read of the level's
+    // former length (before the dense levels) gave it, the tone the sounds were voiced with: the
+    // two-point read's response sinc^2(n / former length) over the four-point read's at
+    // n / length, up to half the length (1 beyond, where the low-pass leaves nothing).
+    const float* GetReadCompensation(int level) const {
+        return m_ReadCompensation.data() + static_cast<size_t>(level) * (kFFTLength / 2 + 1);
+    }
     // A 2048 + 16 float buffer for a source cycle that has to be brought to the FFT length.
     float* GetCycleBuffer() { return m_CycleBuffer.data(); }
 
@@ -269,6 +279,8 @@ private:
     std::unique_ptr<CFFTProcessor> m_pFFT;
     std::unique_ptr<CFFTProcessor> m_pDenseFFT;
     std::vector<SComplexNumber> m_DenseSpectrum;
+    std::vector<float> m_Gains;
+    std::vector<float> m_ReadCompensation;
     std::vector<std::unique_ptr<SComplexNumber[]>> m_Spectra;
     std::vector<float> m_CycleBuffer;
     std::vector<float> m_MonoBuffer;

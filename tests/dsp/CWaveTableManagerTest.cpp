@@ -165,42 +165,44 @@ TEST_F(WaveTableManagerTest, LevelStorageLayout) {
     EXPECT_LT(peak(44), 0.01f);
 }
 
-// A bright wave's lowest levels read as the low notes read them: a cycle of equal partials up
-// to past the top of every level's band, each of the levels 0 to 8 read a quarter of the way to
-// the next at about the pitch that picks it. The pitch puts an odd number of cycles into the
-// 65536 steps transformed, so the read is periodic over them (no window spreads a harmonic) and
-// the images that fold back land on bins between the harmonics. Everything off the harmonics
-// stays 60 dB under the strongest harmonic (about 70 dB, where levels 0 to 4 held half the
-// points and folded 31 to 53 dB under it).
-TEST_F(WaveTableManagerTest, TheLowLevelsOfABrightWaveFoldNothingBackBetweenTheHarmonics) {
-    CWaveTableManager& m = Start();
-    constexpr int kCycle = 2048;
-    std::vector<double> cycle(kCycle, 0.0);
-    for (int n = 1; n <= 1000; ++n) {
-        // Schroeder's phases keep the sum's peak low.
-        const double phase = M_PI * n * n / 1000.0;
-        for (int t = 0; t < kCycle; ++t) cycle[static_cast<size_t>(t)] += std::cos(2.0 * M_PI * n * t / kCycle + phase);
-    }
-    double peak = 0.0;
-    for (const double v : cycle) peak = std::max(peak, std::fabs(v));
-    for (double& v : cycle) v *= 0.9 / peak;
-    ASSERT_TRUE(WriteWav(m_root.File("src/Bright.wav"), cycle));
-    int32_t index = -1;
-    eBasicOscWaveTypes type;
-    ASSERT_TRUE(Import(m_root.File("src/Bright.wav"), index, type));
-    m.Lock();
-    ASSERT_TRUE(m.LoadWavetable(index));
-    m.Unlock();
-    const CPeriodicWaveTable* table = m.GetWavetable(index);
+// A bright wave's levels read as the notes that pick them read them: a table whose source holds
+// partials 1 to 1000 at one amplitude (past the top of every level's band), read at a level
+// (16.16) for 65536 steps of an increment that puts an odd number of cycles into them, so that
+// the read is periodic over the steps (no window spreads a harmonic), harmonic n lies in bin
+// n cycles and the images that fold back land on bins between the harmonics.
+class BrightWaveReadTest : public WaveTableManagerTest {
+protected:
+    static constexpr int kSteps = 65536;
 
-    constexpr int kSteps = 65536;
-    CFFTProcessor fft(kSteps);
-    std::vector<float> x(kSteps);
-    std::vector<SComplexNumber> bins(kSteps);
-    std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames);
-    for (int j = 0; j <= 8; ++j) {
-        // About 2^(j / 4) source points a step: level j's top partial near 19 kHz at 44.1 kHz.
-        const int cycles = 2 * static_cast<int>(16.0 * std::exp2(j / 4.0)) + 1;
+    const CPeriodicWaveTable* BrightTable() {
+        CWaveTableManager& m = Start();
+        constexpr int kCycle = 2048;
+        std::vector<double> cycle(kCycle, 0.0);
+        for (int n = 1; n <= 1000; ++n) {
+            // Schroeder's phases keep the sum's peak low.
+            const double phase = M_PI * n * n / 1000.0;
+            for (int t = 0; t < kCycle; ++t)
+                cycle[static_cast<size_t>(t)] += std::cos(2.0 * M_PI * n * t / kCycle + phase);
+        }
+        double peak = 0.0;
+        for (const double v : cycle) peak = std::max(peak, std::fabs(v));
+        for (double& v : cycle) v *= 0.9 / peak;
+        EXPECT_TRUE(WriteWav(m_root.File("src/Bright.wav"), cycle));
+        int32_t index = -1;
+        eBasicOscWaveTypes type;
+        EXPECT_TRUE(Import(m_root.File("src/Bright.wav"), index, type));
+        m.Lock();
+        EXPECT_TRUE(m.LoadWavetable(index));
+        m.Unlock();
+        return m.GetWavetable(index);
+    }
+    // About the pitch that picks level j, 2^(j / 4) source points a step: the level's top partial
+    // near 19 kHz at 44.1 kHz.
+    static int CyclesFor(int j) { return 2 * static_cast<int>(16.0 * std::exp2(j / 4.0)) + 1; }
+    // The power in bins 0 to kSteps / 2 of the read.
+    std::vector<double> ReadPowers(const CPeriodicWaveTable* table, int32_t level, int cycles) {
+        std::vector<float> x(kSteps);
+        std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames);
         uint32_t phase = 0;
         for (int at = 0; at < kSteps; at += COscillatorKernels::kMaxFrames) {
             SOscillatorReadBlock b;
@@ -208,17 +210,35 @@ TEST_F(WaveTableManagerTest, TheLowLevelsOfABrightWaveFoldNothingBackBetweenTheH
             b.m_nPhase = phase;
             b.m_nIncrement = cycles * (COscillatorKernels::kCycleLength * 65536 / kSteps);
             b.m_pLevels = table->m_pLevels;
-            b.m_nLevel[1] = (j << 16) | 0x4000;
+            b.m_nLevel[1] = level;
             COscillatorKernels::RenderSamples(b, phases.data(), x.data() + at);
             phase = b.m_nPhase;
         }
-        ASSERT_EQ(phase, 0u) << "the read is periodic over the steps";
-        fft.FFT(x.data(), bins.data());
+        EXPECT_EQ(phase, 0u) << "the read is periodic over the steps";
+        std::vector<SComplexNumber> bins(kSteps);
+        m_fft.FFT(x.data(), bins.data());
+        std::vector<double> powers(kSteps / 2 + 1);
+        for (int k = 0; k <= kSteps / 2; ++k)
+            powers[static_cast<size_t>(k)] =
+                static_cast<double>(bins[k].re) * bins[k].re + static_cast<double>(bins[k].im) * bins[k].im;
+        return powers;
+    }
+
+    CFFTProcessor m_fft{kSteps};
+};
+
+// The lowest levels, each read a quarter of the way to the next, fold nothing back: everything
+// off the harmonics stays 60 dB under the strongest harmonic (about 70 dB, where levels 0 to 4
+// held half the points and folded 31 to 53 dB under it).
+TEST_F(BrightWaveReadTest, TheLowLevelsFoldNothingBackBetweenTheHarmonics) {
+    const CPeriodicWaveTable* table = BrightTable();
+    for (int j = 0; j <= 8; ++j) {
+        const int cycles = CyclesFor(j);
+        const std::vector<double> powers = ReadPowers(table, (j << 16) | 0x4000, cycles);
         double strongest = 0.0, worst = 0.0;
         int worstBin = 0;
         for (int k = 1; k <= kSteps / 2; ++k) {
-            const double power =
-                static_cast<double>(bins[k].re) * bins[k].re + static_cast<double>(bins[k].im) * bins[k].im;
+            const double power = powers[static_cast<size_t>(k)];
             if (k % cycles == 0) {
                 strongest = std::max(strongest, power);
             } else if (power > worst) {
@@ -228,6 +248,42 @@ TEST_F(WaveTableManagerTest, TheLowLevelsOfABrightWaveFoldNothingBackBetweenTheH
         }
         EXPECT_LT(10.0 * std::log10(worst / strongest), -60.0)
             << "level " << j << ", at " << worstBin * 44100.0 / kSteps << " Hz of 44.1 kHz";
+    }
+}
+
+// Each level's read gives its partials the gains the two-point read of the level's former
+// length gave them, sinc^2(n / former length), the tone the sounds were voiced with, a level read
+// alone and a quarter of the way to the next alike: the partials the next level passes whole lie
+// within 0.1 dB of it. The four-point read alone leaves the top of a dense level's band up to
+// 2.2 dB brighter (3.3 dB down at a fifth of its points, where the two-point read of half the
+// points was 5.5 dB down) and the top of the other levels' up to 2 dB duller (3.3 against 1.3).
+TEST_F(BrightWaveReadTest, EachLevelGivesItsPartialsTheGainsTheSoundsWereVoicedWith) {
+    const CPeriodicWaveTable* table = BrightTable();
+    for (const int j : {0, 3, 7, 8, 12, 16, 20}) {
+        const int cycles = CyclesFor(j);
+        const int length = CWaveTableManager::sWaveformLengths[j];
+        const double former = j < 8 ? length / 2.0 : length;
+        // The partials the low-pass of level j + 1 passes whole.
+        const int top = static_cast<int>(0.85 * 1024.0 * std::exp2(-(j + 1) / 4.0)) - 4;
+        for (const int32_t blend : {0, 0x4000}) {
+            const std::vector<double> powers = ReadPowers(table, (j << 16) | blend, cycles);
+            auto db = [&](int n) { return 10.0 * std::log10(powers[static_cast<size_t>(n * cycles)]); };
+            auto voiced = [&](int n) {
+                const double x = M_PI * n / former;
+                return 20.0 * std::log10(std::pow(std::sin(x) / x, 2.0));
+            };
+            double worst = 0.0;
+            int worstPartial = 0;
+            for (int n = 2; n <= top; ++n) {
+                const double off = std::fabs((db(n) - db(1)) - (voiced(n) - voiced(1)));
+                if (off > worst) {
+                    worst = off;
+                    worstPartial = n;
+                }
+            }
+            EXPECT_LT(worst, 0.1) << "level " << j << ", blend " << blend << ", partial " << worstPartial << " of "
+                                  << top;
+        }
     }
 }
 
