@@ -103,7 +103,7 @@ CWaveTableManager::CWaveTableManager(CWaveTableManagerHost* host)
     m_pFFT = std::make_unique<CFFTProcessor>(kFFTLength);
     m_pDenseFFT = std::make_unique<CFFTProcessor>(kDenseFFTLength);
     m_DenseSpectrum.assign(kDenseFFTLength / 2 + 1, SComplexNumber{0.0f, 0.0f});
-    m_Gains.assign(kDenseFFTLength / 2 + 1, 0.0f);
+    m_Gains.assign(2 * (kDenseFFTLength / 2 + 1), 0.0f);
     m_pWavReader = std::make_unique<CWavReader>();
     BuildLevelTables();
     m_CycleBuffer.assign(kFFTLength + 16, 0.0f);

@@ -211,8 +211,8 @@ public:
     CFFTProcessor* GetDenseFFTProcessor() const { return m_pDenseFFT.get(); }
     // kDenseFFTLength / 2 + 1 bins for a spectrum brought to the dense length.
     SComplexNumber* GetDenseSpectrum() { return m_DenseSpectrum.data(); }
-    // kDenseFFTLength / 2 + 1 gains for one low-pass.
-    float* GetGainsBuffer() { return m_Gains.data(); }
+    // kDenseFFTLength / 2 + 1 gains for one low-pass, two of them (which 0 or 1).
+    float* GetGainsBuffer(int which) { return m_Gains.data() + which * (kDenseFFTLength / 2 + 1); }
     // Level `level`'s cycle at its build length, with 16 floats of room after it.
     float* GetLevelBuffer(int level) const { return m_LevelBuffers[static_cast<size_t>(level)]; }
     // Level `level` + 1's cycle at level `level`'s build length, weighed for level `level`'s read.
