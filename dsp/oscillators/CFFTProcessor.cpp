@@ -3,6 +3,7 @@
 #include "dsp/oscillators/CFFTProcessor.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "dsp/common/Simd.h"
 #include "dsp/common/SimdForms.h"
@@ -125,6 +126,19 @@ void CFFTProcessor::DecimationInFrequencyIFFT(SComplexNumber* input, float* outp
     }
 }
 
+void CFFTProcessor::DecimationInFrequencyIFFT(SComplexNumber* input, float* real, float* imaginary) {
+    if (m_nLength == 0) return;
+    Butterflies(input, false);
+    for (int i = 0; i < m_nLength; i += 2) {
+        const SComplexNumber a = input[i];
+        const SComplexNumber b = input[i + 1];
+        real[m_pBitReversal[i]] = a.re + b.re;
+        real[m_pBitReversal[i + 1]] = a.re - b.re;
+        imaginary[m_pBitReversal[i]] = a.im + b.im;
+        imaginary[m_pBitReversal[i + 1]] = a.im - b.im;
+    }
+}
+
 void CFFTProcessor::FFT(const float* input, SComplexNumber* output) {
     if (m_nLength == 0) return;
     const float scale = 1.0f / static_cast<float>(m_nLength);
@@ -146,14 +160,22 @@ int CFFTProcessor::GetResponseSlot(float cutoff, bool firstForm) {
     return firstForm ? e : 128 + e;
 }
 
-void CFFTProcessor::LowpassFilter(const SComplexNumber* spectrum, float* output, float cutoff, float slope, float floor,
-                                  bool firstForm) {
-    if (m_nLength == 0) return;
+const float* CFFTProcessor::GetLowpassResponse(float cutoff, float slope, float floor, bool firstForm) {
     const int slot = GetResponseSlot(cutoff, firstForm);
     if (m_pResponses[slot] == nullptr)
         m_pResponses[slot] =
             firstForm ? CreateLowpassResponse(cutoff, slope, floor) : CreateLowpassResponseV26(cutoff, slope, floor);
-    const float* r = m_pResponses[slot];
+    return m_pResponses[slot];
+}
+
+void CFFTProcessor::LowpassFilter(const SComplexNumber* spectrum, float* output, float cutoff, float slope, float floor,
+                                  bool firstForm) {
+    if (m_nLength == 0) return;
+    Filter(spectrum, GetLowpassResponse(cutoff, slope, floor, firstForm), output);
+}
+
+void CFFTProcessor::Filter(const SComplexNumber* spectrum, const float* r, float* output) {
+    if (m_nLength == 0) return;
     const int n = m_nLength;
     const int half = n / 2;
     m_pWork[0] = {spectrum[0].re * r[0], spectrum[0].im * r[0]};
@@ -163,6 +185,24 @@ void CFFTProcessor::LowpassFilter(const SComplexNumber* spectrum, float* output,
         m_pWork[n - k] = {m_pWork[k].re, -m_pWork[k].im};
     }
     DecimationInFrequencyIFFT(m_pWork, output);
+}
+
+void CFFTProcessor::Filter(const SComplexNumber* spectrum, const float* gainsA, const float* gainsB, float* outputA,
+                           float* outputB) {
+    if (m_nLength == 0) return;
+    const int n = m_nLength;
+    const int half = n / 2;
+    // Bins k of a + i b, and n - k of conj(a) + i conj(b): the real part of the inverse is a's
+    // output, the imaginary part b's. Bins 0 and N/2 take the real parts alone, as the one-output
+    // filter's real output does.
+    for (const int k : {0, half}) m_pWork[k] = {spectrum[k].re * gainsA[k], spectrum[k].re * gainsB[k]};
+    for (int k = 1; k < half; ++k) {
+        const SComplexNumber a = {spectrum[k].re * gainsA[k], spectrum[k].im * gainsA[k]};
+        const SComplexNumber b = {spectrum[k].re * gainsB[k], spectrum[k].im * gainsB[k]};
+        m_pWork[k] = {a.re - b.im, a.im + b.re};
+        m_pWork[n - k] = {a.re + b.im, b.re - a.im};
+    }
+    DecimationInFrequencyIFFT(m_pWork, outputA, outputB);
 }
 
 float* CFFTProcessor::CreateLowpassResponse(float cutoff, float slope, float floor) const {

@@ -31,6 +31,8 @@ public:
     // Inverse transform computed in place in input; the real parts go to output in natural
     // order; unscaled.
     void DecimationInFrequencyIFFT(SComplexNumber* input, float* output);
+    // The same with the imaginary parts too, into imaginary.
+    void DecimationInFrequencyIFFT(SComplexNumber* input, float* real, float* imaginary);
 
     // Multiplies bins 0 to N/2 of spectrum by the cached response for the cutoff (a fraction
     // of the Nyquist frequency) and writes N real samples. firstForm selects
@@ -38,6 +40,13 @@ public:
     // cutoff's slot, is reused whatever slope and floor later calls give.
     void LowpassFilter(const SComplexNumber* spectrum, float* output, float cutoff, float slope, float floor,
                        bool firstForm);
+    // The cached response LowpassFilter uses for these arguments (N/2 + 1 gains), made on first use.
+    const float* GetLowpassResponse(float cutoff, float slope, float floor, bool firstForm);
+    // Multiplies bins 0 to N/2 of spectrum by gains (N/2 + 1 of them) and writes N real samples.
+    void Filter(const SComplexNumber* spectrum, const float* gains, float* output);
+    // Two such filters of one real spectrum (conjugate-symmetric) in one inverse transform.
+    void Filter(const SComplexNumber* spectrum, const float* gainsA, const float* gainsB, float* outputA,
+                float* outputB);
     // New arrays of N/2 + 1 gains (delete[] them).
     float* CreateLowpassResponse(float cutoff, float slope, float floor) const;
     float* CreateLowpassResponseV26(float cutoff, float slope, float floor) const;

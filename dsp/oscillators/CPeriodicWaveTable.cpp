@@ -11,6 +11,47 @@
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/SPeriodicWaveform.h"
 
+namespace {
+
+// The low-pass of spectrum (kFFTLength bins) by response (kFFTLength / 2 + 1 gains) weighed by
+// the read's compensation of a level, into buffer at points (kFFTLength or kDenseFFTLength) with
+// its first four points again after them; with a second compensation and buffer, the same
+// low-pass weighed by that one too, in the same inverse transform. At the dense length the bins
+// are brought into the dense spectrum, the Nyquist bin split between its two places there and
+// nothing above it, so that the inverse transform interpolates the kFFTLength-point low-pass
+// exactly.
+void LowpassLevel(CWaveTableManager* manager, const SComplexNumber* spectrum, const float* response, int points,
+                  const float* compensation, float* buffer, const float* secondCompensation = nullptr,
+                  float* secondBuffer = nullptr) {
+    constexpr int kHalf = CWaveTableManager::kFFTLength / 2;
+    float* gains = manager->GetGainsBuffer(0);
+    float* secondGains = manager->GetGainsBuffer(1);
+    for (int k = 0; k <= kHalf; ++k) gains[k] = response[k] * compensation[k];
+    if (secondBuffer != nullptr)
+        for (int k = 0; k <= kHalf; ++k) secondGains[k] = response[k] * secondCompensation[k];
+    CFFTProcessor* fft = manager->GetFFTProcessor();
+    if (points != CWaveTableManager::kFFTLength) {
+        SComplexNumber* dense = manager->GetDenseSpectrum();
+        for (int k = 0; k < kHalf; ++k) dense[k] = spectrum[k];
+        dense[kHalf] = {0.5f * spectrum[kHalf].re, 0.5f * spectrum[kHalf].im};
+        for (int k = kHalf + 1; k <= points / 2; ++k) {
+            dense[k] = {0.0f, 0.0f};
+            gains[k] = secondGains[k] = 0.0f;
+        }
+        spectrum = dense;
+        fft = manager->GetDenseFFTProcessor();
+    }
+    if (secondBuffer != nullptr) {
+        fft->Filter(spectrum, gains, secondGains, buffer, secondBuffer);
+        for (int k = 0; k < 4; ++k) secondBuffer[points + k] = secondBuffer[k];
+    } else {
+        fft->Filter(spectrum, gains, buffer);
+    }
+    for (int k = 0; k < 4; ++k) buffer[points + k] = buffer[k];
+}
+
+}  // namespace
+
 CPeriodicWaveTable::CPeriodicWaveTable()
     : m_nIndex(-1),
       m_nCycleLength(2048),
@@ -167,16 +208,32 @@ bool CPeriodicWaveTable::Load(CWaveTableManager* manager, const float* copy) {
             b[half] = {0.0f, 0.0f};
             chosen = work;
         }
-        float* buffer = manager->GetLevelBuffer(j);
-        fft->LowpassFilter(chosen, buffer, 0.85f * h, -6.0f - 0.75f * static_cast<float>(j), -130.0f, true);
-        for (int k = 0; k < 4; ++k) buffer[n + k] = buffer[k];
+        // Level j's own cycle, and the same partials as level j - 1's next level, each weighed for
+        // the read of its level: in one transform where both have one length.
+        const float* response =
+            fft->GetLowpassResponse(0.85f * h, -6.0f - 0.75f * static_cast<float>(j), -130.0f, true);
+        const int points = CWaveTableManager::GetLevelBuildLength(j);
+        const float* own = manager->GetReadCompensation(j);
+        if (j == 0) {
+            LowpassLevel(manager, chosen, response, points, own, manager->GetLevelBuffer(j));
+        } else if (CWaveTableManager::GetLevelBuildLength(j - 1) == points) {
+            LowpassLevel(manager, chosen, response, points, own, manager->GetLevelBuffer(j),
+                         manager->GetReadCompensation(j - 1), manager->GetNextLevelBuffer(j - 1));
+        } else {
+            LowpassLevel(manager, chosen, response, points, own, manager->GetLevelBuffer(j));
+            LowpassLevel(manager, chosen, response, CWaveTableManager::GetLevelBuildLength(j - 1),
+                         manager->GetReadCompensation(j - 1), manager->GetNextLevelBuffer(j - 1));
+        }
     }
 
+    // Both columns of a level come from cycles of one length through the same resampling.
     for (int j = 0; j <= last; ++j) {
         const int length = CWaveTableManager::sWaveformLengths[j];
+        const int points = CWaveTableManager::GetLevelBuildLength(j);
         float* level = m_pLevels + CWaveTableManager::sWaveformStarts[j];
-        resampler->ReSample(manager->GetLevelBuffer(j), level, n, length, 2);
-        resampler->ReSample(manager->GetLevelBuffer(j < last ? j + 1 : last), level + 1, n, length, 2);
+        resampler->ReSample(manager->GetLevelBuffer(j), level, points, length, 2);
+        resampler->ReSample(j < last ? manager->GetNextLevelBuffer(j) : manager->GetLevelBuffer(j), level + 1, points,
+                            length, 2);
         for (int k = 0; k < 8; ++k) level[2 * length + k] = level[k];
         for (int k = 0; k < length + 4; ++k) level[2 * k + 1] -= level[2 * k];
         level[-2] = level[2 * length - 2];

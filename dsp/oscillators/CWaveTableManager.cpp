@@ -17,6 +17,7 @@
 #include "dsp/oscillators/CReSampler.h"
 #include "dsp/oscillators/CWavReader.h"
 #include "dsp/oscillators/CWavesequence.h"
+#include "dsp/oscillators/FourPointRead.h"
 #include "dsp/oscillators/SMultiSampleData.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
@@ -100,9 +101,12 @@ CWaveTableManager::CWaveTableManager(CWaveTableManagerHost* host)
     CSynthTables::InitializeStaticTables();
     m_pReSampler = std::make_unique<CReSampler>(32);
     m_pFFT = std::make_unique<CFFTProcessor>(kFFTLength);
+    m_pDenseFFT = std::make_unique<CFFTProcessor>(kDenseFFTLength);
+    m_DenseSpectrum.assign(kDenseFFTLength / 2 + 1, SComplexNumber{0.0f, 0.0f});
+    m_Gains.assign(2 * (kDenseFFTLength / 2 + 1), 0.0f);
     m_pWavReader = std::make_unique<CWavReader>();
     BuildLevelTables();
-    m_CycleBuffer.assign(kLevelBufferSize, 0.0f);
+    m_CycleBuffer.assign(kFFTLength + 16, 0.0f);
 
     const int version = host ? host->GetSettingsVersion() : kCurrentSettingsVersion;
     DeleteTemporaryFiles(version < kCurrentSettingsVersion);
@@ -171,20 +175,44 @@ void CWaveTableManager::BuildLevelTables() {
     const float b = exp2f(static_cast<float>(interval) * -0.5f / 12.0f);
     int32_t sum = 0;
     // Level j has about 2048 x 2^(-j / 8) points and partials up to about 870 x 2^(-j / 4). The
-    // oscillator's two-point read of a level of L points adds images of each partial n about
-    // 40 log10(n / L) dB under it, at (L -+ n) times the pitch, which fold back between the
-    // harmonics. The levels from kLongLevels on, which high notes read and where a bright wave's
-    // strong partials come within 1 / 15 of the points, hold twice the points: 12 dB less.
+    // oscillator's read of a level of L points adds images of each partial n at (L -+ n) times
+    // the pitch, which fold back between the harmonics: about 66 to 70 dB under it while n / L
+    // stays below a quarter, but 44 dB at 0.3 and 14 dB at 0.425. The levels below kDenseLevels,
+    // where n / L reaches 0.425 x 2^(-j / 8), hold twice the points, so that no level's partials
+    // go above about 0.21 of its points. The levels from kLongLevels on, which high notes read
+    // and where a bright wave's strong partials come within 1 / 15 of the points, hold twice the
+    // points too. The read takes the length times a 20-bit cycle fraction in 32 bits: no level
+    // holds more than kMaxLevelLength points.
+    static_assert(kFFTLength * kDenseFactor <= kMaxLevelLength && kDenseFFTLength <= kMaxLevelLength);
     for (int j = 0; j <= last; ++j) {
-        const int32_t length = static_cast<int32_t>(ceilf(c)) * (j >= kLongLevels ? kLongFactor : 1);
+        const int32_t factor = j < kDenseLevels ? kDenseFactor : j >= kLongLevels ? kLongFactor : 1;
+        const int32_t length = static_cast<int32_t>(ceilf(c)) * factor;
         sWaveformLengths[j] = length;
         // One pair before the level's first (a copy of its last) and four after it (its first
         // four again): a read takes the pairs from the one before its point to two after it.
         sWaveformStarts[j] = sum + 2;
         if (c > 64.0f) c *= b;
         sum += 2 + 2 * length + 8;
-        m_LevelBuffersMemory.emplace_back(kLevelBufferSize);
+    }
+    // Each level's own cycle, then the next level's at its build length.
+    for (int j = 0; j < 2 * (last + 1); ++j) {
+        m_LevelBuffersMemory.emplace_back(GetLevelBuildLength(j % (last + 1)) + 16);
         m_LevelBuffers.push_back(m_LevelBuffersMemory.back().Get());
+    }
+    constexpr int kBins = kFFTLength / 2 + 1;
+    m_ReadCompensation.assign(static_cast<size_t>(last + 1) * kBins, 1.0f);
+    std::vector<double> response(kBins);
+    for (int j = 0; j <= last; ++j) {
+        const int length = sWaveformLengths[j];
+        const double former = static_cast<double>(length) / (j < kDenseLevels ? kDenseFactor : 1);
+        const int bins = std::min(kBins, length / 2 + 1);
+        fourpointread::Responses(1.0 / length, bins, response.data());
+        float* gains = m_ReadCompensation.data() + static_cast<size_t>(j) * kBins;
+        for (int k = 1; k < bins; ++k) {
+            const double x = M_PI * k / former;
+            const double twoPoint = std::sin(x) / x;
+            gains[k] = static_cast<float>(twoPoint * twoPoint / response[static_cast<size_t>(k)]);
+        }
     }
     for (int j = last + 1; j < kLevelTableSize; ++j) {
         sWaveformLengths[j] = sWaveformLengths[last];

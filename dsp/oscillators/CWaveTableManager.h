@@ -42,7 +42,17 @@ public:
     // points their few partials alone would need (BuildLevelTables).
     static constexpr int32_t kLongLevels = 21;
     static constexpr int32_t kLongFactor = 2;
-    static constexpr int32_t kLevelBufferSize = 2064;
+    // Levels below kDenseLevels (the lowest notes read them, and their top partials would lie
+    // above a fifth of their points) hold kDenseFactor times the points too, made from a low-pass
+    // at kDenseFFTLength points (the spectrum's exact interpolation) rather than resampled up.
+    static constexpr int32_t kDenseLevels = 8;
+    static constexpr int32_t kDenseFactor = 2;
+    static constexpr int32_t kDenseFFTLength = kFFTLength * kDenseFactor;
+    // The read multiplies a level's length by a 20-bit cycle fraction in 32 bits: no level may
+    // hold more points than this.
+    static constexpr int32_t kMaxLevelLength = 4096;
+    // A level's low-passed cycle before it is resampled to its length, with room after it.
+    static constexpr int32_t kLevelBufferSize = kDenseFFTLength + 16;
     static constexpr int32_t kLFOLength = 4096;
     // The most frames one sound file may give (so that its samples stay within one allocation).
     static constexpr int32_t kMaxFramesPerFile = 65536;
@@ -193,7 +203,28 @@ public:
     int32_t GetNumberOfLevels() const { return m_nLevels; }
     int32_t GetNumberOfSpectra() const { return m_nLevels + 1; }
     SComplexNumber* GetSpectrum(int index) const { return m_Spectra[static_cast<size_t>(index)].get(); }
+    // The points a level's cycle is low-passed at: kDenseFFTLength below kDenseLevels, else
+    // kFFTLength.
+    static constexpr int32_t GetLevelBuildLength(int level) {
+        return level < kDenseLevels ? kDenseFFTLength : kFFTLength;
+    }
+    CFFTProcessor* GetDenseFFTProcessor() const { return m_pDenseFFT.get(); }
+    // kDenseFFTLength / 2 + 1 bins for a spectrum brought to the dense length.
+    SComplexNumber* GetDenseSpectrum() { return m_DenseSpectrum.data(); }
+    // kDenseFFTLength / 2 + 1 gains for one low-pass, two of them (which 0 or 1).
+    float* GetGainsBuffer(int which) { return m_Gains.data() + which * (kDenseFFTLength / 2 + 1); }
+    // Level `level`'s cycle at its build length, with 16 floats of room after it.
     float* GetLevelBuffer(int level) const { return m_LevelBuffers[static_cast<size_t>(level)]; }
+    // Level `level` + 1's cycle at level `level`'s build length, weighed for level `level`'s read.
+    float* GetNextLevelBuffer(int level) const { return m_LevelBuffers[static_cast<size_t>(m_nLevels + level)]; }
+    // kFFTLength / 2 + 1 gains by partial for the cycles level `level` is made from, so that the
+    // four-point read of its points gives each partial the gain the two-point read of the level's
+    // former length (before the dense levels) gave it, the tone the sounds were voiced with: the
+    // two-point read's response sinc^2(n / former length) over the four-point read's at
+    // n / length, up to half the length (1 beyond, where the low-pass leaves nothing).
+    const float* GetReadCompensation(int level) const {
+        return m_ReadCompensation.data() + static_cast<size_t>(level) * (kFFTLength / 2 + 1);
+    }
     // A 2048 + 16 float buffer for a source cycle that has to be brought to the FFT length.
     float* GetCycleBuffer() { return m_CycleBuffer.data(); }
 
@@ -246,6 +277,10 @@ private:
     std::vector<CAlignedBuffer> m_LevelBuffersMemory;
     std::unique_ptr<CWavReader> m_pWavReader;
     std::unique_ptr<CFFTProcessor> m_pFFT;
+    std::unique_ptr<CFFTProcessor> m_pDenseFFT;
+    std::vector<SComplexNumber> m_DenseSpectrum;
+    std::vector<float> m_Gains;
+    std::vector<float> m_ReadCompensation;
     std::vector<std::unique_ptr<SComplexNumber[]>> m_Spectra;
     std::vector<float> m_CycleBuffer;
     std::vector<float> m_MonoBuffer;

@@ -6,6 +6,7 @@
 #include "dsp/common/Simd.h"
 #include "dsp/oscillators/COscillatorKernels.h"
 #include "dsp/oscillators/CWaveTableManager.h"
+#include "dsp/oscillators/FourPointRead.h"
 
 // Internal linkage on purpose, as with the ladder's lanes: each file that includes this compiles
 // its own copy for its own instruction set.
@@ -34,10 +35,11 @@ inline V FourPoints(const V* points, V t, V beta) {
     const V y3 = points[6] + beta * points[7];
     const V z = t - V(0.5f);
     const V even1 = y2 + y1, odd1 = y2 - y1, even2 = y3 + y0, odd2 = y3 - y0;
-    const V c0 = even1 * V(0.45868970870461956f) + even2 * V(0.04131401926395584f);
-    const V c1 = odd1 * V(0.48068024766578432f) + odd2 * V(0.17577925564495955f);
-    const V c2 = even1 * V(-0.246185007019907091f) + even2 * V(0.24614027139700284f);
-    const V c3 = odd1 * V(-0.36030925263849456f) + odd2 * V(0.10174985775982505f);
+    using fourpointread::kMiddle, fourpointread::kOuter;
+    const V c0 = even1 * V(kMiddle[0]) + even2 * V(kOuter[0]);
+    const V c1 = odd1 * V(kMiddle[1]) + odd2 * V(kOuter[1]);
+    const V c2 = even1 * V(kMiddle[2]) + even2 * V(kOuter[2]);
+    const V c3 = odd1 * V(kMiddle[3]) + odd2 * V(kOuter[3]);
     return ((c3 * z + c2) * z + c1) * z + c0;
 }
 

@@ -348,20 +348,20 @@ TEST_F(OscillatorKernelsTest, SixteenLaneReadAndMixGiveTheBitsOfTheEightLaneForm
 }
 
 TEST_F(OscillatorKernelsTest, PointReadFollowsTheLevelAcrossTheCycleAndItsWrap) {
-    // The sine's level 0 holds 2048 points, so u = 512 k is point k exactly and u = 512 k + 256
+    // The sine's level 0 holds 4096 points, so u = 256 k is point k exactly and u = 256 k + 128
     // halfway to the next; a sine's partial is far below where the read's curve departs from the
     // points. The first and last points read the pairs before and after the cycle: a wrong copy
     // there shows as an error of the size of the wave.
     const float* sine = Levels(0);
     const float* v = sine + CWaveTableManager::sWaveformStarts[0];
-    ASSERT_EQ(CWaveTableManager::sWaveformLengths[0], 2048);
-    for (const uint32_t k : {0u, 1u, 511u, 1024u, 2046u, 2047u}) {
-        const uint32_t next = (k + 1) % 2048;
-        EXPECT_NEAR(COscillatorKernels::ReadPoint(sine, 0, 512 * k), v[2 * k], 2e-5f) << k;
-        EXPECT_NEAR(COscillatorKernels::ReadPoint(sine, 0, 512 * k + 256), 0.5f * (v[2 * k] + v[2 * next]), 2e-5f) << k;
+    ASSERT_EQ(CWaveTableManager::sWaveformLengths[0], 4096);
+    for (const uint32_t k : {0u, 1u, 1023u, 2048u, 4094u, 4095u}) {
+        const uint32_t next = (k + 1) % 4096;
+        EXPECT_NEAR(COscillatorKernels::ReadPoint(sine, 0, 256 * k), v[2 * k], 2e-5f) << k;
+        EXPECT_NEAR(COscillatorKernels::ReadPoint(sine, 0, 256 * k + 128), 0.5f * (v[2 * k] + v[2 * next]), 2e-5f) << k;
     }
     // A level's blend moves every point towards the next level's by its difference.
-    const uint32_t u = 512 * 300 + 100;
+    const uint32_t u = 256 * 600 + 100;
     const float low = COscillatorKernels::ReadPoint(sine, 0, u);
     const float high = COscillatorKernels::ReadPoint(sine, 0xFFFF, u);
     EXPECT_NEAR(COscillatorKernels::ReadPoint(sine, 0x4000, u), low + 0.25f * (high - low) * (65536.0f / 65535.0f),

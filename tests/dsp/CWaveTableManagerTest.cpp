@@ -1,6 +1,7 @@
 // The waveform manager: built-in tables and stable ids, levels, references, unloading, imports, catalogues, archives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -15,9 +16,12 @@
 #include "SoundFileFixtures.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CBuiltInLevelCache.h"
+#include "dsp/oscillators/CFFTProcessor.h"
+#include "dsp/oscillators/COscillatorKernels.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
+#include "dsp/oscillators/SComplexNumber.h"
 #include "engine/EngineTestFixture.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CTarvexWorkerThread.h"
@@ -64,19 +68,19 @@ protected:
 
 TEST_F(WaveTableManagerTest, LevelTable) {
     CWaveTableManager& m = Start();
-    // From level 21 on, twice the points.
-    const int lengths[45] = {2048, 1879, 1723, 1580, 1449, 1328, 1218, 1117, 1025, 940, 862, 790, 725, 664, 609,
+    // Below level 8 and from level 21 on, twice the points; none holds more than 4096.
+    const int lengths[45] = {4096, 3758, 3446, 3160, 2898, 2656, 2436, 2234, 1025, 940, 862, 790, 725, 664, 609,
                              559,  513,  470,  431,  395,  363,  664,  610,  560,  514, 470, 432, 396, 364, 332,
                              306,  280,  258,  236,  216,  198,  182,  166,  154,  140, 130, 118, 118, 118, 118};
     for (int j = 0; j < 45; ++j) EXPECT_EQ(CWaveTableManager::sWaveformLengths[j], lengths[j]) << j;
     EXPECT_EQ(CWaveTableManager::sWaveformStarts[0], 2);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[1], 4108);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[2], 7876);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[3], 11332);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[42], 55250);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[44], 55742);
-    EXPECT_EQ(CWaveTableManager::sWaveformStarts[127], 55742);
-    EXPECT_EQ(m.GetLevelStorageSize(), 55986);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[1], 8204);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[2], 15730);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[3], 22632);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[42], 79934);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[44], 80426);
+    EXPECT_EQ(CWaveTableManager::sWaveformStarts[127], 80426);
+    EXPECT_EQ(m.GetLevelStorageSize(), 80670);
     EXPECT_EQ(m.GetNumberOfLevels(), 45);
     EXPECT_EQ(m.GetNumberOfSpectra(), 46);
 }
@@ -159,6 +163,128 @@ TEST_F(WaveTableManagerTest, LevelStorageLayout) {
     EXPECT_GT(peak(32), 0.2f);
     EXPECT_LT(peak(32), 0.6f);
     EXPECT_LT(peak(44), 0.01f);
+}
+
+// A bright wave's levels read as the notes that pick them read them: a table whose source holds
+// partials 1 to 1000 at one amplitude (past the top of every level's band), read at a level
+// (16.16) for 65536 steps of an increment that puts an odd number of cycles into them, so that
+// the read is periodic over the steps (no window spreads a harmonic), harmonic n lies in bin
+// n cycles and the images that fold back land on bins between the harmonics.
+class BrightWaveReadTest : public WaveTableManagerTest {
+protected:
+    static constexpr int kSteps = 65536;
+
+    const CPeriodicWaveTable* BrightTable() {
+        CWaveTableManager& m = Start();
+        constexpr int kCycle = 2048;
+        std::vector<double> cycle(kCycle, 0.0);
+        for (int n = 1; n <= 1000; ++n) {
+            // Schroeder's phases keep the sum's peak low.
+            const double phase = M_PI * n * n / 1000.0;
+            for (int t = 0; t < kCycle; ++t)
+                cycle[static_cast<size_t>(t)] += std::cos(2.0 * M_PI * n * t / kCycle + phase);
+        }
+        double peak = 0.0;
+        for (const double v : cycle) peak = std::max(peak, std::fabs(v));
+        for (double& v : cycle) v *= 0.9 / peak;
+        EXPECT_TRUE(WriteWav(m_root.File("src/Bright.wav"), cycle));
+        int32_t index = -1;
+        eBasicOscWaveTypes type;
+        EXPECT_TRUE(Import(m_root.File("src/Bright.wav"), index, type));
+        m.Lock();
+        EXPECT_TRUE(m.LoadWavetable(index));
+        m.Unlock();
+        return m.GetWavetable(index);
+    }
+    // About the pitch that picks level j, 2^(j / 4) source points a step: the level's top partial
+    // near 19 kHz at 44.1 kHz.
+    static int CyclesFor(int j) { return 2 * static_cast<int>(16.0 * std::exp2(j / 4.0)) + 1; }
+    // The power in bins 0 to kSteps / 2 of the read.
+    std::vector<double> ReadPowers(const CPeriodicWaveTable* table, int32_t level, int cycles) {
+        std::vector<float> x(kSteps);
+        std::vector<uint32_t> phases(COscillatorKernels::kMaxFrames);
+        uint32_t phase = 0;
+        for (int at = 0; at < kSteps; at += COscillatorKernels::kMaxFrames) {
+            SOscillatorReadBlock b;
+            b.m_nCount = b.m_nRampLength = COscillatorKernels::kMaxFrames;
+            b.m_nPhase = phase;
+            b.m_nIncrement = cycles * (COscillatorKernels::kCycleLength * 65536 / kSteps);
+            b.m_pLevels = table->m_pLevels;
+            b.m_nLevel[1] = level;
+            COscillatorKernels::RenderSamples(b, phases.data(), x.data() + at);
+            phase = b.m_nPhase;
+        }
+        EXPECT_EQ(phase, 0u) << "the read is periodic over the steps";
+        std::vector<SComplexNumber> bins(kSteps);
+        m_fft.FFT(x.data(), bins.data());
+        std::vector<double> powers(kSteps / 2 + 1);
+        for (int k = 0; k <= kSteps / 2; ++k)
+            powers[static_cast<size_t>(k)] =
+                static_cast<double>(bins[k].re) * bins[k].re + static_cast<double>(bins[k].im) * bins[k].im;
+        return powers;
+    }
+
+    CFFTProcessor m_fft{kSteps};
+};
+
+// The lowest levels, each read a quarter of the way to the next, fold nothing back: everything
+// off the harmonics stays 60 dB under the strongest harmonic (about 70 dB, where levels 0 to 4
+// held half the points and folded 31 to 53 dB under it).
+TEST_F(BrightWaveReadTest, TheLowLevelsFoldNothingBackBetweenTheHarmonics) {
+    const CPeriodicWaveTable* table = BrightTable();
+    for (int j = 0; j <= 8; ++j) {
+        const int cycles = CyclesFor(j);
+        const std::vector<double> powers = ReadPowers(table, (j << 16) | 0x4000, cycles);
+        double strongest = 0.0, worst = 0.0;
+        int worstBin = 0;
+        for (int k = 1; k <= kSteps / 2; ++k) {
+            const double power = powers[static_cast<size_t>(k)];
+            if (k % cycles == 0) {
+                strongest = std::max(strongest, power);
+            } else if (power > worst) {
+                worst = power;
+                worstBin = k;
+            }
+        }
+        EXPECT_LT(10.0 * std::log10(worst / strongest), -60.0)
+            << "level " << j << ", at " << worstBin * 44100.0 / kSteps << " Hz of 44.1 kHz";
+    }
+}
+
+// Each level's read gives its partials the gains the two-point read of the level's former
+// length gave them, sinc^2(n / former length), the tone the sounds were voiced with, a level read
+// alone and a quarter of the way to the next alike: the partials the next level passes whole lie
+// within 0.1 dB of it. The four-point read alone leaves the top of a dense level's band up to
+// 2.2 dB brighter (3.3 dB down at a fifth of its points, where the two-point read of half the
+// points was 5.5 dB down) and the top of the other levels' up to 2 dB duller (3.3 against 1.3).
+TEST_F(BrightWaveReadTest, EachLevelGivesItsPartialsTheGainsTheSoundsWereVoicedWith) {
+    const CPeriodicWaveTable* table = BrightTable();
+    for (const int j : {0, 3, 7, 8, 12, 16, 20}) {
+        const int cycles = CyclesFor(j);
+        const int length = CWaveTableManager::sWaveformLengths[j];
+        const double former = j < 8 ? length / 2.0 : length;
+        // The partials the low-pass of level j + 1 passes whole.
+        const int top = static_cast<int>(0.85 * 1024.0 * std::exp2(-(j + 1) / 4.0)) - 4;
+        for (const int32_t blend : {0, 0x4000}) {
+            const std::vector<double> powers = ReadPowers(table, (j << 16) | blend, cycles);
+            auto db = [&](int n) { return 10.0 * std::log10(powers[static_cast<size_t>(n * cycles)]); };
+            auto voiced = [&](int n) {
+                const double x = M_PI * n / former;
+                return 20.0 * std::log10(std::pow(std::sin(x) / x, 2.0));
+            };
+            double worst = 0.0;
+            int worstPartial = 0;
+            for (int n = 2; n <= top; ++n) {
+                const double off = std::fabs((db(n) - db(1)) - (voiced(n) - voiced(1)));
+                if (off > worst) {
+                    worst = off;
+                    worstPartial = n;
+                }
+            }
+            EXPECT_LT(worst, 0.1) << "level " << j << ", blend " << blend << ", partial " << worstPartial << " of "
+                                  << top;
+        }
+    }
 }
 
 // The first start keeps the built-in levels in the cache folder; a later start of the same

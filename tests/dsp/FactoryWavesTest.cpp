@@ -34,17 +34,16 @@ std::string GroupOf(const SFactoryWave& wave) {
     return dot == std::string::npos ? "" : wave.name.substr(0, dot);
 }
 
-// The strongest of harmonics 1 to 63 of a level's 2048 samples (its v slots).
-int StrongestPartial(const float* level) {
-    static std::vector<std::complex<double>> turns;
-    if (turns.empty())
-        for (int n = 0; n < 2048; ++n) turns.push_back(std::polar(1.0, -2.0 * M_PI * n / 2048.0));
+// The strongest of harmonics 1 to 63 of a level of length samples (its v slots).
+int StrongestPartial(const float* level, int length) {
+    std::vector<std::complex<double>> turns;
+    for (int n = 0; n < length; ++n) turns.push_back(std::polar(1.0, -2.0 * M_PI * n / length));
     int best = 0;
     double bestMagnitude = 0.0;
     for (int h = 1; h < 64; ++h) {
         std::complex<double> sum = 0.0;
-        for (int n = 0; n < 2048; ++n)
-            sum += static_cast<double>(level[2 * n]) * turns[static_cast<size_t>((h * n) % 2048)];
+        for (int n = 0; n < length; ++n)
+            sum += static_cast<double>(level[2 * n]) * turns[static_cast<size_t>((h * n) % length)];
         if (std::abs(sum) > bestMagnitude) {
             bestMagnitude = std::abs(sum);
             best = h;
@@ -216,10 +215,13 @@ TEST_F(FactoryWavesTest, EachWavetableScansFromItsFirstToItsLastFrame) {
         CPeriodicWaveTable* last = sequence->m_Frames.back();
         ASSERT_TRUE(first->Load(&m));
         ASSERT_TRUE(last->Load(&m));
-        const int a = StrongestPartial(first->m_pLevels), b = StrongestPartial(last->m_pLevels);
+        const int length = CWaveTableManager::sWaveformLengths[0];
+        const float* firstLevel = first->m_pLevels + CWaveTableManager::sWaveformStarts[0];
+        const float* lastLevel = last->m_pLevels + CWaveTableManager::sWaveformStarts[0];
+        const int a = StrongestPartial(firstLevel, length), b = StrongestPartial(lastLevel, length);
         double difference = 0.0, energy = 0.0;
-        for (int n = 0; n < 2048; ++n) {
-            const double x = first->m_pLevels[2 * n], y = last->m_pLevels[2 * n];
+        for (int n = 0; n < length; ++n) {
+            const double x = firstLevel[2 * n], y = lastLevel[2 * n];
             difference += (x - y) * (x - y);
             energy += x * x + y * y;
         }
