@@ -116,14 +116,7 @@ void CFFTProcessor::DecimationInFrequencyFFT(SComplexNumber* input, SComplexNumb
 }
 
 void CFFTProcessor::DecimationInFrequencyIFFT(SComplexNumber* input, float* output) {
-    if (m_nLength == 0) return;
-    Butterflies(input, false);
-    for (int i = 0; i < m_nLength; i += 2) {
-        const SComplexNumber a = input[i];
-        const SComplexNumber b = input[i + 1];
-        output[m_pBitReversal[i]] = a.re + b.re;
-        output[m_pBitReversal[i + 1]] = a.re - b.re;
-    }
+    DecimationInFrequencyIFFT(input, output, nullptr);
 }
 
 void CFFTProcessor::DecimationInFrequencyIFFT(SComplexNumber* input, float* real, float* imaginary) {
@@ -134,6 +127,7 @@ void CFFTProcessor::DecimationInFrequencyIFFT(SComplexNumber* input, float* real
         const SComplexNumber b = input[i + 1];
         real[m_pBitReversal[i]] = a.re + b.re;
         real[m_pBitReversal[i + 1]] = a.re - b.re;
+        if (imaginary == nullptr) continue;
         imaginary[m_pBitReversal[i]] = a.im + b.im;
         imaginary[m_pBitReversal[i + 1]] = a.im - b.im;
     }

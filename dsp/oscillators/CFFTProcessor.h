@@ -31,7 +31,7 @@ public:
     // Inverse transform computed in place in input; the real parts go to output in natural
     // order; unscaled.
     void DecimationInFrequencyIFFT(SComplexNumber* input, float* output);
-    // The same with the imaginary parts too, into imaginary.
+    // The same with the imaginary parts too, into imaginary unless it is null.
     void DecimationInFrequencyIFFT(SComplexNumber* input, float* real, float* imaginary);
 
     // Multiplies bins 0 to N/2 of spectrum by the cached response for the cutoff (a fraction
