@@ -117,17 +117,18 @@ TEST(FactoryWaveAliasingBandTest, TheBrightestWavesFoldBackNothingWithin60dBAnyw
     }
 }
 
-// Below C6 the notes read the long levels, whose partials reach a fifth of their points or more:
-// a read between two points imaged the strong upper partials of noisy and bright waves 30 to 55
-// dB under them there. The waves and keys where that folded back the most, the live path, the
+// Below C6 the notes read the long levels, whose partials reached a fifth of their points and
+// more (0.425 at the lowest): a read between two points imaged the strong upper partials of noisy
+// and bright waves 30 to 55 dB under them there. The waves and keys where that folded back the most, the live path, the
 // whole band searched (65536 frames wherever 8192 would not resolve the harmonics).
 TEST(FactoryWaveAliasingBandTest, TheBrightestWavesFoldBackNothingWithin60dBOnTheLivePathBelowC6) {
     const struct {
         const char* wave;
         std::vector<int> keys;
     } cases[] = {
-        {"Noisy\\Grit", {40}},       {"Noisy\\Noise White", {40, 41, 45}}, {"Noisy\\Noise Pink", {40}},
-        {"Noisy\\Noise Scan", {44}}, {"Noisy\\Breath", {70, 73}},          {"Organ\\Drawbars 888888888", {78, 82}},
+        {"Noisy\\Grit", {25, 40}},   {"Noisy\\Noise White", {24, 40, 41, 45}},
+        {"Noisy\\Noise Pink", {40}}, {"Noisy\\Noise Scan", {44}},
+        {"Noisy\\Breath", {70, 73}}, {"Organ\\Drawbars 888888888", {78, 82}},
         {"Spectral\\Shimmer", {52}}, {"Additive\\Root Saw", {61}},
     };
     auto unit = factoryrender::MakeUnit();
