@@ -183,7 +183,7 @@ void CWaveTableManager::BuildLevelTables() {
     // and where a bright wave's strong partials come within 1 / 15 of the points, hold twice the
     // points too. The read takes the length times a 20-bit cycle fraction in 32 bits: no level
     // holds more than kMaxLevelLength points.
-    static_assert(kFFTLength * kDenseFactor <= kMaxLevelLength && kDenseFFTLength <= kMaxLevelLength);
+    static_assert(kDenseFFTLength <= kMaxLevelLength);  // the longest level, level 0
     for (int j = 0; j <= last; ++j) {
         const int32_t factor = j < kDenseLevels ? kDenseFactor : j >= kLongLevels ? kLongFactor : 1;
         const int32_t length = static_cast<int32_t>(ceilf(c)) * factor;

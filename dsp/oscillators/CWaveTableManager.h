@@ -51,8 +51,6 @@ public:
     // The read multiplies a level's length by a 20-bit cycle fraction in 32 bits: no level may
     // hold more points than this.
     static constexpr int32_t kMaxLevelLength = 4096;
-    // A level's low-passed cycle before it is resampled to its length, with room after it.
-    static constexpr int32_t kLevelBufferSize = kDenseFFTLength + 16;
     static constexpr int32_t kLFOLength = 4096;
     // The most frames one sound file may give (so that its samples stay within one allocation).
     static constexpr int32_t kMaxFramesPerFile = 65536;

@@ -1,6 +1,7 @@
 // The oscillator's common read, one level held over the block, written once for the SSE2 base and for a file built for AVX2.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "dsp/common/Simd.h"
@@ -23,7 +24,7 @@ inline V Between(V p, V a, V c) {
 // the fewest images of a table whose partials stay below a quarter of its points (a polynomial
 // fitted for twice-oversampled data, in its form about the middle of the two points). Its images
 // of partial n of a level of L points lie near 70 dB down where n / L is a fifth (a two-point
-// read's lie 24 dB down there), so a high note's strong upper partials no longer fold back
+// read's lie 24 dB down there), so a bright wave's strong upper partials no longer fold back
 // between the harmonics. points holds the eight columns of points k - 1 to k + 2 (value,
 // difference each), t the fraction past point k: a lane's read from eight columns, or one read
 // from its eight floats.
@@ -73,12 +74,16 @@ inline int32_t ReadHeldLanes(const float* base, const int32_t* offsets, const fl
 // between the levels.
 inline float HeldPoint(const float* p, float t, float beta) { return FourPoints(p, t, beta); }
 
-// Where a read at cycle fraction u (the phase's top 20 bits) of a level of length points finds
-// its points: x = length u, point k = x >> 20, t the rest of x in 20 bits. Levels hold at most
-// 4096 points, so x stays within 32 bits.
-inline uint32_t PointOf(uint32_t x) { return x >> 20; }
+// Where a read at cycle fraction u (the phase's top kPointBits bits) of a level of length points
+// finds its points: x = length u, point k = x >> kPointBits, t the rest of x. No level holds more
+// than CWaveTableManager::kMaxLevelLength points, so x stays within 32 bits.
+constexpr int kPointBits = std::bit_width(COscillatorKernels::kPhaseMask) - COscillatorKernels::kReadShift;
+constexpr uint32_t kPointMask = (1u << kPointBits) - 1u;
+constexpr float kPointScale = 1.0f / static_cast<float>(1u << kPointBits);
+static_assert(static_cast<uint64_t>(CWaveTableManager::kMaxLevelLength) << kPointBits <= (uint64_t{1} << 32));
+inline uint32_t PointOf(uint32_t x) { return x >> kPointBits; }
 inline float PointFraction(uint32_t x) {
-    return static_cast<float>(static_cast<int32_t>(x & 0xFFFFFu)) * (1.0f / 1048576.0f);
+    return static_cast<float>(static_cast<int32_t>(x & kPointMask)) * kPointScale;
 }
 // The float offset of pair k - 1, whose four pairs a read takes (each level has a copy of its
 // last pair before its first).

@@ -94,8 +94,8 @@ inline TPhaseLanes<V> PhasesFromStepBefore(uint32_t phase, int32_t increment, in
 template <class V, class U>
 inline V PointsAt(U u, U length, U& points) {
     const U x = length * u;
-    points = ShiftRight<20>(x);
-    return ToFloat(x & U(0xFFFFFu)) * V(1.0f / 1048576.0f);
+    points = ShiftRight<kPointBits>(x);
+    return ToFloat(x & U(kPointMask)) * V(kPointScale);
 }
 
 // A vector of steps' reads of a level's storage from base: their four points read at t, each
