@@ -156,8 +156,6 @@ BENCHMARK(BM_IdleWhileTailsRing)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kM
 BENCHMARK(BM_IdleEchoAndReverbWhileTailsRing)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
 // Every count of held notes from 1 to 16, on both paths: the cost of each added voice as the
 // filter's groups fill (a count whose voices take more passes shows as a step).
-BENCHMARK(BM_DefaultSound)
-    ->ArgsProduct({benchmark::CreateDenseRange(1, 16, 1), {0, 1}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DefaultSound)->ArgsProduct({benchmark::CreateDenseRange(1, 16, 1), {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullerVoice)->Args({16, 0})->Args({16, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixEffects)->Args({16, 0})->Args({16, 1})->Unit(benchmark::kMicrosecond);
