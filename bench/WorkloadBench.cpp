@@ -154,16 +154,8 @@ BENCHMARK(BM_IdleAfterPlaying)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMic
 BENCHMARK(BM_IdleEchoAndReverbAfterPlaying)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdleWhileTailsRing)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdleEchoAndReverbWhileTailsRing)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
-// 1, 8, 9 and 16 voices: the cost of a voice as the voice batches fill.
-BENCHMARK(BM_DefaultSound)
-    ->Args({1, 0})
-    ->Args({8, 0})
-    ->Args({9, 0})
-    ->Args({16, 0})
-    ->Args({1, 1})
-    ->Args({8, 1})
-    ->Args({9, 1})
-    ->Args({16, 1})
-    ->Unit(benchmark::kMicrosecond);
+// Every count of held notes from 1 to 16, on both paths: the cost of each added voice as the
+// filter's groups fill (a count whose voices take more passes shows as a step).
+BENCHMARK(BM_DefaultSound)->ArgsProduct({benchmark::CreateDenseRange(1, 16, 1), {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullerVoice)->Args({16, 0})->Args({16, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixEffects)->Args({16, 0})->Args({16, 1})->Unit(benchmark::kMicrosecond);

@@ -1,4 +1,4 @@
-// The zero-delay filter models' groups in the AVX form: every model's eight lanes with loads, the ladder's sixteen in two vectors side by side, and every model's one block alone in AVX's three-operand encoding; this file alone is built for AVX.
+// The zero-delay filter models' groups in the AVX form: every model's eight lanes with loads and sixteen in two vectors side by side, and every model's one block alone in AVX's three-operand encoding; this file alone is built for AVX.
 #include "dsp/filters_effects/FilterGroupForms.h"
 #include "dsp/filters_effects/FilterModelLanes.h"
 
@@ -6,10 +6,5 @@
 #error "this file is built with AVX enabled"
 #endif
 
-// The ladder's and the diode ladder's two blocks left over run alone (measured: a quarter fewer
-// instructions than their eight lanes).
-constinit const SFilterGroupForm g_FilterGroupsAvx = {8,
-                                                      EveryShape<F8, TableLoads>(),
-                                                      LadderShapes<F8x2, TableLoads>(),
-                                                      EveryBlockShape(),
-                                                      {{2, 2, 1, 1, 2, 1, 1, 1, 1}}};
+constinit const SFilterGroupForm g_FilterGroupsAvx = {8, EveryShape<F8, TableLoads>(), EveryShape<F8x2, TableLoads>(),
+                                                      EveryBlockShape()};

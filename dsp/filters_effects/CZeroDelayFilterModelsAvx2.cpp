@@ -7,4 +7,4 @@
 #endif
 
 constinit const SFilterGroupForm g_FilterGroupsAvx2 = {
-    8, TanHTableShapes<F8, TableGathers>(), TanHTableShapes<F8x2, TableGathers>(), {}, {}};
+    8, TanHTableShapes<F8, TableGathers>(), TanHTableShapes<F8x2, TableGathers>(), {}};

@@ -10,5 +10,4 @@ constinit const SFilterGroupForm g_FilterGroupsAvx512 = {
     8,
     Either(LadderShapes<F8, TableLoads>(), TanHTableShapes<F8, TableGathers>()),
     EveryShape<F16, TableGathers>(),
-    {},
     {}};

@@ -17,26 +17,26 @@ const SFilterGroupForm* const kGroupForms[] = {&g_FilterGroupsSse2, &g_FilterGro
                                                MIROVEL_AVX512_ROUTINE(&g_FilterGroupsAvx512)};
 static_assert(std::size(kGroupForms) == simdforms::kForms);
 
-// A group of blocks of one shape in the form the table of forms gives its family: blocks beyond
-// twelve sixteen at once where the form (or a narrower one) has a routine for sixteen, the others
-// up to the form's lanes (four in the base, eight wider) at a time; a block left over alone (or
-// one of the few that the row of those lanes runs alone) runs through the model's routine for one
-// block (its left and right side by side). Where a form has no routine of its own for the shape,
-// the next narrower form's runs. The frames' steps wait on each other, so one vector of more lanes
-// takes about the time of a narrower one, but a form costs all its lanes' instructions whether it
-// uses them or not.
+// A group of blocks of one shape in the form the table of forms gives its family. A frame's steps
+// wait on the frame before (each state is the last frame's output through the model), so a pass
+// over the frames takes about its chain's latency a frame however few lanes it fills, and passes
+// run one after another add their latencies: the blocks run in as few passes as the form allows.
+// More than a vector's lanes run as one pass of two vectors side by side where the form (or a
+// narrower one) has a routine for sixteen, whose two chains overlap; one block left over runs
+// through the model's routine for one block (its left and right side by side), the others up to
+// the form's lanes (four in the base, eight wider) at a time. Where a form has no routine of its
+// own for the shape, the next narrower form's runs.
 void RunFilterGroups(eFilterShape shape, eKernelFamily family, const SZeroDelayFilterBlock* const* blocks,
                      const bool* add, int count) {
     FilterGroupRoutine lanes = nullptr, sixteen = nullptr;
     FilterBlockRoutine alone = nullptr;
-    int width = 1, alones = 1;
+    int width = 1;
     for (int f = static_cast<int>(simdforms::FormOf(family)); f >= 0; --f) {
         const SFilterGroupForm* form = kGroupForms[f];
         if (form == nullptr) continue;
         if (lanes == nullptr && form->groups.of[shape] != nullptr) {
             lanes = form->groups.of[shape];
             width = form->lanes;
-            alones = form->alone.of[shape] > 1 ? form->alone.of[shape] : 1;
         }
         if (sixteen == nullptr) sixteen = form->sixteens.of[shape];
         if (alone == nullptr) alone = form->blocks.of[shape];
@@ -44,10 +44,10 @@ void RunFilterGroups(eFilterShape shape, eKernelFamily family, const SZeroDelayF
     for (int first = 0; first < count;) {
         const int left = count - first;
         int n;
-        if (left > 12 && sixteen != nullptr) {
+        if (left > width && sixteen != nullptr) {
             n = left < 16 ? left : 16;
             sixteen(blocks + first, add + first, n);
-        } else if (left <= alones) {
+        } else if (left == 1) {
             n = 1;
             alone(*blocks[first], add[first]);
         } else {
@@ -72,7 +72,7 @@ void CZeroDelayFilterModels::DiodeLadderBasic(const SZeroDelayFilterBlock& block
     RenderDiodeLadderBlock(block, add);
 }
 
-constinit const SFilterGroupForm g_FilterGroupsSse2 = {4, EveryShape<F4, TableLoads>(), {}, EveryBlockShape(), {}};
+constinit const SFilterGroupForm g_FilterGroupsSse2 = {4, EveryShape<F4, TableLoads>(), {}, EveryBlockShape()};
 
 void CZeroDelayFilterModels::LadderBasicGroup(const SZeroDelayFilterBlock* const* blocks, const bool* add, int count) {
     RunFilterGroups(kLadderBasicShape, eKernelFamily::kLadderGroups, blocks, add, count);

@@ -28,27 +28,19 @@ struct SFilterBlockRoutines {
     FilterBlockRoutine of[kFilterShapes];
 };
 
-// Up to how many blocks left over run one at a time rather than in the lanes of one vector, for
-// each shape: where a vector's unused lanes and its set-up cost more instructions than a second
-// block alone, side by side in its own left and right. 0 counts as 1.
-struct SFilterShapeCounts {
-    int of[kFilterShapes];
-};
-
 // One form's routines: one block alone (its left and right side by side), up to `lanes` blocks
-// at a time, and (where it has them) thirteen to sixteen at once. Each block gives the bits it
-// gives filtered alone in the base.
+// at a time, and (where it has them) up to sixteen at once in two vectors side by side. Each block
+// gives the bits it gives filtered alone in the base.
 struct SFilterGroupForm {
     int lanes;
     SFilterShapeRoutines groups;
     SFilterShapeRoutines sixteens;
     SFilterBlockRoutines blocks;
-    SFilterShapeCounts alone;
 };
 
 // By eSimdForm; each is constant data, defined in the file built for its form.
 extern const SFilterGroupForm g_FilterGroupsSse2;  // four lanes, loads (the base)
-extern const SFilterGroupForm g_FilterGroupsAvx;   // eight lanes, loads; the ladder's sixteen in two vectors; one block
+extern const SFilterGroupForm g_FilterGroupsAvx;   // eight lanes, loads; sixteen in two vectors; one block
 extern const SFilterGroupForm g_FilterGroupsAvx2;  // the tanh-table models' eight and sixteen, gathers
 #ifdef MIROVEL_AVX512
 extern const SFilterGroupForm g_FilterGroupsAvx512;  // sixteen lanes, gathers; the ladder's and tanh-table eights

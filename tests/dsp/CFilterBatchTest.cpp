@@ -168,12 +168,12 @@ TEST_P(FilterBatchFormTest, EveryModelGivesTheBitsOfItsBlockFilteredAlone) {
         {"ladder basic beside normal, settings shared", Models::LadderBasic, Models::LadderNormal, kSideBySide, false,
          false, true},
     };
-    // In each form: groups of more than eight in one AVX-512 vector, else the ladder's in two AVX
-    // vectors side by side and the others' in vectors of eight or four; with AVX2, the
-    // tanh-table models' eights read their tables with its gathers and their groups of more than
-    // eight run in two vectors side by side; with AVX alone they read with loads; in the base,
-    // four lanes; a block left alone (one voice, or the ninth) in the form's routine for one
-    // block. Each must give the bits of the blocks filtered alone in the base.
+    // In each form: groups of more than eight in one AVX-512 vector, else in two AVX vectors side
+    // by side, and up to eight in one vector of eight (four in the base); with AVX2, the
+    // tanh-table models read their tables with its gathers; with AVX alone they read with loads;
+    // a block left over alone (one voice, the fifth in the base, the seventeenth block) in the
+    // form's routine for one block. Each must give the bits of the blocks filtered alone in the
+    // base.
     const simdforms::CScopedForm inForce(Form());
     for (const auto& c : cases) {
         for (int voices = 1; voices <= CFilterBatch::kVoices; ++voices) {
