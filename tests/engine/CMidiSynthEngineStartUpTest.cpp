@@ -30,6 +30,7 @@
 #include "library/CProductMetadata.h"
 #include "library/CSkinDefinition.h"
 #include "library/CWebService.h"
+#include "library/SPresetMetadata.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/PlatformEnvironment.h"
@@ -385,6 +386,38 @@ TEST_F(StartUpTest, TheUsersBanksStayWhereTheUserPutThemAndStayListed) {
     EXPECT_FALSE(FolderExists(m_caches + "/Presets"));
     EXPECT_TRUE(listed("Moved Lead"));
     EXPECT_TRUE(listed("Bank Lead"));
+}
+
+// Two copies of the program on one user's folders (a second build, a moved install): each start
+// lists its own factory presets once, whichever copy ran before.
+TEST_F(StartUpTest, TwoCopiesOfTheProgramListOneFactoryLibrary) {
+    namespace fs = std::filesystem;
+    fs::copy(kInstalled + "/Presets/Bass", m_bundle + "/Presets/Bass");
+    fs::copy_file(kInstalled + "/Presets/Factory Sequences.tvpb", m_bundle + "/Presets/Factory Sequences.tvpb");
+    const std::string second = m_root.File("Second copy");
+    fs::copy(m_bundle, second, fs::copy_options::recursive);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(m_bundle + "/Presets/Bass")) files += entry.is_regular_file();
+    ASSERT_GT(files, 1u);
+    // The listed records of a start: how many, and whether all lie in the copy that started.
+    const auto start = [this](const std::string& bundle, size_t& count) {
+        CMidiSynthEngine::DeleteInstance();
+        platform::SetResourceBundleFolder(bundle);
+        ASSERT_NE(Start(), nullptr);
+        count = 0;
+        for (const SPresetMetadata* record : testsupport::LibraryServicesOf().presets->GetLocalPresets()) {
+            const std::string path = record->m_szBankFile[0] != '\0' ? record->m_szBankFile : record->m_szPath;
+            EXPECT_EQ(path.rfind(bundle + "/Presets/", 0), 0u) << path;
+            ++count;
+        }
+    };
+    size_t first = 0, other = 0, again = 0;
+    start(m_bundle, first);
+    EXPECT_GT(first, files) << "the bank's sounds with the files";
+    start(second, other);
+    EXPECT_EQ(other, first);
+    start(m_bundle, again);
+    EXPECT_EQ(again, first);
 }
 
 TEST_F(StartUpTest, TheTeardownFreesEveryPartSoThatAnotherEngineCanStart) {
