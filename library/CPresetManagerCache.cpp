@@ -87,12 +87,12 @@ void SetIndexPath(XMLElement* element, const char* path, const SIndexRoots& root
     element->SetAttribute("path", path);
 }
 
-// A relative path that stays inside the folder it is joined to: no leading "/", no ".." part.
+// A relative path that stays inside the folder it is joined to: every "/"-separated part a safe
+// name (no empty part, so no leading "/", and no "." or "..").
 bool StaysInside(const std::string& relative) {
-    if (relative.empty() || relative.front() == '/') return false;
     for (size_t at = 0; at <= relative.size();) {
         const size_t end = std::min(relative.find('/', at), relative.size());
-        if (relative.compare(at, end - at, "..") == 0 && end - at == 2) return false;
+        if (!CFileHelpers::IsSafeNameComponent(relative.c_str() + at, end - at)) return false;
         at = end + 1;
     }
     return true;
