@@ -64,9 +64,12 @@ std::string FreePathIn(const std::string& folder, const char* name) {
     return path;
 }
 
+// Whether both files read whole and hold the same bytes (by size and MD5).
 bool SameContents(const char* first, const char* second) {
+    char one[33], other[33];
     return CFileHelpers::GetFileSize(first) == CFileHelpers::GetFileSize(second) &&
-           CFileHelpers::CalculateFileChecksum(first, 0) == CFileHelpers::CalculateFileChecksum(second, 0);
+           CFileHelpers::GetFileMD5Hash(first, one) && CFileHelpers::GetFileMD5Hash(second, other) &&
+           std::strcmp(one, other) == 0;
 }
 
 // The services the live preset and the value lists ask of the engine; one per process.
