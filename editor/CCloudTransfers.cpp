@@ -357,8 +357,7 @@ void CCloudTransfers::showTransferProgress() {
     int done = 0, total = 0;
     service->GetTransferProgress(&done, &total);
     std::string name, percent;
-    transferProgressTexts(service->GetTransferType(), service->GetTransferFilePath().c_str(), done, total, name,
-                          percent);
+    transferProgressTexts(service->GetTransferType(), service->GetTransferName().c_str(), done, total, name, percent);
     _context.showTooltipTexts(name, percent);
 }
 

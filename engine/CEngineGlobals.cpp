@@ -105,6 +105,12 @@ void CEngineGlobals::GetPath(char* buffer, int maxLength, eSettingTypes kind) {
     CStringHelpers::CopyBounded(buffer, path.c_str(), static_cast<size_t>(maxLength));
 }
 
+std::string CEngineGlobals::GetPath(eSettingTypes kind) {
+    char buffer[512] = "";
+    GetPath(buffer, 511, kind);
+    return buffer;
+}
+
 std::string CEngineGlobals::UserConfigFileIn(const char* documents) {
     return std::string(documents) + "/Config/MirovelIosConfig.txt";
 }

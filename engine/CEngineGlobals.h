@@ -19,6 +19,8 @@ public:
     // mark; maxLength must be below 512). Kinds 18, 19, 26 and above 31 leave the buffer
     // unchanged. Nothing is created on disk. Kinds 0, 5, 8 and 20 read the settings.
     static void GetPath(char* buffer, int maxLength, eSettingTypes kind);
+    // The same location as a string (511 characters at most); empty for the kinds above.
+    static std::string GetPath(eSettingTypes kind);
     // The user's folders for scales, waveforms and presets and the configuration file whose
     // "Global Scale Definition" picks the scale, as lines of a program's help text.
     static std::string DescribeUserFolders();

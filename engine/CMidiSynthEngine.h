@@ -277,8 +277,10 @@ public:
     // A start-up message: a fixed text followed by a path, at most 255 characters in all.
     static void ShowStartUpMessage(const char* text, const char* path);
 
-    // Moves the user's bank and archive files from the app-group "Presets" folder to the cache
-    // folder's "Presets", once (nothing happens when that folder exists).
+    // Leaves the user's banks and archives in the app-group "Presets" folder, which the library
+    // lists, and brings back into it those that earlier starts moved into the cache folder's
+    // "Presets" (a bank the user has put there since stays; one of other contents but the same
+    // name comes back under a free name), then removes that folder when it is empty.
     static void MovePresetBanksToPublicDocumentsFolder();
     // Brings the public online library's files that earlier starts moved into the public
     // documents folder back into the library's folder (kind 29), where the mirror and the

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "dsp/oscillators/CWaveTableManager.h"
@@ -49,12 +50,26 @@ const char* FileNameOf(const char* path) {
     return slash != nullptr ? slash + 1 : path;
 }
 
-// Moves every listed file into folder under its own name; failures are left where they are.
-void MoveFilesInto(const SFileList& files, const std::string& folder) {
-    for (const char* file : files.items) {
-        const std::string target = folder + "/" + FileNameOf(file);
-        CFileHelpers::MoveFileTo(file, target.c_str());
-    }
+// A path in folder for a file of that name that nothing holds yet: the name itself, else the
+// name with " 2", " 3", ... before its extension.
+std::string FreePathIn(const std::string& folder, const char* name) {
+    const std::string file = name;
+    const size_t dot = file.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+    const std::string extension = stem.size() == file.size() ? std::string() : file.substr(stem.size());
+    std::string path = folder + "/" + file;
+    std::error_code ec;
+    for (int number = 2; std::filesystem::exists(std::filesystem::symlink_status(path, ec)); ++number)
+        path = folder + "/" + stem + " " + std::to_string(number) + extension;
+    return path;
+}
+
+// Whether both files read whole and hold the same bytes (by size and MD5).
+bool SameContents(const char* first, const char* second) {
+    char one[33], other[33];
+    return CFileHelpers::GetFileSize(first) == CFileHelpers::GetFileSize(second) &&
+           CFileHelpers::GetFileMD5Hash(first, one) && CFileHelpers::GetFileMD5Hash(second, other) &&
+           std::strcmp(one, other) == 0;
 }
 
 // The services the live preset and the value lists ask of the engine; one per process.
@@ -238,14 +253,33 @@ const char* CMidiSynthEngine::GetExpansionFolder(int index) const {
 }
 
 void CMidiSynthEngine::MovePresetBanksToPublicDocumentsFolder() {
-    const std::string target = std::string(AllDocumentsFolder) + "/Presets";
-    if (CFileHelpers::DirectoryExists(target.c_str())) return;
-    CFileHelpers::CreateFolder(target.c_str());
-    const std::string source = std::string(UserDocumentsFolder) + "/Presets";
+    // The banks' public documents folder on this platform is the user's own "Presets", which the
+    // library lists: a bank stays where the user put it. Earlier starts moved the banks at its
+    // top into the cache folder's "Presets", where nothing reads them and a clean-up of the cache
+    // deletes them: what they moved comes back once, beside what the user has put there since.
+    if (AllDocumentsFolder[0] == '\0' || UserDocumentsFolder[0] == '\0') return;
+    const std::string moved = std::string(AllDocumentsFolder) + "/Presets";
+    const std::string presets = std::string(UserDocumentsFolder) + "/Presets";
+    if (!CFileHelpers::DirectoryExists(moved.c_str())) return;
+    std::error_code same;
+    if (moved == presets || std::filesystem::equivalent(moved, presets, same)) return;
+    if (!CFileHelpers::DirectoryExists(presets.c_str())) CFileHelpers::CreateFolder(presets.c_str());
     SFileList files;
-    CFileHelpers::GetFilesUnderDirectory(source.c_str(), "tvpb", files.items);
-    CFileHelpers::GetFilesUnderDirectory(source.c_str(), "tvar", files.items);
-    MoveFilesInto(files, target);
+    CFileHelpers::GetFilesUnderDirectory(moved.c_str(), "tvpb", files.items);
+    CFileHelpers::GetFilesUnderDirectory(moved.c_str(), "tvar", files.items);
+    for (const char* file : files.items) {
+        const std::string kept = presets + "/" + FileNameOf(file);
+        // The same bank put back by the user already needs no second copy.
+        if (CFileHelpers::FileExists(kept.c_str()) && SameContents(file, kept.c_str())) {
+            CFileHelpers::DeleteExistingFile(file);
+            continue;
+        }
+        CFileHelpers::MoveFileTo(file, FreePathIn(presets, FileNameOf(file)).c_str());
+    }
+    // Emptied, the folder goes, so that nothing is brought back twice; a file that could not be
+    // moved keeps it for the next start.
+    std::error_code ec;
+    if (std::filesystem::is_empty(moved, ec) && !ec) std::filesystem::remove(moved, ec);
 }
 
 void CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder() {

@@ -499,8 +499,12 @@ int CStringHelpers::ParseTimeString(const char* text) {
     if (count != 3) {
         return 0;
     }
-    const long long result = ParseDecimal(parts[0]) * 10000 + ParseDecimal(parts[1]) * 100 + ParseDecimal(parts[2]);
-    return ClampToInt(result);
+    // Each part is held to the int range first, so that the sum stays well within long long
+    // whatever digits a downloaded catalogue carries.
+    const long long year = ClampToInt(ParseDecimal(parts[0]));
+    const long long month = ClampToInt(ParseDecimal(parts[1]));
+    const long long day = ClampToInt(ParseDecimal(parts[2]));
+    return ClampToInt(year * 10000 + month * 100 + day);
 }
 
 void CStringHelpers::ConvertLongTimeToString(long seconds, char* out, bool utc) {

@@ -54,6 +54,7 @@ bool CCurlRequest::Reset() {
     m_nRetryAfter = -1;
     m_nEditTime = 0;
     m_nWriteError = 0;
+    m_bPastCap = false;
     if (m_pReply) m_pReply[0] = 0;
     return m_pHandle != nullptr;
 }
@@ -156,6 +157,9 @@ CURLcode CCurlRequest::Perform(bool acceptRedirect) {
     CURLcode code = CCurlLibrary::easy_perform(m_pHandle);
     m_nHttpStatus = 0;
     CCurlLibrary::easy_getinfo(m_pHandle, CURLINFO_RESPONSE_CODE, &m_nHttpStatus);
+    // The write that a reply past its cap was refused by is no failure to write: the answer
+    // was larger than the request takes.
+    if (code == CURLE_WRITE_ERROR && m_bPastCap) return CURLE_FILESIZE_EXCEEDED;
     if (code != CURLE_OK) return code;
     if (m_nHttpStatus >= 200 && m_nHttpStatus <= 299) return CURLE_OK;
     if (acceptRedirect && m_nHttpStatus >= 300 && m_nHttpStatus <= 399) return CURLE_OK;
@@ -218,7 +222,7 @@ void CCurlRequest::KeepHead(const char* data, size_t length) {
 
 bool CCurlRequest::AppendToReply(const char* data, size_t length) {
     if (!m_pReply) return false;
-    if (length > static_cast<size_t>(CWebService::kMaxReplyBytes - m_nReplyLength)) return false;
+    if (length > static_cast<size_t>(CWebService::kMaxReplyBytes - m_nReplyLength)) return RefusePastCap() != 0;
     int needed = m_nReplyLength + static_cast<int>(length);
     if (needed > m_nReplyCapacity / 2) {
         // Grow geometrically so that the new capacity is at least twice the needed length.
@@ -250,7 +254,7 @@ size_t CCurlRequest::curl_write_buffer_function(char* data, size_t size, size_t 
     CCurlRequest* request = static_cast<CCurlRequest*>(userdata);
     if (!request || (size != 0 && count > SIZE_MAX / size)) return 0;
     size_t length = size * count;
-    if (!request->Fits(length)) return 0;  // ends the request with a write error
+    if (!request->Fits(length)) return request->RefusePastCap();
     request->KeepHead(data, length);
     if (!request->AppendToReply(data, length)) return 0;
     request->m_nBytesReceived += static_cast<int64_t>(length);
@@ -261,7 +265,7 @@ size_t CCurlRequest::curl_write_file_function(char* data, size_t size, size_t co
     CCurlRequest* request = static_cast<CCurlRequest*>(userdata);
     if (!request || !request->m_pFile || (size != 0 && count > SIZE_MAX / size)) return 0;
     size_t length = size * count;
-    if (!request->Fits(length)) return 0;
+    if (!request->Fits(length)) return request->RefusePastCap();
     request->KeepHead(data, length);
     size_t written = std::fwrite(data, 1, length, request->m_pFile);
     if (written != length && request->m_nWriteError == 0) request->m_nWriteError = errno != 0 ? errno : EIO;

@@ -51,7 +51,8 @@ public:
     void SetLimits(int64_t maxBytes, int baseSeconds, int64_t bytesPerSecond);
 
     // Performs the request and reads the HTTP status. A response outside 200 to 299 that the
-    // caller does not expect counts as failure (CURLE_HTTP_RETURNED_ERROR).
+    // caller does not expect counts as failure (CURLE_HTTP_RETURNED_ERROR); a reply past the
+    // cap of SetLimits or of the reply buffer as too large (CURLE_FILESIZE_EXCEEDED).
     CURLcode Perform(bool acceptRedirect = false);
     long HttpStatus() const { return m_nHttpStatus; }
 
@@ -97,6 +98,12 @@ private:
     void KeepHead(const char* data, size_t length);
     // Whether length more bytes stay within the cap.
     bool Fits(size_t length) const;
+    // Notes that the reply passed its cap and gives the write callbacks' refusal (0), which ends
+    // the request; Perform then reports it as too large, not as a failed write.
+    size_t RefusePastCap() {
+        m_bPastCap = true;
+        return 0;
+    }
     bool IsPastDeadline(int64_t largestBytes) const;
 
     CWebService* m_pOwner;
@@ -109,6 +116,7 @@ private:
     int m_nReplyCapacity;
     int m_nReplyLength;
     int64_t m_nBytesReceived;
+    bool m_bPastCap = false;
     char m_Head[kHeadSize];
     int m_nHeadLength;
     long m_nHttpStatus;

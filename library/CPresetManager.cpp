@@ -65,12 +65,6 @@ std::string LowerCase(std::string text) {
     return text;
 }
 
-std::string EnginePath(eSettingTypes kind) {
-    char buffer[512] = "";
-    CEngineGlobals::GetPath(buffer, 511, kind);
-    return buffer;
-}
-
 // Leading and trailing blanks (0x20) removed.
 std::string Trimmed(const std::string& text) {
     size_t first = text.find_first_not_of(' ');
@@ -114,7 +108,7 @@ CPresetManager::CPresetManager(CEngineInterface* engine)
     // Installed expansions: their "Presets" folder (or the expansion itself), then their
     // partial presets.
     std::vector<std::string> expansions;
-    const std::string expansionsRoot = EnginePath(eSettingExpansionsRootFolder);
+    const std::string expansionsRoot = CEngineGlobals::GetPath(eSettingExpansionsRootFolder);
     if (!expansionsRoot.empty()) {
         std::vector<std::string> files;
         ListFolder(expansionsRoot, files, expansions);
@@ -129,11 +123,11 @@ CPresetManager::CPresetManager(CEngineInterface* engine)
         if (CFileHelpers::DirectoryExists(partial.c_str())) AddPartialPresetSearchPath(partial.c_str());
     }
 
-    const std::string userPresets = EnginePath(eSettingAppGroupFolder) + "/Presets";
+    const std::string userPresets = CEngineGlobals::GetPath(eSettingAppGroupFolder) + "/Presets";
     if (!CFileHelpers::DirectoryExists(userPresets.c_str())) CFileHelpers::CreateFolder(userPresets.c_str());
     AddPresetSearchPath(userPresets.c_str(), true);
 
-    const std::string onlinePresets = EnginePath(eSettingOnlineLibraryFolder) + "/Presets";
+    const std::string onlinePresets = CEngineGlobals::GetPath(eSettingOnlineLibraryFolder) + "/Presets";
     if (!CFileHelpers::DirectoryExists(onlinePresets.c_str())) CFileHelpers::CreateFolder(onlinePresets.c_str());
     AddPresetSearchPath(onlinePresets.c_str(), false);
 }
@@ -391,7 +385,7 @@ int CPresetManager::GetPresetBankNameAndInstrumentType(const char* path, const c
     if (categoryOut != nullptr) categoryOut[0] = '\0';
     if (bankOut != nullptr) bankOut[0] = '\0';
     if (path == nullptr || categoryOut == nullptr || bankOut == nullptr) return 0;
-    const std::string factory = EnginePath(eSettingPresetsFolder);
+    const std::string factory = CEngineGlobals::GetPath(eSettingPresetsFolder);
     if (!factory.empty() && strstr(path, factory.c_str()) != nullptr) return 0;
     if (!IsEmpty(bank)) return 0;
     const size_t length = strlen(path);

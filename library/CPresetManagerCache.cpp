@@ -1,11 +1,15 @@
-// The metadata cache of the local library, "MirovelPresets.xml" in the app-group documents folder.
+// The metadata cache of the local library, "MirovelPresets.xml" in the app-group documents folder; it names the files of the factory and the user's folders relative to them.
 #include <sys/stat.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "engine/CEngineGlobals.h"
 #include "engine/CEngineInterface.h"
@@ -55,12 +59,85 @@ int ParseInt(const char* text) {
     return static_cast<int>(value);
 }
 
+// The folders the index names its files by, so that a moved install or another copy of the
+// program reads the files of its own: "factory", this program's factory presets folder, and
+// "user", the app-group folder the user's own files are in. A file in neither keeps its
+// absolute path.
+struct SIndexRoots {
+    std::string factory = CEngineGlobals::GetPath(eSettingPresetsFolder);
+    std::string user = CEngineGlobals::GetPath(eSettingAppGroupFolder);
+};
+
+// The rest of path after folder + "/", or empty when path does not lie in folder.
+std::string InsideOf(const std::string& path, const std::string& folder) {
+    if (folder.empty() || path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 ||
+        path[folder.size()] != '/')
+        return std::string();
+    return path.substr(folder.size() + 1);
+}
+
+void SetIndexPath(XMLElement* element, const char* path, const SIndexRoots& roots) {
+    for (const auto& [name, folder] : {std::pair{"factory", &roots.factory}, std::pair{"user", &roots.user}}) {
+        const std::string rest = InsideOf(path, *folder);
+        if (rest.empty()) continue;
+        element->SetAttribute("root", name);
+        element->SetAttribute("path", rest.c_str());
+        return;
+    }
+    element->SetAttribute("path", path);
+}
+
+// A relative path that stays inside the folder it is joined to: every "/"-separated part a safe
+// name (no empty part, so no leading "/", and no "." or "..").
+bool StaysInside(const std::string& relative) {
+    for (size_t at = 0; at <= relative.size();) {
+        const size_t end = std::min(relative.find('/', at), relative.size());
+        if (!CFileHelpers::IsSafeNameComponent(relative.c_str() + at, end - at)) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+// Whether path lies in the factory folder ("Presets" or "Partial Presets" beside
+// "OtherResources/ParameterMetadata.xml", as every installed resource tree has them) of another
+// copy of the program than this one: an index an earlier build wrote names such files by their
+// absolute paths, and they would list every factory preset twice.
+bool InAnotherCopysFactory(const std::string& path, const SIndexRoots& roots) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::path folder = fs::path(path).parent_path(); folder.has_relative_path(); folder = folder.parent_path()) {
+        const std::string name = folder.filename().string();
+        if (name != "Presets" && name != "Partial Presets") continue;
+        if (!fs::is_regular_file(folder.parent_path() / "OtherResources" / "ParameterMetadata.xml", ec)) continue;
+        const std::string own =
+            name == "Presets" ? roots.factory : CEngineGlobals::GetPath(eSettingPartialPresetsFolder);
+        return own.empty() || !(folder == fs::path(own) || fs::equivalent(folder, own, ec));
+    }
+    return false;
+}
+
+// The file an entry of the index names: its root's folder joined to its relative path, or its
+// absolute path (an index written before the roots, or a file outside them); empty when it names
+// no file of this program's (an unknown root, a path that leaves its root, another copy's
+// factory presets).
+std::string IndexPath(const XMLElement* element, const SIndexRoots& roots) {
+    const char* path = element->Attribute("path");
+    if (path == nullptr) return std::string();
+    const char* root = element->Attribute("root");
+    if (root == nullptr) {
+        if (path[0] != '/' || InAnotherCopysFactory(path, roots)) return std::string();
+        return path;
+    }
+    const std::string* folder =
+        strcmp(root, "factory") == 0 ? &roots.factory : (strcmp(root, "user") == 0 ? &roots.user : nullptr);
+    if (folder == nullptr || folder->empty() || !StaysInside(path)) return std::string();
+    return *folder + "/" + path;
+}
+
 }  // namespace
 
 std::string CPresetManager::GetPresetMetadataPath() {
-    char folder[512] = "";
-    CEngineGlobals::GetPath(folder, 511, eSettingAppGroupFolder);
-    return std::string(folder) + "/" + "MirovelPresets.xml";
+    return CEngineGlobals::GetPath(eSettingAppGroupFolder) + "/MirovelPresets.xml";
 }
 
 int CPresetManager::SavePresetMetadata() {
@@ -68,11 +145,12 @@ int CPresetManager::SavePresetMetadata() {
     XMLDocument document;
     XMLElement* root = document.NewElement("TarvexPresets");
     document.InsertEndChild(root);
+    const SIndexRoots roots;
     if (!m_Banks.empty()) {
         XMLElement* banks = document.NewElement("Banks");
         for (const CPresetBank* bank : m_Banks) {
             XMLElement* element = document.NewElement("Bank");
-            element->SetAttribute("path", bank->GetPath());
+            SetIndexPath(element, bank->GetPath(), roots);
             banks->InsertEndChild(element);
         }
         root->InsertEndChild(banks);
@@ -83,7 +161,7 @@ int CPresetManager::SavePresetMetadata() {
         XMLElement* element = document.NewElement("Preset");
         element->SetAttribute("id", record->m_szId);
         element->SetAttribute("name", record->m_szName);
-        element->SetAttribute("path", record->m_szPath);
+        SetIndexPath(element, record->m_szPath, roots);
         element->SetAttribute("attributes", record->m_szAttributes);
         element->SetAttribute("styles", record->m_szStyles);
         element->SetAttribute("categories", record->m_szCategories);
@@ -122,18 +200,21 @@ int CPresetManager::LoadPresetMetadata() {
     const XMLElement* root = document.FirstChildElement();
     if (root == nullptr) return 1;
 
+    const SIndexRoots roots;
     if (const XMLElement* banks = root->FirstChildElement("Banks")) {
         for (const XMLElement* bank = banks->FirstChildElement(); bank; bank = bank->NextSiblingElement()) {
-            const char* bankPath = bank->Attribute("path");
-            if (bankPath == nullptr || strstr(bankPath, "OnlinePresets") != nullptr || !IsFile(bankPath)) continue;
-            GetBank(bankPath);
+            const std::string bankPath = IndexPath(bank, roots);
+            if (bankPath.empty() || bankPath.find("OnlinePresets") != std::string::npos || !IsFile(bankPath.c_str()))
+                continue;
+            GetBank(bankPath.c_str());
         }
     }
     if (const XMLElement* presets = root->FirstChildElement("Presets")) {
         for (const XMLElement* preset = presets->FirstChildElement(); preset; preset = preset->NextSiblingElement()) {
-            const char* presetPath = preset->Attribute("path");
+            const std::string path = IndexPath(preset, roots);
+            const char* presetPath = path.c_str();
             // A path longer than a record holds would be cut to another one.
-            if (presetPath == nullptr || strlen(presetPath) > static_cast<size_t>(kMaxPathLength)) continue;
+            if (path.empty() || path.size() > static_cast<size_t>(kMaxPathLength)) continue;
             const SFileState file = StateOf(presetPath);
             if (!file.isFile) continue;
             if (FindFiledPreset(presetPath, true) != nullptr) continue;  // listed twice

@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string EnginePath(eSettingTypes kind) {
-    char buffer[512] = "";
-    CEngineGlobals::GetPath(buffer, 511, kind);
-    return buffer;
-}
-
 // The first record whose name begins with the text and is longer than it.
 SPresetMetadata* FindPresetByNamePrefix(const std::vector<SPresetMetadata*>& list, const char* prefix) {
     const size_t length = strlen(prefix);
@@ -41,7 +35,7 @@ std::string ReadFolderSetting(const CSettings* settings, const char* key) {
 }  // namespace
 
 std::string CPresetManager::GetFavouritePresetsPath() {
-    return EnginePath(eSettingAppGroupFolder) + "/FavouritePresets.txt";
+    return CEngineGlobals::GetPath(eSettingAppGroupFolder) + "/FavouritePresets.txt";
 }
 
 // ---- Favourites ----
@@ -145,7 +139,7 @@ std::vector<SPresetMetadata*>& CPresetManager::GetTemplatePresets() {
 void CPresetManager::AddUserPresetsFolder(const char* folder) {
     if (IsEmpty(folder)) return;
     CLockScope lock(*this);
-    const std::string factory = EnginePath(eSettingPresetsFolder);
+    const std::string factory = CEngineGlobals::GetPath(eSettingPresetsFolder);
     if (!factory.empty() && strstr(folder, factory.c_str()) != nullptr) return;
     std::string text = folder;
     if (text.size() > static_cast<size_t>(kMaxPathLength)) text.resize(kMaxPathLength);

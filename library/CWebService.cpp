@@ -93,6 +93,28 @@ std::string WithoutQuery(const char* path) {
     return text;
 }
 
+// The last part of an address's path, its %XX escapes decoded: the name of the object it names.
+std::string ObjectNameOf(const char* url) {
+    const std::string path = WithoutQuery(url);
+    const std::string last = path.substr(path.rfind('/') + 1);
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string name;
+    for (size_t i = 0; i < last.size(); ++i) {
+        if (last[i] == '%' && i + 2 < last.size() && digit(last[i + 1]) >= 0 && digit(last[i + 2]) >= 0) {
+            name += static_cast<char>(digit(last[i + 1]) * 16 + digit(last[i + 2]));
+            i += 2;
+        } else {
+            name += last[i];
+        }
+    }
+    return name;
+}
+
 // The same path with the ".tmp" ending that downloads are written to first.
 std::string TemporaryPath(const char* destination) { return std::string(destination) + ".tmp"; }
 
@@ -245,10 +267,17 @@ std::string CWebService::GetLastUploadETag() const {
     return m_strLastUploadETag;
 }
 
-void CWebService::SetTransferFilePath(const char* path) {
+void CWebService::SetTransferFilePath(const char* path, const char* name) {
     std::string shown = WithoutQuery(path);
+    std::string named = name != nullptr ? std::string(name) : shown.substr(shown.rfind('/') + 1);
     std::lock_guard<std::mutex> guard(m_TextLock);
     m_strTransferFilePath = std::move(shown);
+    m_strTransferName = std::move(named);
+}
+
+std::string CWebService::GetTransferName() const {
+    std::lock_guard<std::mutex> guard(m_TextLock);
+    return m_strTransferName;
 }
 
 void CWebService::GetTransferProgress(int* done, int* total) const {
@@ -325,6 +354,12 @@ std::string CWebService::FailureCause(int code, long httpStatus, int writeError)
             default: return (httpStatus >= 500 ? "server error" : "request refused") + status;
         }
     }
+    if (code == CURLE_HTTP_RETURNED_ERROR) {
+        const std::string status = " (HTTP " + std::to_string(httpStatus) + ")";
+        // A redirect is followed only where no token goes with the request, and only once.
+        if (httpStatus >= 300 && httpStatus <= 399) return "the server sent the request to another address" + status;
+        return "the server's answer was no answer to the request" + status;
+    }
     switch (code) {
         case CURLE_WRITE_ERROR:
             return "the file could not be written" +
@@ -338,7 +373,7 @@ std::string CWebService::FailureCause(int code, long httpStatus, int writeError)
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR: return "the connection broke" + curl;
         case CURLE_ABORTED_BY_CALLBACK: return "the transfer took too long" + curl;
-        case CURLE_FILESIZE_EXCEEDED: return "the answer is too large" + curl;
+        case CURLE_FILESIZE_EXCEEDED: return "the answer is larger than the app takes";
         case CURLE_UNSUPPORTED_PROTOCOL: return "the address is not secure" + curl;
         default: return std::string();
     }
@@ -926,7 +961,12 @@ int CWebService::DownloadFileOnce(const char* url, const char* destination, cons
     CFileHelpers::GetFileDirectoryName(destination, folder, true, sizeof folder);
     if (folder[0] && !CFileHelpers::DirectoryExists(folder)) CFileHelpers::CreateFolder(folder);
 
-    SetTransferFilePath(destination);
+    // A download into a staging file (".part") is shown by the object's name, which the user
+    // knows, not by the staging file's.
+    const size_t length = std::strlen(destination);
+    const bool staged = length > 5 && std::strcmp(destination + length - 5, ".part") == 0;
+    const std::string object = staged ? ObjectNameOf(url) : std::string();
+    SetTransferFilePath(destination, staged && !object.empty() ? object.c_str() : nullptr);
     const std::string temporary = TemporaryPath(destination);
     CCurlRequest request(this, eTransferTypeDownload);
     m_nLastHttpStatus = 0;
@@ -1079,7 +1119,8 @@ int CWebService::DeleteRemoteFileOnce(const char* pathOrUrl, const char* token) 
 
     const std::string shown = WithoutQuery(pathOrUrl);
     const size_t slash = shown.rfind('/');
-    SetTransferFilePath(slash == std::string::npos ? shown.c_str() : shown.c_str() + slash);
+    SetTransferFilePath(slash == std::string::npos ? shown.c_str() : shown.c_str() + slash,
+                        ObjectNameOf(pathOrUrl).c_str());
     CCurlRequest request(this, eTransferTypeDeleteRemote);
     m_nLastHttpStatus = 0;
     int code = CURLE_FAILED_INIT;

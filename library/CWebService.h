@@ -85,6 +85,9 @@ public:
     eTransferStatus GetTransferStatus() const { return static_cast<eTransferStatus>(m_nTransferStatus.load()); }
     // A copy: the transfer thread sets the path while the editor's timer shows it.
     std::string GetTransferFilePath() const;
+    // The name a progress line shows for the transfer: the file name of its path, or for a
+    // download into a staging file (a name ending ".part") the name of the object it fetches.
+    std::string GetTransferName() const;
     void GetTransferProgress(int* done, int* total) const;
     void GetLastErrorMessage(char* buffer, int limit) const;
     bool IsServerAvailable() const;
@@ -227,7 +230,8 @@ private:
     int ProcessServiceRequest(CCurlRequest& request, const char* action, const char** pairs, bool asForm, int timeout,
                               int64_t maxBytes);
     void SetLastError(const char* text);
-    void SetTransferFilePath(const char* path);
+    // name: what GetTransferName gives, when not the path's file name.
+    void SetTransferFilePath(const char* path, const char* name = nullptr);
     void UpdateProgress(int transferType, int64_t downloadTotal, int64_t downloadNow, int64_t uploadTotal,
                         int64_t uploadNow);
 
@@ -246,6 +250,7 @@ private:
     char m_strSessionId[64];
     char m_strLastError[1024];
     std::string m_strTransferFilePath;  // under m_TextLock
+    std::string m_strTransferName;      // under m_TextLock
     std::string m_strLastUploadETag;    // under m_TextLock
     std::string m_strLastCause;         // under m_TextLock
 

@@ -101,7 +101,8 @@ journeys='SkinJourneyTest\..*/Mrv(IPadBlueAU2|IPadBlueProAU[3-7]|IPadAU2?|IPadPr
 # sanitizer builds in about half the time GCC takes, and its undefined-behaviour check also covers
 # loads of enumerations; the Release pass keeps GCC and its warnings. The ASan build also links
 # every libFuzzer target (clang has the fuzzer's runtime), so a target that no longer links fails
-# the run; the seeds' replay runs as a test in the Release and ASan passes.
+# the run; the seeds' replay runs as a test in the Release and ASan passes, and the ASan pass also
+# fuzzes each target from its seeds for a thousand inputs or a second (FuzzRun.NAME).
 sanitized=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 cmake -S . -B build/asan -G Ninja "${sanitized[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DMIROVEL_SANITIZE=ON -DMIROVEL_BENCH=OFF -DMIROVEL_FUZZ=ON "$batched" >/dev/null

@@ -284,7 +284,10 @@ bool CWavReader::ReadAiffCommon(SSource& source, int64_t size) {
     m_Format.m_nFormatTag = 1;
     m_Format.m_nChannels = channels;
     m_Format.m_nBitsPerSample = sampleSize;
-    m_Format.m_nBlockAlign = static_cast<uint16_t>(channels * sampleSize / 8);
+    // Counted in 32 bits (65535 channels of 65535 bits pass an int); a frame larger than the
+    // format's 16-bit block size holds is no frame, and nothing is read as samples.
+    const uint32_t blockBytes = static_cast<uint32_t>(channels) * sampleSize / 8u;
+    m_Format.m_nBlockAlign = static_cast<uint16_t>(blockBytes <= UINT16_MAX ? blockBytes : 0u);
     m_Format.m_nSamplesPerSec = 44100;
     m_Format.m_nAvgBytesPerSec = 44100u * m_Format.m_nBlockAlign;
     m_nEffectiveFormatTag = 1;

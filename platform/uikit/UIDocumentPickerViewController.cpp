@@ -31,6 +31,23 @@ std::string LowerExtension(const std::string& name) {
     return extension;
 }
 
+// Whether path lies below folder (both as they resolve on disk, links followed).
+bool IsInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    std::error_code failure;
+    if (!std::filesystem::is_directory(folder, failure)) return false;
+    const std::filesystem::path inner = std::filesystem::weakly_canonical(path, failure);
+    if (failure) return false;
+    const std::filesystem::path outer = std::filesystem::canonical(folder, failure);
+    if (failure) return false;
+    auto part = inner.begin();
+    for (const std::filesystem::path& piece : outer) {
+        if (piece.empty()) continue;
+        if (part == inner.end() || *part != piece) return false;
+        ++part;
+    }
+    return part != inner.end();
+}
+
 }  // namespace
 
 std::vector<std::string> UIDocumentPickerViewController::fileExtensions() const {
@@ -81,6 +98,18 @@ bool UIDocumentPickerViewController::exportDocuments(const std::string& folder, 
         const fs::path source(item);
         const fs::path target =
             fs::path(folder) / (!name.empty() && picker->m_Items.size() == 1 ? fs::path(name) : source.filename());
+        // A copy over its own source, or of a folder into itself, would destroy or never end
+        // what it copies: refused in words before anything is asked or copied.
+        if (fs::equivalent(source, target, failure)) {
+            error = "\"" + source.filename().string() + "\" is already in " + folder +
+                    ": it cannot be exported over itself. Choose another folder.";
+            return false;
+        }
+        if (IsInside(target, source)) {
+            error = "\"" + source.filename().string() + "\" cannot be exported into a folder of its own (" + folder +
+                    "). Choose a folder outside it.";
+            return false;
+        }
         if (fs::exists(fs::symlink_status(target, failure))) taken.push_back(target.filename().string());
         copies.emplace_back(source, target);
     }

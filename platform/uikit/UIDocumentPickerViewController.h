@@ -61,7 +61,8 @@ public:
     // file of a copy's name is there already, the picker first asks ("Replace?", answered
     // "Replace" or "Cancel", which leaves it open) unless replace says the user was asked
     // already (the desktop's own chooser asks). False with the reason when no export is open, a
-    // name is no file name or a copy fails; the picker then stays open.
+    // name is no file name, a copy would go over its own source or a folder into itself, or a
+    // copy fails; the picker then stays open.
     static bool exportDocuments(const std::string& folder, const std::string& name, std::string& error,
                                 bool replace = false);
     static void forgetOpenPickers();

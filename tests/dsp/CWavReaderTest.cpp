@@ -194,6 +194,38 @@ TEST_F(WavReaderTest, ReadsAiffBigEndianWithMarkerLoop) {
     EXPECT_EQ(m_reader.GetFrameSize(), 600);
 }
 
+// A COMM chunk's channels times its sample size pass an int (65535 x 56326 bits): a frame that
+// large fits no block size and reads no samples; an ordinary one gives its block size.
+TEST_F(WavReaderTest, AnAiffFormatCountsItsBlockSizeWithinItsType) {
+    const auto aiff = [](uint16_t channels, uint16_t bits) {
+        std::string comm;
+        Put16BE(comm, channels);
+        Put32BE(comm, 4);
+        Put16BE(comm, bits);
+        comm += std::string("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10);
+        std::string body = "AIFF";
+        body += "COMM";
+        Put32BE(body, static_cast<uint32_t>(comm.size()));
+        body += comm + "SSND";
+        Put32BE(body, 8 + 64);
+        body += std::string(8 + 64, '\x11');
+        std::string file = "FORM";
+        Put32BE(file, static_cast<uint32_t>(body.size()));
+        return file + body;
+    };
+    const struct {
+        uint16_t channels, bits, blockAlign;
+        int64_t values;
+    } cases[] = {{65535, 56326, 0, 0}, {65535, 16, 0, 0}, {2, 16, 4, 32}, {1, 8, 1, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " x " + std::to_string(c.bits));
+        ASSERT_TRUE(m_reader.Read(Write("wide.aif", aiff(c.channels, c.bits)).c_str(), true));
+        EXPECT_EQ(m_reader.GetFormat().m_nBlockAlign, c.blockAlign);
+        EXPECT_EQ(m_reader.GetNumberOfValues(), c.values);
+        EXPECT_EQ(m_reader.GetDataBytes(), 64);
+    }
+}
+
 TEST_F(WavReaderTest, RefusesDataBeforeFormatAndKeepsResultsWhenUnopenable) {
     ASSERT_TRUE(m_reader.Read(Write("good.wav", WavBytes(Sine(600, 100), WavLayout())).c_str(), true));
     EXPECT_FALSE(m_reader.Read(m_folder.File("missing.wav").c_str(), true));

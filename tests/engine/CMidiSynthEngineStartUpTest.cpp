@@ -30,12 +30,14 @@
 #include "library/CProductMetadata.h"
 #include "library/CSkinDefinition.h"
 #include "library/CWebService.h"
+#include "library/SPresetMetadata.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/LibraryServicesFixture.h"
 #include "support/TestPaths.h"
 #include "tests/engine/EngineTestFixture.h"
+#include "tests/foundation/PresetContainerFixtures.h"
 
 namespace {
 
@@ -342,6 +344,82 @@ TEST_F(StartUpTest, TheWorkerRunsTheEngineJobsAndChannelsPostToIt) {
     EXPECT_EQ(job->payload.programChange.program, 5);
 }
 
+// A bank at the top of the user's "Presets" stays there and listed at the first start and at a
+// start after the cache folder was cleared, and a bank an earlier start moved into the cache
+// comes back and is listed.
+TEST_F(StartUpTest, TheUsersBanksStayWhereTheUserPutThemAndStayListed) {
+    const std::string presets = m_appGroup + "/Presets";
+    fixtures::BankImage image;
+    image.bankName = "My Bank";
+    KWChunkDataParser codec;
+    codec.AddInt16("VERS", 61);
+    image.presets.push_back({"Bank Lead", "", fixtures::SerializeChunk(codec, "Bank Lead"), "Lead%", 0});
+    ASSERT_TRUE(CFileHelpers::CreateFolder(presets.c_str()));
+    ASSERT_TRUE(fixtures::WriteBytes(presets + "/My Bank.tvpb", image.Build()));
+    const auto listed = [](const char* name) {
+        return testsupport::LibraryServicesOf().presets->FindPresetByName(name, true) != nullptr;
+    };
+    const auto start = [this] {
+        CMidiSynthEngine::DeleteInstance();
+        ASSERT_NE(Start(), nullptr);
+        EXPECT_EQ(CUIHelpers::GetMessageCount(), 0) << CUIHelpers::GetLastMessageText();
+    };
+
+    start();  // the first start
+    EXPECT_TRUE(Exists(presets + "/My Bank.tvpb"));
+    EXPECT_TRUE(listed("Bank Lead"));
+    EXPECT_FALSE(FolderExists(m_caches + "/Presets"));
+
+    std::error_code ec;
+    std::filesystem::remove_all(m_caches, ec);
+    start();  // after the cache went
+    EXPECT_TRUE(Exists(presets + "/My Bank.tvpb"));
+    EXPECT_TRUE(listed("Bank Lead"));
+
+    // What an earlier start left in the cache is back in the user's folder and listed.
+    image.bankName = "Moved Bank";
+    image.presets.front() = {"Moved Lead", "", fixtures::SerializeChunk(codec, "Moved Lead"), "Lead%", 0};
+    ASSERT_TRUE(CFileHelpers::CreateFolder((m_caches + "/Presets").c_str()));
+    ASSERT_TRUE(fixtures::WriteBytes(m_caches + "/Presets/Moved Bank.tvpb", image.Build()));
+    start();
+    EXPECT_TRUE(Exists(presets + "/Moved Bank.tvpb"));
+    EXPECT_FALSE(FolderExists(m_caches + "/Presets"));
+    EXPECT_TRUE(listed("Moved Lead"));
+    EXPECT_TRUE(listed("Bank Lead"));
+}
+
+// Two copies of the program on one user's folders (a second build, a moved install): each start
+// lists its own factory presets once, whichever copy ran before.
+TEST_F(StartUpTest, TwoCopiesOfTheProgramListOneFactoryLibrary) {
+    namespace fs = std::filesystem;
+    fs::copy(kInstalled + "/Presets/Bass", m_bundle + "/Presets/Bass");
+    fs::copy_file(kInstalled + "/Presets/Factory Sequences.tvpb", m_bundle + "/Presets/Factory Sequences.tvpb");
+    const std::string second = m_root.File("Second copy");
+    fs::copy(m_bundle, second, fs::copy_options::recursive);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(m_bundle + "/Presets/Bass")) files += entry.is_regular_file();
+    ASSERT_GT(files, 1u);
+    // The listed records of a start: how many, and whether all lie in the copy that started.
+    const auto start = [this](const std::string& bundle, size_t& count) {
+        CMidiSynthEngine::DeleteInstance();
+        platform::SetResourceBundleFolder(bundle);
+        ASSERT_NE(Start(), nullptr);
+        count = 0;
+        for (const SPresetMetadata* record : testsupport::LibraryServicesOf().presets->GetLocalPresets()) {
+            const std::string path = record->m_szBankFile[0] != '\0' ? record->m_szBankFile : record->m_szPath;
+            EXPECT_EQ(path.rfind(bundle + "/Presets/", 0), 0u) << path;
+            ++count;
+        }
+    };
+    size_t first = 0, other = 0, again = 0;
+    start(m_bundle, first);
+    EXPECT_GT(first, files) << "the bank's sounds with the files";
+    start(second, other);
+    EXPECT_EQ(other, first);
+    start(m_bundle, again);
+    EXPECT_EQ(again, first);
+}
+
 TEST_F(StartUpTest, TheTeardownFreesEveryPartSoThatAnotherEngineCanStart) {
     CMidiSynthEngine* first = Start();
     ASSERT_NE(first->NewEffect(ePluginFormatAudioUnit), nullptr);
@@ -621,22 +699,38 @@ TEST_F(StartUpOperationsTest, WithoutASkinsFolderTheListStaysAsItWas) {
     EXPECT_EQ(CUIHelpers::GetLastMessageTitle(), "Mirovel iOS");
 }
 
-TEST_F(StartUpOperationsTest, BanksAndArchivesMoveToTheCacheFolderOnce) {
-    for (const char* file : {"A.tvpb", "B.tvar", "C.tvpr"})
-        ASSERT_TRUE(testsupport::WriteTextFile(AppGroup() + "/Presets/" + file, file));
+// Banks and archives that earlier starts moved into the cache folder come back into the user's
+// "Presets" once: beside a bank the user has put there since under a free name, not at all when
+// the user's is the same file; other files of that folder stay where they are.
+TEST_F(StartUpOperationsTest, BanksAnEarlierStartMovedIntoTheCacheComeBackOnce) {
+    const std::string presets = AppGroup() + "/Presets";
+    const std::string moved = Caches() + "/Presets";
+    for (const char* file : {"A.tvpb", "B.tvar", "Same.tvpb", "Taken.tvpb"})
+        ASSERT_TRUE(testsupport::WriteTextFile(moved + "/" + file, std::string("cached ") + file));
+    ASSERT_TRUE(testsupport::WriteTextFile(presets + "/Same.tvpb", "cached Same.tvpb"));
+    ASSERT_TRUE(testsupport::WriteTextFile(presets + "/Taken.tvpb", "the user's own"));
+    ASSERT_TRUE(testsupport::WriteTextFile(presets + "/Kept.tvpb", "kept"));
     CMidiSynthEngine::MovePresetBanksToPublicDocumentsFolder();
-    EXPECT_EQ(testsupport::ReadTextFile(Caches() + "/Presets/A.tvpb"), "A.tvpb");
-    EXPECT_EQ(testsupport::ReadTextFile(Caches() + "/Presets/B.tvar"), "B.tvar");
-    EXPECT_FALSE(Exists(AppGroup() + "/Presets/A.tvpb"));
-    EXPECT_FALSE(Exists(AppGroup() + "/Presets/B.tvar"));
-    EXPECT_TRUE(Exists(AppGroup() + "/Presets/C.tvpr")) << "presets stay";
-    EXPECT_FALSE(Exists(Caches() + "/Presets/C.tvpr"));
+    EXPECT_EQ(testsupport::ReadTextFile(presets + "/A.tvpb"), "cached A.tvpb");
+    EXPECT_EQ(testsupport::ReadTextFile(presets + "/B.tvar"), "cached B.tvar");
+    EXPECT_EQ(testsupport::ReadTextFile(presets + "/Same.tvpb"), "cached Same.tvpb");
+    EXPECT_FALSE(Exists(presets + "/Same 2.tvpb")) << "the same bank is not kept twice";
+    EXPECT_EQ(testsupport::ReadTextFile(presets + "/Taken.tvpb"), "the user's own");
+    EXPECT_EQ(testsupport::ReadTextFile(presets + "/Taken 2.tvpb"), "cached Taken.tvpb");
+    EXPECT_EQ(testsupport::ReadTextFile(presets + "/Kept.tvpb"), "kept");
+    EXPECT_FALSE(FolderExists(moved)) << "the emptied folder goes";
 
-    // Once the cache folder's "Presets" exists, nothing moves any more.
-    ASSERT_TRUE(testsupport::WriteTextFile(AppGroup() + "/Presets/D.tvpb", "D"));
+    // Once back, nothing moves either way again; a folder still holding other files stays.
+    ASSERT_TRUE(testsupport::WriteTextFile(moved + "/notes.txt", "notes"));
+    ASSERT_TRUE(testsupport::WriteTextFile(moved + "/C.tvpb", "cached C.tvpb"));
     CMidiSynthEngine::MovePresetBanksToPublicDocumentsFolder();
-    EXPECT_TRUE(Exists(AppGroup() + "/Presets/D.tvpb"));
-    EXPECT_FALSE(Exists(Caches() + "/Presets/D.tvpb"));
+    CMidiSynthEngine::MovePresetBanksToPublicDocumentsFolder();
+    EXPECT_EQ(testsupport::ReadTextFile(presets + "/C.tvpb"), "cached C.tvpb");
+    EXPECT_FALSE(Exists(presets + "/C 2.tvpb"));
+    EXPECT_TRUE(Exists(moved + "/notes.txt"));
+    EXPECT_FALSE(Exists(presets + "/notes.txt"));
+    for (const char* file : {"A.tvpb", "B.tvar", "Taken.tvpb", "Kept.tvpb"})
+        EXPECT_TRUE(Exists(presets + "/" + file)) << file;
 }
 
 TEST_F(StartUpOperationsTest, TheOnlineLibraryStaysWhereItIsReadAndAnEarlierMoveComesBack) {

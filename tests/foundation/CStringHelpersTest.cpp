@@ -447,8 +447,16 @@ TEST(CStringHelpersTime, ParseTimeString) {
     const struct {
         const char* text;
         int value;
-    } cases[] = {
-        {"2020-01-02", 20200102}, {"2020-1-2", 20200102}, {"2020-01", 0}, {"2020-01-02-03", 0}, {"", 0}, {nullptr, 0}};
+    } cases[] = {{"2020-01-02", 20200102},
+                 {"2020-1-2", 20200102},
+                 {"2020-01", 0},
+                 {"2020-01-02-03", 0},
+                 {"", 0},
+                 {nullptr, 0},
+                 // A downloaded catalogue's digits, however many, stay within the types.
+                 {"999999999999999999999-01-01", 2147483647},
+                 {"214748-99999999999999-1", 2147483647},
+                 {"1-1-99999999999999999999", 2147483647}};
     for (const auto& c : cases) {
         EXPECT_EQ(CStringHelpers::ParseTimeString(c.text), c.value) << (c.text ? c.text : "null");
     }

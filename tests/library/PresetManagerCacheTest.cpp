@@ -12,6 +12,7 @@
 #include "engine/CEngineInterface.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
+#include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestSupport.h"
 
 using presetlibrary::PresetLibraryTest;
@@ -229,4 +230,104 @@ TEST_F(PresetLibraryTest, CacheReaderDefaultsAndBrokenFiles) {
     EXPECT_EQ(NewManager(false).LoadPresetMetadata(), 0);
     CFileHelpers::DeleteExistingFile(cache.c_str());
     EXPECT_EQ(NewManager(false).LoadPresetMetadata(), 0);
+}
+
+// Two copies of the program (or a moved install) on one user's folders share one index. Each
+// lists its own factory presets once, never another copy's: the index names the factory's and
+// the user's files relative to their folders, and an index an earlier build wrote with absolute
+// paths is still read, without another copy's factory files.
+class TwoCopiesTest : public PresetLibraryTest {
+protected:
+    // An installed resource tree at folder: its definitions, two factory presets and a bank.
+    void Install(const std::string& folder) {
+        ASSERT_TRUE(testsupport::WriteTextFile(folder + "/OtherResources/ParameterMetadata.xml", "<definitions/>"));
+        WritePreset(folder + "/Presets/Bass/Acid.tvpr", Texts("Bass%", "Factory Presets"));
+        WritePreset(folder + "/Presets/Lead/Sharp.tvpr", Texts("Lead%", "Factory Presets"));
+        WriteBank(folder + "/Presets/Factory Sequences.tvpb", Bank("Factory Sequences", {"Arp One"}));
+    }
+    // A start of the copy at folder: its factory folder and the user's join the library.
+    CPresetManager& StartCopy(const std::string& folder) {
+        platform::SetResourceBundleFolder(folder);
+        CEngineGlobals::ReadPathsFromFile();
+        CPresetManager& manager = NewManager(false);
+        manager.AddPresetSearchPath((folder + "/Presets").c_str(), true);
+        manager.LoadPresets();
+        return manager;
+    }
+    std::vector<std::string> SortedNames() {
+        std::vector<std::string> names = LocalNames();
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Whether every listed file and bank lies in the copy at folder or the user's folder.
+    ::testing::AssertionResult AllFrom(const std::string& folder) {
+        for (const SPresetMetadata* record : Manager().GetLocalPresets()) {
+            const std::string path = record->m_szBankFile[0] != '\0' ? record->m_szBankFile : record->m_szPath;
+            if (path.rfind(folder + "/", 0) != 0 && path.rfind(AppGroup() + "/", 0) != 0)
+                return ::testing::AssertionFailure() << path;
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(TwoCopiesTest, EachCopyListsItsOwnFactoryPresetsOnce) {
+    const std::string first = m_root.File("First/share/mirovel");
+    const std::string second = m_root.File("Moved/share/mirovel");
+    Install(first);
+    Install(second);
+    WritePreset(AppGroup() + "/Presets/Mine.tvpr", Texts("Pad%"));
+    const std::vector<std::string> once = {"Acid", "Arp One", "Mine", "Sharp"};
+
+    StartCopy(first);
+    EXPECT_EQ(SortedNames(), once);
+    StartCopy(second);
+    EXPECT_EQ(SortedNames(), once) << "one factory list";
+    EXPECT_TRUE(AllFrom(second));
+    StartCopy(first);
+    EXPECT_EQ(SortedNames(), once);
+    EXPECT_TRUE(AllFrom(first));
+
+    // The index names the user's and the factory's files relative to their folders.
+    const std::string index = testsupport::ReadTextFile(CPresetManager::GetPresetMetadataPath());
+    EXPECT_NE(index.find("root=\"user\" path=\"Presets/Mine.tvpr\""), std::string::npos) << index;
+    EXPECT_NE(index.find("root=\"factory\" path=\"Bass/Acid.tvpr\""), std::string::npos) << index;
+    EXPECT_NE(index.find("root=\"factory\" path=\"Factory Sequences.tvpb\""), std::string::npos) << index;
+    EXPECT_EQ(index.find(first), std::string::npos) << index;
+}
+
+TEST_F(TwoCopiesTest, AnIndexOfAbsolutePathsIsReadWithoutAnotherCopysFactoryFiles) {
+    const std::string first = m_root.File("First/share/mirovel");
+    const std::string second = m_root.File("Second/share/mirovel");
+    Install(first);
+    Install(second);
+    const std::string mine = WritePreset(AppGroup() + "/Presets/Mine.tvpr", Texts("Pad%"));
+    const std::string elsewhere = WritePreset(m_root.File("Elsewhere/Kept.tvpr"), Texts("Keys%"));
+    const std::string outside = WritePreset(AppGroup() + "/Outside.tvpr", Texts("Keys%"));
+    const auto entry = [](const std::string& attributes, const std::string& file, const char* categories) {
+        return "<Preset " + attributes + " categories=\"" + categories + "\" lastModifiedDate=\"" +
+               std::to_string(CFileHelpers::GetFileLastWriteTime(file.c_str())) + "\" fileSize=\"" +
+               std::to_string(CFileHelpers::GetFileSize(file.c_str())) + "\"/>";
+    };
+    const auto path = [](const std::string& file) { return "path=\"" + file + "\""; };
+    // As an earlier build wrote it for the first copy, with a user's file outside every search
+    // path, and entries that name no file of this program's.
+    ASSERT_TRUE(testsupport::WriteTextFile(
+        CPresetManager::GetPresetMetadataPath(),
+        "<TarvexPresets><Banks><Bank " + path(first + "/Presets/Factory Sequences.tvpb") + "/></Banks><Presets>" +
+            entry(path(first + "/Presets/Bass/Acid.tvpr"), first + "/Presets/Bass/Acid.tvpr", "Old%") +
+            entry(path(mine), mine, "Cached%") + entry(path(elsewhere), elsewhere, "Cached%") +
+            entry("root=\"user\" path=\"Presets/../Outside.tvpr\"", outside, "Cached%") +
+            entry("root=\"nowhere\" path=\"Outside.tvpr\"", outside, "Cached%") +
+            entry("root=\"user\" path=\"/Outside.tvpr\"", outside, "Cached%") + "</Presets></TarvexPresets>"));
+    StartCopy(second);
+    EXPECT_EQ(SortedNames(), (std::vector<std::string>{"Acid", "Arp One", "Kept", "Mine", "Sharp"}));
+    EXPECT_STREQ(Find("Mine")->m_szCategories, "Cached%") << "the old index is read";
+    EXPECT_STREQ(Find("Kept")->m_szCategories, "Cached%");
+    EXPECT_STREQ(Find("Acid")->m_szPath, (second + "/Presets/Bass/Acid.tvpr").c_str());
+    for (const SPresetMetadata* record : Manager().GetLocalPresets())
+        EXPECT_EQ(std::string(record->m_szPath).find(first), std::string::npos) << record->m_szPath;
+    EXPECT_EQ(Manager().GetNumberOfBanks(), 1);
+    // Written again, the index keeps the file outside the folders by its absolute path.
+    const std::string index = testsupport::ReadTextFile(CPresetManager::GetPresetMetadataPath());
+    EXPECT_NE(index.find(path(elsewhere)), std::string::npos) << index;
 }

@@ -2,12 +2,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "library/CCurlLibrary.h"
 #include "library/WebServiceFixture.h"
 
 using testsupport::PathExists;
@@ -204,6 +206,68 @@ TEST_F(WebServiceTest, RedirectsThatAreNotFollowed) {
         }
         EXPECT_EQ(ReadTextFile(destination), "original") << c.name;
     }
+}
+
+// What a failed request tells says what happened in words: a redirect that is not followed, an
+// answer larger than the request takes (announced or not), which is no failure to write a file.
+TEST_F(WebServiceTest, FailuresAreToldInWords) {
+    const std::string destination = AppGroup("Samples/told.wav");
+    m_handler = [&](const SLoopbackRequest&) { return SLoopbackResponse::Redirect(m_server->Url("/second"), 301); };
+    m_service->DownloadFile(m_server->Url("/first").c_str(), destination.c_str(), "tok");
+    EXPECT_EQ(LastError(), std::string(kDownloadError) + "the server sent the request to another address (HTTP 301)");
+    EXPECT_EQ(CWebService::FailureCause(CURLE_HTTP_RETURNED_ERROR, 101, 0),
+              "the server's answer was no answer to the request (HTTP 101)");
+
+    // Listings past their cap, with and without the length announced.
+    ::setenv(CWebService::kSessionEnvironmentVariable, "s", 1);
+    const std::string listing = AppGroup("list.xml");
+    ASSERT_TRUE(WriteTextFile(listing, "previous"));
+    for (bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "announced" : "not announced");
+        m_handler = [announced](const SLoopbackRequest&) {
+            SLoopbackResponse r = SLoopbackResponse::Text("<?xml version=\"1.0\"?><ListBucketResult>");
+            r.fillerBytes = static_cast<size_t>(CWebService::kMaxListingBytes) + 4096;
+            r.omitLength = !announced;
+            return r;
+        };
+        EXPECT_NE(m_service->GetGoogleCloudBucketList("tok", "p", listing.c_str()), CWebService::kResultSuccess);
+        EXPECT_EQ(m_service->GetLastFailureCause(), "the answer is larger than the app takes");
+        EXPECT_EQ(ReadTextFile(listing), "previous");
+    }
+    // A reply held in memory past its cap.
+    m_handler = [](const SLoopbackRequest&) {
+        SLoopbackResponse r = SLoopbackResponse::Text("a");
+        r.fillerBytes = static_cast<size_t>(CWebService::kMaxReplyBytes) + 10;
+        r.omitLength = true;
+        return r;
+    };
+    char reply[16];
+    EXPECT_EQ(m_service->ProcessCurlSession("Test", nullptr, true, reply, 15, 10), CURLE_FILESIZE_EXCEEDED);
+    // A full disk still says so.
+    EXPECT_EQ(CWebService::FailureCause(CURLE_WRITE_ERROR, 0, ENOSPC), "disk full");
+}
+
+// The progress line names the file as the user knows it: a download into a staging file by the
+// object it fetches, a remote delete by the object's name unescaped.
+TEST_F(WebServiceTest, TheTransferIsNamedAsTheUserKnowsIt) {
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("bytes"); };
+    const struct {
+        const char* url;
+        std::string destination;
+        const char* name;
+    } cases[] = {
+        {"/bucket/Users/u/Presets/Deep%20Bass.tvpr?alt=media", AppGroup("CloudSync/Incoming/2.part"), "Deep Bass.tvpr"},
+        {"/bucket/Users/u/Presets/Pad.tvpr", AppGroup("Presets/Pad.tvpr"), "Pad.tvpr"},
+        {"/bucket/x", AppGroup("Samples/kick.wav"), "kick.wav"},
+    };
+    for (const auto& c : cases) {
+        m_service->DownloadFile(m_server->Url(c.url).c_str(), c.destination.c_str(), "tok");
+        EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusDownloaded) << c.url;
+        EXPECT_EQ(m_service->GetTransferName(), c.name);
+        EXPECT_EQ(m_service->GetTransferFilePath(), c.destination) << "the path stays the file written";
+    }
+    m_service->DeleteRemoteFile(m_server->Url("/bucket/Users/u/Presets/Warm%20Pad%2B.tvpr").c_str(), "tok");
+    EXPECT_EQ(m_service->GetTransferName(), "Warm Pad+.tvpr");
 }
 
 TEST_F(WebServiceTest, StalledDownloadIsGivenUp) {
