@@ -184,12 +184,19 @@ void FixedPort(std::ostringstream& out, uint32_t index, const char* kinds, const
         << "\" ;\n\t\t\tlv2:name \"" << name << "\"" << extra << "\n\t\t]";
 }
 
-// Both plug-ins, their fixed ports and one control port per parameter of the tree.
+// Both plug-ins, their fixed ports and one control port per parameter of the tree. The ports of
+// one list (both plug-ins', and the waves of every oscillator and LFO) share its scale points,
+// each written once as a node of its own: a host's start reads each label once, not for each
+// port that offers it.
 std::string PluginDescriptions(const std::vector<std::shared_ptr<AUParameter>>& parameters,
                                const std::vector<std::string>& symbols,
                                const std::vector<std::vector<std::string>>& labels) {
+    std::map<std::vector<std::string>, size_t> listNumbers;
+    std::vector<const std::vector<std::string>*> lists;
+    for (const std::vector<std::string>& list : labels)
+        if (!list.empty() && listNumbers.emplace(list, lists.size()).second) lists.push_back(&list);
     std::ostringstream out;
-    out << kPrefixes;
+    out << kPrefixes << "@prefix mvl: <" << lv2ports::kInstrumentURI << "#> .\n\n";
     out << "<" << lv2ports::kInstrumentURI << "#project>\n\ta doap:Project ;\n\tdoap:name \"Mirovel\" ;\n"
         << "\tdoap:maintainer [ a foaf:Person ; foaf:name \"Dravo Audio\" ] .\n\n";
     out << "<" << lv2ports::kStateDataURI << ">\n\ta rdf:Property ;\n\trdfs:label \"data\" ;\n"
@@ -244,15 +251,19 @@ std::string PluginDescriptions(const std::vector<std::shared_ptr<AUParameter>>& 
             for (size_t p = 0; p < properties.size(); ++p)
                 out << (p == 0 ? " ;\n\t\t\tlv2:portProperty " : ", ") << properties[p];
             if (!labels[i].empty()) {
+                const size_t list = listNumbers[labels[i]];
                 out << " ;\n\t\t\tlv2:scalePoint";
                 for (size_t step = 0; step < labels[i].size(); ++step)
-                    out << (step > 0 ? "," : "") << " [ rdfs:label " << Quoted(labels[i][step]) << " ; rdf:value "
-                        << step << " ]";
+                    out << (step > 0 ? "," : "") << " mvl:list" << list << "-" << step;
             }
             out << "\n\t\t]";
         }
         out << " .\n\n";
     }
+    for (size_t list = 0; list < lists.size(); ++list)
+        for (size_t step = 0; step < lists[list]->size(); ++step)
+            out << "mvl:list" << list << "-" << step << " a lv2:ScalePoint ; rdfs:label "
+                << Quoted((*lists[list])[step]) << " ; rdf:value " << step << " .\n";
     return out.str();
 }
 

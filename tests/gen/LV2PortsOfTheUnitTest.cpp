@@ -84,7 +84,7 @@ std::vector<uint8_t> FromBase64(const std::string& text) {
 // table of the waveform manager (or, where its wave type offers them, a wavetable): its label
 // names that table, or the wavetable whose frame it is, and that wavetable. Any other list's
 // label is the unit's own text of the value.
-TEST(LV2BundleTest, EveryListPortOffersEachChoiceOfTheUnitByItsLabel) {
+TEST(LV2PortsOfTheUnitTest, EveryListPortOffersEachChoiceOfTheUnitByItsLabel) {
     const std::unique_ptr<MirovelAUv3AudioUnit> unit = factoryrender::MakeUnit();
     ASSERT_NE(unit, nullptr);
     const CWaveTableManager* waves = unit->getServices().waveforms;
@@ -185,7 +185,7 @@ TEST(LV2BundleTest, EveryListPortOffersEachChoiceOfTheUnitByItsLabel) {
 // Each factory sound is a preset of both plug-ins, in the bundle's order of the library, whose
 // ports hold the values the unit's parameters take from the sound, and whose state is the
 // sound's chunk.
-TEST(LV2BundleTest, EachFactoryPresetGivesEveryPortTheSoundsOwnValue) {
+TEST(LV2PortsOfTheUnitTest, EachFactoryPresetGivesEveryPortTheSoundsOwnValue) {
     const std::unique_ptr<MirovelAUv3AudioUnit> unit = factoryrender::MakeUnit();
     ASSERT_NE(unit, nullptr);
     const std::vector<std::shared_ptr<AUParameter>> parameters =
