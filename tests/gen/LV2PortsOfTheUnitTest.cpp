@@ -1,6 +1,8 @@
 // The LV2 bundle's descriptions as a host reads them through lilv, against the unit they are written from: every list port offers each of the unit's choices by its label, and each factory preset gives every port the sound's own value.
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/urid/urid.h>
 
 #include <cmath>
 #include <cstdint>
@@ -64,6 +66,25 @@ const SParameterDefinition* DefinitionOf(const AUParameter& parameter) {
 }
 
 constexpr AUValue kWavetableType = 8.0f;
+
+// The ports' values a host sets from a preset's state: floats by port symbol.
+struct SPortValues {
+    LV2_URID floatType;
+    std::map<std::string, float> values;
+};
+
+void CollectPortValue(const char* symbol, void* into, const void* value, uint32_t size, uint32_t type) {
+    auto& values = *static_cast<SPortValues*>(into);
+    float number = NAN;
+    if (type == values.floatType && size == sizeof number) std::memcpy(&number, value, sizeof number);
+    values.values[symbol] = number;
+}
+
+// The URIDs of the host the presets are read for.
+LV2_URID MapUri(LV2_URID_Map_Handle handle, const char* uri) {
+    auto& ids = *static_cast<std::map<std::string, LV2_URID>*>(handle);
+    return ids.emplace(uri, static_cast<LV2_URID>(ids.size() + 1)).first->second;
+}
 
 std::vector<uint8_t> FromBase64(const std::string& text) {
     std::vector<uint8_t> bytes;
@@ -199,9 +220,9 @@ TEST(LV2PortsOfTheUnitTest, EachFactoryPresetGivesEveryPortTheSoundsOwnValue) {
     LilvWorld* world = bundle.World();
     const LilvNode* presetClass = bundle.Uri("http://lv2plug.in/ns/ext/presets#Preset");
     const LilvNode* label = bundle.Uri(LILV_NS_RDFS "label");
-    const LilvNode* port = bundle.Uri(LILV_NS_LV2 "port");
-    const LilvNode* symbol = bundle.Uri(LILV_NS_LV2 "symbol");
-    const LilvNode* value = bundle.Uri("http://lv2plug.in/ns/ext/presets#value");
+    std::map<std::string, LV2_URID> ids;
+    LV2_URID_Map map = {&ids, MapUri};
+    const LV2_URID floatType = MapUri(&ids, LV2_ATOM__Float);
     const LilvNode* state = bundle.Uri("http://lv2plug.in/ns/ext/state#state");
     const LilvNode* data = bundle.Uri(lv2ports::kStateDataURI);
     LilvNodes* effectPresets = lilv_plugin_get_related(bundle.Plugin(lv2ports::kEffectURI), presetClass);
@@ -224,29 +245,23 @@ TEST(LV2PortsOfTheUnitTest, EachFactoryPresetGivesEveryPortTheSoundsOwnValue) {
         sound.setObject(chunk, "data");
         ASSERT_TRUE(unit->loadFullState(sound));
 
-        lilv_world_load_resource(world, preset);
-        std::map<std::string, float> values;
-        LilvNodes* ports = lilv_world_find_nodes(world, preset, port, nullptr);
-        LILV_FOREACH(nodes, p, ports) {
-            LilvNode* portSymbol = lilv_world_get(world, lilv_nodes_get(ports, p), symbol, nullptr);
-            LilvNode* portValue = lilv_world_get(world, lilv_nodes_get(ports, p), value, nullptr);
-            if (portSymbol != nullptr && portValue != nullptr)
-                values[lilv_node_as_string(portSymbol)] = lilv_node_as_float(portValue);
-            lilv_node_free(portSymbol);
-            lilv_node_free(portValue);
-        }
-        lilv_nodes_free(ports);
-        EXPECT_EQ(values.size(), parameters.size());
+        // As a host applies it: the preset's data read, then its state and ports' values.
+        EXPECT_GE(lilv_world_load_resource(world, preset), 1);
+        LilvState* host = lilv_state_new_from_world(world, &map, preset);
+        ASSERT_NE(host, nullptr);
+        SPortValues values{floatType, {}};
+        lilv_state_emit_port_values(host, CollectPortValue, &values);
+        EXPECT_EQ(values.values.size(), parameters.size());
         int wrong = 0;
         for (const std::shared_ptr<AUParameter>& parameter : parameters) {
             const std::string portName = lv2ports::PortSymbol(parameter->identifier());
-            const auto found = values.find(portName);
+            const auto held = values.values.find(portName);
+            const float found = held != values.values.end() ? held->second : NAN;
             const float expected = parameter->value();
-            if (found != values.end() && std::memcmp(&found->second, &expected, sizeof expected) == 0) continue;
-            if (++wrong <= 3)
-                ADD_FAILURE() << portName << " is " << (found != values.end() ? found->second : NAN) << ", the sound's "
-                              << expected;
+            if (std::memcmp(&found, &expected, sizeof expected) == 0) continue;
+            if (++wrong <= 3) ADD_FAILURE() << portName << " is " << found << ", the sound's " << expected;
         }
+        lilv_state_free(host);
 
         LilvNode* stateNode = lilv_world_get(world, preset, state, nullptr);
         ASSERT_NE(stateNode, nullptr);

@@ -270,7 +270,8 @@ TEST(LV2DescriptionsTest, AHostsStartListsThePresetsAndReadsTheirDataOnlyWhenOne
     LILV_FOREACH(nodes, i, presets) withData += lilv_world_ask(world, lilv_nodes_get(presets, i), port, nullptr);
     EXPECT_EQ(withData, 0u);
     const LilvNode* chosen = lilv_nodes_get_first(presets);
-    EXPECT_EQ(lilv_world_load_resource(world, chosen), 1);
+    // Its own file and the values' file the presets share.
+    EXPECT_EQ(lilv_world_load_resource(world, chosen), 2);
     EXPECT_TRUE(lilv_world_ask(world, chosen, port, nullptr));
     withData = 0;
     LILV_FOREACH(nodes, i, presets) withData += lilv_world_ask(world, lilv_nodes_get(presets, i), port, nullptr);

@@ -1,8 +1,9 @@
 // mirovel-gen-lv2 FOLDER: writes the bundle's descriptions into the bundle folder, from the
 // resources the program finds as the other programs do: manifest.ttl (both plug-ins, and each
 // factory preset with its label and bank, which is all a host's start and scan read of the
-// presets), mirovel.ttl (both plug-ins' ports from the unit's parameter tree) and presets/N.ttl
-// (each preset's port values and state, which lilv reads only when a host loads that preset).
+// presets), mirovel.ttl (both plug-ins' ports from the unit's parameter tree), presets/N.ttl
+// (each preset's port values and state, which lilv reads only when a host loads that preset) and
+// presets/values.ttl (the port values the presets share).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -337,7 +338,15 @@ int main(int argc, char** argv) {
                  << "\tlv2:optionalFeature ui:resize ;\n\tlv2:extensionData ui:idleInterface, ui:resize .\n\n";
     }
     // Each sound once, in the bank of the first main category it is listed under. The manifest
-    // holds what a host lists (label, bank); the sound's file what it loads.
+    // holds what a host lists (label, bank); the sound's file what it loads. A port's value is a
+    // node of the values' file, which every preset shares: the sounds set the same few values on
+    // most ports, and a host that reads every preset when it lists them (as jalv and lv2info do)
+    // reads each value once instead of once for each sound.
+    const std::string valuesFile = std::string(lv2ports::kPresetFolder) + "/values.ttl";
+    const std::string valuePrefix = std::string(lv2ports::kPresetURIPrefix) + "port:";
+    std::map<std::string, std::map<std::string, size_t>> valueNodes;
+    std::ostringstream values;
+    values << kPrefixes << "@prefix mvp: <" << valuePrefix << "> .\n\n";
     std::set<std::string> written;
     int number = 0;
     bool ok = true;
@@ -361,12 +370,20 @@ int main(int argc, char** argv) {
             const std::string uri = std::string(lv2ports::kPresetURIPrefix) + std::to_string(number++);
             manifest << "<" << uri << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << lv2ports::kInstrumentURI << ">, <"
                      << lv2ports::kEffectURI << "> ;\n\trdfs:label " << Quoted(name) << " ;\n\tpset:bank <" << bank
-                     << "> ;\n\trdfs:seeAlso <" << file << "> .\n\n";
+                     << "> ;\n\trdfs:seeAlso <" << file << ">, <" << valuesFile << "> .\n\n";
             std::ostringstream preset;
-            preset << kPrefixes << "<" << uri << ">\n\ta pset:Preset ;\n\tlv2:port";
-            for (size_t i = 0; i < parameters.size(); ++i)
-                preset << (i > 0 ? "," : "") << "\n\t\t[ lv2:symbol \"" << symbols[i] << "\" ; pset:value "
-                       << Number(parameters[i]->value()) << " ]";
+            preset << kPrefixes << "@prefix mvp: <" << valuePrefix << "> .\n\n<" << uri
+                   << ">\n\ta pset:Preset ;\n\tlv2:port";
+            for (size_t i = 0; i < parameters.size(); ++i) {
+                const std::string value = Number(parameters[i]->value());
+                std::map<std::string, size_t>& nodes = valueNodes[symbols[i]];
+                const auto [node, added] = nodes.emplace(value, nodes.size());
+                const std::string name = "mvp:" + symbols[i] + "-" + std::to_string(node->second);
+                if (added)
+                    values << name << " a lv2:PortBase ; lv2:symbol \"" << symbols[i] << "\" ; pset:value " << value
+                           << " .\n";
+                preset << (i % 8 == 0 ? (i > 0 ? ",\n\t\t" : "\n\t\t") : ", ") << name;
+            }
             preset << " ;\n\tstate:state [\n\t\t<" << lv2ports::kStateDataURI << "> \"" << Base64(chunk)
                    << "\"^^xsd:base64Binary\n\t] .\n";
             ok = WriteFile(folder + "/" + file, preset.str());
@@ -377,6 +394,7 @@ int main(int argc, char** argv) {
                      soundCount);
         return 1;
     }
-    ok = ok && WriteFile(folder + "/manifest.ttl", manifest.str()) && WriteFile(folder + "/mirovel.ttl", plugins);
+    ok = ok && WriteFile(folder + "/" + valuesFile, values.str()) &&
+         WriteFile(folder + "/manifest.ttl", manifest.str()) && WriteFile(folder + "/mirovel.ttl", plugins);
     return ok ? 0 : 1;
 }
