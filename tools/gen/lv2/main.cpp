@@ -4,6 +4,7 @@
 // presets), mirovel.ttl (both plug-ins' ports from the unit's parameter tree), presets/N.ttl
 // (each preset's port values and state, which lilv reads only when a host loads that preset) and
 // presets/values.ttl (the port values the presets share).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
