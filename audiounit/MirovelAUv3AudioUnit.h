@@ -110,6 +110,8 @@ public:
     // Loads the chunk under "data"; a state without it, or with a chunk that fails the checks,
     // changes nothing.
     void setFullState(const NSDictionary& state) override;
+    // The same, telling whether the unit took the chunk (false: the sound is as it was).
+    bool loadFullState(const NSDictionary& state);
     std::vector<size_t> supportedViewConfigurations(
         const std::vector<AUAudioUnitViewConfiguration>& availableViewConfigurations) override;
     void selectViewConfiguration(const AUAudioUnitViewConfiguration& viewConfiguration) override;

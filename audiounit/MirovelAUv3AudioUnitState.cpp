@@ -73,12 +73,14 @@ NSDictionary MirovelAUv3AudioUnit::fullState() {
     return state;
 }
 
-void MirovelAUv3AudioUnit::setFullState(const NSDictionary& state) {
+void MirovelAUv3AudioUnit::setFullState(const NSDictionary& state) { loadFullState(state); }
+
+bool MirovelAUv3AudioUnit::loadFullState(const NSDictionary& state) {
     const NSData* data = state.dataForKey("data");
-    if (data == nullptr || data->empty() || m_pSynth == nullptr) return;
-    // The channel checks the header and leaves the preset as it was when the chunk fails.
+    if (data == nullptr || data->empty() || m_pSynth == nullptr) return false;
+    // The channel checks the chunk and leaves the preset as it was when the chunk fails.
     const NSData copy(*data);
-    m_pSynth->LoadPreset(copy.data(), static_cast<int>(copy.size()));
+    return m_pSynth->LoadPreset(copy.data(), static_cast<int>(copy.size())) == 0;
 }
 
 std::vector<size_t> MirovelAUv3AudioUnit::supportedViewConfigurations(

@@ -376,7 +376,8 @@ LV2_State_Status CLV2Plugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_S
     const uint8_t* bytes = static_cast<const uint8_t*>(value);
     NSDictionary state;
     state.setObject(NSData(bytes, bytes + size), "data");
-    m_pUnit->setFullState(state);
+    // Data the unit cannot read is refused, and the sound and the ports stay as they were.
+    if (!m_pUnit->loadFullState(state)) return LV2_STATE_ERR_UNKNOWN;
     for (size_t i = 0; i < m_ParameterPorts.size(); ++i)
         m_PortsAtRestore[i] = m_ParameterPorts[i] != nullptr ? *m_ParameterPorts[i] : m_LastPortValues[i];
     m_bRestored.store(true, std::memory_order_release);

@@ -16,10 +16,18 @@ constexpr const char* kEffectURI = "urn:dravo-audio:mirovel-fx";
 // The state's one key: the unit's full state under "data".
 constexpr const char* kStateDataURI = "urn:dravo-audio:mirovel#data";
 constexpr const char* kPresetURIPrefix = "urn:dravo-audio:mirovel:preset:";
+// The bundle's folder of the factory presets' data, a file for each (its number's .ttl).
+constexpr const char* kPresetFolder = "presets";
 constexpr const char* kBinaryName = "mirovel.so";
 // The editors of the two plug-ins, X11 UIs in the plug-ins' own module.
 constexpr const char* kInstrumentUIURI = "urn:dravo-audio:mirovel#ui";
 constexpr const char* kEffectUIURI = "urn:dravo-audio:mirovel-fx#ui";
+
+// The plug-ins' version as hosts read it. The port list (symbols, indexes, ranges) is recorded
+// with the version in lv2/PortList.txt: a change of the list raises the version (the minor one
+// for ports added or ranges changed, even numbers for releases) and says there what changed.
+constexpr int kMinorVersion = 2;
+constexpr int kMicroVersion = 0;
 
 // The ports before the parameters. The effect has its two inputs after the instrument's ports.
 enum : uint32_t {

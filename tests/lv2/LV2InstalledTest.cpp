@@ -39,7 +39,7 @@ TEST(LV2InstalledTest, TheInstalledBundlePlaysWithTheCheckoutAndTheBuildOutOfRea
         << testsupport::ReadTextFile(log);
     const std::string prefix = folder.File("moved");
     std::filesystem::rename(folder.File("installed"), prefix);
-    for (const char* file : {"mirovel.so", "manifest.ttl", "mirovel.ttl", "presets.ttl"})
+    for (const char* file : {"mirovel.so", "manifest.ttl", "mirovel.ttl", "presets/0.ttl"})
         EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/lib/lv2/mirovel.lv2/" + file)) << file;
 
     // The host is a copy of this program outside the build; the checkout and the build are

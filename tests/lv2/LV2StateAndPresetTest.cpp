@@ -1,6 +1,8 @@
 // The plug-in's state and presets as a host saves and loads them, automation at its frame, and a factory preset's render against the offline host's.
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/state/state.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -129,6 +131,73 @@ TEST(LV2StateTest, AHostsStalePortValuesNeverUndoAPresetJustLoaded) {
     const std::string stale = ReadBytes(folder.File("stale.raw"));
     ASSERT_EQ(stale.size(), 22050u * 2u * sizeof(float));
     EXPECT_TRUE(stale == ReadBytes(folder.File("reload.raw")));
+}
+
+// The state extension called as a host calls it, with one value for the unit's key.
+struct SStateValue {
+    std::vector<uint8_t> bytes;
+    uint32_t type = 0;
+};
+
+LV2_State_Status StoreValue(LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t type,
+                            uint32_t) {
+    auto* into = static_cast<SStateValue*>(handle);
+    const auto* bytes = static_cast<const uint8_t*>(value);
+    into->bytes.assign(bytes, bytes + size);
+    into->type = type;
+    return LV2_STATE_SUCCESS;
+}
+
+const void* RetrieveValue(LV2_State_Handle handle, uint32_t, size_t* size, uint32_t* type, uint32_t* flags) {
+    const auto* from = static_cast<const SStateValue*>(handle);
+    *size = from->bytes.size();
+    *type = from->type;
+    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    return from->bytes.data();
+}
+
+// Data the unit cannot read: the restore says so, and the sound stays as it was, to the byte of
+// the state it saves.
+TEST(LV2StateTest, ARestoreOfDataTheUnitCannotReadFailsAndKeepsTheSound) {
+    CInstance instance(kInstrumentURI, 44100.0);
+    ASSERT_NE(instance.instance(), nullptr);
+    ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
+    instance.Render(64, {64});
+    const auto* state = static_cast<const LV2_State_Interface*>(
+        lilv_instance_get_extension_data(instance.instance(), LV2_STATE__interface));
+    ASSERT_NE(state, nullptr);
+    LV2_Handle handle = lilv_instance_get_handle(instance.instance());
+    SStateValue sound;
+    ASSERT_EQ(state->save(handle, StoreValue, &sound, 0, nullptr), LV2_STATE_SUCCESS);
+    ASSERT_GT(sound.bytes.size(), 64u);
+    const uint32_t chunk = lv2test::UridMap()->map(lv2test::UridMap()->handle, LV2_ATOM__Chunk);
+    const uint32_t text = lv2test::UridMap()->map(lv2test::UridMap()->handle, LV2_ATOM__String);
+
+    std::vector<uint8_t> noise(4096);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::vector<uint8_t> body = sound.bytes;
+    for (size_t i = 64; i < body.size(); ++i) body[i] = noise[i % noise.size()];
+    const struct {
+        const char* name;
+        SStateValue value;
+    } cases[] = {
+        {"noise", {noise, chunk}},
+        {"nothing", {{}, chunk}},
+        {"the sound cut in half",
+         {std::vector<uint8_t>(sound.bytes.begin(), sound.bytes.begin() + sound.bytes.size() / 2), chunk}},
+        {"the sound's header over noise", {body, chunk}},
+        {"the sound as text", {sound.bytes, text}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(state->restore(handle, RetrieveValue, const_cast<SStateValue*>(&c.value), 0, nullptr),
+                  LV2_STATE_SUCCESS);
+        instance.Render(64, {64});
+        SStateValue after;
+        ASSERT_EQ(state->save(handle, StoreValue, &after, 0, nullptr), LV2_STATE_SUCCESS);
+        EXPECT_TRUE(after.bytes == sound.bytes);
+    }
 }
 
 // A host that loads a preset and sets a control before its next block (as a host's command line

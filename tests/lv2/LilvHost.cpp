@@ -311,7 +311,6 @@ std::vector<std::pair<const LilvNode*, std::string>> Presets(const LilvPlugin* p
     std::vector<std::pair<const LilvNode*, std::string>> presets;
     LILV_FOREACH(nodes, i, holder) {
         const LilvNode* preset = lilv_nodes_get(holder, i);
-        lilv_world_load_resource(world, preset);
         LilvNode* name = lilv_world_get(world, preset, label, nullptr);
         presets.emplace_back(preset, name != nullptr ? lilv_node_as_string(name) : "");
         lilv_node_free(name);
@@ -326,6 +325,8 @@ bool LoadPreset(CInstance& instance, const char* uri, const std::string& name) {
     bool found = false;
     for (const auto& [node, label] : Presets(Plugin(uri), holder)) {
         if (label != name) continue;
+        // The preset's data, as a host reads it when the preset is chosen.
+        lilv_world_load_resource(World(), node);
         LilvState* state = lilv_state_new_from_world(World(), &g_Map, node);
         if (state != nullptr) instance.Restore(state);
         found = state != nullptr;

@@ -98,7 +98,8 @@ private:
     bool m_bEffect = false;
 };
 
-// The presets of a plug-in, each with its label; holder keeps the nodes until the caller frees it.
+// The presets of a plug-in, each with its label as a host lists them (their data is not read);
+// holder keeps the nodes until the caller frees it.
 std::vector<std::pair<const LilvNode*, std::string>> Presets(const LilvPlugin* plugin, LilvNodes*& holder);
 // The factory preset of that label applied to the instance as a host's preset menu applies it;
 // false when the plug-in has none of that label.

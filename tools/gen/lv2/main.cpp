@@ -1,9 +1,15 @@
-// mirovel-gen-lv2 FOLDER: writes the bundle's descriptions (manifest.ttl, mirovel.ttl with both
-// plug-ins' ports from the unit's parameter tree, presets.ttl with the factory library) into the
-// bundle folder, from the resources the program finds as the other programs do.
+// mirovel-gen-lv2 FOLDER: writes the bundle's descriptions into the bundle folder, from the
+// resources the program finds as the other programs do: manifest.ttl (both plug-ins, and each
+// factory preset with its label and bank, which is all a host's start and scan read of the
+// presets), mirovel.ttl (both plug-ins' ports from the unit's parameter tree), presets/N.ttl
+// (each preset's port values and state, which lilv reads only when a host loads that preset) and
+// presets/values.ttl (the port values the presets share).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -11,6 +17,11 @@
 #include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "dsp/oscillators/CWaveTableManager.h"
+#include "foundation/CMasterChunk.h"
+#include "foundation/CParameterMetadata.h"
+#include "foundation/SParameterDefinition.h"
+#include "library/SLibraryServices.h"
 #include "lv2/LV2Ports.h"
 #include "platform/audiotoolbox/AUParameterTree.h"
 #include "tools/render/CFactoryLibrary.h"
@@ -23,6 +34,7 @@ const char* const kPrefixes =
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+    "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
@@ -79,17 +91,114 @@ bool WriteFile(const std::string& path, const std::string& text) {
     return static_cast<bool>(file);
 }
 
+// The unit's own text of each step of a list parameter, as its editor and a host's generic view
+// show it; the parameter's value is left as it was.
+std::vector<std::string> StepTexts(AUParameter& parameter, int steps) {
+    const AUValue current = parameter.value();
+    std::vector<std::string> texts;
+    for (int step = 0; step < steps; ++step) {
+        parameter.setValue(static_cast<AUValue>(step));
+        texts.push_back(parameter.stringFromValue(nullptr));
+    }
+    parameter.setValue(current);
+    return texts;
+}
+
+// The wave types whose wave number picks from the waveform manager's lists: a single cycle of
+// the waveform list, or a wavetable.
+constexpr AUValue kSingleCycleType = 6.0f;
+constexpr AUValue kWavetableType = 8.0f;
+
+// The label of each value of every list parameter (none where the unit's texts do not tell the
+// values apart). A wave parameter's number picks a single cycle of the waveform list (the longest
+// list, which its range covers) or, where its wave type offers wavetables, the wavetable of that
+// number: one value's label names both where both exist, so that whatever type a sound uses,
+// the host's list shows the wave it plays.
+bool ListLabels(const std::vector<std::shared_ptr<AUParameter>>& parameters, const CWaveTableManager& waves,
+                std::vector<std::vector<std::string>>& labels, std::string& error) {
+    CParameterMetadata* metadata = CParameterMetadata::GetInstance();
+    CMasterChunk* master = metadata != nullptr ? metadata->GetMasterChunk() : nullptr;
+    if (master == nullptr) {
+        error = "the parameter definitions are not loaded";
+        return false;
+    }
+    std::map<int, AUParameter*> byInternalIndex;
+    for (const std::shared_ptr<AUParameter>& parameter : parameters)
+        byInternalIndex[metadata->GetInternalParameterIndex(static_cast<int>(parameter->address()))] = parameter.get();
+    labels.assign(parameters.size(), {});
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        AUParameter& parameter = *parameters[i];
+        if (parameter.unit() != kAudioUnitParameterUnit_Indexed) continue;
+        const int steps = static_cast<int>(std::lround(parameter.maxValue())) + 1;
+        const SParameterDefinition* definition =
+            master->GetParameter(metadata->GetInternalParameterIndex(static_cast<int>(parameter.address())));
+        std::vector<std::string> texts;
+        if (definition != nullptr && definition->isWaveform) {
+            const auto found = definition->waveTypeParameter[0] != '\0'
+                                   ? byInternalIndex.find(definition->waveTypeParameterIndex)
+                                   : byInternalIndex.end();
+            AUParameter* type = found != byInternalIndex.end() ? found->second : nullptr;
+            const int tables = waves.GetNumberOfWavetables();
+            const int wavetables =
+                type != nullptr && type->maxValue() >= kWavetableType ? waves.GetNumberOfWavesequences() : 0;
+            if (steps != std::max(tables, wavetables)) {
+                error = "the port of " + parameter.identifier() + " has " + std::to_string(steps) + " values for " +
+                        std::to_string(tables) + " waveforms and " + std::to_string(wavetables) + " wavetables";
+                return false;
+            }
+            std::vector<std::string> singles, sequences;
+            const AUValue typeBefore = type != nullptr ? type->value() : 0.0f;
+            if (type != nullptr) type->setValue(kSingleCycleType);
+            singles = StepTexts(parameter, tables);
+            if (wavetables > 0) {
+                type->setValue(kWavetableType);
+                sequences = StepTexts(parameter, wavetables);
+            }
+            if (type != nullptr) type->setValue(typeBefore);
+            for (int step = 0; step < steps; ++step) {
+                std::string text = step < tables ? singles[static_cast<size_t>(step)] : std::string();
+                if (step < wavetables)
+                    text += (text.empty() ? "" : " / ") + sequences[static_cast<size_t>(step)] + " (wavetable)";
+                texts.push_back(text);
+            }
+        } else {
+            texts = StepTexts(parameter, steps);
+        }
+        std::set<std::string> seen;
+        bool unique = true;
+        for (const std::string& text : texts) unique = unique && !text.empty() && seen.insert(text).second;
+        if (unique) labels[i] = std::move(texts);
+    }
+    return true;
+}
+
+// A parameter the unit keeps a place for and does nothing with: hosts leave it off their
+// controls and their automation lists.
+bool IsReserved(const AUParameter& parameter) {
+    const std::string name = parameter.displayName();
+    const size_t at = name.find("Reserved");
+    return at != std::string::npos && (at == 0 || name[at - 1] == ' ' || name[at - 1] == ':');
+}
+
 void FixedPort(std::ostringstream& out, uint32_t index, const char* kinds, const char* symbol, const char* name,
                const char* extra) {
     out << "\t\t[\n\t\t\ta " << kinds << " ;\n\t\t\tlv2:index " << index << " ;\n\t\t\tlv2:symbol \"" << symbol
         << "\" ;\n\t\t\tlv2:name \"" << name << "\"" << extra << "\n\t\t]";
 }
 
-// Both plug-ins, their fixed ports and one control port per parameter of the tree.
+// Both plug-ins, their fixed ports and one control port per parameter of the tree. The ports of
+// one list (both plug-ins', and the waves of every oscillator and LFO) share its scale points,
+// each written once as a node of its own: a host's start reads each label once, not for each
+// port that offers it.
 std::string PluginDescriptions(const std::vector<std::shared_ptr<AUParameter>>& parameters,
-                               const std::vector<std::string>& symbols) {
+                               const std::vector<std::string>& symbols,
+                               const std::vector<std::vector<std::string>>& labels) {
+    std::map<std::vector<std::string>, size_t> listNumbers;
+    std::vector<const std::vector<std::string>*> lists;
+    for (const std::vector<std::string>& list : labels)
+        if (!list.empty() && listNumbers.emplace(list, lists.size()).second) lists.push_back(&list);
     std::ostringstream out;
-    out << kPrefixes;
+    out << kPrefixes << "@prefix mvl: <" << lv2ports::kInstrumentURI << "#> .\n\n";
     out << "<" << lv2ports::kInstrumentURI << "#project>\n\ta doap:Project ;\n\tdoap:name \"Mirovel\" ;\n"
         << "\tdoap:maintainer [ a foaf:Person ; foaf:name \"Dravo Audio\" ] .\n\n";
     out << "<" << lv2ports::kStateDataURI << ">\n\ta rdf:Property ;\n\trdfs:label \"data\" ;\n"
@@ -99,6 +208,8 @@ std::string PluginDescriptions(const std::vector<std::shared_ptr<AUParameter>>& 
             << (effect ? "lv2:ModulatorPlugin" : "lv2:InstrumentPlugin") << " ;\n";
         out << "\tdoap:name " << Quoted(effect ? "Mirovel FX" : "Mirovel") << " ;\n";
         out << "\tlv2:project <" << lv2ports::kInstrumentURI << "#project> ;\n";
+        out << "\tlv2:minorVersion " << lv2ports::kMinorVersion << " ;\n\tlv2:microVersion " << lv2ports::kMicroVersion
+            << " ;\n";
         out << "\tlv2:requiredFeature urid:map ;\n";
         out << "\tlv2:optionalFeature lv2:hardRTCapable, <http://lv2plug.in/ns/ext/log#log> ;\n";
         out << "\tlv2:extensionData state:interface ;\n";
@@ -136,32 +247,25 @@ std::string PluginDescriptions(const std::vector<std::shared_ptr<AUParameter>>& 
                 << " ;\n\t\t\tlv2:symbol \"" << symbols[i] << "\" ;\n\t\t\tlv2:name " << Quoted(parameter.displayName())
                 << " ;\n\t\t\tlv2:default " << Number(parameter.value()) << " ;\n\t\t\tlv2:minimum "
                 << Number(parameter.minValue()) << " ;\n\t\t\tlv2:maximum " << Number(parameter.maxValue());
-            if (parameter.unit() == kAudioUnitParameterUnit_Indexed) {
-                out << " ;\n\t\t\tlv2:portProperty lv2:integer, lv2:enumeration";
-                const int last = static_cast<int>(std::lround(parameter.maxValue()));
-                const AUValue current = parameter.value();
-                std::vector<std::string> labels;
-                // The unit's own text of each step, as its editor and a host's generic view show it.
-                for (int step = 0; step <= last; ++step) {
-                    const AUValue value = static_cast<AUValue>(step);
-                    parameter.setValue(value);
-                    labels.push_back(parameter.stringFromValue(nullptr));
-                }
-                parameter.setValue(current);
-                std::set<std::string> seen;
-                bool unique = true;
-                for (const std::string& label : labels) unique = unique && !label.empty() && seen.insert(label).second;
-                if (unique) {
-                    out << " ;\n\t\t\tlv2:scalePoint";
-                    for (int step = 0; step <= last; ++step)
-                        out << (step > 0 ? "," : "") << " [ rdfs:label " << Quoted(labels[static_cast<size_t>(step)])
-                            << " ; rdf:value " << step << " ]";
-                }
+            std::vector<std::string> properties;
+            if (parameter.unit() == kAudioUnitParameterUnit_Indexed) properties = {"lv2:integer", "lv2:enumeration"};
+            if (IsReserved(parameter)) properties.insert(properties.end(), {"pprops:notOnGUI", "pprops:notAutomatic"});
+            for (size_t p = 0; p < properties.size(); ++p)
+                out << (p == 0 ? " ;\n\t\t\tlv2:portProperty " : ", ") << properties[p];
+            if (!labels[i].empty()) {
+                const size_t list = listNumbers[labels[i]];
+                out << " ;\n\t\t\tlv2:scalePoint";
+                for (size_t step = 0; step < labels[i].size(); ++step)
+                    out << (step > 0 ? "," : "") << " mvl:list" << list << "-" << step;
             }
             out << "\n\t\t]";
         }
         out << " .\n\n";
     }
+    for (size_t list = 0; list < lists.size(); ++list)
+        for (size_t step = 0; step < lists[list]->size(); ++step)
+            out << "mvl:list" << list << "-" << step << " a lv2:ScalePoint ; rdfs:label "
+                << Quoted((*lists[list])[step]) << " ; rdf:value " << step << " .\n";
     return out.str();
 }
 
@@ -191,7 +295,19 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const std::string plugins = PluginDescriptions(parameters, symbols);
+    const CWaveTableManager* waves = unit->getServices().waveforms;
+    // The wave ports' ranges and labels come from the waves the unit has: without the factory
+    // waves a host could reach only the drawn shapes.
+    if (waves == nullptr || waves->GetNumberOfWavesequences() == 0) {
+        std::fprintf(stderr, "mirovel-gen-lv2: the factory waves are not installed (mirovel-gen-waves writes them)\n");
+        return 1;
+    }
+    std::vector<std::vector<std::string>> labels;
+    if (!ListLabels(parameters, *waves, labels, error)) {
+        std::fprintf(stderr, "mirovel-gen-lv2: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string plugins = PluginDescriptions(parameters, symbols, labels);
 
     CFactoryLibrary::Categories categories;
     size_t soundCount = 0;
@@ -199,9 +315,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirovel-gen-lv2: %s\n", error.c_str());
         return 1;
     }
-    std::ostringstream manifest, presets;
+    // The presets' files are written anew: a sound gone from the library leaves no file behind.
+    std::error_code ec;
+    std::filesystem::remove(folder + "/presets.ttl", ec);
+    std::filesystem::remove_all(folder + "/" + lv2ports::kPresetFolder, ec);
+    std::filesystem::create_directories(folder + "/" + lv2ports::kPresetFolder, ec);
+    if (ec) {
+        std::fprintf(stderr, "mirovel-gen-lv2: cannot make %s/%s\n", folder.c_str(), lv2ports::kPresetFolder);
+        return 1;
+    }
+    std::ostringstream manifest;
     manifest << kPrefixes;
-    presets << kPrefixes;
     for (const bool effect : {false, true}) {
         const char* ui = effect ? lv2ports::kEffectUIURI : lv2ports::kInstrumentUIURI;
         manifest << "<" << (effect ? lv2ports::kEffectURI : lv2ports::kInstrumentURI)
@@ -214,12 +338,22 @@ int main(int argc, char** argv) {
                     "<http://lv2plug.in/ns/ext/instance-access> ;\n"
                  << "\tlv2:optionalFeature ui:resize ;\n\tlv2:extensionData ui:idleInterface, ui:resize .\n\n";
     }
-    // Each sound once, in the bank of the first main category it is listed under.
+    // Each sound once, in the bank of the first main category it is listed under. The manifest
+    // holds what a host lists (label, bank); the sound's file what it loads. A port's value is a
+    // node of the values' file, which every preset shares: the sounds set the same few values on
+    // most ports, and a host that reads every preset when it lists them (as jalv and lv2info do)
+    // reads each value once instead of once for each sound.
+    const std::string valuesFile = std::string(lv2ports::kPresetFolder) + "/values.ttl";
+    const std::string valuePrefix = std::string(lv2ports::kPresetURIPrefix) + "port:";
+    std::map<std::string, std::map<std::string, size_t>> valueNodes;
+    std::ostringstream values;
+    values << kPrefixes << "@prefix mvp: <" << valuePrefix << "> .\n\n";
     std::set<std::string> written;
     int number = 0;
-    for (size_t c = 0; c < categories.size(); ++c) {
+    bool ok = true;
+    for (size_t c = 0; c < categories.size() && ok; ++c) {
         const std::string bank = std::string(lv2ports::kPresetURIPrefix) + "bank:" + std::to_string(c);
-        presets << "<" << bank << ">\n\ta pset:Bank ;\n\trdfs:label " << Quoted(categories[c].first) << " .\n\n";
+        manifest << "<" << bank << ">\n\ta pset:Bank ;\n\trdfs:label " << Quoted(categories[c].first) << " .\n\n";
         for (const std::string& name : categories[c].second) {
             if (!written.insert(name).second) continue;
             NSData chunk;
@@ -229,26 +363,39 @@ int main(int argc, char** argv) {
             }
             NSDictionary state;
             state.setObject(chunk, "data");
-            unit->setFullState(state);
+            if (!unit->loadFullState(state)) {
+                std::fprintf(stderr, "mirovel-gen-lv2: the unit does not take the sound %s\n", name.c_str());
+                return 1;
+            }
+            const std::string file = std::string(lv2ports::kPresetFolder) + "/" + std::to_string(number) + ".ttl";
             const std::string uri = std::string(lv2ports::kPresetURIPrefix) + std::to_string(number++);
             manifest << "<" << uri << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << lv2ports::kInstrumentURI << ">, <"
-                     << lv2ports::kEffectURI << "> ;\n\trdfs:seeAlso <presets.ttl> .\n\n";
-            presets << "<" << uri << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << lv2ports::kInstrumentURI << ">, <"
-                    << lv2ports::kEffectURI << "> ;\n\trdfs:label " << Quoted(name) << " ;\n\tpset:bank <" << bank
-                    << "> ;\n\tlv2:port";
-            for (size_t i = 0; i < parameters.size(); ++i)
-                presets << (i > 0 ? "," : "") << "\n\t\t[ lv2:symbol \"" << symbols[i] << "\" ; pset:value "
-                        << Number(parameters[i]->value()) << " ]";
-            presets << " ;\n\tstate:state [\n\t\t<" << lv2ports::kStateDataURI << "> \"" << Base64(chunk)
-                    << "\"^^xsd:base64Binary\n\t] .\n\n";
+                     << lv2ports::kEffectURI << "> ;\n\trdfs:label " << Quoted(name) << " ;\n\tpset:bank <" << bank
+                     << "> ;\n\trdfs:seeAlso <" << file << ">, <" << valuesFile << "> .\n\n";
+            std::ostringstream preset;
+            preset << kPrefixes << "@prefix mvp: <" << valuePrefix << "> .\n\n<" << uri
+                   << ">\n\ta pset:Preset ;\n\tlv2:port";
+            for (size_t i = 0; i < parameters.size(); ++i) {
+                const std::string value = Number(parameters[i]->value());
+                std::map<std::string, size_t>& nodes = valueNodes[symbols[i]];
+                const auto [node, added] = nodes.emplace(value, nodes.size());
+                const std::string name = "mvp:" + symbols[i] + "-" + std::to_string(node->second);
+                if (added)
+                    values << name << " a lv2:PortBase ; lv2:symbol \"" << symbols[i] << "\" ; pset:value " << value
+                           << " .\n";
+                preset << (i % 8 == 0 ? (i > 0 ? ",\n\t\t" : "\n\t\t") : ", ") << name;
+            }
+            preset << " ;\n\tstate:state [\n\t\t<" << lv2ports::kStateDataURI << "> \"" << Base64(chunk)
+                   << "\"^^xsd:base64Binary\n\t] .\n";
+            ok = WriteFile(folder + "/" + file, preset.str());
         }
     }
-    if (written.size() != soundCount) {
+    if (ok && written.size() != soundCount) {
         std::fprintf(stderr, "mirovel-gen-lv2: %zu of the %zu factory sounds have a category\n", written.size(),
                      soundCount);
         return 1;
     }
-    const bool ok = WriteFile(folder + "/manifest.ttl", manifest.str()) &&
-                    WriteFile(folder + "/mirovel.ttl", plugins) && WriteFile(folder + "/presets.ttl", presets.str());
+    ok = ok && WriteFile(folder + "/" + valuesFile, values.str()) &&
+         WriteFile(folder + "/manifest.ttl", manifest.str()) && WriteFile(folder + "/mirovel.ttl", plugins);
     return ok ? 0 : 1;
 }
