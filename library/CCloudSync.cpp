@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -867,8 +868,11 @@ std::string CCloudSync::Report() const {
         if (!report.empty()) report += "\n\n";
         report += text;
     };
+    // By name, whatever order the scan found them in.
+    std::vector<std::string> lines = m_Conflicts;
+    std::sort(lines.begin(), lines.end());
     std::string conflicts;
-    for (const std::string& line : m_Conflicts) conflicts += (conflicts.empty() ? "" : "\n") + line;
+    for (const std::string& line : lines) conflicts += (conflicts.empty() ? "" : "\n") + line;
     paragraph(conflicts);
     paragraph(failed);
     return report;

@@ -511,6 +511,16 @@ protected:
         EXPECT_EQ(BucketTexts(), files);
     }
 
+    // An edit time as a conflict copy's name shows it.
+    static std::string Stamp(int64_t time) {
+        const std::time_t t = static_cast<std::time_t>(time);
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        char text[32] = {};
+        std::strftime(text, sizeof text, "%Y-%m-%d %H%M%S", &utc);
+        return std::string(text);
+    }
+
     // A file both devices and the bucket hold with that text.
     void Share(const std::string& relative, const std::string& text) {
         EditOn(0, relative, text, Now() - 2000);
@@ -557,25 +567,30 @@ TEST_F(CloudTwoDevicesTest, BothEditedKeepsBothVersionsAndTheLaterEditByItsOwnTi
     // q: the first device's edit is the later one.
     EditOn(0, "Presets/q.tvpr", "first's q", now - 50);
     EditOn(1, "Presets/q.tvpr", "second's q", now - 100);
-    ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(SyncOn(0).messages,
+              std::vector<std::string>{std::string(kAllSynced) + "\n\n2 files uploaded, 0 downloaded"});
     // The edit's own time went with the object; the bucket's is the upload's.
     EXPECT_EQ(m_bucket->EditTime(Key("Presets/p.tvpr")), now - 100);
     EXPECT_GE(m_bucket->LastModified(Key("Presets/p.tvpr")), now);
-    EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
-    EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
-
-    const auto stamp = [](int64_t time) {
-        const std::time_t t = static_cast<std::time_t>(time);
-        std::tm utc{};
-        gmtime_r(&t, &utc);
-        char text[32] = {};
-        std::strftime(text, sizeof text, "%Y-%m-%d %H%M%S", &utc);
-        return std::string(text);
-    };
+    // Each conflict is told with the name the other version was kept under: p's and the copy of
+    // the cloud's went up; q's cloud version came down and the device's went up as the copy.
+    const std::string pCopy = "/Presets/p (conflicted copy " + Stamp(now - 100) + ").tvpr";
+    const std::string qCopy = "/Presets/q (conflicted copy " + Stamp(now - 100) + ").tvpr";
+    EXPECT_EQ(SyncOn(1).messages,
+              std::vector<std::string>{std::string(kAllSynced) +
+                                       "\n\n3 files uploaded, 1 downloaded\n\n"
+                                       "/Presets/p.tvpr changed on both sides: this device's version keeps the name, "
+                                       "the cloud's is kept as " +
+                                       pCopy +
+                                       "\n/Presets/q.tvpr changed on both sides: the cloud's version keeps the name, "
+                                       "this device's is kept as " +
+                                       qCopy});
+    EXPECT_EQ(SyncOn(0).messages,
+              std::vector<std::string>{std::string(kAllSynced) + "\n\n0 files uploaded, 3 downloaded"});
     ExpectEverywhere({{"Presets/p.tvpr", "second's p"},
-                      {"Presets/p (conflicted copy " + stamp(now - 100) + ").tvpr", "first's p"},
+                      {pCopy.substr(1), "first's p"},
                       {"Presets/q.tvpr", "first's q"},
-                      {"Presets/q (conflicted copy " + stamp(now - 100) + ").tvpr", "second's q"}});
+                      {qCopy.substr(1), "second's q"}});
     EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{CCloudSync::kNoChanges});
 }
 
@@ -639,6 +654,77 @@ TEST_F(CloudTwoDevicesTest, ARunKilledBeforeItsTransfersWereTakenInIsDoneAgainBy
     EXPECT_TRUE(fs::is_empty(m_state + "/Incoming"));
     EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
     ExpectEverywhere({{"Presets/k.tvpr", "first's edit"}, {"Presets/mine.tvpr", "second's new file"}});
+}
+
+// Each case with plain digests as the bucket's tags and with composed objects' tags, which say
+// nothing of the bytes.
+class CloudKilledRunTest : public CloudTwoDevicesTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // A run of the device to the end of its transfers, and the app gone before its timer took
+    // them in: what went up is in the bucket, and the state is the one the run before stored.
+    void KilledRunOn(int device) {
+        UseDevice(device);
+        ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+        DispatchGlobalQueue::global().waitUntilIdle();
+        Settle();
+        m_controller.reset();
+        Settle();
+        m_controller = MakeController();
+    }
+};
+
+TEST_P(CloudKilledRunTest, WhatAKilledRunSentIsKnownForTheDevicesOwnAndAnotherDevicesEditIsStillAConflict) {
+    m_bucket->SetComposedETags(GetParam());
+    const std::string k = "Presets/k.tvpr";
+    Share(k, "v0");
+    // Runs ended after their uploads, each after an edit of the same file.
+    for (int i = 1; i <= 3; ++i) {
+        EditOn(0, k, "edit " + std::to_string(i), Now() - 100 + i);
+        KilledRunOn(0);
+        ASSERT_EQ(BucketTexts()[k], "edit " + std::to_string(i));
+    }
+    // The next clean run knows the object for its own earlier edit: no copy, the file goes up.
+    EditOn(0, k, "last edit", Now() - 10);
+    EXPECT_EQ(SyncOn(0).messages,
+              std::vector<std::string>{std::string(kAllSynced) + "\n\n1 file uploaded, 0 downloaded"});
+    EXPECT_EQ(SyncOn(1).messages,
+              std::vector<std::string>{std::string(kAllSynced) + "\n\n0 files uploaded, 1 downloaded"});
+    ExpectEverywhere({{k, "last edit"}});
+
+    // Another device's edit over what a killed run sent is a conflict still, and both are kept.
+    EditOn(0, k, "first's edit", Now() - 60);
+    KilledRunOn(0);
+    ASSERT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+    const int64_t secondEdit = Now() - 40;
+    EditOn(1, k, "second's edit", secondEdit);
+    ASSERT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+    EditOn(0, k, "first's next edit", Now() - 20);
+    EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+    ExpectEverywhere(
+        {{k, "first's next edit"}, {"Presets/k (conflicted copy " + Stamp(secondEdit) + ").tvpr", "second's edit"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, CloudKilledRunTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Composed" : "Digests"; });
+
+TEST_F(CloudTwoDevicesTest, AConflictOnALongNameKeepsBothWithTheCopysNameShortenedToFit) {
+    std::string keys;
+    for (int i = 0; i < 60; ++i) keys += "\xF0\x9F\x8E\xB9";
+    const std::string name = "Presets/" + keys + ".tvpr";
+    Share(name, "v0");
+    const int64_t now = Now();
+    EditOn(0, name, "first's", now - 100);
+    EditOn(1, name, "second's", now - 50);
+    ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+    const SResult second = SyncOn(1);
+    EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+    // The stem is cut by whole characters until the copy's name fits the file system's 255 bytes.
+    const std::string mark = " (conflicted copy " + Stamp(now - 100) + ").tvpr";
+    const std::string copy = "Presets/" + keys.substr(0, (255 - mark.size()) / 4 * 4) + mark;
+    ExpectEverywhere({{name, "second's"}, {copy, "first's"}});
+    ASSERT_EQ(second.messages.size(), 1u);
+    EXPECT_NE(second.messages[0].find("the cloud's is kept as /" + copy), std::string::npos) << second.messages[0];
 }
 
 struct SAnswerCase {
@@ -733,6 +819,38 @@ TEST_F(CloudSyncTest, ExcludedAndUnscannedFilesAreNeverTransferred) {
     EXPECT_EQ(result.messages, std::vector<std::string>{CCloudSync::kNoChanges});
     EXPECT_TRUE(ObjectRequests().empty());
     EXPECT_EQ(DeviceFiles(), before);
+}
+
+TEST_F(CloudSyncTest, LongNamesSyncAndWhatOneSideCannotHoldIsNamedEveryRun) {
+    // Documents paths past 255 bytes: a name of 220 bytes, and one of 50 emoji.
+    const std::string longName = "Presets/" + std::string(220, 'n') + ".tvpr";
+    std::string keys;
+    for (int i = 0; i < 50; ++i) keys += "\xF0\x9F\x8E\xB9";
+    const std::string emojiName = "Presets/" + keys + ".tvpr";
+    Write(longName, "long");
+    Write(emojiName, "keys");
+    ASSERT_GT(Path(longName).size(), 255u);
+    // A key longer than the bucket takes, five folders of long names deep.
+    std::string deep = "Presets/";
+    for (int i = 0; i < 5; ++i) deep += std::string(200, static_cast<char>('e' + i)) + "/";
+    deep += "deep.tvpr";
+    Write(deep, "deep");
+    // An object whose name another device's file system took and this one's does not.
+    const std::string wide = "Presets/" + std::string(300, 'w') + ".tvpr";
+    PutObject(Key(wide), "wide");
+    const std::string skipped = "/" + deep + ": the name is too long for the cloud (" +
+                                std::to_string(Key(deep).size()) + " bytes with the cloud folder, at most 1024)\n/" +
+                                wide + ": a name in the path is too long for this device (305 bytes, at most 255)";
+    EXPECT_EQ(Sync().messages,
+              std::vector<std::string>{std::string(kAllSynced) + "\n\n2 files uploaded, 0 downloaded\n\n" + skipped});
+    EXPECT_EQ(Object(Key(longName)), "long");
+    EXPECT_EQ(Object(Key(emojiName)), "keys");
+    EXPECT_FALSE(m_bucket->HasObject(Key(deep)));
+    EXPECT_EQ(DeviceFiles().size(), 3u);
+    // Neither is taken for deleted, and each run tells them again.
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{std::string(CCloudSync::kNoChanges) + "\n\n" + skipped});
+    EXPECT_TRUE(Exists(deep));
+    EXPECT_TRUE(m_bucket->HasObject(Key(wide)));
 }
 
 TEST_F(CloudSyncTest, TheSingleFilesAreLeftAloneWhileNotSynchronisedInsteadOfReadAsDeleted) {
