@@ -177,12 +177,16 @@ private:
     static std::string CheckReceived(const SJob& job);
     // Both sides changed the file: the cloud's version is fetched, the later edit keeps the
     // name and the other is kept beside it under a conflict copy's name, and both go up (a copy
-    // no scan would see stays on the device, in the state folder's "Conflicts"). The
-    // jobs queued, 0 when the file is left for the next run, -1 when the queue refused one.
+    // no scan would see stays on the device, in the state folder's "Conflicts"); each is told in
+    // the report. Bytes this device uploaded since its state was stored are no other device's
+    // edit: the file only goes up. The jobs queued, 0 when the file is left for the next run, -1
+    // when the queue refused one.
     int ResolveConflict(CLocalFile& file, CBucketFile& object, const std::string& endpoint);
     // "Pad (conflicted copy 2026-12-28 101500).tvpr" beside "Pad.tvpr", from the losing
-    // version's edit time, numbered where taken; empty when no such name would be scanned. Set
-    // aside, the name below the state folder's "Conflicts", which no scan sees.
+    // version's edit time, numbered where taken, the stem cut by whole characters where the name
+    // would pass the file system's 255 bytes; empty when no such name would be scanned or its key
+    // would pass the bucket's limit. Set aside, the name below the state folder's "Conflicts",
+    // which no scan sees.
     std::string ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside) const;
     // The listing once more, after the token was refused: a new token is asked for once.
     bool TakeListing(const std::string& destination);
