@@ -386,6 +386,9 @@ void CCloudTransfers::postFinishedTransfer(eTransferType type, bool pathIsOther)
 void CCloudTransfers::onTransferTimer(int queued) {
     if (queued > 0) showTransferProgress();
     const std::shared_ptr<SLink>& link = _link;
+    // Counted before the messages are read: a completion that ends after they were read has
+    // posted its message and is then still counted, so that its batch waits for it.
+    const int pending = link->pendingCompletions.load();
     while (SMessageQueueSlot* slot = link->messages.ReadNextMessage()) {
         if (slot->type != eUIMessageTransferFinished) continue;
         STransferFinishedPayload& notice = slot->payload.transferFinished;
@@ -405,7 +408,7 @@ void CCloudTransfers::onTransferTimer(int queued) {
         link->unwritten.clear();
     }
     // Never while a run still compares or waits for an answer: it owns the snapshots then.
-    if (queued > 0 || _cloudRunQueuing || link->pendingCompletions.load() > 0) return;
+    if (queued > 0 || _cloudRunQueuing || pending > 0) return;
     const bool runBatch = _cloudSyncActive && _cloudSync && !_cloudSync->Jobs().empty();
     if (!_transfersQueue.empty() || runBatch) processTransferredFiles();
 }
