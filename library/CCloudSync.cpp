@@ -246,6 +246,13 @@ void CCloudSync::ScanDevice() {
         m_pLocal->AddFile((m_Env.documentsRoot + kMidiProgramsFile).c_str());
 }
 
+void CCloudSync::TellFoldersTooDeep() {
+    for (const std::string& folder : m_pLocal->FoldersTooDeep())
+        LeaveOut(folder.substr(std::min(folder.size(), m_Env.documentsRoot.size())),
+                 "its files lie more than " + std::to_string(CLocalFileList::kMaxFolderDepth) +
+                     " folders deep and are not synchronised");
+}
+
 bool CCloudSync::LoadPreviousLocalState() {
     m_pPreviousLocal = std::make_unique<CLocalFileList>(m_Env.documentsRoot.c_str());
     const std::string path = m_Env.stateFolder + "/" + (m_Env.mirror ? kPublicLocalListFile : kLocalListFile);
@@ -374,7 +381,10 @@ std::string CCloudSync::TakeSnapshots() {
 
     ScanDevice();
     LoadPreviousLocalState();
-    if (!m_Env.mirror) ReadUploadJournal();
+    if (!m_Env.mirror) {
+        TellFoldersTooDeep();
+        ReadUploadJournal();
+    }
     m_pLocal->CompareWithPreviousState(*m_pPreviousLocal);
     m_pRemote->CompareWithPreviousState(*m_pPreviousRemote);
     return std::string();

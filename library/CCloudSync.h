@@ -194,6 +194,8 @@ private:
     SJob DownloadJob(const CBucketFile& object, const std::string& path, const std::string& endpoint) const;
     bool Ask(const char* question, bool& asked, bool& answer);
     void ScanDevice();
+    // Each folder whose files the scan left out for their depth, told in the report.
+    void TellFoldersTooDeep();
     // Removes what killed runs left in the state folder: parts of downloads, listings taken in.
     void RemoveLeftovers() const;
     bool LoadPreviousLocalState();

@@ -37,9 +37,22 @@ bool HasExtension(const std::string& name, const char* extension) {
     return found == extension;
 }
 
+// Whether a file the listing would take lies anywhere below the folder (links not followed).
+bool HoldsFiles(const std::string& folder, const char* extension) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && HasExtension(it->path().filename().string(), extension)) return true;
+    }
+    return false;
+}
+
 // The files of one folder, then those of each sub-folder in turn down to depth levels; paths
-// whole, whatever their length, so that no file is missed or taken for another.
-void AddFolder(CLocalFileList& list, const std::string& folder, const char* extension, int depth, bool recursive) {
+// whole, whatever their length, so that no file is missed or taken for another. A sub-folder
+// below the last level that holds files is noted.
+void AddFolder(CLocalFileList& list, const std::string& folder, const char* extension, int depth, bool recursive,
+               std::vector<std::string>& tooDeep) {
     std::error_code error;
     std::vector<std::string> folders;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -53,8 +66,13 @@ void AddFolder(CLocalFileList& list, const std::string& folder, const char* exte
             list.AddFile(path.c_str());
         }
     }
-    if (!recursive || depth >= CLocalFileList::kMaxFolderDepth) return;
-    for (const std::string& sub : folders) AddFolder(list, sub, extension, depth + 1, true);
+    if (!recursive) return;
+    for (const std::string& sub : folders) {
+        if (depth < CLocalFileList::kMaxFolderDepth)
+            AddFolder(list, sub, extension, depth + 1, true, tooDeep);
+        else if (HoldsFiles(sub, extension))
+            tooDeep.push_back(sub);
+    }
 }
 
 }  // namespace
@@ -74,7 +92,7 @@ CLocalFile* CLocalFileList::AddFile(const char* path) {
 
 void CLocalFileList::AddFilesUnderDirectory(const char* folder, bool recursive, const char* extension) {
     if (folder == nullptr || extension == nullptr || !CFileHelpers::DirectoryExists(folder)) return;
-    AddFolder(*this, folder, extension, 0, recursive);
+    AddFolder(*this, folder, extension, 0, recursive, m_FoldersTooDeep);
 }
 
 bool CLocalFileList::SaveFilesList(const char* path) const {

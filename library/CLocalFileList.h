@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "library/CLocalFile.h"
@@ -20,8 +21,11 @@ public:
     CLocalFile* AddFile(const char* path);
     // The regular files of folder whose lower-case extension is extension ("*" for all) and,
     // when recursive, those of its sub-folders down to kMaxFolderDepth levels, each path whole up
-    // to CLocalFile::kMaxPathLength; ".DS_Store" entries are skipped.
+    // to CLocalFile::kMaxPathLength; ".DS_Store" entries are skipped. Each sub-folder one level
+    // further down that holds such files joins FoldersTooDeep.
     void AddFilesUnderDirectory(const char* folder, bool recursive, const char* extension);
+    // The folders whose files a listing left out for their depth, as paths.
+    const std::vector<std::string>& FoldersTooDeep() const { return m_FoldersTooDeep; }
 
     // Writes the list without the records marked deleted or queued for deletion, through a
     // temporary file that replaces the old list only when complete. False when not written.
@@ -43,6 +47,7 @@ public:
 
 private:
     std::vector<CLocalFile*> m_Files;
+    std::vector<std::string> m_FoldersTooDeep;
     char m_strRootPath[512] = {};
     int64_t m_nSyncDate = 0;
 };

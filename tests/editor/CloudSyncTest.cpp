@@ -838,15 +838,20 @@ TEST_F(CloudSyncTest, LongNamesSyncAndWhatOneSideCannotHoldIsNamedEveryRun) {
     // An object whose name another device's file system took and this one's does not.
     const std::string wide = "Presets/" + std::string(300, 'w') + ".tvpr";
     PutObject(Key(wide), "wide");
-    const std::string skipped = "/" + deep + ": the name is too long for the cloud (" +
-                                std::to_string(Key(deep).size()) + " bytes with the cloud folder, at most 1024)\n/" +
-                                wide + ": a name in the path is too long for this device (305 bytes, at most 255)";
+    // And a file more folders down than the scan goes.
+    Write("Presets/1/2/3/4/5/6/Six.tvpr", "six");
+    const std::string skipped =
+        "/Presets/1/2/3/4/5/6: its files lie more than 5 folders deep and are not "
+        "synchronised\n/" +
+        deep + ": the name is too long for the cloud (" + std::to_string(Key(deep).size()) +
+        " bytes with the cloud folder, at most 1024)\n/" + wide +
+        ": a name in the path is too long for this device (305 bytes, at most 255)";
     EXPECT_EQ(Sync().messages,
               std::vector<std::string>{std::string(kAllSynced) + "\n\n2 files uploaded, 0 downloaded\n\n" + skipped});
     EXPECT_EQ(Object(Key(longName)), "long");
     EXPECT_EQ(Object(Key(emojiName)), "keys");
     EXPECT_FALSE(m_bucket->HasObject(Key(deep)));
-    EXPECT_EQ(DeviceFiles().size(), 3u);
+    EXPECT_EQ(DeviceFiles().size(), 4u);
     // Neither is taken for deleted, and each run tells them again.
     EXPECT_EQ(Sync().messages, std::vector<std::string>{std::string(CCloudSync::kNoChanges) + "\n\n" + skipped});
     EXPECT_TRUE(Exists(deep));

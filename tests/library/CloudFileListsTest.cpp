@@ -277,6 +277,7 @@ TEST_F(CloudFileListsTest, LocalRecordsReadTheFileSystem) {
     EXPECT_EQ(list.GetFile(longName.c_str())->GetFileSize(), 4);
     EXPECT_NE(list.GetFile("/Presets/1/2/3/4/Five.tvpr"), nullptr);
     EXPECT_EQ(list.GetFile("/Presets/1/2/3/4/5/Six.tvpr"), nullptr);
+    EXPECT_EQ(list.FoldersTooDeep(), std::vector<std::string>{root + "/Presets/1/2/3/4/5"});
     for (int i = 0; i < list.GetNumberOfFiles(); ++i)
         EXPECT_EQ(std::string(list.GetFile(i)->GetPath()).find(".DS_Store"), std::string::npos);
     const CLocalFile* gone = list.AddFile((root + "/missing.tvpr").c_str());
