@@ -246,6 +246,25 @@ void CCloudSync::ScanDevice() {
         m_pLocal->AddFile((m_Env.documentsRoot + kMidiProgramsFile).c_str());
 }
 
+void CCloudSync::TellRefusedKeys() {
+    // A listing could hold any number: the first few are told, and how many more.
+    constexpr size_t kMostTold = 20;
+    const std::vector<std::string>& keys = m_pRemote->RefusedKeys();
+    for (size_t i = 0; i < keys.size() && i < kMostTold; ++i) {
+        // Below the listing's prefix, which each of them begins with; shown printable and short.
+        const std::string relative = keys[i].substr(std::min(keys[i].size(), std::strlen(m_pRemote->GetPrefix())));
+        std::string shown = CutUtf8(relative, 300);
+        if (shown.size() < relative.size()) shown += "...";
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        LeaveOut(shown, keys[i].size() > static_cast<size_t>(CCloudKey::kMaxKeyLength)
+                            ? "the name is longer than the cloud takes, and is not downloaded"
+                            : "the name has a part no file name can be (empty, \".\", \"..\", a control character "
+                              "or \"\\\"), and is not downloaded");
+    }
+    if (keys.size() > kMostTold) LeaveOut("...", std::to_string(keys.size() - kMostTold) + " more such names");
+}
+
 void CCloudSync::TellFoldersTooDeep() {
     for (const std::string& folder : m_pLocal->FoldersTooDeep())
         LeaveOut(folder.substr(std::min(folder.size(), m_Env.documentsRoot.size())),
@@ -382,6 +401,7 @@ std::string CCloudSync::TakeSnapshots() {
     ScanDevice();
     LoadPreviousLocalState();
     if (!m_Env.mirror) {
+        TellRefusedKeys();
         TellFoldersTooDeep();
         ReadUploadJournal();
     }

@@ -194,8 +194,10 @@ private:
     SJob DownloadJob(const CBucketFile& object, const std::string& path, const std::string& endpoint) const;
     bool Ask(const char* question, bool& asked, bool& answer);
     void ScanDevice();
-    // Each folder whose files the scan left out for their depth, told in the report.
+    // Each folder whose files the scan left out for their depth, and each object of the
+    // listing whose key may not become a path, told in the report.
     void TellFoldersTooDeep();
+    void TellRefusedKeys();
     // Removes what killed runs left in the state folder: parts of downloads, listings taken in.
     void RemoveLeftovers() const;
     bool LoadPreviousLocalState();

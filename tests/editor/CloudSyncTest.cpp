@@ -838,11 +838,13 @@ TEST_F(CloudSyncTest, LongNamesSyncAndWhatOneSideCannotHoldIsNamedEveryRun) {
     // An object whose name another device's file system took and this one's does not.
     const std::string wide = "Presets/" + std::string(300, 'w') + ".tvpr";
     PutObject(Key(wide), "wide");
-    // And a file more folders down than the scan goes.
+    // And a file more folders down than the scan goes, and an object no file name can be.
     Write("Presets/1/2/3/4/5/6/Six.tvpr", "six");
+    PutObject(Key("Presets/back\\slash.tvpr"), "back");
     const std::string skipped =
-        "/Presets/1/2/3/4/5/6: its files lie more than 5 folders deep and are not "
-        "synchronised\n/" +
+        "/Presets/back\\slash.tvpr: the name has a part no file name can be (empty, \".\", \"..\", a control "
+        "character or \"\\\"), and is not downloaded\n"
+        "/Presets/1/2/3/4/5/6: its files lie more than 5 folders deep and are not synchronised\n/" +
         deep + ": the name is too long for the cloud (" + std::to_string(Key(deep).size()) +
         " bytes with the cloud folder, at most 1024)\n/" + wide +
         ": a name in the path is too long for this device (305 bytes, at most 255)";
@@ -856,6 +858,7 @@ TEST_F(CloudSyncTest, LongNamesSyncAndWhatOneSideCannotHoldIsNamedEveryRun) {
     EXPECT_EQ(Sync().messages, std::vector<std::string>{std::string(CCloudSync::kNoChanges) + "\n\n" + skipped});
     EXPECT_TRUE(Exists(deep));
     EXPECT_TRUE(m_bucket->HasObject(Key(wide)));
+    EXPECT_TRUE(m_bucket->HasObject(Key("Presets/back\\slash.tvpr")));
 }
 
 TEST_F(CloudSyncTest, TheSingleFilesAreLeftAloneWhileNotSynchronisedInsteadOfReadAsDeleted) {
