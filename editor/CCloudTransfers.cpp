@@ -58,6 +58,9 @@ struct CCloudTransfers::SLink {
     std::mutex lock;
     // How each finished job ended beyond its status, by its type and file (under lock).
     std::map<std::pair<int32_t, std::string>, CCloudSync::SOutcome> outcomes;
+    // Finished transfers whose message found the queue full (under lock): a run of more jobs
+    // than it holds loses none of them while the timer is late.
+    std::vector<STransferRecord> unwritten;
     CCloudTransfers* owner = nullptr;  // main thread only
     std::vector<std::weak_ptr<SQuestion>> questions;
 
@@ -87,12 +90,20 @@ std::unordered_map<uintptr_t, STicket> gTickets;
 uintptr_t gNextTicket = 1;
 
 void WriteFinished(Link& link, eTransferType type, const char* path, eTransferStatus status, bool pathIsOther) {
+    bool written = false;
     if (type == eTransferTypeUpload)
-        link.messages.WriteUploadFinishedMessage(path, nullptr, status, type);
+        written = link.messages.WriteUploadFinishedMessage(path, nullptr, status, type);
     else if (pathIsOther)
-        link.messages.WriteDownloadFinishedMessage(path, nullptr, status, type);
+        written = link.messages.WriteDownloadFinishedMessage(path, nullptr, status, type);
     else
-        link.messages.WriteDownloadFinishedMessage(nullptr, path, status, type);
+        written = link.messages.WriteDownloadFinishedMessage(nullptr, path, status, type);
+    if (written) return;
+    STransferRecord record;
+    (pathIsOther ? record.otherPath : record.path) = path ? path : "";
+    record.status = status;
+    record.type = type;
+    std::lock_guard<std::mutex> guard(link.lock);
+    link.unwritten.push_back(std::move(record));
 }
 
 void OnCloudJobFinished(void* context) {
@@ -306,6 +317,8 @@ bool CCloudTransfers::syncUserFilesWithCloudAsync(bool mirror) {
         return QueueCloudJob(link, service, job, token);
     };
     environment.cancelled = [link] { return link->detached.load(); };
+    // A run larger than the transfer queue queues the rest as the worker makes room.
+    environment.waitForRoom = [service] { return service->WaitForTransferQueueRoom(0.25); };
 
     auto run = std::make_shared<CCloudSync>(std::move(environment));
     installTokenRenewer();
@@ -372,6 +385,9 @@ void CCloudTransfers::postFinishedTransfer(eTransferType type, bool pathIsOther)
 void CCloudTransfers::onTransferTimer(int queued) {
     if (queued > 0) showTransferProgress();
     const std::shared_ptr<SLink>& link = _link;
+    // Counted before the messages are read: a completion that ends after they were read has
+    // posted its message and is then still counted, so that its batch waits for it.
+    const int pending = link->pendingCompletions.load();
     while (SMessageQueueSlot* slot = link->messages.ReadNextMessage()) {
         if (slot->type != eUIMessageTransferFinished) continue;
         STransferFinishedPayload& notice = slot->payload.transferFinished;
@@ -385,8 +401,13 @@ void CCloudTransfers::onTransferTimer(int queued) {
         notice.firstPath = notice.secondPath = nullptr;
         _transfersQueue.push_back(std::move(record));
     }
+    {
+        std::lock_guard<std::mutex> guard(link->lock);
+        for (STransferRecord& record : link->unwritten) _transfersQueue.push_back(std::move(record));
+        link->unwritten.clear();
+    }
     // Never while a run still compares or waits for an answer: it owns the snapshots then.
-    if (queued > 0 || _cloudRunQueuing || link->pendingCompletions.load() > 0) return;
+    if (queued > 0 || _cloudRunQueuing || pending > 0) return;
     const bool runBatch = _cloudSyncActive && _cloudSync && !_cloudSync->Jobs().empty();
     if (!_transfersQueue.empty() || runBatch) processTransferredFiles();
 }
@@ -481,8 +502,9 @@ void CCloudTransfers::processTransferredFiles() {
             summary = std::to_string(successes) + " out of " + std::to_string(count) +
                       (packages ? " preset banks were downloaded and installed successfuly"
                                 : " files were synced successfuly");
-        // What failed, and why, below the summary.
-        const std::string report = run ? run->FailureReport() : std::string();
+        // What the run did, below the summary: each way, the conflicts kept, what failed or
+        // was skipped and why.
+        const std::string report = run ? run->Report() : std::string();
         if (!report.empty()) summary += "\n\n" + report;
         _context.alert(CUIHelpers::kMessageTitle, summary, 0, {}, {});
     }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr size_t kMaxKey = 511;
-
 using xmltext::TextOf;
 
 int32_t ReadDecimal(const char* text) {
@@ -62,11 +60,9 @@ void CBucketFile::ReadETag(const char* text, char* out) {
 }
 
 void CBucketFile::SetKey(const char* prefix, const char* key) {
-    CStringHelpers::CopyBounded(m_strPrefix, prefix, kMaxKey);
-    CStringHelpers::CopyBounded(m_strPath, key, kMaxKey);
-    const size_t prefixLength = std::strlen(m_strPrefix);
-    if (std::strlen(m_strPath) >= prefixLength)
-        CStringHelpers::CopyBounded(m_strRelativePath, m_strPath + prefixLength, kMaxKey);
-    const char* slash = std::strrchr(m_strRelativePath, '/');
+    m_strPrefix = prefix ? prefix : "";
+    m_strPath = key ? key : "";
+    if (m_strPath.size() >= m_strPrefix.size()) m_strRelativePath = m_strPath.substr(m_strPrefix.size());
+    const char* slash = std::strrchr(m_strRelativePath.c_str(), '/');
     m_bFolder = slash != nullptr && std::strchr(slash + 1, '.') == nullptr;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "library/eFileStatus.h"
 
@@ -26,9 +27,9 @@ public:
     eFileStatus GetFileStatus() const { return m_FileStatus; }
     CBucketFile* GetPreviousState() const { return m_pPreviousState; }
     CBucketFile* GetNextState() const { return m_pNextState; }
-    const char* GetPath() const { return m_strPath; }
-    const char* GetRelativePath() const { return m_strRelativePath; }
-    const char* GetPrefix() const { return m_strPrefix; }
+    const char* GetPath() const { return m_strPath.c_str(); }
+    const char* GetRelativePath() const { return m_strRelativePath.c_str(); }
+    const char* GetPrefix() const { return m_strPrefix.c_str(); }
     const char* GetMD5Hash() const { return m_strMD5Hash; }
     int32_t GetMetaGeneration() const { return m_nMetaGeneration; }
     int64_t GetLastModified() const { return m_nLastModified; }
@@ -44,9 +45,10 @@ public:
 private:
     void SetKey(const char* prefix, const char* key);
 
-    char m_strPath[512] = {};
-    char m_strRelativePath[512] = {};
-    char m_strPrefix[512] = {};
+    // Whole, however long: the listing's reader has checked the key (CCloudKey).
+    std::string m_strPath;
+    std::string m_strRelativePath;
+    std::string m_strPrefix;
     char m_strMD5Hash[256] = {};
     int32_t m_nMetaGeneration = 0;
     int64_t m_nLastModified = 0;

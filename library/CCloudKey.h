@@ -3,12 +3,12 @@
 
 class CCloudKey {
 public:
-    // The longest key, in characters, that fits the path fields of a snapshot.
-    static constexpr int kMaxKeyLength = 511;
+    // The longest key, in bytes of its UTF-8, that the bucket takes.
+    static constexpr int kMaxKeyLength = 1024;
 
     // True when key is prefix + "/" + parts, each part non-empty and neither "." nor "..",
     // optionally ending in one "/" (a folder marker), with no "\" and no control character
-    // anywhere, and at most kMaxKeyLength characters. A key that names a sibling of the prefix
+    // anywhere, and at most kMaxKeyLength bytes. A key that names a sibling of the prefix
     // ("MirovelX" for "Mirovel"), the prefix itself or anything shorter is refused.
     static bool IsUsableKey(const char* prefix, const char* key);
 };

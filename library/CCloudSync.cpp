@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -12,11 +13,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
+#include "library/CCloudKey.h"
 #include "library/CReceivedFile.h"
 #include "library/CUserManager.h"
 
@@ -30,8 +33,8 @@ struct SSyncedFolder {
 constexpr SSyncedFolder kSyncedFolders[] = {{"Presets", "tvpr"}, {"Samples", "*"}, {"Waveforms", "*"}, {"Scales", "*"}};
 constexpr const char* kFavouritesFile = "/FavouritePresets.txt";
 constexpr const char* kMidiProgramsFile = "/MidiPrograms.xml";
-// How deep below a synchronised folder the scan looks, and the longest path its listing keeps.
-constexpr size_t kMaxListedPath = 255;
+// The longest name of one folder or file the device's file system takes, in bytes.
+constexpr size_t kMaxNameBytes = NAME_MAX;
 
 bool EndsWith(const char* text, const char* ending) {
     const size_t n = std::strlen(text), m = std::strlen(ending);
@@ -57,6 +60,28 @@ constexpr const char* kConflictsFolder = "/Conflicts";
 constexpr const char* kNoAnswer = "the transfer did not finish";
 
 bool Exists(const std::string& path) { return CFileHelpers::FileExists(path.c_str()); }
+
+// The text cut to at most bytes, never inside a character of its UTF-8.
+std::string CutUtf8(const std::string& text, size_t bytes) {
+    if (text.size() <= bytes) return text;
+    size_t n = bytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// "3 files uploaded, 2 downloaded", and the deletions where there were any.
+std::string Counts(int up, int down, int deletedInCloud, int deletedHere) {
+    std::string text =
+        std::to_string(up) + (up == 1 ? " file" : " files") + " uploaded, " + std::to_string(down) + " downloaded";
+    if (deletedInCloud > 0) text += ", " + std::to_string(deletedInCloud) + " deleted in the cloud";
+    if (deletedHere > 0) text += ", " + std::to_string(deletedHere) + " deleted on this device";
+    return text;
+}
 
 // Puts the file at from under the name to, which must not exist: nothing is ever replaced.
 bool PlaceUnder(const std::string& from, const std::string& to) {
@@ -140,8 +165,11 @@ bool CCloudSync::IsSkipped(const char* relativePath) const {
 bool CCloudSync::IsInScannedSet(const char* relativePath) const {
     // A file the scan cannot see would read as deleted on the device at the next run, and its
     // object would then be deleted from the cloud.
+    return IsInSyncedSet(relativePath) && TooLongForDevice(relativePath).empty();
+}
+
+bool CCloudSync::IsInSyncedSet(const char* relativePath) const {
     if (IsSkipped(relativePath) || std::strstr(relativePath, ".DS_Store") != nullptr) return false;
-    if (m_Env.documentsRoot.size() + std::strlen(relativePath) > kMaxListedPath) return false;
     if (std::strcmp(relativePath, kFavouritesFile) == 0 || std::strcmp(relativePath, kMidiProgramsFile) == 0)
         return true;
     for (const SSyncedFolder& folder : kSyncedFolders) {
@@ -164,6 +192,48 @@ bool CCloudSync::IsInScannedSet(const char* relativePath) const {
     return false;
 }
 
+std::string CCloudSync::TooLongForDevice(const std::string& relativePath) const {
+    const size_t length = m_Env.documentsRoot.size() + relativePath.size();
+    if (length > CLocalFile::kMaxPathLength)
+        return "the path is too long for this device (" + std::to_string(length) + " bytes, at most " +
+               std::to_string(CLocalFile::kMaxPathLength) + ")";
+    for (size_t start = 0; start < relativePath.size();) {
+        const size_t slash = relativePath.find('/', start);
+        const size_t end = slash == std::string::npos ? relativePath.size() : slash;
+        if (end - start > kMaxNameBytes)
+            return "a name in the path is too long for this device (" + std::to_string(end - start) +
+                   " bytes, at most " + std::to_string(kMaxNameBytes) + ")";
+        start = end + 1;
+    }
+    return std::string();
+}
+
+std::string CCloudSync::TooLongForCloud(const std::string& relativePath) const {
+    const size_t length = ObjectKey(m_strCloudFolder.c_str(), relativePath.c_str()).size();
+    if (length <= static_cast<size_t>(CCloudKey::kMaxKeyLength)) return std::string();
+    return "the name is too long for the cloud (" + std::to_string(length) + " bytes with the cloud folder, at most " +
+           std::to_string(CCloudKey::kMaxKeyLength) + ")";
+}
+
+void CCloudSync::LeaveOut(const std::string& relativePath, const std::string& why) {
+    if (!m_strLeftOver.empty()) m_strLeftOver += "\n";
+    m_strLeftOver += relativePath + ": " + why;
+}
+
+bool CCloudSync::IsOwnUpload(const std::string& relativePath, const char* md5) const {
+    const auto found = m_OwnUploads.find(relativePath);
+    return md5 != nullptr && IsDigest(md5) && found != m_OwnUploads.end() && found->second.count(Lower(md5)) > 0;
+}
+
+void CCloudSync::ReadUploadJournal() {
+    m_OwnUploads.clear();
+    std::ifstream in(m_Env.stateFolder + "/" + kUploadJournalFile);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 34 || line[32] != ' ' || !IsDigest(line.substr(0, 32).c_str())) continue;
+        m_OwnUploads[line.substr(33)].insert(Lower(line.substr(0, 32)));
+    }
+}
+
 void CCloudSync::ScanDevice() {
     m_pLocal = std::make_unique<CLocalFileList>(m_Env.documentsRoot.c_str());
     for (const SSyncedFolder& folder : kSyncedFolders)
@@ -174,6 +244,32 @@ void CCloudSync::ScanDevice() {
         m_pLocal->AddFile((m_Env.documentsRoot + kFavouritesFile).c_str());
     if (m_Env.includeMidiPrograms && Exists(m_Env.documentsRoot + kMidiProgramsFile))
         m_pLocal->AddFile((m_Env.documentsRoot + kMidiProgramsFile).c_str());
+}
+
+void CCloudSync::TellRefusedKeys() {
+    // A listing could hold any number: the first few are told, and how many more.
+    constexpr size_t kMostTold = 20;
+    const std::vector<std::string>& keys = m_pRemote->RefusedKeys();
+    for (size_t i = 0; i < keys.size() && i < kMostTold; ++i) {
+        // Below the listing's prefix, which each of them begins with; shown printable and short.
+        const std::string relative = keys[i].substr(std::min(keys[i].size(), std::strlen(m_pRemote->GetPrefix())));
+        std::string shown = CutUtf8(relative, 300);
+        if (shown.size() < relative.size()) shown += "...";
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        LeaveOut(shown, keys[i].size() > static_cast<size_t>(CCloudKey::kMaxKeyLength)
+                            ? "the name is longer than the cloud takes, and is not downloaded"
+                            : "the name has a part no file name can be (empty, \".\", \"..\", a control character "
+                              "or \"\\\"), and is not downloaded");
+    }
+    if (keys.size() > kMostTold) LeaveOut("...", std::to_string(keys.size() - kMostTold) + " more such names");
+}
+
+void CCloudSync::TellFoldersTooDeep() {
+    for (const std::string& folder : m_pLocal->FoldersTooDeep())
+        LeaveOut(folder.substr(std::min(folder.size(), m_Env.documentsRoot.size())),
+                 "its files lie more than " + std::to_string(CLocalFileList::kMaxFolderDepth) +
+                     " folders deep and are not synchronised");
 }
 
 bool CCloudSync::LoadPreviousLocalState() {
@@ -202,15 +298,40 @@ CCloudSync::SJob CCloudSync::DownloadJob(const CBucketFile& object, const std::s
 }
 
 bool CCloudSync::Queue(SJob job) {
-    if (m_Env.cancelled && m_Env.cancelled()) {
-        m_bStoppedEarly = true;
-        return false;
+    // An upload is written down before it can start: a run ended before it stores its state
+    // leaves the object for the next run to know by its digest.
+    if (job.type == eTransferTypeUpload && IsDigest(job.md5.c_str()) &&
+        job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0 &&
+        job.localPath.find('\n') == std::string::npos) {
+        if (std::FILE* journal = std::fopen((m_Env.stateFolder + "/" + kUploadJournalFile).c_str(), "a")) {
+            std::fprintf(journal, "%s %s\n", Lower(job.md5).c_str(),
+                         job.localPath.c_str() + m_Env.documentsRoot.size());
+            std::fclose(journal);
+        }
     }
     m_Jobs.push_back(std::move(job));
-    if (!m_Env.queue || !m_Env.queue(m_Jobs.back(), m_pToken)) {
-        m_bStoppedEarly = true;
-        return false;
+    for (;;) {
+        if (m_Env.cancelled && m_Env.cancelled()) break;
+        if (m_Env.queue && m_Env.queue(m_Jobs.back(), m_pToken)) return true;
+        // A full queue is no failure: the worker makes room as it goes.
+        if (!m_Env.waitForRoom || !m_Env.waitForRoom()) break;
     }
+    m_Jobs.pop_back();
+    m_bStoppedEarly = true;
+    if (!m_strLeftOver.empty()) m_strLeftOver += "\n";
+    m_strLeftOver += "The run ended before it had compared every file: the rest is left for the next run";
+    return false;
+}
+
+bool CCloudSync::QueueUpload(CLocalFile& record, const std::string& endpoint) {
+    SJob job;
+    job.type = eTransferTypeUpload;
+    job.localPath = record.GetPath();
+    job.address = ObjectAddress(endpoint, ObjectKey(m_strCloudFolder.c_str(), record.GetRelativePath()));
+    job.size = record.GetFileSize();
+    job.md5 = record.GetMD5Hash();
+    if (!Queue(std::move(job))) return false;
+    record.SetFileStatus(eFileStatusUploadQueued);
     return true;
 }
 
@@ -231,7 +352,13 @@ const char* CCloudSync::StateFileName(bool cloudList, bool previous) const {
 std::string CCloudSync::Run() {
     const std::string problem = TakeSnapshots();
     if (!problem.empty()) return problem;
-    return m_Env.mirror ? MirrorPasses() : SyncPasses();
+    if (m_Env.mirror)
+        MirrorPasses();
+    else
+        SyncPasses();
+    if (!m_Jobs.empty()) return std::string();
+    // Nothing was done, but what was left for the next run is told, and why.
+    return m_strLeftOver.empty() ? kNoChanges : std::string(kNoChanges) + "\n\n" + m_strLeftOver;
 }
 
 std::string CCloudSync::TakeSnapshots() {
@@ -273,6 +400,11 @@ std::string CCloudSync::TakeSnapshots() {
 
     ScanDevice();
     LoadPreviousLocalState();
+    if (!m_Env.mirror) {
+        TellRefusedKeys();
+        TellFoldersTooDeep();
+        ReadUploadJournal();
+    }
     m_pLocal->CompareWithPreviousState(*m_pPreviousLocal);
     m_pRemote->CompareWithPreviousState(*m_pPreviousRemote);
     return std::string();
@@ -311,15 +443,14 @@ bool CCloudSync::TakeListing(const std::string& destination) {
     return false;
 }
 
-std::string CCloudSync::SyncPasses() {
+bool CCloudSync::SyncPasses() {
     const std::string endpoint = m_Env.webService->GetBucketEndpoint();
     const auto addressOf = [&](const char* localRelative) {
         return ObjectAddress(endpoint, ObjectKey(m_strCloudFolder.c_str(), localRelative));
     };
-    int changes = 0;
 
     // Pass 1: objects deleted in the cloud. A file changed on the device since stays and goes up again.
-    if (!DeleteRemovedCopies(kAskDeleteLocal, changes)) return std::string();
+    if (!DeleteRemovedCopies(kAskDeleteLocal)) return false;
 
     // Pass 2: the device's records in list order. Each side is compared with the state both had
     // after the last run: what changed on one side only goes to the other, whatever the clocks
@@ -332,6 +463,13 @@ std::string CCloudSync::SyncPasses() {
         if (status == eFileStatusDeleteQueued || status == eFileStatusUploadQueued ||
             IsSkipped(file->GetRelativePath()))
             continue;
+        // A name the bucket would refuse never goes up: it is told each run until it is shorter.
+        if (status != eFileStatusDeleted) {
+            if (const std::string why = TooLongForCloud(file->GetRelativePath()); !why.empty()) {
+                LeaveOut(file->GetRelativePath(), why);
+                continue;
+            }
+        }
         CBucketFile* object = m_pRemote->GetFile(BucketRelativePath(file->GetRelativePath()).c_str());
         if (object != nullptr) object->SetLocalFile(file);
         // An object deleted in the cloud is no longer there to compare with.
@@ -361,41 +499,41 @@ std::string CCloudSync::SyncPasses() {
             if (!localChanged) continue;
             job.type = eTransferTypeUpload;
             job.size = file->GetFileSize();
+            job.md5 = file->GetMD5Hash();
             mark = eFileStatusUploadQueued;
         } else if (!Differs(*object, file->GetMD5Hash(), file->GetFileSize(), file->GetLastModificationTime(),
                             localChanged)) {
             continue;
-        } else if (localChanged && !remoteChanged) {
+        } else if (localChanged && (!remoteChanged || IsOwnUpload(file->GetRelativePath(), object->GetMD5Hash()))) {
+            // Changed in the cloud only by this device's own upload, which a run ended before
+            // it stored its state sent: the file goes up again, no conflict.
             job.type = eTransferTypeUpload;
             job.size = file->GetFileSize();
+            job.md5 = file->GetMD5Hash();
             mark = eFileStatusUploadQueued;
         } else if (remoteChanged && !localChanged) {
             job = DownloadJob(*object, file->GetPath(), endpoint);
             mark = eFileStatusDownloadQueued;
         } else {
             // Both changed, or a difference no stored state accounts for.
-            const int queued = ResolveConflict(*file, *object, endpoint);
-            if (queued < 0) return std::string();
-            changes += queued;
+            if (ResolveConflict(*file, *object, endpoint) < 0) return false;
             continue;
         }
-        if (!Queue(std::move(job))) return std::string();
+        if (!Queue(std::move(job))) return false;
         file->SetFileStatus(mark);
-        ++changes;
     }
 
     // Pass 3: objects with no record on the device.
-    return DownloadNewObjects(endpoint, changes);
+    return DownloadNewObjects(endpoint);
 }
 
-std::string CCloudSync::MirrorPasses() {
+bool CCloudSync::MirrorPasses() {
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     const std::string endpoint = m_Env.webService->GetBucketEndpoint();
-    int changes = 0;
 
     // Pass 1: objects removed from the library, without a question. A copy changed on the device
     // since is the user's now and stays.
-    if (!DeleteRemovedCopies(nullptr, changes)) return std::string();
+    if (!DeleteRemovedCopies(nullptr)) return false;
 
     // Pass 2: the device's copies, replaced only by a different and later library object.
     for (int i = 0; i < m_pLocal->GetNumberOfFiles(); ++i) {
@@ -408,9 +546,8 @@ std::string CCloudSync::MirrorPasses() {
         if (IsGone(object->GetFileStatus())) continue;
         if (status == eFileStatusDeleted) {
             // The library's copy is gone from the device (moved away, say): it comes again.
-            if (!Queue(DownloadJob(*object, file->GetPath(), endpoint))) return std::string();
+            if (!Queue(DownloadJob(*object, file->GetPath(), endpoint))) return false;
             file->SetFileStatus(eFileStatusDownloadQueued);
-            ++changes;
             continue;
         }
         if (status != eFileStatusUnchanged && !IsChangedOrNew(status)) continue;
@@ -427,16 +564,15 @@ std::string CCloudSync::MirrorPasses() {
         if ((localChanged || !remoteChanged) &&
             (!IsKnownTime(remote, now) || !IsKnownTime(local, now) || local >= remote))
             continue;
-        if (!Queue(DownloadJob(*object, file->GetPath(), endpoint))) return std::string();
+        if (!Queue(DownloadJob(*object, file->GetPath(), endpoint))) return false;
         file->SetFileStatus(eFileStatusDownloadQueued);
-        ++changes;
     }
 
     // Pass 3: library objects with no copy yet.
-    return DownloadNewObjects(endpoint, changes);
+    return DownloadNewObjects(endpoint);
 }
 
-bool CCloudSync::DeleteRemovedCopies(const char* question, int& changes) {
+bool CCloudSync::DeleteRemovedCopies(const char* question) {
     bool asked = question == nullptr, answer = question == nullptr;
     for (int i = 0; i < m_pRemote->GetNumberOfFiles(); ++i) {
         CBucketFile* object = m_pRemote->GetFile(i);
@@ -452,24 +588,25 @@ bool CCloudSync::DeleteRemovedCopies(const char* question, int& changes) {
         if (!Queue(std::move(job))) return false;
         file->SetFileStatus(eFileStatusDeleteQueued);
         object->SetFileStatus(eFileStatusDeleteQueued);
-        ++changes;
     }
     return true;
 }
 
-std::string CCloudSync::DownloadNewObjects(const std::string& endpoint, int changes) {
+bool CCloudSync::DownloadNewObjects(const std::string& endpoint) {
     // As far as the scan would see them: what it cannot see would read as deleted next time.
     for (int i = 0; i < m_pRemote->GetNumberOfFiles(); ++i) {
         CBucketFile* object = m_pRemote->GetFile(i);
         if (object->GetLocalFile() != nullptr || object->IsFolder() || IsGone(object->GetFileStatus())) continue;
         const std::string relative = LocalRelativePath(object->GetRelativePath());
-        if (!IsInScannedSet(relative.c_str())) continue;
-        if (!Queue(DownloadJob(*object, m_Env.documentsRoot + relative, endpoint))) return std::string();
-        ++changes;
+        if (!IsInSyncedSet(relative.c_str())) continue;
+        // A name another device's file system took and this one's does not stays in the cloud.
+        if (const std::string why = TooLongForDevice(relative); !why.empty()) {
+            LeaveOut(relative, why);
+            continue;
+        }
+        if (!Queue(DownloadJob(*object, m_Env.documentsRoot + relative, endpoint))) return false;
     }
-    if (changes > 0) return std::string();
-    // Nothing was done, but what was left for the next run is told, and why.
-    return m_strLeftOver.empty() ? kNoChanges : std::string(kNoChanges) + "\n\n" + m_strLeftOver;
+    return true;
 }
 
 bool CCloudSync::FinishJob(eTransferType type, const char* localPath, bool succeeded) {
@@ -561,6 +698,7 @@ std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_
     const size_t dot = relativePath.rfind('.');
     const size_t cut =
         dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? dot : relativePath.size();
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     std::string stamp;
     if (editTime > 0) {
         const std::time_t time = static_cast<std::time_t>(editTime);
@@ -572,13 +710,20 @@ std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_
     }
     for (int n = 1; n < 100; ++n) {
         const std::string number = n == 1 ? std::string() : " " + std::to_string(n);
+        const std::string mark = " (conflicted copy" + stamp + number + ")";
+        const std::string extension = relativePath.substr(cut);
+        // A name the file system would refuse is shortened, by whole characters, to fit.
+        const size_t fixed = mark.size() + extension.size();
+        if (fixed >= kMaxNameBytes) return std::string();
+        const std::string stem = relativePath.substr(nameStart, cut - nameStart);
         const std::string name =
-            relativePath.substr(0, cut) + " (conflicted copy" + stamp + number + ")" + relativePath.substr(cut);
+            relativePath.substr(0, nameStart) + CutUtf8(stem, kMaxNameBytes - fixed) + mark + extension;
         if (aside) {
             if (Exists(m_Env.stateFolder + kConflictsFolder + name)) continue;
             return name;
         }
-        if (!IsInScannedSet(name.c_str())) return std::string();
+        // A copy the bucket could not hold could not reach the other devices.
+        if (!IsInScannedSet(name.c_str()) || !TooLongForCloud(name).empty()) return std::string();
         if (Exists(m_Env.documentsRoot + name) || m_pLocal->GetFile(name.c_str()) != nullptr ||
             m_pRemote->GetFile(BucketRelativePath(name.c_str()).c_str()) != nullptr)
             continue;
@@ -590,8 +735,7 @@ std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_
 int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std::string& endpoint) {
     // Left as both sides stand, for the next run to find again, and told why.
     const auto leave = [&](const std::string& part, const std::string& why) {
-        if (!m_strLeftOver.empty()) m_strLeftOver += "\n";
-        m_strLeftOver += std::string(file.GetRelativePath()) + ": " + why;
+        LeaveOut(file.GetRelativePath(), why);
         RemovePath(part);
         file.RevertToPreviousState();
         ForgetObjectChange(object);
@@ -617,6 +761,12 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
         RemovePath(fetch.downloadPath);
         return 0;
     }
+    // The bytes are an earlier version of this device's own, which a run ended before it stored
+    // its state sent: no other device edited, and the file goes up again.
+    if (IsOwnUpload(file.GetRelativePath(), md5)) {
+        RemovePath(fetch.downloadPath);
+        return QueueUpload(file, endpoint) ? 1 : -1;
+    }
     // The later edit wins, by each version's own edit time; a time that cannot be believed
     // loses to one that can, and the device keeps its version on a tie.
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
@@ -634,6 +784,14 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     const std::string copyPath = (aside ? m_Env.stateFolder + kConflictsFolder : m_Env.documentsRoot) + copyName;
     if (aside) std::filesystem::create_directories(std::filesystem::path(copyPath).parent_path(), error);
     const std::string path = file.GetPath();
+    // Told with the name each version ends under.
+    const auto tell = [&] {
+        const std::string kept = aside ? "is kept on this device only, as " + copyPath : "is kept as " + copyName;
+        m_Conflicts.push_back(std::string(file.GetRelativePath()) + " changed on both sides: " +
+                              (cloudWins ? "the cloud's version keeps the name, this device's "
+                                         : "this device's version keeps the name, the cloud's ") +
+                              kept);
+    };
     if (cloudWins && aside) {
         // The device's version is copied aside and stays under its name until the cloud's,
         // downloaded as any other, replaces it.
@@ -641,6 +799,7 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
         if (!std::filesystem::copy_file(path, copyPath, std::filesystem::copy_options::none, error))
             return leave(fetch.downloadPath, kNotPlaced);
         RemovePath(fetch.downloadPath);
+        tell();
         if (!Queue(DownloadJob(object, path, endpoint))) return -1;
         file.SetFileStatus(eFileStatusDownloadQueued);
         return 1;
@@ -654,29 +813,21 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
         }
         file.Update(static_cast<int32_t>(CFileHelpers::GetFileSize(path.c_str())), md5);
         file.SetFileStatus(eFileStatusUnchanged);
+        ++m_nTakenIn;
     } else if (!PlaceUnder(fetch.downloadPath, copyPath)) {
         return leave(fetch.downloadPath, kNotPlaced);
     }
-    const auto upload = [&](CLocalFile& record) {
-        SJob job;
-        job.type = eTransferTypeUpload;
-        job.localPath = record.GetPath();
-        job.address = ObjectAddress(endpoint, ObjectKey(m_strCloudFolder.c_str(), record.GetRelativePath()));
-        job.size = record.GetFileSize();
-        if (!Queue(std::move(job))) return false;
-        record.SetFileStatus(eFileStatusUploadQueued);
-        return true;
-    };
+    tell();
     int queued = 0;
     if (!aside) {
         // The copy goes up as a file of its own, so that every device ends with both versions.
         CLocalFile* copy = m_pLocal->AddFile(copyPath.c_str());
         copy->SetFileStatus(eFileStatusNew);
-        if (!upload(*copy)) return -1;
+        if (!QueueUpload(*copy, endpoint)) return -1;
         ++queued;
     }
     if (!cloudWins) {
-        if (!upload(file)) return -1;
+        if (!QueueUpload(file, endpoint)) return -1;
         ++queued;
     }
     return queued;
@@ -702,18 +853,57 @@ bool CCloudSync::SaveLocalState() const {
     RemovePath(previous);
     if (Exists(current)) CFileHelpers::RenameFileTo(current.c_str(), previous.c_str());
     if (m_pRemote) m_pRemote->SaveListing(current.c_str());
-    return m_pLocal->SaveFilesList(path.c_str());
+    const bool saved = m_pLocal->SaveFilesList(path.c_str());
+    if (saved && !m_Env.mirror) {
+        // The stored state holds what went up; an upload that failed may still have reached
+        // the bucket, and stays written down. Turned over only once the state is stored.
+        const std::string journal = m_Env.stateFolder + "/" + kUploadJournalFile;
+        std::string kept;
+        for (const SJob& job : m_Jobs)
+            if (job.type == eTransferTypeUpload && !job.succeeded && IsDigest(job.md5.c_str()) &&
+                job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0)
+                kept += Lower(job.md5) + " " + job.localPath.substr(m_Env.documentsRoot.size()) + "\n";
+        if (kept.empty()) {
+            RemovePath(journal);
+        } else {
+            std::ofstream(journal + ".new", std::ios::binary | std::ios::trunc) << kept;
+            CFileHelpers::RenameFileTo((journal + ".new").c_str(), journal.c_str());
+        }
+    }
+    return saved;
 }
 
-std::string CCloudSync::FailureReport() const {
-    std::string report = m_strLeftOver;
+std::string CCloudSync::Report() const {
+    int up = 0, down = m_nTakenIn, deletedInCloud = 0, deletedHere = 0;
+    std::string failed = m_strLeftOver;
     for (const SJob& job : m_Jobs) {
-        if (!job.reported || job.succeeded) continue;
+        if (!job.reported) continue;
+        if (job.succeeded) {
+            up += job.type == eTransferTypeUpload;
+            down += job.type == eTransferTypeDownload;
+            deletedInCloud += job.type == eTransferTypeDeleteRemote;
+            deletedHere += job.type == eTransferTypeDeleteLocal;
+            continue;
+        }
         std::string name = job.localPath;
         if (name.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0)
             name = name.substr(m_Env.documentsRoot.size());
-        if (!report.empty()) report += "\n";
-        report += name + ": " + (job.failure.empty() ? kNoAnswer : job.failure);
+        if (!failed.empty()) failed += "\n";
+        failed += name + ": " + (job.failure.empty() ? kNoAnswer : job.failure);
     }
+    std::string report =
+        m_Jobs.empty() && m_nTakenIn == 0 ? std::string() : Counts(up, down, deletedInCloud, deletedHere);
+    const auto paragraph = [&report](const std::string& text) {
+        if (text.empty()) return;
+        if (!report.empty()) report += "\n\n";
+        report += text;
+    };
+    // By name, whatever order the scan found them in.
+    std::vector<std::string> lines = m_Conflicts;
+    std::sort(lines.begin(), lines.end());
+    std::string conflicts;
+    for (const std::string& line : lines) conflicts += (conflicts.empty() ? "" : "\n") + line;
+    paragraph(conflicts);
+    paragraph(failed);
     return report;
 }

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,10 @@ public:
     static constexpr const char* kPublicLocalListFile = "PublicLocalFilesList.xml";
     static constexpr const char* kPublicCloudListFile = "PublicCloudFilesList.xml";
     static constexpr const char* kPreviousPublicCloudListFile = "PreviousPublicCloudFilesList.xml";
+    // The digests of the uploads queued since the state was last stored, a line each ("digest
+    // relative path"): what a run that was ended before storing its state sent is then known for
+    // this device's own at the next run, not taken for another device's edit.
+    static constexpr const char* kUploadJournalFile = "UploadsSinceState.txt";
     // The public online library's folder in the bucket.
     static constexpr const char* kOnlineLibraryPrefix = "OnlineLibrary/Mirovel";
     // A modification time further ahead of now than this is not believed.
@@ -46,7 +52,7 @@ public:
         // A download lands here first and replaces the file only when its digest is the
         // listing's (an error page served as the object never overwrites a file).
         std::string downloadPath;
-        std::string md5;
+        std::string md5;            // a download's listed digest, an upload's file digest
         int64_t expectedSize = -1;  // the listing's size of a download's object
         bool reported = false;      // a finished job said how it ended
         bool succeeded = false;
@@ -76,6 +82,9 @@ public:
         std::function<bool(const char* question)> ask;
         // Queues one job with the token; false when the queue cannot take it.
         std::function<bool(const SJob& job, const char* token)> queue;
+        // After the queue refused a job: waits a while for room in it, false when none will
+        // come. The run then queues the job again, so that a run of any size sends everything.
+        std::function<bool()> waitForRoom;
         // True once nobody waits for the run any more: nothing more is queued.
         std::function<bool()> cancelled;
     };
@@ -89,10 +98,10 @@ public:
     // will follow. A token or listing failure leaves every state file as it was.
     std::string Run();
 
-    // The jobs queued, in order (a job the queue refused is the last one).
+    // The jobs queued, in order.
     const std::vector<SJob>& Jobs() const { return m_Jobs; }
-    // The run stopped before it had decided about every file (a job was refused, or the run
-    // was cancelled): the local state is then not stored.
+    // The run stopped before it had decided about every file (the queue never took a job, or
+    // the run was cancelled): the local state is then not stored.
     bool StoppedEarly() const { return m_bStoppedEarly; }
     CLocalFileList* LocalFiles() const { return m_pLocal.get(); }
     CListBucketResult* RemoteFiles() const { return m_pRemote.get(); }
@@ -109,11 +118,14 @@ public:
     // The jobs that never reported count as failed; how many there were.
     int FailUnreportedJobs();
     // Stores the local snapshot and the bucket snapshot (the listing as the run's transfers
-    // left it) for the next run, unless the run stopped early.
+    // left it) for the next run, unless the run stopped early; the journal of uploads then keeps
+    // only the uploads that did not succeed.
     bool SaveLocalState() const;
-    // One line for each job that failed, and for each file left for the next run: the file's
-    // path below the root and why.
-    std::string FailureReport() const;
+    // What the run did, for below the summary's first line: how many files went each way; each
+    // conflict kept, with the name the other version was kept under; and a line for each file
+    // skipped or left for the next run and for each job that failed: the file's path below the
+    // root and why. Paragraphs apart; the counts only once the jobs have been taken in.
+    std::string Report() const;
     // Whether a job of the run was refused the token (the bucket answered 401).
     bool TokenRefused() const { return m_bTokenRefused; }
 
@@ -140,9 +152,23 @@ public:
 private:
     // Whether a run's scan of the device would see a file of that relative path.
     bool IsInScannedSet(const char* relativePath) const;
+    // The same but for the length of its name and path.
+    bool IsInSyncedSet(const char* relativePath) const;
     // Excluded, or one of the two single files while it is not synchronised.
     bool IsSkipped(const char* relativePath) const;
     bool Queue(SJob job);
+    // A file left as it stands, told in the report with why.
+    void LeaveOut(const std::string& relativePath, const std::string& why);
+    // Why no file of that relative path can be on the device (a name or path longer than its
+    // file system takes), or why no object of it can be in the bucket (a key longer than the
+    // bucket takes); empty when it can.
+    std::string TooLongForDevice(const std::string& relativePath) const;
+    std::string TooLongForCloud(const std::string& relativePath) const;
+    // Whether this device uploaded these bytes to that path since the state was last stored.
+    bool IsOwnUpload(const std::string& relativePath, const char* md5) const;
+    void ReadUploadJournal();
+    // An upload of the job's file, queued, its record marked.
+    bool QueueUpload(CLocalFile& record, const std::string& endpoint);
     // Moves a finished download into its place once its length, digest and contents are
     // checked; the reason when it is refused.
     static std::string PlaceDownload(const SJob& job);
@@ -151,12 +177,16 @@ private:
     static std::string CheckReceived(const SJob& job);
     // Both sides changed the file: the cloud's version is fetched, the later edit keeps the
     // name and the other is kept beside it under a conflict copy's name, and both go up (a copy
-    // no scan would see stays on the device, in the state folder's "Conflicts"). The
-    // jobs queued, 0 when the file is left for the next run, -1 when the queue refused one.
+    // no scan would see stays on the device, in the state folder's "Conflicts"); each is told in
+    // the report. Bytes this device uploaded since its state was stored are no other device's
+    // edit: the file only goes up. The jobs queued, 0 when the file is left for the next run, -1
+    // when the queue refused one.
     int ResolveConflict(CLocalFile& file, CBucketFile& object, const std::string& endpoint);
     // "Pad (conflicted copy 2026-12-28 101500).tvpr" beside "Pad.tvpr", from the losing
-    // version's edit time, numbered where taken; empty when no such name would be scanned. Set
-    // aside, the name below the state folder's "Conflicts", which no scan sees.
+    // version's edit time, numbered where taken, the stem cut by whole characters where the name
+    // would pass the file system's 255 bytes; empty when no such name would be scanned or its key
+    // would pass the bucket's limit. Set aside, the name below the state folder's "Conflicts",
+    // which no scan sees.
     std::string ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside) const;
     // The listing once more, after the token was refused: a new token is asked for once.
     bool TakeListing(const std::string& destination);
@@ -164,20 +194,23 @@ private:
     SJob DownloadJob(const CBucketFile& object, const std::string& path, const std::string& endpoint) const;
     bool Ask(const char* question, bool& asked, bool& answer);
     void ScanDevice();
+    // Each folder whose files the scan left out for their depth, and each object of the
+    // listing whose key may not become a path, told in the report.
+    void TellFoldersTooDeep();
+    void TellRefusedKeys();
     // Removes what killed runs left in the state folder: parts of downloads, listings taken in.
     void RemoveLeftovers() const;
     bool LoadPreviousLocalState();
     // The token, the listing and both comparisons; the message when the run cannot go on.
     std::string TakeSnapshots();
-    // The passes of a two-way run and of a mirror; the message to show, or empty.
-    std::string SyncPasses();
-    std::string MirrorPasses();
+    // The passes of a two-way run and of a mirror; false when the run stopped early.
+    bool SyncPasses();
+    bool MirrorPasses();
     // The first pass of both: an object gone from the bucket takes the device's unchanged copy
     // with it, after the question when there is one. False when the queue refused a job.
-    bool DeleteRemovedCopies(const char* question, int& changes);
-    // The last pass of both: every object without a record on the device is downloaded. The
-    // message once changes (those of the earlier passes included) are counted.
-    std::string DownloadNewObjects(const std::string& endpoint, int changes);
+    bool DeleteRemovedCopies(const char* question);
+    // The last pass of both: every object without a record on the device is downloaded.
+    bool DownloadNewObjects(const std::string& endpoint);
     const char* StateFileName(bool cloudList, bool previous) const;
 
     SEnvironment m_Env;
@@ -192,6 +225,12 @@ private:
     std::vector<SJob> m_Jobs;
     // The files left as they stood for the next run, a line each: the path and why.
     std::string m_strLeftOver;
+    // The conflicts kept, a line each: the file and the name of the other version.
+    std::vector<std::string> m_Conflicts;
+    // The cloud's versions of conflicts placed on the device by the run itself.
+    int m_nTakenIn = 0;
+    // The uploads queued since the state was last stored: relative path and digests.
+    std::map<std::string, std::set<std::string>> m_OwnUploads;
     bool m_bStoppedEarly = false;
     bool m_bTokenRefused = false;
 };

@@ -33,6 +33,7 @@ CListBucketResult::~CListBucketResult() { Clear(); }
 void CListBucketResult::Clear() {
     for (CBucketFile* file : m_Files) delete file;
     m_Files.clear();
+    m_RefusedKeys.clear();
     m_strName[0] = m_strPrefix[0] = m_strMarker[0] = 0;
 }
 
@@ -115,7 +116,13 @@ bool CListBucketResult::Read(const char* path, const char* expectedPrefix) {
             // A key that could leave the user's folder, or that a path field would cut, is
             // left out; the other objects still count.
             const char* key = TextOf(e->FirstChildElement("Key"));
-            if (!CCloudKey::IsUsableKey(m_strPrefix, key)) continue;
+            if (!CCloudKey::IsUsableKey(m_strPrefix, key)) {
+                // Told where it lies in the user's folder; another folder's key is no file of theirs.
+                const size_t prefixLength = std::strlen(m_strPrefix);
+                if (std::strncmp(key, m_strPrefix, prefixLength) == 0 && key[prefixLength] == '/')
+                    m_RefusedKeys.emplace_back(key);
+                continue;
+            }
             // A bucket lists a key once; a repeated one means pages that overlap, and the
             // comparison would take the second copy for a new file.
             if (!keys.insert(key).second) return false;

@@ -54,6 +54,9 @@ public:
     const char* GetName() const { return m_strName; }
     const char* GetPrefix() const { return m_strPrefix; }
     const char* GetMarker() const { return m_strMarker; }
+    // The keys below the prefix that the listing held but that may not become paths (too long,
+    // or with a part no file name can be), in listing order.
+    const std::vector<std::string>& RefusedKeys() const { return m_RefusedKeys; }
 
 private:
     bool Read(const char* path, const char* expectedPrefix);
@@ -63,5 +66,6 @@ private:
     char m_strPrefix[512] = {};
     char m_strMarker[512] = {};
     std::vector<CBucketFile*> m_Files;
+    std::vector<std::string> m_RefusedKeys;
     bool m_bComplete = false;
 };

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr size_t kMaxPath = 511;
-
 int32_t ClampToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, INT32_MAX)); }
 
 }  // namespace
@@ -24,10 +22,10 @@ int32_t ClampToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int
 CLocalFile::CLocalFile(const char* root, const char* path, bool readFile) {
     SetPaths(root, path);
     if (!readFile) return;
-    m_nLastModificationTime = CFileHelpers::GetFileLastWriteTime(m_strPath);
-    m_nFileSize = ClampToInt32(CFileHelpers::GetFileSize(m_strPath));
+    m_nLastModificationTime = CFileHelpers::GetFileLastWriteTime(m_strPath.c_str());
+    m_nFileSize = ClampToInt32(CFileHelpers::GetFileSize(m_strPath.c_str()));
     char md5[33] = {};
-    if (CFileHelpers::GetFileMD5Hash(m_strPath, md5)) CStringHelpers::CopyBounded(m_strMD5Hash, md5, 32);
+    if (CFileHelpers::GetFileMD5Hash(m_strPath.c_str(), md5)) CStringHelpers::CopyBounded(m_strMD5Hash, md5, 32);
 }
 
 CLocalFile::CLocalFile(const char* root, const tinyxml2::XMLElement* element) {
@@ -42,13 +40,11 @@ CLocalFile::CLocalFile(const char* root, const tinyxml2::XMLElement* element) {
 }
 
 void CLocalFile::SetPaths(const char* root, const char* path) {
-    CStringHelpers::CopyBounded(m_strPath, path, kMaxPath);
-    CStringHelpers::CopyBounded(m_strRoot, root, kMaxPath);
-    const size_t rootLength = std::strlen(m_strRoot);
-    const size_t pathLength = std::strlen(m_strPath);
-    if (pathLength >= rootLength) CStringHelpers::CopyBounded(m_strRelativePath, m_strPath + rootLength, kMaxPath);
-    for (char* p = m_strRelativePath; *p; ++p)
-        if (*p == '\\') *p = '/';
+    m_strPath = path ? path : "";
+    const size_t rootLength = root ? std::strlen(root) : 0;
+    if (m_strPath.size() >= rootLength) m_strRelativePath = m_strPath.substr(rootLength);
+    for (char& c : m_strRelativePath)
+        if (c == '\\') c = '/';
 }
 
 void CLocalFile::Update(int32_t size, const char* md5) {
@@ -72,7 +68,7 @@ void CLocalFile::Save(tinyxml2::XMLElement* element) const {
     if (element == nullptr) return;
     char time[32] = {};
     CStringHelpers::ConvertLongTimeToString(static_cast<long>(m_nLastModificationTime), time, true);
-    element->SetAttribute("path", m_strPath);
+    element->SetAttribute("path", m_strPath.c_str());
     element->SetAttribute("size", m_nFileSize);
     element->SetAttribute("md5Hash", m_strMD5Hash);
     element->SetAttribute("lastModificationTime", time);

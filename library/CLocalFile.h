@@ -1,7 +1,9 @@
 // One file on the device in a snapshot of the user's files: its path under the list's root, size, time and MD5 digest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "library/eFileStatus.h"
 
@@ -11,6 +13,9 @@ class XMLElement;
 
 class CLocalFile {
 public:
+    // The longest path the device's file system opens (PATH_MAX without its NUL).
+    static constexpr size_t kMaxPathLength = 4095;
+
     // Reads size, modification time and MD5 digest from the file system (unless readFile is
     // false); a path that does not exist gives size 0, time 0 and an empty digest.
     CLocalFile(const char* root, const char* path, bool readFile = true);
@@ -29,8 +34,8 @@ public:
     // Writes path, size, digest and time as the element's attributes, in that order.
     void Save(tinyxml2::XMLElement* element) const;
 
-    const char* GetPath() const { return m_strPath; }
-    const char* GetRelativePath() const { return m_strRelativePath; }
+    const char* GetPath() const { return m_strPath.c_str(); }
+    const char* GetRelativePath() const { return m_strRelativePath.c_str(); }
     const char* GetMD5Hash() const { return m_strMD5Hash; }
     int64_t GetLastModificationTime() const { return m_nLastModificationTime; }
     int32_t GetFileSize() const { return m_nFileSize; }
@@ -44,9 +49,9 @@ public:
 private:
     void SetPaths(const char* root, const char* path);
 
-    char m_strPath[512] = {};
-    char m_strRoot[512] = {};
-    char m_strRelativePath[512] = {};
+    // Whole, however long: a cut path would name another file, or none.
+    std::string m_strPath;
+    std::string m_strRelativePath;
     char m_strMD5Hash[64] = {};
     int64_t m_nLastModificationTime = 0;
     int32_t m_nFileSize = 0;

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <tinyxml2.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
@@ -16,19 +19,60 @@
 
 namespace {
 
-// Only regular files count: the "every entry" listing also names sub-folders, and a name cut
-// by the listing's fixed-size entries names no file (or another one's prefix).
-bool IsRegularFile(const char* path) {
+namespace fs = std::filesystem;
+
+// Only regular files count: the "every entry" listing also names sub-folders (and a link is
+// not followed out of the synchronised set).
+bool IsRegularFile(const std::string& path) {
     struct stat st;
-    return ::lstat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void AddAndRelease(CLocalFileList& list, std::vector<char*>& paths) {
-    for (char* path : paths) {
-        if (std::strstr(path, ".DS_Store") == nullptr && IsRegularFile(path)) list.AddFile(path);
-        delete[] path;
+bool HasExtension(const std::string& name, const char* extension) {
+    if (extension[0] == '*') return true;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string found = name.substr(dot + 1);
+    for (char& c : found) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return found == extension;
+}
+
+// Whether a file the listing would take lies anywhere below the folder (links not followed).
+bool HoldsFiles(const std::string& folder, const char* extension) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && HasExtension(it->path().filename().string(), extension)) return true;
     }
-    paths.clear();
+    return false;
+}
+
+// The files of one folder, then those of each sub-folder in turn down to depth levels; paths
+// whole, whatever their length, so that no file is missed or taken for another. A sub-folder
+// below the last level that holds files is noted.
+void AddFolder(CLocalFileList& list, const std::string& folder, const char* extension, int depth, bool recursive,
+               std::vector<std::string>& tooDeep) {
+    std::error_code error;
+    std::vector<std::string> folders;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const std::string path = folder + "/" + name;
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            folders.push_back(path);
+        } else if (name.find(".DS_Store") == std::string::npos && HasExtension(name, extension) &&
+                   path.size() <= CLocalFile::kMaxPathLength && IsRegularFile(path)) {
+            list.AddFile(path.c_str());
+        }
+    }
+    if (!recursive) return;
+    for (const std::string& sub : folders) {
+        if (depth < CLocalFileList::kMaxFolderDepth)
+            AddFolder(list, sub, extension, depth + 1, true, tooDeep);
+        else if (HoldsFiles(sub, extension))
+            tooDeep.push_back(sub);
+    }
 }
 
 }  // namespace
@@ -47,18 +91,8 @@ CLocalFile* CLocalFileList::AddFile(const char* path) {
 }
 
 void CLocalFileList::AddFilesUnderDirectory(const char* folder, bool recursive, const char* extension) {
-    if (folder == nullptr || !CFileHelpers::DirectoryExists(folder)) return;
-    std::vector<char*> paths;
-    CFileHelpers::GetFilesUnderDirectory(folder, extension, paths);
-    AddAndRelease(*this, paths);
-    if (!recursive) return;
-    std::vector<char*> folders;
-    CFileHelpers::GetSubDirectories(folder, folders, CFileHelpers::kPathBufferSize, 1, kMaxFolderDepth);
-    for (char* sub : folders) {
-        CFileHelpers::GetFilesUnderDirectory(sub, extension, paths);
-        AddAndRelease(*this, paths);
-        delete[] sub;
-    }
+    if (folder == nullptr || extension == nullptr || !CFileHelpers::DirectoryExists(folder)) return;
+    AddFolder(*this, folder, extension, 0, recursive, m_FoldersTooDeep);
 }
 
 bool CLocalFileList::SaveFilesList(const char* path) const {
@@ -94,8 +128,12 @@ bool CLocalFileList::LoadFilesList(const char* path) {
     if (root == nullptr) return false;
     CStringHelpers::CopyBounded(m_strRootPath, root->Attribute("rootPath"), sizeof m_strRootPath - 1);
     if (const char* date = root->Attribute("syncDate")) m_nSyncDate = CStringHelpers::ParseLongTimeString(date);
-    for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement())
+    for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        // No file has a longer path: such a record names nothing the scan could find.
+        const char* path = e->Attribute("path");
+        if (path != nullptr && strnlen(path, CLocalFile::kMaxPathLength + 1) > CLocalFile::kMaxPathLength) continue;
         m_Files.push_back(new CLocalFile(m_strRootPath, e));
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "library/CLocalFile.h"
@@ -18,16 +19,21 @@ public:
     CLocalFileList& operator=(const CLocalFileList&) = delete;
 
     CLocalFile* AddFile(const char* path);
-    // The files of folder whose lower-case extension is extension ("*" for all) and, when
-    // recursive, those of its sub-folders down to kMaxFolderDepth levels; ".DS_Store" entries are skipped.
+    // The regular files of folder whose lower-case extension is extension ("*" for all) and,
+    // when recursive, those of its sub-folders down to kMaxFolderDepth levels, each path whole up
+    // to CLocalFile::kMaxPathLength; ".DS_Store" entries are skipped. Each sub-folder one level
+    // further down that holds such files joins FoldersTooDeep.
     void AddFilesUnderDirectory(const char* folder, bool recursive, const char* extension);
+    // The folders whose files a listing left out for their depth, as paths.
+    const std::vector<std::string>& FoldersTooDeep() const { return m_FoldersTooDeep; }
 
     // Writes the list without the records marked deleted or queued for deletion, through a
     // temporary file that replaces the old list only when complete. False when not written.
     bool SaveFilesList(const char* path) const;
-    // Appends the records of a saved list and takes its root and date. A file that does not
-    // exist leaves the list as it is and counts as read; one that does not parse, or holds no
-    // element, is a failure and adds nothing.
+    // Appends the records of a saved list and takes its root and date; a record of a path
+    // longer than any file's is left out. A file that does not exist leaves the list as it is
+    // and counts as read; one that does not parse, or holds no element, is a failure and adds
+    // nothing.
     bool LoadFilesList(const char* path);
 
     void CompareWithPreviousState(const CLocalFileList& previous);
@@ -41,6 +47,7 @@ public:
 
 private:
     std::vector<CLocalFile*> m_Files;
+    std::vector<std::string> m_FoldersTooDeep;
     char m_strRootPath[512] = {};
     int64_t m_nSyncDate = 0;
 };

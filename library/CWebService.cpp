@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -247,6 +248,7 @@ CWebService::~CWebService() {
         m_bStopping = true;
     }
     m_StopCondition.notify_all();
+    m_RoomCondition.notify_all();
     m_TransferThread.Join();
     // The HTTP library's global state is shared by every client of the process and stays set up.
     EndSession();
@@ -826,8 +828,8 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
 int CWebService::FetchBucketObject(const char* token, const char* url, const char* destination, int64_t& editTime) {
     editTime = 0;
     if (!InitializeCurlSession() || !url || !destination || !*destination) return kResultNoConnection;
-    char address[2048] = {};
-    CCommonHelpers::EncodeUrlString(url, address, sizeof address);
+    char address[kMaxAddressBytes] = {};
+    if (!CCommonHelpers::EncodeUrlString(url, address, sizeof address)) return kResultNoConnection;
     const std::string temporary = TemporaryPath(destination);
     int result = kResultNoConnection;
     for (bool waited = false;;) {
@@ -883,6 +885,28 @@ void CWebService::UpdateProgress(int transferType, int64_t downloadTotal, int64_
                !m_nTransferStatus.compare_exchange_weak(status, eTransferStatusFinished)) {
         }
     }
+}
+
+void CWebService::DecreaseNumberOfFilesInTransferQueue() {
+    {
+        std::lock_guard<std::mutex> guard(m_RoomLock);
+        m_nFilesInTransferQueue.fetch_sub(1);
+    }
+    m_RoomCondition.notify_all();
+}
+
+bool CWebService::WaitForTransferQueueRoom(double seconds) {
+    const auto stopping = [this] {
+        std::lock_guard<std::mutex> guard(m_StopLock);
+        return m_bStopping;
+    };
+    if (stopping()) return false;
+    // The ring keeps one slot free; the job being run has left its slot already.
+    const auto room = [this] { return m_nFilesInTransferQueue.load() < CMessageQueue::kNumberOfSlots - 1; };
+    std::unique_lock<std::mutex> lock(m_RoomLock);
+    m_RoomCondition.wait_for(lock, std::chrono::duration<double>(std::max(seconds, 0.0)), room);
+    lock.unlock();
+    return !stopping();
 }
 
 void CWebService::SetTokenRenewer(TokenRenewer renewer) {
@@ -975,11 +999,13 @@ int CWebService::DownloadFileOnce(const char* url, const char* destination, cons
     m_nTransferStatus = eTransferStatusStarted;
     m_bTransferRunning = true;
 
-    char address[2048] = {};
-    CCommonHelpers::EncodeUrlString(url, address, sizeof address);
+    char address[kMaxAddressBytes] = {};
+    const bool whole = CCommonHelpers::EncodeUrlString(url, address, sizeof address);
     int code = CURLE_FAILED_INIT;
     bool opened = false;
-    if (token && !MayCarryToken(address))
+    if (!whole)
+        code = CURLE_URL_MALFORMAT;
+    else if (token && !MayCarryToken(address))
         code = CURLE_UNSUPPORTED_PROTOCOL;
     else if (!(opened = request.Reset() && request.OpenOutputFile(temporary.c_str())) && request.Handle())
         code = CURLE_WRITE_ERROR;
@@ -1055,9 +1081,10 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
     m_bTransferRunning = true;
 
     int code = CURLE_FAILED_INIT;
-    char address[2048] = {};
-    CCommonHelpers::EncodeUrlString(url, address, sizeof address);
-    if (token && !MayCarryToken(address)) {
+    char address[kMaxAddressBytes] = {};
+    if (!CCommonHelpers::EncodeUrlString(url, address, sizeof address)) {
+        code = CURLE_URL_MALFORMAT;
+    } else if (token && !MayCarryToken(address)) {
         code = CURLE_UNSUPPORTED_PROTOCOL;
     } else if (request.Reset()) {
         code = CURLE_READ_ERROR;
@@ -1124,9 +1151,10 @@ int CWebService::DeleteRemoteFileOnce(const char* pathOrUrl, const char* token) 
     CCurlRequest request(this, eTransferTypeDeleteRemote);
     m_nLastHttpStatus = 0;
     int code = CURLE_FAILED_INIT;
-    char address[512] = {};
-    CCommonHelpers::EncodeUrlString(pathOrUrl, address, sizeof address);
-    if (token && !MayCarryToken(address)) {
+    char address[kMaxAddressBytes] = {};
+    if (!CCommonHelpers::EncodeUrlString(pathOrUrl, address, sizeof address)) {
+        code = CURLE_URL_MALFORMAT;
+    } else if (token && !MayCarryToken(address)) {
         code = CURLE_UNSUPPORTED_PROTOCOL;
     } else if (request.Reset()) {
         request.UseReplyBuffer();

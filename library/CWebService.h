@@ -53,6 +53,10 @@ public:
     // "Mirovel" folder, which must be a regular file of this user readable by no one else.
     static constexpr const char* kSessionEnvironmentVariable = "MIROVEL_SESSION_ID";
 
+    // The longest address a transfer is sent to, encoded, with its NUL: the endpoint and a key
+    // of the bucket's 1024 bytes with every byte percent-encoded. A longer one is refused,
+    // never cut (a cut address names another object).
+    static constexpr int kMaxAddressBytes = 4096;
     // The most a buffered reply (ping, token, upload answer) may hold.
     static constexpr int kMaxReplyBytes = 4 * 1024 * 1024;
     // The most each kind of reply may hold; a larger one fails and replaces nothing.
@@ -105,7 +109,12 @@ public:
 
     int GetNumberOfFilesInTransferQueue() const { return m_nFilesInTransferQueue.load(); }
     void IncreaseNumberOfFilesInTransferQueue() { m_nFilesInTransferQueue.fetch_add(1); }
-    void DecreaseNumberOfFilesInTransferQueue() { m_nFilesInTransferQueue.fetch_sub(1); }
+    // A job ended: its slot is free again, which a writer waiting for room hears.
+    void DecreaseNumberOfFilesInTransferQueue();
+    // Waits at most seconds until the transfer queue may take another job (a queued transfer
+    // refused by a full queue is no failure: the worker makes room as it goes). False once the
+    // service is going, when no room will come.
+    bool WaitForTransferQueueRoom(double seconds);
 
     void LoadCrashReportList();
     int GetNumberOfSentCrashReports() const { return static_cast<int>(m_SentCrashReports.size()); }
@@ -270,6 +279,9 @@ private:
     std::atomic<int32_t> m_nFilesInTransferQueue;
     std::mutex m_StopLock;
     std::condition_variable m_StopCondition;
+    // Told whenever a job leaves the transfer queue.
+    std::mutex m_RoomLock;
+    std::condition_variable m_RoomCondition;
     bool m_bStopping = false;   // under m_StopLock
     RetryWaiter m_RetryWaiter;  // under m_RenewerLock
     std::vector<char*> m_SentCrashReports;

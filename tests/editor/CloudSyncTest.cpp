@@ -32,6 +32,7 @@
 #include "foundation/FourCC.h"
 #include "foundation/KWChunkDataParser.h"
 #include "foundation/PresetContainerFixtures.h"
+#include "library/CCloudKey.h"
 #include "library/CCloudSync.h"
 #include "library/CLocalFileList.h"
 #include "library/CPresetManager.h"
@@ -237,6 +238,13 @@ protected:
         bool started = false;
         std::vector<std::string> questions;  // in the order asked
         std::vector<std::string> messages;   // every other alert
+
+        // The first paragraph of each message: the summary without what the run did.
+        std::vector<std::string> Headlines() const {
+            std::vector<std::string> lines;
+            for (const std::string& message : messages) lines.push_back(message.substr(0, message.find("\n\n")));
+            return lines;
+        }
     };
 
     // One synchronisation to its end: questions are answered in turn from answers ("" leaves
@@ -327,7 +335,7 @@ TEST_F(CloudSyncTest, AFirstRunTransfersBothWaysAndASecondFindsNothingToDo) {
     SResult first = Sync();
     ASSERT_TRUE(first.started);
     EXPECT_TRUE(first.questions.empty());
-    EXPECT_EQ(first.messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(first.Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(Object(Key("Presets/Pad.tvpr")), "pad");
     EXPECT_EQ(Object(Key("Samples/Kit/kick.wav")), "kick");
     EXPECT_EQ(Object(Key("Waveforms/saw.wav")), "saw");
@@ -370,7 +378,7 @@ std::vector<std::string> CopiesOf(const std::map<std::string, std::string>& file
 
 TEST_F(CloudSyncTest, WhatChangedOnOneSideGoesToTheOtherAndAConflictKeepsBoth) {
     for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) Write(std::string("Presets/") + name + ".tvpr", name);
-    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     const int64_t now = Now();
     struct SCase {
         const char* name;
@@ -395,7 +403,7 @@ TEST_F(CloudSyncTest, WhatChangedOnOneSideGoesToTheOtherAndAConflictKeepsBoth) {
         if (c.local) Write(relative, c.local, c.localTime);
         if (c.cloud) PutObject(Key(relative), c.cloud, c.cloudTime);
     }
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     std::map<std::string, std::string> device, cloud;
     for (const auto& [path, file] : DeviceFiles()) device[path.substr(m_root.size() + 1)] = Text(path, file.first);
     for (const std::string& key : m_bucket->Keys()) cloud[key.substr(std::strlen(kFolder) + 1)] = Object(key);
@@ -417,20 +425,33 @@ TEST_F(CloudSyncTest, WhatChangedOnOneSideGoesToTheOtherAndAConflictKeepsBoth) {
     EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
 }
 
-TEST_F(CloudSyncTest, AConflictCopyNoScanWouldSeeIsKeptInTheStateFolder) {
-    // Names so long that a copy's name beside them would not fit the listing's paths.
-    const size_t length = 255 - m_root.size() - std::strlen("/Presets/") - std::strlen("x.tvpr") - 4;
-    const std::string cloudLater = "Presets/c" + std::string(length, 'c') + ".tvpr";
-    const std::string deviceLater = "Presets/d" + std::string(length, 'd') + ".tvpr";
+TEST_F(CloudSyncTest, AConflictCopyTheBucketCouldNotHoldIsKeptInTheStateFolder) {
+    // Keys a few bytes short of the bucket's limit: a copy's name beside them would pass it.
+    std::string folders = "Presets/";
+    for (int i = 0; i < 4; ++i) folders += std::string(200, static_cast<char>('e' + i)) + "/";
+    const size_t length = CCloudKey::kMaxKeyLength - 4 - Key(folders).size() - std::strlen("x.tvpr");
+    const std::string cloudLater = folders + "c" + std::string(length, 'c') + ".tvpr";
+    const std::string deviceLater = folders + "d" + std::string(length, 'd') + ".tvpr";
     Write(cloudLater, "v0");
     Write(deviceLater, "v0");
-    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     const int64_t now = Now();
     Write(cloudLater, "device's c", now - 100);
     PutObject(Key(cloudLater), "cloud's c", now - 50);
     Write(deviceLater, "device's d", now - 50);
     PutObject(Key(deviceLater), "cloud's d", now - 100);
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    const SResult result = Sync();
+    EXPECT_EQ(result.Headlines(), std::vector<std::string>{kAllSynced});
+    // Both told, with where the other version is.
+    ASSERT_EQ(result.messages.size(), 1u);
+    for (const std::string& name : {cloudLater, deviceLater}) {
+        const std::string told = "/" + name + " changed on both sides: ";
+        EXPECT_NE(result.messages[0].find(told), std::string::npos) << name;
+    }
+    EXPECT_NE(
+        result.messages[0].find("this device's is kept on this device only, as " + m_state + "/Conflicts/" + folders),
+        std::string::npos)
+        << result.messages[0];
     EXPECT_EQ(Read(cloudLater), "cloud's c");
     EXPECT_EQ(Object(Key(cloudLater)), "cloud's c");
     EXPECT_EQ(Read(deviceLater), "device's d");
@@ -442,6 +463,7 @@ TEST_F(CloudSyncTest, AConflictCopyNoScanWouldSeeIsKeptInTheStateFolder) {
     for (const auto& entry : fs::recursive_directory_iterator(m_state + "/Conflicts"))
         if (entry.is_regular_file())
             aside[entry.path().filename().string().substr(0, 2)] = Text("x.tvpr", ReadAt(entry.path()));
+    ASSERT_EQ(aside.size(), 2u);
     EXPECT_EQ(aside, (std::map<std::string, std::string>{{"cc", "device's c"}, {"dd", "cloud's d"}}));
     EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
 }
@@ -489,11 +511,21 @@ protected:
         EXPECT_EQ(BucketTexts(), files);
     }
 
+    // An edit time as a conflict copy's name shows it.
+    static std::string Stamp(int64_t time) {
+        const std::time_t t = static_cast<std::time_t>(time);
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        char text[32] = {};
+        std::strftime(text, sizeof text, "%Y-%m-%d %H%M%S", &utc);
+        return std::string(text);
+    }
+
     // A file both devices and the bucket hold with that text.
     void Share(const std::string& relative, const std::string& text) {
         EditOn(0, relative, text, Now() - 2000);
-        ASSERT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
-        ASSERT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
+        ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+        ASSERT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
     }
 };
 
@@ -514,12 +546,12 @@ TEST_F(CloudTwoDevicesTest, AnEditTravelsEitherWayWhateverTheClocksSay) {
         Share(c.file, "v0");
         // From the first device to the second, and back.
         EditOn(0, c.file, "first's edit", Now() - 100);
-        EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
-        EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
+        EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+        EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
         EXPECT_EQ(DeviceTexts(1)[c.file], "first's edit");
         EditOn(1, c.file, "second's edit", Now() + c.deviceClock);
-        EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
-        EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+        EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+        EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
         expected[c.file] = "second's edit";
         ExpectEverywhere(expected);
     }
@@ -535,32 +567,37 @@ TEST_F(CloudTwoDevicesTest, BothEditedKeepsBothVersionsAndTheLaterEditByItsOwnTi
     // q: the first device's edit is the later one.
     EditOn(0, "Presets/q.tvpr", "first's q", now - 50);
     EditOn(1, "Presets/q.tvpr", "second's q", now - 100);
-    ASSERT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(SyncOn(0).messages,
+              std::vector<std::string>{std::string(kAllSynced) + "\n\n2 files uploaded, 0 downloaded"});
     // The edit's own time went with the object; the bucket's is the upload's.
     EXPECT_EQ(m_bucket->EditTime(Key("Presets/p.tvpr")), now - 100);
     EXPECT_GE(m_bucket->LastModified(Key("Presets/p.tvpr")), now);
-    EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
-    EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
-
-    const auto stamp = [](int64_t time) {
-        const std::time_t t = static_cast<std::time_t>(time);
-        std::tm utc{};
-        gmtime_r(&t, &utc);
-        char text[32] = {};
-        std::strftime(text, sizeof text, "%Y-%m-%d %H%M%S", &utc);
-        return std::string(text);
-    };
+    // Each conflict is told with the name the other version was kept under: p's and the copy of
+    // the cloud's went up; q's cloud version came down and the device's went up as the copy.
+    const std::string pCopy = "/Presets/p (conflicted copy " + Stamp(now - 100) + ").tvpr";
+    const std::string qCopy = "/Presets/q (conflicted copy " + Stamp(now - 100) + ").tvpr";
+    EXPECT_EQ(SyncOn(1).messages,
+              std::vector<std::string>{std::string(kAllSynced) +
+                                       "\n\n3 files uploaded, 1 downloaded\n\n"
+                                       "/Presets/p.tvpr changed on both sides: this device's version keeps the name, "
+                                       "the cloud's is kept as " +
+                                       pCopy +
+                                       "\n/Presets/q.tvpr changed on both sides: the cloud's version keeps the name, "
+                                       "this device's is kept as " +
+                                       qCopy});
+    EXPECT_EQ(SyncOn(0).messages,
+              std::vector<std::string>{std::string(kAllSynced) + "\n\n0 files uploaded, 3 downloaded"});
     ExpectEverywhere({{"Presets/p.tvpr", "second's p"},
-                      {"Presets/p (conflicted copy " + stamp(now - 100) + ").tvpr", "first's p"},
+                      {pCopy.substr(1), "first's p"},
                       {"Presets/q.tvpr", "first's q"},
-                      {"Presets/q (conflicted copy " + stamp(now - 100) + ").tvpr", "second's q"}});
+                      {qCopy.substr(1), "second's q"}});
     EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{CCloudSync::kNoChanges});
 }
 
 TEST_F(CloudTwoDevicesTest, AConflictWhoseCloudVersionCannotBeFetchedIsLeftAsItStoodAndTold) {
     Share("Presets/p.tvpr", "v0");
     EditOn(0, "Presets/p.tvpr", "first's p", Now() - 100);
-    ASSERT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
     EditOn(1, "Presets/p.tvpr", "second's p", Now() - 50);
     // The listing goes through; the cloud's version of the conflict does not come.
     m_bucket->InjectFault(EBucketFault::ServerError, 1, "GET", false, 1);
@@ -571,8 +608,8 @@ TEST_F(CloudTwoDevicesTest, AConflictWhoseCloudVersionCannotBeFetchedIsLeftAsItS
     EXPECT_EQ(DeviceTexts(1), (std::map<std::string, std::string>{{"Presets/p.tvpr", "second's p"}}));
     EXPECT_EQ(BucketTexts(), (std::map<std::string, std::string>{{"Presets/p.tvpr", "first's p"}}));
     // The next run finds the same conflict and keeps both.
-    EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
-    EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(BucketTexts().size(), 2u);
     EXPECT_EQ(DeviceTexts(0), BucketTexts());
     EXPECT_EQ(DeviceTexts(1), BucketTexts());
@@ -583,22 +620,22 @@ TEST_F(CloudTwoDevicesTest, ARestoreWithAnOldTimeAndAnEditInTheObjectsSecondGoUp
     Share("Presets/restored.tvpr", "v0");
     Share("Presets/same second.tvpr", "v0");
     EditOn(0, "Presets/restored.tvpr", "v1", Now() - 500);
-    ASSERT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
-    ASSERT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
     // The second device takes the file back from a backup as cp -p does: the old bytes with
     // their old time, older than the object.
     EditOn(1, "Presets/restored.tvpr", "v0", Now() - 30 * kDay);
     // And edits the other in the very second the bucket stamped its object.
     EditOn(1, "Presets/same second.tvpr", "v1", m_bucket->LastModified(Key("Presets/same second.tvpr")));
-    EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
-    EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
     ExpectEverywhere({{"Presets/restored.tvpr", "v0"}, {"Presets/same second.tvpr", "v1"}});
 }
 
 TEST_F(CloudTwoDevicesTest, ARunKilledBeforeItsTransfersWereTakenInIsDoneAgainByTheNext) {
     Share("Presets/k.tvpr", "v0");
     EditOn(0, "Presets/k.tvpr", "first's edit", Now() - 100);
-    ASSERT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
     EditOn(1, "Presets/mine.tvpr", "second's new file", Now() - 100);
     // The second device's run queues its download and upload, the transfers run, and the app
     // is gone before its timer takes them in: the download stays a part file.
@@ -613,10 +650,81 @@ TEST_F(CloudTwoDevicesTest, ARunKilledBeforeItsTransfersWereTakenInIsDoneAgainBy
     EXPECT_EQ(DeviceTexts(1)["Presets/k.tvpr"], "v0");
     // A clean run does what the killed one did not finish, and removes what it left.
     m_controller = MakeController();
-    EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_TRUE(fs::is_empty(m_state + "/Incoming"));
-    EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
     ExpectEverywhere({{"Presets/k.tvpr", "first's edit"}, {"Presets/mine.tvpr", "second's new file"}});
+}
+
+// Each case with plain digests as the bucket's tags and with composed objects' tags, which say
+// nothing of the bytes.
+class CloudKilledRunTest : public CloudTwoDevicesTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // A run of the device to the end of its transfers, and the app gone before its timer took
+    // them in: what went up is in the bucket, and the state is the one the run before stored.
+    void KilledRunOn(int device) {
+        UseDevice(device);
+        ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+        DispatchGlobalQueue::global().waitUntilIdle();
+        Settle();
+        m_controller.reset();
+        Settle();
+        m_controller = MakeController();
+    }
+};
+
+TEST_P(CloudKilledRunTest, WhatAKilledRunSentIsKnownForTheDevicesOwnAndAnotherDevicesEditIsStillAConflict) {
+    m_bucket->SetComposedETags(GetParam());
+    const std::string k = "Presets/k.tvpr";
+    Share(k, "v0");
+    // Runs ended after their uploads, each after an edit of the same file.
+    for (int i = 1; i <= 3; ++i) {
+        EditOn(0, k, "edit " + std::to_string(i), Now() - 100 + i);
+        KilledRunOn(0);
+        ASSERT_EQ(BucketTexts()[k], "edit " + std::to_string(i));
+    }
+    // The next clean run knows the object for its own earlier edit: no copy, the file goes up.
+    EditOn(0, k, "last edit", Now() - 10);
+    EXPECT_EQ(SyncOn(0).messages,
+              std::vector<std::string>{std::string(kAllSynced) + "\n\n1 file uploaded, 0 downloaded"});
+    EXPECT_EQ(SyncOn(1).messages,
+              std::vector<std::string>{std::string(kAllSynced) + "\n\n0 files uploaded, 1 downloaded"});
+    ExpectEverywhere({{k, "last edit"}});
+
+    // Another device's edit over what a killed run sent is a conflict still, and both are kept.
+    EditOn(0, k, "first's edit", Now() - 60);
+    KilledRunOn(0);
+    ASSERT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+    const int64_t secondEdit = Now() - 40;
+    EditOn(1, k, "second's edit", secondEdit);
+    ASSERT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+    EditOn(0, k, "first's next edit", Now() - 20);
+    EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+    ExpectEverywhere(
+        {{k, "first's next edit"}, {"Presets/k (conflicted copy " + Stamp(secondEdit) + ").tvpr", "second's edit"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, CloudKilledRunTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Composed" : "Digests"; });
+
+TEST_F(CloudTwoDevicesTest, AConflictOnALongNameKeepsBothWithTheCopysNameShortenedToFit) {
+    std::string keys;
+    for (int i = 0; i < 60; ++i) keys += "\xF0\x9F\x8E\xB9";
+    const std::string name = "Presets/" + keys + ".tvpr";
+    Share(name, "v0");
+    const int64_t now = Now();
+    EditOn(0, name, "first's", now - 100);
+    EditOn(1, name, "second's", now - 50);
+    ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+    const SResult second = SyncOn(1);
+    EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+    // The stem is cut by whole characters until the copy's name fits the file system's 255 bytes.
+    const std::string mark = " (conflicted copy " + Stamp(now - 100) + ").tvpr";
+    const std::string copy = "Presets/" + keys.substr(0, (255 - mark.size()) / 4 * 4) + mark;
+    ExpectEverywhere({{name, "second's"}, {copy, "first's"}});
+    ASSERT_EQ(second.messages.size(), 1u);
+    EXPECT_NE(second.messages[0].find("the cloud's is kept as /" + copy), std::string::npos) << second.messages[0];
 }
 
 struct SAnswerCase {
@@ -630,7 +738,7 @@ class CloudQuestionTest : public CloudSyncTest, public ::testing::WithParamInter
 TEST_P(CloudQuestionTest, DeletionsFollowTheAnswersAndChangedFilesAreKept) {
     const SAnswerCase& c = GetParam();
     for (const char* name : {"a", "b", "c", "d", "e", "f"}) Write(std::string("Presets/") + name + ".tvpr", name);
-    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     ASSERT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
     fs::remove(Path("Presets/a.tvpr"));
     fs::remove(Path("Presets/b.tvpr"));
@@ -668,7 +776,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, CloudQuestionTest,
 
 TEST_F(CloudSyncTest, AQuestionOnTheScreenWaitsForItsAnswerAndAQuitEndsTheRunAtOnce) {
     for (const char* name : {"a", "b"}) Write(std::string("Presets/") + name + ".tvpr", name);
-    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     ASSERT_TRUE(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + Key("Presets/a.tvpr")).c_str(),
                                             LoopbackBucket::kToken) == CWebService::kResultSuccess);
     Write("Presets/c.tvpr", "c");
@@ -713,6 +821,46 @@ TEST_F(CloudSyncTest, ExcludedAndUnscannedFilesAreNeverTransferred) {
     EXPECT_EQ(DeviceFiles(), before);
 }
 
+TEST_F(CloudSyncTest, LongNamesSyncAndWhatOneSideCannotHoldIsNamedEveryRun) {
+    // Documents paths past 255 bytes: a name of 220 bytes, and one of 50 emoji.
+    const std::string longName = "Presets/" + std::string(220, 'n') + ".tvpr";
+    std::string keys;
+    for (int i = 0; i < 50; ++i) keys += "\xF0\x9F\x8E\xB9";
+    const std::string emojiName = "Presets/" + keys + ".tvpr";
+    Write(longName, "long");
+    Write(emojiName, "keys");
+    ASSERT_GT(Path(longName).size(), 255u);
+    // A key longer than the bucket takes, five folders of long names deep.
+    std::string deep = "Presets/";
+    for (int i = 0; i < 5; ++i) deep += std::string(200, static_cast<char>('e' + i)) + "/";
+    deep += "deep.tvpr";
+    Write(deep, "deep");
+    // An object whose name another device's file system took and this one's does not.
+    const std::string wide = "Presets/" + std::string(300, 'w') + ".tvpr";
+    PutObject(Key(wide), "wide");
+    // And a file more folders down than the scan goes, and an object no file name can be.
+    Write("Presets/1/2/3/4/5/6/Six.tvpr", "six");
+    PutObject(Key("Presets/back\\slash.tvpr"), "back");
+    const std::string skipped =
+        "/Presets/back\\slash.tvpr: the name has a part no file name can be (empty, \".\", \"..\", a control "
+        "character or \"\\\"), and is not downloaded\n"
+        "/Presets/1/2/3/4/5/6: its files lie more than 5 folders deep and are not synchronised\n/" +
+        deep + ": the name is too long for the cloud (" + std::to_string(Key(deep).size()) +
+        " bytes with the cloud folder, at most 1024)\n/" + wide +
+        ": a name in the path is too long for this device (305 bytes, at most 255)";
+    EXPECT_EQ(Sync().messages,
+              std::vector<std::string>{std::string(kAllSynced) + "\n\n2 files uploaded, 0 downloaded\n\n" + skipped});
+    EXPECT_EQ(Object(Key(longName)), "long");
+    EXPECT_EQ(Object(Key(emojiName)), "keys");
+    EXPECT_FALSE(m_bucket->HasObject(Key(deep)));
+    EXPECT_EQ(DeviceFiles().size(), 4u);
+    // Neither is taken for deleted, and each run tells them again.
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{std::string(CCloudSync::kNoChanges) + "\n\n" + skipped});
+    EXPECT_TRUE(Exists(deep));
+    EXPECT_TRUE(m_bucket->HasObject(Key(wide)));
+    EXPECT_TRUE(m_bucket->HasObject(Key("Presets/back\\slash.tvpr")));
+}
+
 TEST_F(CloudSyncTest, TheSingleFilesAreLeftAloneWhileNotSynchronisedInsteadOfReadAsDeleted) {
     // An earlier run synchronised the favourites; now the library holds none.
     Write("FavouritePresets.txt", "fav");
@@ -751,7 +899,7 @@ TEST_F(CloudSyncTest, NamesMatchAcrossTheHashAndDollarMappingAndKeysAreEncoded) 
     Write("Presets/A#B.tvpr", "ab");
     Write("Presets/My Pad.tvpr", "pad");
     PutObject(Key("Presets/C$D.tvpr"), "cd", Now() - 500);
-    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(Object(Key("Presets/A$B.tvpr")), "ab");
     EXPECT_EQ(Object(Key("Presets/My Pad.tvpr")), "pad");
     EXPECT_EQ(Read("Presets/C#D.tvpr"), "cd");
@@ -773,14 +921,15 @@ TEST_F(CloudSyncTest, AFailedUploadIsCountedAndGoesUpOnTheNextRun) {
     m_bucket->InjectFault(EBucketFault::ServerError, 1, "PUT", false, 2);
     const SResult first = Sync();
     EXPECT_EQ(m_bucket->ObjectCount(), 4u);
-    // The summary, and below it the file that failed with the reason.
+    // The summary, what went up, and below it the file that failed with the reason.
     std::string missing;
     for (const char* name : {"1", "2", "3", "4", "5"})
         if (!m_bucket->HasObject(Key(std::string("Presets/") + name + ".tvpr"))) missing = name;
     EXPECT_EQ(first.messages,
-              std::vector<std::string>{"4 out of 5 files were synced successfuly\n\n/Presets/" + missing +
-                                       ".tvpr: Error occured while uploading file: server error (HTTP 500)"});
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+              std::vector<std::string>{"4 out of 5 files were synced successfuly\n\n4 files uploaded, 0 downloaded\n\n"
+                                       "/Presets/" +
+                                       missing + ".tvpr: Error occured while uploading file: server error (HTTP 500)"});
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     for (const char* name : {"1", "2", "3", "4", "5"})
         EXPECT_EQ(Object(Key(std::string("Presets/") + name + ".tvpr")), name);
     EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
@@ -788,12 +937,12 @@ TEST_F(CloudSyncTest, AFailedUploadIsCountedAndGoesUpOnTheNextRun) {
 
 TEST_F(CloudSyncTest, AFailedDeletionIsAskedAgainOnTheNextRun) {
     Write("Presets/a.tvpr", "a");
-    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     fs::remove(Path("Presets/a.tvpr"));
     m_bucket->InjectFault(EBucketFault::ServerError, 1, "DELETE");
     EXPECT_EQ(Sync({"Yes"}).messages,
-              std::vector<std::string>{"None of the files were synced successfuly\n\n/Presets/a.tvpr: Error occured "
-                                       "while deleting file: server error (HTTP 500)"});
+              std::vector<std::string>{"None of the files were synced successfuly\n\n0 files uploaded, 0 downloaded\n\n"
+                                       "/Presets/a.tvpr: Error occured while deleting file: server error (HTTP 500)"});
     ASSERT_TRUE(m_bucket->HasObject(Key("Presets/a.tvpr")));
     // The next run asks the server afresh: the failed transfer does not stand in its way.
     SResult again = Sync({"Yes"});
@@ -805,8 +954,8 @@ TEST_F(CloudSyncTest, EachRunAsksTheServerAfreshWhateverFailedBefore) {
     Write("Presets/a.tvpr", "a");
     m_bucket->InjectFault(EBucketFault::ServerError, 1, "PUT");
     EXPECT_EQ(Sync().messages,
-              std::vector<std::string>{"None of the files were synced successfuly\n\n/Presets/a.tvpr: Error occured "
-                                       "while uploading file: server error (HTTP 500)"});
+              std::vector<std::string>{"None of the files were synced successfuly\n\n0 files uploaded, 0 downloaded\n\n"
+                                       "/Presets/a.tvpr: Error occured while uploading file: server error (HTTP 500)"});
     // The failed transfer leaves the service's last result at "no connection"; the next
     // activity asks the server itself.
     ASSERT_FALSE(m_service->IsServerAvailable());
@@ -820,7 +969,7 @@ TEST_F(CloudSyncTest, EachRunAsksTheServerAfreshWhateverFailedBefore) {
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(m_bucket->ObjectCount(), 0u);
     m_bucket->Server().ClearRequests();
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 0, 1, 0}));
     EXPECT_EQ(m_bucket->Object(Key("Presets/a.tvpr")), ReadAt(Path("Presets/a.tvpr")));
 }
@@ -840,7 +989,7 @@ TEST_P(CloudFaultTest, NoFaultChangesAFileOnTheDevice) {
     m_service->SetRequestDeadline(2, 1 << 20);
     m_bucket->SetStallMilliseconds(2500);
     for (const char* name : {"a", "b", "c"}) Write(std::string("Presets/") + name + ".tvpr", name);
-    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     // Newer in the cloud (a download over a file), new in the cloud, new and deleted on the device.
     PutObject(Key("Presets/a.tvpr"), "cloud a", Now() + 5);
     PutObject(Key("Presets/n.tvpr"), "cloud n", Now() - 5);
@@ -859,7 +1008,7 @@ TEST_P(CloudFaultTest, NoFaultChangesAFileOnTheDevice) {
         // The state files did not turn over.
         EXPECT_EQ(ReadAt(m_state + "/CloudFilesList.xml"), listing);
     } else {
-        EXPECT_NE(message, kAllSynced);
+        EXPECT_NE(message.substr(0, message.find("\n\n")), kAllSynced);
     }
     // Mended, the next run brings both sides together.
     m_bucket->InjectFault(EBucketFault::None, 0);
@@ -927,7 +1076,7 @@ TEST_F(CloudSyncTest, TheProgressShowsTheFileAndAPercentage) {
 TEST_F(CloudSyncTest, TheBatchWaitsForTheRunThatStillAsks) {
     Write("Presets/a.tvpr", "a");
     Write("Presets/b.tvpr", "b");
-    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     ASSERT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
     ASSERT_EQ(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + Key("Presets/a.tvpr")).c_str(),
                                           LoopbackBucket::kToken),
@@ -967,7 +1116,7 @@ TEST_F(CloudSyncTest, TheBatchWaitsForTheRunThatStillAsks) {
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
     SResult rest = Sync();
     EXPECT_FALSE(rest.started);
-    EXPECT_EQ(rest.messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(rest.Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_FALSE(m_bucket->HasObject(Key("Presets/b.tvpr")));
 }
 
@@ -991,7 +1140,7 @@ TEST_F(CloudSyncTest, AControllerThatGoesWithJobsQueuedOrAQuestionOpenIsDetached
     m_controller = MakeController();
     m_controller->cloud().setCloudQuestionTimeout(60.0);
     Write("Presets/e.tvpr", "e");
-    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     fs::remove(Path("Presets/a.tvpr"));
     ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
     const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -1009,33 +1158,28 @@ TEST_F(CloudSyncTest, AControllerThatGoesWithJobsQueuedOrAQuestionOpenIsDetached
     EXPECT_TRUE(m_bucket->HasObject(Key("Presets/a.tvpr")));
 }
 
-TEST_F(CloudSyncTest, AJobTheQueueCannotTakeEndsTheRunAndNothingIsLost) {
-    // More uploads than the transfer queue holds while the worker is held up by a job ahead of
-    // them, until the run has queued what it could.
-    const int count = CMessageQueue::kNumberOfSlots + 8;
-    for (int i = 0; i < count; ++i) Write("Presets/" + std::to_string(i) + ".tvpr", std::to_string(i));
+TEST_F(CloudSyncTest, AFirstRunLargerThanTheTransferQueueSendsEverythingInOneRun) {
+    // Half as many uploads again as the transfer queue holds, while the worker is held up by a
+    // job ahead of them until the queue is full.
+    const int count = CMessageQueue::kNumberOfSlots * 3 / 2;
+    for (int i = 0; i < count; ++i) Write("Presets/Bulk " + std::to_string(i) + ".tvpr", std::to_string(i));
     DispatchSemaphore hold;
     ASSERT_TRUE(m_service->DeleteLocalFileQueued(
         Path("none").c_str(), &hold, [](void* semaphore) { static_cast<DispatchSemaphore*>(semaphore)->wait(60.0); }));
+    bool filled = false;
     std::thread release([&] {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (m_service->GetNumberOfFilesInTransferQueue() < CMessageQueue::kNumberOfSlots - 1 &&
+        while (!(filled = m_service->GetNumberOfFilesInTransferQueue() >= CMessageQueue::kNumberOfSlots - 1) &&
                std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        DispatchGlobalQueue::global().waitUntilIdle();
         hold.signal();
     });
-    SResult first = Sync();
+    const SResult first = Sync();
     release.join();
-    ASSERT_EQ(first.messages.size(), 1u);
-    // The refused job counts as failed; those queued before it went up.
-    const std::string summary = std::to_string(m_bucket->ObjectCount()) + " out of " +
-                                std::to_string(m_bucket->ObjectCount() + 1) + " files were synced successfuly\n\n";
-    EXPECT_EQ(first.messages[0].substr(0, summary.size()), summary);
-    EXPECT_NE(first.messages[0].find(".tvpr: the transfer did not finish"), std::string::npos) << first.messages[0];
-    EXPECT_LT(m_bucket->ObjectCount(), static_cast<size_t>(count));
-    // The stopped run stored no state: the next one finds what is missing and sends it.
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_TRUE(filled);
+    // The full queue made the run wait, not fail: everything went up, and the summary says so.
+    EXPECT_EQ(first.messages, std::vector<std::string>{std::string(kAllSynced) + "\n\n" + std::to_string(count) +
+                                                       " files uploaded, 0 downloaded"});
     EXPECT_EQ(m_bucket->ObjectCount(), static_cast<size_t>(count));
     EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
 }
@@ -1092,7 +1236,7 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     ASSERT_TRUE(m_controller->browser().results().empty());
 
     m_bucket->Server().ClearRequests();
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 1, 2, 0, 0}));
     for (const char* name : {"Presets/Cloud.tvpr", "Presets/cloud.tvpr"})
         EXPECT_EQ(ReadAt(Path(name)), m_bucket->Object(Key(name))) << name;
@@ -1149,7 +1293,7 @@ TEST_P(CloudBodyFaultTest, WithComposedTagsNothingButTheObjectReplacesAFile) {
     const SBodyFault& c = GetParam();
     m_bucket->SetComposedETags(true);
     for (const char* name : {"a", "b", "c", "d"}) Write(std::string("Presets/") + name + ".tvpr", name);
-    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     // Unchanged files are not fetched again though no tag is a digest of them.
     m_bucket->Server().ClearRequests();
     ASSERT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
@@ -1165,7 +1309,8 @@ TEST_P(CloudBodyFaultTest, WithComposedTagsNothingButTheObjectReplacesAFile) {
     SResult spoiled = Sync({"Yes"});
     EXPECT_EQ(spoiled.questions, std::vector<std::string>{CCloudSync::kAskDeleteRemote});
     EXPECT_EQ(spoiled.messages,
-              std::vector<std::string>{std::string("2 out of 3 files were synced successfuly\n\n/Presets/b.tvpr: ") +
+              std::vector<std::string>{std::string("2 out of 3 files were synced successfuly\n\n0 files uploaded, 0 "
+                                                   "downloaded, 2 deleted in the cloud\n\n/Presets/b.tvpr: ") +
                                        c.reason});
     EXPECT_EQ(DeviceFiles(), device);
     EXPECT_EQ(Object(Key("Presets/b.tvpr")), "cloud b");
@@ -1176,7 +1321,7 @@ TEST_P(CloudBodyFaultTest, WithComposedTagsNothingButTheObjectReplacesAFile) {
     // Mended, the next run asks the server afresh and the object arrives as it is.
     m_bucket->InjectFault(EBucketFault::None, 0);
     m_bucket->Server().ClearRequests();
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(ReadAt(Path("Presets/b.tvpr")), m_bucket->Object(Key("Presets/b.tvpr")));
     EXPECT_EQ(Read("Presets/a.tvpr"), "a");
     EXPECT_FALSE(Exists("Presets/c.tvpr"));
@@ -1198,7 +1343,7 @@ TEST_F(CloudSyncTest, AnObjectItsReaderRefusesIsNotPlaced) {
     m_bucket->SetComposedETags(true);
     Write("Presets/a.tvpr", "a");
     Write("Scales/s.scl", "scale");
-    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     // The bucket holds bytes under those names that no preset or scale reader takes, of the
     // length its listing gives.
     m_bucket->PutObject(Key("Presets/a.tvpr"), "not a preset at all", Now() + 5);
@@ -1220,7 +1365,7 @@ TEST_F(CloudSyncTest, AnObjectItsReaderRefusesIsNotPlaced) {
 
 TEST_F(CloudSyncTest, AnObjectWhoseBytesAreNotItsDigestIsNotPlaced) {
     Write("Presets/a.tvpr", "a");
-    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     PutObject(Key("Presets/a.tvpr"), "cloud a", Now() + 5);
     PutObject(Key("Samples/n.wav"), "cloud n", Now() - 5);
     const auto device = DeviceFiles();
@@ -1239,7 +1384,7 @@ TEST_F(CloudSyncTest, AnObjectWhoseBytesAreNotItsDigestIsNotPlaced) {
     // Mended, both arrive as they are.
     m_bucket->InjectFault(EBucketFault::None, 0);
     m_bucket->Server().ClearRequests();
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 2, 0, 0}));
     for (const char* name : {"Presets/a.tvpr", "Samples/n.wav"})
         EXPECT_EQ(ReadAt(Path(name)), m_bucket->Object(Key(name))) << name;
@@ -1251,7 +1396,7 @@ TEST_P(CloudTagTest, ADeletionOnAnotherDeviceReachesThisOne) {
     m_bucket->SetComposedETags(GetParam());
     Write("Presets/a.tvpr", "a");
     Write("Presets/b.tvpr", "b");
-    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     // Another device deletes a file this one uploaded in its last run.
     ASSERT_EQ(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + Key("Presets/a.tvpr")).c_str(),
                                           LoopbackBucket::kToken),
@@ -1259,7 +1404,7 @@ TEST_P(CloudTagTest, ADeletionOnAnotherDeviceReachesThisOne) {
     m_bucket->Server().ClearRequests();
     SResult result = Sync({"Yes"});
     EXPECT_EQ(result.questions, std::vector<std::string>{CCloudSync::kAskDeleteLocal});
-    EXPECT_EQ(result.messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(result.Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_FALSE(Exists("Presets/a.tvpr"));
     EXPECT_FALSE(m_bucket->HasObject(Key("Presets/a.tvpr")));
     EXPECT_EQ(Read("Presets/b.tvpr"), "b");
@@ -1275,14 +1420,14 @@ INSTANTIATE_TEST_SUITE_P(Tags, CloudTagTest, ::testing::Bool(),
 
 TEST_F(CloudSyncTest, ARevokedTokenIsDroppedAndANewOneAskedForOnce) {
     Write("Presets/a.tvpr", "a");
-    ASSERT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     // Revoked while the cached one is still young: the listing is refused, a new token is
     // asked for once, and the run goes on with it.
     m_bucket->RevokeToken();
     Write("Presets/d.tvpr", "d");
     PutObject(Key("Presets/n.tvpr"), "n", Now() - 5);
     m_bucket->Server().ClearRequests();
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 2, 1, 1, 0}));
     EXPECT_EQ(m_bucket->Object(Key("Presets/d.tvpr")), ReadAt(Path("Presets/d.tvpr")));
     EXPECT_EQ(Read("Presets/n.tvpr"), "n");
@@ -1308,7 +1453,7 @@ TEST_F(CloudSyncTest, ARevokedTokenIsDroppedAndANewOneAskedForOnce) {
     // instead of trying the refused one.
     m_bucket->RevokeToken();
     m_bucket->Server().ClearRequests();
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 1, 0, 1, 0}));
     EXPECT_EQ(m_bucket->Object(Key("Presets/e.tvpr")), ReadAt(Path("Presets/e.tvpr")));
 }
@@ -1337,7 +1482,7 @@ TEST_F(CloudSyncTest, TheSessionGoesToNoPlainAddressButALoopbackOne) {
     // The same service at its loopback address gets the session, and the run goes through.
     m_service->SetEndpoints(m_bucket->ServiceUrl().c_str(), m_bucket->BucketUrl().c_str());
     m_bucket->Server().ClearRequests();
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 1, 1, 1, 0}));
     EXPECT_EQ(m_bucket->Object(Key("Presets/a.tvpr")), ReadAt(Path("Presets/a.tvpr")));
     EXPECT_EQ(ReadAt(Path("Presets/n.tvpr")), m_bucket->Object(Key("Presets/n.tvpr")));
@@ -1390,7 +1535,7 @@ TEST_F(CloudSyncTest, ATokenRevokedWhileTheTransfersRunIsRenewedOnceAndTheyGoOn)
     // The first upload finds the token revoked: a new one is asked for once, and every job
     // refused the old one goes once more with the new one.
     m_bucket->InjectFault(EBucketFault::RevokeToken, 1, "PUT");
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     const SCountedRequests counted = Counted(*m_bucket);
     EXPECT_EQ(counted.tokens, 2);
     EXPECT_EQ(counted.listings, 1);
@@ -1417,7 +1562,7 @@ TEST_F(CloudSyncTest, ATransferRefusedItsTokenDropsItForTheNextRun) {
     EXPECT_EQ(m_bucket->ObjectCount(), 0u);
     m_bucket->InjectFault(EBucketFault::None, 0);
     m_bucket->Server().ClearRequests();
-    EXPECT_EQ(Sync().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 1, 1, 0, 2, 0}));
     EXPECT_EQ(m_bucket->Object(Key("Presets/a.tvpr")), ReadAt(Path("Presets/a.tvpr")));
     EXPECT_EQ(m_bucket->Object(Key("Presets/b.tvpr")), ReadAt(Path("Presets/b.tvpr")));
@@ -1602,7 +1747,7 @@ TEST_F(OnlineLibraryTest, TheMirrorCopiesTheLibraryIntoItsFolderAndKeepsItsOwnSt
     PutObject(Key("Presets/Mine.tvpr"), "mine", Now() - 500);
     SResult first = Mirror();
     ASSERT_TRUE(first.started);
-    EXPECT_EQ(first.messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(first.Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(Read(Copy("Presets/Shared Pad.tvpr")), "pad");
     EXPECT_EQ(Read(Copy("Waveforms/Wave#1.wav")), "wave");
     EXPECT_FALSE(Exists("Presets/Mine.tvpr"));
@@ -1623,7 +1768,7 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
     const int64_t now = Now();
     for (const char* name : {"gone", "edited", "newer", "older", "behind", "mine"})
         PutObject(LibraryKey(std::string("Presets/") + name + ".tvpr"), name, now - 5000);
-    ASSERT_EQ(Mirror().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Mirror().Headlines(), std::vector<std::string>{kAllSynced});
 
     // A key that climbs out of the library's folder, and factory presets.
     PutObject(LibraryKey("../Presets/x.tvpr"), "escape", now - 100);
@@ -1650,7 +1795,7 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
 
     SResult result = Mirror();
     EXPECT_TRUE(result.questions.empty());
-    EXPECT_EQ(result.messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(result.Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_FALSE(Exists(Copy("Presets/gone.tvpr")));
     EXPECT_EQ(Read(Copy("Presets/edited.tvpr")), "my edit");
     EXPECT_EQ(Read(Copy("Presets/newer.tvpr")), "my newer");
@@ -1668,7 +1813,7 @@ TEST_F(OnlineLibraryTest, AFailedListingLeavesTheLibraryAsItWasAndOneRunGoesAtAT
     m_controller->setInternetReachable(true);
     m_service->PingServer(5);
     PutObject(LibraryKey("Presets/a.tvpr"), "a", Now() - 500);
-    ASSERT_EQ(Mirror().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Mirror().Headlines(), std::vector<std::string>{kAllSynced});
     ASSERT_TRUE(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + LibraryKey("Presets/a.tvpr")).c_str(),
                                             LoopbackBucket::kToken) == CWebService::kResultSuccess);
     const auto device = DeviceFiles();
@@ -1700,7 +1845,7 @@ TEST_F(OnlineLibraryTest, TheLibrarySurvivesARestartAndCopiesThatAreGoneComeAgai
     PutObject(LibraryKey("Presets/Pad.tvpr"), "pad", Now() - 500);
     PutObject(LibraryKey("Presets/Keys/Rhodes.tvpr"), "rhodes", Now() - 500);
     PutObject(LibraryKey("Samples/Hit.wav"), "hit", Now() - 500);
-    ASSERT_EQ(Mirror().messages, std::vector<std::string>{kAllSynced});
+    ASSERT_EQ(Mirror().Headlines(), std::vector<std::string>{kAllSynced});
     const auto mirrored = DeviceFiles();
 
     // A start moves nothing out of the library's folder, and brings back what an earlier
@@ -1725,7 +1870,7 @@ TEST_F(OnlineLibraryTest, TheLibrarySurvivesARestartAndCopiesThatAreGoneComeAgai
     fs::remove(Path(Copy("Presets/Pad.tvpr")));
     fs::remove_all(Path(Copy("Samples")));
     m_bucket->Server().ClearRequests();
-    EXPECT_EQ(Mirror().messages, std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Mirror().Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{1, 0, 1, 2, 0, 0}));
     EXPECT_EQ(ReadAt(Path(Copy("Presets/Pad.tvpr"))), m_bucket->Object(LibraryKey("Presets/Pad.tvpr")));
     EXPECT_EQ(ReadAt(Path(Copy("Samples/Hit.wav"))), m_bucket->Object(LibraryKey("Samples/Hit.wav")));

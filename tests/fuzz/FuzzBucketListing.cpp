@@ -24,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (strnlen(file->GetMD5Hash(), 256) > 255 || file->GetSize() < 0) __builtin_trap();
             if (listing.GetFile(file->GetPath()) == nullptr) __builtin_trap();
         }
+        // What was left out is told only for the listing's own folder, and only when refused.
+        for (const std::string& key : listing.RefusedKeys())
+            if (CCloudKey::IsUsableKey(listing.GetPrefix(), key.c_str()) ||
+                key.compare(0, std::strlen(listing.GetPrefix()), listing.GetPrefix()) != 0)
+                __builtin_trap();
         CListBucketResult previous(path.c_str(), expected);
         listing.CompareWithPreviousState(previous);
         for (int i = 0; i < listing.GetNumberOfFiles(); ++i)

@@ -14,9 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!read && list.GetNumberOfFiles() != 0) __builtin_trap();
     for (int i = 0; i < list.GetNumberOfFiles(); ++i) {
         const CLocalFile* file = list.GetFile(i);
-        if (strnlen(file->GetPath(), 512) > 511 || strnlen(file->GetMD5Hash(), 64) > 63 || file->GetFileSize() < 0)
+        if (strnlen(file->GetPath(), CLocalFile::kMaxPathLength + 1) > CLocalFile::kMaxPathLength ||
+            strnlen(file->GetMD5Hash(), 64) > 63 || file->GetFileSize() < 0)
             __builtin_trap();
-        if (strnlen(file->GetRelativePath(), 512) > 511) __builtin_trap();
+        if (strnlen(file->GetRelativePath(), CLocalFile::kMaxPathLength + 1) > CLocalFile::kMaxPathLength)
+            __builtin_trap();
     }
     // What was read is written and read again with the same records.
     const std::string again = path + ".again";

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/CCommonHelpers.h"
 #include "library/CListBucketResult.h"
 #include "library/CUserManager.h"
 #include "library/CWebService.h"
@@ -191,6 +192,36 @@ TEST_F(CloudBucketTest, ObjectsGoUpComeDownAndAreDeletedWithTheToken) {
     m_service->DeleteRemoteFile(url.c_str(), token.c_str());
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFinished);
     EXPECT_FALSE(m_bucket.HasObject(key));
+}
+
+TEST_F(CloudBucketTest, AKeyOfTheBucketsLengthGoesWholeAndALongerAddressIsRefusedNotCut) {
+    const std::string token = Token();
+    const std::string local = File("AppGroup/Presets/Pad.tvpr");
+    ASSERT_TRUE(WriteTextFile(local, "pad preset"));
+    // Every byte of a key of emoji is percent-encoded: 1024 bytes become an address of 3 KB.
+    std::string name;
+    while (std::string(kPrefix).size() + 1 + name.size() + 4 + 5 <= 1024) name += "\xF0\x9F\x8E\xB9";
+    const std::string key = std::string(kPrefix) + "/" + name + ".tvpr";
+    ASSERT_LE(key.size(), 1024u);
+    const std::string url = m_bucket.BucketUrl() + "/" + CCommonHelpers::PercentEncode(key, "/");
+    ASSERT_GT(url.size(), 3000u);
+    m_service->UploadFile(local.c_str(), 10, url.c_str(), token.c_str());
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFinished);
+    EXPECT_EQ(m_bucket.Object(key), "pad preset");
+    m_service->DeleteRemoteFile(url.c_str(), token.c_str());
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFinished);
+    EXPECT_FALSE(m_bucket.HasObject(key));
+    // Past what an address may hold, nothing is sent: a cut address would name another object.
+    const std::string longer = url + std::string(CWebService::kMaxAddressBytes, 'x');
+    m_bucket.Server().ClearRequests();
+    m_service->UploadFile(local.c_str(), 10, longer.c_str(), token.c_str());
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+    m_service->DownloadFile(longer.c_str(), File("AppGroup/Copy/x.tvpr").c_str(), token.c_str());
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+    m_service->DeleteRemoteFile(longer.c_str(), token.c_str());
+    EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+    EXPECT_TRUE(m_bucket.Server().Requests().empty());
+    EXPECT_EQ(m_bucket.ObjectCount(), 0u);
 }
 
 TEST(CloudTokenTest, TheTokenGoesOnlyToHttpsOrLoopbackAddresses) {

@@ -60,9 +60,9 @@ TEST(CloudKeyTest, KeysBecomePathsOnlyBelowThePrefix) {
         {"Users/u/Mirovel", false},
         {"Users/u/Mirovel/", false},
         {"Users/u/Miro", false},
-        {"Users/u/Mirovel/" + std::string(600, 'a'), false},
-        {"Users/u/Mirovel/" + std::string(495, 'a'), true},
-        {"Users/u/Mirovel/" + std::string(496, 'a'), false},
+        {"Users/u/Mirovel/" + std::string(1200, 'a'), false},
+        {"Users/u/Mirovel/" + std::string(1008, 'a'), true},
+        {"Users/u/Mirovel/" + std::string(1009, 'a'), false},
         {"Users/u/Mirovel/Presets\\Bass.tvpr", false},
         {"Users/u/Mirovel/Pre\nsets", false},
         {"Users/u/Mirovel/Pre\tsets", false},
@@ -259,6 +259,11 @@ TEST_F(CloudFileListsTest, LocalRecordsReadTheFileSystem) {
     Write("root/Presets/Pad.tvpr", "abc");
     Write("root/Presets/.DS_Store", "x");
     Write("root/Presets/Deep/Down/Lead.tvpr", "lead");
+    // Paths past 255 bytes are listed whole, and only to five folders below the one listed.
+    const std::string longName = "/Presets/" + std::string(240, 'n') + "/" + std::string(240, 'm') + ".tvpr";
+    Write("root" + longName, "long");
+    Write("root/Presets/1/2/3/4/Five.tvpr", "five");
+    Write("root/Presets/1/2/3/4/5/Six.tvpr", "six");
     CLocalFileList list(root.c_str());
     list.AddFilesUnderDirectory(root.c_str(), true, "*");
     list.AddFilesUnderDirectory(m_folder.File("absent").c_str(), true, "*");
@@ -268,6 +273,11 @@ TEST_F(CloudFileListsTest, LocalRecordsReadTheFileSystem) {
     EXPECT_EQ(pad->GetFileSize(), 3);
     EXPECT_GT(pad->GetLastModificationTime(), 0);
     EXPECT_NE(list.GetFile("/Presets/Deep/Down/Lead.tvpr"), nullptr);
+    ASSERT_NE(list.GetFile(longName.c_str()), nullptr);
+    EXPECT_EQ(list.GetFile(longName.c_str())->GetFileSize(), 4);
+    EXPECT_NE(list.GetFile("/Presets/1/2/3/4/Five.tvpr"), nullptr);
+    EXPECT_EQ(list.GetFile("/Presets/1/2/3/4/5/Six.tvpr"), nullptr);
+    EXPECT_EQ(list.FoldersTooDeep(), std::vector<std::string>{root + "/Presets/1/2/3/4/5"});
     for (int i = 0; i < list.GetNumberOfFiles(); ++i)
         EXPECT_EQ(std::string(list.GetFile(i)->GetPath()).find(".DS_Store"), std::string::npos);
     const CLocalFile* gone = list.AddFile((root + "/missing.tvpr").c_str());
