@@ -109,6 +109,8 @@ bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error)
     m_lastTransportState = 0;
     // The effect's output starts a latency of silence behind its input.
     clearEffectQueues();
+    m_bInputKeyHeld = false;
+    m_bHostPlayedKey = false;
     const double rate = _outputBus && _outputBus->format() ? _outputBus->format()->sampleRate() : 44100.0;
     // The engine's rate tables follow the host's rate (nothing happens when they are at it
     // already); this unit's channel follows, from the rate it was set to at its start.
@@ -153,9 +155,13 @@ int32_t MirovelAUv3AudioUnit::latencyFrames() const {
     return CChannelInterface::LargestSubBlockSize(static_cast<int>(rate)) - 1;
 }
 
+int32_t MirovelAUv3AudioUnit::outputDelayFrames(bool offline) const {
+    return m_pSynth != nullptr ? m_pSynth->GetOutputDelay(offline, _isEffect) : 0;
+}
+
 double MirovelAUv3AudioUnit::latency() const {
     const double rate = _outputBus && _outputBus->format() ? _outputBus->format()->sampleRate() : 44100.0;
-    return rate > 0.0 ? latencyFrames() / rate : 0.0;
+    return rate > 0.0 ? (latencyFrames() + outputDelayFrames(isRenderingOffline())) / rate : 0.0;
 }
 
 void MirovelAUv3AudioUnit::reset() {
@@ -164,6 +170,8 @@ void MirovelAUv3AudioUnit::reset() {
     // The effect's queues hold the sound from before, like the effects' own buffers that the
     // channel clears: the output starts again with a latency of silence.
     if (_renderResourcesAllocated) clearEffectQueues();
+    m_bInputKeyHeld = false;
+    m_bHostPlayedKey = false;
 }
 
 void MirovelAUv3AudioUnit::clearEffectQueues() {
@@ -283,8 +291,11 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
         ((currentFlags & AUHostTransportStateRecording) && !(previousFlags & AUHostTransportStateRecording));
     const int sampleTimeWhole = static_cast<int>(sampleTime);
     if (started || (m_nSampleCounter >= 1 && sampleTimeWhole == 0)) m_pSynth->Rewind();
-    if ((previousFlags & AUHostTransportStateMoving) && !(currentFlags & AUHostTransportStateMoving))
+    if ((previousFlags & AUHostTransportStateMoving) && !(currentFlags & AUHostTransportStateMoving)) {
         m_pSynth->TurnOffVoices(false);
+        // The effect's own key too: it is pressed again below.
+        m_bInputKeyHeld = false;
+    }
 
     const AUMIDIOutputEventBlock* midiOutput = midiOutputEnabled && midiOutputBlock ? &midiOutputBlock : nullptr;
     if (_isEffect) {
@@ -393,6 +404,7 @@ void MirovelAUv3AudioUnit::renderThroughQueues(const float* leftInput, const flo
             m_pSynth->SetEngineBufferSize(static_cast<short>(frames), static_cast<short>(subBlock));
             m_bBlockSizeChanged = false;
         }
+        holdInputKey(frames);
         // An event plays from the start of the sub-block its input frame falls in: the latency
         // leaves room for that sub-block, whatever the host's lengths.
         float* sideChainLeft = leftInput != nullptr ? m_pInputQueue[0] : nullptr;
@@ -440,6 +452,59 @@ void MirovelAUv3AudioUnit::renderThroughQueues(const float* leftInput, const flo
     m_nQueuedOutput -= frameCount;
     for (float* queue : m_pOutputQueue)
         std::memmove(queue, queue + frameCount, sizeof(float) * static_cast<size_t>(m_nQueuedOutput));
+}
+
+bool MirovelAUv3AudioUnit::soundTakesInput() const {
+    constexpr int kWaveType = 7;
+    constexpr float kLeftInput = 9.0f, kRightInput = 10.0f;
+    for (const int first : {ParameterIndex::kOscillator1First, ParameterIndex::kOscillator2First}) {
+        const float type = m_pPreset->GetParameterFloatValue(first + kWaveType);
+        if (type == kLeftInput || type == kRightInput) return true;
+    }
+    return false;
+}
+
+bool MirovelAUv3AudioUnit::insertMidiPacket(int position, uint32_t offset, uint8_t status, uint8_t data1,
+                                            uint8_t data2) {
+    if (m_nEvents >= kMaxEvents) return false;
+    std::memmove(m_pEventsBuffer + position + 1, m_pEventsBuffer + position,
+                 sizeof(MidiPacket) * static_cast<size_t>(m_nEvents - position));
+    ++m_nEvents;
+    MidiPacket& packet = m_pEventsBuffer[position];
+    std::memset(&packet, 0, sizeof(packet));
+    packet.sampleOffset = offset;
+    packet.status = status;
+    packet.data1 = data1;
+    packet.data2 = data2;
+    return true;
+}
+
+void MirovelAUv3AudioUnit::holdInputKey(int frames) {
+    const bool takesInput = soundTakesInput();
+    if (!takesInput && !m_bInputKeyHeld) return;
+    if (!takesInput) {
+        if (insertMidiPacket(0, 0, 0x80, kInputKey, 0)) m_bInputKeyHeld = false;
+        return;
+    }
+    if (!m_bHostPlayedKey && !m_bInputKeyHeld && insertMidiPacket(0, 0, 0x90, kInputKey, kInputVelocity))
+        m_bInputKeyHeld = true;
+    // The block's events in order: the host's first key takes over from the unit's, an
+    // all-notes-off ends the unit's key as well, which then sounds again until the host plays.
+    for (int i = 0; i < m_nEvents; ++i) {
+        const MidiPacket packet = m_pEventsBuffer[i];
+        if (packet.sampleOffset >= static_cast<uint32_t>(frames)) continue;
+        const uint8_t kind = packet.status & 0xF0;
+        if (kind == 0x90 && packet.data2 > 0 && !m_bHostPlayedKey) {
+            m_bHostPlayedKey = true;
+            if (m_bInputKeyHeld && insertMidiPacket(i, packet.sampleOffset, 0x80, kInputKey, 0)) {
+                m_bInputKeyHeld = false;
+                ++i;
+            }
+        } else if (kind == 0xB0 && (packet.data1 == 120 || packet.data1 == 123) && m_bInputKeyHeld &&
+                   !m_bHostPlayedKey) {
+            if (insertMidiPacket(i + 1, packet.sampleOffset, 0x90, kInputKey, kInputVelocity)) ++i;
+        }
+    }
 }
 
 void MirovelAUv3AudioUnit::convertEvents(const AURenderEvent* events, double sampleTime) {

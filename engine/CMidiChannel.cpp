@@ -13,6 +13,7 @@
 #include "dsp/oscillators/CDownSampler.h"
 #include "dsp/oscillators/CUpSampler.h"
 #include "engine/CLFO.h"
+#include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
@@ -246,7 +247,7 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     m_fReciprocalTick = 1.0f / static_cast<float>(m_nSubBlockSize * x);
     // 6. The resamplers' ratios and filter lengths for the factor.
     if (x > 1) {
-        m_pDownSampler->SetDownSampleRatio(x, x == 2 ? 64 : 128);
+        m_pDownSampler->SetDownSampleRatio(x, DownSamplerLength(x));
         m_pUpSamplerLeft->SetUpSampleRatio(x, 16);
         m_pUpSamplerRight->SetUpSampleRatio(x, 16);
     }
@@ -263,13 +264,26 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     m_pLayer->RefreshModuleContext();
 }
 
-void CMidiChannel::UpdateDiscreteChannelParameters() {
-    int q = m_bRenderingOffline ? m_pEngine->GetOfflineEngineQuality() : m_pEngine->GetEngineQuality();
+int CMidiChannel::QualityFor(bool offline) const {
+    int q = offline ? m_pEngine->GetOfflineEngineQuality() : m_pEngine->GetEngineQuality();
     if (q == 4) q = ReadPresetParameter(kPresetQualityParameter) / 128;
     // A factor of 1 to 4 whatever the preset holds.
     if (q < 0) q = 0;
     if (q > 3) q = 3;
-    SetPlaybackRate(m_nSampleRate, q + 1);
+    return q + 1;
+}
+
+int CMidiChannel::GetOutputDelay(bool offline, bool sideChain) const {
+    const int quality = QualityFor(offline);
+    const int factor = quality < 2 ? 1 : std::min(quality, CRenderContext::HighestOverSampleFactor(m_nSampleRate));
+    if (factor == 1) return static_cast<int>(std::lround(CLayerEffectChain::TwiceStageDelay()));
+    // The side chain's linear interpolation lags it one host frame.
+    const double delay = CDownSampler::Delay(factor, DownSamplerLength(factor)) + (sideChain ? 1.0 : 0.0);
+    return static_cast<int>(std::lround(delay));
+}
+
+void CMidiChannel::UpdateDiscreteChannelParameters() {
+    SetPlaybackRate(m_nSampleRate, QualityFor(m_bRenderingOffline));
     UpdateLayerVoices(false);
     m_nMidiMode = m_pEngine->GetMidiInputChannel();
     // Smoothing spans (filter size + 1) x 10 ms in whole sub-blocks.
