@@ -133,14 +133,18 @@ AudioComponentDescription MirovelAUv3AudioUnit::componentDescription(bool isEffe
 }
 
 void MirovelAUv3AudioUnit::setEffectStartingSound(CComplexMidiSynthPreset& preset) {
-    // Within each oscillator's parameters: its bypass, wave type and pan.
-    constexpr int kBypass = 0, kWaveType = 7, kPan = 8;
+    // Within each oscillator's parameters: its bypass, volume, wave type and pan.
+    constexpr int kBypass = 0, kVolume = 5, kWaveType = 7, kPan = 8;
     constexpr float kActive = 0.0f, kLeftInput = 9.0f, kRightInput = 10.0f;
     preset.SetParameterFloatValue(ParameterIndex::kOscillator1First + kWaveType, kLeftInput, false);
     preset.SetParameterFloatValue(ParameterIndex::kOscillator2First + kWaveType, kRightInput, false);
     preset.SetParameterFloatValue(ParameterIndex::kOscillator2First + kBypass, kActive, false);
-    preset.SetParameterNormalizedFloatValue(ParameterIndex::kOscillator1First + kPan, 0.0f, false);
-    preset.SetParameterNormalizedFloatValue(ParameterIndex::kOscillator2First + kPan, 1.0f, false);
+    for (const int first : {ParameterIndex::kOscillator1First, ParameterIndex::kOscillator2First}) {
+        // The input at its own level (0 dB), each side to its own side.
+        preset.SetParameterNormalizedFloatValue(first + kVolume, 1.0f, false);
+        preset.SetParameterNormalizedFloatValue(first + kPan, first == ParameterIndex::kOscillator1First ? 0.0f : 1.0f,
+                                                false);
+    }
 }
 
 std::string MirovelAUv3AudioUnit::audioUnitName() const { return _isEffect ? "Mirovel FX" : "Mirovel"; }

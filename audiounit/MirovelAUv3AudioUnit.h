@@ -156,7 +156,7 @@ private:
     // The effect's own key among the events of the engine block of frames about to render: held
     // from the block's start while the sound takes the audio input and the host has played no
     // key since the unit started, let go at the host's first key (or when the sound stops
-    // taking the input), pressed again after the host's all-notes-off.
+    // taking the input), pressed again a block after an all-notes-off or a stopped transport.
     void holdInputKey(int frames);
     bool soundTakesInput() const;
     // A packet put in front of the event at position (the later ones move up); false when the
@@ -243,6 +243,8 @@ private:
     static constexpr uint8_t kInputVelocity = 127;
     bool m_bInputKeyHeld = false;
     bool m_bHostPlayedKey = false;
+    // The engine blocks to pass before the key is pressed again (the transport stopped).
+    int32_t m_nInputKeyWait = 0;
 
     // MIDI log: a writer (the render thread, or the editor's keyboard) claims the slot after the
     // newest with one compare-exchange, then fills it; the reader takes the newest slot and marks

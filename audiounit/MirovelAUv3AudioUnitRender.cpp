@@ -111,6 +111,7 @@ bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error)
     clearEffectQueues();
     m_bInputKeyHeld = false;
     m_bHostPlayedKey = false;
+    m_nInputKeyWait = 0;
     const double rate = _outputBus && _outputBus->format() ? _outputBus->format()->sampleRate() : 44100.0;
     // The engine's rate tables follow the host's rate (nothing happens when they are at it
     // already); this unit's channel follows, from the rate it was set to at its start.
@@ -172,6 +173,7 @@ void MirovelAUv3AudioUnit::reset() {
     if (_renderResourcesAllocated) clearEffectQueues();
     m_bInputKeyHeld = false;
     m_bHostPlayedKey = false;
+    m_nInputKeyWait = 0;
 }
 
 void MirovelAUv3AudioUnit::clearEffectQueues() {
@@ -293,8 +295,9 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
     if (started || (m_nSampleCounter >= 1 && sampleTimeWhole == 0)) m_pSynth->Rewind();
     if ((previousFlags & AUHostTransportStateMoving) && !(currentFlags & AUHostTransportStateMoving)) {
         m_pSynth->TurnOffVoices(false);
-        // The effect's own key too: it is pressed again below.
+        // The effect's own key too, in the engine's next block: it is pressed again after it.
         m_bInputKeyHeld = false;
+        m_nInputKeyWait = 1;
     }
 
     const AUMIDIOutputEventBlock* midiOutput = midiOutputEnabled && midiOutputBlock ? &midiOutputBlock : nullptr;
@@ -455,11 +458,13 @@ void MirovelAUv3AudioUnit::renderThroughQueues(const float* leftInput, const flo
 }
 
 bool MirovelAUv3AudioUnit::soundTakesInput() const {
-    constexpr int kWaveType = 7;
+    // Within each oscillator's parameters: its bypass and wave type.
+    constexpr int kBypass = 0, kWaveType = 7;
     constexpr float kLeftInput = 9.0f, kRightInput = 10.0f;
     for (const int first : {ParameterIndex::kOscillator1First, ParameterIndex::kOscillator2First}) {
         const float type = m_pPreset->GetParameterFloatValue(first + kWaveType);
-        if (type == kLeftInput || type == kRightInput) return true;
+        if (m_pPreset->GetParameterFloatValue(first + kBypass) == 0.0f && (type == kLeftInput || type == kRightInput))
+            return true;
     }
     return false;
 }
@@ -481,16 +486,22 @@ bool MirovelAUv3AudioUnit::insertMidiPacket(int position, uint32_t offset, uint8
 
 void MirovelAUv3AudioUnit::holdInputKey(int frames) {
     const bool takesInput = soundTakesInput();
-    if (!takesInput && !m_bInputKeyHeld) return;
     if (!takesInput) {
-        if (insertMidiPacket(0, 0, 0x80, kInputKey, 0)) m_bInputKeyHeld = false;
+        if (m_bInputKeyHeld && insertMidiPacket(0, 0, 0x80, kInputKey, 0)) m_bInputKeyHeld = false;
         return;
     }
-    if (!m_bHostPlayedKey && !m_bInputKeyHeld && insertMidiPacket(0, 0, 0x90, kInputKey, kInputVelocity))
+    // The key the engine let go of (an all-notes-off, the transport stopping) is pressed again in
+    // the block after the one that ends it.
+    const bool waiting = m_nInputKeyWait > 0;
+    if (waiting) --m_nInputKeyWait;
+    int first = 0;
+    if (!waiting && !m_bHostPlayedKey && !m_bInputKeyHeld && insertMidiPacket(0, 0, 0x90, kInputKey, kInputVelocity)) {
         m_bInputKeyHeld = true;
-    // The block's events in order: the host's first key takes over from the unit's, an
-    // all-notes-off ends the unit's key as well, which then sounds again until the host plays.
-    for (int i = 0; i < m_nEvents; ++i) {
+        first = 1;
+    }
+    // The block's events from the host: its first key takes over from the unit's, and an
+    // all-notes-off ends the unit's key as well.
+    for (int i = first; i < m_nEvents; ++i) {
         const MidiPacket packet = m_pEventsBuffer[i];
         if (packet.sampleOffset >= static_cast<uint32_t>(frames)) continue;
         const uint8_t kind = packet.status & 0xF0;
@@ -500,9 +511,8 @@ void MirovelAUv3AudioUnit::holdInputKey(int frames) {
                 m_bInputKeyHeld = false;
                 ++i;
             }
-        } else if (kind == 0xB0 && (packet.data1 == 120 || packet.data1 == 123) && m_bInputKeyHeld &&
-                   !m_bHostPlayedKey) {
-            if (insertMidiPacket(i + 1, packet.sampleOffset, 0x90, kInputKey, kInputVelocity)) ++i;
+        } else if (kind == 0xB0 && (packet.data1 == 120 || packet.data1 == 123)) {
+            m_bInputKeyHeld = false;
         }
     }
 }

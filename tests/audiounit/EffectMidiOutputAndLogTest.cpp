@@ -100,7 +100,9 @@ TEST(EffectTest, EveryHostLengthGivesTheOutputOfWholeEngineBlocks) {
             // more (the noise makes any other lag correlate poorly).
             EXPECT_GT(hosttest::Rms(host.left, 2000, 20000), 0.05);
             const int64_t latency = host.Unit().latencyFrames();
-            EXPECT_NEAR(host.Unit().latency() * host.rate, static_cast<double>(latency), 1e-6);
+            // What the unit reports adds the output stage's delay to its queues'.
+            EXPECT_NEAR(host.Unit().latency() * host.rate,
+                        static_cast<double>(latency + host.Unit().outputDelayFrames(false)), 1e-6);
             double best = 0.0;
             int64_t bestLag = -1;
             for (int64_t lag = 0; lag < latency + 64; ++lag) {
