@@ -245,6 +245,9 @@ private:
     bool m_bHostPlayedKey = false;
     // The engine blocks to pass before the key is pressed again (the transport stopped).
     int32_t m_nInputKeyWait = 0;
+    // The presses and releases of the key put in the block the engine renders now.
+    int32_t m_nOwnKeyOns = 0;
+    int32_t m_nOwnKeyOffs = 0;
 
     // MIDI log: a writer (the render thread, or the editor's keyboard) claims the slot after the
     // newest with one compare-exchange, then fills it; the reader takes the newest slot and marks

@@ -422,9 +422,19 @@ void MirovelAUv3AudioUnit::renderThroughQueues(const float* leftInput, const flo
         // The MIDI the engine played goes out with its sound, the latency later.
         if (midiOutput != nullptr) {
             m_pSynth->SendMidiOutputEvents(&m_nOutputEvents, m_pOutputEventsBuffer, kMaxEvents);
+            int ownOns = m_nOwnKeyOns, ownOffs = m_nOwnKeyOffs;
             for (int i = 0; i < m_nOutputEvents && m_nDelayedOutput < kMaxEvents; ++i) {
                 const MidiPacket& packet = m_pOutputEventsBuffer[i];
                 if (!IsSentToHost(packet.status)) continue;
+                // The engine plays the unit's own key in order with the host's: its first echoes
+                // of that key are the unit's.
+                const uint8_t kind = packet.status & 0xF0;
+                const bool off = kind == 0x80 || (kind == 0x90 && packet.data2 == 0);
+                int& own = off ? ownOffs : ownOns;
+                if ((kind == 0x80 || kind == 0x90) && packet.data1 == kInputKey && own > 0) {
+                    --own;
+                    continue;
+                }
                 MidiPacket& delayed = m_pDelayedOutput[m_nDelayedOutput++];
                 delayed = packet;
                 delayed.sampleOffset =
@@ -472,6 +482,11 @@ bool MirovelAUv3AudioUnit::soundTakesInput() const {
 bool MirovelAUv3AudioUnit::insertMidiPacket(int position, uint32_t offset, uint8_t status, uint8_t data1,
                                             uint8_t data2) {
     if (m_nEvents >= kMaxEvents) return false;
+    // The unit's own key stays out of the MIDI it sends: its echoes in this block are dropped.
+    if ((status & 0xF0) == 0x90)
+        ++m_nOwnKeyOns;
+    else
+        ++m_nOwnKeyOffs;
     std::memmove(m_pEventsBuffer + position + 1, m_pEventsBuffer + position,
                  sizeof(MidiPacket) * static_cast<size_t>(m_nEvents - position));
     ++m_nEvents;
@@ -485,6 +500,8 @@ bool MirovelAUv3AudioUnit::insertMidiPacket(int position, uint32_t offset, uint8
 }
 
 void MirovelAUv3AudioUnit::holdInputKey(int frames) {
+    m_nOwnKeyOns = 0;
+    m_nOwnKeyOffs = 0;
     const bool takesInput = soundTakesInput();
     if (!takesInput) {
         if (m_bInputKeyHeld && insertMidiPacket(0, 0, 0x80, kInputKey, 0)) m_bInputKeyHeld = false;

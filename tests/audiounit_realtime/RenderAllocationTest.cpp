@@ -277,6 +277,9 @@ TEST(RenderAllocationTest, TheQuietOfflineRenderCallAllocatesNothingAndLocksOnly
         host.input = [](int64_t) { return 0.0f; };
         const std::set<void*> presetLock = PresetLockOf(unit.getPreset());
         ASSERT_EQ(presetLock.size(), 1u);
+        // The effect's starting sound holds a key to play its input: the parameters' defaults
+        // take none, and nothing plays.
+        if (effect) unit.getPreset()->ResetParameters(true);
         unit.setRenderingOffline(true);
 
         auto outputs = AllocateAudioBufferList(2);
