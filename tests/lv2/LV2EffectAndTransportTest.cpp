@@ -78,47 +78,50 @@ std::vector<float> Noise(size_t frames, uint32_t seed, float level) {
 // the delay moves it), its best match as late as the port says. The instrument: a note through
 // the same stage, as much sooner than the same note in the effect as their ports differ.
 TEST(LV2EffectTest, TheLatencyPortIsTheDelayOfTheSoundLiveAndExporting) {
+    // Live: the effect's queues (127, 255 above 48 kHz) and the doubled output stage (32); the
+    // instrument's stage alone.
+    struct SRate {
+        double rate;
+        float effect, instrument;
+    };
     const std::vector<float> input = Noise(16384, 777, 0.25f);
-    std::vector<float> ports;
-    for (const float freewheel : {0.0f, 1.0f}) {
-        SCOPED_TRACE(freewheel > 0.0f ? "exporting" : "live");
-        CInstance effect(lv2test::kEffectURI, 44100.0);
-        ASSERT_NE(effect.instance(), nullptr);
-        effect.InputLeft() = input;
-        effect.InputRight() = input;
-        effect.Control("freewheel") = freewheel;
-        effect.Control("f1bp") = 1.0f;  // "Bypassed"
-        effect.Render(16384, {256});
-        const float latency = effect.Control("latency");
-        EXPECT_EQ(LagOfBestMatch(input, effect.Left(), 4096, 8192, 400), static_cast<int64_t>(latency));
-        ports.push_back(latency);
+    for (const SRate& r : {SRate{44100.0, 159.0f, 32.0f}, SRate{96000.0, 287.0f, 32.0f}}) {
+        SCOPED_TRACE(std::to_string(r.rate));
+        for (const float freewheel : {0.0f, 1.0f}) {
+            SCOPED_TRACE(freewheel > 0.0f ? "exporting" : "live");
+            CInstance effect(lv2test::kEffectURI, r.rate);
+            ASSERT_NE(effect.instance(), nullptr);
+            effect.InputLeft() = input;
+            effect.InputRight() = input;
+            effect.Control("freewheel") = freewheel;
+            effect.Control("f1bp") = 1.0f;  // "Bypassed"
+            effect.Render(16384, {256});
+            EXPECT_EQ(effect.Control("latency"), r.effect);
+            EXPECT_EQ(LagOfBestMatch(input, effect.Left(), 4096, 8192, 400), static_cast<int64_t>(r.effect));
 
-        // One sine note in each plug-in, the effect's sound in both (the second oscillator, and
-        // with it the input, off), once the host's values have settled: the note's onset at each
-        // share of its peak.
-        std::vector<std::vector<float>> played;
-        for (const char* uri : {lv2test::kEffectURI, lv2test::kInstrumentURI}) {
-            CInstance instance(uri, 44100.0);
-            ASSERT_NE(instance.instance(), nullptr);
-            for (const std::string& symbol : instance.ParameterSymbols())
-                instance.Control(symbol) = effect.Control(symbol);
-            instance.Control("freewheel") = freewheel;
-            instance.Control("o1t1") = 0.0f;  // "Sine"
-            instance.Control("o2bp") = 1.0f;  // "Bypassed"
-            instance.Render(16384, {256}, {Note(8192, 0x90, 81, 100)});
-            played.push_back(instance.Left());
-            ports.push_back(instance.Control("latency"));
+            // One sine note in each plug-in, the effect's sound in both (the second oscillator,
+            // and with it the input, off), once the host's values have settled: the note's onset
+            // at each share of its peak.
+            std::vector<std::vector<float>> played;
+            for (const char* uri : {lv2test::kEffectURI, lv2test::kInstrumentURI}) {
+                CInstance instance(uri, r.rate);
+                ASSERT_NE(instance.instance(), nullptr);
+                for (const std::string& symbol : instance.ParameterSymbols())
+                    instance.Control(symbol) = effect.Control(symbol);
+                instance.Control("freewheel") = freewheel;
+                instance.Control("o1t1") = 0.0f;  // "Sine"
+                instance.Control("o2bp") = 1.0f;  // "Bypassed"
+                instance.Render(16384, {256}, {Note(8192, 0x90, 81, 100)});
+                played.push_back(instance.Left());
+                EXPECT_EQ(instance.Control("latency"), uri == lv2test::kEffectURI ? r.effect : r.instrument);
+            }
+            // Exporting, the effect's input comes a frame later than its notes (the side chain's
+            // interpolation to twice the rate), and its port gives the input's delay.
+            const int64_t difference = static_cast<int64_t>(r.effect - r.instrument) - (freewheel > 0.0f);
+            for (const float share : {0.1f, 0.5f})
+                EXPECT_EQ(Onset(played[0], 8192, share) - Onset(played[1], 8192, share), difference) << share;
         }
-        // Exporting, the effect's input comes a frame later than its notes (the side chain's
-        // interpolation to twice the rate), and its port gives the input's delay.
-        const int64_t difference = static_cast<int64_t>(ports[ports.size() - 2] - ports.back()) - (freewheel > 0.0f);
-        for (const float share : {0.1f, 0.5f})
-            EXPECT_EQ(Onset(played[0], 8192, share) - Onset(played[1], 8192, share), difference) << share;
     }
-    // Live: the effect's queues (127) and the doubled output stage (32); the instrument's stage.
-    EXPECT_EQ(ports[0], 159.0f);
-    EXPECT_EQ(ports[2], 32.0f);
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(ports[i], ports[i + 3]);
 }
 
 // The effect holds a key of its own while the host has played none: its input sounds on through an
@@ -243,13 +246,17 @@ TEST(LV2EffectTest, TheEffectOverAWaveFileRendersTheOfflineHostsBits) {
     }
 }
 
-// In a process of its own (the engine starts once a process): the user's waveform folder holds a
-// named pipe and a file larger than any waveform when the first instance starts the engine.
+// In a process of its own (the engine starts once a process): the user's folders hold named pipes
+// for a scale and a waveform and a file larger than any waveform when the first instance starts
+// the engine.
 TEST(DISABLED_LV2LogStep, Run) {
     lv2test::World();
-    const std::string waveforms = std::string(std::getenv("MIROVEL_APP_GROUP_DIR")) + "/Waveforms";
+    const std::string group = std::getenv("MIROVEL_APP_GROUP_DIR");
+    const std::string waveforms = group + "/Waveforms";
     std::filesystem::create_directories(waveforms);
+    std::filesystem::create_directories(group + "/Scales");
     ASSERT_EQ(0, ::mkfifo((waveforms + "/Pipe.wav").c_str(), 0600));
+    ASSERT_EQ(0, ::mkfifo((group + "/Scales/Pipe.scl").c_str(), 0600));
     ASSERT_TRUE(testsupport::WriteTextFile(waveforms + "/Huge.wav", ""));
     std::filesystem::resize_file(waveforms + "/Huge.wav", uintmax_t{3} << 30);
     for (const char* uri : {lv2test::kInstrumentURI, lv2test::kEffectURI}) {
@@ -264,6 +271,7 @@ TEST(DISABLED_LV2LogStep, Run) {
     // Each told once in the process, whichever instance comes first.
     EXPECT_EQ(count("the waveform file " + waveforms + "/Pipe.wav was not loaded: it is not a regular file"), 1);
     EXPECT_EQ(count("the waveform file " + waveforms + "/Huge.wav was not loaded: it is larger than 1 GB"), 1);
+    EXPECT_EQ(count("the scale file " + group + "/Scales/Pipe.scl was not loaded: it is not a regular file"), 1);
     EXPECT_EQ(count("mirovel: vector form "), 1);
 }
 
