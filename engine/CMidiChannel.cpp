@@ -222,19 +222,18 @@ void CMidiChannel::PositionFilterTables(int factor) {
     m_fOverSamplePitchOffset = static_cast<float>(std::log2(static_cast<double>(x)) * 12.0 / 108.0);
 }
 
+int CMidiChannel::FactorFor(int quality, int sampleRate) {
+    const int q = quality < 2 ? 1 : std::min(quality, 4);
+    // Above 48 kHz the engine runs at most at twice the host rate.
+    return std::min(q, CRenderContext::HighestOverSampleFactor(sampleRate));
+}
+
 void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     if (sampleRate <= 0) return;
-    // 1. The factor asked for, never beyond what the buffers carry.
-    int q = quality;
-    if (q == -1)
-        q = m_nOverSampleFactor;
-    else if (q < 2)
-        q = 1;
-    if (q > 4) q = 4;
     m_RMSLeft.SetSampleRate(sampleRate);
     m_RMSRight.SetSampleRate(sampleRate);
-    // 2. Above 48 kHz the engine runs at most at twice the host rate.
-    const int x = std::min(q, CRenderContext::HighestOverSampleFactor(sampleRate));
+    // 1. and 2. The factor asked for, never beyond what the buffers carry or the rate allows.
+    const int x = FactorFor(quality == -1 ? m_nOverSampleFactor : quality, sampleRate);
     // 3. The filters read the tables for the rate they will run at.
     PositionFilterTables(x);
     // 4. Nothing else moves when neither the rate nor the factor does.
@@ -274,8 +273,7 @@ int CMidiChannel::QualityFor(bool offline) const {
 }
 
 int CMidiChannel::GetOutputDelay(bool offline, bool sideChain) const {
-    const int quality = QualityFor(offline);
-    const int factor = quality < 2 ? 1 : std::min(quality, CRenderContext::HighestOverSampleFactor(m_nSampleRate));
+    const int factor = FactorFor(QualityFor(offline), m_nSampleRate);
     if (factor == 1) return static_cast<int>(std::lround(CLayerEffectChain::TwiceStageDelay()));
     // The side chain's linear interpolation lags it one host frame.
     const double delay = CDownSampler::Delay(factor, DownSamplerLength(factor)) + (sideChain ? 1.0 : 0.0);

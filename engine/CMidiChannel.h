@@ -103,6 +103,8 @@ public:
     // The quality UpdateDiscreteChannelParameters hands SetPlaybackRate live or offline: 1 to 4
     // from the settings (or the preset).
     int QualityFor(bool offline) const;
+    // The factor SetPlaybackRate takes for a quality at the rate: 1 to 4, at most 2 above 48 kHz.
+    static int FactorFor(int quality, int sampleRate);
     // The down-sampler's length at a factor above 1.
     static constexpr int DownSamplerLength(int factor) { return factor == 2 ? 64 : 128; }
 
