@@ -245,6 +245,7 @@ void CLV2Plugin::Activate() {
     m_bActivatedBefore = true;
     m_nTime = 0;
     m_nPad = 0;
+    m_nPendingMidi = 0;
 }
 
 int32_t CLV2Plugin::ReportedLatency() const {
@@ -328,8 +329,37 @@ void CLV2Plugin::ReadPosition(const LV2_Atom_Object* object, SMusicalPosition& a
 
 void CLV2Plugin::WriteMidiOutput(AUEventSampleTime time, NSInteger length, const uint8_t* bytes) {
     if (!m_bOutputOpen || length <= 0 || length > 3) return;
+    // As late as the sound it belongs to: the output stage's frames after the unit's time, in a
+    // later block where they lie beyond this one.
+    const int64_t frame =
+        std::clamp<int64_t>(time - m_nRunStart, 0, m_nRunFrames > 0 ? m_nRunFrames - 1 : 0) + m_nMidiDelay;
+    if (frame < static_cast<int64_t>(m_nRunFrames)) {
+        ForgeMidi(frame, length, bytes);
+        return;
+    }
+    if (m_nPendingMidi >= kMaxPendingMidi) return;
+    SPendingMidi& pending = m_PendingMidi[m_nPendingMidi++];
+    pending.time = m_nRunStart + frame;
+    pending.length = static_cast<uint8_t>(length);
+    std::memcpy(pending.bytes, bytes, static_cast<size_t>(length));
+}
+
+void CLV2Plugin::SendPendingMidi() {
+    size_t kept = 0;
+    for (size_t i = 0; i < m_nPendingMidi; ++i) {
+        const SPendingMidi pending = m_PendingMidi[i];
+        const int64_t frame = pending.time - m_nRunStart;
+        if (frame < static_cast<int64_t>(m_nRunFrames))
+            ForgeMidi(std::max<int64_t>(frame, 0), pending.length, pending.bytes);
+        else
+            m_PendingMidi[kept++] = pending;
+    }
+    m_nPendingMidi = kept;
+}
+
+void CLV2Plugin::ForgeMidi(int64_t frame, NSInteger length, const uint8_t* bytes) {
+    if (!m_bOutputOpen) return;
     // In the sequence's order, inside the block.
-    int64_t frame = std::clamp<int64_t>(time - m_nRunStart, 0, m_nRunFrames > 0 ? m_nRunFrames - 1 : 0);
     frame = std::max(frame, m_nLastOutFrame);
     m_nLastOutFrame = frame;
     if (lv2_atom_forge_frame_time(&m_Forge, frame) == 0 ||
@@ -361,6 +391,10 @@ void CLV2Plugin::Run(uint32_t frames) {
         m_bOutputOpen = lv2_atom_forge_sequence_head(&m_Forge, &m_OutFrame, 0) != 0;
     }
     const bool sequenceOpen = m_bOutputOpen;
+    // Without a sequence to write into, what waits is dropped.
+    if (!sequenceOpen) m_nPendingMidi = 0;
+    m_nMidiDelay = ReportedLatency() - m_pUnit->latencyFrames();
+    SendPendingMidi();
     const bool hearsEvents = m_pEventsIn != nullptr && m_pMap != nullptr;
     // A host's export (freewheeling) renders as the offline host does: program changes and wave
     // loads complete before the render goes on.
@@ -419,7 +453,10 @@ void CLV2Plugin::Run(uint32_t frames) {
     m_bOutputOpen = false;
     if (sequenceOpen) lv2_atom_forge_pop(&m_Forge, &m_OutFrame);
     m_nTime += frames;
-    if (m_nTime >= kClockLimit) m_nTime -= kClockStep;
+    if (m_nTime >= kClockLimit) {
+        m_nTime -= kClockStep;
+        for (size_t i = 0; i < m_nPendingMidi; ++i) m_PendingMidi[i].time -= kClockStep;
+    }
 }
 
 LV2_State_Status CLV2Plugin::Save(LV2_State_Store_Function store, LV2_State_Handle handle) {

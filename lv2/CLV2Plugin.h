@@ -68,6 +68,9 @@ private:
     void ReadPosition(const LV2_Atom_Object* object, SMusicalPosition& at) const;
     void RenderSegment(uint32_t start, uint32_t frames);
     void WriteMidiOutput(AUEventSampleTime time, NSInteger length, const uint8_t* bytes);
+    // The MIDI held back from earlier blocks whose frames fall in this one.
+    void SendPendingMidi();
+    void ForgeMidi(int64_t frame, NSInteger length, const uint8_t* bytes);
 
     struct SURIDs {
         LV2_URID atomChunk = 0, atomSequence = 0, atomObject = 0, atomBlank = 0, atomFloat = 0, atomDouble = 0,
@@ -125,6 +128,18 @@ private:
     uint32_t m_nRunFrames = 0;
     int64_t m_nLastOutFrame = 0;
     bool m_bOutputOpen = false;
+    // The MIDI the unit sends goes out as late as its sound: the output stage's frames (the
+    // latency port's beyond the unit's queues) after it, held for a later block where needed, at
+    // the unit's clock.
+    struct SPendingMidi {
+        int64_t time = 0;
+        uint8_t bytes[3] = {0, 0, 0};
+        uint8_t length = 0;
+    };
+    static constexpr size_t kMaxPendingMidi = 1024;
+    SPendingMidi m_PendingMidi[kMaxPendingMidi];
+    size_t m_nPendingMidi = 0;
+    int64_t m_nMidiDelay = 0;
     bool m_bOffline = false;
     bool m_bActivatedBefore = false;
     std::vector<float> m_Scratch;
