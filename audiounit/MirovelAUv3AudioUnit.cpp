@@ -75,6 +75,7 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
     // so the sound, the host's values and a saved state would disagree: start from the
     // parameter defaults.
     m_pPreset->ResetParameters(true);
+    if (isEffect) setEffectStartingSound(*m_pPreset);
     // A preset gets its identifier when it is first loaded; a host that saved a new unit's
     // state and restored it would get a different state back. The new sound is loaded once
     // from its own chunk so that it has one.
@@ -97,7 +98,9 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
     _currentFactoryPresetIndex = -1;
     _currentPreset.reset();
     _supportsUserPresets = true;
-    if (manager != nullptr && defaultName[0] != '\0' && manager->FindPresetByName(defaultName, true) != nullptr) {
+    // The default preset is the instrument's: the effect starts with its own sound.
+    if (!isEffect && manager != nullptr && defaultName[0] != '\0' &&
+        manager->FindPresetByName(defaultName, true) != nullptr) {
         for (const AUAudioUnitPreset& preset : _factoryPresets) {
             if (preset.name == defaultName) {
                 _currentFactoryPresetIndex = static_cast<int32_t>(preset.number);
@@ -127,6 +130,21 @@ AudioComponentDescription MirovelAUv3AudioUnit::componentDescription(bool isEffe
     description.componentSubType = MakeComponentCode("tv1i");
     description.componentManufacturer = MakeComponentCode("drvo");
     return description;
+}
+
+void MirovelAUv3AudioUnit::setEffectStartingSound(CComplexMidiSynthPreset& preset) {
+    // Within each oscillator's parameters: its bypass, volume, wave type and pan.
+    constexpr int kBypass = 0, kVolume = 5, kWaveType = 7, kPan = 8;
+    constexpr float kActive = 0.0f, kLeftInput = 9.0f, kRightInput = 10.0f;
+    preset.SetParameterFloatValue(ParameterIndex::kOscillator1First + kWaveType, kLeftInput, false);
+    preset.SetParameterFloatValue(ParameterIndex::kOscillator2First + kWaveType, kRightInput, false);
+    preset.SetParameterFloatValue(ParameterIndex::kOscillator2First + kBypass, kActive, false);
+    for (const int first : {ParameterIndex::kOscillator1First, ParameterIndex::kOscillator2First}) {
+        // The input at its own level (0 dB), each side to its own side.
+        preset.SetParameterNormalizedFloatValue(first + kVolume, 1.0f, false);
+        preset.SetParameterNormalizedFloatValue(first + kPan, first == ParameterIndex::kOscillator1First ? 0.0f : 1.0f,
+                                                false);
+    }
 }
 
 std::string MirovelAUv3AudioUnit::audioUnitName() const { return _isEffect ? "Mirovel FX" : "Mirovel"; }

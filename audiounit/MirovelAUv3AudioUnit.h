@@ -42,6 +42,10 @@ public:
     bool initWithComponentDescription(const AudioComponentDescription& description, NSError* error, bool isEffect);
     // The description the unit is registered with: the instrument's or the music effect's.
     static AudioComponentDescription componentDescription(bool isEffect);
+    // The music effect's starting sound over a preset reset to its parameters' defaults: both
+    // oscillators play the input (the first the left side, panned left, the second the right,
+    // panned right), through the filters, the amplifier and the effects.
+    static void setEffectStartingSound(CComplexMidiSynthPreset& preset);
 
     CEngineInterface* getEngine() const { return m_pEngine; }
     CChannelInterface* getSynth() const { return m_pSynth; }
@@ -89,11 +93,15 @@ public:
     // whole sub-blocks, renders those, and hands the host its output latencyFrames() later.
     // Calls above maximumFramesToRender (4096) are refused.
     AUInternalRenderBlock internalRenderBlock() override;
-    // The frames the output lags the input: for the effect one less than the largest engine
-    // sub-block at the output bus's rate, so that the input of any host length waits for whole
-    // sub-blocks and the output never runs dry, whatever sub-block the settings or a preset
+    // The frames the effect's queues hold the output behind the input: one less than the largest
+    // engine sub-block at the output bus's rate, so that the input of any host length waits for
+    // whole sub-blocks and the output never runs dry, whatever sub-block the settings or a preset
     // choose; 0 for the instrument, which renders ahead instead.
     int32_t latencyFrames() const;
+    // The frames the output stage's filters add live or offline (the channel's output delay, with
+    // the effect's side chain).
+    int32_t outputDelayFrames(bool offline) const;
+    // The whole delay of the sound in the current mode: the queues' and the output stage's.
     double latency() const override;
 
     // ---- MIDI log: written by the render thread and the editor, read and emptied by the main thread ----
@@ -147,6 +155,15 @@ private:
     void renderThroughQueues(const float* leftInput, const float* rightInput, float* leftOutput, float* rightOutput,
                              int frameCount, int firstNew, const AUMIDIOutputEventBlock* midiOutput, double sampleTime);
     void appendMidiPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2);
+    // The effect's own key among the events of the engine block of frames about to render: held
+    // from the block's start while the sound takes the audio input and the host has played no
+    // key since the unit started, let go at the host's first key (or when the sound stops
+    // taking the input), pressed again a block after an all-notes-off or a stopped transport.
+    void holdInputKey(int frames);
+    bool soundTakesInput() const;
+    // A packet put in front of the event at position (the later ones move up); false when the
+    // list is full.
+    bool insertMidiPacket(int position, uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2);
     void applyParameterEvent(int index, AUValue value);
     void sendMidiOutput(const AUMIDIOutputEventBlock& block, double sampleTime, int offsetShift, int frameCount);
     bool isDiscreteParameter(int index) const;
@@ -222,6 +239,17 @@ private:
     // frames from the next call's start.
     MidiPacket* m_pDelayedOutput = nullptr;
     int32_t m_nDelayedOutput = 0;
+    // The key the effect holds itself so that its input sounds with no MIDI, whether the engine
+    // holds it now, and whether the host has played a key since the unit started.
+    static constexpr uint8_t kInputKey = 60;
+    static constexpr uint8_t kInputVelocity = 127;
+    bool m_bInputKeyHeld = false;
+    bool m_bHostPlayedKey = false;
+    // The engine blocks to pass before the key is pressed again (the transport stopped).
+    int32_t m_nInputKeyWait = 0;
+    // The presses and releases of the key put in the block the engine renders now.
+    int32_t m_nOwnKeyOns = 0;
+    int32_t m_nOwnKeyOffs = 0;
 
     // MIDI log: a writer (the render thread, or the editor's keyboard) claims the slot after the
     // newest with one compare-exchange, then fills it; the reader takes the newest slot and marks

@@ -109,6 +109,9 @@ bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error)
     m_lastTransportState = 0;
     // The effect's output starts a latency of silence behind its input.
     clearEffectQueues();
+    m_bInputKeyHeld = false;
+    m_bHostPlayedKey = false;
+    m_nInputKeyWait = 0;
     const double rate = _outputBus && _outputBus->format() ? _outputBus->format()->sampleRate() : 44100.0;
     // The engine's rate tables follow the host's rate (nothing happens when they are at it
     // already); this unit's channel follows, from the rate it was set to at its start.
@@ -153,9 +156,13 @@ int32_t MirovelAUv3AudioUnit::latencyFrames() const {
     return CChannelInterface::LargestSubBlockSize(static_cast<int>(rate)) - 1;
 }
 
+int32_t MirovelAUv3AudioUnit::outputDelayFrames(bool offline) const {
+    return m_pSynth != nullptr ? m_pSynth->GetOutputDelay(offline, _isEffect) : 0;
+}
+
 double MirovelAUv3AudioUnit::latency() const {
     const double rate = _outputBus && _outputBus->format() ? _outputBus->format()->sampleRate() : 44100.0;
-    return rate > 0.0 ? latencyFrames() / rate : 0.0;
+    return rate > 0.0 ? (latencyFrames() + outputDelayFrames(isRenderingOffline())) / rate : 0.0;
 }
 
 void MirovelAUv3AudioUnit::reset() {
@@ -164,6 +171,9 @@ void MirovelAUv3AudioUnit::reset() {
     // The effect's queues hold the sound from before, like the effects' own buffers that the
     // channel clears: the output starts again with a latency of silence.
     if (_renderResourcesAllocated) clearEffectQueues();
+    m_bInputKeyHeld = false;
+    m_bHostPlayedKey = false;
+    m_nInputKeyWait = 0;
 }
 
 void MirovelAUv3AudioUnit::clearEffectQueues() {
@@ -283,8 +293,12 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
         ((currentFlags & AUHostTransportStateRecording) && !(previousFlags & AUHostTransportStateRecording));
     const int sampleTimeWhole = static_cast<int>(sampleTime);
     if (started || (m_nSampleCounter >= 1 && sampleTimeWhole == 0)) m_pSynth->Rewind();
-    if ((previousFlags & AUHostTransportStateMoving) && !(currentFlags & AUHostTransportStateMoving))
+    if ((previousFlags & AUHostTransportStateMoving) && !(currentFlags & AUHostTransportStateMoving)) {
         m_pSynth->TurnOffVoices(false);
+        // The effect's own key too, in the engine's next block: it is pressed again after it.
+        m_bInputKeyHeld = false;
+        m_nInputKeyWait = 1;
+    }
 
     const AUMIDIOutputEventBlock* midiOutput = midiOutputEnabled && midiOutputBlock ? &midiOutputBlock : nullptr;
     if (_isEffect) {
@@ -393,6 +407,7 @@ void MirovelAUv3AudioUnit::renderThroughQueues(const float* leftInput, const flo
             m_pSynth->SetEngineBufferSize(static_cast<short>(frames), static_cast<short>(subBlock));
             m_bBlockSizeChanged = false;
         }
+        holdInputKey(frames);
         // An event plays from the start of the sub-block its input frame falls in: the latency
         // leaves room for that sub-block, whatever the host's lengths.
         float* sideChainLeft = leftInput != nullptr ? m_pInputQueue[0] : nullptr;
@@ -407,9 +422,19 @@ void MirovelAUv3AudioUnit::renderThroughQueues(const float* leftInput, const flo
         // The MIDI the engine played goes out with its sound, the latency later.
         if (midiOutput != nullptr) {
             m_pSynth->SendMidiOutputEvents(&m_nOutputEvents, m_pOutputEventsBuffer, kMaxEvents);
+            int ownOns = m_nOwnKeyOns, ownOffs = m_nOwnKeyOffs;
             for (int i = 0; i < m_nOutputEvents && m_nDelayedOutput < kMaxEvents; ++i) {
                 const MidiPacket& packet = m_pOutputEventsBuffer[i];
                 if (!IsSentToHost(packet.status)) continue;
+                // The engine plays the unit's own key in order with the host's: its first echoes
+                // of that key are the unit's.
+                const uint8_t kind = packet.status & 0xF0;
+                const bool off = kind == 0x80 || (kind == 0x90 && packet.data2 == 0);
+                int& own = off ? ownOffs : ownOns;
+                if ((kind == 0x80 || kind == 0x90) && packet.data1 == kInputKey && own > 0) {
+                    --own;
+                    continue;
+                }
                 MidiPacket& delayed = m_pDelayedOutput[m_nDelayedOutput++];
                 delayed = packet;
                 delayed.sampleOffset =
@@ -440,6 +465,73 @@ void MirovelAUv3AudioUnit::renderThroughQueues(const float* leftInput, const flo
     m_nQueuedOutput -= frameCount;
     for (float* queue : m_pOutputQueue)
         std::memmove(queue, queue + frameCount, sizeof(float) * static_cast<size_t>(m_nQueuedOutput));
+}
+
+bool MirovelAUv3AudioUnit::soundTakesInput() const {
+    // Within each oscillator's parameters: its bypass and wave type.
+    constexpr int kBypass = 0, kWaveType = 7;
+    constexpr float kLeftInput = 9.0f, kRightInput = 10.0f;
+    for (const int first : {ParameterIndex::kOscillator1First, ParameterIndex::kOscillator2First}) {
+        const float type = m_pPreset->GetParameterFloatValue(first + kWaveType);
+        if (m_pPreset->GetParameterFloatValue(first + kBypass) == 0.0f && (type == kLeftInput || type == kRightInput))
+            return true;
+    }
+    return false;
+}
+
+bool MirovelAUv3AudioUnit::insertMidiPacket(int position, uint32_t offset, uint8_t status, uint8_t data1,
+                                            uint8_t data2) {
+    if (m_nEvents >= kMaxEvents) return false;
+    // The unit's own key stays out of the MIDI it sends: its echoes in this block are dropped.
+    if ((status & 0xF0) == 0x90)
+        ++m_nOwnKeyOns;
+    else
+        ++m_nOwnKeyOffs;
+    std::memmove(m_pEventsBuffer + position + 1, m_pEventsBuffer + position,
+                 sizeof(MidiPacket) * static_cast<size_t>(m_nEvents - position));
+    ++m_nEvents;
+    MidiPacket& packet = m_pEventsBuffer[position];
+    std::memset(&packet, 0, sizeof(packet));
+    packet.sampleOffset = offset;
+    packet.status = status;
+    packet.data1 = data1;
+    packet.data2 = data2;
+    return true;
+}
+
+void MirovelAUv3AudioUnit::holdInputKey(int frames) {
+    m_nOwnKeyOns = 0;
+    m_nOwnKeyOffs = 0;
+    const bool takesInput = soundTakesInput();
+    if (!takesInput) {
+        if (m_bInputKeyHeld && insertMidiPacket(0, 0, 0x80, kInputKey, 0)) m_bInputKeyHeld = false;
+        return;
+    }
+    // The key the engine let go of (an all-notes-off, the transport stopping) is pressed again in
+    // the block after the one that ends it.
+    const bool waiting = m_nInputKeyWait > 0;
+    if (waiting) --m_nInputKeyWait;
+    int first = 0;
+    if (!waiting && !m_bHostPlayedKey && !m_bInputKeyHeld && insertMidiPacket(0, 0, 0x90, kInputKey, kInputVelocity)) {
+        m_bInputKeyHeld = true;
+        first = 1;
+    }
+    // The block's events from the host: its first key takes over from the unit's, and an
+    // all-notes-off ends the unit's key as well.
+    for (int i = first; i < m_nEvents; ++i) {
+        const MidiPacket packet = m_pEventsBuffer[i];
+        if (packet.sampleOffset >= static_cast<uint32_t>(frames)) continue;
+        const uint8_t kind = packet.status & 0xF0;
+        if (kind == 0x90 && packet.data2 > 0 && !m_bHostPlayedKey) {
+            m_bHostPlayedKey = true;
+            if (m_bInputKeyHeld && insertMidiPacket(i, packet.sampleOffset, 0x80, kInputKey, 0)) {
+                m_bInputKeyHeld = false;
+                ++i;
+            }
+        } else if (kind == 0xB0 && (packet.data1 == 120 || packet.data1 == 123)) {
+            m_bInputKeyHeld = false;
+        }
+    }
 }
 
 void MirovelAUv3AudioUnit::convertEvents(const AURenderEvent* events, double sampleTime) {

@@ -29,11 +29,6 @@ namespace {
 constexpr const char* kNewPresetName = "New Preset";
 constexpr const char* kNewPresetAttributes = "Mirovel%";
 constexpr const char* kNewPresetScale = "Chromatic";
-// The music-effect unit's new preset: these parameters start at these values.
-constexpr int kEffectParameterA = 331;
-constexpr float kEffectValueA = 9.0f;
-constexpr int kEffectParameterB = 371;
-constexpr float kEffectValueB = 10.0f;
 constexpr int kMaxNewNameLength = 31;
 }  // namespace
 
@@ -231,10 +226,8 @@ void BaseViewController::initPreset() {
             preset->ResetControllers();
             preset->ResetModulations(true);
             preset->UpdateModulationSources();
-            if (isEffect) {
-                preset->SetParameterFloatValue(kEffectParameterA, kEffectValueA, false);
-                preset->SetParameterFloatValue(kEffectParameterB, kEffectValueB, false);
-            }
+            // The music effect's new preset is its starting sound, which plays its input.
+            if (isEffect) MirovelAUv3AudioUnit::setEffectStartingSound(*preset);
         }
         // The notices of the reset are on the main queue already: the refresh comes after them.
         post([](BaseViewController& c) {

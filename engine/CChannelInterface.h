@@ -43,6 +43,11 @@ public:
     virtual void SetPlaybackRate(int sampleRate, int quality) = 0;
     virtual void SetRenderingOffline(bool offline) = 0;
     virtual bool IsRenderingOffline() const = 0;
+    // The frames at the host's rate by which the output stage's filters delay the sound live or
+    // offline, at the factor the settings give that mode, rounded: the doubled stage's at the
+    // host's rate, the down-sampler's where the channel oversamples (and a side chain's
+    // up-sampler one frame more).
+    virtual int GetOutputDelay(bool offline, bool sideChain) const = 0;
     virtual void StartPlayback(bool clearEffectBuffers, bool prepareVoices, bool resetControllers) = 0;
     virtual void StopPlayback() = 0;
     virtual void Rewind() = 0;

@@ -311,6 +311,10 @@ void CLayerEffectChain::Finish(float* left, float* right, int n, SShaping& s, bo
     InForm(wide, FinishWide, layershaping::Finish<F4>, left, right, n, s);
 }
 
+double CLayerEffectChain::TwiceStageDelay() {
+    return CHalfBandUpSampler::kPairs + CDownSampler::Delay(2, kTwiceDownSamplerLength);
+}
+
 void CLayerEffectChain::ShapeTwice(float* left, float* right, int n, SShaping& s) {
     float* twiceLeft = m_pTwice[0];
     float* twiceRight = m_pTwice[1];

@@ -88,6 +88,9 @@ public:
     // passes the anti-denormal noise on unchanged, left and right are not written: GetQuietOutput
     // then gives the noise, the output for both sides, and A is filled only once read.
     void ProcessFX(float* left, float* right, bool notesActive, bool add, int n);
+    // The host-rate frames by which the doubled output stage delays the sound: the half-band
+    // up-sampler's lag and its down-sampler's.
+    static double TwiceStageDelay();
     // The noise the last ProcessFX left as its output on both sides unwritten, or null.
     const float* GetQuietOutput() const { return m_pQuietOutput; }
     // Fills A with the noise of the last quiet tick if it was left unwritten; whoever reads A

@@ -13,6 +13,7 @@
 #include "dsp/oscillators/CDownSampler.h"
 #include "dsp/oscillators/CUpSampler.h"
 #include "engine/CLFO.h"
+#include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
@@ -221,19 +222,18 @@ void CMidiChannel::PositionFilterTables(int factor) {
     m_fOverSamplePitchOffset = static_cast<float>(std::log2(static_cast<double>(x)) * 12.0 / 108.0);
 }
 
+int CMidiChannel::FactorFor(int quality, int sampleRate) {
+    const int q = quality < 2 ? 1 : std::min(quality, 4);
+    // Above 48 kHz the engine runs at most at twice the host rate.
+    return std::min(q, CRenderContext::HighestOverSampleFactor(sampleRate));
+}
+
 void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     if (sampleRate <= 0) return;
-    // 1. The factor asked for, never beyond what the buffers carry.
-    int q = quality;
-    if (q == -1)
-        q = m_nOverSampleFactor;
-    else if (q < 2)
-        q = 1;
-    if (q > 4) q = 4;
     m_RMSLeft.SetSampleRate(sampleRate);
     m_RMSRight.SetSampleRate(sampleRate);
-    // 2. Above 48 kHz the engine runs at most at twice the host rate.
-    const int x = std::min(q, CRenderContext::HighestOverSampleFactor(sampleRate));
+    // 1. and 2. The factor asked for, never beyond what the buffers carry or the rate allows.
+    const int x = FactorFor(quality == -1 ? m_nOverSampleFactor : quality, sampleRate);
     // 3. The filters read the tables for the rate they will run at.
     PositionFilterTables(x);
     // 4. Nothing else moves when neither the rate nor the factor does.
@@ -246,7 +246,7 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     m_fReciprocalTick = 1.0f / static_cast<float>(m_nSubBlockSize * x);
     // 6. The resamplers' ratios and filter lengths for the factor.
     if (x > 1) {
-        m_pDownSampler->SetDownSampleRatio(x, x == 2 ? 64 : 128);
+        m_pDownSampler->SetDownSampleRatio(x, DownSamplerLength(x));
         m_pUpSamplerLeft->SetUpSampleRatio(x, 16);
         m_pUpSamplerRight->SetUpSampleRatio(x, 16);
     }
@@ -263,13 +263,25 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     m_pLayer->RefreshModuleContext();
 }
 
-void CMidiChannel::UpdateDiscreteChannelParameters() {
-    int q = m_bRenderingOffline ? m_pEngine->GetOfflineEngineQuality() : m_pEngine->GetEngineQuality();
+int CMidiChannel::QualityFor(bool offline) const {
+    int q = offline ? m_pEngine->GetOfflineEngineQuality() : m_pEngine->GetEngineQuality();
     if (q == 4) q = ReadPresetParameter(kPresetQualityParameter) / 128;
     // A factor of 1 to 4 whatever the preset holds.
     if (q < 0) q = 0;
     if (q > 3) q = 3;
-    SetPlaybackRate(m_nSampleRate, q + 1);
+    return q + 1;
+}
+
+int CMidiChannel::GetOutputDelay(bool offline, bool sideChain) const {
+    const int factor = FactorFor(QualityFor(offline), m_nSampleRate);
+    if (factor == 1) return static_cast<int>(std::lround(CLayerEffectChain::TwiceStageDelay()));
+    // The side chain's linear interpolation lags it one host frame.
+    const double delay = CDownSampler::Delay(factor, DownSamplerLength(factor)) + (sideChain ? 1.0 : 0.0);
+    return static_cast<int>(std::lround(delay));
+}
+
+void CMidiChannel::UpdateDiscreteChannelParameters() {
+    SetPlaybackRate(m_nSampleRate, QualityFor(m_bRenderingOffline));
     UpdateLayerVoices(false);
     m_nMidiMode = m_pEngine->GetMidiInputChannel();
     // Smoothing spans (filter size + 1) x 10 ms in whole sub-blocks.

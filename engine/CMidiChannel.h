@@ -100,10 +100,18 @@ public:
     // layer's voices and the layer's own discrete parameters.
     void UpdateDiscreteChannelParameters();
     void UpdateLayerVoices(bool force);
+    // The quality UpdateDiscreteChannelParameters hands SetPlaybackRate live or offline: 1 to 4
+    // from the settings (or the preset).
+    int QualityFor(bool offline) const;
+    // The factor SetPlaybackRate takes for a quality at the rate: 1 to 4, at most 2 above 48 kHz.
+    static int FactorFor(int quality, int sampleRate);
+    // The down-sampler's length at a factor above 1.
+    static constexpr int DownSamplerLength(int factor) { return factor == 2 ? 64 : 128; }
 
     // Offline rendering: the offline settings choose the sub-block and the oversampling.
     void SetRenderingOffline(bool offline) override { m_bRenderingOffline = offline; }
     bool IsRenderingOffline() const override { return m_bRenderingOffline; }
+    int GetOutputDelay(bool offline, bool sideChain) const override;
 
     // ---- Transport ----
 

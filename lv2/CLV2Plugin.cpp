@@ -13,8 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "dsp/common/SimdForms.h"
+#include "engine/CEngineInterface.h"
 #include "lv2/LV2Ports.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
 #include "platform/foundation/PlatformEnvironment.h"
@@ -67,23 +70,42 @@ CLV2Plugin::~CLV2Plugin() {
     m_pUnit.reset();
 }
 
-void CLV2Plugin::Log(const char* text) {
-    if (m_Logger.log != nullptr)
-        lv2_log_error(&m_Logger, "mirovel: %s\n", text);
+void CLV2Plugin::Log(LV2_URID type, const char* text) {
+    if (m_Logger.log != nullptr && type != 0)
+        m_Logger.log->printf(m_Logger.log->handle, type, "mirovel: %s\n", text);
     else
         std::fprintf(stderr, "mirovel: %s\n", text);
+}
+
+void CLV2Plugin::LogStartUpReports() {
+    static std::mutex lock;
+    static std::set<std::string> told;
+    static bool toldForms = false;
+    std::vector<std::string> reports;
+    if (const CEngineInterface* engine = CEngineInterface::Instance()) reports = engine->GetStartUpWarnings();
+    std::lock_guard<std::mutex> guard(lock);
+    for (const std::string& report : reports)
+        if (told.insert(report).second) Log(m_Logger.Warning, report.c_str());
+    if (toldForms) return;
+    toldForms = true;
+    const std::string& refusal = simdforms::Refusal();
+    if (!refusal.empty()) Log(m_Logger.Warning, refusal.c_str());
+    std::string forms = simdforms::Describe();
+    while (!forms.empty() && forms.back() == '\n') forms.pop_back();
+    Log(m_Logger.Note, forms.c_str());
 }
 
 CLV2Plugin* CLV2Plugin::Instantiate(bool effect, double rate, const char* bundlePath,
                                     const LV2_Feature* const* features) {
     std::unique_ptr<CLV2Plugin> plugin(new CLV2Plugin(effect));
     plugin->m_pMap = static_cast<LV2_URID_Map*>(const_cast<void*>(FindFeature(features, LV2_URID__map)));
+    // The log's message types are URIDs: without a map the messages go to standard error.
     if (plugin->m_pMap != nullptr)
         lv2_log_logger_init(&plugin->m_Logger, plugin->m_pMap,
                             static_cast<LV2_Log_Log*>(const_cast<void*>(FindFeature(features, LV2_LOG__log))));
     std::string reason;
-    if (plugin->m_pMap == nullptr) {
-        reason = "the host offers no URID map";
+    if (plugin->m_pMap == nullptr && !effect) {
+        reason = "the host offers no URID map (" LV2_URID__map "), which the instrument needs to hear MIDI";
     } else if (!lv2ports::IsSupportedRate(rate)) {
         char text[160];
         std::snprintf(text, sizeof text,
@@ -96,15 +118,21 @@ CLV2Plugin* CLV2Plugin::Instantiate(bool effect, double rate, const char* bundle
         plugin->Start(rate, features, reason);
     }
     if (!reason.empty()) {
-        plugin->Log(reason.c_str());
+        plugin->Log(plugin->m_Logger.Error, reason.c_str());
         return nullptr;
     }
+    if (plugin->m_pMap == nullptr)
+        plugin->Log(0, "the host offers no URID map (" LV2_URID__map
+                       "): the effect plays its sound over its input "
+                       "with no MIDI, transport or saved state");
+    plugin->LogStartUpReports();
     return plugin.release();
 }
 
 bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std::string& reason) {
     LV2_URID_Map* map = m_pMap;
-    auto id = [map](const char* uri) { return map->map(map->handle, uri); };
+    // Without a map every URID stays 0, which no event or state key carries.
+    auto id = [map](const char* uri) { return map != nullptr ? map->map(map->handle, uri) : 0; };
     m_URIDs.atomChunk = id(LV2_ATOM__Chunk);
     m_URIDs.atomSequence = id(LV2_ATOM__Sequence);
     m_URIDs.atomObject = id(LV2_ATOM__Object);
@@ -122,7 +150,7 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
     m_URIDs.timeBeatsPerMinute = id(LV2_TIME__beatsPerMinute);
     m_URIDs.timeSpeed = id(LV2_TIME__speed);
     m_URIDs.stateData = id(lv2ports::kStateDataURI);
-    lv2_atom_forge_init(&m_Forge, map);
+    if (map != nullptr) lv2_atom_forge_init(&m_Forge, map);
 
     m_pUnit = std::make_shared<MirovelAUv3AudioUnit>();
     AudioComponentDescription description = MirovelAUv3AudioUnit::componentDescription(m_bEffect);
@@ -142,12 +170,13 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
             return false;
         }
     }
+    // The table of vector forms goes to the host's log (LogStartUpReports), not the unit's stderr.
+    MirovelAUv3AudioUnit::s_bReportsVectorForms.store(false, std::memory_order_relaxed);
     if (!m_pUnit->allocateRenderResourcesAndReturnError(&error)) {
         reason = "the unit could not allocate its render resources: " + error.localizedDescription;
         return false;
     }
 
-    m_fLatencyFrames = static_cast<float>(std::lround(m_pUnit->latency() * rate));
     m_Parameters = lv2ports::ParametersInPortOrder(*m_pUnit->parameterTree());
     m_ParameterPorts.assign(m_Parameters.size(), nullptr);
     m_LastPortValues.resize(m_Parameters.size());
@@ -215,6 +244,38 @@ void CLV2Plugin::Activate() {
     if (m_bActivatedBefore) m_pUnit->reset();
     m_bActivatedBefore = true;
     m_nTime = 0;
+    m_nPad = 0;
+    m_nPendingMidi = 0;
+}
+
+int32_t CLV2Plugin::ReportedLatency() const {
+    return m_pUnit->latencyFrames() + std::max(m_pUnit->outputDelayFrames(false), m_pUnit->outputDelayFrames(true));
+}
+
+void CLV2Plugin::PadOutput(uint32_t frames) {
+    const int32_t pad = std::clamp<int32_t>(
+        ReportedLatency() - m_pUnit->latencyFrames() - m_pUnit->outputDelayFrames(m_bOffline), 0, kPadFrames - 1);
+    // A new delay starts from silence, so that what comes after the switch does not hang on
+    // what played before it.
+    if (pad != m_nPad) {
+        std::memset(m_Pad, 0, sizeof m_Pad);
+        m_nPadWrite = 0;
+        m_nPad = pad;
+    }
+    if (pad == 0) return;
+    float* outputs[2] = {m_pOutLeft, m_pOutRight};
+    for (int side = 0; side < 2; ++side) {
+        float* out = outputs[side];
+        if (out == nullptr) continue;
+        float* ring = m_Pad[side];
+        uint32_t write = m_nPadWrite;
+        for (uint32_t i = 0; i < frames; ++i) {
+            ring[write] = out[i];
+            out[i] = ring[(write - static_cast<uint32_t>(pad)) & (kPadFrames - 1)];
+            write = (write + 1) & (kPadFrames - 1);
+        }
+    }
+    m_nPadWrite = (m_nPadWrite + frames) & (kPadFrames - 1);
 }
 
 void CLV2Plugin::CollectParameterChanges() {
@@ -268,8 +329,37 @@ void CLV2Plugin::ReadPosition(const LV2_Atom_Object* object, SMusicalPosition& a
 
 void CLV2Plugin::WriteMidiOutput(AUEventSampleTime time, NSInteger length, const uint8_t* bytes) {
     if (!m_bOutputOpen || length <= 0 || length > 3) return;
+    // As late as the sound it belongs to: the output stage's frames after the unit's time, in a
+    // later block where they lie beyond this one.
+    const int64_t frame =
+        std::clamp<int64_t>(time - m_nRunStart, 0, m_nRunFrames > 0 ? m_nRunFrames - 1 : 0) + m_nMidiDelay;
+    if (frame < static_cast<int64_t>(m_nRunFrames)) {
+        ForgeMidi(frame, length, bytes);
+        return;
+    }
+    if (m_nPendingMidi >= kMaxPendingMidi) return;
+    SPendingMidi& pending = m_PendingMidi[m_nPendingMidi++];
+    pending.time = m_nRunStart + frame;
+    pending.length = static_cast<uint8_t>(length);
+    std::memcpy(pending.bytes, bytes, static_cast<size_t>(length));
+}
+
+void CLV2Plugin::SendPendingMidi() {
+    size_t kept = 0;
+    for (size_t i = 0; i < m_nPendingMidi; ++i) {
+        const SPendingMidi pending = m_PendingMidi[i];
+        const int64_t frame = pending.time - m_nRunStart;
+        if (frame < static_cast<int64_t>(m_nRunFrames))
+            ForgeMidi(std::max<int64_t>(frame, 0), pending.length, pending.bytes);
+        else
+            m_PendingMidi[kept++] = pending;
+    }
+    m_nPendingMidi = kept;
+}
+
+void CLV2Plugin::ForgeMidi(int64_t frame, NSInteger length, const uint8_t* bytes) {
+    if (!m_bOutputOpen) return;
     // In the sequence's order, inside the block.
-    int64_t frame = std::clamp<int64_t>(time - m_nRunStart, 0, m_nRunFrames > 0 ? m_nRunFrames - 1 : 0);
     frame = std::max(frame, m_nLastOutFrame);
     m_nLastOutFrame = frame;
     if (lv2_atom_forge_frame_time(&m_Forge, frame) == 0 ||
@@ -291,17 +381,21 @@ void CLV2Plugin::RenderSegment(uint32_t start, uint32_t frames) {
 }
 
 void CLV2Plugin::Run(uint32_t frames) {
-    if (m_pLatency != nullptr) *m_pLatency = m_fLatencyFrames;
     m_nRunStart = m_nTime;
     m_nRunFrames = frames;
     m_nLastOutFrame = 0;
     m_bOutputOpen = false;
-    if (m_pEventsOut != nullptr) {
+    if (m_pEventsOut != nullptr && m_pMap != nullptr) {
         // The host gives the buffer's capacity as the sequence's size.
         lv2_atom_forge_set_buffer(&m_Forge, reinterpret_cast<uint8_t*>(m_pEventsOut), m_pEventsOut->atom.size);
         m_bOutputOpen = lv2_atom_forge_sequence_head(&m_Forge, &m_OutFrame, 0) != 0;
     }
     const bool sequenceOpen = m_bOutputOpen;
+    // Without a sequence to write into, what waits is dropped.
+    if (!sequenceOpen) m_nPendingMidi = 0;
+    m_nMidiDelay = ReportedLatency() - m_pUnit->latencyFrames();
+    SendPendingMidi();
+    const bool hearsEvents = m_pEventsIn != nullptr && m_pMap != nullptr;
     // A host's export (freewheeling) renders as the offline host does: program changes and wave
     // loads complete before the render goes on.
     const bool offline = m_pFreewheel != nullptr && *m_pFreewheel > 0.5f;
@@ -313,7 +407,7 @@ void CLV2Plugin::Run(uint32_t frames) {
     m_RunEvents.clear();
     m_nRunPositions = 0;
     CollectParameterChanges();
-    if (m_pEventsIn != nullptr) {
+    if (hearsEvents) {
         LV2_ATOM_SEQUENCE_FOREACH(m_pEventsIn, event) {
             const int64_t frame = std::clamp<int64_t>(event->time.frames, 0, frames > 0 ? frames - 1 : 0);
             if (event->body.type == m_URIDs.midiEvent) {
@@ -352,13 +446,21 @@ void CLV2Plugin::Run(uint32_t frames) {
     }
     while (nextPosition < m_nRunPositions) m_Position = m_RunPositions[nextPosition++].position;
 
+    PadOutput(frames);
+    // After the block, which may have changed the settings' factors.
+    if (m_pLatency != nullptr) *m_pLatency = static_cast<float>(ReportedLatency());
+
     m_bOutputOpen = false;
     if (sequenceOpen) lv2_atom_forge_pop(&m_Forge, &m_OutFrame);
     m_nTime += frames;
-    if (m_nTime >= kClockLimit) m_nTime -= kClockStep;
+    if (m_nTime >= kClockLimit) {
+        m_nTime -= kClockStep;
+        for (size_t i = 0; i < m_nPendingMidi; ++i) m_PendingMidi[i].time -= kClockStep;
+    }
 }
 
 LV2_State_Status CLV2Plugin::Save(LV2_State_Store_Function store, LV2_State_Handle handle) {
+    if (m_pMap == nullptr) return LV2_STATE_ERR_NO_FEATURE;
     const NSDictionary state = m_pUnit->fullState();
     const NSData* data = state.dataForKey("data");
     if (data == nullptr || data->empty()) return LV2_STATE_ERR_UNKNOWN;
@@ -367,6 +469,7 @@ LV2_State_Status CLV2Plugin::Save(LV2_State_Store_Function store, LV2_State_Hand
 }
 
 LV2_State_Status CLV2Plugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+    if (m_pMap == nullptr) return LV2_STATE_ERR_NO_FEATURE;
     size_t size = 0;
     uint32_t type = 0;
     uint32_t flags = 0;

@@ -22,8 +22,9 @@ class MirovelAUv3AudioUnit;
 
 class CLV2Plugin {
 public:
-    // Null, with the reason logged, for a rate the unit does not render at, a host without
-    // urid:map or a unit that does not start.
+    // Null, with the reason logged, for a rate the unit does not render at, an instrument's host
+    // without urid:map or a unit that does not start. The effect runs without urid:map (its
+    // sound over its input, with no MIDI, transport or state) and logs what it goes without.
     static CLV2Plugin* Instantiate(bool effect, double rate, const char* bundlePath,
                                    const LV2_Feature* const* features);
     ~CLV2Plugin();
@@ -49,7 +50,16 @@ public:
 private:
     explicit CLV2Plugin(bool effect);
     bool Start(double rate, const LV2_Feature* const* features, std::string& reason);
-    void Log(const char* text);
+    // Into the host's log (standard error where it gives none): an error, a warning or a note.
+    void Log(LV2_URID type, const char* text);
+    // What the engine's start refused (scales, sound files), each once in the process, and the
+    // table of vector forms once.
+    void LogStartUpReports();
+    // The latency the port reports: the queues' and the larger of the output stage's delays live
+    // and offline, so that it stays one figure when the host starts an export.
+    int32_t ReportedLatency() const;
+    // Delays the block's output by what the mode's own delay falls short of the reported one.
+    void PadOutput(uint32_t frames);
     // The host's parameter port changes since the last block, as the unit's parameter events at
     // the block's start.
     void CollectParameterChanges();
@@ -58,6 +68,9 @@ private:
     void ReadPosition(const LV2_Atom_Object* object, SMusicalPosition& at) const;
     void RenderSegment(uint32_t start, uint32_t frames);
     void WriteMidiOutput(AUEventSampleTime time, NSInteger length, const uint8_t* bytes);
+    // The MIDI held back from earlier blocks whose frames fall in this one.
+    void SendPendingMidi();
+    void ForgeMidi(int64_t frame, NSInteger length, const uint8_t* bytes);
 
     struct SURIDs {
         LV2_URID atomChunk = 0, atomSequence = 0, atomObject = 0, atomBlank = 0, atomFloat = 0, atomDouble = 0,
@@ -84,8 +97,12 @@ private:
     const float* m_pInLeft = nullptr;
     const float* m_pInRight = nullptr;
     float* m_pLatency = nullptr;
-    // What the latency port reports: the unit's latency in frames.
-    float m_fLatencyFrames = 0.0f;
+    // The output's delay line, for the frames the current mode's sound comes sooner than the
+    // latency port says; its history, and the delay it holds (cleared when that changes).
+    static constexpr uint32_t kPadFrames = 64;
+    float m_Pad[2][kPadFrames] = {};
+    uint32_t m_nPadWrite = 0;
+    int32_t m_nPad = 0;
     const float* m_pFreewheel = nullptr;
     std::vector<const float*> m_ParameterPorts;
     std::vector<std::shared_ptr<AUParameter>> m_Parameters;
@@ -111,6 +128,18 @@ private:
     uint32_t m_nRunFrames = 0;
     int64_t m_nLastOutFrame = 0;
     bool m_bOutputOpen = false;
+    // The MIDI the unit sends goes out as late as its sound: the output stage's frames (the
+    // latency port's beyond the unit's queues) after it, held for a later block where needed, at
+    // the unit's clock.
+    struct SPendingMidi {
+        int64_t time = 0;
+        uint8_t bytes[3] = {0, 0, 0};
+        uint8_t length = 0;
+    };
+    static constexpr size_t kMaxPendingMidi = 1024;
+    SPendingMidi m_PendingMidi[kMaxPendingMidi];
+    size_t m_nPendingMidi = 0;
+    int64_t m_nMidiDelay = 0;
     bool m_bOffline = false;
     bool m_bActivatedBefore = false;
     std::vector<float> m_Scratch;

@@ -51,6 +51,10 @@ public:
     // The first of n input frames whose value a quiet tick keeps in the history.
     int GetQuietWindowStart(int n) const;
 
+    // The host-rate frames by which the output lags the input at the ratio and length: the sinc's
+    // centre lies half the length behind the newest engine sample a frame reads.
+    static constexpr double Delay(int ratio, int filterLength) { return filterLength / (2.0 * ratio); }
+
     int GetRatio() const { return m_nRatio; }
     int GetFilterLength() const { return m_nFilterLength; }
     float GetCutoff() const { return m_fCutoff; }

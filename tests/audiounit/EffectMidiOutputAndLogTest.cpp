@@ -34,7 +34,8 @@ AUParameterAddress WaveTypeAddress() {
 }
 
 // The engine hears its input through an oscillator in audio-input mode: with that and no insert
-// effect active, a held note passes the input to both outputs, at its pitch and shape.
+// effect active, the effect's own key and then a held note pass the input to both outputs, at
+// its pitch and shape.
 TEST(EffectTest, WithNoEffectActiveTheInputPassesThrough) {
     StandInHost host(true);
     host.input = Sine;
@@ -45,8 +46,9 @@ TEST(EffectTest, WithNoEffectActiveTheInputPassesThrough) {
     EXPECT_EQ(LivePresetInterface(host.Unit().getPreset())
                   ->GetParameterFloatValue(metadata->GetInternalParameterIndex(static_cast<int>(waveType))),
               9.0f);
-    // Nothing before the note: the effect has no dry path.
-    EXPECT_LT(hosttest::Rms(host.left, 0, 1900), 1e-4);
+    // Before the host's note, the effect's own key plays the input (the queues' silence first).
+    EXPECT_LT(hosttest::Rms(host.left, 0, static_cast<size_t>(host.Unit().latencyFrames())), 1e-4);
+    EXPECT_GT(hosttest::Rms(host.left, 1000, 1900), 0.1);
     std::vector<float> input(host.left.size());
     for (size_t i = 0; i < input.size(); ++i) input[i] = Sine(static_cast<int64_t>(i));
     const size_t from = 22050, to = 44100;
@@ -100,7 +102,9 @@ TEST(EffectTest, EveryHostLengthGivesTheOutputOfWholeEngineBlocks) {
             // more (the noise makes any other lag correlate poorly).
             EXPECT_GT(hosttest::Rms(host.left, 2000, 20000), 0.05);
             const int64_t latency = host.Unit().latencyFrames();
-            EXPECT_NEAR(host.Unit().latency() * host.rate, static_cast<double>(latency), 1e-6);
+            // What the unit reports adds the output stage's delay to its queues'.
+            EXPECT_NEAR(host.Unit().latency() * host.rate,
+                        static_cast<double>(latency + host.Unit().outputDelayFrames(false)), 1e-6);
             double best = 0.0;
             int64_t bestLag = -1;
             for (int64_t lag = 0; lag < latency + 64; ++lag) {

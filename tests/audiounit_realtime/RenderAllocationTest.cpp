@@ -277,6 +277,9 @@ TEST(RenderAllocationTest, TheQuietOfflineRenderCallAllocatesNothingAndLocksOnly
         host.input = [](int64_t) { return 0.0f; };
         const std::set<void*> presetLock = PresetLockOf(unit.getPreset());
         ASSERT_EQ(presetLock.size(), 1u);
+        // The effect's starting sound holds a key to play its input: the parameters' defaults
+        // take none, and nothing plays.
+        if (effect) unit.getPreset()->ResetParameters(true);
         unit.setRenderingOffline(true);
 
         auto outputs = AllocateAudioBufferList(2);
@@ -314,20 +317,26 @@ TEST(RenderAllocationTest, TheQuietOfflineRenderCallAllocatesNothingAndLocksOnly
     }
 }
 
+// A URID map over a table of this process, for the plug-ins run in it.
+LV2_URID_Map& ProcessUridMap() {
+    static std::map<std::string, LV2_URID> ids;
+    static LV2_URID_Map map = {&ids, [](LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
+                                   auto& table = *static_cast<std::map<std::string, LV2_URID>*>(handle);
+                                   const auto found = table.find(uri);
+                                   if (found != table.end()) return found->second;
+                                   const LV2_URID id = static_cast<LV2_URID>(table.size() + 1);
+                                   table[uri] = id;
+                                   return id;
+                               }};
+    return map;
+}
+
 // The LV2 plug-ins' run(): the host's MIDI, transport and parameter ports turned into the unit's
 // events, block lengths of every kind, MIDI out forged into the host's sequence.
 TEST(RenderAllocationTest, ThePlugInsRunAllocatesNothingAndLocksOnlyThePreset) {
     if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
     hosttest::PrepareProcess();
-    static std::map<std::string, LV2_URID> ids;
-    LV2_URID_Map map = {&ids, [](LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
-                            auto& table = *static_cast<std::map<std::string, LV2_URID>*>(handle);
-                            const auto found = table.find(uri);
-                            if (found != table.end()) return found->second;
-                            const LV2_URID id = static_cast<LV2_URID>(table.size() + 1);
-                            table[uri] = id;
-                            return id;
-                        }};
+    LV2_URID_Map& map = ProcessUridMap();
     const LV2_Feature mapFeature = {LV2_URID__map, &map};
     const LV2_Feature* features[] = {&mapFeature, nullptr};
     for (bool effect : {false, true}) {
@@ -401,6 +410,78 @@ TEST(RenderAllocationTest, ThePlugInsRunAllocatesNothingAndLocksOnlyThePreset) {
         EXPECT_FALSE(total.locks.empty());
         CEngineInterface::Instance()->SetMidiOutputEnabled(false);
     }
+}
+
+// The MIDI the sound sends (here the notes it plays) leaves the plug-in as late as its sound, live
+// and exporting, whatever the host's blocks: a host that makes up for the latency port lines both
+// up. The effect's own key, which the host's note takes over from, goes out as none.
+TEST(LV2MidiOutputTest, TheSoundsMidiComesAsLateAsTheSound) {
+    hosttest::PrepareProcess();
+    LV2_URID_Map& map = ProcessUridMap();
+    const LV2_URID midiEvent = map.map(map.handle, LV2_MIDI__MidiEvent);
+    const LV2_Feature mapFeature = {LV2_URID__map, &map};
+    const LV2_Feature* features[] = {&mapFeature, nullptr};
+    CEngineInterface::Instance()->SetMidiOutputEnabled(true);
+    struct SSent {
+        int64_t frame;
+        uint8_t status;
+    };
+    for (const bool effect : {false, true}) {
+        for (const float mode : {0.0f, 1.0f}) {
+            for (const uint32_t frames : {256u, 100u, 37u}) {
+                SCOPED_TRACE(std::string(effect ? "effect" : "instrument") + (mode > 0.0f ? " exporting" : " live") +
+                             " in blocks of " + std::to_string(frames));
+                std::unique_ptr<CLV2Plugin> plugin(CLV2Plugin::Instantiate(effect, 44100.0, nullptr, features));
+                ASSERT_NE(plugin, nullptr);
+                std::vector<float> left(frames), right(frames), in(frames);
+                std::vector<uint8_t> eventsIn(4096), eventsOut(4096);
+                float latency = 0.0f, freewheel = mode;
+                for (const auto& [port, data] :
+                     std::vector<std::pair<uint32_t, void*>>{{lv2ports::kOutLeft, left.data()},
+                                                             {lv2ports::kOutRight, right.data()},
+                                                             {lv2ports::kInLeft, in.data()},
+                                                             {lv2ports::kInRight, in.data()},
+                                                             {lv2ports::kLatency, &latency},
+                                                             {lv2ports::kFreewheel, &freewheel},
+                                                             {lv2ports::kEventsIn, eventsIn.data()},
+                                                             {lv2ports::kEventsOut, eventsOut.data()}})
+                    if (effect || (port != lv2ports::kInLeft && port != lv2ports::kInRight))
+                        plugin->ConnectPort(port, data);
+                plugin->Activate();
+                const std::pair<int64_t, uint8_t> notes[2] = {{1024, 0x90}, {4096, 0x80}};
+                std::vector<SSent> sent;
+                LV2_Atom_Forge forge;
+                lv2_atom_forge_init(&forge, &map);
+                for (int64_t at = 0; at < 8192; at += frames) {
+                    lv2_atom_forge_set_buffer(&forge, eventsIn.data(), eventsIn.size());
+                    LV2_Atom_Forge_Frame sequence;
+                    lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+                    for (const auto& [frame, status] : notes) {
+                        if (frame < at || frame >= at + frames) continue;
+                        const uint8_t bytes[3] = {status, 60, static_cast<uint8_t>(status == 0x90 ? 100 : 0)};
+                        lv2_atom_forge_frame_time(&forge, frame - at);
+                        lv2_atom_forge_atom(&forge, 3, midiEvent);
+                        lv2_atom_forge_write(&forge, bytes, 3);
+                    }
+                    lv2_atom_forge_pop(&forge, &sequence);
+                    reinterpret_cast<LV2_Atom*>(eventsOut.data())->size = static_cast<uint32_t>(eventsOut.size() - 8);
+                    plugin->Run(frames);
+                    const LV2_Atom_Sequence* out = reinterpret_cast<const LV2_Atom_Sequence*>(eventsOut.data());
+                    LV2_ATOM_SEQUENCE_FOREACH(out, event) {
+                        if (event->body.type == midiEvent)
+                            sent.push_back(SSent{at + event->time.frames,
+                                                 static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body))[0]});
+                    }
+                }
+                ASSERT_EQ(sent.size(), 2u);
+                for (size_t i = 0; i < 2; ++i) {
+                    EXPECT_EQ(sent[i].status & 0xF0, notes[i].second) << i;
+                    EXPECT_EQ(sent[i].frame, notes[i].first + static_cast<int64_t>(latency)) << i;
+                }
+            }
+        }
+    }
+    CEngineInterface::Instance()->SetMidiOutputEnabled(false);
 }
 
 // The app's render callback, from the output's call through the carry path and the MIDI lists,

@@ -1,8 +1,12 @@
-// The music effect over a WAV file and the host's transport in the instrument, each against the offline host's render of the same input.
+// The music effect over a WAV file (in a host with no MIDI too), both plug-ins' latency, and the host's transport in the instrument, each against the offline host's render of the same input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,10 +35,169 @@ const std::vector<std::vector<uint32_t>>& HostBlockings() {
     return blockings;
 }
 
-// A chord held over a two-part input (a 220 Hz tone, then a noise burst) through the effect as a
-// host exports it, in host blocks of every kind: after the latency the plug-in reports, the
-// offline host's bits for the same input file. The first oscillator playing the input, the input
-// sounds, and each kind of blocks gives the bits of the first.
+// The frames the offline host's files keep of the output stage's delay: its render makes up only
+// for the effect's queues, and the down-sampler at twice the rate delays the sound 16 frames
+// (the effect's side chain a frame more).
+constexpr size_t kOfflineOutputDelay = 16;
+
+// The lag (0 to most) at which y follows x most closely over frames [from, from + n) of x.
+int64_t LagOfBestMatch(const std::vector<float>& x, const std::vector<float>& y, size_t from, size_t n, int64_t most) {
+    int64_t best = -1;
+    double bestScore = 0.0;
+    for (int64_t lag = 0; lag <= most; ++lag) {
+        double xy = 0.0;
+        for (size_t i = from; i < from + n && i + static_cast<size_t>(lag) < y.size(); ++i)
+            xy += static_cast<double>(x[i]) * y[i + static_cast<size_t>(lag)];
+        if (xy > bestScore) {
+            bestScore = xy;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+// The first frame from from on where x reaches the share of its peak over the frames after from.
+int64_t Onset(const std::vector<float>& x, size_t from, float share) {
+    float peak = 0.0f;
+    for (size_t i = from; i < x.size(); ++i) peak = std::max(peak, std::fabs(x[i]));
+    return lv2test::FirstFrameAbove(x, static_cast<int64_t>(from), share * peak);
+}
+
+std::vector<float> Noise(size_t frames, uint32_t seed, float level) {
+    std::vector<float> noise(frames);
+    for (float& x : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        x = static_cast<float>(static_cast<int32_t>(seed)) / 2147483648.0f * level;
+    }
+    return noise;
+}
+
+// The latency port gives the delay the sound really has, live and as a host exports, and the
+// same figure in both, so that a host's compensation lines the plug-in up to the frame whenever it
+// reads it. The effect: noise through an audio-input sound (the filter bypassed, so nothing but
+// the delay moves it), its best match as late as the port says. The instrument: a note through
+// the same stage, as much sooner than the same note in the effect as their ports differ.
+TEST(LV2EffectTest, TheLatencyPortIsTheDelayOfTheSoundLiveAndExporting) {
+    // Live: the effect's queues (127, 255 above 48 kHz) and the doubled output stage (32); the
+    // instrument's stage alone.
+    struct SRate {
+        double rate;
+        float effect, instrument;
+    };
+    const std::vector<float> input = Noise(16384, 777, 0.25f);
+    for (const SRate& r : {SRate{44100.0, 159.0f, 32.0f}, SRate{96000.0, 287.0f, 32.0f}}) {
+        SCOPED_TRACE(std::to_string(r.rate));
+        for (const float freewheel : {0.0f, 1.0f}) {
+            SCOPED_TRACE(freewheel > 0.0f ? "exporting" : "live");
+            CInstance effect(lv2test::kEffectURI, r.rate);
+            ASSERT_NE(effect.instance(), nullptr);
+            effect.InputLeft() = input;
+            effect.InputRight() = input;
+            effect.Control("freewheel") = freewheel;
+            effect.Control("f1bp") = 1.0f;  // "Bypassed"
+            effect.Render(16384, {256});
+            EXPECT_EQ(effect.Control("latency"), r.effect);
+            EXPECT_EQ(LagOfBestMatch(input, effect.Left(), 4096, 8192, 400), static_cast<int64_t>(r.effect));
+
+            // One sine note in each plug-in, the effect's sound in both (the second oscillator,
+            // and with it the input, off), once the host's values have settled: the note's onset
+            // at each share of its peak.
+            std::vector<std::vector<float>> played;
+            for (const char* uri : {lv2test::kEffectURI, lv2test::kInstrumentURI}) {
+                CInstance instance(uri, r.rate);
+                ASSERT_NE(instance.instance(), nullptr);
+                for (const std::string& symbol : instance.ParameterSymbols())
+                    instance.Control(symbol) = effect.Control(symbol);
+                instance.Control("freewheel") = freewheel;
+                instance.Control("o1t1") = 0.0f;  // "Sine"
+                instance.Control("o2bp") = 1.0f;  // "Bypassed"
+                instance.Render(16384, {256}, {Note(8192, 0x90, 81, 100)});
+                played.push_back(instance.Left());
+                EXPECT_EQ(instance.Control("latency"), uri == lv2test::kEffectURI ? r.effect : r.instrument);
+            }
+            // Exporting, the effect's input comes a frame later than its notes (the side chain's
+            // interpolation to twice the rate), and its port gives the input's delay.
+            const int64_t difference = static_cast<int64_t>(r.effect - r.instrument) - (freewheel > 0.0f);
+            for (const float share : {0.1f, 0.5f})
+                EXPECT_EQ(Onset(played[0], 8192, share) - Onset(played[1], 8192, share), difference) << share;
+        }
+    }
+}
+
+// The effect holds a key of its own while the host has played none: its input sounds on through an
+// all-notes-off and a stopped transport; once the host plays a key, the notes key the input as on
+// the instrument, and it falls silent after their release. Its own key goes out as no MIDI.
+TEST(LV2EffectTest, TheEffectHoldsItsOwnKeyUntilTheHostPlaysOne) {
+    struct SCase {
+        const char* name;
+        std::vector<SMidiEvent> midi;
+        std::vector<lv2test::SPositionEvent> positions;
+        bool heard;
+    };
+    lv2test::SPositionEvent stopped;
+    stopped.frame = 8192;
+    stopped.speed = 0.0f;
+    const std::vector<SCase> cases = {
+        {"nothing", {}, {}, true},
+        {"an all-notes-off", {Note(8192, 0xB0, 123, 0)}, {}, true},
+        {"the transport stopping", {}, {lv2test::SPositionEvent{}, stopped}, true},
+        {"a key played and let go", {Note(8192, 0x90, 64, 100), Note(12288, 0x80, 64, 0)}, {}, false},
+    };
+    const std::vector<float> input = Noise(65536, 99, 0.25f);
+    const double level = lv2test::RmsDecibels(input.data() + 57344, 8192);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInstance instance(lv2test::kEffectURI, 44100.0);
+        ASSERT_NE(instance.instance(), nullptr);
+        instance.InputLeft() = input;
+        instance.InputRight() = input;
+        instance.Render(65536, {256}, c.midi, c.positions);
+        const double heard = lv2test::RmsDecibels(instance.Left().data() + 57344, 8192);
+        if (c.heard)
+            EXPECT_NEAR(heard, level, 6.0);
+        else
+            EXPECT_LT(heard, level - 60.0);
+        EXPECT_TRUE(instance.MidiOut().empty());
+    }
+}
+
+// The effect with nothing but its input, as a host with no MIDI (and no URID map) runs it over a
+// file: its own sound plays the file through the filter and the effects, at about its level and
+// as late as its latency, and it says in the host's log what it goes without.
+TEST(LV2EffectTest, LV2ApplyRunsTheEffectOverAFile) {
+    if (testsupport::RunQuietly({"/bin/sh", "-c", "command -v lv2apply"}) != 0) GTEST_SKIP() << "no lv2apply";
+    testsupport::TempFolder folder;
+    const std::vector<float> input = Noise(48000, 4242, 0.25f);
+    ASSERT_TRUE(lv2test::WriteFloatWave(folder.File("noise.wav"), input, input, 48000));
+    const std::vector<std::string> environment = testsupport::EnvironmentWith(
+        {"LV2_PATH=" + testpaths::BuildDir() + "/lv2", "MIROVEL_LIBRARY_DIR=" + folder.File("Library"),
+         "MIROVEL_APP_GROUP_DIR=" + folder.File("AppGroup"), "MIROVEL_DOCUMENTS_DIR=" + folder.File("Documents"),
+         "MIROVEL_CACHES_DIR=" + folder.File("Caches"), "MIROVEL_TMP_DIR=" + folder.File("tmp")});
+    ASSERT_EQ(
+        testsupport::RunQuietly({"/bin/sh", "-c",
+                                 "exec lv2apply -i '" + folder.File("noise.wav") + "' -o '" + folder.File("out.wav") +
+                                     "' " + lv2test::kEffectURI + " 2>'" + folder.File("log.txt") + "'"},
+                                &environment),
+        0)
+        << testsupport::ReadTextFile(folder.File("log.txt"));
+    const std::vector<float> output = lv2test::ReadFloatWave(folder.File("out.wav"));
+    ASSERT_EQ(output.size(), 2 * input.size());
+    std::vector<float> left(input.size());
+    for (size_t i = 0; i < left.size(); ++i) left[i] = output[2 * i];
+    // The filter's phase adds a frame or so to the delay at 48 kHz's 159.
+    const int64_t lag = LagOfBestMatch(input, left, 8192, 16384, 400);
+    EXPECT_GE(lag, 159);
+    EXPECT_LE(lag, 161);
+    const double in = lv2test::RmsDecibels(input.data() + 8192, 32768);
+    const double out = lv2test::RmsDecibels(left.data() + 8192 + 159, 32768);
+    EXPECT_NEAR(out, in, 6.0);
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("log.txt")).find("no URID map"), std::string::npos);
+}
+
+// A chord held over a two-part input (a 220 Hz tone, then a noise burst) through the effect's own
+// sound as a host exports it, in host blocks of every kind: the offline host's bits for the same
+// input file, the latency the plug-in reports later but for what the offline host's file keeps.
+// The tone comes through, and each kind of blocks gives the bits of the first.
 TEST(LV2EffectTest, TheEffectOverAWaveFileRendersTheOfflineHostsBits) {
     testsupport::TempFolder folder;
     const int frames = 44100;
@@ -62,33 +225,60 @@ TEST(LV2EffectTest, TheEffectOverAWaveFileRendersTheOfflineHostsBits) {
     std::vector<float> heardFirst;
     for (const std::vector<uint32_t>& blocks : HostBlockings()) {
         SCOPED_TRACE("blocks of " + std::to_string(blocks[0]));
-        for (const bool hearsInput : {false, true}) {
-            CInstance instance(lv2test::kEffectURI, 44100.0);
-            ASSERT_NE(instance.instance(), nullptr);
-            instance.InputLeft() = left;
-            instance.InputRight() = right;
-            instance.Control("freewheel") = 1.0f;
-            if (hearsInput) instance.Control("o1t1") = 9.0f;  // "Audio In Left"
-            instance.Render(frames + 1024, blocks, notes, {lv2test::SPositionEvent{}});
-            const float latency = instance.Control("latency");
-            // Less than one engine sub-block, the same for every kind of blocks.
-            EXPECT_GT(latency, 0.0f);
-            EXPECT_LT(latency, 256.0f);
-            if (!hearsInput) {
-                EXPECT_EQ(FirstDifference(instance, offline, static_cast<size_t>(latency)), -1);
-                EXPECT_GT(lv2test::RmsDecibels(instance.Left().data(), frames), -60.0);
-                continue;
-            }
-            // The tone at 220 Hz comes through while the chord is held.
-            const float* held = instance.Left().data() + 4410;
-            EXPECT_NEAR(lv2test::MeasurePitch(held, 8192, 220.0, 44100.0), 220.0, 220.0 * (1.0 / 1731.0));
-            EXPECT_GT(lv2test::RmsDecibels(held, 8192), -30.0);
-            if (heardFirst.empty())
-                heardFirst = instance.Left();
-            else
-                EXPECT_TRUE(instance.Left() == heardFirst);
-        }
+        CInstance instance(lv2test::kEffectURI, 44100.0);
+        ASSERT_NE(instance.instance(), nullptr);
+        instance.InputLeft() = left;
+        instance.InputRight() = right;
+        instance.Control("freewheel") = 1.0f;
+        instance.Render(frames + 1024, blocks, notes, {lv2test::SPositionEvent{}});
+        // The same for every kind of blocks.
+        const float latency = instance.Control("latency");
+        EXPECT_EQ(latency, 159.0f);
+        EXPECT_EQ(FirstDifference(instance, offline, static_cast<size_t>(latency) - (kOfflineOutputDelay + 1)), -1);
+        // The tone at 220 Hz comes through while the chord is held.
+        const float* held = instance.Left().data() + 4410;
+        EXPECT_NEAR(lv2test::MeasurePitch(held, 8192, 220.0, 44100.0), 220.0, 220.0 * (1.0 / 1731.0));
+        EXPECT_GT(lv2test::RmsDecibels(held, 8192), -30.0);
+        if (heardFirst.empty())
+            heardFirst = instance.Left();
+        else
+            EXPECT_TRUE(instance.Left() == heardFirst);
     }
+}
+
+// In a process of its own (the engine starts once a process): the user's folders hold named pipes
+// for a scale and a waveform and a file larger than any waveform when the first instance starts
+// the engine.
+TEST(DISABLED_LV2LogStep, Run) {
+    lv2test::World();
+    const std::string group = std::getenv("MIROVEL_APP_GROUP_DIR");
+    const std::string waveforms = group + "/Waveforms";
+    std::filesystem::create_directories(waveforms);
+    std::filesystem::create_directories(group + "/Scales");
+    ASSERT_EQ(0, ::mkfifo((waveforms + "/Pipe.wav").c_str(), 0600));
+    ASSERT_EQ(0, ::mkfifo((group + "/Scales/Pipe.scl").c_str(), 0600));
+    ASSERT_TRUE(testsupport::WriteTextFile(waveforms + "/Huge.wav", ""));
+    std::filesystem::resize_file(waveforms + "/Huge.wav", uintmax_t{3} << 30);
+    for (const char* uri : {lv2test::kInstrumentURI, lv2test::kEffectURI}) {
+        CInstance instance(uri, 44100.0);
+        ASSERT_NE(instance.instance(), nullptr);
+    }
+    const std::vector<std::string> logged = lv2test::LoggedMessages();
+    auto count = [&logged](const std::string& text) {
+        return std::count_if(logged.begin(), logged.end(),
+                             [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    // Each told once in the process, whichever instance comes first.
+    EXPECT_EQ(count("the waveform file " + waveforms + "/Pipe.wav was not loaded: it is not a regular file"), 1);
+    EXPECT_EQ(count("the waveform file " + waveforms + "/Huge.wav was not loaded: it is larger than 1 GB"), 1);
+    EXPECT_EQ(count("the scale file " + group + "/Scales/Pipe.scl was not loaded: it is not a regular file"), 1);
+    EXPECT_EQ(count("mirovel: vector form "), 1);
+}
+
+// What the unit refuses at its start and the table of vector forms go through the host's log.
+TEST(LV2LogTest, RefusedUserFilesAndTheVectorFormsGoToTheHostsLog) {
+    testsupport::TempFolder folder;
+    EXPECT_EQ(lv2test::RunStep("LV2LogStep", "log", folder.Path()), 0);
 }
 
 // The arpeggiating default sound follows the host's tempo: at 150 beats a minute its render is
@@ -117,10 +307,12 @@ TEST(LV2TransportTest, TheHostsTempoDrivesTheTempoSyncedSound) {
         lv2test::SPositionEvent rolling;
         rolling.tempo = tempo;
         instance.Render(88320, {256}, notes, {rolling});
+        // Exporting, the plug-in lines its sound up with its live latency.
+        const size_t from = static_cast<size_t>(instance.Control("latency")) - kOfflineOutputDelay;
         if (tempo == 150.0f)
-            EXPECT_EQ(FirstDifference(instance, offline), -1);
+            EXPECT_EQ(FirstDifference(instance, offline, from), -1);
         else
-            EXPECT_NE(FirstDifference(instance, offline), -1);
+            EXPECT_NE(FirstDifference(instance, offline, from), -1);
     }
 }
 

@@ -284,10 +284,13 @@ TEST(LV2PresetTest, AFactoryPresetRendersTheOfflineHostsBits) {
               0);
     const std::vector<float> offline = lv2test::ReadFloatWave(folder.File("offline.wav"));
     ASSERT_GE(offline.size(), 2u * 40000u);
+    // Exporting, the plug-in lines its sound up with its live latency: as much later than the
+    // offline host's file as that lies beyond the down-sampler's 16 frames the file keeps.
+    const size_t shift = static_cast<size_t>(instance.Control("latency")) - 16;
     int64_t firstDifference = -1;
-    for (size_t i = 0; i < offline.size() / 2 && i < instance.Left().size() && firstDifference < 0; ++i)
-        if (std::memcmp(&offline[2 * i], &instance.Left()[i], sizeof(float)) != 0 ||
-            std::memcmp(&offline[2 * i + 1], &instance.Right()[i], sizeof(float)) != 0)
+    for (size_t i = 0; i < offline.size() / 2 && shift + i < instance.Left().size() && firstDifference < 0; ++i)
+        if (std::memcmp(&offline[2 * i], &instance.Left()[shift + i], sizeof(float)) != 0 ||
+            std::memcmp(&offline[2 * i + 1], &instance.Right()[shift + i], sizeof(float)) != 0)
             firstDifference = static_cast<int64_t>(i);
     EXPECT_EQ(firstDifference, -1);
 }

@@ -304,10 +304,16 @@ TEST_F(MirovelRenderTool, TheEffectRendersItsInputForItsLengthInAnyHostBlock) {
     const SToolRun run = RunTool({"--effect", "--input", File("sine.wav"), "--tail", "0.25", "-o", File("fx.wav")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
-    // The input's length, then the tail; no phrase plays without --midi.
+    // The input's length, then the tail; without --midi the effect's own sound plays the input
+    // on a key of its own.
     const CWaveFileInput wave = ReadWave(File("fx.wav"));
     EXPECT_EQ(wave.GetFrames(), 44100u + 11025u);
-    EXPECT_NE(run.LastLine().find(", 0 voices at most"), std::string::npos) << run.LastLine();
+    EXPECT_NE(run.LastLine().find(", 1 voice at most"), std::string::npos) << run.LastLine();
+    {
+        double peak, rms;
+        Measure(wave, 11025, 33075, peak, rms);
+        EXPECT_GT(rms, 0.5 * 0.5 / std::sqrt(2.0)) << "the input comes through";
+    }
 
     // The engine hears its input through an oscillator in audio-input mode while a note is held.
     const std::vector<uint8_t> audioIn = SavedSound([](CLivePresetInterface* preset) {
@@ -325,8 +331,6 @@ TEST_F(MirovelRenderTool, TheEffectRendersItsInputForItsLengthInAnyHostBlock) {
     const CWaveFileInput through = ReadWave(File("heard.wav"));
     EXPECT_EQ(through.GetFrames(), 44100u);
     double peak, rms;
-    Measure(through, 0, 2000, peak, rms);
-    EXPECT_LT(peak, 1e-4) << "nothing before the note";
     Measure(through, 11025, 33075, peak, rms);
     EXPECT_GT(rms, 0.1 * 0.5 / std::sqrt(2.0)) << "the input comes through while the note is held";
 

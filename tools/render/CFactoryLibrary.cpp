@@ -45,11 +45,11 @@ std::vector<const SPresetMetadata*> FactoryRecords(CPresetManager& manager) {
 
 }  // namespace
 
-std::unique_ptr<MirovelAUv3AudioUnit> CFactoryLibrary::CreateUnit(std::string& error) {
+std::unique_ptr<MirovelAUv3AudioUnit> CFactoryLibrary::CreateUnit(std::string& error, bool effect) {
     auto unit = std::make_unique<MirovelAUv3AudioUnit>();
-    const AudioComponentDescription description = MirovelAUv3AudioUnit::componentDescription(false);
+    const AudioComponentDescription description = MirovelAUv3AudioUnit::componentDescription(effect);
     NSError unitError;
-    if (!unit->initWithComponentDescription(description, &unitError, false) || unit->getSynth() == nullptr) {
+    if (!unit->initWithComponentDescription(description, &unitError, effect) || unit->getSynth() == nullptr) {
         error = "the unit could not be created: " + unitError.localizedDescription;
         return nullptr;
     }

@@ -13,9 +13,9 @@ class MirovelAUv3AudioUnit;
 
 class CFactoryLibrary {
 public:
-    // A new instrument unit over the installed resources, as a host creates one (its first
+    // A new unit (the instrument, or the music effect) over the installed resources, as a host creates one (its first
     // start also starts the engine and its library); null with the unit's message on failure.
-    static std::unique_ptr<MirovelAUv3AudioUnit> CreateUnit(std::string& error);
+    static std::unique_ptr<MirovelAUv3AudioUnit> CreateUnit(std::string& error, bool effect = false);
     // True when the --preset text names a file rather than a library sound: it holds a
     // folder separator, ends in ".tvpr" or names an existing file.
     static bool IsPresetPath(const std::string& text);

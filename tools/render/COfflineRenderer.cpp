@@ -217,9 +217,10 @@ COfflineRenderer::eResult COfflineRenderer::PlayBlocks(const SRenderOptions& opt
 
     // Every call gets a whole host block, the last one too, so the unit's path never changes
     // near the end; the file keeps only the frames of the render's length. As a host does, the
-    // render makes up for the unit's latency: it renders that much longer and drops as much
-    // from the start, so the file lines up with the input and the MIDI file.
-    const uint64_t latency = static_cast<uint64_t>(std::llround(m_pUnit->latency() * options.rate));
+    // render makes up for the effect's queues: it renders that much longer and drops as much
+    // from the start. The output stage's own delay (the down-sampler's, outputDelayFrames) stays
+    // in the file, as in every render before it.
+    const uint64_t latency = static_cast<uint64_t>(m_pUnit->latencyFrames());
     uint64_t rendered = 0;
     for (uint64_t done = 0; done < totalFrames;) {
         CHostLoop::PrepareStereoOutput(*outputList, static_cast<uint32_t>(block), left.data(), right.data());

@@ -186,11 +186,13 @@ void FixedPort(std::ostringstream& out, uint32_t index, const char* kinds, const
         << "\" ;\n\t\t\tlv2:name \"" << name << "\"" << extra << "\n\t\t]";
 }
 
-// Both plug-ins, their fixed ports and one control port per parameter of the tree. The ports of
-// one list (both plug-ins', and the waves of every oscillator and LFO) share its scale points,
-// each written once as a node of its own: a host's start reads each label once, not for each
-// port that offers it.
-std::string PluginDescriptions(const std::vector<std::shared_ptr<AUParameter>>& parameters,
+// Both plug-ins, their fixed ports and one control port per parameter of the tree, each port's
+// default the plug-in's own starting sound's (the effect's plays its input). The ports of one
+// list (both plug-ins', and the waves of every oscillator and LFO) share its scale points, each
+// written once as a node of its own: a host's start reads each label once, not for each port
+// that offers it.
+std::string PluginDescriptions(const std::vector<std::shared_ptr<AUParameter>>& instrumentParameters,
+                               const std::vector<std::shared_ptr<AUParameter>>& effectParameters,
                                const std::vector<std::string>& symbols,
                                const std::vector<std::vector<std::string>>& labels) {
     std::map<std::vector<std::string>, size_t> listNumbers;
@@ -204,28 +206,37 @@ std::string PluginDescriptions(const std::vector<std::shared_ptr<AUParameter>>& 
     out << "<" << lv2ports::kStateDataURI << ">\n\ta rdf:Property ;\n\trdfs:label \"data\" ;\n"
         << "\trdfs:comment \"The unit's full state: the chunk of its sound.\" ;\n\trdfs:range atom:Chunk .\n\n";
     for (const bool effect : {false, true}) {
+        const std::vector<std::shared_ptr<AUParameter>>& parameters = effect ? effectParameters : instrumentParameters;
         out << "<" << (effect ? lv2ports::kEffectURI : lv2ports::kInstrumentURI) << ">\n\ta lv2:Plugin, "
             << (effect ? "lv2:ModulatorPlugin" : "lv2:InstrumentPlugin") << " ;\n";
         out << "\tdoap:name " << Quoted(effect ? "Mirovel FX" : "Mirovel") << " ;\n";
         out << "\tlv2:project <" << lv2ports::kInstrumentURI << "#project> ;\n";
         out << "\tlv2:minorVersion " << lv2ports::kMinorVersion << " ;\n\tlv2:microVersion " << lv2ports::kMicroVersion
             << " ;\n";
-        out << "\tlv2:requiredFeature urid:map ;\n";
+        // The effect plays its input without MIDI: a host with no URID map (and so no MIDI) runs it.
+        if (effect)
+            out << "\tlv2:optionalFeature urid:map ;\n";
+        else
+            out << "\tlv2:requiredFeature urid:map ;\n";
         out << "\tlv2:optionalFeature lv2:hardRTCapable, <http://lv2plug.in/ns/ext/log#log> ;\n";
         out << "\tlv2:extensionData state:interface ;\n";
         out << "\tlv2:port\n";
+        // A host may leave the effect's MIDI unconnected: it hears its input all the same.
+        const std::string optional = effect ? " ;\n\t\t\tlv2:portProperty lv2:connectionOptional" : "";
         FixedPort(out, lv2ports::kEventsIn, "lv2:InputPort, atom:AtomPort", "events_in", "Events in",
-                  " ;\n\t\t\tatom:bufferType atom:Sequence ;\n\t\t\tatom:supports midi:MidiEvent, time:Position ;\n"
-                  "\t\t\tlv2:designation lv2:control");
+                  (" ;\n\t\t\tatom:bufferType atom:Sequence ;\n\t\t\tatom:supports midi:MidiEvent, time:Position ;\n"
+                   "\t\t\tlv2:designation lv2:control" +
+                   optional)
+                      .c_str());
         out << ",\n";
         FixedPort(out, lv2ports::kEventsOut, "lv2:OutputPort, atom:AtomPort", "events_out", "MIDI out",
-                  " ;\n\t\t\tatom:bufferType atom:Sequence ;\n\t\t\tatom:supports midi:MidiEvent");
+                  (" ;\n\t\t\tatom:bufferType atom:Sequence ;\n\t\t\tatom:supports midi:MidiEvent" + optional).c_str());
         out << ",\n";
         FixedPort(out, lv2ports::kOutLeft, "lv2:OutputPort, lv2:AudioPort", "out_left", "Left out", " ;");
         out << ",\n";
         FixedPort(out, lv2ports::kOutRight, "lv2:OutputPort, lv2:AudioPort", "out_right", "Right out", " ;");
         out << ",\n";
-        // The unit's latency: 0 for the instrument, under one engine sub-block for the effect.
+        // The delay of the plug-in's sound: the output stage's filters, and the effect's queues.
         FixedPort(out, lv2ports::kLatency, "lv2:OutputPort, lv2:ControlPort", "latency", "Latency",
                   " ;\n\t\t\tlv2:designation lv2:latency ;\n\t\t\tlv2:portProperty lv2:reportsLatency, lv2:integer ;\n"
                   "\t\t\tlv2:minimum 0 ;\n\t\t\tlv2:maximum 4096");
@@ -307,7 +318,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirovel-gen-lv2: %s\n", error.c_str());
         return 1;
     }
-    const std::string plugins = PluginDescriptions(parameters, symbols, labels);
+    std::unique_ptr<MirovelAUv3AudioUnit> effectUnit = CFactoryLibrary::CreateUnit(error, true);
+    if (!effectUnit || effectUnit->parameterTree() == nullptr) {
+        std::fprintf(stderr, "mirovel-gen-lv2: %s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<std::shared_ptr<AUParameter>> effectParameters =
+        lv2ports::ParametersInPortOrder(*effectUnit->parameterTree());
+    if (effectParameters.size() != parameters.size()) {
+        std::fprintf(stderr, "mirovel-gen-lv2: the plug-ins' parameter trees differ\n");
+        return 1;
+    }
+    const std::string plugins = PluginDescriptions(parameters, effectParameters, symbols, labels);
 
     CFactoryLibrary::Categories categories;
     size_t soundCount = 0;
