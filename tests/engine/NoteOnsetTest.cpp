@@ -87,9 +87,9 @@ protected:
                     packets.push_back(testpackets::Packet(e.status, e.key, e.status == 0x90 ? 100 : 0,
                                                           static_cast<uint32_t>(at % kBlock)));
             }
-            ASSERT_TRUE(m_pChannel->ProcessMidiMessagesAndRenderAudio(
-                packets.empty() ? nullptr : packets.data(), static_cast<int>(packets.size()), nullptr, nullptr,
-                l.data(), r.data(), kBlock));
+            ASSERT_TRUE(m_pChannel->ProcessMidiMessagesAndRenderAudio(packets.empty() ? nullptr : packets.data(),
+                                                                      static_cast<int>(packets.size()), nullptr,
+                                                                      nullptr, l.data(), r.data(), kBlock));
             left.insert(left.end(), l.begin(), l.end());
             right.insert(right.end(), r.begin(), r.end());
         }

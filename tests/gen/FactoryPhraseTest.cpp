@@ -31,27 +31,42 @@ std::vector<SNote> DetachedPhrase(double gap) {
     return notes;
 }
 
+// The 99.9th percentile of the steps from one frame to the next while the note is held: its own
+// sound's steps.
+double OwnStep(const std::vector<float>& x, const SNote& note, double rate, size_t& on) {
+    // The note-on at its MIDI tick, as the file holds it.
+    const double start = std::round(note.start * 960.0) / 960.0;
+    on = static_cast<size_t>(start * rate);
+    const size_t off = std::min(static_cast<size_t>((start + note.length) * rate), x.size());
+    std::vector<double> steps;
+    for (size_t n = std::max<size_t>(on, 1); n < off; ++n)
+        steps.push_back(std::fabs(static_cast<double>(x[n]) - x[n - 1]));
+    if (steps.empty()) return 0.0;
+    const size_t k = static_cast<size_t>(0.999 * static_cast<double>(steps.size() - 1));
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(k), steps.end());
+    return steps[k];
+}
+
 // The largest step from one frame to the next within 10 ms of each note-on (from 2 ms before it,
-// where the last note still sounds), against the 99.9th percentile of that note's steps while it
-// is held: its own sound's steps. The highest over the notes and both sides, in dB.
-double WorstOnsetStep(const CWaveFileInput& wave, const std::vector<SNote>& notes) {
+// where the last note still sounds), against the note's own steps, or with overlapping, against
+// those of the note and the one before it added (a note that starts while the last one releases
+// adds its steps to that one's). The highest over the notes and both sides, in dB.
+double WorstOnsetStep(const CWaveFileInput& wave, const std::vector<SNote>& notes, bool overlapping) {
     const double rate = wave.GetSampleRate();
     double worst = -200.0;
     for (const std::vector<float>* side : {&wave.GetLeft(), &wave.GetRight()}) {
         const std::vector<float>& x = *side;
+        double previous = 0.0;
         for (const SNote& note : notes) {
-            // The note-on at its MIDI tick, as the file holds it.
-            const double start = std::round(note.start * 960.0) / 960.0;
-            const size_t on = static_cast<size_t>(start * rate), off = static_cast<size_t>((start + note.length) * rate);
+            size_t on = 0;
+            const double own = OwnStep(x, note, rate, on);
+            const double reference = own + (overlapping ? previous : 0.0);
+            previous = own;
             const size_t from = on - static_cast<size_t>(0.002 * rate), to = on + static_cast<size_t>(0.01 * rate);
-            if (from < 1 || off >= x.size()) continue;
-            std::vector<double> steps;
-            for (size_t n = on; n < off; ++n) steps.push_back(std::fabs(static_cast<double>(x[n]) - x[n - 1]));
-            const size_t k = static_cast<size_t>(0.999 * static_cast<double>(steps.size() - 1));
-            std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(k), steps.end());
+            if (from < 1 || to > x.size()) continue;
             double step = 0.0;
             for (size_t n = from; n < to; ++n) step = std::max(step, std::fabs(static_cast<double>(x[n]) - x[n - 1]));
-            if (steps[k] > 0.0 && step > 0.0) worst = std::max(worst, 20.0 * std::log10(step / steps[k]));
+            if (reference > 0.0 && step > 0.0) worst = std::max(worst, 20.0 * std::log10(step / reference));
         }
     }
     return worst;
@@ -79,27 +94,29 @@ protected:
 };
 
 // Detached playing, the next note 20 ms after the last note-off while its release still sounds:
-// no note-on steps 6 dB above the note's own steps where the same notes 300 ms apart, each
-// starting on a voice at rest, do not; the sounds whose voice restarts in their release (a mono
-// voice that restarts or plays legato) within 3 dB.
+// no note-on steps 6 dB above the steps of the notes that sound where the same notes 300 ms
+// apart, each starting on a voice at rest, do not; the sounds whose one voice restarts in its
+// release (a mono voice that restarts or plays legato) stay within 3 dB of the note's own.
 TEST_P(FactoryPhraseTest, DetachedNotesStartWithoutAClick) {
-    static const char* kRestarting[] = {"FM Growl",      "Soft Sine Lead", "Concert Flute",
-                                        "Acid Line",     "Comb Sweep Lead", "Breathy Flute"};
+    static const char* kRestarting[] = {"FM Growl",  "Soft Sine Lead",  "Concert Flute",
+                                        "Acid Line", "Comb Sweep Lead", "Breathy Flute"};
     const std::vector<SNote> close = DetachedPhrase(0.02), apart = DetachedPhrase(0.3);
     for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kShards) {
         const SFactorySound& sound = sounds[i];
         ASSERT_TRUE(Play(sound, close, 0.5, kPhraseRate)) << sound.name;
-        const double detached = WorstOnsetStep(wave, close);
+        const double detached = WorstOnsetStep(wave, close, true), alone = WorstOnsetStep(wave, close, false);
         ASSERT_TRUE(Play(sound, apart, 0.5, kPhraseRate)) << sound.name;
-        const double rested = WorstOnsetStep(wave, apart);
+        const double rested = WorstOnsetStep(wave, apart, true);
         if (rested <= 6.0) {
             EXPECT_LE(detached, 6.0) << sound.name << ": a note-on 20 ms after the last note-off clicks";
         }
         if (std::find(std::begin(kRestarting), std::end(kRestarting), sound.name) != std::end(kRestarting)) {
-            EXPECT_LE(detached, 3.0) << sound.name;
+            EXPECT_LE(alone, 3.0) << sound.name;
         }
-        std::printf("%-22s onset step against the note's own: 20 ms apart %+6.1f dB, 300 ms apart %+6.1f dB\n",
-                    sound.name.c_str(), detached, rested);
+        std::printf(
+            "%-22s onset step, 20 ms apart: %+6.1f dB against the notes', %+6.1f dB against the note's own; "
+            "300 ms apart: %+6.1f dB against the notes'\n",
+            sound.name.c_str(), detached, alone, rested);
     }
 }
 
@@ -130,9 +147,10 @@ TEST_P(FactoryPhraseTest, AGlissandoAndAClusterAtFullVelocityStayUnderFullScale)
             EXPECT_LT(swept, 0.0) << sound.name << ", glissando at " << rate << " Hz";
             EXPECT_LT(struck, 0.0) << sound.name << ", cluster at " << rate << " Hz";
             EXPECT_EQ(sweptFull + struckFull, 0) << sound.name << " at " << rate << " Hz";
-            std::printf("%-22s %5d Hz: glissando %+6.2f dBFS true peak, cluster %+6.2f dBFS, %d samples at full "
-                        "scale\n",
-                        sound.name.c_str(), rate, swept, struck, sweptFull + struckFull);
+            std::printf(
+                "%-22s %5d Hz: glissando %+6.2f dBFS true peak, cluster %+6.2f dBFS, %d samples at full "
+                "scale\n",
+                sound.name.c_str(), rate, swept, struck, sweptFull + struckFull);
         }
     }
 }
