@@ -124,6 +124,7 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
     m_pUpSamplerRight = std::make_unique<CUpSampler>(2, 2048, 16);
     m_RMSLeft.SetSampleRate(sampleRate);
     m_RMSRight.SetSampleRate(sampleRate);
+    m_OutputCeiling.SetSampleRate(sampleRate);
     RecalculateDcBlocker();
     PositionFilterTables(1);
     // 7. The default block geometry, controllers at rest, voices and effects cleared.
@@ -232,6 +233,7 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     if (q > 4) q = 4;
     m_RMSLeft.SetSampleRate(sampleRate);
     m_RMSRight.SetSampleRate(sampleRate);
+    m_OutputCeiling.SetSampleRate(sampleRate);
     // 2. Above 48 kHz the engine runs at most at twice the host rate.
     const int x = std::min(q, CRenderContext::HighestOverSampleFactor(sampleRate));
     // 3. The filters read the tables for the rate they will run at.
@@ -395,11 +397,16 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
         if (mayStep && i + 1 < m_nNumberOfSubBlocks && PassesQuietTicks(i)) {
             const int passed = m_nNumberOfSubBlocks - 1 - i;
             PassQuietTicks(passed, left, right);
+            m_OutputCeiling.Rest();
             left += sub * passed;
             right += sub * passed;
             i += passed;
         }
         RenderAudio(i, m_pSideChainLeft, m_pSideChainRight, left, right, false);
+        if (m_bLastTickSilent)
+            m_OutputCeiling.Rest();
+        else
+            m_OutputCeiling.Process(left, right, sub);
         // Zeros leave the peaks as they are.
         if (!m_bLastTickSilent) {
             m_PeakLeft.Raise(PeakOf(left, sub, m_PeakLeft.Get()));
@@ -585,6 +592,7 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     UpdateLayerVoices(true);
     m_pLayer->StartPlayback(clearEffectBuffers, prepareVoices);
     m_PreviousMasterGain.Reset();
+    m_OutputCeiling.Reset();
     m_pLayer->RefreshModuleContext();
     for (auto& lfo : m_pLfos) lfo->OnNoteOn(60, 127);
     SetEffectOrderingChanged();
