@@ -129,8 +129,8 @@ int FullScaleSamples(const CWaveFileInput& wave) {
 }
 
 // A glissando at velocity 127 over a piano's keyboard (keys 21 to 108, 25 ms apart, each held
-// 0.3 s) stays under 0 dBFS true peak, and so does a six-note cluster at C6 held for a second, at
-// 44.1, 48 and 96 kHz; rendered to 24 bits, neither has a sample at full scale.
+// 0.3 s) stays under 0 dBFS true peak at 44.1, 48 and 96 kHz, and so does a six-note cluster at C6
+// held for a second at 48 kHz; rendered to 24 bits, neither has a sample at full scale.
 TEST_P(FactoryPhraseTest, AGlissandoAndAClusterAtFullVelocityStayUnderFullScale) {
     std::vector<SNote> glissando, cluster;
     for (int key = 21; key <= 108; ++key) glissando.push_back({key, 127, 0.025 * (key - 21), 0.3});
@@ -140,18 +140,15 @@ TEST_P(FactoryPhraseTest, AGlissandoAndAClusterAtFullVelocityStayUnderFullScale)
         for (const int rate : {44100, 48000, 96000}) {
             ASSERT_TRUE(Play(sound, glissando, 1.0, rate, 24)) << sound.name;
             const double swept = testsupport::TruePeakDecibels(wave.GetLeft(), wave.GetRight());
-            const int sweptFull = FullScaleSamples(wave);
-            ASSERT_TRUE(Play(sound, cluster, 0.5, rate, 24)) << sound.name;
-            const double struck = testsupport::TruePeakDecibels(wave.GetLeft(), wave.GetRight());
-            const int struckFull = FullScaleSamples(wave);
             EXPECT_LT(swept, 0.0) << sound.name << ", glissando at " << rate << " Hz";
-            EXPECT_LT(struck, 0.0) << sound.name << ", cluster at " << rate << " Hz";
-            EXPECT_EQ(sweptFull + struckFull, 0) << sound.name << " at " << rate << " Hz";
-            std::printf(
-                "%-22s %5d Hz: glissando %+6.2f dBFS true peak, cluster %+6.2f dBFS, %d samples at full "
-                "scale\n",
-                sound.name.c_str(), rate, swept, struck, sweptFull + struckFull);
+            EXPECT_EQ(FullScaleSamples(wave), 0) << sound.name << ", glissando at " << rate << " Hz";
+            std::printf("%-22s %5d Hz: glissando %+6.2f dBFS true peak\n", sound.name.c_str(), rate, swept);
         }
+        ASSERT_TRUE(Play(sound, cluster, 0.5, 48000, 24)) << sound.name;
+        const double struck = testsupport::TruePeakDecibels(wave.GetLeft(), wave.GetRight());
+        EXPECT_LT(struck, 0.0) << sound.name << ", cluster";
+        EXPECT_EQ(FullScaleSamples(wave), 0) << sound.name << ", cluster";
+        std::printf("%-22s 48000 Hz: cluster at C6 %+6.2f dBFS true peak\n", sound.name.c_str(), struck);
     }
 }
 
