@@ -527,31 +527,36 @@ protected:
 };
 
 // The four-note chord of the balance test (root, fifth, octave and tenth) at velocity 127 with
-// its root on every C from C1 to C7, on the live and the offline path, at 48 kHz and on the live
-// path at 44.1 and 96 kHz too: its true peak under -1 dBFS. Each octave plays with a seed of its
-// own, so that noise and drift start apart.
-TEST_P(FactoryRegisterTest, EveryOctavesChordAtFullVelocityKeepsItsHeadroomOnBothPaths) {
-    const struct {
-        bool offline;
-        int rate;
-    } kRuns[] = {{false, kRate}, {true, kRate}, {false, 44100}, {false, 96000}};
-    for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kRegisterShards) {
-        for (const auto& run : kRuns) {
-            double worst = -200.0;
-            int worstRoot = 0;
-            for (int root = 24; root <= 96; root += 12) {
-                ASSERT_TRUE(PlayInProcess(sounds[i], run.offline, static_cast<uint32_t>(root / 12),
-                                          {root, root + 7, root + 12, root + 16}, 127, 0.8, 0.2, left, right,
-                                          run.rate));
-                const double peak = testsupport::TruePeakDecibels(left, right);
-                EXPECT_LT(peak, -1.0) << sounds[i].name << (run.offline ? " offline" : " live") << " at " << run.rate
-                                      << " Hz, chord on C" << root / 12 - 1;
-                if (peak > worst) worst = peak, worstRoot = root;
-            }
-            std::printf("%-22s %-7s %5d Hz chord at 127: highest true peak %6.1f dBFS (on C%d)\n",
-                        sounds[i].name.c_str(), run.offline ? "offline" : "live", run.rate, worst, worstRoot / 12 - 1);
-        }
+// its root on every C from C1 to C7, on one path at one rate: its true peak under -1 dBFS. Each
+// octave plays with a seed of its own, so that noise and drift start apart.
+void ExpectEveryOctavesChordUnderItsHeadroom(const SFactorySound& sound, bool offline, int rate,
+                                             std::vector<float>& left, std::vector<float>& right) {
+    double worst = -200.0;
+    int worstRoot = 0;
+    for (int root = 24; root <= 96; root += 12) {
+        ASSERT_TRUE(PlayInProcess(sound, offline, static_cast<uint32_t>(root / 12),
+                                  {root, root + 7, root + 12, root + 16}, 127, 0.8, 0.2, left, right, rate));
+        const double peak = testsupport::TruePeakDecibels(left, right);
+        EXPECT_LT(peak, -1.0) << sound.name << (offline ? " offline" : " live") << " at " << rate << " Hz, chord on C"
+                              << root / 12 - 1;
+        if (peak > worst) worst = peak, worstRoot = root;
     }
+    std::printf("%-22s %-7s %5d Hz chord at 127: highest true peak %6.1f dBFS (on C%d)\n", sound.name.c_str(),
+                offline ? "offline" : "live", rate, worst, worstRoot / 12 - 1);
+}
+
+// The chords on the live and the offline path at 48 kHz.
+TEST_P(FactoryRegisterTest, EveryOctavesChordAtFullVelocityKeepsItsHeadroomOnBothPaths) {
+    for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kRegisterShards)
+        for (const bool offline : {false, true})
+            ExpectEveryOctavesChordUnderItsHeadroom(sounds[i], offline, kRate, left, right);
+}
+
+// The chords on the live path at 44.1 and 96 kHz.
+TEST_P(FactoryRegisterTest, EveryOctavesChordAtFullVelocityKeepsItsHeadroomAtTheOtherRates) {
+    for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kRegisterShards)
+        for (const int rate : {44100, 96000})
+            ExpectEveryOctavesChordUnderItsHeadroom(sounds[i], false, rate, left, right);
 }
 
 // The last key a sound's description says it sounds at: the key its "Above NOTE it fades into

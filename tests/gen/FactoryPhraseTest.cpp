@@ -17,7 +17,8 @@ namespace factoryphrase {
 using factoryrender::SFactorySound;
 using factoryrender::SNote;
 
-constexpr int kShards = 16;
+// Each shard plays a few sounds, so that every one stays short.
+constexpr int kShards = 32;
 constexpr int kPhraseRate = 44100;
 
 // Eighths at velocity 100, each held 0.25 s, the next one gap seconds after the last note-off.
