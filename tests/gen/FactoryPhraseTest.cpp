@@ -48,8 +48,9 @@ double OwnStep(const std::vector<float>& x, const SNote& note, double rate, size
     return steps[k];
 }
 
-// The largest step from one frame to the next within 10 ms of each note-on (from 2 ms before it,
-// where the last note still sounds), against the note's own steps, or with overlapping, against
+// The largest step from one frame to the next from 2 ms before each note-on, where the last note
+// still sounds, to 4 ms after it, where the note has started (its tick begins up to a tick late)
+// but a filter's or an envelope's attack has not yet made its own edges, against the note's own steps, or with overlapping, against
 // those of the note and the one before it added (a note that starts while the last one releases
 // adds its steps to that one's). The highest over the notes and both sides, in dB.
 double WorstOnsetStep(const CWaveFileInput& wave, const std::vector<SNote>& notes, bool overlapping) {
@@ -63,7 +64,7 @@ double WorstOnsetStep(const CWaveFileInput& wave, const std::vector<SNote>& note
             const double own = OwnStep(x, note, rate, on);
             const double reference = own + (overlapping ? previous : 0.0);
             previous = own;
-            const size_t from = on - static_cast<size_t>(0.002 * rate), to = on + static_cast<size_t>(0.01 * rate);
+            const size_t from = on - static_cast<size_t>(0.002 * rate), to = on + static_cast<size_t>(0.004 * rate);
             if (from < 1 || to > x.size()) continue;
             double step = 0.0;
             for (size_t n = from; n < to; ++n) step = std::max(step, std::fabs(static_cast<double>(x[n]) - x[n - 1]));
