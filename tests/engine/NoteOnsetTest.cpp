@@ -28,7 +28,7 @@ struct SEvent {
 };
 
 struct SOnsetCase {
-    const char* name;
+    std::string name;
     int trigger;   // the trigger mode: 0 retrigger, 1 restart, 2 legato
     int stealing;  // the stealing mode, with four voices
     bool mono;
@@ -52,7 +52,7 @@ protected:
         ASSERT_EQ(s_nLoaded, 1);
     }
 
-    // The init patch as a sine with an instant attack and a long release, so that any break in
+    // The init patch as a sine with a long release, so that any break in
     // the wave at a note-on stands far above the wave's own steps; seeded and started.
     void Start(const SOnsetCase& c) {
         m_pChannel.reset();
@@ -146,7 +146,7 @@ TEST_P(NoteOnsetTest, MovesFromTheOldSoundToTheNewWithoutAStepOfItsOwn) {
         ASSERT_GT(own[side], 0.0);
         const double step = Step(x, at > 64 ? at - 64 : 0, at + kRate / 50);
         const double db = 20.0 * std::log10(step / own[side]);
-        std::printf("%-40s side %d: onset step %+6.1f dB against the sound's own\n", c.name, side, db);
+        std::printf("%-40s side %d: onset step %+6.1f dB against the sound's own\n", c.name.c_str(), side, db);
         EXPECT_LE(db, 3.0) << c.name << (side == 0 ? " left" : " right");
     }
 }
@@ -154,11 +154,9 @@ TEST_P(NoteOnsetTest, MovesFromTheOldSoundToTheNewWithoutAStepOfItsOwn) {
 std::vector<SOnsetCase> Cases() {
     std::vector<SOnsetCase> cases;
     static const char* kTriggers[] = {"retrigger", "restart", "legato"};
-    static std::vector<std::string> names;
-    names.reserve(64);
-    auto add = [&](std::string name, int trigger, int stealing, bool mono, std::vector<SEvent> events, double onset) {
-        names.push_back(name + ", " + kTriggers[trigger]);
-        cases.push_back({names.back().c_str(), trigger, stealing, mono, std::move(events), onset});
+    auto add = [&](const std::string& name, int trigger, int stealing, bool mono, std::vector<SEvent> events,
+                   double onset) {
+        cases.push_back({name + ", " + kTriggers[trigger], trigger, stealing, mono, std::move(events), onset});
     };
     for (int t = 0; t < 3; ++t) {
         // A mono note started 20 ms after the last one was let go, its release still sounding.
@@ -167,9 +165,11 @@ std::vector<SOnsetCase> Cases() {
         add("mono re-attack", t, 0, true, {{0.0, 0x90, 69}, {0.2, 0x80, 69}, {0.22, 0x90, 69}}, 0.22);
         // A mono note held over into the next.
         add("mono overlapping", t, 0, true, {{0.0, 0x90, 69}, {0.2, 0x90, 76}, {0.21, 0x80, 69}}, 0.2);
-        // A note let go at once after it starts.
+        // A note let go at once after it starts: in the tick it starts in (where it plays
+        // nothing), in a later one, and just after a block's end.
         add("released at once", t, 0, false, {{0.0, 0x90, 69}, {0.001, 0x80, 69}}, 0.0);
         add("released after 5 ms", t, 0, false, {{0.0, 0x90, 69}, {0.005, 0x80, 69}}, 0.005);
+        add("released in the next block", t, 0, false, {{0.0055, 0x90, 69}, {0.0065, 0x80, 69}}, 0.0055);
         add("mono released at once", t, 0, true,
             {{0.0, 0x90, 69}, {0.2, 0x80, 69}, {0.22, 0x90, 76}, {0.221, 0x80, 76}}, 0.221);
         // Five held keys on four voices: the fifth steals by the stealing mode.
