@@ -122,7 +122,11 @@ inline void CADSREnvelopeGenerator::WriteOutput() {
 inline float CADSREnvelopeGenerator::StartLevel() const {
     SADSREnvelopeGeneratorChunk* c = Chunk();
     if (m_Section == 0) {
-        if (m_bReset || m_bTriggerMode2) return c->m_InitialLevel.GetValueClipped(m_pModulators);
+        // A legato note that continues a held one keeps the attack's own start; a note that
+        // restarts a voice still sounding its release attacks from the level it has, as a restart
+        // does, so that the level does not drop at the note-on.
+        if (m_bReset || (m_bTriggerMode2 && m_eStateBeforeNoteOn == eMidiNotePlaying))
+            return c->m_InitialLevel.GetValueClipped(m_pModulators);
         return m_fLevelAtNoteOn;
     }
     // A note handed over to the voice's other graph releases like a released one: from the

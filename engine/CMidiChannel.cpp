@@ -125,6 +125,7 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
     m_pUpSamplerRight = std::make_unique<CUpSampler>(2, 2048, 16);
     m_RMSLeft.SetSampleRate(sampleRate);
     m_RMSRight.SetSampleRate(sampleRate);
+    m_OutputCeiling.SetSampleRate(sampleRate);
     RecalculateDcBlocker();
     PositionFilterTables(1);
     // 7. The default block geometry, controllers at rest, voices and effects cleared.
@@ -232,6 +233,7 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     if (sampleRate <= 0) return;
     m_RMSLeft.SetSampleRate(sampleRate);
     m_RMSRight.SetSampleRate(sampleRate);
+    m_OutputCeiling.SetSampleRate(sampleRate);
     // 1. and 2. The factor asked for, never beyond what the buffers carry or the rate allows.
     const int x = FactorFor(quality == -1 ? m_nOverSampleFactor : quality, sampleRate);
     // 3. The filters read the tables for the rate they will run at.
@@ -407,11 +409,16 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
         if (mayStep && i + 1 < m_nNumberOfSubBlocks && PassesQuietTicks(i)) {
             const int passed = m_nNumberOfSubBlocks - 1 - i;
             PassQuietTicks(passed, left, right);
+            m_OutputCeiling.Rest();
             left += sub * passed;
             right += sub * passed;
             i += passed;
         }
         RenderAudio(i, m_pSideChainLeft, m_pSideChainRight, left, right, false);
+        if (m_bLastTickSilent)
+            m_OutputCeiling.Rest();
+        else
+            m_OutputCeiling.Process(left, right, sub);
         // Zeros leave the peaks as they are.
         if (!m_bLastTickSilent) {
             m_PeakLeft.Raise(PeakOf(left, sub, m_PeakLeft.Get()));
@@ -597,6 +604,7 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     UpdateLayerVoices(true);
     m_pLayer->StartPlayback(clearEffectBuffers, prepareVoices);
     m_PreviousMasterGain.Reset();
+    m_OutputCeiling.Reset();
     m_pLayer->RefreshModuleContext();
     for (auto& lfo : m_pLfos) lfo->OnNoteOn(60, 127);
     SetEffectOrderingChanged();

@@ -8,6 +8,7 @@
 
 #include "dsp/common/CAlignedBuffer.h"
 #include "dsp/common/CBlockRamp.h"
+#include "dsp/common/COutputCeiling.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CRMSCalculator.h"
 #include "dsp/voice/IVoiceServices.h"
@@ -406,6 +407,8 @@ private:
 
     // Master gain.
     CBlockRamp<float> m_PreviousMasterGain;
+    // Keeps the output under full scale however many voices add up.
+    COutputCeiling m_OutputCeiling;
 
     // Voices of the layer, as last allocated.
     int m_nLastNumberOfVoices;

@@ -191,7 +191,9 @@ void CAdditiveWaveTableSynth::OnNoteOn(short note, short velocity) {
     if (voiceMode == EVoiceTriggerMode::kRetrigger)
         phaseReset = true;
     else if (voiceMode == EVoiceTriggerMode::kRestart || voiceMode == EVoiceTriggerMode::kLegato)
-        phaseReset = before != 0;
+        // Only a voice at rest starts its wave anew: one that still sounds its release goes on
+        // from where its wave is, or the wave would break at the level the release has.
+        phaseReset = before == eMidiNoteEnded;
     else
         phaseReset = false;
 

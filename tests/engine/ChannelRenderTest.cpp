@@ -779,6 +779,8 @@ TEST_F(ChannelRenderTest, TheEffectsAndTheOutputLevelFollowTheirModulations) {
     auto chord = [&](int16_t amount) {
         Start(12345u);
         SetChannelWord(&SComplexMidiSynthChunk::m_nNumberOfVoices, 3 * 128);  // sixteen voices
+        // 12 dB down, so that the channel's ceiling does not take back what the level gives.
+        m_pChannel->GetChunk()->m_MasterVolume.m_nValue = CModulateableParameter::kFullScale / 4;
         if (amount != 0) {
             EXPECT_GE(LivePresetInterface(m_pChannel->GetPreset())
                           ->AddModulation(ParameterIndex::kHeadroom, kConstant, kAdd, amount, kNoVia, kLinear),

@@ -483,14 +483,14 @@ INSTANTIATE_TEST_SUITE_P(Shards, FactoryBalanceTest, ::testing::Range(0, kBalanc
 // The sound on one path in a unit of its own, seeded, playing the keys at the velocity from its
 // first block for held seconds and then released for another rest; both sides of the render.
 bool PlayInProcess(const SFactorySound& sound, bool offline, uint32_t seed, const std::vector<int>& keys, int velocity,
-                   double held, double rest, std::vector<float>& left, std::vector<float>& right) {
+                   double held, double rest, std::vector<float>& left, std::vector<float>& right, int rate = kRate) {
     librarychord::CChordPlayer player;
     std::string error;
-    EXPECT_TRUE(player.Prepare({sound.name, sound.path, sound.bankFile}, offline, seed, error)) << error;
+    EXPECT_TRUE(player.Prepare({sound.name, sound.path, sound.bankFile}, offline, seed, error, rate)) << error;
     if (!error.empty()) return false;
     const int block = player.GetBlock();
-    const int heldBlocks = static_cast<int>(held * kRate) / block;
-    const int blocks = heldBlocks + static_cast<int>(rest * kRate) / block;
+    const int heldBlocks = static_cast<int>(held * rate) / block;
+    const int blocks = heldBlocks + static_cast<int>(rest * rate) / block;
     left.clear();
     right.clear();
     for (int b = 0; b < blocks; ++b) {
@@ -527,25 +527,36 @@ protected:
 };
 
 // The four-note chord of the balance test (root, fifth, octave and tenth) at velocity 127 with
-// its root on every C from C1 to C7, on the live and the offline path: its true peak under
-// -1 dBFS. Each octave plays with a seed of its own, so that noise and drift start apart.
-TEST_P(FactoryRegisterTest, EveryOctavesChordAtFullVelocityKeepsItsHeadroomOnBothPaths) {
-    for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kRegisterShards) {
-        for (const bool offline : {false, true}) {
-            double worst = -200.0;
-            int worstRoot = 0;
-            for (int root = 24; root <= 96; root += 12) {
-                ASSERT_TRUE(PlayInProcess(sounds[i], offline, static_cast<uint32_t>(root / 12),
-                                          {root, root + 7, root + 12, root + 16}, 127, 0.8, 0.2, left, right));
-                const double peak = testsupport::TruePeakDecibels(left, right);
-                EXPECT_LT(peak, -1.0) << sounds[i].name << (offline ? " offline" : " live") << ", chord on C"
-                                      << root / 12 - 1;
-                if (peak > worst) worst = peak, worstRoot = root;
-            }
-            std::printf("%-22s %-7s chord at 127: highest true peak %6.1f dBFS (on C%d)\n", sounds[i].name.c_str(),
-                        offline ? "offline" : "live", worst, worstRoot / 12 - 1);
-        }
+// its root on every C from C1 to C7, on one path at one rate: its true peak under -1 dBFS. Each
+// octave plays with a seed of its own, so that noise and drift start apart.
+void ExpectEveryOctavesChordUnderItsHeadroom(const SFactorySound& sound, bool offline, int rate,
+                                             std::vector<float>& left, std::vector<float>& right) {
+    double worst = -200.0;
+    int worstRoot = 0;
+    for (int root = 24; root <= 96; root += 12) {
+        ASSERT_TRUE(PlayInProcess(sound, offline, static_cast<uint32_t>(root / 12),
+                                  {root, root + 7, root + 12, root + 16}, 127, 0.8, 0.2, left, right, rate));
+        const double peak = testsupport::TruePeakDecibels(left, right);
+        EXPECT_LT(peak, -1.0) << sound.name << (offline ? " offline" : " live") << " at " << rate << " Hz, chord on C"
+                              << root / 12 - 1;
+        if (peak > worst) worst = peak, worstRoot = root;
     }
+    std::printf("%-22s %-7s %5d Hz chord at 127: highest true peak %6.1f dBFS (on C%d)\n", sound.name.c_str(),
+                offline ? "offline" : "live", rate, worst, worstRoot / 12 - 1);
+}
+
+// The chords on the live and the offline path at 48 kHz.
+TEST_P(FactoryRegisterTest, EveryOctavesChordAtFullVelocityKeepsItsHeadroomOnBothPaths) {
+    for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kRegisterShards)
+        for (const bool offline : {false, true})
+            ExpectEveryOctavesChordUnderItsHeadroom(sounds[i], offline, kRate, left, right);
+}
+
+// The chords on the live path at 44.1 and 96 kHz.
+TEST_P(FactoryRegisterTest, EveryOctavesChordAtFullVelocityKeepsItsHeadroomAtTheOtherRates) {
+    for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kRegisterShards)
+        for (const int rate : {44100, 96000})
+            ExpectEveryOctavesChordUnderItsHeadroom(sounds[i], false, rate, left, right);
 }
 
 // The last key a sound's description says it sounds at: the key its "Above NOTE it fades into

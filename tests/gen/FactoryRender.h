@@ -111,9 +111,9 @@ inline bool WriteNotes(const std::string& path, const std::vector<SNote>& notes)
 // the seed, rendered as a user renders it: by the render tool in a process of its own, over the
 // tests' user folders. Renders in one process are not alike (the recorded noise's players share
 // one segment cursor, and each unit's channel stays with the engine). False when the tool refuses
-// or the file cannot be read back.
+// or the file cannot be read back. bits: the file's samples, 32-bit float or 16- or 24-bit integers.
 inline bool Render(const std::string& sound, const std::string& midi, double tail, int rate,
-                   testsupport::TempFolder& folder, CWaveFileInput& wave, uint32_t seed = 1) {
+                   testsupport::TempFolder& folder, CWaveFileInput& wave, uint32_t seed = 1, int bits = 32) {
     const std::string wav = folder.File("out.wav");
     const testsupport::TempFolder& user = UserFolders();
     const std::vector<std::string> environment = testsupport::EnvironmentWith(
@@ -122,7 +122,7 @@ inline bool Render(const std::string& sound, const std::string& midi, double tai
          "MIROVEL_DOCUMENTS_DIR=" + user.File("Documents")});
     const int status = testsupport::RunQuietly(
         {testpaths::RenderExecutable(), "--preset", sound, "--midi", midi, "--tail", std::to_string(tail), "--rate",
-         std::to_string(rate), "--seed", std::to_string(seed), "-o", wav},
+         std::to_string(rate), "--seed", std::to_string(seed), "--bits", std::to_string(bits), "-o", wav},
         &environment);
     if (status != 0) return false;
     std::vector<uint8_t> bytes;
