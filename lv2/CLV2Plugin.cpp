@@ -125,6 +125,8 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
     lv2_atom_forge_init(&m_Forge, map);
 
     m_pUnit = std::make_shared<MirovelAUv3AudioUnit>();
+    // The engine goes with the host's last instance: no thread of it outlives the instances.
+    m_pUnit->setHoldsEngine(true);
     AudioComponentDescription description = MirovelAUv3AudioUnit::componentDescription(m_bEffect);
     NSError error;
     if (!m_pUnit->initWithComponentDescription(description, &error, m_bEffect) || m_pUnit->getSynth() == nullptr ||
