@@ -143,6 +143,9 @@ private:
                            int frames);
     // Empties the effect's queues but for a latency of silence in the output queue.
     void clearEffectQueues();
+    // The render calls start over: no frame rendered ahead, no event waiting, the transport not
+    // moving, the effect's queues empty.
+    void clearRenderState();
     // The effect's part of a call: the input behind what waits, whole sub-blocks of it rendered,
     // the host's frames from the front of the output queue. The events from firstNew on are the
     // call's own, at frames from the call's start.

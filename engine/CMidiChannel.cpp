@@ -13,6 +13,7 @@
 #include "dsp/oscillators/CDownSampler.h"
 #include "dsp/oscillators/CUpSampler.h"
 #include "engine/CLFO.h"
+#include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
@@ -588,6 +589,10 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     m_pLayer->RefreshModuleContext();
     for (auto& lfo : m_pLfos) lfo->OnNoteOn(60, 127);
     SetEffectOrderingChanged();
+}
+
+void CMidiChannel::RestartRandomSources() {
+    if (CLayerEffectChain* chain = m_pLayer->GetEffectChain()) chain->RestartRandomSources();
 }
 
 void CMidiChannel::StopPlayback() {

@@ -214,8 +214,13 @@ void CLV2Plugin::ConnectPort(uint32_t port, void* data) {
 
 void CLV2Plugin::Activate() {
     // A new instance's unit has just started playing; one activated again starts over.
-    if (m_bActivatedBefore) m_pUnit->reset();
+    if (m_bActivatedBefore) StartOver();
     m_bActivatedBefore = true;
+    m_nTime = 0;
+}
+
+void CLV2Plugin::StartOver() {
+    CHostLoop::StartOver(*m_pUnit, CHostLoop::kDefaultSeed);
     m_nTime = 0;
 }
 
@@ -294,6 +299,16 @@ void CLV2Plugin::RenderSegment(uint32_t start, uint32_t frames) {
 
 void CLV2Plugin::Run(uint32_t frames) {
     if (m_pLatency != nullptr) *m_pLatency = m_fLatencyFrames;
+    // A host's export (freewheeling) renders as the offline host does: program changes and wave
+    // loads complete before the render goes on.
+    const bool offline = m_pFreewheel != nullptr && *m_pFreewheel > 0.5f;
+    if (offline != m_bOffline) {
+        m_bOffline = offline;
+        m_pUnit->setRenderingOffline(offline);
+        // An export starts from the sound as activated, whatever the host played before it (a
+        // session load's cycles, notes still ringing), so that two exports are the same bits.
+        if (offline) StartOver();
+    }
     m_nRunStart = m_nTime;
     m_nRunFrames = frames;
     m_nLastOutFrame = 0;
@@ -304,13 +319,6 @@ void CLV2Plugin::Run(uint32_t frames) {
         m_bOutputOpen = lv2_atom_forge_sequence_head(&m_Forge, &m_OutFrame, 0) != 0;
     }
     const bool sequenceOpen = m_bOutputOpen;
-    // A host's export (freewheeling) renders as the offline host does: program changes and wave
-    // loads complete before the render goes on.
-    const bool offline = m_pFreewheel != nullptr && *m_pFreewheel > 0.5f;
-    if (offline != m_bOffline) {
-        m_bOffline = offline;
-        m_pUnit->setRenderingOffline(offline);
-    }
 
     m_RunEvents.clear();
     m_nRunPositions = 0;

@@ -31,7 +31,8 @@ public:
     CLV2Plugin& operator=(const CLV2Plugin&) = delete;
 
     void ConnectPort(uint32_t port, void* data);
-    // The unit starts over: its voices end and the next block is its first.
+    // The unit starts over: its voices end and the next block is its first. Its random sources
+    // restart from the seed, as they do when the host starts an export (freewheeling).
     void Activate();
     // Real-time: allocates nothing, takes no lock but the preset's, does no I/O.
     void Run(uint32_t frames);
@@ -50,6 +51,11 @@ private:
     explicit CLV2Plugin(bool effect);
     bool Start(double rate, const LV2_Feature* const* features, std::string& reason);
     void Log(const char* text);
+    // The voices end, the effects' buffers clear and every random source restarts from the seed.
+    // The render thread runs it when an export starts: it allocates nothing, unless an effect the
+    // host chose since the last preset load has no delay memory yet (then it gets it there, as
+    // in an offline program change).
+    void StartOver();
     // The host's parameter port changes since the last block, as the unit's parameter events at
     // the block's start.
     void CollectParameterChanges();
