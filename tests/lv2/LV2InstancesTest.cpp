@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -141,10 +142,16 @@ TEST(LV2InstancesTest, AnInstanceMadeWhileAnotherRendersLeavesItsRateAndBitsAlon
     EXPECT_TRUE(alone == joined);
 }
 
-// The threads of this process.
-size_t ThreadCount() {
+// The threads of this process, once no more than expected or after a second of looking (the kernel
+// lets a joined thread go a moment after its join returns).
+size_t ThreadCount(size_t expected) {
     size_t count = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    for (int look = 0; look < 1000; ++look) {
+        count = 0;
+        for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+        if (count <= expected) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return count;
 }
 
@@ -162,7 +169,7 @@ TEST(DISABLED_LV2LastInstanceStep, Run) {
     const char* folder = lv2test::StepFolder();
     ASSERT_NE(folder, nullptr);
     ASSERT_NE(lv2test::Plugin(kInstrumentURI), nullptr);
-    const size_t threadsBefore = ThreadCount();
+    const size_t threadsBefore = ThreadCount(1);
     const char* const sounds[] = {"ARP Multisaw", "Resonance Bass", "Spectral Drift Pad", "Sync Sweep Lead",
                                   "Bell Strike Table"};
     std::ofstream figures(std::string(folder) + "/figures.txt");
@@ -175,7 +182,8 @@ TEST(DISABLED_LV2LastInstanceStep, Run) {
             instance.Render(22050, {512}, {Note(0, 0x90, 48, 100), Note(0, 0x90, 60, 100)});
             EXPECT_GT(lv2test::RmsDecibels(instance.Left().data(), 22050), -50.0) << sounds[i];
         }
-        if (i == 0 || i + 1 == std::size(sounds)) figures << ' ' << ThreadCount() << ' ' << ResidentKilobytes();
+        if (i == 0 || i + 1 == std::size(sounds))
+            figures << ' ' << ThreadCount(threadsBefore) << ' ' << ResidentKilobytes();
     }
 }
 
