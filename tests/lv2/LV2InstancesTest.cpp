@@ -3,11 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -142,19 +140,6 @@ TEST(LV2InstancesTest, AnInstanceMadeWhileAnotherRendersLeavesItsRateAndBitsAlon
     EXPECT_TRUE(alone == joined);
 }
 
-// The threads of this process, once no more than expected or after a second of looking (the kernel
-// lets a joined thread go a moment after its join returns).
-size_t ThreadCount(size_t expected) {
-    size_t count = 0;
-    for (int look = 0; look < 1000; ++look) {
-        count = 0;
-        for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-        if (count <= expected) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return count;
-}
-
 // The resident memory of this process in kilobytes.
 long ResidentKilobytes() {
     long pages = 0, resident = 0;
@@ -169,7 +154,7 @@ TEST(DISABLED_LV2LastInstanceStep, Run) {
     const char* folder = lv2test::StepFolder();
     ASSERT_NE(folder, nullptr);
     ASSERT_NE(lv2test::Plugin(kInstrumentURI), nullptr);
-    const size_t threadsBefore = ThreadCount(1);
+    const size_t threadsBefore = testsupport::ProcessThreads(1);
     const char* const sounds[] = {"ARP Multisaw", "Resonance Bass", "Spectral Drift Pad", "Sync Sweep Lead",
                                   "Bell Strike Table"};
     std::ofstream figures(std::string(folder) + "/figures.txt");
@@ -183,7 +168,7 @@ TEST(DISABLED_LV2LastInstanceStep, Run) {
             EXPECT_GT(lv2test::RmsDecibels(instance.Left().data(), 22050), -50.0) << sounds[i];
         }
         if (i == 0 || i + 1 == std::size(sounds))
-            figures << ' ' << ThreadCount(threadsBefore) << ' ' << ResidentKilobytes();
+            figures << ' ' << testsupport::ProcessThreads(threadsBefore) << ' ' << ResidentKilobytes();
     }
 }
 

@@ -141,22 +141,10 @@ TEST(DispatchQueueTest, TheGlobalQueueRunsTasksInOrderOnAnotherThread) {
 // was posted has run, the worker has been joined, a task's own call does not wait for itself, and a
 // later task starts a new worker.
 TEST(DispatchQueueTest, FinishRunsWhatWaitsAndLeavesNoWorkerThread) {
-    // The process's threads, once those that have just been joined have left the task list (the
-    // kernel lets a thread go a moment after its join returns).
-    const auto threads = [](size_t expected = 0) {
-        size_t count = 0;
-        for (int look = 0; look < 1000; ++look) {
-            count = 0;
-            for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-            if (count <= expected) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return count;
-    };
     // The process's queue may still be ending the worker of an earlier task.
     DispatchGlobalQueue::global().finish();
     DispatchGlobalQueue queue;
-    const size_t before = threads(1);
+    const size_t before = testsupport::ProcessThreads(1);
     std::atomic<int> ran{0};
     for (int i = 0; i < 3; ++i)
         queue.async([&queue, &ran] {
@@ -165,11 +153,11 @@ TEST(DispatchQueueTest, FinishRunsWhatWaitsAndLeavesNoWorkerThread) {
         });
     queue.finish();
     EXPECT_EQ(ran.load(), 3);
-    EXPECT_EQ(threads(before), before);
+    EXPECT_EQ(testsupport::ProcessThreads(before), before);
     queue.async([&ran] { ++ran; });
     queue.finish();
     EXPECT_EQ(ran.load(), 4);
-    EXPECT_EQ(threads(before), before);
+    EXPECT_EQ(testsupport::ProcessThreads(before), before);
 }
 
 TEST(DispatchQueueTest, WaitsGiveUpAfterTheirTimeOut) {
