@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/lv2/LilvHost.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -154,7 +155,10 @@ TEST(DISABLED_LV2LastInstanceStep, Run) {
     const char* folder = lv2test::StepFolder();
     ASSERT_NE(folder, nullptr);
     ASSERT_NE(lv2test::Plugin(kInstrumentURI), nullptr);
-    const size_t threadsBefore = testsupport::ProcessThreads(1);
+    // A sanitizer's runtime starts a thread of its own with the process's second: it is part of the
+    // count before.
+    std::thread([] {}).join();
+    const size_t threadsBefore = testsupport::ProcessThreads(MIROVEL_UNDER_SANITIZER ? 2 : 1);
     const char* const sounds[] = {"ARP Multisaw", "Resonance Bass", "Spectral Drift Pad", "Sync Sweep Lead",
                                   "Bell Strike Table"};
     std::ofstream figures(std::string(folder) + "/figures.txt");
@@ -184,8 +188,10 @@ TEST(LV2InstancesTest, TheLastInstanceFreedLeavesNoThreadAndNoWaveData) {
     ASSERT_TRUE(figures >> threadsBefore >> threadsAfterFirst >> afterFirst >> threadsAfterLast >> afterLast);
     EXPECT_EQ(threadsAfterFirst, threadsBefore);
     EXPECT_EQ(threadsAfterLast, threadsBefore);
-    EXPECT_LE(afterLast, afterFirst * 13 / 10)
-        << afterFirst << " kB after the first sound, " << afterLast << " kB after the last";
+    // A sanitizer's allocator keeps freed memory back for a while.
+    if (!MIROVEL_UNDER_SANITIZER)
+        EXPECT_LE(afterLast, afterFirst * 13 / 10)
+            << afterFirst << " kB after the first sound, " << afterLast << " kB after the last";
 }
 
 // The engine starts with the first instance and goes with the last; a later instance starts it
