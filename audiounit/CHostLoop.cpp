@@ -20,6 +20,12 @@ void CHostLoop::SeedRandomSources(MirovelAUv3AudioUnit& unit, uint32_t seed) {
         channel->GetLayer()->GetEffectChain()->SetDitherSeed(seed);
 }
 
+void CHostLoop::StartOver(MirovelAUv3AudioUnit& unit, uint32_t seed) {
+    // The seed first: the unit's start draws the notes' seed from it.
+    SeedRandomSources(unit, seed);
+    unit.reset();
+}
+
 CHostLoop::CHostLoop(AUAudioUnit& unit) : m_RenderBlock(unit.renderBlock()) {
     m_Events.reserve(MirovelAUv3AudioUnit::kMaxEvents);
     m_CallEvents.reserve(MirovelAUv3AudioUnit::kMaxEvents);

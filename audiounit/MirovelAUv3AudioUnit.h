@@ -40,6 +40,10 @@ public:
     // fails (nothing of the engine is touched then). Obtains the engine (its first use runs
     // the whole start-up), a channel and its preset, builds the parameter tree and the buses.
     bool initWithComponentDescription(const AudioComponentDescription& description, NSError* error, bool isEffect);
+    // Before init: the unit holds its engine (CLibraryServices::Hold), so that an engine the
+    // first such unit started is torn down when the last one goes, with its threads and wave data
+    // (a plug-in host's instances).
+    void setHoldsEngine(bool holds) { m_bHoldsEngine = holds; }
     // The description the unit is registered with: the instrument's or the music effect's.
     static AudioComponentDescription componentDescription(bool isEffect);
     // The music effect's starting sound over a preset reset to its parameters' defaults: both
@@ -149,6 +153,9 @@ private:
                            int frames);
     // Empties the effect's queues but for a latency of silence in the output queue.
     void clearEffectQueues();
+    // The render calls start over: no frame rendered ahead, no event waiting, the transport not
+    // moving, the effect's queues empty.
+    void clearRenderState();
     // The effect's part of a call: the input behind what waits, whole sub-blocks of it rendered,
     // the host's frames from the front of the output queue. The events from firstNew on are the
     // call's own, at frames from the call's start.
@@ -180,6 +187,9 @@ private:
     // The reference a waveform parameter's choice holds, from one kind and number to another.
     bool moveWaveReference(int fromKind, int fromResource, int toKind, int toResource, bool onRenderThread);
 
+    bool m_bHoldsEngine = false;
+    // Let go of after everything else of the unit (its channel is removed by then).
+    std::shared_ptr<void> m_pEngineHold;
     // The library the unit's engine runs with: made with the engine when this unit started it.
     std::shared_ptr<CLibraryServices> m_pLibrary;
     CEngineInterface* m_pEngine = nullptr;

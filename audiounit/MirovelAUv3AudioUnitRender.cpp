@@ -99,19 +99,7 @@ bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error)
         }
         _renderResourcesAllocated = true;
     }
-    m_nBufferCounter = 0;
-    m_nLastSampleFrames = 0;
-    m_nSampleCounter = 0;
-    m_nEvents = 0;
-    m_nOutputEvents = 0;
-    m_nInternalBufferSize = 32;
-    m_nHostBufferSize = 512;
-    m_lastTransportState = 0;
-    // The effect's output starts a latency of silence behind its input.
-    clearEffectQueues();
-    m_bInputKeyHeld = false;
-    m_bHostPlayedKey = false;
-    m_nInputKeyWait = 0;
+    clearRenderState();
     const double rate = _outputBus && _outputBus->format() ? _outputBus->format()->sampleRate() : 44100.0;
     // The engine's rate tables follow the host's rate (nothing happens when they are at it
     // already); this unit's channel follows, from the rate it was set to at its start.
@@ -167,10 +155,27 @@ double MirovelAUv3AudioUnit::latency() const {
 
 void MirovelAUv3AudioUnit::reset() {
     AUAudioUnit::reset();
-    if (m_pSynth != nullptr) m_pSynth->StartPlayback(true, true, true);
-    // The effect's queues hold the sound from before, like the effects' own buffers that the
-    // channel clears: the output starts again with a latency of silence.
-    if (_renderResourcesAllocated) clearEffectQueues();
+    if (m_pSynth != nullptr) {
+        m_pSynth->RestartRandomSources();
+        m_pSynth->StartPlayback(true, true, true);
+    }
+    // The frames rendered ahead, the events waiting for them and the effect's queues hold the
+    // sound from before, like the effects' own buffers that the channel clears.
+    if (_renderResourcesAllocated) clearRenderState();
+}
+
+void MirovelAUv3AudioUnit::clearRenderState() {
+    m_nBufferCounter = 0;
+    m_nLastSampleFrames = 0;
+    m_nSampleCounter = 0;
+    m_nEvents = 0;
+    m_nOutputEvents = 0;
+    m_nInternalBufferSize = 32;
+    m_nHostBufferSize = 512;
+    m_lastTransportState = 0;
+    // The effect's output starts a latency of silence behind its input.
+    clearEffectQueues();
+    // The effect's own key waits for the host's keys again.
     m_bInputKeyHeld = false;
     m_bHostPlayedKey = false;
     m_nInputKeyWait = 0;

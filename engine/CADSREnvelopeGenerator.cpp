@@ -63,7 +63,13 @@ CADSREnvelopeGenerator::CADSREnvelopeGenerator(int rate, CMidiSynthEngine* engin
     m_bLowRes = true;
     m_Drift.Initialize(5000, 10000);
     m_Drift.Reset(0.0f);
+    m_Drift.KeepStart();
     UpdateFunctionPointers();
+}
+
+void CADSREnvelopeGenerator::PrepareForPlayback() {
+    CMIDISynth::PrepareForPlayback();
+    m_Drift.Restart();
 }
 
 CADSREnvelopeGenerator::~CADSREnvelopeGenerator() = default;

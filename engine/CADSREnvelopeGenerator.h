@@ -45,6 +45,8 @@ public:
     void OnNoteOff(short velocity) override;
     bool HasCompletedProcessing() override { return m_bCompleted; }
     void Reset(bool clear) override;
+    // The drift starts over too: a unit that starts over drifts as from its first start.
+    void PrepareForPlayback() override;
     void UpdateFunctionPointers() override;
     // The render entries (not virtual: the entry pointer then calls them without a table
     // look-up).

@@ -189,6 +189,14 @@ void CLayerEffectChain::StartPlayback(bool clear) {
         const bool passesClear = number == eEnsemble || number == eReverb || number == eEcho;
         effect->Reset(passesClear ? clear : true);
     }
+    // The chorus's line and its LFO carry the sound from before; a start that clears the buffers
+    // starts them over too (one that keeps them lets the chorus play on, its line whole).
+    if (clear && m_pEffects[eChorus] != nullptr) m_pEffects[eChorus]->Reset(true);
+}
+
+void CLayerEffectChain::RestartRandomSources() {
+    for (CEffect* effect : m_pEffects)
+        if (effect != nullptr) effect->RestartRandomSources();
 }
 
 void CLayerEffectChain::CompletePendingMix() {

@@ -72,8 +72,11 @@ public:
     // The chain's part of the layer's StartPlayback: PrepareEffects, the output-stage state, with clear the
     // first 512 frames of A and B and the DC-blocker states; a provisional chain (distortion,
     // compressor, lo-fi, ensemble, phaser, EQ) until the next rebuild; the effect resets (clear
-    // passed to the ensemble, the reverb and the echo; the chorus is not reset).
+    // passed to the ensemble, the reverb and the echo; the chorus is reset only with clear).
     void StartPlayback(bool clear);
+    // A channel starting over, before StartPlayback: every effect's random sources back to where
+    // the first call had them.
+    void RestartRandomSources();
     // Rewind of the phaser and the ensemble.
     void Rewind();
     void SetEffectOrderingChanged() { m_bEffectOrderChanged = true; }

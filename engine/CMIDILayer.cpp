@@ -352,6 +352,13 @@ void CMidiLayer::StartPlayback(bool clearBuffers, bool prepareVoices) {
     m_bKeepArpeggiatorNotes = m_pLayerChunk != nullptr && m_pLayerChunk->m_Arpeggiator.m_nOff == 1;
     m_pArpeggiator->Reset();
     if (prepareVoices) {
+        // A start that clears everything takes the voices in their first order (the voices that
+        // ended moved to the back) and clears each as a voice that ended is: the next note plays
+        // as it did from the layer's first start, whatever was cut off here.
+        for (int i = 0; clearBuffers && i < kMaxVoices; ++i) {
+            m_pVoices[i] = m_pOwnedVoices[i].get();
+            if (m_pVoices[i] != nullptr) m_pVoices[i]->Reset(true);
+        }
         for (auto& voice : m_pOwnedVoices) voice->PrepareForPlayback();
     }
 }

@@ -610,6 +610,10 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     SetEffectOrderingChanged();
 }
 
+void CMidiChannel::RestartRandomSources() {
+    if (CLayerEffectChain* chain = m_pLayer->GetEffectChain()) chain->RestartRandomSources();
+}
+
 void CMidiChannel::StopPlayback() {
     m_bPlaying = false;
     m_pPreset->SetRendering(false);

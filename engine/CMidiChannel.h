@@ -117,6 +117,7 @@ public:
     // ---- Transport ----
 
     void StartPlayback(bool clearEffectBuffers, bool prepareVoices, bool resetControllers) override;
+    void RestartRandomSources() override;
     void StopPlayback() override;
     void Rewind() override;
     void Reset() override;

@@ -3,7 +3,12 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CMidiSynthEngine.h"
@@ -14,6 +19,8 @@
 #include "library/CSkinDefinition.h"
 #include "library/CWebService.h"
 #include "library/SPresetMetadata.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 namespace {
 
@@ -26,7 +33,47 @@ void CopyRecord(const SPresetMetadata& entry, SLibraryRecord* record) {
     record->bankFile = entry.m_szBankFile;
 }
 
+// The holds on the engine: how many, and whether the engine goes with the last. Never freed, so
+// that a hold let go while the process's statics are destroyed still finds it.
+struct SEngineHolds {
+    std::mutex lock;
+    int count = 0;
+    bool owned = false;
+};
+
+SEngineHolds& EngineHolds() {
+    static SEngineHolds* holds = new SEngineHolds;
+    return *holds;
+}
+
+void LetGoOfEngine() {
+    SEngineHolds& holds = EngineHolds();
+    std::lock_guard<std::mutex> guard(holds.lock);
+    if (--holds.count > 0 || !holds.owned) return;
+    holds.owned = false;
+    CMidiSynthEngine::DeleteInstance();
+    DispatchGlobalQueue::global().finish();
+    // What the engine's parts posted for the editor names parts that have gone.
+    DispatchQueue::main().clear();
+#if defined(__GLIBC__)
+    // The wave data went back to the heap in pieces the allocator keeps; the host gets the pages.
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace
+
+std::shared_ptr<void> CLibraryServices::Hold(eHostTypes hostType, short versionMajor, short versionMinor,
+                                             ePlatformTypes platform, int sampleRate) {
+    SEngineHolds& holds = EngineHolds();
+    {
+        std::lock_guard<std::mutex> guard(holds.lock);
+        if (holds.count == 0) holds.owned = CMidiSynthEngine::m_pInstance == nullptr;
+        if (CMidiSynthEngine::m_pInstance == nullptr) Start(hostType, versionMajor, versionMinor, platform, sampleRate);
+        ++holds.count;
+    }
+    return std::shared_ptr<void>(&holds, [](void*) { LetGoOfEngine(); });
+}
 
 CLibraryServices::~CLibraryServices() {
     for (CSortable* skin : m_Skins) delete skin;

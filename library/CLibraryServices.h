@@ -30,6 +30,15 @@ public:
     // when the running engine was started without a library.
     static std::shared_ptr<CLibraryServices> Start(eHostTypes hostType, short versionMajor, short versionMinor,
                                                    ePlatformTypes platform, int sampleRate);
+    // A hold on the engine for a host that lets it go with its last unit (a plug-in host): with
+    // no engine running, Start with these arguments; the engine is torn down when the last hold
+    // goes, unless it ran before the first hold was taken (an app's or a test's engine stays).
+    // The teardown ends the engine's and the web service's workers and the global queue's, drops
+    // the tasks waiting on the main queue and frees the wave data: nothing of the engine runs
+    // after it. Holds are taken and let go under one lock, so that instances made and freed on
+    // several threads each find the engine whole. Throws what Start throws, holding nothing.
+    static std::shared_ptr<void> Hold(eHostTypes hostType, short versionMajor, short versionMinor,
+                                      ePlatformTypes platform, int sampleRate);
     // The library an engine runs with; null for none (or no engine).
     static std::shared_ptr<CLibraryServices> Of(const CMidiSynthEngine* engine);
     // The waveform manager of that library's services; null for none.

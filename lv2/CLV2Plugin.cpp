@@ -153,6 +153,8 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
     if (map != nullptr) lv2_atom_forge_init(&m_Forge, map);
 
     m_pUnit = std::make_shared<MirovelAUv3AudioUnit>();
+    // The engine goes with the host's last instance: no thread of it outlives the instances.
+    m_pUnit->setHoldsEngine(true);
     AudioComponentDescription description = MirovelAUv3AudioUnit::componentDescription(m_bEffect);
     NSError error;
     if (!m_pUnit->initWithComponentDescription(description, &error, m_bEffect) || m_pUnit->getSynth() == nullptr ||
@@ -241,7 +243,7 @@ void CLV2Plugin::ConnectPort(uint32_t port, void* data) {
 
 void CLV2Plugin::Activate() {
     // A new instance's unit has just started playing; one activated again starts over.
-    if (m_bActivatedBefore) m_pUnit->reset();
+    if (m_bActivatedBefore) StartOver();
     m_bActivatedBefore = true;
     m_nTime = 0;
     m_nPad = 0;
@@ -276,6 +278,14 @@ void CLV2Plugin::PadOutput(uint32_t frames) {
         }
     }
     m_nPadWrite = (m_nPadWrite + frames) & (kPadFrames - 1);
+}
+
+void CLV2Plugin::StartOver() {
+    CHostLoop::StartOver(*m_pUnit, CHostLoop::kDefaultSeed);
+    m_nTime = 0;
+    // The output's pad and the MIDI waiting in it belong to the sound from before.
+    m_nPad = 0;
+    m_nPendingMidi = 0;
 }
 
 void CLV2Plugin::CollectParameterChanges() {
@@ -381,6 +391,16 @@ void CLV2Plugin::RenderSegment(uint32_t start, uint32_t frames) {
 }
 
 void CLV2Plugin::Run(uint32_t frames) {
+    // A host's export (freewheeling) renders as the offline host does: program changes and wave
+    // loads complete before the render goes on.
+    const bool offline = m_pFreewheel != nullptr && *m_pFreewheel > 0.5f;
+    if (offline != m_bOffline) {
+        m_bOffline = offline;
+        m_pUnit->setRenderingOffline(offline);
+        // An export starts from the sound as activated, whatever the host played before it (a
+        // session load's cycles, notes still ringing), so that two exports are the same bits.
+        if (offline) StartOver();
+    }
     m_nRunStart = m_nTime;
     m_nRunFrames = frames;
     m_nLastOutFrame = 0;
@@ -396,13 +416,6 @@ void CLV2Plugin::Run(uint32_t frames) {
     m_nMidiDelay = ReportedLatency() - m_pUnit->latencyFrames();
     SendPendingMidi();
     const bool hearsEvents = m_pEventsIn != nullptr && m_pMap != nullptr;
-    // A host's export (freewheeling) renders as the offline host does: program changes and wave
-    // loads complete before the render goes on.
-    const bool offline = m_pFreewheel != nullptr && *m_pFreewheel > 0.5f;
-    if (offline != m_bOffline) {
-        m_bOffline = offline;
-        m_pUnit->setRenderingOffline(offline);
-    }
 
     m_RunEvents.clear();
     m_nRunPositions = 0;

@@ -32,7 +32,8 @@ public:
     CLV2Plugin& operator=(const CLV2Plugin&) = delete;
 
     void ConnectPort(uint32_t port, void* data);
-    // The unit starts over: its voices end and the next block is its first.
+    // The unit starts over: its voices end and the next block is its first. Its random sources
+    // restart from the seed, as they do when the host starts an export (freewheeling).
     void Activate();
     // Real-time: allocates nothing, takes no lock but the preset's, does no I/O.
     void Run(uint32_t frames);
@@ -60,6 +61,11 @@ private:
     int32_t ReportedLatency() const;
     // Delays the block's output by what the mode's own delay falls short of the reported one.
     void PadOutput(uint32_t frames);
+    // The voices end, the effects' buffers clear and every random source restarts from the seed.
+    // The render thread runs it when an export starts: it allocates nothing, unless an effect the
+    // host chose since the last preset load has no delay memory yet (then it gets it there, as
+    // in an offline program change).
+    void StartOver();
     // The host's parameter port changes since the last block, as the unit's parameter events at
     // the block's start.
     void CollectParameterChanges();

@@ -40,6 +40,34 @@ CDriftGenerator::CDriftGenerator()
       m_nPositionStep(0),
       m_nPositionStepRemainder(0) {
     Reset(0.0f);
+    KeepStart();
+}
+
+void CDriftGenerator::KeepStart() {
+    m_Start = {m_nRandomState,   m_nMinimumPeriod,
+               m_nMaximumPeriod, m_nPeriod,
+               m_nCounter,       m_fSign,
+               m_fStart,         m_fEnd,
+               m_fDelta,         m_fReciprocalPeriod,
+               m_nPosition,      m_nPositionRemainder,
+               m_nPositionStep,  m_nPositionStepRemainder};
+}
+
+void CDriftGenerator::Restart() {
+    m_nRandomState = m_Start.randomState;
+    m_nMinimumPeriod = m_Start.minimumPeriod;
+    m_nMaximumPeriod = m_Start.maximumPeriod;
+    m_nPeriod = m_Start.period;
+    m_nCounter = m_Start.counter;
+    m_fSign = m_Start.sign;
+    m_fStart = m_Start.start;
+    m_fEnd = m_Start.end;
+    m_fDelta = m_Start.delta;
+    m_fReciprocalPeriod = m_Start.reciprocalPeriod;
+    m_nPosition = m_Start.position;
+    m_nPositionRemainder = m_Start.positionRemainder;
+    m_nPositionStep = m_Start.positionStep;
+    m_nPositionStepRemainder = m_Start.positionStepRemainder;
 }
 
 void CDriftGenerator::Initialize(int minimumPeriod, int maximumPeriod) {

@@ -17,6 +17,10 @@ public:
     static uint32_t GetDefaultSeedsDrawn();
     static void SkipDefaultSeeds(uint32_t count);
     void Initialize(int minimumPeriod, int maximumPeriod);
+    // Where Restart goes back to: the generator's state now (its draws, its periods, its segment
+    // and the place in it); a new generator keeps the one it starts with.
+    void KeepStart();
+    void Restart();
     // Starts a new first segment, startFraction (0..1) of the way through its period.
     void Reset(float startFraction);
     // The next value, x being the randomness of the target depth (0: always +-0.5).
@@ -59,4 +63,10 @@ private:
     int64_t m_nPositionRemainder;
     int64_t m_nPositionStep;
     int64_t m_nPositionStepRemainder;
+
+    struct SStart {
+        int32_t randomState = 0, minimumPeriod = 1, maximumPeriod = 1, period = 1, counter = 0;
+        float sign = 0.0f, start = 0.0f, end = 0.0f, delta = 0.0f, reciprocalPeriod = 1.0f;
+        int64_t position = 0, positionRemainder = 0, positionStep = 0, positionStepRemainder = 0;
+    } m_Start;
 };

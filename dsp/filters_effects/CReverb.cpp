@@ -357,6 +357,17 @@ void CReverb::Reset(bool clear) {
 
 void CReverb::Rewind() { Reset(false); }
 
+void CReverb::RestartRandomSources() {
+    if (!m_bDriftStartKept) {
+        FlushSilentBlocks();
+        for (int i = 0; i < kLines; ++i) m_pDrifts[i].KeepStart();
+        m_bDriftStartKept = true;
+        return;
+    }
+    m_nSilentBlocks = 0;
+    for (int i = 0; i < kLines; ++i) m_pDrifts[i].Restart();
+}
+
 int CReverb::GetTapDelay(int index) const { return index >= 0 && index <= kEarlyTaps ? m_nTapDelay[index] : 0; }
 
 float CReverb::GetTapGain(int index) const { return index >= 0 && index <= kEarlyTaps ? m_fTapGain[index] : 0.0f; }

@@ -104,6 +104,11 @@ void CAdditiveWaveTableSynth::SetPlaybackRate(long rate) {
         generator.Initialize(static_cast<int>(r * 5000 / 44100), static_cast<int>(r * 10000 / 44100));
 }
 
+void CAdditiveWaveTableSynth::PrepareForPlayback() {
+    CMIDISynth::PrepareForPlayback();
+    for (CDriftGenerator& generator : m_driftGenerators) generator.Restart();
+}
+
 // ---- Parameters ----
 
 int CAdditiveWaveTableSynth::ReadUnisonVoices() const {

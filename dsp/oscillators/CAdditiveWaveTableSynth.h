@@ -45,6 +45,8 @@ public:
     void OnNoteOn(short note, short velocity) override;
     void OnNoteOff(short velocity) override;
     void SetPlaybackRate(long rate) override;
+    // The voices' drifts start over too: a unit that starts over drifts as from its first start.
+    void PrepareForPlayback() override;
     void UpdateDiscreteParameters() override;
     void UpdateFunctionPointers() override;
     void AllocateResources() override {}

@@ -42,6 +42,18 @@ bool DispatchGlobalQueue::waitUntilIdle(double timeoutSeconds) {
     return m_Idle.wait_until(guard, limit, [this] { return m_Tasks.empty() && !m_bBusy; });
 }
 
+void DispatchGlobalQueue::finish() {
+    std::thread worker;
+    {
+        std::unique_lock<std::mutex> guard(m_Lock);
+        if (m_bRunning && m_Worker.get_id() == std::this_thread::get_id()) return;
+        // The worker ends once it finds no task left; a task posted before then is still its own.
+        m_Idle.wait(guard, [this] { return !m_bRunning; });
+        worker = std::move(m_Worker);
+    }
+    if (worker.joinable()) worker.join();
+}
+
 bool DispatchGlobalQueue::isCurrentThread() {
     std::lock_guard<std::mutex> guard(m_Lock);
     return m_bRunning && m_Worker.get_id() == std::this_thread::get_id();
@@ -52,6 +64,7 @@ void DispatchGlobalQueue::run() {
     for (;;) {
         if (m_Tasks.empty()) {
             m_bRunning = false;
+            m_Idle.notify_all();
             return;
         }
         std::function<void()> task = std::move(m_Tasks.front());

@@ -28,6 +28,10 @@ public:
     // The same with a time-out in seconds: false when a task still waits or runs by then, so
     // that a test can keep the main queue turning while a task waits on it.
     bool waitUntilIdle(double timeoutSeconds);
+    // Blocks until every task posted so far has run and the worker has ended: no thread of the
+    // queue is left (a plug-in whose last instance has gone, before its module may be unloaded).
+    // A later task starts a new worker. Does not wait when called from one of the queue's tasks.
+    void finish();
     // Whether the caller is one of the queue's tasks (which must not wait for the queue).
     bool isCurrentThread();
 

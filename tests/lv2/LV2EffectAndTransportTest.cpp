@@ -8,9 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/lv2/LilvHost.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TestSupport.h"
 
@@ -166,6 +168,7 @@ TEST(LV2EffectTest, TheEffectHoldsItsOwnKeyUntilTheHostPlaysOne) {
 // as late as its latency, and it says in the host's log what it goes without.
 TEST(LV2EffectTest, LV2ApplyRunsTheEffectOverAFile) {
     if (testsupport::RunQuietly({"/bin/sh", "-c", "command -v lv2apply"}) != 0) GTEST_SKIP() << "no lv2apply";
+    if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "the module needs the sanitizer's runtime, which lv2apply lacks";
     testsupport::TempFolder folder;
     const std::vector<float> input = Noise(48000, 4242, 0.25f);
     ASSERT_TRUE(lv2test::WriteFloatWave(folder.File("noise.wav"), input, input, 48000));
@@ -330,6 +333,68 @@ TEST(LV2TransportTest, TheHostStoppingItsTransportEndsTheNotes) {
     const double after = lv2test::RmsDecibels(instance.Left().data() + 55125, 11025);
     EXPECT_GT(playing, -40.0);
     EXPECT_LT(after, playing - 40.0);
+}
+
+// A host's export (freewheeling) renders the same bits whatever the instance did before it: the
+// host's cycles of a session load, a deactivation and activation, notes played live whose tails
+// still ring when the export starts, the transport stopped before it. The two exports of each sound are the same instance's, so
+// that only its history differs.
+TEST(LV2ExportTest, TwoExportsAfterDifferentHistoriesAreTheSameBits) {
+    struct SCase {
+        const char* what;
+        const char* sound;  // empty: the default sound
+        std::vector<uint8_t> keys;
+        // Ports set before the exports.
+        std::vector<std::pair<const char*, float>> ports;
+    };
+    const std::vector<SCase> cases = {
+        {"the default sound", "", {69}, {}},
+        {"the default sound, its oscillator and envelope drifting", "", {69}, {{"o1dr", 0.6f}, {"e1dr", 0.6f}}},
+        {"String Ensemble", "String Ensemble", {48, 55, 64}, {}},
+        {"Warm Analog Pad", "Warm Analog Pad", {57, 64}, {}}};
+    constexpr int64_t kExport = 44100;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CInstance instance(lv2test::kInstrumentURI, 44100.0);
+        ASSERT_NE(instance.instance(), nullptr);
+        if (c.sound[0] != '\0') {
+            ASSERT_TRUE(lv2test::LoadPreset(instance, lv2test::kInstrumentURI, c.sound));
+        }
+        for (const auto& [symbol, value] : c.ports) instance.Control(symbol) = value;
+        std::vector<std::vector<float>> exports;
+        for (int history = 0; history < 2; ++history) {
+            if (history == 1) {
+                // Live cycles with notes and the transport stopped, a deactivation and activation,
+                // more cycles in other blocks and a note still sounding when the export starts.
+                const int64_t at = instance.Frames();
+                lv2test::SPositionEvent stopped;
+                stopped.frame = at;
+                stopped.speed = 0.0f;
+                instance.Render(6000, {1000}, {Note(at + 100, 0x90, 60, 90), Note(at + 3000, 0x80, 60, 0)}, {stopped});
+                instance.Reactivate();
+                const int64_t later = instance.Frames();
+                instance.Render(9000, {37, 256}, {Note(later + 10, 0x90, 67, 110)});
+            }
+            instance.Control("freewheel") = 1.0f;
+            const int64_t start = instance.Frames();
+            std::vector<SMidiEvent> notes;
+            for (const uint8_t key : c.keys) notes.push_back(Note(start, 0x90, key, 100));
+            for (const uint8_t key : c.keys) notes.push_back(Note(start + kExport / 2, 0x80, key, 0));
+            lv2test::SPositionEvent rolling;
+            rolling.frame = start;
+            instance.Render(kExport, {256}, notes, {rolling});
+            instance.Control("freewheel") = 0.0f;
+            std::vector<float> both(instance.Left().end() - kExport, instance.Left().end());
+            both.insert(both.end(), instance.Right().end() - kExport, instance.Right().end());
+            exports.push_back(std::move(both));
+        }
+        EXPECT_GT(lv2test::RmsDecibels(exports[0].data(), kExport), -50.0);
+        int64_t firstDifference = -1;
+        for (size_t i = 0; i < exports[0].size() && firstDifference < 0; ++i)
+            if (std::memcmp(&exports[0][i], &exports[1][i], sizeof(float)) != 0)
+                firstDifference = static_cast<int64_t>(i % kExport);
+        EXPECT_EQ(firstDifference, -1);
+    }
 }
 
 }  // namespace

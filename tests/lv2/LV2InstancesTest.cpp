@@ -1,17 +1,21 @@
 // Several instances of the instrument in one host process: each its own channel, rendering on threads of their own, one removed while the other plays on.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/lv2/LilvHost.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -135,6 +139,60 @@ TEST(LV2InstancesTest, AnInstanceMadeWhileAnotherRendersLeavesItsRateAndBitsAlon
     std::memcpy(samples.data(), alone.data(), alone.size());
     EXPECT_GT(lv2test::RmsDecibels(samples.data(), samples.size()), -40.0);
     EXPECT_TRUE(alone == joined);
+}
+
+// The resident memory of this process in kilobytes.
+long ResidentKilobytes() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// One instance after another, each made, playing its sound and freed before the next: the first
+// a sound of small waves, then sounds whose wavetables are large. Writes the threads and the
+// resident memory before the first instance, after the first was freed and after the last.
+TEST(DISABLED_LV2LastInstanceStep, Run) {
+    const char* folder = lv2test::StepFolder();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NE(lv2test::Plugin(kInstrumentURI), nullptr);
+    // A sanitizer's runtime starts a thread of its own with the process's second: it is part of the
+    // count before.
+    std::thread([] {}).join();
+    const size_t threadsBefore = testsupport::ProcessThreads(MIROVEL_UNDER_SANITIZER ? 2 : 1);
+    const char* const sounds[] = {"ARP Multisaw", "Resonance Bass", "Spectral Drift Pad", "Sync Sweep Lead",
+                                  "Bell Strike Table"};
+    std::ofstream figures(std::string(folder) + "/figures.txt");
+    figures << threadsBefore;
+    for (size_t i = 0; i < std::size(sounds); ++i) {
+        {
+            CInstance instance(kInstrumentURI, 44100.0);
+            ASSERT_NE(instance.instance(), nullptr) << sounds[i];
+            ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, sounds[i])) << sounds[i];
+            instance.Render(22050, {512}, {Note(0, 0x90, 48, 100), Note(0, 0x90, 60, 100)});
+            EXPECT_GT(lv2test::RmsDecibels(instance.Left().data(), 22050), -50.0) << sounds[i];
+        }
+        if (i == 0 || i + 1 == std::size(sounds))
+            figures << ' ' << testsupport::ProcessThreads(threadsBefore) << ' ' << ResidentKilobytes();
+    }
+}
+
+// Nothing of the plug-in runs once its last instance has gone (no worker or queue thread is left
+// to touch what the host's exit or an unload of the module frees), and the wave data of the sounds
+// played goes with it: memory after several sounds comes back to what one sound left.
+TEST(LV2InstancesTest, TheLastInstanceFreedLeavesNoThreadAndNoWaveData) {
+    testsupport::TempFolder folder;
+    ASSERT_EQ(lv2test::RunStep("LV2LastInstanceStep", "cycle", folder.Path()), 0);
+    std::istringstream figures(testsupport::ReadTextFile(folder.File("figures.txt")));
+    size_t threadsBefore = 0, threadsAfterFirst = 0, threadsAfterLast = 0;
+    long afterFirst = 0, afterLast = 0;
+    ASSERT_TRUE(figures >> threadsBefore >> threadsAfterFirst >> afterFirst >> threadsAfterLast >> afterLast);
+    EXPECT_EQ(threadsAfterFirst, threadsBefore);
+    EXPECT_EQ(threadsAfterLast, threadsBefore);
+    // A sanitizer's allocator keeps freed memory back for a while.
+    if (!MIROVEL_UNDER_SANITIZER) {
+        EXPECT_LE(afterLast, afterFirst * 13 / 10)
+            << afterFirst << " kB after the first sound, " << afterLast << " kB after the last";
+    }
 }
 
 // The engine starts with the first instance and goes with the last; a later instance starts it

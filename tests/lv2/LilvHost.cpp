@@ -175,6 +175,12 @@ CInstance::~CInstance() {
     lilv_instance_free(m_pInstance);
 }
 
+void CInstance::Reactivate() {
+    if (m_pInstance == nullptr) return;
+    lilv_instance_deactivate(m_pInstance);
+    lilv_instance_activate(m_pInstance);
+}
+
 uint32_t CInstance::PortIndex(const std::string& symbol) const {
     const auto found = m_PortBySymbol.find(symbol);
     return found != m_PortBySymbol.end() ? found->second : 0;

@@ -75,6 +75,10 @@ public:
     std::vector<float>& InputLeft() { return m_InputLeft; }
     std::vector<float>& InputRight() { return m_InputRight; }
 
+    // The host deactivates and activates the instance again (as hosts do on a session load or a
+    // latency change); the frames rendered stay.
+    void Reactivate();
+
     // The plug-in's state as lilv saves it (its ports and the state extension's keys).
     LilvState* Save();
     // A saved state or a preset applied as a host applies it: the state extension's keys and the

@@ -137,6 +137,29 @@ TEST(DispatchQueueTest, TheGlobalQueueRunsTasksInOrderOnAnotherThread) {
     EXPECT_TRUE(ranOnMain);
 }
 
+// finish() leaves no thread of the queue behind (a plug-in's module may be unloaded after it): what
+// was posted has run, the worker has been joined, a task's own call does not wait for itself, and a
+// later task starts a new worker.
+TEST(DispatchQueueTest, FinishRunsWhatWaitsAndLeavesNoWorkerThread) {
+    // The process's queue may still be ending the worker of an earlier task.
+    DispatchGlobalQueue::global().finish();
+    DispatchGlobalQueue queue;
+    const size_t before = testsupport::ProcessThreads(1);
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 3; ++i)
+        queue.async([&queue, &ran] {
+            queue.finish();
+            ++ran;
+        });
+    queue.finish();
+    EXPECT_EQ(ran.load(), 3);
+    EXPECT_EQ(testsupport::ProcessThreads(before), before);
+    queue.async([&ran] { ++ran; });
+    queue.finish();
+    EXPECT_EQ(ran.load(), 4);
+    EXPECT_EQ(testsupport::ProcessThreads(before), before);
+}
+
 TEST(DispatchQueueTest, WaitsGiveUpAfterTheirTimeOut) {
     using Clock = std::chrono::steady_clock;
     DispatchSemaphore semaphore;

@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/PlatformEnvironment.h"
@@ -114,6 +116,20 @@ std::string ReadTextFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+size_t ProcessThreads(size_t atMost) {
+    size_t count = 0;
+    for (int look = 0; look < 1000; ++look) {
+        count = 0;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator task("/proc/self/task", ec), end; !ec && task != end;
+             task.increment(ec))
+            ++count;
+        if (count <= atMost) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return count;
 }
 
 bool OnlyLoopbackNetwork() {

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,10 @@ int RunQuietly(const std::vector<std::string>& args, const std::vector<std::stri
 // Writes bytes to a file (creating parent folders); returns false on failure.
 bool WriteTextFile(const std::string& path, const std::string& contents);
 std::string ReadTextFile(const std::string& path);
+
+// The threads of this process, once no more than atMost or after a second of looking (the kernel
+// lets a joined thread go a moment after its join returns).
+size_t ProcessThreads(size_t atMost);
 
 // True inside a network namespace of the test's own with only the loopback, and that up: the one
 // place Link may be enabled.

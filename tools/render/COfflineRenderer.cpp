@@ -188,6 +188,8 @@ COfflineRenderer::eResult COfflineRenderer::PrepareUnit(const SRenderOptions& op
         error = "the unit could not allocate its render resources: " + unitError.localizedDescription;
         return eFailed;
     }
+    // The render starts as a host's export of the plug-in does, so that the two give the same bits.
+    CHostLoop::StartOver(unit, options.seed);
     return eRendered;
 }
 
