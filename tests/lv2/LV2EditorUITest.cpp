@@ -531,12 +531,19 @@ TEST(LV2EditorUITest, KeysTypedIntoTheSaveDialogsNameFieldNameThePresetSaved) {
         step.keys();
         EXPECT_EQ(host.EditedText(), step.text) << step.what;
     }
+    // A name the process's library has not had yet (a name it has asks first whether to replace
+    // that preset).
+    static int runs = 0;
+    std::string name = "ARP Multisaw Gl\xc3\xbchend";
+    if (runs++ > 0) {
+        host.Type(" " + std::to_string(runs));
+        name += " " + std::to_string(runs);
+    }
     // Return ends the editing; the dialog's save button saves the preset under the name typed.
     host.Key(XK_Return);
     EXPECT_EQ(host.EditedText(), "");
     host.Tap(685, 265);
-    EXPECT_TRUE(host.IdleUntil([&] { return host.PresetName() == "ARP Multisaw Gl\xc3\xbchend"; }))
-        << host.PresetName();
+    EXPECT_TRUE(host.IdleUntil([&] { return host.PresetName() == name; })) << host.PresetName();
     EXPECT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == ""; })) << host.FrontPanel();
 }
 
@@ -551,9 +558,20 @@ TEST(LV2EditorUITest, AnAlertShowsOverTheEditorAndIsAnsweredThereWithWhatIsTyped
     host.Tap(760, 116);
     ASSERT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "dialog"; }));
     ASSERT_TRUE(host.Settle());
-    const auto middle = [&] { return host.Pixels(352, 100, 320, 136); };
+    // The alert's panel, where it lies over the dialog's own ground: beside the dialog's list of
+    // the bank's presets (the library of the process keeps what earlier tests saved, and a new
+    // bank's list is empty).
+    const auto middle = [&] {
+        std::vector<unsigned long> pixels = host.Pixels(352, 100, 32, 136);
+        const std::vector<unsigned long> right = host.Pixels(640, 100, 32, 136);
+        pixels.insert(pixels.end(), right.begin(), right.end());
+        return pixels;
+    };
     const auto bankField = [&] { return host.Pixels(390, 63, 240, 18); };
     const std::vector<unsigned long> dialog = middle(), noBank = bankField();
+    // A bank of a name the process's library has not had yet.
+    static int runs = 0;
+    const std::string bank = "Pads" + (runs++ > 0 ? " " + std::to_string(runs) : std::string());
 
     // Cancel: nothing made. OK: the bank typed into the alert's field is made and chosen.
     for (const bool made : {false, true}) {
@@ -563,8 +581,8 @@ TEST(LV2EditorUITest, AnAlertShowsOverTheEditorAndIsAnsweredThereWithWhatIsTyped
         ASSERT_TRUE(host.Settle());
         EXPECT_GT(lv2test::DifferingPixels(middle(), dialog), dialog.size() / 4) << "the alert is not drawn";
         host.Tap(512, 180);
-        host.Type("Pads");
-        EXPECT_EQ(host.EditedText(), "Pads");
+        host.Type(bank);
+        EXPECT_EQ(host.EditedText(), bank);
         host.Tap(made ? 592 : 432, 218);
         EXPECT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "dialog"; })) << host.FrontPanel();
         ASSERT_TRUE(host.Settle());
