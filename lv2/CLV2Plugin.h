@@ -41,6 +41,16 @@ public:
 
     MirovelAUv3AudioUnit& GetUnit() { return *m_pUnit; }
 
+    // The UI's thread: whether the parameter at the port index (from the first parameter port on)
+    // has a value the unit set itself (a preset from its browser, a program change, a restore)
+    // that the host's port does not hold yet. Each such change is handed out once; the UI writes
+    // the unit's value to the port, so that what the host stores next is the sound heard.
+    bool TakeUnitChange(size_t parameter);
+    // The UI's thread: whether a value the host gives the port is what the host holds there for a
+    // sound the unit has since changed itself (its stored view, set back by a restore): not a
+    // change of the host's.
+    bool IsStalePortValue(size_t parameter, float value);
+
     // The events one run() hands the unit at most; later ones in the block are dropped.
     static constexpr size_t kMaxRunEvents = 4096;
     // The transport changes one run() follows at their frames; later ones take the last place.
@@ -51,8 +61,11 @@ private:
     bool Start(double rate, const LV2_Feature* const* features, std::string& reason);
     void Log(const char* text);
     // The host's parameter port changes since the last block, as the unit's parameter events at
-    // the block's start.
+    // the block's start. Under the preset lock.
     void CollectParameterChanges();
+    // The ports the unit's own changes of its sound since the last look left behind, marked
+    // stale. Under the preset lock.
+    void FollowUnitChanges();
     // A time:Position object read into the position the unit's transport and musical context ask
     // for.
     void ReadPosition(const LV2_Atom_Object* object, SMusicalPosition& at) const;
@@ -62,7 +75,8 @@ private:
     struct SURIDs {
         LV2_URID atomChunk = 0, atomSequence = 0, atomObject = 0, atomBlank = 0, atomFloat = 0, atomDouble = 0,
                  atomInt = 0, atomLong = 0, midiEvent = 0, timePosition = 0, timeBar = 0, timeBarBeat = 0,
-                 timeBeatsPerBar = 0, timeBeatUnit = 0, timeBeatsPerMinute = 0, timeSpeed = 0, stateData = 0;
+                 timeBeatsPerBar = 0, timeBeatUnit = 0, timeBeatsPerMinute = 0, timeSpeed = 0, stateData = 0,
+                 stateStalePorts = 0;
     };
 
     bool m_bEffect;
@@ -92,9 +106,19 @@ private:
     // Per parameter port, the value the unit last took from it: only a port that moves from it
     // is the host's change, so a stale port never undoes what the unit set itself.
     std::vector<float> m_LastPortValues;
-    // The ports as a state restore found them, and whether one came since the last block.
-    std::vector<float> m_PortsAtRestore;
-    std::atomic<bool> m_bRestored{false};
+    // Per parameter port, whether the host's port is stale: the unit changed the parameter itself
+    // since the host last set the port, so the unit's state, not the port, holds the sound. A
+    // stale port's value is the one the host holds there (kept in a saved state beside the
+    // unit's, so that a restore knows the host's stored port for what it is, in either order of
+    // the two). The state's word is read by the UI's thread, which writes the unit's value to a
+    // port marked stale and marks it told.
+    enum EPortState : uint8_t { kPortCurrent = 0, kPortStale = 1, kPortStaleTold = 2 };
+    std::unique_ptr<std::atomic<uint8_t>[]> m_PortStates;
+    std::vector<float> m_StalePortValues;
+    // The parameter ports by the unit's parameter address (-1 for none).
+    std::vector<int> m_PortByAddress;
+    // The unit's count of its own sound changes, as last looked at.
+    uint32_t m_nSeenSoundChanges = 0;
 
     // Render state.
     std::vector<SHostEvent> m_RunEvents;

@@ -90,6 +90,7 @@ CLV2EditorUI* CLV2EditorUI::Instantiate(bool effect, LV2UI_Write_Function write,
         return nullptr;
     }
     std::unique_ptr<CLV2EditorUI> ui(new CLV2EditorUI());
+    ui->m_pPlugin = plugin;
     ui->m_Write = write;
     ui->m_Controller = controller;
     ui->m_pHostResize = static_cast<const LV2UI_Resize*>(Feature(features, LV2_UI__resize));
@@ -267,6 +268,8 @@ void CLV2EditorUI::PortEvent(uint32_t port, uint32_t size, uint32_t format, cons
     float value;
     std::memcpy(&value, buffer, sizeof value);
     AUParameter& parameter = *m_Parameters[index];
+    // The host's view of a port the unit has set since (a restore sets it back) is no change.
+    if (m_pPlugin->IsStalePortValue(index, value)) return;
     // The unit's preset tells the editor, which shows it at its next tick.
     if (parameter.value() != value) parameter.setValue(value, m_nObserver);
 }
@@ -290,12 +293,21 @@ int CLV2EditorUI::Idle() {
     }
     platform::MediaClock::shared().runDue();
     DispatchQueue::main().drain();
+    WriteUnitChanges();
     CAlertPanel::Follow(
         *m_pWindow, std::dynamic_pointer_cast<UIAlertController>(m_pEditor->viewController().presentedViewController()),
         m_pAlertPanel);
     CentreSkin();
     if (m_pFrames->isDue()) Present();
     return 0;
+}
+
+void CLV2EditorUI::WriteUnitChanges() {
+    for (size_t i = 0; i < m_Parameters.size(); ++i) {
+        if (!m_pPlugin->TakeUnitChange(i)) continue;
+        const float value = m_Parameters[i]->value();
+        m_Write(m_Controller, m_nFirstParameterPort + static_cast<uint32_t>(i), sizeof(float), 0, &value);
+    }
 }
 
 void CLV2EditorUI::Present() {

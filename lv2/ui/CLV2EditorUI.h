@@ -15,6 +15,7 @@
 
 class AUParameter;
 class CAlertPanel;
+class CLV2Plugin;
 class IEditorController;
 class MirovelAUv3AudioUnit;
 class UIWindow;
@@ -82,7 +83,11 @@ private:
     // The skin the layout chose, centred in the window.
     void CentreSkin();
     void Present();
+    // The ports whose values the unit changed itself written to the host.
+    void WriteUnitChanges();
 
+    // The plug-in's instance (it outlives its UI).
+    CLV2Plugin* m_pPlugin = nullptr;
     LV2UI_Write_Function m_Write = nullptr;
     LV2UI_Controller m_Controller = nullptr;
     const LV2UI_Resize* m_pHostResize = nullptr;

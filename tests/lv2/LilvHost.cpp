@@ -294,6 +294,11 @@ void CInstance::Restore(const LilvState* state) {
     lilv_state_restore(state, m_pInstance, SetPortValue, this, 0, g_Features);
 }
 
+void CInstance::RestorePortsFirst(const LilvState* state) {
+    lilv_state_emit_port_values(state, SetPortValue, this);
+    lilv_state_restore(state, m_pInstance, nullptr, nullptr, 0, g_Features);
+}
+
 SMidiEvent Note(int64_t frame, uint8_t status, uint8_t key, uint8_t velocity) {
     SMidiEvent e;
     e.frame = frame;
