@@ -267,7 +267,9 @@ public:
     // The cell of a parameter (null outside 0..878).
     int32_t* GetParameterAddress(int index) const;
 
-    static CMasterChunk* m_pMasterChunk;
+    // The metadata's parameter definitions the preset reads, taken at construction: each preset
+    // its own pointer, so that a new preset never writes what another one's render reads.
+    CMasterChunk* m_pMasterChunk = nullptr;
 
 private:
     void InitializeParameterAddresses();

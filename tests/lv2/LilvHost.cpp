@@ -285,9 +285,10 @@ void SetPortValue(const char* symbol, void* self, const void* value, uint32_t si
 
 }  // namespace
 
-LilvState* CInstance::Save() {
+LilvState* CInstance::Save(bool ports) {
     return lilv_state_new_from_instance(m_pPlugin, m_pInstance, &g_Map, nullptr, nullptr, nullptr, nullptr,
-                                        GetPortValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, g_Features);
+                                        ports ? GetPortValue : nullptr, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                        g_Features);
 }
 
 void CInstance::Restore(const LilvState* state) {

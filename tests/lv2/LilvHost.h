@@ -75,8 +75,9 @@ public:
     std::vector<float>& InputLeft() { return m_InputLeft; }
     std::vector<float>& InputRight() { return m_InputRight; }
 
-    // The plug-in's state as lilv saves it (its ports and the state extension's keys).
-    LilvState* Save();
+    // The plug-in's state as lilv saves it (its ports, unless left out, and the state extension's
+    // keys).
+    LilvState* Save(bool ports = true);
     // A saved state or a preset applied as a host applies it: the state extension's keys and the
     // ports' values.
     void Restore(const LilvState* state);
