@@ -251,6 +251,11 @@ bool CLV2Plugin::TakeUnitChange(size_t parameter) {
     return m_PortStates[parameter].compare_exchange_strong(stale, kPortStaleTold, std::memory_order_acq_rel);
 }
 
+void CLV2Plugin::FollowUnitChangesNow() {
+    const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
+    FollowUnitChanges();
+}
+
 bool CLV2Plugin::IsStalePortValue(size_t parameter, float value) {
     if (parameter >= m_Parameters.size()) return false;
     const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());

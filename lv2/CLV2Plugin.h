@@ -46,6 +46,9 @@ public:
     // that the host's port does not hold yet. Each such change is handed out once; the UI writes
     // the unit's value to the port, so that what the host stores next is the sound heard.
     bool TakeUnitChange(size_t parameter);
+    // The UI's thread, before it takes the changes: the unit's sound changes since run() last
+    // looked, followed at once (a host may not run the plug-in while its transport stands).
+    void FollowUnitChangesNow();
     // The UI's thread: whether a value the host gives the port is what the host holds there for a
     // sound the unit has since changed itself (its stored view, set back by a restore): not a
     // change of the host's.

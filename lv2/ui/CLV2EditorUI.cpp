@@ -303,6 +303,7 @@ int CLV2EditorUI::Idle() {
 }
 
 void CLV2EditorUI::WriteUnitChanges() {
+    m_pPlugin->FollowUnitChangesNow();
     for (size_t i = 0; i < m_Parameters.size(); ++i) {
         if (!m_pPlugin->TakeUnitChange(i)) continue;
         const float value = m_Parameters[i]->value();

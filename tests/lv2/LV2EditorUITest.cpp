@@ -23,6 +23,7 @@
 #include "support/XvfbServer.h"
 #include "tests/lv2/LilvHost.h"
 #include "tests/lv2/XWindowProbe.h"
+#include "tests/support/TestSupport.h"
 
 // Last: Xlib's macros would rename what the headers above declare.
 #include <X11/Xlib.h>
@@ -591,6 +592,93 @@ TEST(LV2EditorUITest, AnAlertShowsOverTheEditorAndIsAnsweredThereWithWhatIsTyped
             EXPECT_GT(lv2test::DifferingPixels(bankField(), noBank), 20u) << "no bank chosen";
         else
             EXPECT_EQ(lv2test::DifferingPixels(bankField(), noBank), 0u);
+    }
+}
+
+// A preset the user picks in the editor's own browser (after a factory preset from the host's menu
+// and the volume turned down in the editor) reaches the host's ports through the UI: the host's
+// session of it (its ports and the state, through files as hosts keep them) opened in a new
+// instance, with the state restored before the ports or after them, plays that preset as the
+// host's menu plays it, not the sound before at the volume the user had turned down.
+TEST(LV2EditorUITest, APresetPickedInTheEditorIsWhatTheHostsSessionBringsBack) {
+    EditorHost host;
+    REQUIRE_X(host);
+    ASSERT_TRUE(host.Open("iPad", 1024, 335));
+    ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
+    CInstance& instance = host.Instance();
+    const std::vector<std::string> symbols = instance.ParameterSymbols();
+    const uint32_t firstPort = instance.PortIndex(symbols.front());
+    // The host applies what the UI wrote to its ports, and runs a block.
+    const auto takeWrites = [&] {
+        for (const SWrite& w : host.m_Writes) {
+            ASSERT_GE(w.port, firstPort);
+            ASSERT_LT(w.port - firstPort, symbols.size());
+            instance.Control(symbols[w.port - firstPort]) = w.value;
+        }
+        host.m_Writes.clear();
+        instance.Render(256, {256});
+    };
+
+    ASSERT_TRUE(lv2test::LoadPreset(instance, lv2test::kInstrumentURI, "Soft Sine Lead"));
+    instance.Render(256, {256});
+    ASSERT_TRUE(host.IdleUntil([&] { return host.PresetName() == "Soft Sine Lead"; })) << host.PresetName();
+    host.Drag(915, 30, 915, 330);
+    ASSERT_FALSE(host.m_Writes.empty()) << "the volume's drag wrote no port";
+    takeWrites();
+    const float lowered = instance.Control("mvlm");
+    EXPECT_LT(lowered, 0.1f);
+
+    // The browser, its search for the sound, the one row it shows opened with a double tap; the
+    // UI writes the ports the new sound changed.
+    host.Tap(674, 51);
+    ASSERT_TRUE(host.Settle());
+    host.Tap(870, 94);
+    host.Type("Sitar Drone");
+    host.Key(XK_Return);
+    ASSERT_TRUE(host.Settle());
+    host.Tap(835, 129);
+    host.Tap(835, 129);
+    ASSERT_TRUE(host.IdleUntil([&] { return host.PresetName() == "Sitar Drone String"; })) << host.PresetName();
+    host.IdlePasses(4);
+    EXPECT_GT(host.m_Writes.size(), 10u) << "the sound's ports were not written";
+    takeWrites();
+    EXPECT_GT(instance.Control("mvlm"), lowered + 0.1f);
+
+    testsupport::TempFolder folder;
+    LilvState* saved = instance.Save();
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(lilv_state_save(lv2test::World(), lv2test::UridMap(), lv2test::UridUnmap(), saved, nullptr,
+                              folder.Path().c_str(), "state.ttl"),
+              0);
+    lilv_state_free(saved);
+    host.Close();
+    // The host's ports hold the sound: the state names none stale.
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("state.ttl")).find("stalePorts"), std::string::npos);
+
+    // The sound's level, a second into a held chord.
+    const auto level = [](CInstance& played) {
+        const int64_t at = played.Frames();
+        played.Render(48000, {256}, {lv2test::Note(at, 0x90, 57, 100), lv2test::Note(at, 0x90, 64, 100)});
+        return lv2test::RmsDecibels(played.Left().data() + at + 24000, 24000);
+    };
+    CInstance menu(lv2test::kInstrumentURI, 48000);
+    ASSERT_TRUE(lv2test::LoadPreset(menu, lv2test::kInstrumentURI, "Sitar Drone String"));
+    menu.Render(256, {256});
+    const double expected = level(menu);
+    EXPECT_GT(expected, -40.0);
+    for (const bool portsFirst : {false, true}) {
+        SCOPED_TRACE(portsFirst ? "the ports first" : "the state first");
+        LilvState* state =
+            lilv_state_new_from_file(lv2test::World(), lv2test::UridMap(), nullptr, folder.File("state.ttl").c_str());
+        ASSERT_NE(state, nullptr);
+        CInstance reopened(lv2test::kInstrumentURI, 48000);
+        if (portsFirst)
+            reopened.RestorePortsFirst(state);
+        else
+            reopened.Restore(state);
+        lilv_state_free(state);
+        reopened.Render(256, {256});
+        EXPECT_NEAR(level(reopened), expected, 1.0);
     }
 }
 
