@@ -79,7 +79,8 @@ private:
     CLV2EditorUI() = default;
     bool Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit, unsigned long parent, std::string& error);
     void HandleEvent(const _XEvent& event);
-    void FollowSize(int width, int height);
+    // The editor's window is this size: the editor is laid out at it, or at the least when smaller.
+    void FollowSize(int windowWidth, int windowHeight);
     // The skin the layout chose, centred in the window.
     void CentreSkin();
     void Present();
@@ -107,6 +108,8 @@ private:
     unsigned long m_Window = 0;
     void* m_pVisual = nullptr;
     cairo_surface_t* m_pSurface = nullptr;
+    // The size the editor is laid out at, and the least: its smallest skin's design size.
     int m_nWidth = 0, m_nHeight = 0;
+    int m_nLeastWidth = 0, m_nLeastHeight = 0;
     long m_nFrames = 0, m_nPartialFrames = 0;
 };

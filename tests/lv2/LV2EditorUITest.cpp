@@ -27,6 +27,7 @@
 
 // Last: Xlib's macros would rename what the headers above declare.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -200,6 +201,19 @@ public:
         return c;
     }
 
+    // The editor's window: its size and the least size its normal hints give the host.
+    std::vector<int> WindowSize() const {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(m_pDisplay, m_Child, &a) == 0) return {};
+        return {a.width, a.height};
+    }
+    std::vector<int> LeastSize() const {
+        XSizeHints hints{};
+        long supplied = 0;
+        if (XGetWMNormalHints(m_pDisplay, m_Child, &hints, &supplied) == 0 || (hints.flags & PMinSize) == 0) return {};
+        return {hints.min_width, hints.min_height};
+    }
+
     void ResizeParent(int width, int height) {
         XResizeWindow(m_pDisplay, m_Parent, static_cast<unsigned>(width), static_cast<unsigned>(height));
         XSync(m_pDisplay, False);
@@ -305,6 +319,44 @@ TEST(LV2EditorUITest, TheWindowsSizePicksTheUnitsSkinScaledToFitAndCentred) {
             << host.SkinName() << " at " << host.SkinFrame()[0] << "," << host.SkinFrame()[1] << " "
             << host.SkinFrame()[2] << "x" << host.SkinFrame()[3];
         EXPECT_GT(host.Frames(), 0);
+        host.Close();
+    }
+}
+
+// A parent window below the smallest skin of the device's list (a toolkit's first size before
+// its layout): the editor's window takes that skin's design size where the parent is smaller,
+// tells the host it as its least, and its first frame shows the skin at its design size, not
+// scaled down to the parent.
+TEST(LV2EditorUITest, AParentSmallerThanTheSmallestSkinGetsThatSkinAtItsDesignSizeFromTheFirstFrame) {
+    struct SCase {
+        const char* device;
+        int width, height;
+        std::vector<int> window, least;
+        const char* skin;
+        std::vector<double> frame;
+    };
+    const std::vector<SCase> cases = {
+        {"iPad", 640, 480, {1024, 480}, {1024, 335}, "MrvIPadBlueAU", {0, 72, 1024, 335}},
+        {"iPhone", 400, 150, {667, 202}, {667, 202}, "MrvIPhone678AU", {0, 0, 667, 202}},
+    };
+    EditorHost host;
+    REQUIRE_X(host);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        ASSERT_TRUE(host.Open(c.device, c.width, c.height));
+        EXPECT_EQ(host.WindowSize(), c.window);
+        EXPECT_EQ(host.LeastSize(), c.least);
+        ASSERT_TRUE(host.IdleUntil([&] { return host.Frames() > 0; }));
+        EXPECT_EQ(host.Frames(), 1);
+        EXPECT_EQ(host.SkinName(), c.skin);
+        EXPECT_EQ(host.SkinFrame(), c.frame);
+        // The host's window smaller still: the editor takes the least, shown in part.
+        host.ResizeParent(c.width / 2, c.height / 2);
+        EXPECT_TRUE(host.IdleUntil([&] { return host.WindowSize() == c.least; }));
+        EXPECT_TRUE(host.IdleUntil([&] {
+            return host.SkinFrame() ==
+                   std::vector<double>{0, 0, static_cast<double>(c.least[0]), static_cast<double>(c.least[1])};
+        }));
         host.Close();
     }
 }

@@ -381,4 +381,60 @@ TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksTheWheelAndTypingAndC
     lv2test::CloseDisplay(display);
 }
 
+// jalv's toolkits show the editor no smaller than its smallest skin (the iPad's, 1024 by 335) from
+// the first look at its art on, and keep it so when their window is asked to be 640 by 480: the
+// skin is never scaled below its design size.
+TEST(LV2JackTest, JalvsToolkitsShowTheEditorNoSmallerThanItsSmallestSkin) {
+    if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "the module needs the sanitizer's runtime, which jalv lacks";
+    if (!testsupport::XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    int tried = 0;
+    for (const std::string program : {"jalv.gtk3", "jalv.qt5"}) {
+        SCOPED_TRACE(program);
+        if (std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) != 0) continue;
+        ++tried;
+        testsupport::TempFolder folder;
+        testsupport::XvfbServer x(folder, 1280, 1024);
+        ASSERT_FALSE(x.Display().empty()) << "the test's X server did not start";
+        testsupport::DummyJackServer server("mirovel-lv2-jalv-least", 48000, 256);
+        if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
+        int input = -1;
+        const pid_t jalv = StartJalv(JalvEnvironment(folder, x.Display()), input,
+                                     {program, "-n", "mirovel-lv2-least", lv2test::kInstrumentURI});
+        ASSERT_GT(jalv, 0);
+        Display* display = lv2test::OpenDisplay(x.Display());
+        ASSERT_NE(display, nullptr);
+        const auto until = [&](auto condition) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (condition()) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return false;
+        };
+        int width = 0, height = 0;
+        EXPECT_TRUE(until([&] {
+            const unsigned long editor = lv2test::FindLargestInnerWindow(display, "Mirovel", width, height);
+            return editor != 0 &&
+                   lv2test::DistinctColours(lv2test::WindowPixels(display, editor, 0, 0, width, height)) >= 300;
+        })) << "no editor in jalv's window";
+        EXPECT_GE(width, 1024);
+        EXPECT_GE(height, 335);
+
+        // The window asked to be 640 by 480: the editor takes the new height, not a width below
+        // its skin's.
+        lv2test::ResizeWindow(display, lv2test::FindTopWindow(display, "Mirovel"), 640, 480);
+        EXPECT_TRUE(until([&] {
+            lv2test::FindLargestInnerWindow(display, "Mirovel", width, height);
+            return height >= 440;
+        })) << width
+            << "x" << height;
+        EXPECT_GE(width, 1024);
+        close(input);
+        kill(jalv, SIGTERM);
+        EXPECT_EQ(ExitStatusWithin(jalv, std::chrono::seconds(30)), 0);
+        lv2test::CloseDisplay(display);
+    }
+    if (tried == 0) GTEST_SKIP() << "neither jalv.gtk3 nor jalv.qt5 is installed";
+}
+
 }  // namespace
