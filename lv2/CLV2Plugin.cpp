@@ -18,6 +18,7 @@
 #include "engine/CChannelInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLock.h"
+#include "foundation/CParameterMetadata.h"
 #include "lv2/LV2Ports.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
 #include "platform/foundation/PlatformEnvironment.h"
@@ -181,6 +182,14 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
         m_PortByAddress[address] = static_cast<int>(i);
     }
     m_nSeenSoundChanges = m_pUnit->getPreset()->GetSoundChangeCount();
+    m_InternalIndexes.assign(m_Parameters.size(), -1);
+    m_BlockEndCells.assign(m_Parameters.size(), 0);
+    m_HostChangeArriving.assign(m_Parameters.size(), 0);
+    if (CParameterMetadata* metadata = CParameterMetadata::GetInstance()) {
+        for (size_t i = 0; i < m_Parameters.size(); ++i)
+            m_InternalIndexes[i] = metadata->GetInternalParameterIndex(static_cast<int>(m_Parameters[i]->address()));
+    }
+    FollowRenderChanges(true);
 
     m_RunEvents.reserve(kMaxRunEvents);
     m_Scratch.assign(static_cast<size_t>(MirovelAUv3AudioUnit::kMaxFrames), 0.0f);
@@ -263,22 +272,40 @@ bool CLV2Plugin::IsStalePortValue(size_t parameter, float value) {
            SameStoredPortValue(value, m_StalePortValues[parameter]);
 }
 
+void CLV2Plugin::MarkUnitValue(size_t parameter, float value, EPortState stale) {
+    const uint8_t state = m_PortStates[parameter].load(std::memory_order_relaxed);
+    if (std::memcmp(&value, &m_LastPortValues[parameter], sizeof value) == 0) {
+        // The unit's value is the port's again.
+        if (state != kPortCurrent && m_StalePortValues[parameter] == m_LastPortValues[parameter])
+            m_PortStates[parameter].store(kPortCurrent, std::memory_order_release);
+        return;
+    }
+    if (state == kPortCurrent) m_StalePortValues[parameter] = m_LastPortValues[parameter];
+    // A port to tell the UI of stays so, and is told again when the UI had an earlier value.
+    if (stale == kPortStale || state == kPortCurrent)
+        m_PortStates[parameter].store(static_cast<uint8_t>(stale), std::memory_order_release);
+}
+
 void CLV2Plugin::FollowUnitChanges() {
     const uint32_t changes = m_pUnit->getPreset()->GetSoundChangeCount();
     if (changes == m_nSeenSoundChanges) return;
     m_nSeenSoundChanges = changes;
+    for (size_t i = 0; i < m_Parameters.size(); ++i) MarkUnitValue(i, m_Parameters[i]->value(), kPortStale);
+}
+
+void CLV2Plugin::FollowRenderChanges(bool restarted) {
+    CComplexMidiSynthPreset& preset = *m_pUnit->getPreset();
     for (size_t i = 0; i < m_Parameters.size(); ++i) {
-        const float value = m_Parameters[i]->value();
-        const uint8_t state = m_PortStates[i].load(std::memory_order_relaxed);
-        if (std::memcmp(&value, &m_LastPortValues[i], sizeof value) == 0) {
-            // The unit's value is the port's again.
-            if (state != kPortCurrent && m_StalePortValues[i] == m_LastPortValues[i])
-                m_PortStates[i].store(kPortCurrent, std::memory_order_release);
+        const int32_t* cell = preset.GetParameterAddress(m_InternalIndexes[i]);
+        if (cell == nullptr) continue;
+        if (*cell == m_BlockEndCells[i]) {
+            // At rest: whatever the host set has arrived.
+            m_HostChangeArriving[i] = 0;
             continue;
         }
-        // Stale, and to be told again when the UI had been told an earlier value.
-        if (state == kPortCurrent) m_StalePortValues[i] = m_LastPortValues[i];
-        m_PortStates[i].store(kPortStale, std::memory_order_release);
+        m_BlockEndCells[i] = *cell;
+        if (restarted || m_HostChangeArriving[i] != 0) continue;
+        MarkUnitValue(i, m_Parameters[i]->value(), kPortStaleKept);
     }
 }
 
@@ -296,6 +323,7 @@ void CLV2Plugin::CollectParameterChanges() {
             SameStoredPortValue(value, m_StalePortValues[i]))
             continue;
         m_PortStates[i].store(kPortCurrent, std::memory_order_release);
+        m_HostChangeArriving[i] = 1;
         if (m_RunEvents.size() >= kMaxRunEvents) continue;
         m_RunEvents.push_back(
             SHostEvent{m_nTime, MakeParameterRenderEvent(m_nTime, m_Parameters[i]->address(), value)});
@@ -423,6 +451,11 @@ void CLV2Plugin::Run(uint32_t frames) {
     }
     while (nextPosition < m_nRunPositions) m_Position = m_RunPositions[nextPosition++].position;
 
+    {
+        const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
+        FollowRenderChanges(false);
+    }
+
     m_bOutputOpen = false;
     if (sequenceOpen) lv2_atom_forge_pop(&m_Forge, &m_OutFrame);
     m_nTime += frames;
@@ -479,6 +512,7 @@ LV2_State_Status CLV2Plugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_S
     const uint8_t* record = staleType == m_URIDs.atomChunk ? static_cast<const uint8_t*>(staleValue) : nullptr;
     const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
     m_nSeenSoundChanges = preset.GetSoundChangeCount();
+    FollowRenderChanges(true);
     for (size_t i = 0; i < m_Parameters.size(); ++i) m_PortStates[i].store(kPortCurrent, std::memory_order_release);
     for (size_t at = 0; record != nullptr && at + 8 <= staleSize; at += 8) {
         const uint32_t address = ReadWord(record + at);

@@ -60,6 +60,9 @@ public:
     static constexpr size_t kMaxRunPositions = 16;
 
 private:
+    // What a parameter port is to the unit's value (see m_PortStates).
+    enum EPortState : uint8_t { kPortCurrent = 0, kPortStale = 1, kPortStaleTold = 2, kPortStaleKept = 3 };
+
     explicit CLV2Plugin(bool effect);
     bool Start(double rate, const LV2_Feature* const* features, std::string& reason);
     void Log(const char* text);
@@ -69,6 +72,12 @@ private:
     // The ports the unit's own changes of its sound since the last look left behind, marked
     // stale. Under the preset lock.
     void FollowUnitChanges();
+    // Marks the port of a parameter whose value the unit changed itself stale (told: for the UI
+    // to write it), or current again when the unit's value is the port's. Under the preset lock.
+    void MarkUnitValue(size_t parameter, float value, EPortState stale);
+    // After a block: the parameters the render changed by itself, their ports kept stale; with
+    // restarted, only the cells as they are now taken. Under the preset lock.
+    void FollowRenderChanges(bool restarted);
     // A time:Position object read into the position the unit's transport and musical context ask
     // for.
     void ReadPosition(const LV2_Atom_Object* object, SMusicalPosition& at) const;
@@ -114,14 +123,21 @@ private:
     // stale port's value is the one the host holds there (kept in a saved state beside the
     // unit's, so that a restore knows the host's stored port for what it is, in either order of
     // the two). The state's word is read by the UI's thread, which writes the unit's value to a
-    // port marked stale and marks it told.
-    enum EPortState : uint8_t { kPortCurrent = 0, kPortStale = 1, kPortStaleTold = 2 };
+    // port marked stale and marks it told. A value the unit's render changes by itself (a learnt
+    // controller, a mode message) is kept stale without telling the UI: a port written at every
+    // step of a controller's sweep would play the sweep back late, against the controller.
     std::unique_ptr<std::atomic<uint8_t>[]> m_PortStates;
     std::vector<float> m_StalePortValues;
     // The parameter ports by the unit's parameter address (-1 for none).
     std::vector<int> m_PortByAddress;
     // The unit's count of its own sound changes, as last looked at.
     uint32_t m_nSeenSoundChanges = 0;
+    // Per parameter port: the unit's parameter (its internal index), its cell as the last block
+    // left it, and whether a change the host made is still arriving (a glide toward the port's
+    // value), so that a cell's move is the host's or the unit's own.
+    std::vector<int> m_InternalIndexes;
+    std::vector<int32_t> m_BlockEndCells;
+    std::vector<uint8_t> m_HostChangeArriving;
 
     // Render state.
     std::vector<SHostEvent> m_RunEvents;

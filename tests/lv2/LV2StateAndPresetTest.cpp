@@ -169,6 +169,52 @@ TEST(LV2StateTest, AProgramChangesSoundComesBackFromTheHostsSessionWhateverItsSt
         EXPECT_TRUE(ReadBytes(folder.File(std::string(step) + ".raw")) == preset) << step;
 }
 
+// The unit's full state as a host would save it now: the text of its "data" key.
+std::string SoundOf(CInstance& instance) {
+    LilvState* state = instance.Save(false);
+    char* text =
+        lilv_state_to_string(lv2test::World(), lv2test::UridMap(), lv2test::UridUnmap(), state, "urn:sound", nullptr);
+    const std::string all = text != nullptr ? text : "";
+    lilv_free(text);
+    lilv_state_free(state);
+    const size_t key = all.find("urn:dravo-audio:mirovel#data");
+    return key == std::string::npos ? std::string() : all.substr(key, all.find(" ;", key) - key);
+}
+
+// A value the unit's render changes by itself (the host sets the voice mode to mono, then a MIDI
+// mode message sets it to poly) leaves the host's port behind; the host's session brings the
+// unit's value back in either order of restore.
+TEST(LV2StateTest, AValueTheRenderChangesItselfComesBackFromTheHostsSessionWhateverItsStalePort) {
+    testsupport::TempFolder folder;
+    std::string heard;
+    {
+        CInstance played(kInstrumentURI, 44100.0);
+        ASSERT_NE(played.instance(), nullptr);
+        played.Control("plmd") = 1.0f;
+        played.Render(8192, {256});
+        const std::string mono = SoundOf(played);
+        played.Render(8192, {256}, {Note(played.Frames(), 0xB0, 127, 0)});
+        heard = SoundOf(played);
+        ASSERT_NE(heard, mono) << "the mode message changed nothing";
+        EXPECT_EQ(played.Control("plmd"), 1.0f);
+        WriteState(played, folder.Path());
+    }
+    for (const bool portsFirst : {false, true}) {
+        SCOPED_TRACE(portsFirst ? "the ports first" : "the state first");
+        LilvState* state = ReadState(folder.Path());
+        ASSERT_NE(state, nullptr);
+        CInstance reopened(kInstrumentURI, 44100.0);
+        ASSERT_NE(reopened.instance(), nullptr);
+        if (portsFirst)
+            reopened.RestorePortsFirst(state);
+        else
+            reopened.Restore(state);
+        lilv_state_free(state);
+        reopened.Render(8192, {256});
+        EXPECT_TRUE(SoundOf(reopened) == heard);
+    }
+}
+
 // A host that loads a preset and sets a control before its next block (as a host's command line
 // or an automation lane's first point does) has its value heard.
 TEST(LV2StateTest, AControlSetRightAfterAPresetIsTheHostsOwn) {
