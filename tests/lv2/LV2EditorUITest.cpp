@@ -724,10 +724,7 @@ TEST(LV2EditorUITest, APresetPickedInTheEditorIsWhatTheHostsSessionBringsBack) {
             lilv_state_new_from_file(lv2test::World(), lv2test::UridMap(), nullptr, folder.File("state.ttl").c_str());
         ASSERT_NE(state, nullptr);
         CInstance reopened(lv2test::kInstrumentURI, 48000);
-        if (portsFirst)
-            reopened.RestorePortsFirst(state);
-        else
-            reopened.Restore(state);
+        reopened.Restore(state, portsFirst);
         lilv_state_free(state);
         reopened.Render(256, {256});
         EXPECT_NEAR(level(reopened), expected, 1.0);

@@ -98,10 +98,7 @@ TEST(DISABLED_LV2StateStep, Run) {
         // session's load does).
         LilvState* state = ReadState(std::string(folder) + "/program");
         ASSERT_NE(state, nullptr);
-        if (mode == "state first")
-            instance.Restore(state);
-        else
-            instance.RestorePortsFirst(state);
+        instance.Restore(state, mode == "ports first");
         lilv_state_free(state);
         instance.Render(64, {64});
     } else {
@@ -205,10 +202,7 @@ TEST(LV2StateTest, AValueTheRenderChangesItselfComesBackFromTheHostsSessionWhate
         ASSERT_NE(state, nullptr);
         CInstance reopened(kInstrumentURI, 44100.0);
         ASSERT_NE(reopened.instance(), nullptr);
-        if (portsFirst)
-            reopened.RestorePortsFirst(state);
-        else
-            reopened.Restore(state);
+        reopened.Restore(state, portsFirst);
         lilv_state_free(state);
         reopened.Render(8192, {256});
         EXPECT_TRUE(SoundOf(reopened) == heard);

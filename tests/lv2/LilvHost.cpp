@@ -291,11 +291,11 @@ LilvState* CInstance::Save(bool ports) {
                                         g_Features);
 }
 
-void CInstance::Restore(const LilvState* state) {
-    lilv_state_restore(state, m_pInstance, SetPortValue, this, 0, g_Features);
-}
-
-void CInstance::RestorePortsFirst(const LilvState* state) {
+void CInstance::Restore(const LilvState* state, bool portsFirst) {
+    if (!portsFirst) {
+        lilv_state_restore(state, m_pInstance, SetPortValue, this, 0, g_Features);
+        return;
+    }
     lilv_state_emit_port_values(state, SetPortValue, this);
     lilv_state_restore(state, m_pInstance, nullptr, nullptr, 0, g_Features);
 }

@@ -80,9 +80,8 @@ public:
     LilvState* Save(bool ports = true);
     // A saved state or a preset applied as a host applies it: the state extension's keys and the
     // ports' values.
-    void Restore(const LilvState* state);
-    // The same in the other order, as a host that loads a session sets its ports first.
-    void RestorePortsFirst(const LilvState* state);
+    // With portsFirst, in the other order, as a host that loads a session sets its ports first.
+    void Restore(const LilvState* state, bool portsFirst = false);
 
 private:
     void RunBlock(uint32_t frames, const std::vector<SMidiEvent>& midi, const std::vector<SPositionEvent>& positions);
