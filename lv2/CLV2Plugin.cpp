@@ -254,15 +254,17 @@ void CLV2Plugin::Activate() {
     m_nTime = 0;
 }
 
-bool CLV2Plugin::TakeUnitChange(size_t parameter) {
-    if (parameter >= m_Parameters.size()) return false;
-    uint8_t stale = kPortStale;
-    return m_PortStates[parameter].compare_exchange_strong(stale, kPortStaleTold, std::memory_order_acq_rel);
-}
-
-void CLV2Plugin::FollowUnitChangesNow() {
+void CLV2Plugin::TakeUnitChanges(std::vector<std::pair<uint32_t, float>>& into) {
+    into.clear();
+    // The sound changes since run() last looked are followed at once: a host may not run the
+    // plug-in while its transport stands.
     const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
     FollowUnitChanges();
+    for (size_t i = 0; i < m_Parameters.size(); ++i) {
+        uint8_t stale = kPortStale;
+        if (m_PortStates[i].compare_exchange_strong(stale, kPortStaleTold, std::memory_order_acq_rel))
+            into.emplace_back(static_cast<uint32_t>(i), m_Parameters[i]->value());
+    }
 }
 
 bool CLV2Plugin::IsStalePortValue(size_t parameter, float value) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audiounit/CHostLoop.h"
@@ -41,14 +42,11 @@ public:
 
     MirovelAUv3AudioUnit& GetUnit() { return *m_pUnit; }
 
-    // The UI's thread: whether the parameter at the port index (from the first parameter port on)
-    // has a value the unit set itself (a preset from its browser, a program change, a restore)
-    // that the host's port does not hold yet. Each such change is handed out once; the UI writes
-    // the unit's value to the port, so that what the host stores next is the sound heard.
-    bool TakeUnitChange(size_t parameter);
-    // The UI's thread, before it takes the changes: the unit's sound changes since run() last
-    // looked, followed at once (a host may not run the plug-in while its transport stands).
-    void FollowUnitChangesNow();
+    // The UI's thread: the parameters (by port index from the first parameter port on) with values
+    // the unit set itself (a preset from its browser, a program change, a restore) that the host's
+    // ports do not hold yet, with those values, each change handed out once; the UI writes them
+    // to the ports, so that what the host stores next is the sound heard. into keeps its room.
+    void TakeUnitChanges(std::vector<std::pair<uint32_t, float>>& into);
     // The UI's thread: whether a value the host gives the port is what the host holds there for a
     // sound the unit has since changed itself (its stored view, set back by a restore): not a
     // change of the host's.

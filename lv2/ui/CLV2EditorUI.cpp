@@ -327,12 +327,9 @@ int CLV2EditorUI::Idle() {
 }
 
 void CLV2EditorUI::WriteUnitChanges() {
-    m_pPlugin->FollowUnitChangesNow();
-    for (size_t i = 0; i < m_Parameters.size(); ++i) {
-        if (!m_pPlugin->TakeUnitChange(i)) continue;
-        const float value = m_Parameters[i]->value();
-        m_Write(m_Controller, m_nFirstParameterPort + static_cast<uint32_t>(i), sizeof(float), 0, &value);
-    }
+    m_pPlugin->TakeUnitChanges(m_UnitChanges);
+    for (const auto& [parameter, value] : m_UnitChanges)
+        m_Write(m_Controller, m_nFirstParameterPort + parameter, sizeof(float), 0, &value);
 }
 
 void CLV2EditorUI::Present() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audiotoolbox/AUParameter.h"
@@ -101,6 +102,8 @@ private:
     // The parameters by port, from the first parameter port on.
     uint32_t m_nFirstParameterPort = 0;
     std::vector<std::shared_ptr<AUParameter>> m_Parameters;
+    // The unit's own changes the plug-in handed the last idle call.
+    std::vector<std::pair<uint32_t, float>> m_UnitChanges;
     AUParameterObserverToken m_nObserver = 0;
     Display* m_pDisplay = nullptr;
     // The host's window and the editor's inside it (X ids).
