@@ -9,6 +9,7 @@
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLock.h"
 #include "foundation/CParameterMetadata.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -248,8 +249,13 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
     if (leftOutput == nullptr || rightOutput == nullptr) return kAudio_ParamError;
 
     // 4. and 5. The host's parameter changes applied, its MIDI events queued as the engine's packets.
+    // The cells change under the preset lock, as the engine's own block changes them, so that a
+    // save on another thread reads the values of one instant.
     const int firstNew = m_nEvents;
-    convertEvents(events, sampleTime);
+    {
+        const CLockScope<CChannelInterface> presetLock(m_pSynth);
+        convertEvents(events, sampleTime);
+    }
 
     // 6. The transport: moving and recording, kept as they were when the host does not answer.
     constexpr AUHostTransportStateFlags kTracked = AUHostTransportStateMoving | AUHostTransportStateRecording;

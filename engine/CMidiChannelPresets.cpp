@@ -208,6 +208,7 @@ void CMidiChannel::ResetPresetToParameterDefaults() {
     preset->ResetControllers();
     preset->ResetModulations(true);
     preset->UpdateModulationSources();
+    preset->CountSoundChange();
 }
 
 int CMidiChannel::ResetToDefaultPreset(bool loadDefault) {

@@ -211,6 +211,11 @@ public:
     const char* GetLoadMessage(int index) const;
     void ReleaseResourcesAfterLoad();
     bool IsLoadPending() const { return m_bLoadPending; }
+    // How many times the sound changed as a whole or by a group (each applied load, each reset to
+    // the defaults): a host that keeps its own copy of the values learns from it that the unit
+    // changed them itself.
+    uint32_t GetSoundChangeCount() const { return m_nSoundChanges.load(std::memory_order_acquire); }
+    void CountSoundChange() { m_nSoundChanges.fetch_add(1, std::memory_order_acq_rel); }
     void SetRendering(bool rendering) { m_bRendering = rendering; }
     // The codec of whole presets; a channel may hand in its own (not owned), null restores the
     // preset's own.
@@ -262,7 +267,9 @@ public:
     // The cell of a parameter (null outside 0..878).
     int32_t* GetParameterAddress(int index) const;
 
-    static CMasterChunk* m_pMasterChunk;
+    // The metadata's parameter definitions the preset reads, taken at construction: each preset
+    // its own pointer, so that a new preset never writes what another one's render reads.
+    CMasterChunk* m_pMasterChunk = nullptr;
 
 private:
     void InitializeParameterAddresses();
@@ -344,6 +351,7 @@ private:
     std::atomic<void*> m_pClientContext;
     std::atomic<ParameterChangedCallback> m_pParameterChangedCallback;
     std::atomic<PresetCallback> m_pPresetLoadedCallback;
+    std::atomic<uint32_t> m_nSoundChanges{0};
     std::atomic<PresetCallback> m_pThirdCallback;
     std::atomic<PresetCallback> m_pPresetLoadingCallback;
 

@@ -15,8 +15,6 @@
 #include "foundation/generated/CommandTags.h"
 #include "foundation/generated/ParameterNames.h"
 
-CMasterChunk* CComplexMidiSynthPreset::m_pMasterChunk = nullptr;
-
 CLivePresetInterface* LivePresetInterface(CComplexMidiSynthPreset* preset) { return preset; }
 const CLivePresetInterface* LivePresetInterface(const CComplexMidiSynthPreset* preset) { return preset; }
 

@@ -595,6 +595,7 @@ int CComplexMidiSynthPreset::CopyTemporaryParameters(bool valuesOnly) {
     m_nNumberOfAcquired = 0;
     ReleaseResourcesAfterLoad();
     ReclaimRetiredMappings();
+    CountSoundChange();
     if (PresetCallback loaded = m_pPresetLoadedCallback.load()) loaded(m_pClientContext.load());
     return 1;
 }

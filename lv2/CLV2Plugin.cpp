@@ -17,7 +17,11 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "dsp/common/SimdForms.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
+#include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLock.h"
+#include "foundation/CParameterMetadata.h"
 #include "lv2/LV2Ports.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
 #include "platform/foundation/PlatformEnvironment.h"
@@ -47,6 +51,22 @@ void FindResources(const char* bundlePath) {
             }
         }
     });
+}
+
+// A port value as the host stored it: hosts keep port values as text (lilv with eight decimals),
+// so a value read back may differ from the one saved by far less than a cell's step.
+bool SameStoredPortValue(float value, float stored) {
+    if (std::memcmp(&value, &stored, sizeof value) == 0) return true;
+    return std::fabs(value - stored) <= 1e-6f * std::max(1.0f, std::fabs(stored));
+}
+
+void AppendWord(std::vector<uint8_t>& bytes, uint32_t word) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
+}
+
+uint32_t ReadWord(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
@@ -150,6 +170,7 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
     m_URIDs.timeBeatsPerMinute = id(LV2_TIME__beatsPerMinute);
     m_URIDs.timeSpeed = id(LV2_TIME__speed);
     m_URIDs.stateData = id(lv2ports::kStateDataURI);
+    m_URIDs.stateStalePorts = id(lv2ports::kStateStalePortsURI);
     if (map != nullptr) lv2_atom_forge_init(&m_Forge, map);
 
     m_pUnit = std::make_shared<MirovelAUv3AudioUnit>();
@@ -182,8 +203,24 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
     m_Parameters = lv2ports::ParametersInPortOrder(*m_pUnit->parameterTree());
     m_ParameterPorts.assign(m_Parameters.size(), nullptr);
     m_LastPortValues.resize(m_Parameters.size());
-    m_PortsAtRestore.resize(m_Parameters.size());
-    for (size_t i = 0; i < m_Parameters.size(); ++i) m_LastPortValues[i] = m_Parameters[i]->value();
+    m_StalePortValues.assign(m_Parameters.size(), 0.0f);
+    m_PortStates = std::make_unique<std::atomic<uint8_t>[]>(m_Parameters.size());
+    for (size_t i = 0; i < m_Parameters.size(); ++i) {
+        m_LastPortValues[i] = m_Parameters[i]->value();
+        m_PortStates[i].store(kPortCurrent, std::memory_order_relaxed);
+        const AUParameterAddress address = m_Parameters[i]->address();
+        if (address >= m_PortByAddress.size()) m_PortByAddress.resize(address + 1, -1);
+        m_PortByAddress[address] = static_cast<int>(i);
+    }
+    m_nSeenSoundChanges = m_pUnit->getPreset()->GetSoundChangeCount();
+    m_InternalIndexes.assign(m_Parameters.size(), -1);
+    m_BlockEndCells.assign(m_Parameters.size(), 0);
+    m_HostChangeArriving.assign(m_Parameters.size(), 0);
+    if (CParameterMetadata* metadata = CParameterMetadata::GetInstance()) {
+        for (size_t i = 0; i < m_Parameters.size(); ++i)
+            m_InternalIndexes[i] = metadata->GetInternalParameterIndex(static_cast<int>(m_Parameters[i]->address()));
+    }
+    FollowRenderChanges(true);
 
     m_RunEvents.reserve(kMaxRunEvents);
     m_Scratch.assign(static_cast<size_t>(MirovelAUv3AudioUnit::kMaxFrames), 0.0f);
@@ -288,18 +325,78 @@ void CLV2Plugin::StartOver() {
     m_nPendingMidi = 0;
 }
 
+void CLV2Plugin::TakeUnitChanges(std::vector<std::pair<uint32_t, float>>& into) {
+    into.clear();
+    // The sound changes since run() last looked are followed at once: a host may not run the
+    // plug-in while its transport stands.
+    const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
+    FollowUnitChanges();
+    for (size_t i = 0; i < m_Parameters.size(); ++i) {
+        uint8_t stale = kPortStale;
+        if (m_PortStates[i].compare_exchange_strong(stale, kPortStaleTold, std::memory_order_acq_rel))
+            into.emplace_back(static_cast<uint32_t>(i), m_Parameters[i]->value());
+    }
+}
+
+bool CLV2Plugin::IsStalePortValue(size_t parameter, float value) {
+    if (parameter >= m_Parameters.size()) return false;
+    const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
+    return m_PortStates[parameter].load(std::memory_order_relaxed) != kPortCurrent &&
+           SameStoredPortValue(value, m_StalePortValues[parameter]);
+}
+
+void CLV2Plugin::MarkUnitValue(size_t parameter, float value, EPortState stale) {
+    const uint8_t state = m_PortStates[parameter].load(std::memory_order_relaxed);
+    if (std::memcmp(&value, &m_LastPortValues[parameter], sizeof value) == 0) {
+        // The unit's value is the port's again.
+        if (state != kPortCurrent && m_StalePortValues[parameter] == m_LastPortValues[parameter])
+            m_PortStates[parameter].store(kPortCurrent, std::memory_order_release);
+        return;
+    }
+    if (state == kPortCurrent) m_StalePortValues[parameter] = m_LastPortValues[parameter];
+    // A port to tell the UI of stays so, and is told again when the UI had an earlier value.
+    if (stale == kPortStale || state == kPortCurrent)
+        m_PortStates[parameter].store(static_cast<uint8_t>(stale), std::memory_order_release);
+}
+
+void CLV2Plugin::FollowUnitChanges() {
+    const uint32_t changes = m_pUnit->getPreset()->GetSoundChangeCount();
+    if (changes == m_nSeenSoundChanges) return;
+    m_nSeenSoundChanges = changes;
+    for (size_t i = 0; i < m_Parameters.size(); ++i) MarkUnitValue(i, m_Parameters[i]->value(), kPortStale);
+}
+
+void CLV2Plugin::FollowRenderChanges(bool restarted) {
+    CComplexMidiSynthPreset& preset = *m_pUnit->getPreset();
+    for (size_t i = 0; i < m_Parameters.size(); ++i) {
+        const int32_t* cell = preset.GetParameterAddress(m_InternalIndexes[i]);
+        if (cell == nullptr) continue;
+        if (*cell == m_BlockEndCells[i]) {
+            // At rest: whatever the host set has arrived.
+            m_HostChangeArriving[i] = 0;
+            continue;
+        }
+        m_BlockEndCells[i] = *cell;
+        if (restarted || m_HostChangeArriving[i] != 0) continue;
+        MarkUnitValue(i, m_Parameters[i]->value(), kPortStaleKept);
+    }
+}
+
 void CLV2Plugin::CollectParameterChanges() {
-    const bool restored = m_bRestored.exchange(false, std::memory_order_acq_rel);
     for (size_t i = 0; i < m_ParameterPorts.size(); ++i) {
         if (m_ParameterPorts[i] == nullptr) continue;
         const float value = *m_ParameterPorts[i];
         // Bits, not values: a NaN the host writes is a change once, not one every block.
         if (std::memcmp(&value, &m_LastPortValues[i], sizeof value) == 0) continue;
         m_LastPortValues[i] = value;
-        // After a state, a port still holding what it held before is the host's stale view of
-        // the sound before: the state's value stands. What the host wrote since (the preset's
-        // own values, the user's change) is the host's.
-        if (restored && std::memcmp(&value, &m_PortsAtRestore[i], sizeof value) == 0) continue;
+        // A stale port set to the value the host held there is the host restoring its stored
+        // view of a sound the unit changed itself: the unit's state stands. Any other value is
+        // the host's (the UI's write of the unit's value, the user's change).
+        if (m_PortStates[i].load(std::memory_order_relaxed) != kPortCurrent &&
+            SameStoredPortValue(value, m_StalePortValues[i]))
+            continue;
+        m_PortStates[i].store(kPortCurrent, std::memory_order_release);
+        m_HostChangeArriving[i] = 1;
         if (m_RunEvents.size() >= kMaxRunEvents) continue;
         m_RunEvents.push_back(
             SHostEvent{m_nTime, MakeParameterRenderEvent(m_nTime, m_Parameters[i]->address(), value)});
@@ -419,7 +516,11 @@ void CLV2Plugin::Run(uint32_t frames) {
 
     m_RunEvents.clear();
     m_nRunPositions = 0;
-    CollectParameterChanges();
+    {
+        const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
+        FollowUnitChanges();
+        CollectParameterChanges();
+    }
     if (hearsEvents) {
         LV2_ATOM_SEQUENCE_FOREACH(m_pEventsIn, event) {
             const int64_t frame = std::clamp<int64_t>(event->time.frames, 0, frames > 0 ? frames - 1 : 0);
@@ -459,6 +560,10 @@ void CLV2Plugin::Run(uint32_t frames) {
     }
     while (nextPosition < m_nRunPositions) m_Position = m_RunPositions[nextPosition++].position;
 
+    {
+        const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
+        FollowRenderChanges(false);
+    }
     PadOutput(frames);
     // After the block, which may have changed the settings' factors.
     if (m_pLatency != nullptr) *m_pLatency = static_cast<float>(ReportedLatency());
@@ -474,10 +579,28 @@ void CLV2Plugin::Run(uint32_t frames) {
 
 LV2_State_Status CLV2Plugin::Save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (m_pMap == nullptr) return LV2_STATE_ERR_NO_FEATURE;
-    const NSDictionary state = m_pUnit->fullState();
+    // A host may save while run() renders: the preset lock, which the render takes while it
+    // changes the cells, holds them at one instant for the sound and the stale ports alike.
+    NSDictionary state;
+    std::vector<uint8_t> stale;
+    {
+        const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
+        FollowUnitChanges();
+        state = m_pUnit->fullState();
+        for (size_t i = 0; i < m_Parameters.size(); ++i) {
+            if (m_PortStates[i].load(std::memory_order_relaxed) == kPortCurrent) continue;
+            uint32_t bits = 0;
+            std::memcpy(&bits, &m_StalePortValues[i], sizeof bits);
+            AppendWord(stale, static_cast<uint32_t>(m_Parameters[i]->address()));
+            AppendWord(stale, bits);
+        }
+    }
     const NSData* data = state.dataForKey("data");
     if (data == nullptr || data->empty()) return LV2_STATE_ERR_UNKNOWN;
-    return store(handle, m_URIDs.stateData, data->data(), data->size(), m_URIDs.atomChunk,
+    const LV2_State_Status status = store(handle, m_URIDs.stateData, data->data(), data->size(), m_URIDs.atomChunk,
+                                          LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    if (status != LV2_STATE_SUCCESS || stale.empty()) return status;
+    return store(handle, m_URIDs.stateStalePorts, stale.data(), stale.size(), m_URIDs.atomChunk,
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
@@ -492,10 +615,28 @@ LV2_State_Status CLV2Plugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_S
     const uint8_t* bytes = static_cast<const uint8_t*>(value);
     NSDictionary state;
     state.setObject(NSData(bytes, bytes + size), "data");
-    // Data the unit cannot read is refused, and the sound and the ports stay as they were.
+    // Data the unit cannot read is refused, and the sound and what the ports are to it stay as
+    // they were.
     if (!m_pUnit->loadFullState(state)) return LV2_STATE_ERR_UNKNOWN;
-    for (size_t i = 0; i < m_ParameterPorts.size(); ++i)
-        m_PortsAtRestore[i] = m_ParameterPorts[i] != nullptr ? *m_ParameterPorts[i] : m_LastPortValues[i];
-    m_bRestored.store(true, std::memory_order_release);
+    CComplexMidiSynthPreset& preset = *m_pUnit->getPreset();
+
+    // The state's sound is the unit's; the ports it names stale hold, in the host's stored
+    // values, a sound before, whether the host sets them before this call or after it.
+    size_t staleSize = 0;
+    uint32_t staleType = 0;
+    const void* staleValue = retrieve(handle, m_URIDs.stateStalePorts, &staleSize, &staleType, &flags);
+    const uint8_t* record = staleType == m_URIDs.atomChunk ? static_cast<const uint8_t*>(staleValue) : nullptr;
+    const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
+    m_nSeenSoundChanges = preset.GetSoundChangeCount();
+    FollowRenderChanges(true);
+    for (size_t i = 0; i < m_Parameters.size(); ++i) m_PortStates[i].store(kPortCurrent, std::memory_order_release);
+    for (size_t at = 0; record != nullptr && at + 8 <= staleSize; at += 8) {
+        const uint32_t address = ReadWord(record + at);
+        const uint32_t bits = ReadWord(record + at + 4);
+        if (address >= m_PortByAddress.size() || m_PortByAddress[address] < 0) continue;
+        const size_t i = static_cast<size_t>(m_PortByAddress[address]);
+        std::memcpy(&m_StalePortValues[i], &bits, sizeof bits);
+        m_PortStates[i].store(kPortStale, std::memory_order_release);
+    }
     return LV2_STATE_SUCCESS;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audiounit/CHostLoop.h"
@@ -43,12 +44,25 @@ public:
 
     MirovelAUv3AudioUnit& GetUnit() { return *m_pUnit; }
 
+    // The UI's thread: the parameters (by port index from the first parameter port on) with values
+    // the unit set itself (a preset from its browser, a program change, a restore) that the host's
+    // ports do not hold yet, with those values, each change handed out once; the UI writes them
+    // to the ports, so that what the host stores next is the sound heard. into keeps its room.
+    void TakeUnitChanges(std::vector<std::pair<uint32_t, float>>& into);
+    // The UI's thread: whether a value the host gives the port is what the host holds there for a
+    // sound the unit has since changed itself (its stored view, set back by a restore): not a
+    // change of the host's.
+    bool IsStalePortValue(size_t parameter, float value);
+
     // The events one run() hands the unit at most; later ones in the block are dropped.
     static constexpr size_t kMaxRunEvents = 4096;
     // The transport changes one run() follows at their frames; later ones take the last place.
     static constexpr size_t kMaxRunPositions = 16;
 
 private:
+    // What a parameter port is to the unit's value (see m_PortStates).
+    enum EPortState : uint8_t { kPortCurrent = 0, kPortStale = 1, kPortStaleTold = 2, kPortStaleKept = 3 };
+
     explicit CLV2Plugin(bool effect);
     bool Start(double rate, const LV2_Feature* const* features, std::string& reason);
     // Into the host's log (standard error where it gives none): an error, a warning or a note.
@@ -67,8 +81,17 @@ private:
     // in an offline program change).
     void StartOver();
     // The host's parameter port changes since the last block, as the unit's parameter events at
-    // the block's start.
+    // the block's start. Under the preset lock.
     void CollectParameterChanges();
+    // The ports the unit's own changes of its sound since the last look left behind, marked
+    // stale. Under the preset lock.
+    void FollowUnitChanges();
+    // Marks the port of a parameter whose value the unit changed itself stale (told: for the UI
+    // to write it), or current again when the unit's value is the port's. Under the preset lock.
+    void MarkUnitValue(size_t parameter, float value, EPortState stale);
+    // After a block: the parameters the render changed by itself, their ports kept stale; with
+    // restarted, only the cells as they are now taken. Under the preset lock.
+    void FollowRenderChanges(bool restarted);
     // A time:Position object read into the position the unit's transport and musical context ask
     // for.
     void ReadPosition(const LV2_Atom_Object* object, SMusicalPosition& at) const;
@@ -81,7 +104,8 @@ private:
     struct SURIDs {
         LV2_URID atomChunk = 0, atomSequence = 0, atomObject = 0, atomBlank = 0, atomFloat = 0, atomDouble = 0,
                  atomInt = 0, atomLong = 0, midiEvent = 0, timePosition = 0, timeBar = 0, timeBarBeat = 0,
-                 timeBeatsPerBar = 0, timeBeatUnit = 0, timeBeatsPerMinute = 0, timeSpeed = 0, stateData = 0;
+                 timeBeatsPerBar = 0, timeBeatUnit = 0, timeBeatsPerMinute = 0, timeSpeed = 0, stateData = 0,
+                 stateStalePorts = 0;
     };
 
     bool m_bEffect;
@@ -115,9 +139,26 @@ private:
     // Per parameter port, the value the unit last took from it: only a port that moves from it
     // is the host's change, so a stale port never undoes what the unit set itself.
     std::vector<float> m_LastPortValues;
-    // The ports as a state restore found them, and whether one came since the last block.
-    std::vector<float> m_PortsAtRestore;
-    std::atomic<bool> m_bRestored{false};
+    // Per parameter port, whether the host's port is stale: the unit changed the parameter itself
+    // since the host last set the port, so the unit's state, not the port, holds the sound. A
+    // stale port's value is the one the host holds there (kept in a saved state beside the
+    // unit's, so that a restore knows the host's stored port for what it is, in either order of
+    // the two). The state's word is read by the UI's thread, which writes the unit's value to a
+    // port marked stale and marks it told. A value the unit's render changes by itself (a learnt
+    // controller, a mode message) is kept stale without telling the UI: a port written at every
+    // step of a controller's sweep would play the sweep back late, against the controller.
+    std::unique_ptr<std::atomic<uint8_t>[]> m_PortStates;
+    std::vector<float> m_StalePortValues;
+    // The parameter ports by the unit's parameter address (-1 for none).
+    std::vector<int> m_PortByAddress;
+    // The unit's count of its own sound changes, as last looked at.
+    uint32_t m_nSeenSoundChanges = 0;
+    // Per parameter port: the unit's parameter (its internal index), its cell as the last block
+    // left it, and whether a change the host made is still arriving (a glide toward the port's
+    // value), so that a cell's move is the host's or the unit's own.
+    std::vector<int> m_InternalIndexes;
+    std::vector<int32_t> m_BlockEndCells;
+    std::vector<uint8_t> m_HostChangeArriving;
 
     // Render state.
     std::vector<SHostEvent> m_RunEvents;

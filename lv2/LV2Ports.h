@@ -13,8 +13,11 @@ namespace lv2ports {
 
 constexpr const char* kInstrumentURI = "urn:dravo-audio:mirovel";
 constexpr const char* kEffectURI = "urn:dravo-audio:mirovel-fx";
-// The state's one key: the unit's full state under "data".
+// The state's keys: the unit's full state under "data"; beside it, when the unit changed values
+// itself that the host's ports do not hold, those ports and the values the host holds there
+// (little-endian pairs of the parameter's address, 32 bits, and the float's bits).
 constexpr const char* kStateDataURI = "urn:dravo-audio:mirovel#data";
+constexpr const char* kStateStalePortsURI = "urn:dravo-audio:mirovel#stalePorts";
 constexpr const char* kPresetURIPrefix = "urn:dravo-audio:mirovel:preset:";
 // The bundle's folder of the factory presets' data, a file for each (its number's .ttl).
 constexpr const char* kPresetFolder = "presets";

@@ -4,6 +4,7 @@
 
 #include <lv2/instance-access/instance-access.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +91,7 @@ CLV2EditorUI* CLV2EditorUI::Instantiate(bool effect, LV2UI_Write_Function write,
         return nullptr;
     }
     std::unique_ptr<CLV2EditorUI> ui(new CLV2EditorUI());
+    ui->m_pPlugin = plugin;
     ui->m_Write = write;
     ui->m_Controller = controller;
     ui->m_pHostResize = static_cast<const LV2UI_Resize*>(Feature(features, LV2_UI__resize));
@@ -148,9 +150,16 @@ bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit,
         return false;
     }
 
-    // The default skin's design size is what the UI asks the host for; a parent window that has a
-    // size of its own already (not a host's 1 by 1 placeholder) is filled.
-    int width = m_nWidth, height = m_nHeight;
+    // The least the editor is laid out at is its smallest skin's design size: in a smaller window
+    // the skin would be scaled below it, its captions too small to read. The default skin's
+    // design size is what the UI asks the host for when the parent window is a host's 1 by 1
+    // placeholder; a parent of a size of its own is filled, and one smaller than the least is
+    // given the least.
+    for (const std::unique_ptr<UISkin>& skin : m_pEditor->skins()) {
+        m_nLeastWidth = m_nLeastWidth == 0 ? skin->width() : std::min(m_nLeastWidth, skin->width());
+        m_nLeastHeight = m_nLeastHeight == 0 ? skin->height() : std::min(m_nLeastHeight, skin->height());
+    }
+    int width = std::max(m_nWidth, m_nLeastWidth), height = std::max(m_nHeight, m_nLeastHeight);
     if (!m_pEditor->skins().empty() && (attributes.width <= 1 || attributes.height <= 1)) {
         width = m_pEditor->skins().front()->width();
         height = m_pEditor->skins().front()->height();
@@ -162,6 +171,18 @@ bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit,
     m_Window = XCreateWindow(m_pDisplay, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                              attributes.depth, InputOutput, attributes.visual, CWBackPixel | CWEventMask, &set);
     m_pVisual = attributes.visual;
+    // The least size and the size asked for, as the toolkits' embedding reads them from the
+    // window's normal hints (their minimum and natural sizes), so that no host makes the window
+    // smaller than the least or opens it at a size of its own first.
+    if (XSizeHints* hints = XAllocSizeHints()) {
+        hints->flags = PMinSize | PBaseSize;
+        hints->min_width = std::max(m_nLeastWidth, 1);
+        hints->min_height = std::max(m_nLeastHeight, 1);
+        hints->base_width = width;
+        hints->base_height = height;
+        XSetWMNormalHints(m_pDisplay, m_Window, hints);
+        XFree(hints);
+    }
     // The host's window size is followed: the UI's window fills it.
     XSelectInput(m_pDisplay, parent, StructureNotifyMask);
     XMapWindow(m_pDisplay, m_Window);
@@ -190,8 +211,10 @@ CLV2EditorUI::~CLV2EditorUI() {
     }
 }
 
-void CLV2EditorUI::FollowSize(int width, int height) {
-    if (width <= 0 || height <= 0) return;
+void CLV2EditorUI::FollowSize(int windowWidth, int windowHeight) {
+    if (windowWidth <= 0 || windowHeight <= 0) return;
+    // A window below the least shows part of the editor laid out at the least.
+    const int width = std::max(windowWidth, m_nLeastWidth), height = std::max(windowHeight, m_nLeastHeight);
     if (width != m_nWidth || height != m_nHeight) {
         m_nWidth = width;
         m_nHeight = height;
@@ -203,9 +226,10 @@ void CLV2EditorUI::FollowSize(int width, int height) {
         m_pAlertPanel.reset();
     }
     if (m_pSurface == nullptr)
-        m_pSurface = cairo_xlib_surface_create(m_pDisplay, m_Window, static_cast<Visual*>(m_pVisual), width, height);
+        m_pSurface =
+            cairo_xlib_surface_create(m_pDisplay, m_Window, static_cast<Visual*>(m_pVisual), windowWidth, windowHeight);
     else
-        cairo_xlib_surface_set_size(m_pSurface, width, height);
+        cairo_xlib_surface_set_size(m_pSurface, windowWidth, windowHeight);
     m_pFrames->setNeedsWhole();
 }
 
@@ -221,8 +245,9 @@ void CLV2EditorUI::HandleEvent(const _XEvent& event) {
         case Expose: m_pFrames->setNeedsWhole(); break;
         case ConfigureNotify:
             if (event.xconfigure.window == m_Parent) {
-                XResizeWindow(m_pDisplay, m_Window, static_cast<unsigned>(event.xconfigure.width),
-                              static_cast<unsigned>(event.xconfigure.height));
+                XResizeWindow(m_pDisplay, m_Window,
+                              static_cast<unsigned>(std::max(event.xconfigure.width, m_nLeastWidth)),
+                              static_cast<unsigned>(std::max(event.xconfigure.height, m_nLeastHeight)));
             } else if (event.xconfigure.window == m_Window) {
                 FollowSize(event.xconfigure.width, event.xconfigure.height);
             }
@@ -267,6 +292,8 @@ void CLV2EditorUI::PortEvent(uint32_t port, uint32_t size, uint32_t format, cons
     float value;
     std::memcpy(&value, buffer, sizeof value);
     AUParameter& parameter = *m_Parameters[index];
+    // The host's view of a port the unit has set since (a restore sets it back) is no change.
+    if (m_pPlugin->IsStalePortValue(index, value)) return;
     // The unit's preset tells the editor, which shows it at its next tick.
     if (parameter.value() != value) parameter.setValue(value, m_nObserver);
 }
@@ -290,12 +317,19 @@ int CLV2EditorUI::Idle() {
     }
     platform::MediaClock::shared().runDue();
     DispatchQueue::main().drain();
+    WriteUnitChanges();
     CAlertPanel::Follow(
         *m_pWindow, std::dynamic_pointer_cast<UIAlertController>(m_pEditor->viewController().presentedViewController()),
         m_pAlertPanel);
     CentreSkin();
     if (m_pFrames->isDue()) Present();
     return 0;
+}
+
+void CLV2EditorUI::WriteUnitChanges() {
+    m_pPlugin->TakeUnitChanges(m_UnitChanges);
+    for (const auto& [parameter, value] : m_UnitChanges)
+        m_Write(m_Controller, m_nFirstParameterPort + parameter, sizeof(float), 0, &value);
 }
 
 void CLV2EditorUI::Present() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audiotoolbox/AUParameter.h"
@@ -15,6 +16,7 @@
 
 class AUParameter;
 class CAlertPanel;
+class CLV2Plugin;
 class IEditorController;
 class MirovelAUv3AudioUnit;
 class UIWindow;
@@ -78,11 +80,16 @@ private:
     CLV2EditorUI() = default;
     bool Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit, unsigned long parent, std::string& error);
     void HandleEvent(const _XEvent& event);
-    void FollowSize(int width, int height);
+    // The editor's window is this size: the editor is laid out at it, or at the least when smaller.
+    void FollowSize(int windowWidth, int windowHeight);
     // The skin the layout chose, centred in the window.
     void CentreSkin();
     void Present();
+    // The ports whose values the unit changed itself written to the host.
+    void WriteUnitChanges();
 
+    // The plug-in's instance (it outlives its UI).
+    CLV2Plugin* m_pPlugin = nullptr;
     LV2UI_Write_Function m_Write = nullptr;
     LV2UI_Controller m_Controller = nullptr;
     const LV2UI_Resize* m_pHostResize = nullptr;
@@ -95,6 +102,8 @@ private:
     // The parameters by port, from the first parameter port on.
     uint32_t m_nFirstParameterPort = 0;
     std::vector<std::shared_ptr<AUParameter>> m_Parameters;
+    // The unit's own changes the plug-in handed the last idle call.
+    std::vector<std::pair<uint32_t, float>> m_UnitChanges;
     AUParameterObserverToken m_nObserver = 0;
     Display* m_pDisplay = nullptr;
     // The host's window and the editor's inside it (X ids).
@@ -102,6 +111,8 @@ private:
     unsigned long m_Window = 0;
     void* m_pVisual = nullptr;
     cairo_surface_t* m_pSurface = nullptr;
+    // The size the editor is laid out at, and the least: its smallest skin's design size.
     int m_nWidth = 0, m_nHeight = 0;
+    int m_nLeastWidth = 0, m_nLeastHeight = 0;
     long m_nFrames = 0, m_nPartialFrames = 0;
 };

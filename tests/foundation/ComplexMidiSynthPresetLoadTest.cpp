@@ -156,7 +156,7 @@ TEST_F(PresetLoadTest, SaveThenLoadReproducesCellsMatrixMappingsAndTexts) {
     CComplexMidiSynthPreset& a = *m_pPreset;
     // Every visible non-waveform cell gets a value inside its range that differs from its default.
     for (int i = 0; i < 699; ++i) {
-        const SParameterDefinition* p = CComplexMidiSynthPreset::m_pMasterChunk->GetParameter(i);
+        const SParameterDefinition* p = CParameterMetadata::GetInstance()->GetMasterChunk()->GetParameter(i);
         if (p == nullptr || p->isWaveform || i == 4 || i == 498) continue;
         int32_t value = 0;
         if (p->isShort) {
@@ -249,7 +249,7 @@ TEST_F(PresetLoadTest, WaveformParametersSaveChecksumAndNameAndResolveOnLoad) {
     ASSERT_EQ(LoadAndApply(b, bytes), 0);
     EXPECT_EQ(Cell(b, kOsc1Wave), 0);
     const std::string expected = std::string("Missing waveform for ") +
-                                 CComplexMidiSynthPreset::m_pMasterChunk->GetParameter(kOsc1Wave)->name +
+                                 CParameterMetadata::GetInstance()->GetMasterChunk()->GetParameter(kOsc1Wave)->name +
                                  " : Cat\\Wave4";
     bool found = false;
     for (int i = 0; i < b.GetNumberOfLoadMessages(); ++i) found = found || expected == b.GetLoadMessage(i);

@@ -118,7 +118,7 @@ TEST_F(ComplexMidiSynthPresetTest, ConstructorLeavesANamedDefaultPresetWithItsRe
     EXPECT_EQ(p.GetLoadedPresetVersion(), 61);
     EXPECT_EQ(p.GetNumberOfParameters(), 879);
     EXPECT_EQ(p.GetNumberOfVisibleParameters(), 699);
-    EXPECT_EQ(CComplexMidiSynthPreset::m_pMasterChunk, CParameterMetadata::GetInstance()->GetMasterChunk());
+    EXPECT_EQ(p.m_pMasterChunk, CParameterMetadata::GetInstance()->GetMasterChunk());
 
     const SComplexMidiSynthChunk* record = p.GetChunk();
     EXPECT_EQ(std::memcmp(record->m_Header.m_Tag, "TVPF", 4), 0);
@@ -215,7 +215,7 @@ TEST_F(ComplexMidiSynthPresetTest, DefaultsFollowTheMetadataAndTheVoiceLimit) {
 
 TEST_F(ComplexMidiSynthPresetTest, PersistabilityFollowsArrayLengthsAndConditions) {
     CComplexMidiSynthPreset& p = *m_pPreset;
-    SParameterDefinition* element = CComplexMidiSynthPreset::m_pMasterChunk->GetParameter(kArrayElement);
+    SParameterDefinition* element = CParameterMetadata::GetInstance()->GetMasterChunk()->GetParameter(kArrayElement);
     ASSERT_EQ(element->arrayParameterIndex, kArrayLength);
     p.SetParameterFloatValue(kArrayLength, 1.0f / 127.0f, false);  // cell 128: one entry in use
     EXPECT_FALSE(p.IsParameterPersistable(kArrayElement));
@@ -223,7 +223,7 @@ TEST_F(ComplexMidiSynthPresetTest, PersistabilityFollowsArrayLengthsAndCondition
     EXPECT_TRUE(p.IsParameterPersistable(kArrayElement));
 
     // Conditions stay unresolved in the metadata; resolved here by hand.
-    SParameterDefinition* conditional = CComplexMidiSynthPreset::m_pMasterChunk->GetParameter(50);
+    SParameterDefinition* conditional = CParameterMetadata::GetInstance()->GetMasterChunk()->GetParameter(50);
     EXPECT_TRUE(p.IsParameterPersistable(50));
     conditional->persistIf = SPersistCondition{"p12", kShort, 1, 2};
     p.SetParameterFloatValue(kShort, 256.0f, false);

@@ -189,6 +189,17 @@ size_t XwdColours(const std::string& path) {
     return seen.size();
 }
 
+// Polls what a window shows until the condition holds (false past a generous limit).
+template <typename Condition>
+bool PollUntil(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 TEST(LV2JackTest, JalvGtkShowsTheEditorsArtInItsWindow) {
     if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "the module needs the sanitizer's runtime, which jalv lacks";
     if (std::system("command -v jalv.gtk3 xwd >/dev/null 2>&1") != 0 || !testsupport::XvfbServer::Installed())
@@ -271,16 +282,7 @@ TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksTheWheelAndTypingAndC
     Display* display = lv2test::OpenDisplay(x.Display());
     ASSERT_NE(display, nullptr);
 
-    // Polls what the window shows until the condition holds (false past a generous limit).
     unsigned long editor = 0;
-    const auto until = [&](auto condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    };
     // What the editor's window shows; a read that fails while jalv changes its windows is tried
     // again.
     const auto pixels = [&](int left, int top, int width, int height) {
@@ -308,14 +310,14 @@ TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksTheWheelAndTypingAndC
     };
 
     // The editor's window inside jalv's, its art drawn and come to rest.
-    ASSERT_TRUE(until([&] {
+    ASSERT_TRUE(PollUntil([&] {
         editor = lv2test::FindWindowOfSize(display, 1024, 335);
         return editor != 0 && lv2test::DistinctColours(lv2test::WindowPixels(display, editor, 0, 0, 1024, 335)) >= 300;
     })) << "no editor in jalv's window";
     // What opens or moves has come to rest once the page shows the same a tenth of a second apart.
     const auto settled = [&] {
         std::vector<unsigned long> before = page();
-        return until([&] {
+        return PollUntil([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             const std::vector<unsigned long> now = page();
             const bool still = lv2test::DifferingPixels(now, before) == 0;
@@ -330,25 +332,25 @@ TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksTheWheelAndTypingAndC
     // it stood, which only its lowest value does.
     const std::vector<unsigned long> lowest = knob();
     wheel(915, 30, 3);
-    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(knob(), lowest) > 100; })) << "the wheel moved nothing";
+    EXPECT_TRUE(PollUntil([&] { return lv2test::DifferingPixels(knob(), lowest) > 100; })) << "the wheel moved nothing";
     wheel(915, 30, -6);
-    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(knob(), lowest) == 0; })) << "not at its lowest";
+    EXPECT_TRUE(PollUntil([&] { return lv2test::DifferingPixels(knob(), lowest) == 0; })) << "not at its lowest";
 
     // A click on the browser's button shows its page, one on the synth's button the page before.
     tap(674, 51);
-    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) > rest.size() / 4; })) << "no browser";
+    EXPECT_TRUE(PollUntil([&] { return lv2test::DifferingPixels(page(), rest) > rest.size() / 4; })) << "no browser";
     tap(674, 22);
-    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) == 0; })) << "not the synth's page";
+    EXPECT_TRUE(PollUntil([&] { return lv2test::DifferingPixels(page(), rest) == 0; })) << "not the synth's page";
 
     // The save dialog's name field clicked and typed into by the X server's own pointer and
     // keyboard, as a person's reach the editor through jalv's window: the name changes. The
     // dialog's cancel closes it.
     const auto nameField = [&] { return pixels(390, 254, 240, 16); };
     tap(741, 51);
-    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) > 0; })) << "no menu";
+    EXPECT_TRUE(PollUntil([&] { return lv2test::DifferingPixels(page(), rest) > 0; })) << "no menu";
     ASSERT_TRUE(settled());
     tap(760, 116);
-    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) > rest.size() / 4; })) << "no dialog";
+    EXPECT_TRUE(PollUntil([&] { return lv2test::DifferingPixels(page(), rest) > rest.size() / 4; })) << "no dialog";
     ASSERT_TRUE(settled());
     int fieldX = 0, fieldY = 0;
     ASSERT_TRUE(lv2test::ScreenPoint(display, editor, 600, 262, fieldX, fieldY));
@@ -359,15 +361,16 @@ TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksTheWheelAndTypingAndC
     ASSERT_TRUE(settled());
     const std::vector<unsigned long> name = nameField();
     ASSERT_EQ(person("type --delay 20 Zw"), 0);
-    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(nameField(), name) > 20; })) << "the typing shows not";
+    EXPECT_TRUE(PollUntil([&] { return lv2test::DifferingPixels(nameField(), name) > 20; })) << "the typing shows not";
     tap(685, 294);
-    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(page(), rest) == 0; })) << "the dialog stays";
+    EXPECT_TRUE(PollUntil([&] { return lv2test::DifferingPixels(page(), rest) == 0; })) << "the dialog stays";
 
     // jalv closed while the save button's menu is open ends at once with 0, and nothing it ran,
     // nor its JACK client, outlives it.
     const std::vector<unsigned long> noMenu = menuRoom();
     tap(741, 51);
-    EXPECT_TRUE(until([&] { return lv2test::DifferingPixels(menuRoom(), noMenu) > noMenu.size() / 4; })) << "no menu";
+    EXPECT_TRUE(PollUntil([&] { return lv2test::DifferingPixels(menuRoom(), noMenu) > noMenu.size() / 4; }))
+        << "no menu";
     jack_client_t* watcher = jack_client_open("mirovel-lv2-journey-watch", JackNoStartServer, nullptr);
     ASSERT_NE(watcher, nullptr);
     EXPECT_NE(jack_port_by_name(watcher, "mirovel-lv2-journey:out_left"), nullptr);
@@ -379,6 +382,54 @@ TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksTheWheelAndTypingAndC
     EXPECT_EQ(jack_port_by_name(watcher, "mirovel-lv2-journey:out_left"), nullptr);
     jack_client_close(watcher);
     lv2test::CloseDisplay(display);
+}
+
+// jalv's toolkits show the editor no smaller than its smallest skin (the iPad's, 1024 by 335) from
+// the first look at its art on, and keep it so when their window is asked to be 640 by 480: the
+// skin is never scaled below its design size.
+TEST(LV2JackTest, JalvsToolkitsShowTheEditorNoSmallerThanItsSmallestSkin) {
+    if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "the module needs the sanitizer's runtime, which jalv lacks";
+    if (!testsupport::XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    int tried = 0;
+    for (const std::string program : {"jalv.gtk3", "jalv.qt5"}) {
+        SCOPED_TRACE(program);
+        if (std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) != 0) continue;
+        ++tried;
+        testsupport::TempFolder folder;
+        testsupport::XvfbServer x(folder, 1280, 1024);
+        ASSERT_FALSE(x.Display().empty()) << "the test's X server did not start";
+        testsupport::DummyJackServer server("mirovel-lv2-jalv-least", 48000, 256);
+        if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
+        int input = -1;
+        const pid_t jalv = StartJalv(JalvEnvironment(folder, x.Display()), input,
+                                     {program, "-n", "mirovel-lv2-least", lv2test::kInstrumentURI});
+        ASSERT_GT(jalv, 0);
+        Display* display = lv2test::OpenDisplay(x.Display());
+        ASSERT_NE(display, nullptr);
+        int width = 0, height = 0;
+        EXPECT_TRUE(PollUntil([&] {
+            const unsigned long editor = lv2test::FindLargestInnerWindow(display, "Mirovel", width, height);
+            return editor != 0 &&
+                   lv2test::DistinctColours(lv2test::WindowPixels(display, editor, 0, 0, width, height)) >= 300;
+        })) << "no editor in jalv's window";
+        EXPECT_GE(width, 1024);
+        EXPECT_GE(height, 335);
+
+        // The window asked to be 640 by 480: the editor takes the new height, not a width below
+        // its skin's.
+        lv2test::ResizeWindow(display, lv2test::FindTopWindow(display, "Mirovel"), 640, 480);
+        EXPECT_TRUE(PollUntil([&] {
+            lv2test::FindLargestInnerWindow(display, "Mirovel", width, height);
+            return height >= 440;
+        })) << width
+            << "x" << height;
+        EXPECT_GE(width, 1024);
+        close(input);
+        kill(jalv, SIGTERM);
+        EXPECT_EQ(ExitStatusWithin(jalv, std::chrono::seconds(30)), 0);
+        lv2test::CloseDisplay(display);
+    }
+    if (tried == 0) GTEST_SKIP() << "neither jalv.gtk3 nor jalv.qt5 is installed";
 }
 
 }  // namespace

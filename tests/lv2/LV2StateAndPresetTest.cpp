@@ -42,6 +42,32 @@ void WriteFloats(const std::string& path, const CInstance& instance, int64_t fro
 
 std::string ReadBytes(const std::string& path) { return testsupport::ReadTextFile(path); }
 
+// The unit's MIDI bank 0 in the process's library, before its first instance: program 0 is
+// Upright Thump.
+void AssignProgramZero() {
+    lv2test::World();
+    const std::filesystem::path folder = std::getenv("MIROVEL_APP_GROUP_DIR");
+    std::filesystem::create_directories(folder);
+    const std::string preset = testpaths::BuildDir() + "/share/mirovel/Presets/Bass/Upright Thump.tvpr";
+    ASSERT_TRUE(testsupport::WriteTextFile(
+        (folder / "MidiPrograms.xml").string(),
+        "<TarvexMidiBanks><MidiBank bankName=\"Test\" bankNumber=\"0\"><MidiProgram index=\"0\" filePath=\"" + preset +
+            "\"/></MidiBank></TarvexMidiBanks>\n"));
+}
+
+LilvState* ReadState(const std::string& folder) {
+    return lilv_state_new_from_file(lv2test::World(), lv2test::UridMap(), nullptr, (folder + "/state.ttl").c_str());
+}
+
+void WriteState(CInstance& instance, const std::string& folder) {
+    LilvState* state = instance.Save();
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(lilv_state_save(lv2test::World(), lv2test::UridMap(), lv2test::UridUnmap(), state, nullptr,
+                              folder.c_str(), "state.ttl"),
+              0);
+    lilv_state_free(state);
+}
+
 // The steps a test runs in processes of its own, each the first unit of its process, so that the
 // unit's per-instance drifts are the same in each.
 TEST(DISABLED_LV2StateStep, Run) {
@@ -49,31 +75,34 @@ TEST(DISABLED_LV2StateStep, Run) {
     const char* folder = lv2test::StepFolder();
     ASSERT_NE(step, nullptr);
     ASSERT_NE(folder, nullptr);
+    const std::string mode = step;
+    if (mode == "program") AssignProgramZero();
     CInstance instance(kInstrumentURI, 44100.0);
     ASSERT_NE(instance.instance(), nullptr);
-    const std::string mode = step;
     if (mode == "restore") {
-        LilvState* state = lilv_state_new_from_file(lv2test::World(), lv2test::UridMap(), nullptr,
-                                                    (std::string(folder) + "/state/state.ttl").c_str());
+        LilvState* state = ReadState(std::string(folder) + "/state");
         ASSERT_NE(state, nullptr);
         instance.Restore(state);
         lilv_state_free(state);
         instance.Render(64, {64});
-    } else if (mode == "stale" || mode == "reload") {
-        // A state whose port values disagree with its sound (a host's session saved after the
-        // unit changed its sound itself, the ports left behind): restoring it sets those stale
-        // values on the ports after the sound. Reloading the state as saved is the same but
-        // for the ports.
-        ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
-        instance.Render(64, {64});
-        if (mode == "stale") {
-            instance.Control("mvlm") = 0.9f;
-            instance.Control("vcpl") = 0.0f;
-        }
-        LilvState* state = instance.Save();
+    } else if (mode == "program") {
+        // No UI: the host turns the volume down, then a MIDI program change makes the unit load
+        // another sound itself (at once, as an export loads it); the host's ports keep the sound
+        // before, the volume at its lowest among them.
+        instance.Control("mvlm") = 0.0f;
+        instance.Render(8192, {256});
+        instance.Control("freewheel") = 1.0f;
+        instance.Render(256, {256}, {Note(instance.Frames(), 0xC0, 0, 0)});
+        instance.Control("freewheel") = 0.0f;
+    } else if (mode == "state first" || mode == "ports first") {
+        // The host's session of that sound (its ports and the state) opened in a new instance,
+        // the state before the ports (as jalv and a preset menu restore) or after them (as a
+        // session's load does).
+        LilvState* state = ReadState(std::string(folder) + "/program");
         ASSERT_NE(state, nullptr);
-        instance.Restore(state);
+        instance.Restore(state, mode == "ports first");
         lilv_state_free(state);
+        instance.Render(64, {64});
     } else {
         ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
         instance.Render(64, {64});
@@ -89,14 +118,8 @@ TEST(DISABLED_LV2StateStep, Run) {
     }
     // Long enough for the automation's glide to arrive, so that the state holds the values set.
     instance.Render(8192, {256});
-    if (mode == "save") {
-        LilvState* state = instance.Save();
-        ASSERT_NE(state, nullptr);
-        ASSERT_EQ(lilv_state_save(lv2test::World(), lv2test::UridMap(), lv2test::UridUnmap(), state, nullptr,
-                                  (std::string(folder) + "/state").c_str(), "state.ttl"),
-                  0);
-        lilv_state_free(state);
-    }
+    if (mode == "save" || mode == "program")
+        WriteState(instance, std::string(folder) + (mode == "save" ? "/state" : "/program"));
     // The phrase after the point where the state was saved: before it, the saving instance still
     // played the preset and its edits' glide.
     const int64_t phrase = instance.Frames();
@@ -124,13 +147,68 @@ TEST(LV2StateTest, AStateSavedAndRestoredInAFreshInstanceRendersTheSameBits) {
     EXPECT_NE(ReadBytes(folder.File("state/state.ttl")).find("urn:dravo-audio:mirovel#data"), std::string::npos);
 }
 
-TEST(LV2StateTest, AHostsStalePortValuesNeverUndoAPresetJustLoaded) {
+// A sound the unit changed itself with no UI open leaves the host's ports behind; the host's
+// session (those ports and the state) brings back the sound heard, in either order of restore:
+// the factory preset's bits.
+TEST(LV2StateTest, AProgramChangesSoundComesBackFromTheHostsSessionWhateverItsStalePorts) {
     testsupport::TempFolder folder;
-    RunStep("stale", folder);
-    RunStep("reload", folder);
-    const std::string stale = ReadBytes(folder.File("stale.raw"));
-    ASSERT_EQ(stale.size(), 22050u * 2u * sizeof(float));
-    EXPECT_TRUE(stale == ReadBytes(folder.File("reload.raw")));
+    for (const char* step : {"program", "state first", "ports first", "preset"}) RunStep(step, folder);
+    const std::string preset = ReadBytes(folder.File("preset.raw"));
+    ASSERT_EQ(preset.size(), 22050u * 2u * sizeof(float));
+    // The program's sound played at its own volume, not the host's lowest.
+    const std::string program = ReadBytes(folder.File("program.raw"));
+    ASSERT_EQ(program.size(), preset.size());
+    std::vector<float> samples(program.size() / sizeof(float));
+    std::memcpy(samples.data(), program.data(), program.size());
+    EXPECT_GT(lv2test::RmsDecibels(samples.data(), 22050), -40.0);
+    // The state holds the ports the program change left stale.
+    EXPECT_NE(ReadBytes(folder.File("program/state.ttl")).find("urn:dravo-audio:mirovel#stalePorts"),
+              std::string::npos);
+    for (const char* step : {"state first", "ports first"})
+        EXPECT_TRUE(ReadBytes(folder.File(std::string(step) + ".raw")) == preset) << step;
+}
+
+// The unit's full state as a host would save it now: the text of its "data" key.
+std::string SoundOf(CInstance& instance) {
+    LilvState* state = instance.Save(false);
+    char* text =
+        lilv_state_to_string(lv2test::World(), lv2test::UridMap(), lv2test::UridUnmap(), state, "urn:sound", nullptr);
+    const std::string all = text != nullptr ? text : "";
+    lilv_free(text);
+    lilv_state_free(state);
+    const size_t key = all.find("urn:dravo-audio:mirovel#data");
+    return key == std::string::npos ? std::string() : all.substr(key, all.find(" ;", key) - key);
+}
+
+// A value the unit's render changes by itself (the host sets the voice mode to mono, then a MIDI
+// mode message sets it to poly) leaves the host's port behind; the host's session brings the
+// unit's value back in either order of restore.
+TEST(LV2StateTest, AValueTheRenderChangesItselfComesBackFromTheHostsSessionWhateverItsStalePort) {
+    testsupport::TempFolder folder;
+    std::string heard;
+    {
+        CInstance played(kInstrumentURI, 44100.0);
+        ASSERT_NE(played.instance(), nullptr);
+        played.Control("plmd") = 1.0f;
+        played.Render(8192, {256});
+        const std::string mono = SoundOf(played);
+        played.Render(8192, {256}, {Note(played.Frames(), 0xB0, 127, 0)});
+        heard = SoundOf(played);
+        ASSERT_NE(heard, mono) << "the mode message changed nothing";
+        EXPECT_EQ(played.Control("plmd"), 1.0f);
+        WriteState(played, folder.Path());
+    }
+    for (const bool portsFirst : {false, true}) {
+        SCOPED_TRACE(portsFirst ? "the ports first" : "the state first");
+        LilvState* state = ReadState(folder.Path());
+        ASSERT_NE(state, nullptr);
+        CInstance reopened(kInstrumentURI, 44100.0);
+        ASSERT_NE(reopened.instance(), nullptr);
+        reopened.Restore(state, portsFirst);
+        lilv_state_free(state);
+        reopened.Render(8192, {256});
+        EXPECT_TRUE(SoundOf(reopened) == heard);
+    }
 }
 
 // The state extension called as a host calls it, with one value for the unit's key.

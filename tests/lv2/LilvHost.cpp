@@ -291,13 +291,19 @@ void SetPortValue(const char* symbol, void* self, const void* value, uint32_t si
 
 }  // namespace
 
-LilvState* CInstance::Save() {
+LilvState* CInstance::Save(bool ports) {
     return lilv_state_new_from_instance(m_pPlugin, m_pInstance, &g_Map, nullptr, nullptr, nullptr, nullptr,
-                                        GetPortValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, g_Features);
+                                        ports ? GetPortValue : nullptr, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                        g_Features);
 }
 
-void CInstance::Restore(const LilvState* state) {
-    lilv_state_restore(state, m_pInstance, SetPortValue, this, 0, g_Features);
+void CInstance::Restore(const LilvState* state, bool portsFirst) {
+    if (!portsFirst) {
+        lilv_state_restore(state, m_pInstance, SetPortValue, this, 0, g_Features);
+        return;
+    }
+    lilv_state_emit_port_values(state, SetPortValue, this);
+    lilv_state_restore(state, m_pInstance, nullptr, nullptr, 0, g_Features);
 }
 
 SMidiEvent Note(int64_t frame, uint8_t status, uint8_t key, uint8_t velocity) {

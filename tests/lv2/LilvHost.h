@@ -79,11 +79,13 @@ public:
     // latency change); the frames rendered stay.
     void Reactivate();
 
-    // The plug-in's state as lilv saves it (its ports and the state extension's keys).
-    LilvState* Save();
+    // The plug-in's state as lilv saves it (its ports, unless left out, and the state extension's
+    // keys).
+    LilvState* Save(bool ports = true);
     // A saved state or a preset applied as a host applies it: the state extension's keys and the
     // ports' values.
-    void Restore(const LilvState* state);
+    // With portsFirst, in the other order, as a host that loads a session sets its ports first.
+    void Restore(const LilvState* state, bool portsFirst = false);
 
 private:
     void RunBlock(uint32_t frames, const std::vector<SMidiEvent>& midi, const std::vector<SPositionEvent>& positions);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_set>
 
 // Last: Xlib's macros would rename what the headers above declare.
@@ -148,10 +149,54 @@ Window FindBelow(Display* display, Window parent, int width, int height) {
     return 0;
 }
 
+// The largest viewable leaf window below parent, by area.
+void FindLargestLeaf(Display* display, Window parent, Window& found, int& width, int& height) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) return;
+    for (unsigned i = 0; i < count; ++i) FindLargestLeaf(display, children[i], found, width, height);
+    if (children != nullptr) XFree(children);
+    XWindowAttributes a;
+    if (count == 0 && XGetWindowAttributes(display, parent, &a) != 0 && a.map_state == IsViewable &&
+        a.c_class == InputOutput && a.width * a.height > width * height) {
+        found = parent;
+        width = a.width;
+        height = a.height;
+    }
+}
+
 }  // namespace
 
 unsigned long FindWindowOfSize(Display* display, int width, int height) {
     return FindBelow(display, DefaultRootWindow(display), width, height);
+}
+
+void ResizeWindow(Display* display, unsigned long window, int width, int height) {
+    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display, False);
+}
+
+unsigned long FindTopWindow(Display* display, const char* name) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count) == 0) return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        char* fetched = nullptr;
+        if (XFetchName(display, children[i], &fetched) != 0 && fetched != nullptr && std::strcmp(fetched, name) == 0)
+            found = children[i];
+        if (fetched != nullptr) XFree(fetched);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+unsigned long FindLargestInnerWindow(Display* display, const char* topName, int& width, int& height) {
+    Window found = 0;
+    width = height = 0;
+    if (const Window top = FindTopWindow(display, topName); top != 0)
+        FindLargestLeaf(display, top, found, width, height);
+    return found;
 }
 
 }  // namespace lv2test

@@ -42,4 +42,12 @@ bool ScreenPoint(Display* display, unsigned long window, int x, int y, int& scre
 // The innermost viewable window of that size below the screen's root (0: none).
 unsigned long FindWindowOfSize(Display* display, int width, int height);
 
+// The window asked to take that size, as a window manager asks it.
+void ResizeWindow(Display* display, unsigned long window, int width, int height);
+// The screen's top-level window of that name (0: none).
+unsigned long FindTopWindow(Display* display, const char* name);
+// The largest viewable window without children below the top-level window of that name (a
+// host's window and the plug-in's editor inside it), with its size (0: none).
+unsigned long FindLargestInnerWindow(Display* display, const char* topName, int& width, int& height);
+
 }  // namespace lv2test
