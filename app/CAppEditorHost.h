@@ -56,6 +56,7 @@ public:
 
     // ---- AudioIOv2Delegate: to the controller ----
     void displaySimpleAlert(const std::string& title, const std::string& message) override;
+    void dismissSimpleAlert(const std::string& title) override;
     void synthParameterChanged(int index) override;
     void synthPresetLoaded() override;
     void synthPresetLoading() override;

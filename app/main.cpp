@@ -49,13 +49,20 @@ constexpr SAudioSystem kAudioSystems[] = {
     {"jack", EAudioOutputSystem::Jack}, {"pulse", EAudioOutputSystem::Pulse}, {"alsa", EAudioOutputSystem::Alsa}};
 
 // The device opens (and closes again) before the app relies on it, so a missing one is told
-// at once instead of failing later. JACK's client stays on the server from here on.
-std::unique_ptr<AudioOutputBackend> OpenAudioSystem(EAudioOutputSystem system, std::string& error) {
-    std::unique_ptr<AudioOutputBackend> backend;
-    if (system == EAudioOutputSystem::Jack)
-        backend = std::make_unique<AudioOutputJack>();
-    else
-        backend = std::make_unique<AudioOutputRtAudio>(system);
+// at once instead of failing later. JACK's client stays on the server from here on; a JACK back
+// end that found no server is handed back in waiting, since it joins one that starts later.
+std::unique_ptr<AudioOutputBackend> OpenAudioSystem(EAudioOutputSystem system, std::string& error,
+                                                    std::unique_ptr<AudioOutputBackend>& waiting) {
+    if (system == EAudioOutputSystem::Jack) {
+        auto jack = std::make_unique<AudioOutputJack>();
+        if (!jack->open(44100, 512, false, &error)) {
+            if (jack->awaitingServer()) waiting = std::move(jack);
+            return nullptr;
+        }
+        jack->close();
+        return jack;
+    }
+    std::unique_ptr<AudioOutputBackend> backend = std::make_unique<AudioOutputRtAudio>(system);
     if (!backend->open(44100, 512, false, &error)) return nullptr;
     backend->close();
     return backend;
@@ -89,10 +96,11 @@ bool InstallAudio(const SAppOptions& options, std::string& error) {
         return true;
     }
     std::string reasons;
+    std::unique_ptr<AudioOutputBackend> waiting;
     for (const SAudioSystem& candidate : kAudioSystems) {
         if (!options.audio.empty() && options.audio != candidate.name) continue;
         std::string reason;
-        if (std::unique_ptr<AudioOutputBackend> backend = OpenAudioSystem(candidate.system, reason)) {
+        if (std::unique_ptr<AudioOutputBackend> backend = OpenAudioSystem(candidate.system, reason, waiting)) {
             InstallAudioOutputBackend(std::move(backend));
             return true;
         }
@@ -101,6 +109,13 @@ bool InstallAudio(const SAppOptions& options, std::string& error) {
     error = (options.audio.empty() ? std::string("no audio output could be opened")
                                    : "the " + options.audio + " audio output could not be opened") +
             reasons;
+    // Nothing plays now, but the JACK server the user starts next is joined: the session's alert
+    // tells that none runs, and the sound starts once one does.
+    if (waiting) {
+        std::fprintf(stderr, "mirovel-app: %s\n(the app joins a JACK server once one starts)\n", error.c_str());
+        InstallAudioOutputBackend(std::move(waiting));
+        return true;
+    }
     return false;
 }
 

@@ -202,6 +202,7 @@ public:
                                std::function<void()> cancelHandler);
     // From any thread: one "OK", presented from the main queue.
     void displaySimpleAlert(const std::string& title, const std::string& message) override;
+    void dismissSimpleAlert(const std::string& title) override;
     // One 64 by 64 indicator centred on the top view, never stacked.
     void showBusyIndicator();
     void hideBusyIndicator();

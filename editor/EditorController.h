@@ -65,6 +65,9 @@ public:
 
     // ---- The app's host's notices ----
     virtual void displaySimpleAlert(const std::string& title, const std::string& message) = 0;
+    // An alert of that title this controller shows goes unanswered, as what it told is over (the
+    // output it said had stopped plays again); after the alerts displayed before this call.
+    virtual void dismissSimpleAlert(const std::string& title) = 0;
     virtual void synthParameterChanged(int index) = 0;
     virtual void synthPresetLoaded() = 0;
     virtual void synthPresetLoading() = 0;

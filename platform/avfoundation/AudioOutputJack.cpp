@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 namespace {
 
@@ -16,6 +17,33 @@ void Tell(std::string* error, const std::string& text) {
 
 // How often a server that went away is looked for again.
 constexpr auto kRejoinInterval = std::chrono::milliseconds(500);
+
+// The JACK library's own lines while a client opens: the back end tells its own reason for a
+// refused open, and a watcher that looks for a server every interval would fill the terminal.
+// What other threads of the process have the library say goes to whoever heard it before.
+thread_local bool t_bQuiet = false;
+std::atomic<void (*)(const char*)> g_PreviousError{nullptr};
+std::atomic<void (*)(const char*)> g_PreviousInfo{nullptr};
+
+void PassOn(const std::atomic<void (*)(const char*)>& previous, const char* text) {
+    if (t_bQuiet) return;
+    if (void (*to)(const char*) = previous.load()) to(text);
+}
+
+// Opens a client without the library's lines on this thread.
+jack_client_t* OpenQuietly(const char* name, jack_status_t* status) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_PreviousError = jack_error_callback;
+        g_PreviousInfo = jack_info_callback;
+        jack_set_error_function([](const char* text) { PassOn(g_PreviousError, text); });
+        jack_set_info_function([](const char* text) { PassOn(g_PreviousInfo, text); });
+    });
+    t_bQuiet = true;
+    jack_client_t* client = jack_client_open(name, JackNoStartServer, status);
+    t_bQuiet = false;
+    return client;
+}
 
 // The server's physical ports of one direction, in its order.
 std::vector<std::string> PhysicalPorts(jack_client_t* client, unsigned long direction) {
@@ -51,12 +79,15 @@ AudioOutputJack::~AudioOutputJack() {
 bool AudioOutputJack::join(std::string* error) {
     if (m_pClient != nullptr) return true;
     jack_status_t status{};
-    jack_client_t* client = jack_client_open(m_ClientName.c_str(), JackNoStartServer, &status);
+    jack_client_t* client = OpenQuietly(m_ClientName.c_str(), &status);
     if (client == nullptr) {
-        Tell(error,
-             (status & JackServerFailed) != 0 ? "No JACK server is running" : "The JACK server refused the client");
+        // The watcher looks for a server from now on, as it does for one that went away.
+        const bool noServer = (status & JackServerFailed) != 0;
+        m_bAwaiting.store(noServer);
+        Tell(error, noServer ? kNoServer : "The JACK server refused the client");
         return false;
     }
+    m_bAwaiting.store(false);
     ++m_nClientsOpened;
     if (jack_get_buffer_size(client) > kMaxAudioOutputFrames) {
         jack_client_close(client);
@@ -130,8 +161,9 @@ bool AudioOutputJack::open(double, uint32_t, bool withInput, std::string* error)
         Tell(error, "The JACK server has gone away");
         return false;
     }
-    if (!join(error) || !followInput(withInput, error)) return false;
+    // A server that starts later is joined with the input asked for now.
     m_bWithInput = withInput;
+    if (!join(error) || !followInput(withInput, error)) return false;
     m_bOpen = true;
     return true;
 }
@@ -225,15 +257,18 @@ void AudioOutputJack::watch() {
         // A first look an interval after the loss: the process's other clients of the server
         // (the MIDI back end's) have been told by then, before an open frees them.
         m_Wake.wait_for(lock, kRejoinInterval);
-        if (!lost || m_bEnding) continue;
+        if (m_bEnding) continue;
+        // A server that was not there when the output opened is looked for as one that went.
+        if (!lost && !(m_bAwaiting.load() && m_pClient == nullptr)) continue;
         // No call of the dead client uses its ports any more once none is under way.
         while (m_nInFlight.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
         closeClient();
         if (!join(nullptr)) continue;
         m_bLost.store(false);
         if (!followInput(m_bWithInput.load(), nullptr)) {
+            // Closed as a live client, then looked for again as before.
             closeClient();
-            m_bLost.store(true);
+            (lost ? m_bLost : m_bAwaiting).store(true);
             continue;
         }
         lock.unlock();

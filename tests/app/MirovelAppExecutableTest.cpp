@@ -656,7 +656,7 @@ TEST(MirovelAppExecutableTest, AMissingOutputOpensTheWindowWithAnAlertThatTellsW
     // second time once it shows.
     WriteText(folder.File("look.txt"), "frames 1\ntick 0.5\ndump views.json\nquit\n");
     const std::pair<const char*, const char*> cases[] = {
-        {"jack", "the jack audio output could not be opened\\n  jack: "},
+        {"jack", "No JACK server is running; the sound starts once one does"},
         {"alsa", "the alsa audio output could not be opened\\n  alsa: "},
     };
     for (const auto& [audio, message] : cases) {
@@ -669,6 +669,7 @@ TEST(MirovelAppExecutableTest, AMissingOutputOpensTheWindowWithAnAlertThatTellsW
         EXPECT_NE(run.err.find(std::string("the ") + audio + " audio output could not be opened"), std::string::npos)
             << run.err;
         EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Cannot connect to server"), std::string::npos) << run.err;
         const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
         EXPECT_NE(
             views.find(std::string("\"alert\": {\"title\": \"Could not activate audio session\", \"message\": \"") +
