@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
         controller->loadDroppedPreset(file, name);
         return true;
     });
+    delegate.setBankImporter([controller](const std::string& path) { return controller->importBankFile(path); });
     delegate.setServices([controller] { return controller->services(); });
     loop.setRootViewController(&controller->viewController());
     delegate.applicationDidFinishLaunching();
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
             [controller](std::shared_ptr<DropPresetFile> file, const std::string& name) {
                 controller->loadDroppedPreset(file, name);
             },
-            error);
+            error, [controller](const std::string& bank) { return controller->importBankFile(bank); });
     };
     loop.setDropHook([&dropFile](const std::string& path, CGPoint at) {
         std::string error;

@@ -204,6 +204,7 @@ void BaseViewController::loadGlobalParameters() {
 // ---- Files in and out ----
 
 void BaseViewController::importPresets() { _files->importPresets(); }
+bool BaseViewController::importBankFile(const std::string& path) { return _files->importBankFile(path); }
 void BaseViewController::importWaveforms() { _files->importWaveforms(); }
 void BaseViewController::importScales() { _files->importScales(); }
 void BaseViewController::importMidiLearnFile() { _files->importMidiLearnFile(); }
