@@ -18,6 +18,7 @@
 #include "app/CNotificationFile.h"
 #include "app/CPopoverPanel.h"
 #include "app/CPortalFileChooser.h"
+#include "app/CSingleInstance.h"
 #include "app/CWindowDrop.h"
 #include "editor/EditorController.h"
 #include "engine/CEngineInterface.h"
@@ -160,6 +161,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
         return 2;
     }
+    // One app on the user's folders: a later start hands its files to the running one and ends
+    // before it opens an output or a window.
+    auto instance = std::make_unique<CSingleInstance>();
+    {
+        std::string why;
+        std::vector<std::string> absolute;
+        for (const std::string& file : options.files) absolute.push_back(std::filesystem::absolute(file).string());
+        const std::string socket =
+            CSingleInstance::SocketPath(platform::GetFolder(platform::FolderKind::AppGroupContainer), why);
+        const CSingleInstance::EStart started =
+            socket.empty() ? CSingleInstance::EStart::kAlone : instance->start(socket, absolute, why);
+        if (started == CSingleInstance::EStart::kHandedOver) {
+            std::fprintf(stderr, "mirovel-app: the running app took %zu file(s)\n", absolute.size());
+            return 0;
+        }
+        if (started == CSingleInstance::EStart::kAlone)
+            std::fprintf(stderr, "mirovel-app: %s; this start runs on its own\n", why.c_str());
+    }
     // A JACK server is used when one runs; the app never starts one of its own.
     setenv("JACK_NO_START_SERVER", "1", 0);
     if (!InstallAudio(options, error)) {
@@ -244,6 +263,26 @@ int main(int argc, char** argv) {
         if (!dropFile(path, at, error)) std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
     });
 
+    // What a later start hands over opens as the files named on this one's command line do, and
+    // the window comes to the front.
+    instance->listen(
+        [&loop, &delegate, &dropFile](const std::vector<std::string>& files) {
+            const CGRect bounds = loop.window().bounds();
+            for (const std::string& file : files) {
+                std::string error;
+                if (IsDroppedKind(file)) {
+                    if (!dropFile(file, CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)), error))
+                        std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
+                } else if (!delegate.openURL(file)) {
+                    std::fprintf(stderr, "mirovel-app: could not open %s\n", file.c_str());
+                }
+            }
+            // The loads they start have run when the later start is answered.
+            if (!files.empty()) DispatchGlobalQueue::global().waitUntilIdle(15.0);
+            loop.raiseWindow();
+        },
+        [&loop] { loop.wake(); });
+
     std::unique_ptr<CAppScriptRunner> script;
     int status = 0;
     if (!options.script.empty()) {
@@ -322,6 +361,8 @@ int main(int argc, char** argv) {
     loop.setQuitHook([&] { delegate.applicationWillTerminate(); });
 
     const int loopStatus = loop.run();
+    // A start from now on becomes an app of its own.
+    instance.reset();
     // A finger still down at the end holds its view, which must let go of the controller
     // before the controller goes.
     loop.window().cancelAllTouches();
