@@ -40,6 +40,7 @@ public:
     void setPreferredSampleRate(int hertz) override { m_pAudio->setPreferredSampleRate(hertz); }
     void setPreferredBufferSize(int frames) override { m_pAudio->setPreferredBufferSize(frames); }
     int sampleRateInUse() const override { return m_pAudio->running() ? m_pAudio->actualSampleRate() : 0; }
+    int bufferSizeInUse() const override { return m_pAudio->running() ? m_pAudio->actualBufferSize() : 0; }
     bool start() override { return m_pAudio->start(); }
     void setEnabledSourceNames(const std::string& names) override;
     void setDisabledSourceNames(const std::string& names) override;

@@ -510,6 +510,8 @@ TEST_F(AppEditorTest, TheHardwareSettingsShowTheirIndexAndReachTheHost) {
             SendTag(CommandTag::kHardwareBufferSize, static_cast<float>(i));
             EXPECT_EQ(std::to_string(engine->GetHardwareBufferSize()), sizes->GetElement(i)->displayText) << i;
         }
+        // With no output running, the stored size shows.
+        Host().audio().stop();
         engine->SetHardwareBufferSize(512);
         controller.loadGlobalParameters();
         EXPECT_STREQ(sizes->GetElement(static_cast<int>(buffer.getControlValue()))->displayText, "512")
@@ -589,15 +591,28 @@ TEST_F(AppEditorTest, WheelNotchesWithinAPauseAreOneUndoStep) {
     controller.view()->removeFromSuperview();
 }
 
-TEST_F(AppEditorTest, TheSettingsShowTheRateTheOutputPlaysAt) {
+// The stored choices are 44100 Hz and 512 frames; the output plays at 48000 Hz in 256 frames (a
+// server's own), which the settings show, and a buffer the list lacks shows as its nearest.
+TEST_F(AppEditorTest, TheSettingsShowTheRateAndBufferTheOutputPlaysIn) {
     auto manual = std::make_unique<AudioOutputManual>();
+    AudioOutputManual* output = manual.get();
     manual->setDeviceValues(48000, 256);
     InstallAudioOutputBackend(std::move(manual));
     BaseViewController& controller = Start(667, 375);
     ASSERT_EQ(controller.getEngine()->GetHardwareSampleRate(), 44100);
+    ASSERT_EQ(controller.getEngine()->GetHardwareBufferSize(), 512);
     UIBaseControl& rate = Watch(CommandTag::kHardwareSampleRate);
+    UIBaseControl& buffer = Watch(CommandTag::kHardwareBufferSize);
     controller.loadGlobalParameters();
     EXPECT_EQ(rate.getControlValue(), 1.0f) << "48000 Hz in use";
+    EXPECT_EQ(buffer.getControlValue(), 0.0f) << "256 frames in use";
+    for (const auto& [frames, shown] : {std::pair{1024, 2.0f}, {128, 0.0f}, {4096, 3.0f}, {600, 1.0f}}) {
+        output->setDeviceValues(0, static_cast<uint32_t>(frames));
+        AVAudioSession::sharedInstance().postRouteChange(AVAudioSessionRouteChangeReasonRouteConfigurationChange);
+        DispatchQueue::main().drain();
+        controller.loadGlobalParameters();
+        EXPECT_EQ(buffer.getControlValue(), shown) << frames;
+    }
 }
 
 // Which listed sources play, by name.
