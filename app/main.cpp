@@ -73,15 +73,19 @@ std::unique_ptr<AudioOutputBackend> OpenAudioSystem(EAudioOutputSystem system, s
 // streams it to its file.
 AudioOutputWavSink* gRecording = nullptr;
 
+// A reason as a sentence of the window's: "Could not write …".
+std::string Sentence(std::string reason) {
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    return reason;
+}
+
 // What the window tells once a take stops growing (a full disk): the file keeps what fitted.
 std::string RecordingStoppedMessage(const AudioOutputWavSink& sink, const std::string& failure) {
     char kept[64];
     std::snprintf(kept, sizeof kept, "%.1f",
                   static_cast<double>(sink.framesWritten()) / std::max(sink.sampleRate(), 1.0));
-    // The reason as a sentence of the window's: "Could not write …".
-    std::string reason = failure;
-    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
-    return reason + ".\nThe file keeps the first " + kept + " seconds of the take; nothing after them is recorded.";
+    return Sentence(failure) + ".\nThe file keeps the first " + kept +
+           " seconds of the take; nothing after them is recorded.";
 }
 
 bool InstallAudio(const SAppOptions& options, std::string& error) {
@@ -332,6 +336,13 @@ int main(int argc, char** argv) {
             if (!failure.empty()) {
                 recordingStopTold = true;
                 controller->displaySimpleAlert("The recording stopped", RecordingStoppedMessage(*gRecording, failure));
+            }
+            // A take whose file could not be made: the output never started (its reason is read
+            // only while no thread of the sink runs).
+            if (!recordingStopTold && !gRecording->isRunning() && !gRecording->error().empty()) {
+                recordingStopTold = true;
+                controller->displaySimpleAlert("The recording could not start",
+                                               Sentence(gRecording->error()) + ".\nNothing is recorded.");
             }
         }
         if (!droppedFiles.empty() && loop.presentedFrames() > 0) {
