@@ -371,6 +371,8 @@ public:
     void importScales() override;
     void importMidiLearnFile() override;
     void exportPresets();
+    // The save menu's "Export Preset".
+    void exportCurrentPreset();
     void exportWaveforms() override;
     void exportScales() override;
     void exportMidiLearnFile() override;
