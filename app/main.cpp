@@ -140,7 +140,13 @@ void InstallMidi(const SAppOptions& options) {
     const ERtMidiSystem system = options.midi == "jack" ? ERtMidiSystem::JackMidi : ERtMidiSystem::AlsaSequencer;
     // Under JACK the audio client is "Mirovel" (out_1, out_2); the MIDI clients, one per port
     // as RtMidi makes them, are "Mirovel MIDI" (midi_in, midi_out and one input per source).
-    if (InstallRtMidiBackend(system, system == ERtMidiSystem::JackMidi ? "Mirovel MIDI" : "Mirovel") == noErr) return;
+    const char* name = system == ERtMidiSystem::JackMidi ? "Mirovel MIDI" : "Mirovel";
+    if (InstallRtMidiBackend(system, name) == noErr) return;
+    // A JACK server the user starts later is joined, as a restarted one is.
+    if (system == ERtMidiSystem::JackMidi && InstallRtMidiBackend(system, name, true) == noErr) {
+        std::fprintf(stderr, "mirovel-app: no JACK server runs; the app's MIDI joins the first that starts\n");
+        return;
+    }
     // Without the system's MIDI the app still plays from its own keyboard.
     std::fprintf(stderr, "mirovel-app: %s MIDI is not available; playing without MIDI devices\n",
                  system == ERtMidiSystem::JackMidi ? "JACK" : "ALSA sequencer");

@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
+
+#include "platform/coremidi/JackClientOpen.h"
 
 namespace {
 
@@ -17,33 +18,6 @@ void Tell(std::string* error, const std::string& text) {
 
 // How often a server that went away is looked for again.
 constexpr auto kRejoinInterval = std::chrono::milliseconds(500);
-
-// The JACK library's own lines while a client opens: the back end tells its own reason for a
-// refused open, and a watcher that looks for a server every interval would fill the terminal.
-// What other threads of the process have the library say goes to whoever heard it before.
-thread_local bool t_bQuiet = false;
-std::atomic<void (*)(const char*)> g_PreviousError{nullptr};
-std::atomic<void (*)(const char*)> g_PreviousInfo{nullptr};
-
-void PassOn(const std::atomic<void (*)(const char*)>& previous, const char* text) {
-    if (t_bQuiet) return;
-    if (void (*to)(const char*) = previous.load()) to(text);
-}
-
-// Opens a client without the library's lines on this thread.
-jack_client_t* OpenQuietly(const char* name, jack_status_t* status) {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        g_PreviousError = jack_error_callback;
-        g_PreviousInfo = jack_info_callback;
-        jack_set_error_function([](const char* text) { PassOn(g_PreviousError, text); });
-        jack_set_info_function([](const char* text) { PassOn(g_PreviousInfo, text); });
-    });
-    t_bQuiet = true;
-    jack_client_t* client = jack_client_open(name, JackNoStartServer, status);
-    t_bQuiet = false;
-    return client;
-}
 
 // The server's physical ports of one direction, in its order.
 std::vector<std::string> PhysicalPorts(jack_client_t* client, unsigned long direction) {
@@ -79,7 +53,7 @@ AudioOutputJack::~AudioOutputJack() {
 bool AudioOutputJack::join(std::string* error) {
     if (m_pClient != nullptr) return true;
     jack_status_t status{};
-    jack_client_t* client = OpenQuietly(m_ClientName.c_str(), &status);
+    jack_client_t* client = platform::coremidi::OpenJackClient(m_ClientName.c_str(), &status);
     if (client == nullptr) {
         // The watcher looks for a server from now on, as it does for one that went away.
         const bool noServer = (status & JackServerFailed) != 0;

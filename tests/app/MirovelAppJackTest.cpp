@@ -499,9 +499,10 @@ TEST(MirovelAppJackTest, TheAppPlaysOnThroughNewPeriodsAndARestartedServerWithOn
         << "the alert closed by itself";
 }
 
-// The app started with JACK audio before any server runs: the window tells that none runs; the
-// server started after it is joined by the app's client, the alert closes by itself and a key
-// held on the window's keyboard sounds on the server.
+// The app started with JACK audio and MIDI before any server runs: the window tells that none
+// runs; the server started after it is joined by the app's audio and MIDI clients, the alert
+// closes by itself, a key held on the window's keyboard sounds on the server and a keyboard
+// started then is connected.
 TEST(MirovelAppJackTest, AnAppStartedBeforeTheServerJoinsItWhenItComesAndPlays) {
     jack_set_error_function(&QuietJack);
     jack_set_info_function(&QuietJack);
@@ -520,7 +521,7 @@ TEST(MirovelAppJackTest, AnAppStartedBeforeTheServerJoinsItWhenItComesAndPlays) 
                                    key + "\nwaitfor done\nquit\n");
     appprocess::SRun run;
     std::thread app([&] {
-        run = appprocess::RunApp(folder, "--video dummy --audio jack --midi none --seconds 240 --script play.txt");
+        run = appprocess::RunApp(folder, "--video dummy --audio jack --midi jack --seconds 240 --script play.txt");
     });
     const auto finish = [&] {
         for (const char* name : {"started", "done"}) testsupport::WriteTextFile(folder.File(name), "");
@@ -545,6 +546,18 @@ TEST(MirovelAppJackTest, AnAppStartedBeforeTheServerJoinsItWhenItComesAndPlays) 
     EXPECT_TRUE(ok && listener->soundsWithin(20, 24000, 1e-2f, deadline)) << "the held key sounds";
     jack_port_t* out = ok ? jack_port_by_name(listener->client(), "Mirovel:out_2") : nullptr;
     EXPECT_TRUE(out != nullptr && jack_port_connected_to(out, "system:playback_2"));
+    // The MIDI joined the server too: its own input is there, and a keyboard started now is
+    // connected as one started before the app would be.
+    EXPECT_TRUE(
+        ok &&
+        WaitFor(
+            [&] { return PortsOf(listener->client(), "^Mirovel MIDI[-0-9]*:midi_in$", JackPortIsInput).size() == 1; },
+            deadline));
+    auto keys = std::make_unique<CJackKeys>("Keys Late");
+    EXPECT_TRUE(ok && keys->open() && WaitFor([&] { return !keys->connections().empty(); }, deadline))
+        << "the app did not connect the keyboard";
+    EXPECT_TRUE(PortsOf(listener->client(), "^Mirovel-[0-9]+:", 0).empty()) << "one client for the audio";
+    keys.reset();
     finish();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(testsupport::ReadTextFile(folder.File("before.json"))
