@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/AppNotifications.h"
+#include "editor/CImportExport.h"
 #include "engine/CEngineInterface.h"
 #include "foundation/CUserFile.h"
 #include "library/CLibraryServices.h"
@@ -81,6 +82,7 @@ void AppDelegate::tellOpenFailed(const std::string& title, const std::string& te
 }
 
 bool AppDelegate::openURL(const std::string& path) {
+    if (CImportExport::IsBankFile(path)) return m_BankImporter && m_BankImporter(path);
     DropPresetFile::Data data;
     // What the app is handed goes to the preset reader: a larger file is refused unread.
     EOpenedFile read = ReadOpenedFile(path, CUserFile::kMaxPresetBytes, data);

@@ -29,6 +29,10 @@ public:
     // The window's root view controller, from which alerts are presented, and the preset loader.
     void setRootViewController(UIViewController* root) { m_pRoot = root; }
     void setPresetLoader(PresetLoader loader) { m_Loader = std::move(loader); }
+    // What adds an opened bank file to the library (the editor's importBankFile), telling the
+    // outcome itself; its answer is openURL's.
+    using BankImporter = std::function<bool(const std::string& path)>;
+    void setBankImporter(BankImporter importer) { m_BankImporter = std::move(importer); }
     // Where the device token is sent: the web service of these services.
     void setServices(ServicesSource services) { m_Services = std::move(services); }
 
@@ -45,7 +49,8 @@ public:
     // is not a regular file, is not read at all, and one that does not fit in the memory left
     // is kNoMemory, not fatal.
     static EOpenedFile ReadOpenedFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
-    // Reads the file and hands it to the preset loader: false, with an alert on the root view
+    // A bank file goes to the bank importer. Any other file is read and handed to the preset
+    // loader: false, with an alert on the root view
     // controller naming the file, when it is larger than any preset (CUserFile::kMaxPresetBytes),
     // cannot be read or does not fit in memory, and otherwise the loader's answer.
     bool openURL(const std::string& path);
@@ -69,6 +74,7 @@ private:
 
     UIViewController* m_pRoot = nullptr;
     PresetLoader m_Loader;
+    BankImporter m_BankImporter;
     ServicesSource m_Services;
     std::string m_strToken;
     std::string m_strUrl;

@@ -3,6 +3,7 @@
 // notices.
 #include "app/AudioIOv2.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,21 @@ void AudioIOv2::alert(const char* title, const NSError* error) {
         target->displaySimpleAlert(title, error != nullptr ? error->localizedDescription : "");
 }
 
+void AudioIOv2::outputAlert(const char* title, const std::string& message) {
+    AudioIOv2Delegate* target = delegate();
+    if (target == nullptr) return;
+    target->displaySimpleAlert(title, message);
+    if (std::find(m_OutputAlerts.begin(), m_OutputAlerts.end(), title) == m_OutputAlerts.end())
+        m_OutputAlerts.emplace_back(title);
+}
+
+void AudioIOv2::closeOutputAlerts() {
+    AudioIOv2Delegate* target = delegate();
+    for (const std::string& title : m_OutputAlerts)
+        if (target != nullptr) target->dismissSimpleAlert(title);
+    m_OutputAlerts.clear();
+}
+
 bool AudioIOv2::applyCategory(const char* title, NSError* error) {
     NSError local;
     NSError* out = error != nullptr ? error : &local;
@@ -116,7 +132,8 @@ void AudioIOv2::setup() {
     applyCategory("Could not set audio session category");
     registerObservers();
     NSError error;
-    if (!AVAudioSession::sharedInstance().setActive(true, &error)) alert("Could not set audio session active", &error);
+    if (!AVAudioSession::sharedInstance().setActive(true, &error))
+        outputAlert("Could not set audio session active", error.localizedDescription);
     if (!m_pAudioEngine) m_pAudioEngine = std::make_unique<AVAudioEngine>();
 }
 
@@ -141,7 +158,7 @@ bool AudioIOv2::start() {
         alert("Could not set buffer size", &error);
     if (!applyCategory("Could not set audio session category")) return false;
     if (!session.setActive(true, &error)) {
-        alert("Could not activate audio session", &error);
+        outputAlert("Could not activate audio session", error.localizedDescription);
         return false;
     }
     readActualValues();
@@ -166,6 +183,8 @@ bool AudioIOv2::startEngine() {
     NSError error;
     if (!m_pAudioEngine->startAndReturnError(&error)) return false;
     m_bPlaying = true;
+    // What told the output had stopped is over.
+    closeOutputAlerts();
     return true;
 }
 
@@ -210,14 +229,14 @@ void AudioIOv2::restart() {
     AVAudioSession& session = AVAudioSession::sharedInstance();
     NSError error;
     if (!session.setActive(false, &error)) alert("Could not stop audio session", &error);
-    if (!session.setActive(true, &error)) alert("Could not start audio session", &error);
+    if (!session.setActive(true, &error)) outputAlert("Could not start audio session", error.localizedDescription);
     if (!session.setPreferredSampleRate(m_nPreferredSampleRate, &error)) alert("Could not set sample rate", &error);
     if (!session.setPreferredIOBufferDuration(static_cast<double>(m_nPreferredBufferSize) / m_nPreferredSampleRate,
                                               &error))
         alert("Could not set buffer size", &error);
     if (!applyCategory("Could not audio session category")) return;
     if (!session.setActive(true, &error)) {
-        alert("Could not activate audio session", &error);
+        outputAlert("Could not activate audio session", error.localizedDescription);
         return;
     }
     readActualValues();
@@ -447,10 +466,9 @@ void AudioIOv2::handleRouteChange(int reason) {
 }
 
 void AudioIOv2::handleMediaServicesLost(const std::string& reason) {
+    std::fprintf(stderr, "%s: %s\n", kOutputLostTitle, reason.empty() ? "the device went away" : reason.c_str());
     stop();
-    if (AudioIOv2Delegate* target = delegate())
-        target->displaySimpleAlert(kOutputLostTitle,
-                                   reason.empty() ? kOutputLostMessage : reason + "\n" + kOutputLostMessage);
+    outputAlert(kOutputLostTitle, reason.empty() ? kOutputLostMessage : reason + "\n" + kOutputLostMessage);
 }
 
 void AudioIOv2::handleMediaServicesReset() {

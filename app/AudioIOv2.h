@@ -120,6 +120,9 @@ public:
 
 private:
     void alert(const char* title, const NSError* error);
+    // An alert that tells the output does not play: it closes by itself once the output plays.
+    void outputAlert(const char* title, const std::string& message);
+    void closeOutputAlerts();
     // Category and options of the current flags; false (after the alert) on failure.
     bool applyCategory(const char* title, NSError* error = nullptr);
     void readActualValues();
@@ -158,4 +161,6 @@ private:
     double m_fProposedQuantum = 4.0;
     std::vector<NSNotificationCenter::Observer> m_Observers;
     NSNotificationCenter::Observer m_ObserverToken = 0;
+    // The titles of the output's alerts shown since it last played (main thread).
+    std::vector<std::string> m_OutputAlerts;
 };

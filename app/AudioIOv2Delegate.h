@@ -11,6 +11,8 @@ public:
     // displaySimpleAlert:Message: (called on the thread that failed; the editor presents it on the
     // main thread).
     virtual void displaySimpleAlert(const std::string& /*title*/, const std::string& /*message*/) {}
+    // The alert of that title shown before is over: it goes unanswered (main thread).
+    virtual void dismissSimpleAlert(const std::string& /*title*/) {}
     // On the main thread, through the main queue.
     virtual void synthParameterChanged(int /*index*/) {}
     virtual void synthPresetLoaded() {}

@@ -104,6 +104,8 @@ void CAppEditorHost::displaySimpleAlert(const std::string& title, const std::str
     m_Controller.displaySimpleAlert(title, message);
 }
 
+void CAppEditorHost::dismissSimpleAlert(const std::string& title) { m_Controller.dismissSimpleAlert(title); }
+
 void CAppEditorHost::synthParameterChanged(int index) { m_Controller.synthParameterChanged(index); }
 
 void CAppEditorHost::synthPresetLoaded() { m_Controller.synthPresetLoaded(); }

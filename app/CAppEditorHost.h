@@ -40,6 +40,7 @@ public:
     void setPreferredSampleRate(int hertz) override { m_pAudio->setPreferredSampleRate(hertz); }
     void setPreferredBufferSize(int frames) override { m_pAudio->setPreferredBufferSize(frames); }
     int sampleRateInUse() const override { return m_pAudio->running() ? m_pAudio->actualSampleRate() : 0; }
+    int bufferSizeInUse() const override { return m_pAudio->running() ? m_pAudio->actualBufferSize() : 0; }
     bool start() override { return m_pAudio->start(); }
     void setEnabledSourceNames(const std::string& names) override;
     void setDisabledSourceNames(const std::string& names) override;
@@ -56,6 +57,7 @@ public:
 
     // ---- AudioIOv2Delegate: to the controller ----
     void displaySimpleAlert(const std::string& title, const std::string& message) override;
+    void dismissSimpleAlert(const std::string& title) override;
     void synthParameterChanged(int index) override;
     void synthPresetLoaded() override;
     void synthPresetLoading() override;

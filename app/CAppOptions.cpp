@@ -12,8 +12,9 @@ namespace {
 const char kHelp[] =
     "usage: mirovel-app [options] [PRESET_FILE...]\n"
     "The synthesizer in a window: the app's editor at the window's size, played with the mouse,\n"
-    "a touch screen, MIDI devices and the on-screen keyboard. Preset files named are opened as\n"
-    "if handed to the app.\n"
+    "a touch screen, MIDI devices and the on-screen keyboard. Preset and bank files named are\n"
+    "opened as if handed to the app. While the app runs on the same user folders, a new start\n"
+    "hands its files to it, brings its window to the front and ends.\n"
     "\n"
     "  --audio jack|pulse|alsa|wav:FILE|null\n"
     "                      the audio output (default: the first of jack, pulse and alsa that\n"

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/AppDelegate.h"
+#include "editor/CImportExport.h"
 #include "platform/uikit/UIDropInteraction.h"
 #include "platform/uikit/UIDropSession.h"
 #include "platform/uikit/UIWindow.h"
@@ -64,7 +65,13 @@ std::shared_ptr<UIDropSession> CWindowDrop::SessionForFile(const std::string& pa
 }
 
 bool CWindowDrop::Drop(UIWindow& window, const std::string& path, CGPoint at, const PresetLoader& loadPreset,
-                       std::string& error) {
+                       std::string& error, const BankImporter& importBank) {
+    // The importer reads the bank itself and tells what became of it in the window.
+    if (CImportExport::IsBankFile(path)) {
+        if (importBank) importBank(path);
+        if (!importBank) error = "no part of the editor takes " + std::filesystem::path(path).filename().string();
+        return static_cast<bool>(importBank);
+    }
     NSItemProvider::Data bytes;
     const uint64_t most = AppDelegate::MaxOpenedFileBytes(path);
     const AppDelegate::EOpenedFile read = AppDelegate::ReadOpenedFile(path, most, bytes);

@@ -18,6 +18,7 @@
 #include "app/CNotificationFile.h"
 #include "app/CPopoverPanel.h"
 #include "app/CPortalFileChooser.h"
+#include "app/CSingleInstance.h"
 #include "app/CWindowDrop.h"
 #include "editor/EditorController.h"
 #include "engine/CEngineInterface.h"
@@ -49,13 +50,20 @@ constexpr SAudioSystem kAudioSystems[] = {
     {"jack", EAudioOutputSystem::Jack}, {"pulse", EAudioOutputSystem::Pulse}, {"alsa", EAudioOutputSystem::Alsa}};
 
 // The device opens (and closes again) before the app relies on it, so a missing one is told
-// at once instead of failing later. JACK's client stays on the server from here on.
-std::unique_ptr<AudioOutputBackend> OpenAudioSystem(EAudioOutputSystem system, std::string& error) {
-    std::unique_ptr<AudioOutputBackend> backend;
-    if (system == EAudioOutputSystem::Jack)
-        backend = std::make_unique<AudioOutputJack>();
-    else
-        backend = std::make_unique<AudioOutputRtAudio>(system);
+// at once instead of failing later. JACK's client stays on the server from here on; a JACK back
+// end that found no server is handed back in waiting, since it joins one that starts later.
+std::unique_ptr<AudioOutputBackend> OpenAudioSystem(EAudioOutputSystem system, std::string& error,
+                                                    std::unique_ptr<AudioOutputBackend>& waiting) {
+    if (system == EAudioOutputSystem::Jack) {
+        auto jack = std::make_unique<AudioOutputJack>();
+        if (!jack->open(44100, 512, false, &error)) {
+            if (jack->awaitingServer()) waiting = std::move(jack);
+            return nullptr;
+        }
+        jack->close();
+        return jack;
+    }
+    std::unique_ptr<AudioOutputBackend> backend = std::make_unique<AudioOutputRtAudio>(system);
     if (!backend->open(44100, 512, false, &error)) return nullptr;
     backend->close();
     return backend;
@@ -65,15 +73,19 @@ std::unique_ptr<AudioOutputBackend> OpenAudioSystem(EAudioOutputSystem system, s
 // streams it to its file.
 AudioOutputWavSink* gRecording = nullptr;
 
+// A reason as a sentence of the window's: "Could not write …".
+std::string Sentence(std::string reason) {
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    return reason;
+}
+
 // What the window tells once a take stops growing (a full disk): the file keeps what fitted.
 std::string RecordingStoppedMessage(const AudioOutputWavSink& sink, const std::string& failure) {
     char kept[64];
     std::snprintf(kept, sizeof kept, "%.1f",
                   static_cast<double>(sink.framesWritten()) / std::max(sink.sampleRate(), 1.0));
-    // The reason as a sentence of the window's: "Could not write …".
-    std::string reason = failure;
-    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
-    return reason + ".\nThe file keeps the first " + kept + " seconds of the take; nothing after them is recorded.";
+    return Sentence(failure) + ".\nThe file keeps the first " + kept +
+           " seconds of the take; nothing after them is recorded.";
 }
 
 bool InstallAudio(const SAppOptions& options, std::string& error) {
@@ -89,10 +101,11 @@ bool InstallAudio(const SAppOptions& options, std::string& error) {
         return true;
     }
     std::string reasons;
+    std::unique_ptr<AudioOutputBackend> waiting;
     for (const SAudioSystem& candidate : kAudioSystems) {
         if (!options.audio.empty() && options.audio != candidate.name) continue;
         std::string reason;
-        if (std::unique_ptr<AudioOutputBackend> backend = OpenAudioSystem(candidate.system, reason)) {
+        if (std::unique_ptr<AudioOutputBackend> backend = OpenAudioSystem(candidate.system, reason, waiting)) {
             InstallAudioOutputBackend(std::move(backend));
             return true;
         }
@@ -101,6 +114,13 @@ bool InstallAudio(const SAppOptions& options, std::string& error) {
     error = (options.audio.empty() ? std::string("no audio output could be opened")
                                    : "the " + options.audio + " audio output could not be opened") +
             reasons;
+    // Nothing plays now, but the JACK server the user starts next is joined: the session's alert
+    // tells that none runs, and the sound starts once one does.
+    if (waiting) {
+        std::fprintf(stderr, "mirovel-app: %s\n(the app joins a JACK server once one starts)\n", error.c_str());
+        InstallAudioOutputBackend(std::move(waiting));
+        return true;
+    }
     return false;
 }
 
@@ -120,7 +140,13 @@ void InstallMidi(const SAppOptions& options) {
     const ERtMidiSystem system = options.midi == "jack" ? ERtMidiSystem::JackMidi : ERtMidiSystem::AlsaSequencer;
     // Under JACK the audio client is "Mirovel" (out_1, out_2); the MIDI clients, one per port
     // as RtMidi makes them, are "Mirovel MIDI" (midi_in, midi_out and one input per source).
-    if (InstallRtMidiBackend(system, system == ERtMidiSystem::JackMidi ? "Mirovel MIDI" : "Mirovel") == noErr) return;
+    const char* name = system == ERtMidiSystem::JackMidi ? "Mirovel MIDI" : "Mirovel";
+    if (InstallRtMidiBackend(system, name) == noErr) return;
+    // A JACK server the user starts later is joined, as a restarted one is.
+    if (system == ERtMidiSystem::JackMidi && InstallRtMidiBackend(system, name, true) == noErr) {
+        std::fprintf(stderr, "mirovel-app: no JACK server runs; the app's MIDI joins the first that starts\n");
+        return;
+    }
     // Without the system's MIDI the app still plays from its own keyboard.
     std::fprintf(stderr, "mirovel-app: %s MIDI is not available; playing without MIDI devices\n",
                  system == ERtMidiSystem::JackMidi ? "JACK" : "ALSA sequencer");
@@ -144,6 +170,24 @@ int main(int argc, char** argv) {
     if (!options.notify.empty() && !ReadNotificationFile(options.notify, notification, error)) {
         std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
         return 2;
+    }
+    // One app on the user's folders: a later start hands its files to the running one and ends
+    // before it opens an output or a window.
+    auto instance = std::make_unique<CSingleInstance>();
+    {
+        std::string why;
+        std::vector<std::string> absolute;
+        for (const std::string& file : options.files) absolute.push_back(std::filesystem::absolute(file).string());
+        const std::string socket =
+            CSingleInstance::SocketPath(platform::GetFolder(platform::FolderKind::AppGroupContainer), why);
+        const CSingleInstance::EStart started =
+            socket.empty() ? CSingleInstance::EStart::kAlone : instance->start(socket, absolute, why);
+        if (started == CSingleInstance::EStart::kHandedOver) {
+            std::fprintf(stderr, "mirovel-app: the running app took %zu file(s)\n", absolute.size());
+            return 0;
+        }
+        if (started == CSingleInstance::EStart::kAlone)
+            std::fprintf(stderr, "mirovel-app: %s; this start runs on its own\n", why.c_str());
     }
     // A JACK server is used when one runs; the app never starts one of its own.
     setenv("JACK_NO_START_SERVER", "1", 0);
@@ -181,6 +225,7 @@ int main(int argc, char** argv) {
         controller->loadDroppedPreset(file, name);
         return true;
     });
+    delegate.setBankImporter([controller](const std::string& path) { return controller->importBankFile(path); });
     delegate.setServices([controller] { return controller->services(); });
     loop.setRootViewController(&controller->viewController());
     delegate.applicationDidFinishLaunching();
@@ -221,12 +266,32 @@ int main(int argc, char** argv) {
             [controller](std::shared_ptr<DropPresetFile> file, const std::string& name) {
                 controller->loadDroppedPreset(file, name);
             },
-            error);
+            error, [controller](const std::string& bank) { return controller->importBankFile(bank); });
     };
     loop.setDropHook([&dropFile](const std::string& path, CGPoint at) {
         std::string error;
         if (!dropFile(path, at, error)) std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
     });
+
+    // What a later start hands over opens as the files named on this one's command line do, and
+    // the window comes to the front.
+    instance->listen(
+        [&loop, &delegate, &dropFile](const std::vector<std::string>& files) {
+            const CGRect bounds = loop.window().bounds();
+            for (const std::string& file : files) {
+                std::string error;
+                if (IsDroppedKind(file)) {
+                    if (!dropFile(file, CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)), error))
+                        std::fprintf(stderr, "mirovel-app: %s\n", error.c_str());
+                } else if (!delegate.openURL(file)) {
+                    std::fprintf(stderr, "mirovel-app: could not open %s\n", file.c_str());
+                }
+            }
+            // The loads they start have run when the later start is answered.
+            if (!files.empty()) DispatchGlobalQueue::global().waitUntilIdle(15.0);
+            loop.raiseWindow();
+        },
+        [&loop] { loop.wake(); });
 
     std::unique_ptr<CAppScriptRunner> script;
     int status = 0;
@@ -278,6 +343,13 @@ int main(int argc, char** argv) {
                 recordingStopTold = true;
                 controller->displaySimpleAlert("The recording stopped", RecordingStoppedMessage(*gRecording, failure));
             }
+            // A take whose file could not be made: the output never started (its reason is read
+            // only while no thread of the sink runs).
+            if (!recordingStopTold && !gRecording->isRunning() && !gRecording->error().empty()) {
+                recordingStopTold = true;
+                controller->displaySimpleAlert("The recording could not start",
+                                               Sentence(gRecording->error()) + ".\nNothing is recorded.");
+            }
         }
         if (!droppedFiles.empty() && loop.presentedFrames() > 0) {
             const CGRect bounds = loop.window().bounds();
@@ -306,6 +378,8 @@ int main(int argc, char** argv) {
     loop.setQuitHook([&] { delegate.applicationWillTerminate(); });
 
     const int loopStatus = loop.run();
+    // A start from now on becomes an app of its own.
+    instance.reset();
     // A finger still down at the end holds its view, which must let go of the controller
     // before the controller goes.
     loop.window().cancelAllTouches();

@@ -612,6 +612,14 @@ void BaseViewController::displaySimpleAlert(const std::string& title, const std:
     postToMain([title, message](BaseViewController& c) { c.displayAlertWithTitle(title, message, 0, {}, {}, {}); });
 }
 
+void BaseViewController::dismissSimpleAlert(const std::string& title) {
+    postToMain([title](BaseViewController& c) {
+        for (const std::shared_ptr<UIAlertController>& alert : UIAlertController::openAlerts())
+            if (alert->title() == title && alert->presentingViewController() == &c)
+                alert->dismissViewControllerAnimated(false, nullptr);
+    });
+}
+
 void BaseViewController::showBusyIndicator() {
     if (_busyIndicatorView) return;
     UIView* parent = _topView ? static_cast<UIView*>(_topView.get()) : (isViewLoaded() ? view().get() : nullptr);

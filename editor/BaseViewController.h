@@ -202,6 +202,7 @@ public:
                                std::function<void()> cancelHandler);
     // From any thread: one "OK", presented from the main queue.
     void displaySimpleAlert(const std::string& title, const std::string& message) override;
+    void dismissSimpleAlert(const std::string& title) override;
     // One 64 by 64 indicator centred on the top view, never stacked.
     void showBusyIndicator();
     void hideBusyIndicator();
@@ -370,6 +371,8 @@ public:
     void importScales() override;
     void importMidiLearnFile() override;
     void exportPresets();
+    // The save menu's "Export Preset".
+    void exportCurrentPreset();
     void exportWaveforms() override;
     void exportScales() override;
     void exportMidiLearnFile() override;
@@ -677,6 +680,7 @@ public:
     int findCurrentPresetIndex() const;
     // Each drop's bytes belong to its own load, however many drops follow.
     void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file) override;
+    bool importBankFile(const std::string& path) override;
     // The same for a file of that name (the alert a damaged one gives names it); the sound
     // stays as it was when the file cannot be loaded.
     void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file, const std::string& fileName) override;

@@ -59,9 +59,7 @@ void BaseViewController::onSaveButtonClicked(int item) {
         case 4: _saving->removeCurrentPresetFromFavourites(); break;
         case 5: _saving->deleteCurrentPreset(); break;
         case 6: _saving->setCurrentPresetAsDefault(); break;
-        case 7:
-            if (_currentPresetMetadata != nullptr) _saving->sendPresetToAirDrop(_currentPresetMetadata->m_szPath);
-            break;
+        case 7: exportCurrentPreset(); break;
         case 8: uploadPresetToOnlineLibrary(true); break;
         default: break;
     }
@@ -204,10 +202,26 @@ void BaseViewController::loadGlobalParameters() {
 // ---- Files in and out ----
 
 void BaseViewController::importPresets() { _files->importPresets(); }
+bool BaseViewController::importBankFile(const std::string& path) { return _files->importBankFile(path); }
 void BaseViewController::importWaveforms() { _files->importWaveforms(); }
 void BaseViewController::importScales() { _files->importScales(); }
 void BaseViewController::importMidiLearnFile() { _files->importMidiLearnFile(); }
 void BaseViewController::exportPresets() { _files->exportPresets(browserPresetsList()); }
+// The current preset's file through the document picker, as the library's export hands out files;
+// a sound never saved, or one inside a bank, has no file of its own to hand out.
+void BaseViewController::exportCurrentPreset() {
+    const SPresetMetadata* record = _currentPresetMetadata;
+    if (record == nullptr) {
+        displayAlertWithTitle(CUIHelpers::kMessageTitle, "Please Save the preset first!", 0, {}, {}, {});
+    } else if (record->m_szBankFile[0] != '\0') {
+        displayAlertWithTitle(
+            CUIHelpers::kMessageTitle,
+            std::string("\"") + record->m_szName + "\" is inside a bank: save it as a preset of its own to export it.",
+            0, {}, {}, {});
+    } else {
+        _files->exportPreset(record->m_szPath);
+    }
+}
 void BaseViewController::exportWaveforms() { _files->exportWaveforms(); }
 void BaseViewController::exportScales() { _files->exportScales(); }
 void BaseViewController::exportMidiLearnFile() { _files->exportMidiLearnFile(); }

@@ -60,12 +60,14 @@ void CAppHostSettings::showSettings() {
     if (engine != nullptr) {
         _context.showParameterValue(CommandTag::kBackgroundAudio, engine->GetBackgroundAudioEnabled() ? 1.0f : 0.0f);
         _context.showParameterValue(CommandTag::kAudioInput, engine->GetRecordingAudioEnabled() ? 1.0f : 0.0f);
-        const int frames = engine->GetHardwareBufferSize();
-        _context.showParameterValue(CommandTag::kHardwareBufferSize, frames == 256    ? 0.0f
-                                                                     : frames == 1024 ? 2.0f
-                                                                     : frames == 2048 ? 3.0f
-                                                                                      : 1.0f);
-        // The output's own rate where one runs: a server may hold another than the one asked for.
+        // The output's own buffer and rate where one runs: a server may hold others than the ones
+        // asked for. A buffer the list does not have shows as the nearest it has.
+        const int framesInUse = host->bufferSizeInUse();
+        const int frames = framesInUse > 0 ? framesInUse : engine->GetHardwareBufferSize();
+        _context.showParameterValue(CommandTag::kHardwareBufferSize, frames <= 362    ? 0.0f
+                                                                     : frames <= 724  ? 1.0f
+                                                                     : frames <= 1448 ? 2.0f
+                                                                                      : 3.0f);
         const int inUse = host->sampleRateInUse();
         const int rate = inUse > 0 ? inUse : engine->GetHardwareSampleRate();
         _context.showParameterValue(CommandTag::kHardwareSampleRate, rate == 48000 ? 1.0f : 0.0f);

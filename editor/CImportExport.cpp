@@ -3,12 +3,18 @@
 // mappings as a text file, and the MIDI log.
 #include "editor/CImportExport.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,10 +33,13 @@
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CParameterValueList.h"
+#include "foundation/CPresetBank.h"
+#include "foundation/CUserFile.h"
 #include "foundation/eSettingTypes.h"
 #include "library/CPresetManager.h"
 #include "library/DropPresetFile.h"
 #include "library/PresetMetadata.h"
+#include "library/SPresetMetadata.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIAlertController.h"
@@ -141,6 +150,31 @@ std::string UnusedName(const std::string& folder, const std::string& name) {
     }
     return {};
 }
+
+// Whether two files hold the same bytes, read a piece at a time (a bank may be large).
+bool SameBytes(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(a, error);
+    if (error || std::filesystem::file_size(b, error) != size || error) return false;
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    std::vector<char> x(1 << 16), y(1 << 16);
+    while (first && second) {
+        first.read(x.data(), static_cast<std::streamsize>(x.size()));
+        second.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (first.gcount() != second.gcount() || !std::equal(x.begin(), x.begin() + first.gcount(), y.begin()))
+            return false;
+    }
+    return first.eof() && second.eof();
+}
+
+std::string LowerExtension(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+constexpr const char* kBankAddedTitle = "Bank in the library";
+constexpr const char* kBankNotAddedTitle = "Could not add the bank";
 
 std::string Trimmed(const std::string& text) {
     size_t first = 0, last = text.size();
@@ -396,6 +430,79 @@ void CImportExport::importPresetsCompleted() {
     if (CPresetManager* presets = _context.services().presets) presets->RebuildPresetMetadata();
     _context.refreshPresetBrowser();
     _importedFiles.clear();
+}
+
+bool CImportExport::IsBankFile(const std::string& path) {
+    const std::string extension = LowerExtension(path);
+    return extension == ".tvpb" || extension == ".iosb";
+}
+
+bool CImportExport::importBankFile(const std::string& path) {
+    const std::string name = LastPathComponent(path);
+    const auto refuse = [&](const std::string& why) {
+        _context.alert(kBankNotAddedTitle, "The file \"" + name + "\" " + why, 0, {}, {});
+        return false;
+    };
+    CPresetManager* presets = _context.services().presets;
+    if (presets == nullptr) return refuse("cannot be added while the library is not loaded.");
+    int fd = -1;
+    uint64_t size = 0;
+    const CUserFile::EResult opened = CUserFile::Open(path.c_str(), CUserFile::kMaxBankBytes, fd, size);
+    if (opened != CUserFile::kOK)
+        return refuse("cannot be read (" + CUserFile::Describe(opened, path.c_str(), CUserFile::kMaxBankBytes) + ").");
+    ::close(fd);
+
+    // The same file the library lists already (the factory's bank opened from its folder, a
+    // bank added before) is not listed twice.
+    std::set<std::string> listed;
+    {
+        CLockScope<CPresetManager> lock(presets);
+        for (const SPresetMetadata* record : presets->GetLocalPresets())
+            if (record->m_szBankFile[0] != '\0') listed.insert(record->m_szBankFile);
+    }
+    for (const std::string& bank : listed) {
+        if (bank == path || SameBytes(bank, path)) {
+            _context.alert(kBankAddedTitle, "The library lists the presets of \"" + name + "\" already.", 0, {}, {});
+            return true;
+        }
+    }
+
+    // The bank's reader knows a bank by its extension's exact case: the copy's is lower case.
+    const std::string folder = SharedFolder() + "/Presets";
+    const std::string stem = std::filesystem::path(name).stem().string();
+    const std::string copyName = UnusedName(folder, stem + LowerExtension(name));
+    std::string destination;
+    if (copyName.empty() || !CUserFileName::JoinPath(folder, copyName, destination))
+        return refuse("has a name the library cannot use.");
+    // Hidden until it is read whole: the library lists no half-copied bank.
+    const std::string partial = folder + "/.partial-" + copyName;
+    if (!CFileHelpers::DirectoryExists(folder.c_str())) CFileHelpers::CreateFolder(folder.c_str());
+    if (!CFileHelpers::CopyFileTo(path.c_str(), partial.c_str())) {
+        CFileHelpers::DeleteExistingFile(partial.c_str());
+        return refuse("could not be copied into the library's folder.");
+    }
+    CPresetBank bank;
+    const bool read = bank.Load(partial.c_str());
+    const int count = read ? bank.GetNumberOfPresets() : 0;
+    const char* header = bank.GetHeader().m_szBankName;
+    std::string bankName = read ? std::string(header, strnlen(header, sizeof bank.GetHeader().m_szBankName)) : "";
+    if (!read || count == 0) {
+        CFileHelpers::DeleteExistingFile(partial.c_str());
+        return refuse(read ? "holds no preset."
+                           : "is not a preset bank the app reads: it is damaged or of another kind.");
+    }
+    if (!CFileHelpers::MoveFileTo(partial.c_str(), destination.c_str())) {
+        CFileHelpers::DeleteExistingFile(partial.c_str());
+        return refuse("could not be copied into the library's folder.");
+    }
+    presets->RebuildPresetMetadata();
+    _context.refreshPresetBrowser();
+    if (bankName.empty()) bankName = stem;
+    _context.alert(kBankAddedTitle,
+                   "The library lists the " + std::to_string(count) + (count == 1 ? " preset" : " presets") + " of \"" +
+                       bankName + "\" now.",
+                   0, {}, {});
+    return true;
 }
 
 // ---- MIDI-learn files ----

@@ -41,6 +41,13 @@ public:
                              int& type);
     int importScaleFiles(const std::vector<std::string>& paths, const std::string& folder);
     void importPresetsCompleted();
+    // A bank file handed to the app (opened with it or dropped on its window): copied into the
+    // user's presets folder and listed with the library, unless the library lists the same file
+    // already; a file that is no bank the library reads is refused with its reason. Told in an
+    // alert either way; true when the library lists the bank's presets.
+    bool importBankFile(const std::string& path);
+    // A bank file by its name: ".tvpb" or ".iosb" in any case.
+    static bool IsBankFile(const std::string& path);
     void importWaveformsCompleted();
     void importScalesCompleted();
     void documentPickerDidPickDocumentsAtURLs(const std::vector<std::string>& urls);

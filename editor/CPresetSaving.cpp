@@ -23,7 +23,6 @@
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/CUIHelpers.h"
-#include "platform/uikit/UIActivityViewController.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
@@ -409,11 +408,6 @@ void CPresetSaving::setCurrentPresetAsDefault() {
         return;
     }
     CEngineGlobals::SetDefaultPreset(std::string(_links.record->m_szName).substr(0, kTextLength).c_str());
-}
-
-void CPresetSaving::sendPresetToAirDrop(const std::string& path) {
-    _owner.presentViewController(std::make_shared<UIActivityViewController>(std::vector<std::string>{path}), true,
-                                 nullptr);
 }
 
 // ---- The file dialog ----

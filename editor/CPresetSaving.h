@@ -57,7 +57,6 @@ public:
     void addCurrentPresetToFavourites();
     void removeCurrentPresetFromFavourites();
     void setCurrentPresetAsDefault();
-    void sendPresetToAirDrop(const std::string& path);
     // The dialog opens listing the initial folder: a bank of the folder menu is chosen in it.
     void showFileDialog(const std::string& title, const std::string& initialPath, int type);
     void fileDialogNewFolder();

@@ -28,6 +28,8 @@ public:
     virtual void setPreferredBufferSize(int frames) = 0;
     // The rate the running output plays at (a JACK server's own, say); 0 while none runs.
     virtual int sampleRateInUse() const = 0;
+    // The buffer the running output plays in (a JACK server's period, say); 0 while none runs.
+    virtual int bufferSizeInUse() const = 0;
     // Starts audio; this also loads the last-used preset.
     virtual bool start() = 0;
 

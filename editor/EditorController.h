@@ -56,6 +56,9 @@ public:
 
     // ---- The app ----
     virtual void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file, const std::string& fileName) = 0;
+    // A bank file opened with the app or dropped on its window joins the library, or is refused
+    // with its reason; told in an alert either way. True when the library lists its presets.
+    virtual bool importBankFile(const std::string& path) = 0;
     virtual void isAboutToTerminate() = 0;
     // The app is going: a cloud run's open question is answered as its dismissal would be (No,
     // nothing deleted) and the run queues nothing more, so that it ends at once.
@@ -65,6 +68,9 @@ public:
 
     // ---- The app's host's notices ----
     virtual void displaySimpleAlert(const std::string& title, const std::string& message) = 0;
+    // An alert of that title this controller shows goes unanswered, as what it told is over (the
+    // output it said had stopped plays again); after the alerts displayed before this call.
+    virtual void dismissSimpleAlert(const std::string& title) = 0;
     virtual void synthParameterChanged(int index) = 0;
     virtual void synthPresetLoaded() = 0;
     virtual void synthPresetLoading() = 0;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/coremidi/JackClientOpen.h"
+
 namespace {
 
 void Tell(std::string* error, const std::string& text) {
@@ -51,12 +53,15 @@ AudioOutputJack::~AudioOutputJack() {
 bool AudioOutputJack::join(std::string* error) {
     if (m_pClient != nullptr) return true;
     jack_status_t status{};
-    jack_client_t* client = jack_client_open(m_ClientName.c_str(), JackNoStartServer, &status);
+    jack_client_t* client = platform::coremidi::OpenJackClient(m_ClientName.c_str(), &status);
     if (client == nullptr) {
-        Tell(error,
-             (status & JackServerFailed) != 0 ? "No JACK server is running" : "The JACK server refused the client");
+        // The watcher looks for a server from now on, as it does for one that went away.
+        const bool noServer = (status & JackServerFailed) != 0;
+        m_bAwaiting.store(noServer);
+        Tell(error, noServer ? kNoServer : "The JACK server refused the client");
         return false;
     }
+    m_bAwaiting.store(false);
     ++m_nClientsOpened;
     if (jack_get_buffer_size(client) > kMaxAudioOutputFrames) {
         jack_client_close(client);
@@ -130,8 +135,9 @@ bool AudioOutputJack::open(double, uint32_t, bool withInput, std::string* error)
         Tell(error, "The JACK server has gone away");
         return false;
     }
-    if (!join(error) || !followInput(withInput, error)) return false;
+    // A server that starts later is joined with the input asked for now.
     m_bWithInput = withInput;
+    if (!join(error) || !followInput(withInput, error)) return false;
     m_bOpen = true;
     return true;
 }
@@ -225,15 +231,18 @@ void AudioOutputJack::watch() {
         // A first look an interval after the loss: the process's other clients of the server
         // (the MIDI back end's) have been told by then, before an open frees them.
         m_Wake.wait_for(lock, kRejoinInterval);
-        if (!lost || m_bEnding) continue;
+        if (m_bEnding) continue;
+        // A server that was not there when the output opened is looked for as one that went.
+        if (!lost && !(m_bAwaiting.load() && m_pClient == nullptr)) continue;
         // No call of the dead client uses its ports any more once none is under way.
         while (m_nInFlight.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
         closeClient();
         if (!join(nullptr)) continue;
         m_bLost.store(false);
         if (!followInput(m_bWithInput.load(), nullptr)) {
+            // Closed as a live client, then looked for again as before.
             closeClient();
-            m_bLost.store(true);
+            (lost ? m_bLost : m_bAwaiting).store(true);
             continue;
         }
         lock.unlock();

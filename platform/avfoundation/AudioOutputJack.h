@@ -17,7 +17,9 @@ struct _jack_port;
 // opened once and kept while the device is closed and opened again (a patchbay keeps its
 // connections); it goes with the back end. A buffer-size change of the server is followed at
 // once (BufferChanged); a server that goes away is told (DeviceLost) and watched for until one
-// takes the client again (DeviceBack), which the next open then uses.
+// takes the client again (DeviceBack), which the next open then uses. So is a server that did not
+// run when the output was opened: the open fails, and the first server that starts is joined and
+// told (DeviceBack).
 class AudioOutputJack : public AudioOutputBackend {
 public:
     explicit AudioOutputJack(std::string clientName = "Mirovel");
@@ -30,6 +32,10 @@ public:
     uint32_t lastCallFrames() const { return m_nLastCallFrames.load(std::memory_order_relaxed); }
     // Clients this back end has opened on a server so far.
     int clientsOpened() const { return m_nClientsOpened.load(); }
+    // An open found no server: the watcher joins the first one that starts.
+    bool awaitingServer() const { return m_bAwaiting.load(); }
+    // What an open tells while no server runs.
+    static constexpr const char* kNoServer = "No JACK server is running; the sound starts once one does";
 
     bool open(double preferredRate, uint32_t preferredFrames, bool withInput, std::string* error) override;
     void close() override;
@@ -67,6 +73,8 @@ private:
     std::atomic<int> m_nClientsOpened{0};
     // The server went away: the watcher closes the dead client and waits for one to come.
     std::atomic<bool> m_bLost{false};
+    // The last open found no server, and none has been joined since.
+    std::atomic<bool> m_bAwaiting{false};
     // Shutdown notices of the server still running on its thread.
     std::atomic<int> m_nLosing{0};
     bool m_bEnding = false;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/coremidi/HostTime.h"
+#include "platform/coremidi/JackClientOpen.h"
 #include "platform/coremidi/MIDIBackend.h"
 #include "platform/coremidi/MIDIMessages.h"
 #include "platform/coremidi/MIDIRtMidiBackend.h"
@@ -28,6 +30,8 @@ namespace {
 constexpr size_t kSlots = 64;
 // What one output carries between two cycles of the server.
 constexpr size_t kRingBytes = 8192;
+// How often a server is looked for while none takes the client (counts come far more often).
+constexpr auto kRejoinInterval = std::chrono::milliseconds(900);
 
 // One port of the client: an input delivers to its endpoint, an output sends what its ring holds.
 struct SSlot {
@@ -55,7 +59,7 @@ public:
 
     bool join() {
         jack_status_t status{};
-        jack_client_t* client = jack_client_open(m_ClientName.c_str(), JackNoStartServer, &status);
+        jack_client_t* client = OpenJackClient(m_ClientName.c_str(), &status);
         if (client == nullptr) return false;
         jack_set_process_callback(client, &CJackMidiBackend::Process, this);
         jack_on_info_shutdown(
@@ -76,8 +80,17 @@ public:
         return true;
     }
 
+    // No server took the client yet: the counts look for one, as for one that went away.
+    void awaitServer() { m_bLost = true; }
+
     void refresh() override {
-        if (m_bLost.load()) rejoin();
+        if (m_bLost.load()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= m_NextRejoin) {
+                m_NextRejoin = now + kRejoinInterval;
+                rejoin();
+            }
+        }
         if (m_pClient == nullptr) return;
         update(true, PortNames(JackPortIsOutput));
         update(false, PortNames(JackPortIsInput));
@@ -125,6 +138,10 @@ public:
 
     void disposeVirtual(MIDIEndpointRef endpoint) override {
         std::lock_guard<std::mutex> guard(m_Lock);
+        // Also one still waiting for a server to take the client.
+        for (Slots* slots : {&m_Outputs, &m_Inputs})
+            for (SSlot& slot : *slots)
+                if (slot.isVirtual && slot.endpoint == endpoint) return release(slot);
         if (SSlot* slot = find(m_Outputs, endpoint))
             release(*slot);
         else if (SSlot* input = find(m_Inputs, endpoint))
@@ -213,6 +230,13 @@ private:
     }
 
     bool attach(SSlot& slot, MIDIEndpointRef endpoint, const std::string& name, bool output, bool isVirtual) {
+        // With no server yet, the process's own ports wait in their slots for the first one.
+        if (m_pClient == nullptr && isVirtual) {
+            slot.endpoint = endpoint;
+            slot.isVirtual = true;
+            slot.name = name;
+            return true;
+        }
         if (m_pClient == nullptr) return false;
         jack_port_t* port = jack_port_register(m_pClient, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                                output ? JackPortIsOutput : JackPortIsInput, 0);
@@ -299,15 +323,20 @@ private:
     std::atomic<int> m_nInFlight{0};
     std::atomic<bool> m_bLost{false};
     std::atomic<int> m_nLosing{0};
+    // The next count at which a server is looked for while none takes the client.
+    std::chrono::steady_clock::time_point m_NextRejoin{};
     // The system's ports by name, on the main thread only.
     std::map<std::string, MIDIEndpointRef> m_Sources, m_Destinations;
 };
 
 }  // namespace
 
-OSStatus InstallJackMidiBackend(const std::string& clientName) {
+OSStatus InstallJackMidiBackend(const std::string& clientName, bool awaitServer) {
     auto backend = std::make_unique<CJackMidiBackend>(clientName);
-    if (!backend->join()) return kMIDIServerStartErr;
+    if (!backend->join()) {
+        if (!awaitServer) return kMIDIServerStartErr;
+        backend->awaitServer();
+    }
     CJackMidiBackend* installed = backend.get();
     InstallBackend(std::move(backend));
     installed->refresh();

@@ -8,7 +8,9 @@
 namespace platform::coremidi {
 
 // Installs the back end as the client clientName; ports of clients of that name (the process's
-// own) are never listed. kMIDIServerStartErr, and nothing changed, when no JACK server runs.
-OSStatus InstallJackMidiBackend(const std::string& clientName);
+// own) are never listed. kMIDIServerStartErr, and nothing changed, when no JACK server runs,
+// unless awaitServer: then the back end is installed without one, its own ports waiting, and the
+// counts join the first server that starts (about once a second), as they join a restarted one.
+OSStatus InstallJackMidiBackend(const std::string& clientName, bool awaitServer = false);
 
 }  // namespace platform::coremidi

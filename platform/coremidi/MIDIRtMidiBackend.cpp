@@ -246,9 +246,9 @@ bool SystemIsThere(ERtMidiSystem system, const std::string&) {
 
 }  // namespace
 
-OSStatus InstallRtMidiBackend(ERtMidiSystem system, const std::string& clientName) {
+OSStatus InstallRtMidiBackend(ERtMidiSystem system, const std::string& clientName, bool awaitServer) {
     // JACK's MIDI goes through one client of the process's own, not one per port.
-    if (system == ERtMidiSystem::JackMidi) return InstallJackMidiBackend(clientName);
+    if (system == ERtMidiSystem::JackMidi) return InstallJackMidiBackend(clientName, awaitServer);
     if (!SystemIsThere(system, clientName)) return kMIDIServerStartErr;
     const RtMidi::Api api = RtMidi::LINUX_ALSA;
     snd_lib_error_set_handler(&QuietAlsa);

@@ -12,8 +12,9 @@ enum class ERtMidiSystem { AlsaSequencer, JackMidi };
 
 // Installs the back end, its ports opened under clientName; ports of clients of that name (the
 // process's own) are never listed. kMIDIServerStartErr, and nothing changed, when the system is
-// not there (no sequencer device, no JACK server running). JackMidi installs the JACK back end.
-OSStatus InstallRtMidiBackend(ERtMidiSystem system, const std::string& clientName);
+// not there (no sequencer device, no JACK server running). JackMidi installs the JACK back end
+// (which, asked to await a server, installs without one and joins the first that starts).
+OSStatus InstallRtMidiBackend(ERtMidiSystem system, const std::string& clientName, bool awaitServer = false);
 
 // Whether a port name, as RtMidi gives it, belongs to a client of that name ("Name:Port 128:0" of
 // the sequencer, "Name:Port" or "Name-01:Port" of JACK).

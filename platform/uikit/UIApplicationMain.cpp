@@ -315,6 +315,13 @@ void UIApplicationLoop::wake() {
     SDL_PushEvent(&wake);
 }
 
+void UIApplicationLoop::raiseWindow() {
+    if (SDL_Window* window = m_Window.sdlWindow()) {
+        SDL_RestoreWindow(window);
+        SDL_RaiseWindow(window);
+    }
+}
+
 bool UIApplicationLoop::present() {
     // Nothing to see: the next exposure redraws.
     if ((SDL_GetWindowFlags(m_Window.sdlWindow()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {

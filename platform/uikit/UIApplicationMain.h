@@ -74,6 +74,8 @@ public:
     // A mouse wheel event of notches (positive: away from the user) at the point, put into the
     // window system's queue as the wheel puts it there: the next pass takes it.
     void postWheel(CGPoint point, double notches);
+    // The window comes to the front (out of its icon first), as far as the window manager lets it.
+    void raiseWindow();
     void setPassHook(std::function<void()> hook) { m_PassHook = std::move(hook); }
     // Called each pass after the window's events and before the clock's due timers: input of
     // one's own (a script's touches) that happened before those timers goes in here.

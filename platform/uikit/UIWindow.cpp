@@ -12,7 +12,9 @@
 
 UIWindow::UIWindow(CGRect frame) : UIView(frame) {}
 
-UIWindow::~UIWindow() = default;
+UIWindow::~UIWindow() {
+    if (m_nWheelPause != 0) platform::MediaClock::shared().cancel(m_nWheelPause);
+}
 
 UIEvent UIWindow::makeEvent() const {
     UITouchSet all;
@@ -29,6 +31,7 @@ UIView* UIWindow::touchView(int touchId) const {
 bool UIWindow::touchDown(int touchId, CGPoint point, double timestamp) {
     if (m_Touches.count(touchId) != 0) return false;
     platform::MediaClock::EventTimeScope at(timestamp);
+    endWheelDrag();
     UIEvent probe = makeEvent();
     UIView* hit = hitTest(point, &probe);
     // An exclusive-touch view takes no second finger, and none goes elsewhere while it has one.
@@ -105,6 +108,27 @@ bool UIWindow::scrollWheel(CGPoint point, double notches, double timestamp) {
             response == WheelResponse::Scroll ? notches * kWheelScrollPoints : -notches * kWheelValuePoints;
         std::shared_ptr<UIView> keep = v->shared_from_this();
         const double now = CACurrentMediaTime();
+        if (response == WheelResponse::ValueDrag) {
+            if (m_pWheelView != keep) endWheelDrag();
+            UIEvent event = makeEvent();
+            if (!m_pWheelTouch) {
+                m_pWheelView = keep;
+                m_pWheelTouch = std::make_unique<UITouch>(kWheelTouchId, this, keep, point, now);
+                v->touchesBegan({m_pWheelTouch.get()}, &event);
+            }
+            // The drag goes on from where the last notch left it, wherever the pointer is now.
+            const CGPoint from = m_pWheelTouch->locationInView(nullptr);
+            m_pWheelTouch->update(UITouchPhaseMoved, CGPointMake(from.x, from.y + drag), now);
+            if (m_pWheelView) m_pWheelView->touchesMoved({m_pWheelTouch.get()}, &event);
+            platform::MediaClock& clock = platform::MediaClock::shared();
+            if (m_nWheelPause != 0) clock.cancel(m_nWheelPause);
+            // The window's end cancels the pause, so the callback never outlives it.
+            m_nWheelPause = clock.schedule(now + kWheelGesturePause, [this] {
+                m_nWheelPause = 0;
+                endWheelDrag();
+            });
+            return true;
+        }
         UITouch touch(kWheelTouchId, this, keep, point, now);
         UIEvent event = makeEvent();
         v->touchesBegan({&touch}, &event);
@@ -120,7 +144,20 @@ bool UIWindow::scrollWheel(CGPoint point, double notches, double timestamp) {
 
 bool UIWindow::touchCancel(int touchId) { return endTouch(touchId, nullptr); }
 
+void UIWindow::endWheelDrag() {
+    if (m_nWheelPause != 0) platform::MediaClock::shared().cancel(m_nWheelPause);
+    m_nWheelPause = 0;
+    if (!m_pWheelTouch) return;
+    // Taken off the window first: what the view does as the drag ends may turn the wheel again.
+    const std::unique_ptr<UITouch> touch = std::move(m_pWheelTouch);
+    const std::shared_ptr<UIView> view = std::move(m_pWheelView);
+    touch->update(UITouchPhaseEnded, touch->locationInView(nullptr), CACurrentMediaTime());
+    UIEvent event = makeEvent();
+    if (view) view->touchesEnded({touch.get()}, &event);
+}
+
 void UIWindow::cancelAllTouches() {
+    endWheelDrag();
     while (!m_Touches.empty()) endTouch(m_Touches.begin()->first, nullptr);
 }
 

@@ -28,10 +28,14 @@ public:
     bool touchCancel(int touchId);
     // A mouse wheel turned by notches (positive: away from the user) with the pointer at point:
     // the view that takes it (wheelResponse) gets a finger's drag of kWheelScrollPoints or
-    // kWheelValuePoints a notch, begun, moved and ended at once; no gesture recogniser and no
-    // other view sees it. False when no view under the point takes a wheel.
+    // kWheelValuePoints a notch; no gesture recogniser and no other view sees it. False when no
+    // view under the point takes a wheel. A scroll is begun, moved and ended at once. A value's
+    // notches are one drag, as a finger's over the control is (one edit, one undo step): begun
+    // at the first notch, moved at each, and ended once the wheel rests for kWheelGesturePause
+    // of media time, another view takes the wheel or a finger comes down.
     static constexpr double kWheelScrollPoints = 40.0;
     static constexpr double kWheelValuePoints = 4.0;
+    static constexpr double kWheelGesturePause = 0.5;
     static constexpr int kWheelTouchId = -1;
     bool scrollWheel(CGPoint point, double notches, double timestamp = -1.0);
     // Every finger still down is taken away, as when the app ends: the views that hold them
@@ -60,6 +64,13 @@ private:
     bool endTouch(int touchId, const CGPoint* liftedAt, double timestamp = -1.0);
 
     std::map<int, STouchRecord> m_Touches;
+    // Ends the wheel's open drag of a value, if one is open.
+    void endWheelDrag();
+
     // Notches of the wheel not yet a whole one for a value.
     double m_dWheelNotches = 0.0;
+    // The wheel's open drag of a value: its view, its touch, and the pause that ends it.
+    std::shared_ptr<UIView> m_pWheelView;
+    std::unique_ptr<UITouch> m_pWheelTouch;
+    uint64_t m_nWheelPause = 0;
 };

@@ -1,7 +1,7 @@
 // The app's editor as a user meets it, in processes of their own: an import from the waveform or
 // the scale menu, cancelled or completed, leaves the next tap on the menu and the window's close
 // working, and the sound's edits are there at the next start; the default sound's steps show on
-// the arpeggiator page.
+// the arpeggiator page; the save menu's export writes the preset where the chooser says.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/coregraphics/CGImage.h"
+#include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "tests/app/AppProcessSupport.h"
 
@@ -216,6 +217,31 @@ TEST(AppEditorJourneyTest, APhonesEffectCaptionAtThePagesEdgeIsReadWhole) {
     const int left = inkRows(132), right = inkRows(184);
     ASSERT_GT(left, 6) << "no \"Delay L\" where the effect page shows it";
     EXPECT_EQ(right, left) << "\"Delay R\" is cut";
+}
+
+// The save menu's "Export Preset" hands the current preset's file to the document picker, which
+// the window answers with its drawn chooser (no desktop portal here): the script picks a folder
+// and a name, and the file there is the stored preset's. On the blue iPad editor the save button
+// stands at the top right; its menu lists the export last, under the default preset's row.
+TEST(AppEditorJourneyTest, TheSaveMenusExportWritesTheCurrentPresetWhereTheChooserSays) {
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder.File("out"));
+    WriteText(folder.File("export.txt"),
+              "frames 2\ntick 0.5\ntap 742 21\ntick 0.3\ntap 765 137\ntick 0.3\ndump picking.json\n"
+              "pick out Copy.tvpr\ntick 0.3\ndump after.json\nquit\n");
+    const SRun run =
+        RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 60 --script export.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("picking.json")).find("\"class\": \"CFileChooserPanel\""),
+              std::string::npos)
+        << "the chooser is drawn in the window";
+    const std::string after = testsupport::ReadTextFile(folder.File("after.json"));
+    EXPECT_NE(after.find("\"preset\": \"ARP Multisaw\""), std::string::npos);
+    EXPECT_EQ(after.find("CFileChooserPanel"), std::string::npos) << "the chooser closed";
+    const std::string stored =
+        testsupport::ReadTextFile(testpaths::TestsSourceDir() + "/../resources/Presets/Arpeggios/ARP Multisaw.tvpr");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("out/Copy.tvpr")), stored);
 }
 
 }  // namespace

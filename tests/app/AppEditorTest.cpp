@@ -510,6 +510,8 @@ TEST_F(AppEditorTest, TheHardwareSettingsShowTheirIndexAndReachTheHost) {
             SendTag(CommandTag::kHardwareBufferSize, static_cast<float>(i));
             EXPECT_EQ(std::to_string(engine->GetHardwareBufferSize()), sizes->GetElement(i)->displayText) << i;
         }
+        // With no output running, the stored size shows.
+        Host().audio().stop();
         engine->SetHardwareBufferSize(512);
         controller.loadGlobalParameters();
         EXPECT_STREQ(sizes->GetElement(static_cast<int>(buffer.getControlValue()))->displayText, "512")
@@ -518,15 +520,99 @@ TEST_F(AppEditorTest, TheHardwareSettingsShowTheirIndexAndReachTheHost) {
 }
 
 // A server that runs at its own rate: the settings show that rate, whatever was asked for.
-TEST_F(AppEditorTest, TheSettingsShowTheRateTheOutputPlaysAt) {
+// The wheel over a knob: notches within a short pause of media time are one drag, so one undo
+// step takes them all back; after a pause the next notches are a step of their own, and a
+// finger coming down ends the wheel's drag at once.
+TEST_F(AppEditorTest, WheelNotchesWithinAPauseAreOneUndoStep) {
+    platform::SetDeviceModel("iPad");
+    BaseViewController& controller = Start(1024, 768);
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 1024, 768));
+    window->addSubview(controller.view());
+    DispatchQueue::main().drain();
+    // The first shown control that the wheel moves as a value.
+    const std::function<UIBaseControl*(UIView&)> find = [&](UIView& view) -> UIBaseControl* {
+        if (view.isHidden()) return nullptr;
+        auto* control = dynamic_cast<UIBaseControl*>(&view);
+        if (control != nullptr && view.wheelResponse() == UIView::WheelResponse::ValueDrag &&
+            control->getControlTag() >= 0 && control->getControlTag() < CommandTag::kFirst)
+            return control;
+        for (const UIViewPtr& child : view.subviews())
+            if (UIBaseControl* found = find(*child)) return found;
+        return nullptr;
+    };
+    UIBaseControl* knob = find(*window);
+    ASSERT_NE(knob, nullptr);
+    const CGRect frame = knob->convertRect(knob->bounds(), nullptr);
+    const CGPoint at = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
+    CLivePresetInterface* preset = LivePresetInterface(controller.getPreset());
+    const int index = knob->getControlTag();
+    const float start = preset->GetParameterFloatValue(index);
+    platform::MediaClock& clock = platform::MediaClock::shared();
+    const auto turn = [&](int notches, double apart) {
+        for (int i = 0; i < notches; ++i) {
+            EXPECT_TRUE(window->scrollWheel(at, start > 0.5f ? -1 : 1));
+            clock.advance(apart);
+        }
+    };
+    const size_t before = controller.commandManager().size();
+
+    turn(5, 0.2);
+    const float turned = preset->GetParameterFloatValue(index);
+    EXPECT_NE(turned, start);
+    EXPECT_EQ(controller.commandManager().size(), before) << "the drag is still open";
+    clock.advance(UIWindow::kWheelGesturePause);
+    EXPECT_EQ(controller.commandManager().size(), before + 1) << "five notches, one step";
+    controller.undoLastEdit();
+    EXPECT_FLOAT_EQ(preset->GetParameterFloatValue(index), start);
+    controller.redoLastEdit();
+    EXPECT_FLOAT_EQ(preset->GetParameterFloatValue(index), turned);
+
+    // Two notches, a rest, two more: two steps, each undone on its own.
+    controller.undoLastEdit();
+    turn(2, 0.1);
+    clock.advance(UIWindow::kWheelGesturePause + 0.1);
+    const float first = preset->GetParameterFloatValue(index);
+    turn(2, 0.1);
+    clock.advance(UIWindow::kWheelGesturePause + 0.1);
+    EXPECT_EQ(controller.commandManager().size(), before + 2);
+    controller.undoLastEdit();
+    EXPECT_FLOAT_EQ(preset->GetParameterFloatValue(index), first);
+    controller.undoLastEdit();
+    EXPECT_FLOAT_EQ(preset->GetParameterFloatValue(index), start);
+
+    // A finger put down ends the wheel's drag before it touches anything.
+    turn(1, 0.0);
+    EXPECT_TRUE(window->touchDown(1, CGPointMake(2, 2)));
+    EXPECT_TRUE(window->touchUp(1, CGPointMake(2, 2)));
+    EXPECT_TRUE(controller.commandManager().canUndo());
+    controller.undoLastEdit();
+    EXPECT_FLOAT_EQ(preset->GetParameterFloatValue(index), start);
+    window->cancelAllTouches();
+    controller.view()->removeFromSuperview();
+}
+
+// The stored choices are 44100 Hz and 512 frames; the output plays at 48000 Hz in 256 frames (a
+// server's own), which the settings show, and a buffer the list lacks shows as its nearest.
+TEST_F(AppEditorTest, TheSettingsShowTheRateAndBufferTheOutputPlaysIn) {
     auto manual = std::make_unique<AudioOutputManual>();
+    AudioOutputManual* output = manual.get();
     manual->setDeviceValues(48000, 256);
     InstallAudioOutputBackend(std::move(manual));
     BaseViewController& controller = Start(667, 375);
     ASSERT_EQ(controller.getEngine()->GetHardwareSampleRate(), 44100);
+    ASSERT_EQ(controller.getEngine()->GetHardwareBufferSize(), 512);
     UIBaseControl& rate = Watch(CommandTag::kHardwareSampleRate);
+    UIBaseControl& buffer = Watch(CommandTag::kHardwareBufferSize);
     controller.loadGlobalParameters();
     EXPECT_EQ(rate.getControlValue(), 1.0f) << "48000 Hz in use";
+    EXPECT_EQ(buffer.getControlValue(), 0.0f) << "256 frames in use";
+    for (const auto& [frames, shown] : {std::pair{1024, 2.0f}, {128, 0.0f}, {4096, 3.0f}, {600, 1.0f}}) {
+        output->setDeviceValues(0, static_cast<uint32_t>(frames));
+        AVAudioSession::sharedInstance().postRouteChange(AVAudioSessionRouteChangeReasonRouteConfigurationChange);
+        DispatchQueue::main().drain();
+        controller.loadGlobalParameters();
+        EXPECT_EQ(buffer.getControlValue(), shown) << frames;
+    }
 }
 
 // Which listed sources play, by name.

@@ -32,6 +32,8 @@ struct SDelegate : AudioIOv2Delegate {
     void displaySimpleAlert(const std::string& title, const std::string& message) override {
         alerts.emplace_back(title, message);
     }
+    std::vector<std::string> dismissed;
+    void dismissSimpleAlert(const std::string& title) override { dismissed.push_back(title); }
     void tempoChanged(double bpm) override { tempos.push_back(bpm); }
     void synthPresetLoaded() override { ++presetsLoaded; }
     std::vector<std::string> titles() const {
@@ -165,10 +167,31 @@ TEST_F(AudioIOv2Test, ABufferChangedInPlaceIsFollowedAndALostOutputIsToldAndStar
     EXPECT_EQ(m_Delegate.alerts,
               (std::vector<std::pair<std::string, std::string>>{
                   {AudioIOv2::kOutputLostTitle, std::string("the server stopped\n") + AudioIOv2::kOutputLostMessage}}));
+    EXPECT_TRUE(m_Delegate.dismissed.empty());
     PostFromSessionThread([](int) { AVAudioSession::sharedInstance().postMediaServicesReset(); }, 0);
     DispatchQueue::main().drain();
     EXPECT_TRUE(host.running());
     EXPECT_TRUE(m_pOutput->isRunning());
+    EXPECT_EQ(m_Delegate.dismissed, std::vector<std::string>{AudioIOv2::kOutputLostTitle}) << "the alert closes";
+}
+
+// An output that did not open at the start (no server yet) is told, and the alert closes by
+// itself once the device comes and the output plays; an alert about anything else stays.
+TEST_F(AudioIOv2Test, TheAlertOfAnOutputThatDidNotOpenClosesOnceItPlays) {
+    AudioIOv2& host = Make();
+    AVAudioSession::sharedInstance().failCall(EAudioSessionCall::Activate, "No server is running", 1);
+    EXPECT_FALSE(host.start());
+    host.setBackgroundAudioEnabled(true);
+    EXPECT_EQ(m_Delegate.titles(),
+              (std::vector<std::string>{"Could not activate audio session", AudioIOv2::kBackgroundNotice}));
+    EXPECT_TRUE(m_Delegate.dismissed.empty());
+    PostFromSessionThread([](int) { AVAudioSession::sharedInstance().postMediaServicesReset(); }, 0);
+    DispatchQueue::main().drain();
+    EXPECT_TRUE(host.running());
+    EXPECT_EQ(m_Delegate.dismissed, std::vector<std::string>{"Could not activate audio session"});
+    // Told once: a later start has nothing to close.
+    host.restart();
+    EXPECT_EQ(m_Delegate.dismissed.size(), 1u);
 }
 
 TEST_F(AudioIOv2Test, AnInterruptionStopsAndSavesTheLastUsedPresetItsEndStartsAgainAndAFailedStartIsSetUpAfresh) {

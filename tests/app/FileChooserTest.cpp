@@ -21,9 +21,14 @@
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineGlobals.h"
 #include "foundation/CLivePresetInterface.h"
+#include "foundation/CPresetBank.h"
 #include "foundation/CUserFile.h"
 #include "foundation/eSettingTypes.h"
 #include "foundation/generated/CommandTags.h"
+#include "library/CLibraryServices.h"
+#include "library/CPresetManager.h"
+#include "library/PresetMetadata.h"
+#include "library/SPresetMetadata.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIDocumentPickerViewController.h"
 #include "platform/uikit/UITextField.h"
@@ -340,11 +345,14 @@ TEST_F(FileChooserTest, FilesDroppedOnTheWindowGoThroughTheDropReaders) {
     EXPECT_FALSE(CWindowDrop::Drop(*m_pWindow, m_Files.File("missing.tvpr"), CGPointMake(-1, -1), load, error));
     EXPECT_NE(error.find("cannot read"), std::string::npos);
     // A file larger than any the readers take is not read (a sparse file: nothing large is written).
-    const std::string huge = m_Files.File("Huge Bank.tvpb");
+    const std::string huge = m_Files.File("Huge Lead.tvpr");
     testsupport::WriteTextFile(huge, "x");
-    std::filesystem::resize_file(huge, CUserFile::kMaxBankBytes + 1);
+    std::filesystem::resize_file(huge, CUserFile::kMaxPresetBytes + 1);
     EXPECT_FALSE(CWindowDrop::Drop(*m_pWindow, huge, CGPointMake(-1, -1), load, error));
     EXPECT_EQ(error, huge + " is larger than any file of its kind the app reads (1 MB)");
+    // A bank goes only to the library's importer.
+    EXPECT_FALSE(CWindowDrop::Drop(*m_pWindow, m_Files.File("x.tvpb"), CGPointMake(-1, -1), load, error));
+    EXPECT_EQ(error, "no part of the editor takes x.tvpb");
     // Nor is a sound file past the most a waveform holds, nor a named pipe.
     const std::string wave = m_Files.File("Huge.wav");
     testsupport::WriteTextFile(wave, "x");
@@ -355,6 +363,88 @@ TEST_F(FileChooserTest, FilesDroppedOnTheWindowGoThroughTheDropReaders) {
     ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
     EXPECT_FALSE(CWindowDrop::Drop(*m_pWindow, pipe, CGPointMake(-1, -1), load, error));
     EXPECT_EQ(error, "cannot read " + pipe);
+}
+
+// A bank file opened with the app or dropped on its window: its presets join the library (the
+// browser lists them), copied into the user's presets; the same bank again is not listed twice,
+// and a file that is no bank, or too large a one, is refused with its reason and leaves nothing.
+TEST_F(FileChooserTest, ABankOpenedOrDroppedJoinsTheLibraryAndARefusedOneIsToldWhy) {
+    BaseViewController& controller = StartWindow("iPad", 1024, 768);
+    const std::string chunk = SavePreset(m_Files.File("chunk.tvpr"));
+    const auto writeBank = [&](const std::string& file, const char* bankName, std::vector<const char*> names) {
+        std::vector<SPresetBankEntry> entries(names.size());
+        std::memset(entries.data(), 0, sizeof(SPresetBankEntry) * entries.size());
+        for (size_t i = 0; i < names.size(); ++i) std::strcpy(entries[i].m_szName, names[i]);
+        SPresetBankHeader header;
+        std::memset(&header, 0, sizeof header);
+        std::strcpy(header.m_szBankName, bankName);
+        const std::vector<std::vector<uint8_t>> chunks(names.size(), std::vector<uint8_t>(chunk.begin(), chunk.end()));
+        EXPECT_TRUE(CPresetBank::Write(m_Files.File(file).c_str(), header, entries, chunks));
+        return m_Files.File(file);
+    };
+    const std::string opened = writeBank("Night Bank.TVPB", "Night Bank", {"Night One", "Night Two"});
+    const std::string dropped = writeBank("Day Bank.tvpb", "Day Bank", {"Day One"});
+    testsupport::WriteTextFile(m_Files.File("Broken Bank.tvpb"), std::string(5000, 'x'));
+    const std::string huge = m_Files.File("Huge Bank.tvpb");
+    testsupport::WriteTextFile(huge, "x");
+    std::filesystem::resize_file(huge, CUserFile::kMaxBankBytes + 1);
+
+    AppDelegate app;
+    app.setRootViewController(&controller);
+    app.setBankImporter([&controller](const std::string& path) { return controller.importBankFile(path); });
+    const auto told = [] {
+        DispatchQueue::main().drain();
+        const std::shared_ptr<UIAlertController> alert = UIAlertController::currentAlert();
+        const std::string text = alert ? alert->title() + ": " + alert->message() : "no alert";
+        UIAlertController::forgetOpenAlerts();
+        if (alert) alert->dismissViewControllerAnimated(false, nullptr);
+        return text;
+    };
+    const auto listed = [&controller] {
+        std::vector<std::string> names;
+        if (const std::vector<PresetMetadata>* list = controller.browserPresetsList())
+            for (const PresetMetadata& preset : *list)
+                if (preset.name().find("Night") == 0 || preset.name().find("Day") == 0) names.push_back(preset.name());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto userBanks = [] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Shared() + "/Presets"))
+            if (entry.path().extension() == ".tvpb" || entry.path().filename().string()[0] == '.')
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    EXPECT_TRUE(app.openURL(opened));
+    EXPECT_EQ(told(), "Bank in the library: The library lists the 2 presets of \"Night Bank\" now.");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Night One", "Night Two"}));
+    EXPECT_EQ(userBanks(), std::vector<std::string>{"Night Bank.tvpb"}) << "the copy's extension in lower case";
+    // The same bank opened again, from where it is or from the library's folder, is listed once.
+    EXPECT_TRUE(app.openURL(opened));
+    EXPECT_EQ(told(), "Bank in the library: The library lists the presets of \"Night Bank.TVPB\" already.");
+    EXPECT_TRUE(app.openURL(Shared() + "/Presets/Night Bank.tvpb"));
+    EXPECT_EQ(told(), "Bank in the library: The library lists the presets of \"Night Bank.tvpb\" already.");
+    EXPECT_EQ(userBanks(), std::vector<std::string>{"Night Bank.tvpb"});
+
+    std::string error;
+    const CWindowDrop::BankImporter importBank = [&controller](const std::string& path) {
+        return controller.importBankFile(path);
+    };
+    ASSERT_TRUE(CWindowDrop::Drop(*m_pWindow, dropped, CGPointMake(500, 300), {}, error, importBank)) << error;
+    EXPECT_EQ(told(), "Bank in the library: The library lists the 1 preset of \"Day Bank\" now.");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Day One", "Night One", "Night Two"}));
+
+    // Refused with the reason, opened or dropped; nothing is left in the library's folder.
+    EXPECT_FALSE(app.openURL(m_Files.File("Broken Bank.tvpb")));
+    EXPECT_EQ(told(),
+              "Could not add the bank: The file \"Broken Bank.tvpb\" is not a preset bank the app reads: it is "
+              "damaged or of another kind.");
+    EXPECT_TRUE(CWindowDrop::Drop(*m_pWindow, huge, CGPointMake(-1, -1), {}, error, importBank));
+    EXPECT_NE(told().find("Could not add the bank: The file \"Huge Bank.tvpb\" cannot be read ("), std::string::npos);
+    EXPECT_EQ(userBanks(), (std::vector<std::string>{"Day Bank.tvpb", "Night Bank.tvpb"}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Day One", "Night One", "Night Two"}));
 }
 
 }  // namespace

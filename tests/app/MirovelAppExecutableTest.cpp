@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include "platform/coregraphics/CGImage.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
 #include "tests/app/AppProcessSupport.h"
@@ -452,7 +454,8 @@ TEST(MirovelAppExecutableTest, ADamagedPresetFileIsToldByNameAndTheSoundStays) {
     ASSERT_EQ(huge.status, 0) << huge.err;
     const std::string refused = testsupport::ReadTextFile(folder.File("views.json"));
     EXPECT_NE(refused.find("\"preset\": " + preset[1].str()), std::string::npos);
-    EXPECT_NE(refused.find("\"alert\": {\"title\": \"File too large\", \"message\": \"Huge.tvpb\\nis larger"),
+    EXPECT_NE(refused.find("\"alert\": {\"title\": \"Could not add the bank\", \"message\": \"The file "
+                           "\\\"Huge.tvpb\\\" cannot be read ("),
               std::string::npos)
         << refused.substr(refused.size() - 300);
 }
@@ -621,6 +624,43 @@ TEST(MirovelAppExecutableTest, TheWheelOverAKnobMovesItsValueAndBack) {
         << "no menu opened";
 }
 
+// One app on the user's folders: a second start with a preset hands it to the running app and
+// ends at once, with no window of its own (its snapshot is never written); the running app loads
+// it. A start with no file only brings the window forward; once the app has ended, the next start
+// is the app again.
+TEST(MirovelAppExecutableTest, ASecondStartHandsItsFileToTheRunningAppAndEnds) {
+    testsupport::TempFolder folder;
+    const std::string preset = testpaths::TestsSourceDir() + "/../resources/Presets/Keys/Church Organ.tvpr";
+    WriteText(folder.File("first.txt"),
+              "frames 1\nmark up.txt\nwaitfor handed\ndrain\ntick 0.5\nframes 2\ndump views.json\nquit\n");
+    SRun first;
+    std::thread app(
+        [&] { first = RunApp(folder, "--video dummy --audio null --midi none --seconds 120 --script first.txt"); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (testsupport::ReadTextFile(folder.File("up.txt")).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const SRun bare = RunApp(folder, "--video dummy --audio null --midi none --snapshot bare.png");
+    const SRun second = RunApp(folder, "--video dummy --audio null --midi none --snapshot second.png '" + preset + "'");
+    WriteText(folder.File("handed"), "");
+    app.join();
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_NE(bare.err.find("the running app took 0 file(s)"), std::string::npos) << bare.err;
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.err.find("the running app took 1 file(s)"), std::string::npos) << second.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("bare.png")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("second.png"))) << "no second window";
+    const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
+    EXPECT_NE(views.find("\"preset\": \"Church Organ\""), std::string::npos) << views.substr(views.size() - 300);
+    EXPECT_NE(views.find("\"alert\": null"), std::string::npos);
+
+    WriteText(folder.File("next.txt"), "frames 1\nquit\n");
+    const SRun next = RunApp(folder, "--video dummy --audio null --midi none --snapshot next.png --script next.txt");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err.find("the running app took"), std::string::npos) << next.err;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("next.png"))) << "the app of its own";
+}
+
 TEST(MirovelAppExecutableTest, BadArgumentsAreToldAndEndTheApp) {
     testsupport::TempFolder folder;
     WriteText(folder.File("bad.json"), "{\"title\": \"x\", \"colour\": \"red\"}");
@@ -656,7 +696,7 @@ TEST(MirovelAppExecutableTest, AMissingOutputOpensTheWindowWithAnAlertThatTellsW
     // second time once it shows.
     WriteText(folder.File("look.txt"), "frames 1\ntick 0.5\ndump views.json\nquit\n");
     const std::pair<const char*, const char*> cases[] = {
-        {"jack", "the jack audio output could not be opened\\n  jack: "},
+        {"jack", "No JACK server is running; the sound starts once one does"},
         {"alsa", "the alsa audio output could not be opened\\n  alsa: "},
     };
     for (const auto& [audio, message] : cases) {
@@ -669,6 +709,7 @@ TEST(MirovelAppExecutableTest, AMissingOutputOpensTheWindowWithAnAlertThatTellsW
         EXPECT_NE(run.err.find(std::string("the ") + audio + " audio output could not be opened"), std::string::npos)
             << run.err;
         EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Cannot connect to server"), std::string::npos) << run.err;
         const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
         EXPECT_NE(
             views.find(std::string("\"alert\": {\"title\": \"Could not activate audio session\", \"message\": \"") +

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -147,6 +149,9 @@ double Pitch(const std::vector<float>& samples, size_t from, size_t to, uint32_t
     return 0.0;
 }
 
+// What the app tells on its terminal when its output's server went away.
+constexpr const char* kOutputLostLine = "The audio output has stopped: ";
+
 // The JACK library's own lines while the server comes up would bury the test's report.
 void QuietJack(const char*) {}
 
@@ -231,7 +236,35 @@ private:
     std::atomic<uint64_t> m_nFrames{0};
 };
 
+// A listener on the server once it takes clients (started again should it have exited).
+bool Listen(testsupport::DummyJackServer& server, std::unique_ptr<CJackListener>& listener,
+            Clock::time_point deadline) {
+    return WaitFor(
+        [&] {
+            server.Revive();
+            listener = std::make_unique<CJackListener>("Listener");
+            return listener->open();
+        },
+        deadline);
+}
+
 double NoteHertz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+// The on-screen keyboard's place in the window as a script's "X Y", from a run without a server
+// (empty when the window shows none).
+std::string KeyboardKey(const testsupport::TempFolder& folder) {
+    testsupport::WriteTextFile(folder.File("dump.txt"), "frames 1\ndump views.json\nquit\n");
+    const appprocess::SRun dump =
+        appprocess::RunApp(folder, "--video dummy --audio null --midi none --script dump.txt");
+    double x = 0, y = 0;
+    if (dump.status != 0 || !appprocess::KeyboardPoint(testsupport::ReadTextFile(folder.File("views.json")), x, y))
+        return "";
+    return std::to_string(x) + " " + std::to_string(y);
+}
+
+bool StderrHas(const testsupport::TempFolder& folder, const char* text) {
+    return testsupport::ReadTextFile(folder.File("stderr.txt")).find(text) != std::string::npos;
+}
 
 TEST(MirovelAppJackTest, OnAFreshInstallKeyboardsBeforeAndAfterTheAppAndItsOwnInputPlayAtTheirPitch) {
     jack_set_error_function(&QuietJack);
@@ -389,41 +422,30 @@ TEST(MirovelAppJackTest, TheAppPlaysOnThroughNewPeriodsAndARestartedServerWithOn
     jack_set_error_function(&QuietJack);
     jack_set_info_function(&QuietJack);
     testsupport::TempFolder folder;
-    // The keyboard's place in the window, from a run without a server.
-    testsupport::WriteTextFile(folder.File("dump.txt"), "frames 1\ndump views.json\nquit\n");
-    const appprocess::SRun dump =
-        appprocess::RunApp(folder, "--video dummy --audio null --midi none --script dump.txt");
-    ASSERT_EQ(dump.status, 0) << dump.err;
-    double x = 0, y = 0;
-    ASSERT_TRUE(appprocess::KeyboardPoint(testsupport::ReadTextFile(folder.File("views.json")), x, y));
-    const std::string key = std::to_string(x) + " " + std::to_string(y);
+    const std::string key = KeyboardKey(folder);
+    ASSERT_FALSE(key.empty());
 
     testsupport::DummyJackServer server("mirovel-app-change-test", 48000, 256);
     if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
     // A guard against a server that stalls, not a measure: a loaded machine takes its time.
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(180);
     std::unique_ptr<CJackListener> listener;
-    const auto listen = [&] {
-        return WaitFor(
-            [&] {
-                server.Revive();
-                listener = std::make_unique<CJackListener>("Listener");
-                return listener->open();
-            },
-            deadline);
-    };
+    const auto listen = [&] { return Listen(server, listener, deadline); };
     ASSERT_TRUE(listen()) << "the JACK server did not come up";
 
+    // The alert is looked at while the server is away and again once the output plays: it has
+    // closed by itself, and the keys take the next touch with nothing answered.
     testsupport::WriteTextFile(folder.File("play.txt"), "frames 1\nmark marks.txt\ndown 0 " + key +
-                                                            "\nwaitfor restarted\nframes 2\ndump lost.json\n"
-                                                            "answer OK\nup 0 " +
+                                                            "\nwaitfor stopped\ndrain\ndump lost.json\n"
+                                                            "waitfor restarted\ndrain\nframes 2\ndump back.json\n"
+                                                            "up 0 " +
                                                             key + "\ndown 0 " + key + "\nwaitfor done\nquit\n");
     appprocess::SRun run;
     std::thread app([&] {
         run = appprocess::RunApp(folder, "--video dummy --audio jack --midi jack --seconds 240 --script play.txt");
     });
     const auto finish = [&] {
-        for (const char* name : {"restarted", "done"}) testsupport::WriteTextFile(folder.File(name), "");
+        for (const char* name : {"stopped", "restarted", "done"}) testsupport::WriteTextFile(folder.File(name), "");
         app.join();
     };
     // Half a second of the server's frames, looked at up to twenty times.
@@ -447,19 +469,21 @@ TEST(MirovelAppJackTest, TheAppPlaysOnThroughNewPeriodsAndARestartedServerWithOn
     }
     EXPECT_EQ(listener->appClientsOpened(), 2) << "a new period needs no new client";
 
-    server.Restart();
+    // The server goes; the app tells it (on its terminal too, which the test waits for) and the
+    // window's alert is looked at before the server comes back.
+    server.Stop();
     listener.reset();
+    ok = ok && WaitFor([&] { return StderrHas(folder, kOutputLostLine); }, deadline);
+    EXPECT_TRUE(ok) << "the app did not tell that the server went";
+    testsupport::WriteTextFile(folder.File("stopped"), "");
+    ok = ok && WaitFor([&] { return std::filesystem::exists(folder.File("lost.json")); }, deadline);
+    server.Restart();
     ok = ok && listen() &&
          WaitFor([&] { return jack_port_by_name(listener->client(), "Mirovel:out_1") != nullptr; }, deadline);
     EXPECT_TRUE(ok) << "the app did not join the restarted server";
     // The key goes down again once the host has taken the reset that follows (it says so as it
     // starts the output): a note before that start would be dropped by it.
-    ok = ok && WaitFor(
-                   [&] {
-                       return testsupport::ReadTextFile(folder.File("stderr.txt")).find("starting once again") !=
-                              std::string::npos;
-                   },
-                   deadline);
+    ok = ok && WaitFor([&] { return StderrHas(folder, "starting once again"); }, deadline);
     EXPECT_TRUE(ok) << "the host did not start the output again";
     testsupport::WriteTextFile(folder.File("restarted"), "");
     ok = ok && listener->listenTo("Mirovel:out_1");
@@ -471,6 +495,77 @@ TEST(MirovelAppJackTest, TheAppPlaysOnThroughNewPeriodsAndARestartedServerWithOn
     EXPECT_NE(testsupport::ReadTextFile(folder.File("lost.json"))
                   .find("\"alert\": {\"title\": \"The audio output has stopped\""),
               std::string::npos);
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("back.json")).find("\"alert\": null"), std::string::npos)
+        << "the alert closed by itself";
+}
+
+// The app started with JACK audio and MIDI before any server runs: the window tells that none
+// runs; the server started after it is joined by the app's audio and MIDI clients, the alert
+// closes by itself, a key held on the window's keyboard sounds on the server and a keyboard
+// started then is connected.
+TEST(MirovelAppJackTest, AnAppStartedBeforeTheServerJoinsItWhenItComesAndPlays) {
+    jack_set_error_function(&QuietJack);
+    jack_set_info_function(&QuietJack);
+    testsupport::TempFolder folder;
+    const std::string key = KeyboardKey(folder);
+    ASSERT_FALSE(key.empty());
+    testsupport::DummyJackServer server("mirovel-app-late-test", 48000, 256);
+    if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
+    server.Stop();
+    // A guard against a server that stalls, not a measure: a loaded machine takes its time.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(180);
+
+    testsupport::WriteTextFile(folder.File("play.txt"),
+                               "frames 1\ndrain\ndump before.json\nmark marks.txt\nwaitfor started\ndrain\n"
+                               "dump after.json\ndown 0 " +
+                                   key + "\nwaitfor done\nquit\n");
+    appprocess::SRun run;
+    std::thread app([&] {
+        run = appprocess::RunApp(folder, "--video dummy --audio jack --midi jack --seconds 240 --script play.txt");
+    });
+    const auto finish = [&] {
+        for (const char* name : {"started", "done"}) testsupport::WriteTextFile(folder.File(name), "");
+        app.join();
+    };
+    bool ok = WaitFor([&] { return !testsupport::ReadTextFile(folder.File("marks.txt")).empty(); }, deadline);
+    EXPECT_TRUE(ok) << "the app did not come up";
+
+    const Clock::time_point comes = Clock::now();
+    server.Restart();
+    std::unique_ptr<CJackListener> listener;
+    ok = ok && Listen(server, listener, deadline);
+    EXPECT_TRUE(ok) << "the JACK server did not come up";
+    ok = ok && WaitFor([&] { return jack_port_by_name(listener->client(), "Mirovel:out_1") != nullptr; }, deadline);
+    EXPECT_TRUE(ok) << "the app did not join the server that came after it";
+    ok = ok && WaitFor([&] { return StderrHas(folder, "starting once again"); }, deadline);
+    EXPECT_TRUE(ok) << "the host did not start the output";
+    std::printf("the app's client came %.2f s after the server was started\n",
+                std::chrono::duration<double>(Clock::now() - comes).count());
+    testsupport::WriteTextFile(folder.File("started"), "");
+    ok = ok && listener->listenTo("Mirovel:out_1");
+    EXPECT_TRUE(ok && listener->soundsWithin(20, 24000, 1e-2f, deadline)) << "the held key sounds";
+    jack_port_t* out = ok ? jack_port_by_name(listener->client(), "Mirovel:out_2") : nullptr;
+    EXPECT_TRUE(out != nullptr && jack_port_connected_to(out, "system:playback_2"));
+    // The MIDI joined the server too: its own input is there, and a keyboard started now is
+    // connected as one started before the app would be.
+    EXPECT_TRUE(
+        ok &&
+        WaitFor(
+            [&] { return PortsOf(listener->client(), "^Mirovel MIDI[-0-9]*:midi_in$", JackPortIsInput).size() == 1; },
+            deadline));
+    auto keys = std::make_unique<CJackKeys>("Keys Late");
+    EXPECT_TRUE(ok && keys->open() && WaitFor([&] { return !keys->connections().empty(); }, deadline))
+        << "the app did not connect the keyboard";
+    EXPECT_TRUE(PortsOf(listener->client(), "^Mirovel-[0-9]+:", 0).empty()) << "one client for the audio";
+    keys.reset();
+    finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("before.json"))
+                  .find("\"alert\": {\"title\": \"Could not activate audio session\", \"message\": \"No JACK "
+                        "server is running"),
+              std::string::npos);
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("after.json")).find("\"alert\": null"), std::string::npos)
+        << "the alert closed by itself";
 }
 
 }  // namespace

@@ -119,4 +119,21 @@ TEST(MirovelAppTakeTest, ADiskThatFillsKeepsWhatFittedAndTheWindowSaysSoWhileThe
     EXPECT_LT(frames, 88200);
 }
 
+// A take whose file cannot be made (its folder does not exist) is told in the window at once,
+// with the reason, not only at the end; the app goes on and ends as asked.
+TEST(MirovelAppTakeTest, ATakeThatCannotBeCreatedIsToldInTheWindowAtOnce) {
+    testsupport::TempFolder folder;
+    WriteTakeFile(folder.File("look.txt"), "frames 1\ndrain\ndump seen.json\nquit\n");
+    const appprocess::SRun run =
+        appprocess::RunApp(folder,
+                           "--video dummy --audio wav:no-such-folder/take.wav --midi none --size 1024x768 --seconds 60 "
+                           "--script look.txt");
+    EXPECT_EQ(run.status, 1) << "the take that never was is told at the end too: " << run.err;
+    const std::string seen = testsupport::ReadTextFile(folder.File("seen.json"));
+    EXPECT_NE(seen.find("\"alert\": {\"title\": \"The recording could not start\", \"message\": \"Could not "
+                        "create no-such-folder/take.wav: No such file or directory.\\nNothing is recorded.\"}"),
+              std::string::npos)
+        << seen.substr(seen.size() > 400 ? seen.size() - 400 : 0);
+}
+
 }  // namespace

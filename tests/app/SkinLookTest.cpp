@@ -1,11 +1,15 @@
 // What the user sees of every skin at its design size, in the editor that offers it (the unit's
 // for the extension's lists, the app's for its own), driven and rendered through the probe: the
-// on-screen keyboards as keyboards, the sliders on their own frames with their tracks, and the
-// browse buttons captioned by their pictures.
+// on-screen keyboards as keyboards, the sliders on their own frames with their tracks, the
+// browse buttons captioned by their pictures, and on every page of the iPad app's skins the
+// controls' captions readable and whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -14,6 +18,7 @@
 
 #include "app/CAppEditorHost.h"
 #include "editor/AppGroupSuite.h"
+#include "editor/BaseViewController.h"
 #include "editor/EditorController.h"
 #include "library/CSkinTable.h"
 #include "platform/avfoundation/AVAudioSession.h"
@@ -27,11 +32,15 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinTestSupport.h"
 #include "tools/ui/CUiProbe.h"
+#include "ui/framework/UILabelControl.h"
+#include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIPopupDialogButton.h"
 #include "ui/framework/UISliderControl.h"
 #include "ui/views/UIPianoView.h"
@@ -402,6 +411,162 @@ TEST_P(SkinLookTest, EveryBrowseButtonShowsAPictureCaptionedBrowse) {
         EXPECT_GT(compared, 0);
     }
 }
+
+// ---- Captions ----
+
+// How a caption reads: its ink is what the picture with its text shows otherwise than the picture
+// without it; the ink's largest distance in brightness from what lies under it, and whether a
+// glyph's body lies on the lowest row of the part of its frame that shows (what its frame and the
+// views holding it leave), or on a side a holder cuts, where the glyphs are cut.
+struct SCaptionInk {
+    int contrast = 0;
+    bool cut = false;
+};
+SCaptionInk InkOf(const CGImageRef& with, const CGImageRef& without, const CGRect& shown, const CGRect& frame) {
+    const int x0 = static_cast<int>(std::ceil(shown.origin.x)), y0 = static_cast<int>(std::ceil(shown.origin.y));
+    const int x1 = static_cast<int>(CGRectGetMaxX(shown)), y1 = static_cast<int>(CGRectGetMaxY(shown));
+    const auto ink = [&](int x, int y) {
+        return std::abs(Brightness(with->pixelAt(x, y)) - Brightness(without->pixelAt(x, y)));
+    };
+    SCaptionInk found;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) found.contrast = std::max(found.contrast, ink(x, y));
+    // The sides where glyphs would show cut: the lowest row (an ascender's fringe may touch the
+    // top one of a tight frame), and every side a holder cuts.
+    const bool clippedLeft = shown.origin.x > frame.origin.x + 0.5, clippedTop = shown.origin.y > frame.origin.y + 0.5;
+    const bool clippedRight = CGRectGetMaxX(shown) < CGRectGetMaxX(frame) - 0.5;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const bool border =
+                y == y1 - 1 || (y == y0 && clippedTop) || (x == x0 && clippedLeft) || (x == x1 - 1 && clippedRight);
+            found.cut = found.cut || (border && ink(x, y) > found.contrast * 3 / 4);
+        }
+    return found;
+}
+
+// A caption names a control: a text right above or below a control that is no text (its top
+// below the control's middle and at most 12 points below its frame, or the same upwards), the
+// control's middle within the text's width.
+bool Captions(UILabelControl& label, const std::vector<UIBaseControl*>& controls) {
+    const CGRect text = label.convertRect(label.bounds(), nullptr);
+    for (UIBaseControl* control : controls) {
+        if (dynamic_cast<UILabelControl*>(control) != nullptr) continue;
+        const CGRect c = control->convertRect(control->bounds(), nullptr);
+        const double middle = CGRectGetMidX(c);
+        if (middle <= text.origin.x || middle >= CGRectGetMaxX(text)) continue;
+        // A knob's frame reaches past what it draws: below its middle, or above it.
+        const bool below = text.origin.y > CGRectGetMidY(c) && text.origin.y < CGRectGetMaxY(c) + 12;
+        const bool above = CGRectGetMaxY(text) < CGRectGetMidY(c) && CGRectGetMaxY(text) > c.origin.y - 12;
+        if (below || above) return true;
+    }
+    return false;
+}
+
+class AppCaptionsTest : public SkinLookTest {
+protected:
+    // The root drawn as the probe's png draws it, kept in memory.
+    CGImageRef Render() {
+        UIView& root = *m_pProbe->root();
+        const CGRect b = root.bounds();
+        UIGraphicsBeginImageContextWithOptions(b.size, false, UIScreen::mainScreen().scale());
+        root.drawViewHierarchyInRect(CGRectMake(0, 0, b.size.width, b.size.height), true);
+        UIImagePtr image = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        return image ? image->CGImage() : CGImageRef();
+    }
+};
+
+// Every page of both iPad app skins, each tab view's pages shown in turn (the effect pages
+// among them): every control's caption that shows reads against its panel (its ink at least 40
+// levels of brightness from the panel under it, as the blue skin's all are) and whole.
+TEST_P(AppCaptionsTest, EveryCaptionOfEveryPageReadsWholeAgainstItsPanel) {
+    for (const SSkinTableRow& row : Rows()) {
+        SCOPED_TRACE(row.skin.name);
+        Open(row);
+        if (HasFatalFailure()) return;
+        // Every tab view, and the tab view and page that hold it (a page not shown is out of the
+        // tree, so the holders are found from the tab views down).
+        std::vector<UIMultiview*> tabs;
+        std::map<UIMultiview*, std::pair<UIMultiview*, int>> holders;
+        std::function<void(UIView&, UIMultiview*, int)> find = [&](UIView& v, UIMultiview* holder, int page) {
+            auto* tab = dynamic_cast<UIMultiview*>(&v);
+            if (tab != nullptr) {
+                tabs.push_back(tab);
+                if (holder != nullptr) holders[tab] = {holder, page};
+                for (size_t i = 0; i < tab->getChildViews().size(); ++i)
+                    find(*tab->getChildViews()[i], tab, static_cast<int>(i));
+            }
+            for (const UIViewPtr& sub : v.subviews()) {
+                bool isPage = false;
+                for (size_t i = 0; tab != nullptr && i < tab->getChildViews().size(); ++i)
+                    isPage = isPage || tab->getChildViews()[i] == sub;
+                if (!isPage) find(*sub, holder, page);
+            }
+        };
+        find(*m_pProbe->root(), nullptr, 0);
+        auto* editor = dynamic_cast<BaseViewController*>(Controller());
+        ASSERT_NE(editor, nullptr);
+        const UIViewPtr effects = editor->getViewWithName("_multiViewEffects");
+        // The pages that hold a tab view, so that it shows.
+        const auto bringForward = [&](UIMultiview* tab) {
+            for (auto at = holders.find(tab); at != holders.end(); at = holders.find(at->second.first))
+                at->second.first->setSelectedIndex(at->second.second);
+        };
+        std::set<UILabelControl*> seen;
+        int weakest = 255;
+        for (UIMultiview* tab : tabs) {
+            for (size_t page = 0; page < tab->getChildViews().size(); ++page) {
+                bringForward(tab);
+                tab->setSelectedIndex(static_cast<int>(page));
+                // The effect pages follow the first insert slot's effect, as the user picks it.
+                if (tab == effects.get()) Run("set i1 " + std::to_string(page));
+                Run("drain");
+                std::vector<UILabelControl*> shown, captions;
+                std::vector<UIBaseControl*> controls;
+                Shown(*m_pProbe->root(), shown);
+                Shown(*m_pProbe->root(), controls);
+                // A label with no style draws no text.
+                for (UILabelControl* label : shown)
+                    if (label->backgroundStyle() && label->getText().find_first_not_of(' ') != std::string::npos &&
+                        Captions(*label, controls) && seen.insert(label).second)
+                        captions.push_back(label);
+                if (captions.empty()) continue;
+                CGImageRef with = Render();
+                std::vector<std::string> texts;
+                for (UILabelControl* label : captions) {
+                    texts.push_back(label->getText());
+                    label->setText("");
+                }
+                // A label takes its text from the main queue.
+                Run("drain");
+                CGImageRef without = Render();
+                for (size_t i = 0; i < captions.size(); ++i) captions[i]->setText(texts[i]);
+                Run("drain");
+                ASSERT_TRUE(with && without);
+                const CGRect window = CGRectMake(0, 0, with->width(), with->height());
+                for (UILabelControl* label : captions) {
+                    const CGRect frame = label->convertRect(label->bounds(), nullptr);
+                    CGRect part = CGRectIntersection(frame, window);
+                    for (UIView* holder = label->superview(); holder != nullptr; holder = holder->superview())
+                        part = CGRectIntersection(part, holder->convertRect(holder->bounds(), nullptr));
+                    if (part.size.width < 1 || part.size.height < 1) continue;
+                    SCOPED_TRACE(label->getText() + " at " + std::to_string(part.origin.x) + "," +
+                                 std::to_string(part.origin.y));
+                    const SCaptionInk ink = InkOf(with, without, part, frame);
+                    weakest = std::min(weakest, ink.contrast);
+                    EXPECT_GE(ink.contrast, 40) << "the ink hardly differs from the panel";
+                    EXPECT_FALSE(ink.cut) << "the glyphs are cut where the caption's frame ends";
+                }
+            }
+        }
+        EXPECT_GT(seen.size(), 100u);
+        std::printf("%s: %zu captions, the weakest ink %d levels from its panel\n", row.skin.name.c_str(), seen.size(),
+                    weakest);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(IPad, AppCaptionsTest, ::testing::Values(SSkinList{"iPad", "App"}),
+                         [](const ::testing::TestParamInfo<SSkinList>&) { return std::string("App"); });
 
 // Every list of the skin table: the extension's on iPad (blue and metallic art) and on iPhone,
 // and the app's on both.

@@ -432,6 +432,20 @@ TEST_F(StartUpTest, AlertsOfEachButtonKindRunTheHandlerOfTheButtonAnswered) {
     ASSERT_TRUE(UIAlertController::currentAlert());
     EXPECT_EQ(UIAlertController::currentAlert()->message(), "Could not open the preset!");
     EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
+    // An alert whose news is over goes unanswered, and only that one: the controller presents
+    // the next.
+    controller.displaySimpleAlert("The audio output has stopped", "the server stopped");
+    controller.dismissSimpleAlert("Error");
+    DispatchQueue::main().drain();
+    ASSERT_TRUE(UIAlertController::currentAlert());
+    controller.dismissSimpleAlert("The audio output has stopped");
+    DispatchQueue::main().drain();
+    EXPECT_TRUE(UIAlertController::openAlerts().empty());
+    EXPECT_FALSE(controller.presentedViewController());
+    controller.displaySimpleAlert("Error", "Could not open the preset!");
+    DispatchQueue::main().drain();
+    ASSERT_TRUE(UIAlertController::currentAlert());
+    EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
 }
 
 TEST_F(StartUpTest, AnAlertLeftOpenGoesWithTheController) {

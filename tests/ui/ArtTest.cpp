@@ -192,7 +192,7 @@ TEST_F(ArtTest, PanelsWhoseSkinLeavesTheCaptionsToTheArtShowThem) {
             EXPECT_GT(pale, 4 * static_cast<int>(l.text.size())) << strip.name << ": " << l.text;
         }
     }
-    EXPECT_EQ(panels, 4) << "the oscillator, filter, envelope and LFO panels";
+    EXPECT_EQ(panels, 5) << "the oscillator, filter, envelope, LFO and arpeggiator panels";
 }
 
 }  // namespace
