@@ -221,27 +221,33 @@ TEST(AppEditorJourneyTest, APhonesEffectCaptionAtThePagesEdgeIsReadWhole) {
 
 // The save menu's "Export Preset" hands the current preset's file to the document picker, which
 // the window answers with its drawn chooser (no desktop portal here): the script picks a folder
-// and a name, and the file there is the stored preset's. On the blue iPad editor the save button
-// stands at the top right; its menu lists the export last, under the default preset's row.
+// and a name, and the file there is the stored preset's. The menu offers the export for a preset
+// of the user's that the library may upload: a copy of a factory sound in the user's Presets
+// folder, which the next-preset arrow reaches from the factory sound. On the blue iPad editor the
+// save button stands at the top right; its menu lists the export last, under the upload's row.
 TEST(AppEditorJourneyTest, TheSaveMenusExportWritesTheCurrentPresetWhereTheChooserSays) {
     testsupport::TempFolder folder;
     std::filesystem::create_directories(folder.File("out"));
+    const std::string presets = folder.File("home") + "/.local/share/mirovel/AppGroup/Presets";
+    std::filesystem::create_directories(presets);
+    const std::string stored = presets + "/ARP Multisaw Mine.tvpr";
+    std::filesystem::copy_file(testpaths::TestsSourceDir() + "/../resources/Presets/Arpeggios/ARP Multisaw.tvpr",
+                               stored);
     WriteText(folder.File("export.txt"),
-              "frames 2\ntick 0.5\ntap 742 21\ntick 0.3\ntap 765 137\ntick 0.3\ndump picking.json\n"
-              "pick out Copy.tvpr\ntick 0.3\ndump after.json\nquit\n");
+              "frames 2\ntick 0.5\ntap 690 33\ntick 0.5\ntap 742 21\ntick 0.3\ntap 765 250\ntick 0.3\n"
+              "dump picking.json\npick out Copy.tvpr\ntick 0.3\ndump after.json\nquit\n");
     const SRun run =
         RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 60 --script export.txt");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(testsupport::ReadTextFile(folder.File("picking.json")).find("\"class\": \"CFileChooserPanel\""),
-              std::string::npos)
+    const std::string picking = testsupport::ReadTextFile(folder.File("picking.json"));
+    EXPECT_NE(picking.find("\"preset\": \"ARP Multisaw Mine\""), std::string::npos) << "the user's copy is current";
+    EXPECT_NE(picking.find("\"class\": \"CFileChooserPanel\""), std::string::npos)
         << "the chooser is drawn in the window";
     const std::string after = testsupport::ReadTextFile(folder.File("after.json"));
-    EXPECT_NE(after.find("\"preset\": \"ARP Multisaw\""), std::string::npos);
     EXPECT_EQ(after.find("CFileChooserPanel"), std::string::npos) << "the chooser closed";
-    const std::string stored =
-        testsupport::ReadTextFile(testpaths::TestsSourceDir() + "/../resources/Presets/Arpeggios/ARP Multisaw.tvpr");
-    ASSERT_FALSE(stored.empty());
-    EXPECT_EQ(testsupport::ReadTextFile(folder.File("out/Copy.tvpr")), stored);
+    const std::string bytes = testsupport::ReadTextFile(stored);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("out/Copy.tvpr")), bytes);
 }
 
 }  // namespace

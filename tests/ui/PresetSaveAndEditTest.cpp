@@ -61,8 +61,8 @@ TEST_F(PresetSaveDropdownTest, TheRowsFollowTheKindOfTheCurrentPreset) {
                             "Set as Default Preset", "-", "Upload to Public Library", "Export Preset"}));
     button->setCurrentPreset(Find("Anonymous"));
     EXPECT_EQ(Open(), (Rows{"Save Preset", "Save Preset As", "-", "Rename Anonymous", "Delete Anonymous", "-",
-                            "Set as Default Preset", "-", "Export Preset"}))
-        << "without an author nothing goes to the public library, but the file is exported";
+                            "Set as Default Preset"}))
+        << "without an author nothing goes to the public library";
 
     SPresetMetadata bankPreset = *Find("Mine");
     std::snprintf(bankPreset.m_szBankFile, sizeof bankPreset.m_szBankFile, "%s", "/banks/Factory.tvbk");

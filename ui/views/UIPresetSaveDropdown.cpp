@@ -41,13 +41,11 @@ void UIPresetSaveDropdown::populateMenuItems() {
     }
     _menu->addMenuItem("Set as Default Preset", kSetAsDefaultPreset);
     CPresetManager* library = _controller != nullptr ? _controller->getPresetManager() : nullptr;
-    const bool uploadable = presetFile && library != nullptr && library->CanUploadPreset(_pMetadata) == 0;
-    // Any preset with a file of its own is exported as it is stored, a factory one too; one
-    // inside a bank has none.
-    const bool exportable = _pMetadata != nullptr && _pMetadata->m_szBankFile[0] == '\0';
-    if (uploadable || exportable) _menu->addMenuSeparator();
-    if (uploadable) _menu->addMenuItem("Upload to Public Library", kUploadPreset);
-    if (exportable) _menu->addMenuItem("Export Preset", kExportPreset);
+    if (presetFile && library != nullptr && library->CanUploadPreset(_pMetadata) == 0) {
+        _menu->addMenuSeparator();
+        _menu->addMenuItem("Upload to Public Library", kUploadPreset);
+        _menu->addMenuItem("Export Preset", kExportPreset);
+    }
     _menuItemsNeedRefresh = false;
 }
 
