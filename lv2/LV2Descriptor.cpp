@@ -11,21 +11,35 @@ namespace {
 
 CLV2Plugin* Plugin(LV2_Handle handle) { return static_cast<CLV2Plugin*>(handle); }
 
+// Each callback runs in the threading class the host keeps it to. Instantiation class (never beside
+// another of its class on the instance, nor beside run()): instantiate, activate, cleanup and the
+// state's restore. Audio class: connect_port and run. save() has a class of its own: never beside
+// an instantiation callback, but beside run() (it stores one instant under the preset lock).
+// Discovery class: lv2_descriptor and extension_data.
+
+// Instantiation class.
 template <bool Effect>
 LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char* bundlePath, const LV2_Feature* const* features) {
     return CLV2Plugin::Instantiate(Effect, rate, bundlePath, features);
 }
 
+// Audio class.
 void ConnectPort(LV2_Handle handle, uint32_t port, void* data) { Plugin(handle)->ConnectPort(port, data); }
+// Instantiation class.
 void Activate(LV2_Handle handle) { Plugin(handle)->Activate(); }
+// Audio class: real-time.
 void Run(LV2_Handle handle, uint32_t frames) { Plugin(handle)->Run(frames); }
+// Instantiation class: the last instance's cleanup takes the engine and its threads with it.
 void Cleanup(LV2_Handle handle) { delete Plugin(handle); }
+
+// Its own class: may run beside run().
 
 LV2_State_Status Save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
                       const LV2_Feature* const*) {
     return Plugin(handle)->Save(store, state);
 }
 
+// Instantiation class.
 LV2_State_Status Restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t,
                          const LV2_Feature* const*) {
     return Plugin(handle)->Restore(retrieve, state);
@@ -33,6 +47,7 @@ LV2_State_Status Restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
 
 const LV2_State_Interface kState = {Save, Restore};
 
+// Discovery class.
 const void* ExtensionData(const char* uri) { return std::strcmp(uri, LV2_STATE__interface) == 0 ? &kState : nullptr; }
 
 const LV2_Descriptor kDescriptors[2] = {

@@ -13,6 +13,10 @@ namespace {
 
 CLV2EditorUI* UI(LV2UI_Handle handle) { return static_cast<CLV2EditorUI*>(handle); }
 
+// Every callback of the editor runs on the host's UI thread, one at a time (the UI class of the
+// threading rules): instantiate, port_event, idle, resize and cleanup; what they hand the instance
+// goes through its own thread-safe paths, since run() and save() may run meanwhile.
+
 template <bool Effect>
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
