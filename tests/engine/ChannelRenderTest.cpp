@@ -26,7 +26,6 @@
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/generated/ParameterNames.h"
-#include "platform/foundation/CUIHelpers.h"
 #include "support/SpectrumMeasure.h"
 #include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/VoiceTestFixture.h"
@@ -45,11 +44,7 @@ protected:
 
     static void SetUpTestSuite() {
         VoiceTest::SetUpTestSuite();
-        // The channel's preset takes its defaults (the init patch) from the installed definitions.
-        char root[512];
-        ASSERT_TRUE(CUIHelpers::GetDllPath(root, sizeof root));
-        const std::string file = std::string(root) + "/OtherResources/ParameterMetadata.xml";
-        s_nLoaded = CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(file.c_str(), nullptr);
+        s_nLoaded = LoadInstalledDefinitions();
     }
     static void TearDownTestSuite() { CParameterMetadata::GetInstance()->Clear(); }
 

@@ -13,7 +13,6 @@
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/generated/ParameterNames.h"
-#include "platform/foundation/CUIHelpers.h"
 #include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/VoiceTestFixture.h"
 
@@ -40,10 +39,7 @@ class NoteOnsetTest : public voicetest::VoiceTest, public ::testing::WithParamIn
 protected:
     static void SetUpTestSuite() {
         VoiceTest::SetUpTestSuite();
-        char root[512];
-        ASSERT_TRUE(CUIHelpers::GetDllPath(root, sizeof root));
-        const std::string file = std::string(root) + "/OtherResources/ParameterMetadata.xml";
-        s_nLoaded = CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(file.c_str(), nullptr);
+        s_nLoaded = LoadInstalledDefinitions();
     }
     static void TearDownTestSuite() { CParameterMetadata::GetInstance()->Clear(); }
 

@@ -12,8 +12,10 @@
 #include "engine/CEngineInterface.h"
 #include "engine/CMIDILayer.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CParameterMetadata.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/SMidiMessage.h"
+#include "platform/foundation/CUIHelpers.h"
 #include "tests/engine/EngineTestFixture.h"
 
 namespace voicetest {
@@ -24,6 +26,15 @@ protected:
         CSynthTables::InitializeStaticTables();
         CSynthTables::CalculateEnvelopeDurations(44100, 1.0f, 11000.0f);
         CSynthTables::CalculateFilterTables(44100, 20000.0f, 0.5f, 200.0f, 32);
+    }
+
+    // The installed parameter definitions, from which a channel's preset takes its defaults (the
+    // init patch): 1 when they loaded. A suite that loads them clears them when it ends.
+    static int LoadInstalledDefinitions() {
+        char root[512];
+        if (!CUIHelpers::GetDllPath(root, sizeof root)) return 0;
+        const std::string file = std::string(root) + "/OtherResources/ParameterMetadata.xml";
+        return CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(file.c_str(), nullptr);
     }
 
     void SetUp() override {
