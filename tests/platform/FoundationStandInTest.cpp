@@ -16,6 +16,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -141,10 +142,12 @@ TEST(DispatchQueueTest, TheGlobalQueueRunsTasksInOrderOnAnotherThread) {
 // was posted has run, the worker has been joined, a task's own call does not wait for itself, and a
 // later task starts a new worker.
 TEST(DispatchQueueTest, FinishRunsWhatWaitsAndLeavesNoWorkerThread) {
-    // The process's queue may still be ending the worker of an earlier task.
+    // The process's queue may still be ending the worker of an earlier task. A thread sanitizer
+    // starts a thread of its own with the first thread a test starts: one task has run first.
+    DispatchGlobalQueue::global().async([] {});
     DispatchGlobalQueue::global().finish();
     DispatchGlobalQueue queue;
-    const size_t before = testsupport::ProcessThreads(1);
+    const size_t before = testsupport::ProcessThreads(MIROVEL_UNDER_SANITIZER ? 2 : 1);
     std::atomic<int> ran{0};
     for (int i = 0; i < 3; ++i)
         queue.async([&queue, &ran] {
