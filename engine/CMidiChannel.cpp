@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "dsp/common/BlockPeak.h"
 #include "dsp/common/ScopedFlushDenormals.h"
 #include "dsp/common/Simd.h"
 #include "dsp/filters_effects/CSIMDHelpers.h"
@@ -21,22 +22,6 @@
 #include "foundation/CModulateableParameter.h"
 
 namespace {
-
-// The largest of peak and the magnitudes of n values, as `if (|x| > peak) peak = |x|` in order
-// gives it (a NaN never wins), four lanes at a time.
-float PeakOf(const float* x, int n, float peak) {
-    F4 lanes(peak);
-    int k = 0;
-    for (; k + 4 <= n; k += 4) lanes = Max(Abs(F4::Lanes(x + k)), lanes);
-    float part[4];
-    lanes.Store(part);
-    for (const float p : part) peak = p > peak ? p : peak;
-    for (; k < n; ++k) {
-        const float v = std::fabs(x[k]);
-        if (v > peak) peak = v;
-    }
-    return peak;
-}
 
 // Stands in for a missing side-chain input.
 float gSideChainZeroBuffer[1024] = {};
@@ -415,14 +400,19 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
             i += passed;
         }
         RenderAudio(i, m_pSideChainLeft, m_pSideChainRight, left, right, false);
-        if (m_bLastTickSilent)
+        if (m_bLastTickSilent) {
             m_OutputCeiling.Rest();
-        else
-            m_OutputCeiling.Process(left, right, sub);
-        // Zeros leave the peaks as they are.
-        if (!m_bLastTickSilent) {
-            m_PeakLeft.Raise(PeakOf(left, sub, m_PeakLeft.Get()));
-            m_PeakRight.Raise(PeakOf(right, sub, m_PeakRight.Get()));
+        } else {
+            // One read of the sub-block's peaks tells the ceiling whether it has anything to do
+            // and, where it leaves the samples as they are, serves the meters too. Zeros leave
+            // the meters' peaks as they are.
+            float peakLeft = BlockPeak(left, sub, 0.0f), peakRight = BlockPeak(right, sub, 0.0f);
+            if (m_OutputCeiling.Process(left, right, sub, peakLeft > peakRight ? peakLeft : peakRight)) {
+                peakLeft = BlockPeak(left, sub, 0.0f);
+                peakRight = BlockPeak(right, sub, 0.0f);
+            }
+            m_PeakLeft.Raise(peakLeft);
+            m_PeakRight.Raise(peakRight);
         }
         const float rmsLeft = 10.0f * m_RMSLeft.ProcessData(left, sub, m_nRMSWindowMs, m_bLastTickBelowMeter);
         const float rmsRight = 10.0f * m_RMSRight.ProcessData(right, sub, m_nRMSWindowMs, m_bLastTickBelowMeter);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "dsp/common/BlockPeak.h"
+
 class COutputCeiling {
 public:
     // 1.5 dB under full scale: the room a band-limited signal needs between its samples for its
@@ -21,23 +23,28 @@ public:
     // brings it onto the ceiling (both sides alike, so the image stays), so that the wave is
     // scaled, never clipped; then the gain recovers towards unity, no faster than the peaks allow.
     // The state is what the gain lies under unity, which decays in float where the gain itself
-    // would stall a few ulps short of 1.
-    void Process(float* left, float* right, int n) {
-        if (m_fReduction == 0.0f) {
-            float peak = 0.0f;
-            for (int i = 0; i < n; ++i) peak = std::fmax(peak, std::fmax(std::fabs(left[i]), std::fabs(right[i])));
-            if (peak <= kCeiling) return;
-        }
+    // would stall a few ulps short of 1. peak is the block's largest magnitude on either side
+    // (BlockPeak): at unity gain a block under the ceiling is left as it is without a look at its
+    // frames. Returns whether it scaled any frame.
+    bool Process(float* left, float* right, int n, float peak) {
+        if (m_fReduction == 0.0f && !(peak > kCeiling)) return false;
+        bool scaled = false;
         for (int i = 0; i < n; ++i) {
-            const float peak = std::fmax(std::fabs(left[i]), std::fabs(right[i]));
+            const float framePeak = std::fmax(std::fabs(left[i]), std::fabs(right[i]));
             float d = m_fReduction * m_fKeep;
             if (d < 1e-6f) d = 0.0f;
-            if (peak * (1.0f - d) > kCeiling) d = 1.0f - kCeiling / peak;
+            if (framePeak * (1.0f - d) > kCeiling) d = 1.0f - kCeiling / framePeak;
             m_fReduction = d;
             if (d == 0.0f) continue;
             left[i] *= 1.0f - d;
             right[i] *= 1.0f - d;
+            scaled = true;
         }
+        return scaled;
+    }
+    bool Process(float* left, float* right, int n) {
+        const float peakLeft = BlockPeak(left, n, 0.0f), peakRight = BlockPeak(right, n, 0.0f);
+        return Process(left, right, n, peakLeft > peakRight ? peakLeft : peakRight);
     }
 
     // A silent stretch: nothing is over, and the gain, inaudible there, is back at unity after it.
