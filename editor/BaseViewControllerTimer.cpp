@@ -70,8 +70,9 @@ void BaseViewController::stopTimer() {
 void BaseViewController::onTimer() {
     // The app's MIDI input list follows sources that come and go.
     if (_audioController != nullptr && _audioController->getSourcesChanged()) loadMidiInputDevices();
-    if (_presetLoaded) {
-        // This pass shows the whole preset; what queued meanwhile is shown by the next one.
+    if (_presetLoaded && _recordLoadsRunning == 0) {
+        // This pass shows the whole preset; what queued meanwhile is shown by the next one. A
+        // load of the editor's still running writes the preset: it is shown after that one.
         _presetLoaded = false;
         syncValuesFromPreset();
         onAfterPresetLoaded();
