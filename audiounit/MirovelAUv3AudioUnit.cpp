@@ -15,6 +15,7 @@
 #include "engine/CEngineGlobals.h"
 #include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLock.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/SParameterDefinition.h"
@@ -229,7 +230,12 @@ void MirovelAUv3AudioUnit::createParameterTreeFromMasterChunk() {
     CComplexMidiSynthPreset* preset = m_pPreset;
     tree->setImplementorValueObserver([this](AUParameter* parameter, AUValue value) {
         const int index = InternalIndexOfAddress(parameter->address());
-        applyHostValue(index, value, parameter->minValue(), parameter->maxValue(), false);
+        {
+            // The editor's or the host's thread: the render thread changes the cells, and a
+            // save reads them, under the preset lock.
+            const CLockScope<CChannelInterface> presetLock(m_pSynth);
+            applyHostValue(index, value, parameter->minValue(), parameter->maxValue(), false);
+        }
         // A value the host sets reaches an open editor as the render thread's changes do; the
         // editor's own settings show already.
         if (!tEditorSetsParameter && m_pSynth != nullptr && m_pPreset != nullptr && index >= 0)

@@ -609,6 +609,10 @@ private:
     std::shared_ptr<NSTimer> _msgQueueTimer;
     bool _presetLoaded = false;
     bool _presetLoadingStarted = false;
+    // The editor's loads of records and dropped files not finished yet: while one runs on the
+    // global queue it rewrites the preset, so the whole preset is read again only once the last
+    // has finished.
+    int _recordLoadsRunning = 0;
     bool synthpresetchanging = false;
 
     // The current record's key as the list rows carry it.

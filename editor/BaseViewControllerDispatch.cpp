@@ -1,11 +1,13 @@
 // The editor controller's tag dispatch, edit gestures and undo history.
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "editor/BaseViewController.h"
 #include "editor/CCataloguePage.h"
 #include "engine/CChannelInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLock.h"
 #include "foundation/generated/CommandTags.h"
 #include "foundation/generated/ParameterNames.h"
 #include "ui/framework/UIBaseControl.h"
@@ -232,8 +234,15 @@ void BaseViewController::setParameter(int index, float value) {
 void BaseViewController::syncValuesFromPreset() {
     CComplexMidiSynthPreset* preset = getPreset();
     if (preset == nullptr) return;
-    for (int index = 0; index < CComplexMidiSynthPreset::m_cstNumberOfParameters; ++index)
-        setParameter(index, preset->GetParameterFloatValue(index));
+    // The values as one instant holds them: a load on a worker may be rewriting the cells under
+    // the preset lock meanwhile. The controls are set after the lock.
+    std::vector<float> values(static_cast<size_t>(CComplexMidiSynthPreset::m_cstNumberOfParameters));
+    {
+        CLockScope<CChannelInterface> lock(getSynth());
+        for (size_t index = 0; index < values.size(); ++index)
+            values[index] = preset->GetParameterFloatValue(static_cast<int>(index));
+    }
+    for (size_t index = 0; index < values.size(); ++index) setParameter(static_cast<int>(index), values[index]);
 }
 
 // ---- Undo and redo ----

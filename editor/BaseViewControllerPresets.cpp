@@ -70,9 +70,13 @@ void BaseViewController::startPresetLoad(const SPresetMetadata& record, bool set
         return;
     }
     const SPresetRecordLoad load{record.m_szName, record.m_szPath, record.m_szBankFile, setName};
+    ++_recordLoadsRunning;
     // The completion follows the preset's notices on the main queue.
     _host->loadPresetRecord(load, [done = std::move(done), post](int result) {
-        post([done, result](BaseViewController& c) { done(c, result); });
+        post([done, result](BaseViewController& c) {
+            --c._recordLoadsRunning;
+            done(c, result);
+        });
     });
 }
 
@@ -89,7 +93,8 @@ void BaseViewController::finishPresetLoad(int result, bool refresh) {
         failPresetLoad();
         return;
     }
-    if (refresh) onAfterPresetLoaded();
+    // A load that follows this one refreshes once it has finished.
+    if (refresh && _recordLoadsRunning == 0) onAfterPresetLoaded();
     hideBusyIndicator();
 }
 
@@ -187,9 +192,11 @@ void BaseViewController::loadDroppedPreset(const std::shared_ptr<DropPresetFile>
     MainPoster post = mainPoster();
     // A chunk the channel refuses leaves the sound as it was; the user learns which file it was.
     const std::string shown = fileName.empty() ? std::string("The dropped file") : "The file \"" + fileName + "\"";
+    ++_recordLoadsRunning;
     DispatchGlobalQueue::global().async([unit, synth, bytes, post, shown, before, beforeKey, beforeName]() {
         const int result = synth != nullptr ? synth->LoadPreset(bytes->data(), static_cast<int>(bytes->size())) : -1;
         post([result, shown, before, beforeKey, beforeName](BaseViewController& c) {
+            --c._recordLoadsRunning;
             c.hideBusyIndicator();
             if (result == 0) return;
             // Unless another load has made a preset current meanwhile.

@@ -70,8 +70,9 @@ void BaseViewController::stopTimer() {
 void BaseViewController::onTimer() {
     // The app's MIDI input list follows sources that come and go.
     if (_audioController != nullptr && _audioController->getSourcesChanged()) loadMidiInputDevices();
-    if (_presetLoaded) {
-        // This pass shows the whole preset; what queued meanwhile is shown by the next one.
+    if (_presetLoaded && _recordLoadsRunning == 0) {
+        // This pass shows the whole preset; what queued meanwhile is shown by the next one. A
+        // load of the editor's still running writes the preset: it is shown after that one.
         _presetLoaded = false;
         syncValuesFromPreset();
         onAfterPresetLoaded();
@@ -155,9 +156,11 @@ std::vector<UIViewPtr> BaseViewController::stepAnimatedViews() {
     std::lock_guard<std::mutex> guard(_animatedViewsLock);
     // The controls of every parameter an active route modulates take a step with it, unless
     // they are animating on their own already.
-    for (int row = 0; row < CComplexMidiSynthPreset::kMatrixRows; ++row) {
-        const SModulationMatrixRow* entry = _modulation->matrixRow(row);
-        if (entry == nullptr) break;
+    // A copy: a load on a worker rewrites the matrix under the preset lock meanwhile.
+    SModulationMatrixRow rows[CModulationEditor::kMatrixRows];
+    const int routed = _modulation->copyMatrix(rows) ? CModulationEditor::kMatrixRows : 0;
+    for (int row = 0; row < routed; ++row) {
+        const SModulationMatrixRow* entry = &rows[row];
         if (entry->m_nTarget < 1 || entry->m_nSource < 1 || entry->m_nTarget >= kNumberOfEditorLists) continue;
         for (UIView* editor : _controlEditors[entry->m_nTarget].editors()) {
             auto* view = dynamic_cast<UIBaseView*>(editor);

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kRows = CComplexMidiSynthPreset::kMatrixRows;
+static_assert(kRows == CModulationEditor::kMatrixRows);
 // The first row of the pairs: an odd row from here on takes source, via and curve from the
 // row before it.
 constexpr int kFirstPairedRow = 12;
@@ -48,10 +49,19 @@ int16_t CModulationEditor::amountToStored(float amount) {
     return static_cast<int16_t>(std::trunc(amount * kAmountScale));
 }
 
-SModulationMatrixRow* CModulationEditor::matrixRow(int row) const {
+std::optional<SModulationMatrixRow> CModulationEditor::matrixRow(int row) const {
     CComplexMidiSynthPreset* preset = _context.preset();
-    if (preset == nullptr || preset->GetChunk() == nullptr || row < 0 || row >= kRows) return nullptr;
-    return &preset->GetChunk()->m_ModulationMatrix[row];
+    if (preset == nullptr || preset->GetChunk() == nullptr || row < 0 || row >= kRows) return std::nullopt;
+    PresetLock lock(_context.synth());
+    return preset->GetChunk()->m_ModulationMatrix[row];
+}
+
+bool CModulationEditor::copyMatrix(SModulationMatrixRow (&rows)[kMatrixRows]) const {
+    CComplexMidiSynthPreset* preset = _context.preset();
+    if (preset == nullptr || preset->GetChunk() == nullptr) return false;
+    PresetLock lock(_context.synth());
+    std::copy_n(preset->GetChunk()->m_ModulationMatrix, kMatrixRows, rows);
+    return true;
 }
 
 void CModulationEditor::setSourceIndex(int source) {
@@ -102,7 +112,7 @@ void CModulationEditor::writeRow(int16_t row, const SModulationMatrixRow& values
 }
 
 void CModulationEditor::onSourceChanged(int16_t row, int source) {
-    if (const SModulationMatrixRow* r = matrixRow(row)) {
+    if (const std::optional<SModulationMatrixRow> r = matrixRow(row)) {
         SModulationMatrixRow values = *r;
         values.m_nSource = Stored(source);
         writeRow(row, values, true);
@@ -111,30 +121,32 @@ void CModulationEditor::onSourceChanged(int16_t row, int source) {
 }
 
 void CModulationEditor::onSourceViaChanged(int16_t row, int via) {
-    const SModulationMatrixRow* r = matrixRow(row);
-    if (r == nullptr) return;
+    const std::optional<SModulationMatrixRow> r = matrixRow(row);
+    if (!r) return;
     SModulationMatrixRow values = *r;
     values.m_nVia = Stored(via);
     writeRow(row, values, true);
 }
 
 void CModulationEditor::onParameterChanged(int16_t row, int parameterIndex) {
-    const SModulationMatrixRow* r = matrixRow(row);
-    if (r == nullptr) return;
+    const std::optional<SModulationMatrixRow> r = matrixRow(row);
+    if (!r) return;
     // The second row of a pair has no source, via or curve of its own.
-    const SModulationMatrixRow* shared = (row > kFirstPairedRow && (row & 1) != 0) ? matrixRow(row - 1) : r;
+    const std::optional<SModulationMatrixRow> shared =
+        (row > kFirstPairedRow && (row & 1) != 0) ? matrixRow(row - 1) : r;
+    if (!shared) return;
     SModulationMatrixRow values = *r;
     values.m_nTarget = parameterIndex;
     values.m_nSource = shared->m_nSource;
     values.m_nVia = shared->m_nVia;
     values.m_nCurve = shared->m_nCurve;
     writeRow(row, values, true);
-    setSourceIndex(r->m_nSource >> kNumberShift);
+    setSourceIndex(values.m_nSource >> kNumberShift);
 }
 
 void CModulationEditor::onTypeChanged(int16_t row, int type) {
-    const SModulationMatrixRow* r = matrixRow(row);
-    if (r == nullptr) return;
+    const std::optional<SModulationMatrixRow> r = matrixRow(row);
+    if (!r) return;
     SModulationMatrixRow values = *r;
     values.m_nType = Stored(type);
     writeRow(row, values, false);
@@ -142,8 +154,8 @@ void CModulationEditor::onTypeChanged(int16_t row, int type) {
 }
 
 void CModulationEditor::onAmountChanged(int16_t row, float amount) {
-    const SModulationMatrixRow* r = matrixRow(row);
-    if (r == nullptr) return;
+    const std::optional<SModulationMatrixRow> r = matrixRow(row);
+    if (!r) return;
     SModulationMatrixRow values = *r;
     values.m_nAmount = amountToStored(amount);
     writeRow(row, values, false);
@@ -151,8 +163,8 @@ void CModulationEditor::onAmountChanged(int16_t row, float amount) {
 }
 
 void CModulationEditor::invalidateSelectedSourceRow(int16_t row) {
-    const SModulationMatrixRow* r = matrixRow(row);
-    if (r == nullptr || _modulationSourceIndex != (r->m_nSource >> kNumberShift)) return;
+    const std::optional<SModulationMatrixRow> r = matrixRow(row);
+    if (!r || _modulationSourceIndex != (r->m_nSource >> kNumberShift)) return;
     for (int i = 0; i < _numberOfModulationTargets; ++i) {
         if (_modulationTargetMatrixIndexes[i] != row) continue;
         if (const ParameterEditorList* list = _context.editorList(_modulationTargetParameterIndexes[i]))
@@ -162,9 +174,10 @@ void CModulationEditor::invalidateSelectedSourceRow(int16_t row) {
 }
 
 void CModulationEditor::showMatrix() {
+    SModulationMatrixRow rows[kRows];
+    if (!copyMatrix(rows)) return;
     for (int row = kFirstPairedRow; row < kRows; ++row) {
-        const SModulationMatrixRow* r = matrixRow(row);
-        if (r == nullptr) return;
+        const SModulationMatrixRow* r = &rows[row];
         const std::pair<int, float> fields[] = {
             {ParameterIndex::kMatrixSources + row, static_cast<float>(r->m_nSource >> kNumberShift)},
             {ParameterIndex::kMatrixVias + row, static_cast<float>(r->m_nVia >> kNumberShift)},

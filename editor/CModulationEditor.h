@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 class IEditorContext;
 struct SModulationMatrixRow;
@@ -32,8 +33,12 @@ public:
     static int16_t amountToStored(float amount);
     // Shows rows 12 to 35 in the matrix dialog's controls.
     void showMatrix();
-    // Null while no unit is set or outside rows 0 to 35.
-    SModulationMatrixRow* matrixRow(int row) const;
+    static constexpr int kMatrixRows = 36;
+    // A copy of the row taken under the preset lock (a load on a worker rewrites the matrix);
+    // none while no unit is set or outside rows 0 to 35.
+    std::optional<SModulationMatrixRow> matrixRow(int row) const;
+    // Every row, copied under one take of the preset lock; false while no unit is set.
+    bool copyMatrix(SModulationMatrixRow (&rows)[kMatrixRows]) const;
 
 private:
     // The editors of the row's target redraw when the row uses the selected source.
@@ -44,6 +49,6 @@ private:
     IEditorContext& _context;
     int _modulationSourceIndex = 0;
     int _numberOfModulationTargets = 0;
-    int16_t _modulationTargetParameterIndexes[36] = {};
-    int16_t _modulationTargetMatrixIndexes[36] = {};
+    int16_t _modulationTargetParameterIndexes[kMatrixRows] = {};
+    int16_t _modulationTargetMatrixIndexes[kMatrixRows] = {};
 };

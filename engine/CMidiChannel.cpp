@@ -245,8 +245,8 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     m_pLayer->SetEngineBufferSize(m_nBlockSize * x, m_nSubBlockSize * x);
     // 8. The tempo's samples per beat at that rate.
     const float perBeat = static_cast<float>(sampleRate * x) / m_fBeatsPerSecond;
-    m_fSamplesPerBeat[0] = perBeat;
-    m_fSamplesPerBeat[1] = perBeat;
+    m_fSamplesPerBeat[0].store(perBeat, std::memory_order_relaxed);
+    m_fSamplesPerBeat[1].store(perBeat, std::memory_order_relaxed);
     m_pLayer->RefreshModuleContext();
 }
 
@@ -565,8 +565,10 @@ void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideCh
 // ---- Transport ----
 
 void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bool resetControllers) {
-    m_OutputQueue.Reset();
-    m_InputQueue.Reset();
+    // The editor's timer may be reading the output queue and writing the input queue meanwhile
+    // (a load runs on a worker): what they held before is dropped, their indexes stay.
+    m_OutputQueue.Discard();
+    m_InputQueue.Discard();
     m_RMSLeft.Reset();
     m_RMSRight.Reset();
     m_PeakLeft.Clear();
@@ -585,7 +587,7 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     RecalculateDcBlocker();
     m_nDenormalCursor = 0;
     m_nNoteRandomSeed = AdvanceRandomSeed();
-    m_fSamplesPerBeat[0] = 0.0f;
+    m_fSamplesPerBeat[0].store(0.0f, std::memory_order_relaxed);
     if (resetControllers) ResetControllers();
     m_bPlaying = true;
     m_pDownSampler->Reset();
@@ -621,8 +623,8 @@ void CMidiChannel::Reset() {
     m_bSustainPedal = false;
     m_nNumberOfSustainedKeys = 0;
     m_nNumberOfHeldKeys = 0;
-    m_OutputQueue.Reset();
-    m_InputQueue.Reset();
+    m_OutputQueue.Discard();
+    m_InputQueue.Discard();
     m_RMSLeft.Reset();
     m_RMSRight.Reset();
     ResetControllers();
@@ -640,8 +642,8 @@ void CMidiChannel::SetTempoBPMSongPositionTimeSignature(float tempoBPM, float so
     if (tempoBPM > 0.0f) {
         m_fBeatsPerSecond = tempoBPM / 60.0f;
         const float perBeat = static_cast<float>(m_nSampleRate * m_nOverSampleFactor) / m_fBeatsPerSecond;
-        m_fSamplesPerBeat[0] = perBeat;
-        m_fSamplesPerBeat[1] = perBeat;
+        m_fSamplesPerBeat[0].store(perBeat, std::memory_order_relaxed);
+        m_fSamplesPerBeat[1].store(perBeat, std::memory_order_relaxed);
     }
     m_fSongPosition = songPosition;
     m_nTimeSignatureNumerator = numerator;

@@ -127,7 +127,7 @@ public:
     // A tempo of 0 or below keeps the tempo; song position and time signature are always stored.
     void SetTempoBPMSongPositionTimeSignature(float tempoBPM, float songPosition, int numerator,
                                               int denominator) override;
-    float GetSamplesPerBeat() const override { return m_fSamplesPerBeat[1]; }
+    float GetSamplesPerBeat() const override { return m_fSamplesPerBeat[1].load(std::memory_order_relaxed); }
     float GetSongPosition() const { return m_fSongPosition; }
     int GetTimeSignatureNumerator() const override { return m_nTimeSignatureNumerator; }
     int GetTimeSignatureDenominator() const override { return m_nTimeSignatureDenominator; }
@@ -398,8 +398,8 @@ private:
     int m_nCPUHistoryIndex;
     int m_nCPUHistoryLength;
 
-    // Tempo and transport.
-    float m_fSamplesPerBeat[2];
+    // Tempo and transport. The editor's timer reads the samples per beat while a block sets them.
+    std::atomic<float> m_fSamplesPerBeat[2];
     float m_fSongPosition;
     int32_t m_nTimeSignatureNumerator;
     int32_t m_nTimeSignatureDenominator;

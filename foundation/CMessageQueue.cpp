@@ -53,6 +53,14 @@ void SetFileJob(Job& job, CWebService* webService, char* const (&copies)[3], voi
     job.context = context;
 }
 
+// The copies a download or upload job owns.
+template <typename Job>
+void FreeFileJobCopies(Job& job) {
+    delete[] job.remoteAddress;
+    delete[] job.localPath;
+    CStringHelpers::WipeAndDelete(job.accessToken);
+}
+
 void IncreaseTransferCount(CWebService* webService) {
     const SWebServiceJobHandlers* handlers = CWorkerJobHandlers::GetWebServiceHandlers();
     if (handlers != nullptr && handlers->pIncreaseNumberOfFilesInTransferQueue != nullptr)
@@ -77,8 +85,10 @@ void CMessageQueue::Reset() {
     FreeUnreadCopies();
     for (SMessageQueueSlot& slot : m_Slots) slot.ready.store(0, std::memory_order_relaxed);
     m_nReadIndex = 0;
+    m_nRead = 0;
     m_nWriteIndex = 0;
     m_nWritten = 0;
+    m_nDiscardThrough.store(0, std::memory_order_relaxed);
     m_nFinished.store(0, std::memory_order_release);
     m_WriteGuard.clear(std::memory_order_release);
 }
@@ -86,48 +96,60 @@ void CMessageQueue::Reset() {
 void CMessageQueue::FreeUnreadCopies() {
     for (SMessageQueueSlot& slot : m_Slots) {
         if (slot.ready.load(std::memory_order_acquire) == 0) continue;
-        switch (slot.type) {
-            case eUIMessageDownloadFile:
-                delete[] slot.payload.downloadFile.remoteAddress;
-                delete[] slot.payload.downloadFile.localPath;
-                CStringHelpers::WipeAndDelete(slot.payload.downloadFile.accessToken);
-                break;
-            case eUIMessageUploadFile:
-                delete[] slot.payload.uploadFile.remoteAddress;
-                delete[] slot.payload.uploadFile.localPath;
-                CStringHelpers::WipeAndDelete(slot.payload.uploadFile.accessToken);
-                break;
-            case eUIMessageDeleteFile:
-                delete[] slot.payload.deleteFile.path;
-                CStringHelpers::WipeAndDelete(slot.payload.deleteFile.accessToken);
-                break;
-            case eUIMessageTransferFinished:
-                delete[] slot.payload.transferFinished.firstPath;
-                delete[] slot.payload.transferFinished.secondPath;
-                break;
-            default: break;
-        }
+        FreeCopies(slot);
         // A slot freed here must not be freed again by a later Reset or the destructor.
         slot.ready.store(0, std::memory_order_relaxed);
     }
 }
 
-SMessageQueueSlot* CMessageQueue::ReadNextMessage() {
-    SMessageQueueSlot* slot = &m_Slots[m_nReadIndex];
-    if (slot->ready.load(std::memory_order_acquire) == 0) return nullptr;
-    // Release: a writer that sees this slot free may reuse the slot before it, which the
-    // consumer has finished with by now.
-    slot->ready.store(0, std::memory_order_release);
-    m_nReadIndex = (m_nReadIndex + 1) % kNumberOfSlots;
-    return slot;
+void CMessageQueue::FreeCopies(SMessageQueueSlot& slot) {
+    switch (slot.type) {
+        case eUIMessageDownloadFile: FreeFileJobCopies(slot.payload.downloadFile); break;
+        case eUIMessageUploadFile: FreeFileJobCopies(slot.payload.uploadFile); break;
+        case eUIMessageDeleteFile:
+            delete[] slot.payload.deleteFile.path;
+            CStringHelpers::WipeAndDelete(slot.payload.deleteFile.accessToken);
+            break;
+        case eUIMessageTransferFinished:
+            delete[] slot.payload.transferFinished.firstPath;
+            delete[] slot.payload.transferFinished.secondPath;
+            break;
+        default: break;
+    }
 }
 
-SMessageQueueSlot* CMessageQueue::BeginWrite() {
+void CMessageQueue::Discard() {
+    TakeWriteGuard();
+    m_nDiscardThrough.store(m_nWritten, std::memory_order_release);
+    m_WriteGuard.clear(std::memory_order_release);
+}
+
+SMessageQueueSlot* CMessageQueue::ReadNextMessage() {
+    for (;;) {
+        SMessageQueueSlot* slot = &m_Slots[m_nReadIndex];
+        if (slot->ready.load(std::memory_order_acquire) == 0) return nullptr;
+        // The reader reads in the order written, so its count is this message's place.
+        const bool discarded = ++m_nRead <= m_nDiscardThrough.load(std::memory_order_acquire);
+        if (discarded) FreeCopies(*slot);
+        // Release: a writer that sees this slot free may reuse the slot before it, which the
+        // consumer has finished with by now.
+        slot->ready.store(0, std::memory_order_release);
+        m_nReadIndex = (m_nReadIndex + 1) % kNumberOfSlots;
+        if (!discarded) return slot;
+        FinishMessage();
+    }
+}
+
+void CMessageQueue::TakeWriteGuard() {
     // Writes are short and rarely meet; a writer that keeps finding the guard taken lets the
     // holder run.
     for (int spins = 0; m_WriteGuard.test_and_set(std::memory_order_acquire); ++spins) {
         if (spins >= 64) std::this_thread::yield();
     }
+}
+
+SMessageQueueSlot* CMessageQueue::BeginWrite() {
+    TakeWriteGuard();
     int32_t w = m_nWriteIndex;
     int32_t next = (w + 1) % kNumberOfSlots;
     // The slot after the one to fill holds the oldest unread message only when the ring is a

@@ -28,6 +28,9 @@ public:
     // As the constructor, on a live queue; frees the copies of unread transfer messages. Only
     // while neither side uses the queue.
     void Reset();
+    // Drops every message written so far: the reader skips them (as finished). Unlike Reset it
+    // may run beside the writers and the reader: it takes the write guard as a write does.
+    void Discard();
 
     // The slot at the read index when it holds a message: its flag is cleared and the read
     // index advances. Otherwise null. The slot stays readable until the reader takes the next
@@ -81,6 +84,7 @@ public:
                                     eTransferType type);
 
 private:
+    void TakeWriteGuard();
     // Takes the write guard and returns the slot to fill, or null (guard released) when the
     // write would overtake the reader.
     SMessageQueueSlot* BeginWrite();
@@ -94,14 +98,19 @@ private:
     bool WriteTransferFinished(const char* firstPath, const char* secondPath, eTransferStatus status,
                                eTransferType type);
     void FreeUnreadCopies();
+    // Frees the string copies a transfer message's slot owns.
+    static void FreeCopies(SMessageQueueSlot& slot);
     // Writes a message through write (which stores its sequence) and waits until the reader has
     // finished with it: false when no reader serves the queue or its job in progress is waiter's.
     template <class Write>
     bool WriteAndWait(const Write& write, const void* waiter);
 
     alignas(64) SMessageQueueSlot m_Slots[kNumberOfSlots];
-    // Touched only by the reader.
+    // Touched only by the reader: the slot to read and the messages read.
     alignas(64) int32_t m_nReadIndex;
+    uint64_t m_nRead = 0;
+    // The messages written before the last Discard; the reader skips those.
+    std::atomic<uint64_t> m_nDiscardThrough{0};
     // Touched only by the writer holding the guard: the slot to fill and the messages written.
     alignas(64) int32_t m_nWriteIndex;
     uint64_t m_nWritten = 0;

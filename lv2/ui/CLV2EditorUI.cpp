@@ -293,9 +293,10 @@ void CLV2EditorUI::PortEvent(uint32_t port, uint32_t size, uint32_t format, cons
     std::memcpy(&value, buffer, sizeof value);
     AUParameter& parameter = *m_Parameters[index];
     // The host's view of a port the unit has set since (a restore sets it back) is no change.
-    if (m_pPlugin->IsStalePortValue(index, value)) return;
-    // The unit's preset tells the editor, which shows it at its next tick.
-    if (parameter.value() != value) parameter.setValue(value, m_nObserver);
+    if (!m_pPlugin->IsPortChange(index, value)) return;
+    // The unit writes the cell under the preset lock and tells the editor, which shows it at its
+    // next tick.
+    parameter.setValue(value, m_nObserver);
 }
 
 void CLV2EditorUI::CentreSkin() {

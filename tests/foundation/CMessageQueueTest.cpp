@@ -276,6 +276,28 @@ TEST_F(MessageQueueTest, TransferWritersCountTheJobOnceItIsVisible) {
     EXPECT_EQ(gIncrements, 3);
 }
 
+// A discard may run while a reader and writers use the queue (a channel's load beside the
+// editor's timer): the reader skips what was written before it, as finished, freeing the
+// skipped jobs' copies, and reads on from its own place, across the ring's end too.
+TEST_F(MessageQueueTest, ADiscardedRunIsSkippedAsFinishedAndReadingGoesOn) {
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(m_pQueue->WriteParameterUpdateMessage(i, 0.0f));
+    EXPECT_EQ(ExpectParameterRun(*m_pQueue, 0), 1000);
+    for (int i = 0; i < 1000; ++i) m_pQueue->FinishMessage();
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(m_pQueue->WriteParameterUpdateMessage(i, 0.0f));
+    ASSERT_TRUE(m_pQueue->WriteDownloadFileMessage(FakeWebService(1), "https://a/b", "/tmp/b", "t", nullptr, nullptr));
+    uint64_t last = 0;
+    ASSERT_TRUE(m_pQueue->WriteLoadWaveResourceMessage(1, 2, &last));
+    EXPECT_FALSE(m_pQueue->FinishedThrough(last));
+    m_pQueue->Discard();
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_pQueue->WriteParameterUpdateMessage(500 + i, 0.0f));
+    EXPECT_EQ(ExpectParameterRun(*m_pQueue, 500), 5);
+    EXPECT_TRUE(m_pQueue->FinishedThrough(last));
+    // A discard of nothing unread drops nothing written after it.
+    m_pQueue->Discard();
+    ASSERT_TRUE(m_pQueue->WriteParameterUpdateMessage(9, 0.0f));
+    EXPECT_EQ(ExpectParameterRun(*m_pQueue, 9), 1);
+}
+
 TEST_F(MessageQueueTest, MessagesHoldCopiesOfTheStrings) {
     std::string remote = "https://bucket/key";
     std::string local = "/local/file";

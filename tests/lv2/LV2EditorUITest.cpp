@@ -8,6 +8,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,18 +34,6 @@
 namespace {
 
 using lv2test::CInstance;
-
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kUnderThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kUnderThreadSanitizer = true;
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
-#else
-constexpr bool kUnderThreadSanitizer = false;
-#endif
 
 struct SWrite {
     uint32_t port = 0;
@@ -417,6 +406,36 @@ TEST(LV2EditorUITest, AKnobDraggedWritesTheHostsPortAndTheHostsPortEventShowsWit
     EXPECT_TRUE(host.m_Writes.empty());
 }
 
+// A host runs the plug-in on a thread of its own, its volume automated every block, while the
+// UI hears the host's events of that port: the UI's change of the unit's cell and the render's
+// meet under the preset lock (the ThreadSanitizer build sees them side by side), and the event
+// the host sends once the render rests is what the knob shows.
+TEST(LV2EditorUITest, TheHostsPortEventsBesideItsRenderChangeTheUnitAndShow) {
+    EditorHost host;
+    REQUIRE_X(host);
+    ASSERT_TRUE(host.Open("iPad", 1024, 335));
+    ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU"; }));
+    CInstance& instance = host.Instance();
+    const uint32_t port = instance.PortIndex("mvlm");
+    instance.Render(256, {256}, {lv2test::Note(0, 0x90, 57, 100)});
+    std::atomic<bool> hearing{true};
+    std::thread renderer([&] {
+        for (int block = 1; hearing.load() || block < 16; ++block) {
+            const int64_t at = instance.Frames();
+            instance.Render(256, {128}, {}, {}, {{at + 64, "mvlm", block % 2 == 0 ? 0.3f : 0.7f}});
+        }
+    });
+    for (int i = 0; i < 24; ++i) {
+        host.PortEvent(port, i % 2 == 0 ? 0.2f : 0.8f);
+        host.IdlePasses(1);
+    }
+    hearing.store(false);
+    renderer.join();
+    host.PortEvent(port, 0.25f);
+    EXPECT_TRUE(host.IdleUntil([&] { return std::fabs(host.ControlAt(915, 30).value - 0.25) < 1e-6; }))
+        << host.ControlAt(915, 30).value;
+}
+
 TEST(LV2EditorUITest, ClosedWithAMenuADialogOrAnAlertOpenTheUnitPlaysOnAndOpensAgainBare) {
     struct STap {
         int x, y;
@@ -665,10 +684,6 @@ TEST(LV2EditorUITest, AnAlertShowsOverTheEditorAndIsAnsweredThereWithWhatIsTyped
 // instance, with the state restored before the ports or after them, plays that preset as the
 // host's menu plays it, not the sound before at the volume the user had turned down.
 TEST(LV2EditorUITest, APresetPickedInTheEditorIsWhatTheHostsSessionBringsBack) {
-    // The editor loads a browser's preset on the global queue while its timer reads the preset's
-    // matrix and the channel's output queue, which the load resets: races of the editor's own
-    // that this test would report first.
-    if (kUnderThreadSanitizer) GTEST_SKIP() << "the editor's browser load races its timer";
     EditorHost host;
     REQUIRE_X(host);
     ASSERT_TRUE(host.Open("iPad", 1024, 335));
