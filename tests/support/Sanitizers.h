@@ -13,3 +13,15 @@
 #ifndef MIROVEL_UNDER_SANITIZER
 #define MIROVEL_UNDER_SANITIZER 0
 #endif
+
+// The thread sanitizer alone, for a test whose path meets a race known and left.
+#if defined(__SANITIZE_THREAD__)
+#define MIROVEL_UNDER_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MIROVEL_UNDER_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef MIROVEL_UNDER_THREAD_SANITIZER
+#define MIROVEL_UNDER_THREAD_SANITIZER 0
+#endif
