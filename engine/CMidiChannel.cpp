@@ -578,7 +578,6 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     m_nRunningCounter = 0;
     for (auto& entry : m_fCPUHistory) entry.store(0.0f, std::memory_order_relaxed);
     m_nCPUHistoryIndex = 0;
-    m_nCPUHistoryLength = kCPUHistoryLength;
     m_nLearningTarget = -1;
     m_bSustainPedal = false;
     m_nNumberOfSustainedKeys = 0;

@@ -396,7 +396,8 @@ private:
     // The voices playing at the end of the last render, for readers on other threads.
     std::atomic<int> m_nVoicesPlaying{0};
     int m_nCPUHistoryIndex;
-    int m_nCPUHistoryLength;
+    // Fixed: the editor's timer reads it while a load on a worker starts the playback again.
+    const int m_nCPUHistoryLength;
 
     // Tempo and transport. The editor's timer reads the samples per beat while a block sets them.
     std::atomic<float> m_fSamplesPerBeat[2];
