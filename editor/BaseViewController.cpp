@@ -43,6 +43,7 @@
 #include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UILineHolding.h"
 #include "ui/views/CDSPDisplayHelpers.h"
+#include "ui/views/UIModulationAmountKnob.h"
 
 namespace {
 
@@ -533,6 +534,11 @@ std::vector<UIView*> BaseViewController::animatedViews() const {
 void BaseViewController::addEditor(UIView* control, int parameterIndex) {
     if (parameterIndex < 0 || parameterIndex >= kNumberOfEditorLists) return;
     _controlEditors[parameterIndex].addEditor(control);
+    const int slot = parameterIndex - ParameterIndex::kMatrixAmounts;
+    auto* knob = dynamic_cast<UIModulationAmountKnob*>(control);
+    if (knob == nullptr || slot < 0 || slot >= CModulationEditor::kMatrixRows || _modulation == nullptr) return;
+    SModulationMatrixRow rows[CModulationEditor::kMatrixRows];
+    if (_modulation->copyMatrix(rows)) knob->showModulationType(rows[slot].m_nType / 128);
 }
 
 void BaseViewController::removeEditor(UIView* control, int parameterIndex) {

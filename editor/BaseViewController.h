@@ -542,6 +542,9 @@ private:
     void animateViews();
     // The tick's walk under the animation lock; answers the views it held through their steps.
     std::vector<UIViewPtr> stepAnimatedViews();
+    // The matrix amount knobs draw their slot's type from a copy the timer takes under the
+    // preset lock, never from the preset a load may be writing.
+    void showModulationTypes(const SModulationMatrixRow* rows, int count);
     // Saves the global MIDI mappings and the configuration; a failure is told to the user.
     void saveGlobalSettings();
 

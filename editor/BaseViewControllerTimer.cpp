@@ -19,6 +19,7 @@
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIMultiview.h"
 #include "ui/views/CDSPDisplayHelpers.h"
+#include "ui/views/UIModulationAmountKnob.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ std::vector<UIViewPtr> BaseViewController::stepAnimatedViews() {
     // A copy: a load on a worker rewrites the matrix under the preset lock meanwhile.
     SModulationMatrixRow rows[CModulationEditor::kMatrixRows];
     const int routed = _modulation->copyMatrix(rows) ? CModulationEditor::kMatrixRows : 0;
+    showModulationTypes(rows, routed);
     for (int row = 0; row < routed; ++row) {
         const SModulationMatrixRow* entry = &rows[row];
         if (entry->m_nTarget < 1 || entry->m_nSource < 1 || entry->m_nTarget >= kNumberOfEditorLists) continue;
@@ -181,6 +183,17 @@ std::vector<UIViewPtr> BaseViewController::stepAnimatedViews() {
     }
     _animatedViews.swap(still);
     return held;
+}
+
+void BaseViewController::showModulationTypes(const SModulationMatrixRow* rows, int count) {
+    for (int row = 0; row < count; ++row) {
+        const int tag = ParameterIndex::kMatrixAmounts + row;
+        if (tag >= kNumberOfEditorLists) break;
+        for (UIView* editor : _controlEditors[tag].editors()) {
+            if (auto* knob = dynamic_cast<UIModulationAmountKnob*>(editor))
+                knob->showModulationType(rows[row].m_nType / 128);
+        }
+    }
 }
 
 // ---- What the timer reads of the engine ----

@@ -17,7 +17,6 @@
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "tests/app/AppProcessSupport.h"
-#include "tests/support/Sanitizers.h"
 
 namespace {
 
@@ -227,9 +226,6 @@ TEST(AppEditorJourneyTest, APhonesEffectCaptionAtThePagesEdgeIsReadWhole) {
 // folder, which the next-preset arrow reaches from the factory sound. On the blue iPad editor the
 // save button stands at the top right; its menu lists the export last, under the upload's row.
 TEST(AppEditorJourneyTest, TheSaveMenusExportWritesTheCurrentPresetWhereTheChooserSays) {
-    // A preset the arrow loads is applied on the global queue while the window draws the
-    // modulation knobs from it, a race the thread sanitizer stops the app on.
-    if (MIROVEL_UNDER_THREAD_SANITIZER) GTEST_SKIP() << "the arrow's load races the window's drawing of the matrix";
     testsupport::TempFolder folder;
     std::filesystem::create_directories(folder.File("out"));
     const std::string presets = folder.File("home") + "/.local/share/mirovel/AppGroup/Presets";

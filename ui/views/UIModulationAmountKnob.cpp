@@ -16,10 +16,17 @@ UIModulationAmountKnob::UIModulationAmountKnob(CGRect frame, UIImageListPtr back
     setNeedsDisplay();
 }
 
+void UIModulationAmountKnob::showModulationType(int type) {
+    if (type == _shownType) return;
+    _shownType = type;
+    setNeedsDisplay();
+}
+
 void UIModulationAmountKnob::drawRect(CGRect) {
     CGContextRef c = UIGraphicsGetCurrentContext();
     if (c == nullptr) return;
-    const int type = _preset != nullptr ? _preset->GetModulationType(_slot) : 0;
+    int type = _shownType;
+    if (type < 0) type = _preset != nullptr ? _preset->GetModulationType(_slot) : 0;
     const UIImageListPtr& strip = _unipolarImage && type != 1 ? _unipolarImage : _backgroundImage;
     if (strip) {
         strip->setSelectedIndex(getImageIndex());

@@ -19,8 +19,13 @@ public:
 
     // The slot 0 to 35 of the amount tag (0 for a tag of 0 or less).
     int getSlot() const { return _slot; }
+    // The slot's type (1 additive, 0 scaling) as the editor last read it under the preset lock: a
+    // load on a worker rewrites the matrix while the window draws. Until one is shown the knob
+    // reads its preset.
+    void showModulationType(int type);
 
 private:
     int32_t _slot;
+    int _shownType = -1;
     UIImageListPtr _unipolarImage;
 };
