@@ -9,7 +9,15 @@
 
 namespace {
 
-class AppOptionsTest : public testsupport::PlatformTest {};
+// The help is printed before the engine starts: no start-up has named the user's documents
+// folder yet, though an earlier test's engine in this process may have.
+class AppOptionsTest : public testsupport::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        CEngineGlobals::UserDocumentsFolder[0] = '\0';
+    }
+};
 
 TEST_F(AppOptionsTest, TheHelpNamesTheUserFoldersAndTheScaleSetting) {
     SAppOptions options;
