@@ -588,21 +588,28 @@ bool CCloudTransfers::uploadPresetsToOnlineLibrary(const std::vector<const SPres
                     const std::string endpoint = service->GetBucketEndpoint();
                     std::vector<std::string> files;
                     std::set<std::string> seen;
+                    // False once the service is going: what is left is not sent.
                     const auto queue = [&](const std::string& path) {
                         std::string key;
-                        if (!COnlineLibrary::UploadKey(root, path, key)) return;
+                        if (!COnlineLibrary::UploadKey(root, path, key)) return true;
                         const int64_t size = CFileHelpers::GetFileSize(path.c_str());
-                        if (size < 0) return;
-                        service->UploadFileQueued(path.c_str(), size, CCloudSync::ObjectAddress(endpoint, key).c_str(),
-                                                  token, nullptr, nullptr);
+                        if (size < 0) return true;
+                        const std::string address = CCloudSync::ObjectAddress(endpoint, key);
+                        // A full queue is no failure: the worker makes room as it goes.
+                        while (!service->UploadFileQueued(path.c_str(), size, address.c_str(), token, nullptr, nullptr))
+                            if (!service->WaitForTransferQueueRoom(0.25)) return false;
+                        return true;
                     };
+                    bool going = true;
                     for (const std::string& path : paths) {
+                        if (!going) break;
                         // Each file once, however many presets use it.
                         for (const std::string& file : lookup(path))
                             if (seen.insert(file).second) files.push_back(file);
-                        queue(path);
+                        going = queue(path);
                     }
-                    for (const std::string& file : files) queue(file);
+                    for (const std::string& file : files)
+                        if (going) going = queue(file);
                 }
                 SLink::Post(link, [message](CCloudTransfers& room) {
                     room._cloudSyncActive = false;

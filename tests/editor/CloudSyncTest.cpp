@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +110,38 @@ protected:
         controller->cloud().setCloudQuestionTimeout(5.0);
         return controller;
     }
+
+    // Holds the transfer worker on a job ahead of the others until the queue is full, then lets
+    // it go on.
+    class QueueHold {
+    public:
+        QueueHold(CWebService& service, const std::string& absent) : m_service(service) {
+            EXPECT_TRUE(m_service.DeleteLocalFileQueued(absent.c_str(), &m_hold, [](void* semaphore) {
+                static_cast<DispatchSemaphore*>(semaphore)->wait(60.0);
+            }));
+            m_release = std::thread([this] {
+                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!(m_filled = m_service.GetNumberOfFilesInTransferQueue() >= CMessageQueue::kNumberOfSlots - 1) &&
+                       std::chrono::steady_clock::now() < limit)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                m_hold.signal();
+            });
+        }
+        ~QueueHold() {
+            if (m_release.joinable()) m_release.join();
+        }
+        // Whether the queue was full before the worker went on.
+        bool Filled() {
+            if (m_release.joinable()) m_release.join();
+            return m_filled;
+        }
+
+    private:
+        CWebService& m_service;
+        DispatchSemaphore m_hold;
+        std::atomic<bool> m_filled{false};
+        std::thread m_release;
+    };
 
     // Lets every run and job end, turning the main queue meanwhile.
     void Settle() {
@@ -1163,20 +1196,9 @@ TEST_F(CloudSyncTest, AFirstRunLargerThanTheTransferQueueSendsEverythingInOneRun
     // job ahead of them until the queue is full.
     const int count = CMessageQueue::kNumberOfSlots * 3 / 2;
     for (int i = 0; i < count; ++i) Write("Presets/Bulk " + std::to_string(i) + ".tvpr", std::to_string(i));
-    DispatchSemaphore hold;
-    ASSERT_TRUE(m_service->DeleteLocalFileQueued(
-        Path("none").c_str(), &hold, [](void* semaphore) { static_cast<DispatchSemaphore*>(semaphore)->wait(60.0); }));
-    bool filled = false;
-    std::thread release([&] {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!(filled = m_service->GetNumberOfFilesInTransferQueue() >= CMessageQueue::kNumberOfSlots - 1) &&
-               std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        hold.signal();
-    });
+    QueueHold hold(*m_service, Path("none"));
     const SResult first = Sync();
-    release.join();
-    EXPECT_TRUE(filled);
+    EXPECT_TRUE(hold.Filled());
     // The full queue made the run wait, not fail: everything went up, and the summary says so.
     EXPECT_EQ(first.messages, std::vector<std::string>{std::string(kAllSynced) + "\n\n" + std::to_string(count) +
                                                        " files uploaded, 0 downloaded"});
@@ -1673,6 +1695,21 @@ protected:
         return asked;
     }
 
+    // The registered user name that the upload compares the presets' authors with, for one test.
+    class UserName {
+    public:
+        UserName(const std::string& root, const char* name)
+            : m_settings("Config", 0, (root + "/config.txt").c_str()), m_saved(CMidiSynthEngine::m_pSettings) {
+            m_settings.SetSetting(BaseViewController::kOnlineUserNameSetting, name);
+            CMidiSynthEngine::m_pSettings = &m_settings;
+        }
+        ~UserName() { CMidiSynthEngine::m_pSettings = m_saved; }
+
+    private:
+        CSettings m_settings;
+        CSettings* m_saved;
+    };
+
     std::vector<std::string> Puts() const {
         std::vector<std::string> puts;
         for (const std::string& request : ObjectRequests())
@@ -1682,14 +1719,7 @@ protected:
 };
 
 TEST_F(OnlineLibraryTest, UploadingAllTakesTheOwnPresetsAndEachSharedWaveformOnce) {
-    CSettings settings("Config", 0, (m_root + "/config.txt").c_str());
-    settings.SetSetting(BaseViewController::kOnlineUserNameSetting, "Ann");
-    CSettings* savedSettings = CMidiSynthEngine::m_pSettings;
-    CMidiSynthEngine::m_pSettings = &settings;
-    struct SRestore {
-        CSettings* saved;
-        ~SRestore() { CMidiSynthEngine::m_pSettings = saved; }
-    } restore{savedSettings};
+    const UserName ann(m_root, "Ann");
     std::vector<SPresetMetadata> records = {
         Record("Presets/A.tvpr", "Pad%", "Ann"),  Record("Presets/Bank/B#1.tvpr", "Bass%", "Ann"),
         Record("Presets/C.tvpr", "Lead%", "Ann"), Record("Presets/Foreign.tvpr", "Pad%", "Bob"),
@@ -1737,6 +1767,30 @@ TEST_F(OnlineLibraryTest, UploadingAllTakesTheOwnPresetsAndEachSharedWaveformOnc
     EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
     Settle();
     EXPECT_TRUE(Puts().empty());
+}
+
+TEST_F(OnlineLibraryTest, AnUploadOfMorePresetsThanTheTransferQueueHoldsSendsEveryOne) {
+    const UserName ann(m_root, "Ann");
+    const int count = CMessageQueue::kNumberOfSlots * 3 / 2;
+    std::vector<SPresetMetadata> records;
+    records.reserve(count);
+    for (int i = 0; i < count; ++i)
+        records.push_back(Record("Presets/Bulk " + std::to_string(i) + ".tvpr", "Pad%", "Ann"));
+    m_controller->cloud().setPresetUserFilesLookup([](const std::string&) { return std::vector<std::string>{}; });
+    std::vector<SPresetMetadata*> shown;
+    for (SPresetMetadata& r : records) shown.push_back(&r);
+    m_controller->browser().replaceResults(shown);
+    m_controller->setInternetReachable(true);
+    m_service->PingServer(5);
+    // The worker is held up by a job ahead of the uploads until the queue is full: the upload
+    // waits for room instead of dropping what the queue cannot take yet.
+    QueueHold hold(*m_service, Path("none"));
+    ASSERT_TRUE(m_controller->uploadPresetToOnlineLibrary(false));
+    AnswerUpload("Yes");
+    EXPECT_TRUE(hold.Filled());
+    EXPECT_EQ(Puts().size(), static_cast<size_t>(count));
+    EXPECT_EQ(Object(LibraryKey("Presets/Bulk " + std::to_string(count - 1) + ".tvpr")),
+              "preset Presets/Bulk " + std::to_string(count - 1) + ".tvpr");
 }
 
 TEST_F(OnlineLibraryTest, TheMirrorCopiesTheLibraryIntoItsFolderAndKeepsItsOwnState) {
