@@ -28,9 +28,12 @@ protected:
         UIScreen::mainScreen().setScale(1.0);
         window = std::make_shared<UIWindow>(CGRectMake(0, 0, 200, 200));
     }
+    // A test that points the named images at pictures of its own has them back on the installed
+    // ones after it, whether it ended early or not.
     void TearDown() override {
         DispatchQueue::main().clear();
         UIScreen::mainScreen().setScale(0.0);
+        UIImage::setImageFolder("");
     }
     void Tick(double seconds) { platform::MediaClock::shared().advance(seconds); }
     // A quick touch in place, 0.05 s down: a tap for the recognisers and a click for the views.
