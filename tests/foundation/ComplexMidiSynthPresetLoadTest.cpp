@@ -21,6 +21,7 @@
 #include "foundation/CStringHelpers.h"
 #include "foundation/KWChunkDataParser.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "support/GroupCopies.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -118,17 +119,8 @@ protected:
         CComplexMidiSynthPreset::InitializeParameterMetadata();
         m_pPreset = std::make_unique<CComplexMidiSynthPreset>(nullptr, nullptr);
         m_pOther = std::make_unique<CComplexMidiSynthPreset>(nullptr, nullptr);
-        ForgetGroupCopies(m_pPreset->GetChunkInstance(nullptr));
-    }
-    // The group copies live with the definitions, which the suite's tests share: each test
-    // starts with nothing copied, whatever a test before it copied.
-    static void ForgetGroupCopies(CChunkInstance* group) {
-        if (group == nullptr) return;
-        if (CParameterChunk* definition = group->GetChunkDefinition()) {
-            definition->SetCopied(false);
-            definition->SetCopySource(0);
-        }
-        for (int i = 0; i < group->GetNumberOfSubChunks(); ++i) ForgetGroupCopies(group->GetSubChunk(i));
+        // The suite shares the definitions and the group copies with them.
+        testsupport::ForgetGroupCopies(m_pPreset->GetChunkInstance(nullptr));
     }
     void TearDown() override {
         m_pPreset.reset();
