@@ -1,10 +1,20 @@
 // One node of a live preset's parameter-group tree: where a group's parameters start and how a control's tag finds its parameter.
 #include "foundation/CChunkInstance.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "foundation/CParameterChunk.h"
 #include "foundation/CStringHelpers.h"
+
+namespace {
+
+uint64_t NextSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
 
 CChunkInstance::CChunkInstance(CParameterChunk* definition, CChunkInstance* parent, const char* name,
                                const char* displayName, int firstParameter, int modulationSourceIndex, int bypassIndex)
@@ -13,7 +23,8 @@ CChunkInstance::CChunkInstance(CParameterChunk* definition, CChunkInstance* pare
       m_nBypassIndex(bypassIndex),
       m_bLocked(false),
       m_pParent(parent),
-      m_pDefinition(definition) {
+      m_pDefinition(definition),
+      m_nSerial(NextSerial()) {
     CStringHelpers::CopyBounded(m_strName, name, sizeof(m_strName) - 1);
     CStringHelpers::CopyBounded(m_strDisplayName, displayName, sizeof(m_strDisplayName) - 1);
     if (definition == nullptr) {

@@ -33,6 +33,8 @@ public:
     int FindIndexOfSubChunk(const char* name) const;
 
     CParameterChunk* GetChunkDefinition() const { return m_pDefinition; }
+    // A number of this instance alone among every instance the process makes, never reused.
+    uint64_t GetSerial() const { return m_nSerial; }
     int GetModulationSourceIndex() const { return m_nModulationSourceIndex; }
     bool IsLocked() const { return m_bLocked; }
     void SetLocked(bool locked) { m_bLocked = locked; }
@@ -54,6 +56,7 @@ private:
     bool m_bLocked;
     CChunkInstance* m_pParent;
     CParameterChunk* m_pDefinition;
+    uint64_t m_nSerial;
     std::vector<CChunkInstance*> m_Children;  // owned
     std::unordered_map<uint32_t, int32_t> m_ChildIndex;
 };

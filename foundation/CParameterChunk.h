@@ -14,7 +14,6 @@ class XMLElement;
 }
 
 class CParameterMetadata;
-class CChunkInstance;
 
 // Included definitions are copied in with composed identifiers ("o1" + "a1"), so every
 // definition holds the flat, ordered list of all its parameters; the master chunk's positions
@@ -57,8 +56,11 @@ public:
     float* GetCopyBuffer() const { return m_pCopyBuffer.get(); }
     bool IsCopied() const { return m_bCopied; }
     void SetCopied(bool copied) { m_bCopied = copied; }
-    CChunkInstance* GetCopySource() const { return m_pCopySource; }
-    void SetCopySource(CChunkInstance* source) { m_pCopySource = source; }
+    // The instance the copy came from, by its serial (CChunkInstance::GetSerial; 0 for none):
+    // presets come and go while the copy stays, and an instance made later at a deleted
+    // source's address is not the source.
+    uint64_t GetCopySource() const { return m_nCopySource; }
+    void SetCopySource(uint64_t serial) { m_nCopySource = serial; }
 
 protected:
     // The master chunk's constructor: named "Master", no attributes read, no copy buffer.
@@ -78,7 +80,7 @@ private:
     char m_strAmountParameter[16];
     bool m_bCopied;
     std::unique_ptr<float[]> m_pCopyBuffer;
-    CChunkInstance* m_pCopySource;
+    uint64_t m_nCopySource;
     std::vector<std::unique_ptr<SParameterDefinition>> m_Parameters;
     std::vector<std::unique_ptr<SParameterGroup>> m_Groups;
     std::unordered_map<int32_t, int32_t> m_ParameterIndex;

@@ -1,5 +1,5 @@
-// The one pango font map of the process, over the project's font configuration with hinting off,
-// and the measuring context that text layout shares with drawing.
+// The pango font map over the project's font configuration of the resources in use, with
+// hinting off, and the measuring context that text layout shares with drawing.
 #include "platform/uikit/UIFontSystem.h"
 
 #include <fontconfig/fontconfig.h>
@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 #include "platform/foundation/PlatformEnvironment.h"
@@ -44,34 +45,52 @@ std::string FontConfigurationFile() {
     return std::string();
 }
 
-PangoFontMap* SharedFontMap() {
-    static std::once_flag once;
-    static PangoFontMap* map = nullptr;
-    std::call_once(once, [] {
-        map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-        const std::string file = FontConfigurationFile();
-        if (map != nullptr && !file.empty()) {
-            FcConfig* config = FcConfigCreate();
-            if (FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue) &&
-                FcConfigBuildFonts(config)) {
-                pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
-            }
-            FcConfigDestroy(config);
+namespace {
+
+// A font map over one configuration file and the measuring context over it.
+struct SFontMap {
+    PangoFontMap* map = nullptr;
+    PangoContext* measuring = nullptr;
+};
+
+PangoFontMap* CreateFontMap(const std::string& file) {
+    PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (map != nullptr && !file.empty()) {
+        FcConfig* config = FcConfigCreate();
+        if (FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue) &&
+            FcConfigBuildFonts(config)) {
+            pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
         }
-        if (map == nullptr) map = pango_cairo_font_map_get_default();
-    });
-    return map;
+        FcConfigDestroy(config);
+    }
+    return map != nullptr ? map : pango_cairo_font_map_get_default();
 }
 
-PangoContext* MeasuringContext() {
-    static PangoContext* context = [] {
-        PangoContext* c = pango_font_map_create_context(SharedFontMap());
-        pango_cairo_context_set_font_options(c, FontOptions());
-        pango_context_set_round_glyph_positions(c, FALSE);
-        return c;
-    }();
-    return context;
+// The map of the configuration file in use now. The file follows the resources, which may be
+// named after the first text was measured (a plug-in finds them from its bundle, a test points
+// at its own), so a map is kept per file rather than once for the process: fonts chosen under
+// one set of resources never stand in for another's. Maps live to the end of the process, as
+// the fonts and layouts made over them may.
+const SFontMap& CurrentFontMap() {
+    static std::mutex lock;
+    static std::map<std::string, SFontMap> maps;
+    const std::string file = FontConfigurationFile();
+    std::lock_guard<std::mutex> guard(lock);
+    SFontMap& entry = maps[file];
+    if (entry.map == nullptr) {
+        entry.map = CreateFontMap(file);
+        entry.measuring = pango_font_map_create_context(entry.map);
+        pango_cairo_context_set_font_options(entry.measuring, FontOptions());
+        pango_context_set_round_glyph_positions(entry.measuring, FALSE);
+    }
+    return entry;
 }
+
+}  // namespace
+
+PangoFontMap* SharedFontMap() { return CurrentFontMap().map; }
+
+PangoContext* MeasuringContext() { return CurrentFontMap().measuring; }
 
 PangoContext* CreateDrawingContext(cairo_t* cairo) {
     PangoContext* c = pango_font_map_create_context(SharedFontMap());

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIGraphics.h"
@@ -14,10 +15,13 @@
 
 namespace {
 
+// Images are kept by the folder they were read from as well as by name and screen scale: the
+// installed images' folder follows the resources, which may be named after the first image was
+// loaded, and a picture of one folder must not stand in for a name in another.
 struct ImageCache {
     std::mutex lock;
     std::string folder;
-    std::map<std::pair<std::string, double>, UIImagePtr> images;
+    std::map<std::tuple<std::string, std::string, double>, UIImagePtr> images;
 };
 
 ImageCache& Cache() {
@@ -75,7 +79,7 @@ UIImagePtr UIImage::imageNamed(const std::string& name) {
     const std::string folder = imageFolder();
     {
         std::lock_guard<std::mutex> guard(Cache().lock);
-        auto it = Cache().images.find({name, screenScale});
+        auto it = Cache().images.find({folder, name, screenScale});
         if (it != Cache().images.end()) return it->second;
     }
     const std::string stem = EndsWith(name, ".png") ? name.substr(0, name.size() - 4) : name;
@@ -90,7 +94,7 @@ UIImagePtr UIImage::imageNamed(const std::string& name) {
     }
     if (image) {
         std::lock_guard<std::mutex> guard(Cache().lock);
-        Cache().images[{name, screenScale}] = image;
+        Cache().images[{folder, name, screenScale}] = image;
     }
     return image;
 }

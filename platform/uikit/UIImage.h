@@ -16,8 +16,8 @@ class UIImage {
 public:
     // imageNamed: a file name with or without ".png", in the installed resources' "Images"
     // folder. At screen scale 2 the "@2x" file is taken when it exists, else the plain one
-    // (and the other way round at scale 1). Loaded images are kept by name and scale, so a
-    // second call returns the same image; null when no file is found.
+    // (and the other way round at scale 1). Loaded images are kept by folder, name and scale,
+    // so a second call returns the same image; null when no file is found.
     static UIImagePtr imageNamed(const std::string& name);
     // imageWithContentsOfFile: no cache; the scale is 2 for a file named "...@2x.png".
     static UIImagePtr imageWithContentsOfFile(const std::string& path);

@@ -172,6 +172,10 @@ public:
                                     std::function<void(bool finished)> completion = nullptr);
     // The number of running animations (tests).
     static size_t runningAnimationCount();
+    // Drops every running animation where its last step left its views, its completion not run:
+    // for a view tree given up whole (the probe's next root, the end of a test), whose
+    // completions would otherwise run on a later clock against what has gone.
+    static void forgetRunningAnimations();
 
     // The geometry and look an animation moves.
     struct SAnimatable {

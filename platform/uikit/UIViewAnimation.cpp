@@ -127,3 +127,12 @@ void UIView::animateWithDuration(double duration, const std::function<void()>& a
 }
 
 size_t UIView::runningAnimationCount() { return platform::Animator().running.size(); }
+
+void UIView::forgetRunningAnimations() {
+    platform::SAnimator& animator = platform::Animator();
+    animator.running.clear();
+    if (animator.tick != 0) {
+        platform::MediaClock::shared().removeTickCallback(animator.tick);
+        animator.tick = 0;
+    }
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "foundation/CStringHelpers.h"
 #include "foundation/KWChunkDataParser.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "support/GroupCopies.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -117,6 +119,8 @@ protected:
         CComplexMidiSynthPreset::InitializeParameterMetadata();
         m_pPreset = std::make_unique<CComplexMidiSynthPreset>(nullptr, nullptr);
         m_pOther = std::make_unique<CComplexMidiSynthPreset>(nullptr, nullptr);
+        // The suite shares the definitions and the group copies with them.
+        testsupport::ForgetGroupCopies(m_pPreset->GetChunkInstance(nullptr));
     }
     void TearDown() override {
         m_pPreset.reset();
@@ -496,6 +500,36 @@ TEST_F(PresetLoadTest, GroupCopyPasteCompareAndAssign) {
 
     p.ResetParameterGroup(o2);
     EXPECT_EQ(Cell(p, first2 + (kOsc1Level - first1)), p.GetParameterDefaultValue(kOsc1Level) * 128);
+}
+
+// The copy stays with the definitions when the instance it came from goes: another preset still
+// pastes it, but an instance made afterwards, even at the very address of the gone source, is not
+// the source and shows no changes since the copy.
+TEST_F(PresetLoadTest, ACopyOutlivesItsSourceAndNoLaterInstanceIsTheSource) {
+    CComplexMidiSynthPreset& p = *m_pPreset;
+    CChunkInstance* o1 = p.GetChunkInstance("o1");
+    ASSERT_NE(o1, nullptr);
+    // An instance of the first oscillator's group over p's parameters, made in one place each time.
+    alignas(CChunkInstance) unsigned char place[sizeof(CChunkInstance)];
+    auto make = [&] {
+        return new (place)
+            CChunkInstance(o1->GetChunkDefinition(), nullptr, "o1", "Oscillator 1", o1->GetFirstParameterIndex(nullptr),
+                           o1->GetModulationSourceIndex(), o1->GetBypassIndex());
+    };
+    p.SetParameterFloatValue(kOsc1Level, 0.25f, false);
+    const int32_t copied = Cell(p, kOsc1Level);
+    CChunkInstance* source = make();
+    ASSERT_GT(p.CopyParameterGroup(source), 0);
+    p.SetParameterFloatValue(kOsc1Level, 0.75f, false);
+    EXPECT_EQ(p.IsParameterGroupParametersChanged(source), 1);
+    source->~CChunkInstance();
+
+    CChunkInstance* later = make();
+    EXPECT_EQ(p.IsParameterGroupParametersChanged(later), 0);
+    EXPECT_EQ(p.AssignChangedParameterGroupParametersToModulationSource(later, 3), 0);
+    later->~CChunkInstance();
+    EXPECT_EQ(m_pOther->PasteParameterGroup(m_pOther->GetChunkInstance("o1")), 1);
+    EXPECT_EQ(Cell(*m_pOther, kOsc1Level), copied);
 }
 
 TEST_F(PresetLoadTest, PartialPresetLoadsOneGroupAndReleasesWhatItPlayed) {

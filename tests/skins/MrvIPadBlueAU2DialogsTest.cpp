@@ -321,9 +321,11 @@ TEST_F(MrvIPadBlueAU2DialogsTest, TheFileAndMidiBanksDialogsAreTheTallEditors) {
     }
 }
 
+class MrvIPadBlueAU2Editor : public skintest::ProbeEditorTest {};
+
 // Through the editor: the keyboard button's dialog asked for again while it is open is the open
 // one, and the arpeggiator's opens beside it.
-TEST(MrvIPadBlueAU2Editor, AnOpenDialogIsNotBuiltAgain) {
+TEST_F(MrvIPadBlueAU2Editor, AnOpenDialogIsNotBuiltAgain) {
     testsupport::TempFolder folder;
     CUiProbe probe(nullptr, folder.Path());
     std::ostringstream out;

@@ -468,8 +468,10 @@ TEST(MrvIPadBlueProAU3Fit, TheEditorPicksItFromNineTenthsOfItsSize) {
     }
 }
 
+class MrvIPadBlueProAU3Editor : public skintest::ProbeEditorTest {};
+
 // The keyboard button's dialog, asked for again while it is open, is the open one.
-TEST(MrvIPadBlueProAU3Editor, TheKeyboardDialogIsBuiltOnceWhileItIsOpen) {
+TEST_F(MrvIPadBlueProAU3Editor, TheKeyboardDialogIsBuiltOnceWhileItIsOpen) {
     testsupport::TempFolder folder;
     CUiProbe probe(nullptr, folder.Path());
     std::ostringstream out;

@@ -731,7 +731,9 @@ TEST_F(MrvIPadBlueProAU4Test, TheEnsembleStagesAreARadioGroupOnOneParameter) {
     for (UIGroupButton* stage : stages) EXPECT_EQ(stage->getControlValue(), 4);
 }
 
-TEST(MrvIPadBlueProAU4Fit, TheEditorPicksItBetweenNineTenthsAndTheNextSkin) {
+class MrvIPadBlueProAU4Fit : public skintest::ProbeEditorTest {};
+
+TEST_F(MrvIPadBlueProAU4Fit, TheEditorPicksItBetweenNineTenthsAndTheNextSkin) {
     struct Case {
         int width, height;
         const char* skin;

@@ -483,10 +483,12 @@ TEST(MrvIPadBlueProAU7Fit, TheEditorPicksItAtItsDesignSize) {
     }
 }
 
+class MrvIPadBlueProAU7Editor : public skintest::ProbeEditorTest {};
+
 // The buttons that open a dialog place it at their own points of the editor: the large
 // keyboard at x 1 reaches a point past the right edge, the arpeggiator's grid and the browser
 // cover the editor from just below the header bar.
-TEST(MrvIPadBlueProAU7Editor, ItsButtonsOpenTheirDialogsAtTheirPoints) {
+TEST_F(MrvIPadBlueProAU7Editor, ItsButtonsOpenTheirDialogsAtTheirPoints) {
     testsupport::TempFolder folder;
     CUiProbe probe(nullptr, folder.Path());
     std::ostringstream out;

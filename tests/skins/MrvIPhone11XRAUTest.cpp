@@ -466,11 +466,7 @@ TEST_F(MrvIPhone11XRAUTest, TheProbeRendersTheWholeSkin) {
 }
 
 // On an iPhone the fit rule picks it, the fifth of the list, from nine tenths of its size.
-class MrvIPhone11XRAUEditor : public ::testing::Test {
-protected:
-    void SetUp() override { platform::SetDeviceModel("iPhone"); }
-    void TearDown() override { platform::SetDeviceModel("iPad"); }
-};
+class MrvIPhone11XRAUEditor : public skintest::IPhoneEditorTest {};
 
 TEST_F(MrvIPhone11XRAUEditor, TheFitRulePicksItFromNineTenthsOfItsSize) {
     for (const skintest::SFitCase& c : std::vector<skintest::SFitCase>{

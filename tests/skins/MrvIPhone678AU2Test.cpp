@@ -293,8 +293,9 @@ TEST_F(MrvIPhone678AU2Test, TheAboutDialogsCredits) {
     EXPECT_EQ(dialog->subviews()[1]->subviews().size(), 2u);
 }
 
-TEST(MrvIPhone678AU2Fit, TheEditorPicksItOnAnIPhoneFromNineTenthsOfItsHeight) {
-    platform::SetDeviceModel("iPhone");
+class MrvIPhone678AU2Fit : public skintest::IPhoneEditorTest {};
+
+TEST_F(MrvIPhone678AU2Fit, TheEditorPicksItOnAnIPhoneFromNineTenthsOfItsHeight) {
     for (const int height : {315, 283}) {
         SCOPED_TRACE(height);
         testsupport::TempFolder folder;
@@ -310,7 +311,6 @@ TEST(MrvIPhone678AU2Fit, TheEditorPicksItOnAnIPhoneFromNineTenthsOfItsHeight) {
         EXPECT_NE(json.find("\"skin\": {\"name\": \"MrvIPhone678AU2\", \"index\": 1"), std::string::npos);
         EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
     }
-    platform::SetDeviceModel("");
 }
 
 TEST_F(MrvIPhone678AU2Test, TheProbeRendersTheWholeSkin) {

@@ -382,8 +382,9 @@ TEST_F(MrvIPhone678AUTest, TheAboutDialogAndItsCredits) {
 // On an iPhone the editor keeps the last skin of its list that the screen holds and of which the
 // view shows nine tenths each way (283 of the tall one's 315 picks that); the iPhone flag plays no
 // part, the device's list does.
-TEST(MrvIPhone678AUFit, TheEditorPicksItOnAnIPhoneAtItsSize) {
-    platform::SetDeviceModel("iPhone");
+class MrvIPhone678AUFit : public skintest::IPhoneEditorTest {};
+
+TEST_F(MrvIPhone678AUFit, TheEditorPicksItOnAnIPhoneAtItsSize) {
     struct Case {
         int width, height;
         bool picked;
@@ -406,7 +407,6 @@ TEST(MrvIPhone678AUFit, TheEditorPicksItOnAnIPhoneAtItsSize) {
             EXPECT_NE(json.find("\"name\": \"_volumeMeterLeft\""), std::string::npos);
         }
     }
-    platform::SetDeviceModel("");
 }
 
 TEST_F(MrvIPhone678AUTest, TheProbeRendersTheWholeSkin) {

@@ -226,11 +226,7 @@ TEST_F(MrvIPhone678PlusAU2Test, TheFourDialogsAndNoOther) {
     EXPECT_TRUE(CGRectEqualToRect(browser->getViewWithName("_presetsListbox")->frame(), CGRectMake(484, 26, 235, 277)));
 }
 
-class MrvIPhone678PlusAU2Editor : public ::testing::Test {
-protected:
-    void SetUp() override { platform::SetDeviceModel("iPhone"); }
-    void TearDown() override { platform::SetDeviceModel("iPad"); }
-};
+class MrvIPhone678PlusAU2Editor : public skintest::IPhoneEditorTest {};
 
 // On an iPhone the fit rule takes the tall form from nine tenths of its height, 318 of 354, and
 // the short form below it.

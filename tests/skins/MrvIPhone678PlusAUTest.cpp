@@ -316,10 +316,8 @@ TEST_F(MrvIPhone678PlusAUTest, TheFourDialogsAndNoOther) {
 // The probe's editor on an iPhone: the fit rule, which reads no device flag of a skin, picks
 // this one from nine tenths of its size, and a tap into the top left corner opens the about
 // dialog at (2, 2).
-class MrvIPhone678PlusAUEditor : public ::testing::Test {
+class MrvIPhone678PlusAUEditor : public skintest::IPhoneEditorTest {
 protected:
-    void SetUp() override { platform::SetDeviceModel("iPhone"); }
-    void TearDown() override { platform::SetDeviceModel("iPad"); }
     std::string Run(const std::vector<std::string>& commands) {
         testsupport::TempFolder folder;
         CUiProbe probe(nullptr, folder.Path());

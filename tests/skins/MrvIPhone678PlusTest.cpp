@@ -683,11 +683,7 @@ TEST_F(MrvIPhone678PlusTest, TheProbeRendersTheWholeSkin) {
 
 // The probe's editor is the instrument unit's: on an iPhone screen of this size it draws its
 // view at that size with the unit's own skin for it, never this one, which only the app offers.
-class MrvIPhone678PlusProbe : public ::testing::Test {
-protected:
-    void SetUp() override { platform::SetDeviceModel("iPhone"); }
-    void TearDown() override { platform::SetDeviceModel("iPad"); }
-};
+class MrvIPhone678PlusProbe : public skintest::IPhoneEditorTest {};
 
 TEST_F(MrvIPhone678PlusProbe, TheUnitsEditorAtThisSizeShowsTheUnitsSkin) {
     const std::string json = skintest::ProbeEditorTree(736, 414, 736, 414, {"png editor.png"});

@@ -529,11 +529,17 @@ inline const SViewRow* DialogRow(const CViewRows& rows, const std::string& name)
     return nullptr;
 }
 
+// A test of the editor through the probe: the screen the probe's editor command sets, and the
+// device model the test sets, go when it ends, however it ends.
+class ProbeEditorTest : public ::testing::Test {
+protected:
+    void TearDown() override { platform::ResetEnvironmentOverrides(); }
+};
+
 // A test of the editor on an iPhone: the device model is an iPhone's while it runs.
-class IPhoneEditorTest : public ::testing::Test {
+class IPhoneEditorTest : public ProbeEditorTest {
 protected:
     void SetUp() override { platform::SetDeviceModel("iPhone"); }
-    void TearDown() override { platform::SetDeviceModel("iPad"); }
 };
 
 // For each view size on an iPhone screen of the given size, whether the editor's fit rule picks

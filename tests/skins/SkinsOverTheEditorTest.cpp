@@ -41,10 +41,12 @@ namespace mrvipadautest {
 
 using skintest::Walk;
 
+class MrvIPadAUEditor : public skintest::ProbeEditorTest {};
+
 // The editor itself: on an iPad with the metallic art it picks this skin at its design size,
 // and turning the inert knobs of the arpeggiator dialog it opened changes nothing and records
 // no step to undo.
-TEST(MrvIPadAUEditor, TheEditorPicksItAndItsInertKnobsRecordNothing) {
+TEST_F(MrvIPadAUEditor, TheEditorPicksItAndItsInertKnobsRecordNothing) {
     skintest::ExpectMetallicFit("MrvIPadAU", 0, {{1024, 335, true}, {1194, 354, false}},
                                 {"{\"class\": \"UIRoutingView\"", "\"name\": \"_presetSearchTextbox\"",
                                  "\"class\": \"UIMultiview\", \"name\": null, \"frame\": [3, 71, 1017, 252]"});

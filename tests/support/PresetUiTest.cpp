@@ -6,6 +6,7 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterMetadata.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "tests/support/GroupCopies.h"
 
 namespace uitest {
 
@@ -46,6 +47,8 @@ void PresetUiTest::TearDownTestSuite() {
 void PresetUiTest::SetUp() {
     UiTest::SetUp();
     preset.create();
+    // The definitions stay loaded from test to test, and the group copies with them.
+    testsupport::ForgetGroupCopies(preset->GetChunkInstance(nullptr));
     editor = std::make_unique<CRecordingEditor>(preset.get());
 }
 

@@ -187,8 +187,6 @@ TEST_F(BaseControlTest, AnyValuePicksAFrameOfTheStrip) {
     EXPECT_TRUE(uitest::IsColor(picture->pixelAt(5, 5), 0, 0, 255));
     EXPECT_EQ(control->inspectedImageFrame(), 2);
     EXPECT_FLOAT_EQ(control->getControlValue(), 1.7f);
-    UIImage::setImageFolder("");
-    UIImage::clearCache();
 }
 
 }  // namespace

@@ -33,10 +33,16 @@ protected:
         UiTest::SetUp();
         editor.setDescriber([](UIView* v) { return std::string(v->className()); });
     }
-    // The controls leave the editor's lists when they go, so they go before it.
+    // The controls leave the editor's lists when they go, so they go before it; definitions a
+    // test loaded go after it, however it ended.
     void TearDown() override {
         window.reset();
+        if (m_bLoadedDefinitions) CParameterMetadata::GetInstance()->Clear();
         UiTest::TearDown();
+    }
+    void LoadDefinitions() {
+        m_bLoadedDefinitions = true;
+        uitest::LoadInstalledParameterMetadata();
     }
     template <typename T>
     std::shared_ptr<T> Add(std::shared_ptr<T> button) {
@@ -62,6 +68,9 @@ protected:
     }
 
     CRecordingEditor editor;
+
+private:
+    bool m_bLoadedDefinitions = false;
 };
 
 // A strip of `frames` frames of 40 by 20 points, each a flat grey.
@@ -192,7 +201,7 @@ TEST_F(ButtonsTest, TristateStepsDownAndUpDownWrapsRoundItsRange) {
 
 // The range of a step button over a discrete parameter is its value list.
 TEST_F(ButtonsTest, UpDownButtonOverAListedParameterStepsThroughTheList) {
-    uitest::LoadInstalledParameterMetadata();
+    LoadDefinitions();
     if (HasFatalFailure()) return;
     {
         uitest::TestPreset preset;
@@ -211,14 +220,13 @@ TEST_F(ButtonsTest, UpDownButtonOverAListedParameterStepsThroughTheList) {
         page->handleSingleTap(kInside);
         EXPECT_FLOAT_EQ(page->getControlValue(), 20.0f);
     }
-    CParameterMetadata::GetInstance()->Clear();
 }
 
 // An editor command or global setting past the preset's parameters steps through its value list
 // as well: the six pages of the short editor's page command, the eight keyboard octaves, each
 // wrapping at both ends; a command without a list keeps the range 0 to 1.
 TEST_F(ButtonsTest, UpDownButtonOverAListedCommandStepsThroughItsList) {
-    uitest::LoadInstalledParameterMetadata();
+    LoadDefinitions();
     if (HasFatalFailure()) return;
     {
         uitest::TestPreset preset;
@@ -242,7 +250,6 @@ TEST_F(ButtonsTest, UpDownButtonOverAListedCommandStepsThroughItsList) {
             EXPECT_FLOAT_EQ(up->getControlValue(), 0.0f);
         }
     }
-    CParameterMetadata::GetInstance()->Clear();
 }
 
 TEST_F(ButtonsTest, PushButtonReportsThePressAloneAndIgnoresTouchesWhileDisabled) {

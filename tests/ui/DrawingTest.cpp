@@ -169,7 +169,6 @@ TEST_F(DrawingTest, NamedImagesTakeTheirScaleFormAndAreCached) {
         EXPECT_EQ(UIImage::imageNamed(c.name), image);
     }
     EXPECT_EQ(UIImage::imageNamed("missing"), nullptr);
-    UIImage::setImageFolder("");
 }
 
 TEST_F(DrawingTest, ImageDrawsStretchedIntoItsRectangleWithAlpha) {

@@ -13,13 +13,7 @@
 
 namespace {
 
-class EditingTest : public uitest::UiTest {
-protected:
-    void TearDown() override {
-        UIAlertController::forgetOpenAlerts();
-        UiTest::TearDown();
-    }
-};
+class EditingTest : public uitest::UiTest {};
 
 class ReturnDelegate : public UITextFieldDelegate {
 public:

@@ -35,6 +35,11 @@ protected:
                                 : std::string(v->className());
         });
     }
+    // The folders a test pointed below its temporary folder go with it, however it ended.
+    void TearDown() override {
+        PresetUiTest::TearDown();
+        platform::ResetEnvironmentOverrides();
+    }
     std::shared_ptr<UIOscWaveformDropdown> Make(bool withPosition) {
         const char* tags[6] = {"o1w1", "o1t1", "o1n1", "o1p1", "o1g1", withPosition ? "o1id" : ""};
         auto d = UIBaseView::Create<UIOscWaveformDropdown>(CGRectMake(10, 10, 80, 40), nullptr, nullptr, tags, 6,
@@ -147,7 +152,6 @@ TEST_F(OscWaveformDropdownTest, ADroppedWaveIsSavedImportedAndSelectedAndTheMenu
     const size_t lines = editor->log().size();
     ASSERT_TRUE(drop("../Bell"));
     EXPECT_EQ(editor->log().size(), lines);  // refused: nothing imported, no edit
-    platform::ResetEnvironmentOverrides();
 }
 
 }  // namespace

@@ -19,9 +19,6 @@ constexpr const char* kKeyNames[12] = {"keyc",  "keyc#", "keyd",  "keyd#", "keye
 class PianoViewTest : public uitest::PresetUiTest {
 protected:
     void SetUp() override {
-        // The key pictures come from the installed resources, wherever a test before pointed them.
-        UIImage::setImageFolder("");
-        UIImage::clearCache();
         PresetUiTest::SetUp();
         window = std::make_shared<UIWindow>(CGRectMake(0, 0, 600, 300));
     }

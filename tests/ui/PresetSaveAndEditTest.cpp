@@ -246,8 +246,6 @@ TEST_F(PresetEditButtonTest, TheLockStripSitsBesideTheBackgroundWhenTheyFillTheW
     CGImageRef open = uitest::Render(*wide, 1.0);
     ASSERT_TRUE(open);
     EXPECT_EQ(open->pixelAt(10, 10).a, 0);
-    UIImage::setImageFolder("");
-    UIImage::clearCache();
 }
 
 }  // namespace

@@ -262,7 +262,29 @@ TEST_F(ProbeTest, CommandsDriveFingersTheClockTheQueueAndAlerts) {
     // No channel: parameters cannot be read.
     EXPECT_FALSE(probe.RunCommand("get o1a1", out, error));
     EXPECT_EQ(error, "there is no channel");
-    UIAlertController::forgetOpenAlerts();
+}
+
+// A new root gives the views before it up whole, their animations with them: the next root's
+// clock, which starts again at 0, never steps them or runs their completions.
+TEST_F(ProbeTest, ANewRootEndsTheAnimationsOfTheViewsBefore) {
+    for (const char* next : {"root 300 200", "editor 1024 335 1024 768"}) {
+        SCOPED_TRACE(next);
+        CUiProbe probe(nullptr, "");
+        std::ostringstream out;
+        std::string error;
+        ASSERT_TRUE(probe.RunCommand("root 200 100", out, error)) << error;
+        ASSERT_TRUE(probe.RunCommand("tick 5", out, error));
+        auto view = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+        probe.root()->addSubview(view);
+        bool completed = false;
+        UIView::animateWithDuration(
+            1.0, [&] { view->setAlpha(0.0); }, [&](bool) { completed = true; });
+        ASSERT_EQ(UIView::runningAnimationCount(), 1u);
+        ASSERT_TRUE(probe.RunCommand(next, out, error)) << error;
+        ASSERT_TRUE(probe.RunCommand("tick 10", out, error));
+        EXPECT_FALSE(completed);
+        EXPECT_EQ(view->alpha(), 1.0);
+    }
 }
 
 TEST_F(ProbeTest, ADialogOfTheRowsIsShownWhereAsked) {

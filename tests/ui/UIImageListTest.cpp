@@ -15,11 +15,6 @@ protected:
         UIImage::clearCache();
         UIImage::setImageFolder(m_Folder.Path());
     }
-    void TearDown() override {
-        UIImage::setImageFolder("");
-        UIImage::clearCache();
-        UiTest::TearDown();
-    }
     // A picture of w by h pixels whose row y has the red value y % 256.
     void WriteRows(const std::string& name, int w, int h) {
         auto c = CGBitmapContextCreate(CGSizeMake(w, h), 1.0);

@@ -12,6 +12,10 @@
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIDocumentInteractionController.h"
+#include "platform/uikit/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
@@ -28,9 +32,19 @@ protected:
         UIScreen::mainScreen().setScale(1.0);
         window = std::make_shared<UIWindow>(CGRectMake(0, 0, 200, 200));
     }
+    // What a test leaves in the process goes with it, whether it ended early or not: the
+    // animations it left running, the alerts, pickers, previews, addresses and messages it
+    // opened, and pictures of its own that it pointed the named images at.
     void TearDown() override {
         DispatchQueue::main().clear();
+        UIView::forgetRunningAnimations();
+        UIAlertController::forgetOpenAlerts();
+        UIDocumentPickerViewController::forgetOpenPickers();
+        UIDocumentInteractionController::forgetPreviewedDocuments();
+        UIApplication::sharedApplication().forgetRequests();
+        CUIHelpers::ClearMessages();
         UIScreen::mainScreen().setScale(0.0);
+        UIImage::setImageFolder("");
     }
     void Tick(double seconds) { platform::MediaClock::shared().advance(seconds); }
     // A quick touch in place, 0.05 s down: a tap for the recognisers and a click for the views.

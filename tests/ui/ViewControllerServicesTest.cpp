@@ -189,6 +189,15 @@ TEST_F(ServicesTest, PickersArePickedOrCancelledByTheTestAndNothingIsLaunched) {
 TEST(UIApplicationOpener, OnlyWebAddressesGoToTheOpenerAndOnlyWhenItIsOn) {
     UIApplication& app = UIApplication::sharedApplication();
     app.forgetRequests();
+    // However the test ends, the opener is off again and spawns for real no more than before.
+    struct SOpenerBack {
+        ~SOpenerBack() {
+            UIApplication& a = UIApplication::sharedApplication();
+            a.setSystemOpenerEnabled(false);
+            a.setSpawnerForTesting({});
+            a.forgetRequests();
+        }
+    } openerBack;
     std::vector<std::vector<std::string>> spawned;
     app.setSpawnerForTesting([&spawned](const std::vector<std::string>& arguments) {
         spawned.push_back(arguments);
@@ -220,9 +229,6 @@ TEST(UIApplicationOpener, OnlyWebAddressesGoToTheOpenerAndOnlyWhenItIsOn) {
         }
     }
     EXPECT_EQ(app.openedURLs().size(), 1u + std::size(cases));
-    app.setSystemOpenerEnabled(false);
-    app.setSpawnerForTesting({});
-    app.forgetRequests();
 }
 
 }  // namespace

@@ -245,6 +245,7 @@ void CUiProbe::newRoot(double width, double height, double scale) {
     UIScreen::mainScreen().setScale(scale);
     platform::MediaClock::shared().setManual(0.0);
     DispatchQueue::main().clear();
+    UIView::forgetRunningAnimations();
     m_pRoot = std::make_shared<UIWindow>(CGRectMake(0, 0, width, height));
     m_pRoot->setBackgroundColor(UIColor::blackColor());
     m_Editor.setTopView(m_pRoot.get());
@@ -555,6 +556,7 @@ bool CUiProbe::startEditor(const std::vector<std::string>& w, std::string& error
     UIScreen::mainScreen().setScale(1.0);
     platform::MediaClock::shared().setManual(0.0);
     DispatchQueue::main().clear();
+    UIView::forgetRunningAnimations();
     m_pRoot = std::make_shared<UIWindow>(CGRectMake(0, 0, v[0], v[1]));
     m_pRoot->setBackgroundColor(UIColor::blackColor());
     m_Editor.setTopView(nullptr);
