@@ -1,10 +1,17 @@
 // One node of a live preset's parameter-group tree: where a group's parameters start and how a control's tag finds its parameter.
 #include "foundation/CChunkInstance.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "foundation/CParameterChunk.h"
 #include "foundation/CStringHelpers.h"
+
+namespace {
+
+std::atomic<uint64_t> g_nInstancesMade{0};
+
+}  // namespace
 
 CChunkInstance::CChunkInstance(CParameterChunk* definition, CChunkInstance* parent, const char* name,
                                const char* displayName, int firstParameter, int modulationSourceIndex, int bypassIndex)
@@ -13,7 +20,8 @@ CChunkInstance::CChunkInstance(CParameterChunk* definition, CChunkInstance* pare
       m_nBypassIndex(bypassIndex),
       m_bLocked(false),
       m_pParent(parent),
-      m_pDefinition(definition) {
+      m_pDefinition(definition),
+      m_nIdentity(++g_nInstancesMade) {
     CStringHelpers::CopyBounded(m_strName, name, sizeof(m_strName) - 1);
     CStringHelpers::CopyBounded(m_strDisplayName, displayName, sizeof(m_strDisplayName) - 1);
     if (definition == nullptr) {

@@ -33,6 +33,10 @@ public:
     int FindIndexOfSubChunk(const char* name) const;
 
     CParameterChunk* GetChunkDefinition() const { return m_pDefinition; }
+    // Unique among the instances the process makes, never reused: what a definition keeps of the
+    // group its copy was taken from, which may go before the copy does (an instance made later
+    // at the same address is another group).
+    uint64_t GetIdentity() const { return m_nIdentity; }
     int GetModulationSourceIndex() const { return m_nModulationSourceIndex; }
     bool IsLocked() const { return m_bLocked; }
     void SetLocked(bool locked) { m_bLocked = locked; }
@@ -54,6 +58,7 @@ private:
     bool m_bLocked;
     CChunkInstance* m_pParent;
     CParameterChunk* m_pDefinition;
+    uint64_t m_nIdentity;
     std::vector<CChunkInstance*> m_Children;  // owned
     std::unordered_map<uint32_t, int32_t> m_ChildIndex;
 };

@@ -47,7 +47,7 @@ CParameterChunk::CParameterChunk(CParameterMetadata* metadata, const tinyxml2::X
     : CParameterChunk(metadata, element, false) {}
 
 CParameterChunk::CParameterChunk(CParameterMetadata* metadata, const tinyxml2::XMLElement* element, bool master)
-    : m_bCopied(false), m_pCopySource(nullptr) {
+    : m_bCopied(false), m_nCopySource(0) {
     m_strName[0] = m_strCategory[0] = m_strPath[0] = '\0';
     m_strBypass[0] = m_strBipolarParameter[0] = m_strAmountParameter[0] = '\0';
     if (master || element == nullptr) {

@@ -14,7 +14,6 @@ class XMLElement;
 }
 
 class CParameterMetadata;
-class CChunkInstance;
 
 // Included definitions are copied in with composed identifiers ("o1" + "a1"), so every
 // definition holds the flat, ordered list of all its parameters; the master chunk's positions
@@ -57,8 +56,10 @@ public:
     float* GetCopyBuffer() const { return m_pCopyBuffer.get(); }
     bool IsCopied() const { return m_bCopied; }
     void SetCopied(bool copied) { m_bCopied = copied; }
-    CChunkInstance* GetCopySource() const { return m_pCopySource; }
-    void SetCopySource(CChunkInstance* source) { m_pCopySource = source; }
+    // The identity of the group instance the copy was taken from (CChunkInstance::GetIdentity), 0
+    // before the first copy.
+    uint64_t GetCopySource() const { return m_nCopySource; }
+    void SetCopySource(uint64_t source) { m_nCopySource = source; }
 
 protected:
     // The master chunk's constructor: named "Master", no attributes read, no copy buffer.
@@ -78,7 +79,7 @@ private:
     char m_strAmountParameter[16];
     bool m_bCopied;
     std::unique_ptr<float[]> m_pCopyBuffer;
-    CChunkInstance* m_pCopySource;
+    uint64_t m_nCopySource;
     std::vector<std::unique_ptr<SParameterDefinition>> m_Parameters;
     std::vector<std::unique_ptr<SParameterGroup>> m_Groups;
     std::unordered_map<int32_t, int32_t> m_ParameterIndex;

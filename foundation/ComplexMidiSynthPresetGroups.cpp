@@ -89,7 +89,7 @@ int CComplexMidiSynthPreset::CopyParameterGroup(CChunkInstance* group) {
         buffer[i] = GroupValue(range.first + i);
     }
     range.definition->SetCopied(true);
-    range.definition->SetCopySource(group);
+    range.definition->SetCopySource(group->GetIdentity());
     return range.count;
 }
 
@@ -171,7 +171,8 @@ int CComplexMidiSynthPreset::LoadParameterGroup(CChunkInstance* group, const cha
 
 int CComplexMidiSynthPreset::IsParameterGroupParametersChanged(CChunkInstance* group) {
     const SGroupRange range = RangeOf(group);
-    if (range.definition == nullptr || !range.definition->IsCopied() || range.definition->GetCopySource() != group) {
+    if (range.definition == nullptr || !range.definition->IsCopied() ||
+        range.definition->GetCopySource() != group->GetIdentity()) {
         return 0;
     }
     const float* buffer = range.definition->GetCopyBuffer();
@@ -190,8 +191,9 @@ int CComplexMidiSynthPreset::IsParameterGroupParametersChanged(CChunkInstance* g
 int CComplexMidiSynthPreset::AssignChangedParameterGroupParametersToModulationSource(CChunkInstance* group,
                                                                                      int sourceNumber) {
     const SGroupRange range = RangeOf(group);
-    if (range.definition == nullptr || !range.definition->IsCopied() || range.definition->GetCopySource() != group ||
-        m_nNumberOfModulations >= kRows || sourceNumber < 0 || sourceNumber >= kNumberOfModulationSources) {
+    if (range.definition == nullptr || !range.definition->IsCopied() ||
+        range.definition->GetCopySource() != group->GetIdentity() || m_nNumberOfModulations >= kRows ||
+        sourceNumber < 0 || sourceNumber >= kNumberOfModulationSources) {
         return 0;
     }
     BeginLoad();

@@ -1,6 +1,8 @@
 // The live preset's persistence over the installed definitions: round trips, upgrades, corrupt chunks, bank redirection, staged loads, parameter groups and controller mappings.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -496,6 +498,41 @@ TEST_F(PresetLoadTest, GroupCopyPasteCompareAndAssign) {
 
     p.ResetParameterGroup(o2);
     EXPECT_EQ(Cell(p, first2 + (kOsc1Level - first1)), p.GetParameterDefaultValue(kOsc1Level) * 128);
+}
+
+// A copy outlives the group it was taken from (a unit closed after its copy). A group made
+// afterwards where the source stood, as a later preset's may be, is no source of the copy:
+// nothing of it shows as changed from the copy or is assigned from it, and the copy still pastes.
+TEST_F(PresetLoadTest, AGroupMadeWhereTheCopysSourceStoodIsNotItsSource) {
+    CComplexMidiSynthPreset& p = *m_pPreset;
+    const CChunkInstance* o1 = p.GetChunkInstance("o1");
+    ASSERT_NE(o1, nullptr);
+    CParameterChunk* oscillator = o1->GetChunkDefinition();
+    // The copy is the process's: later tests start with nothing copied.
+    struct SForgetCopy {
+        CParameterChunk* definition;
+        ~SForgetCopy() { definition->SetCopied(false); }
+    } forget{oscillator};
+    alignas(CChunkInstance) unsigned char place[sizeof(CChunkInstance)];
+    const auto makeGroup = [&] {
+        return new (place)
+            CChunkInstance(oscillator, o1->GetParent(), "o1", o1->GetDisplayName(), o1->GetFirstParameter(),
+                           o1->GetModulationSourceIndex(), o1->GetBypassIndex());
+    };
+    p.SetParameterFloatValue(kOsc1Level, 0.25f, false);
+    CChunkInstance* source = makeGroup();
+    ASSERT_GT(p.CopyParameterGroup(source), 0);
+    EXPECT_EQ(p.IsParameterGroupParametersChanged(source), 0);
+    source->~CChunkInstance();
+
+    CChunkInstance* later = makeGroup();
+    p.SetParameterFloatValue(kOsc1Level, 0.5f, false);
+    EXPECT_EQ(p.IsParameterGroupParametersChanged(later), 0);
+    const int used = p.GetNumberOfUsedModulations();
+    EXPECT_EQ(p.AssignChangedParameterGroupParametersToModulationSource(later, 3), 0);
+    EXPECT_EQ(p.GetNumberOfUsedModulations(), used);
+    later->~CChunkInstance();
+    EXPECT_EQ(p.PasteParameterGroup(p.GetChunkInstance("o2")), 1);
 }
 
 TEST_F(PresetLoadTest, PartialPresetLoadsOneGroupAndReleasesWhatItPlayed) {

@@ -68,6 +68,9 @@ protected:
         root.reset();
         editor.reset();
         preset.reset();
+        // A strip's folder goes with the test: the next test's images come from the installed
+        // folder again.
+        UIImage::setImageFolder("");
         PresetUiTest::TearDown();
     }
     int Index(const char* id) const { return preset->GetParameterIndex(id); }

@@ -13,6 +13,7 @@
 #include "library/PresetLibraryFixture.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "platform/uikit/UIFontSystem.h"
 #include "tests/ui/DropdownTestSupport.h"
 
 namespace uitest {
@@ -21,6 +22,9 @@ class PresetBrowserTest : public DropdownTest {
 protected:
     void SetUp() override {
         DropdownTest::SetUp();
+        // The process's fonts are read once, from the installed resources, at the first text
+        // drawn or measured: here, before the resources point at the test's own empty folder.
+        platform::SharedFontMap();
         testsupport::UsePlatformFoldersBelow(platformRoot);
         CEngineGlobals::ForgetCachedPlatform();
         const std::string resources = platformRoot.File("Resources");
