@@ -139,6 +139,23 @@ int CEnginePresetServices::GetSampleRate(CMidiChannel* channel) {
     return m_pEngine != nullptr ? m_pEngine->GetPlaybackRate() : 44100;
 }
 
+const float* CEnginePresetServices::GetEnvelopeDurations(CMidiChannel* channel) {
+    const CMidiSynthEngine* e = Engine(channel);
+    const float* durations = e != nullptr
+                                 ? CSynthTables::EnvelopeDurationsAt(
+                                       GetSampleRate(channel), e->GetMinEnvelopeDuration(), e->GetMaxEnvelopeDuration())
+                                 : nullptr;
+    return durations != nullptr ? durations : CPresetEngineServices::GetEnvelopeDurations(channel);
+}
+
+const int32_t* CEnginePresetServices::GetDelays(CMidiChannel* channel) {
+    const CMidiSynthEngine* e = Engine(channel);
+    const int32_t* delays = e != nullptr ? CSynthTables::DelaysAt(GetSampleRate(channel), e->GetMinEnvelopeDuration(),
+                                                                  e->GetMaxEnvelopeDuration())
+                                         : nullptr;
+    return delays != nullptr ? delays : CPresetEngineServices::GetDelays(channel);
+}
+
 int CEnginePresetServices::GetAutomationRampLength(CMidiChannel* channel) {
     return channel != nullptr ? channel->GetAutomationSmoothingLength() : 0;
 }

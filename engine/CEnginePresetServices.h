@@ -34,6 +34,8 @@ public:
     bool LoadPresetScale(CMidiChannel* channel, int index, char* name) override;
     int GetEngineSetting(CMidiChannel* channel, int setting) override;
     int GetSampleRate(CMidiChannel* channel) override;
+    const float* GetEnvelopeDurations(CMidiChannel* channel) override;
+    const int32_t* GetDelays(CMidiChannel* channel) override;
     int GetAutomationRampLength(CMidiChannel* channel) override;
     CSynthVoice* GetLastVoice(CMidiChannel* channel) override;
     CModulationSource* GetModulationSource(CSynthVoice* voice, int index) override;

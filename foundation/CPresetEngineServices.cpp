@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "dsp/core/CSynthTables.h"
 #include "foundation/CCommonHelpers.h"
 
 namespace {
@@ -21,6 +22,12 @@ int CPresetEngineServices::MaxPolyphonyOfPlatform(int platform) {
     if (platform == ePlatformiPad) return 16;
     return 8;
 }
+
+const float* CPresetEngineServices::GetEnvelopeDurations(CMidiChannel*) {
+    return CSynthTables::EnvelopeDurationTable.Get();
+}
+
+const int32_t* CPresetEngineServices::GetDelays(CMidiChannel*) { return CSynthTables::DelayTable.Get(); }
 
 CPresetEngineServices* CPresetEngineServices::Get() {
     CPresetEngineServices* services = g_pServices.load(std::memory_order_acquire);

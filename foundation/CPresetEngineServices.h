@@ -59,6 +59,11 @@ public:
     virtual int GetEngineSetting(CMidiChannel*, int) { return 0; }
     // The rate at which the channel's durations count, in hertz.
     virtual int GetSampleRate(CMidiChannel*) { return 44100; }
+    // The envelope durations (a value table with slopes) and the delays (128 values + 128
+    // slopes) in samples at that rate: the tables the channel plays from at its own rate, not
+    // the ones another channel's host last published. The default answers the published ones.
+    virtual const float* GetEnvelopeDurations(CMidiChannel*);
+    virtual const int32_t* GetDelays(CMidiChannel*);
     // The number of steps of the channel's automation ramps.
     virtual int GetAutomationRampLength(CMidiChannel*) { return 0; }
     // The channel's last played voice and one of its modulation sources; null when none.

@@ -959,7 +959,8 @@ void CComplexMidiSynthPreset::FormatScaledValue(int16_t value, int textType, cha
         case eTextTypeEnvelopeTime2:
         case eTextTypeEnvelopeTime3:
             CStringHelpers::ConvertDurationToString(
-                Slope(CSynthTables::EnvelopeDurationTable.Get(), i, f) / static_cast<float>(rate), out, rest, trim);
+                Slope(CPresetEngineServices::Get()->GetEnvelopeDurations(m_pChannel), i, f) / static_cast<float>(rate),
+                out, rest, trim);
             break;
         case eTextTypeFrequency:
         case eTextTypeFrequency2:
@@ -969,7 +970,7 @@ void CComplexMidiSynthPreset::FormatScaledValue(int16_t value, int textType, cha
             CStringHelpers::ConvertFrequencyToString(Slope(CSynthTables::LFOFrequencyTable, i, f), out, rest, trim);
             break;
         case eTextTypeDelayTime: {
-            const int32_t* delays = CSynthTables::DelayTable.Get();
+            const int32_t* delays = CPresetEngineServices::Get()->GetDelays(m_pChannel);
             const float samples = delays != nullptr ? static_cast<float>(delays[i]) : 0.0f;
             CStringHelpers::ConvertDurationToString(samples / static_cast<float>(rate), out, rest, trim);
             break;

@@ -955,29 +955,51 @@ void CSynthTables::CreateCosineWindow(float* window, int length, float fraction)
 
 // ---- Rate-dependent tables ----
 
-float CSynthTables::CalculateEnvelopeDurations(int sampleRate, float minDurationMs, float maxDurationMs) {
+namespace {
+
+// The set of these values, built the first time they are asked for; null for values no set can
+// be built for. The caller holds the build lock.
+SEnvelopeTables* EnvelopeSetOf(int sampleRate, float minDurationMs, float maxDurationMs) {
     if (sampleRate <= 0 || !(minDurationMs > 0.0f) || !(maxDurationMs > 0.0f)) {
-        return 0.0f;
+        return nullptr;
     }
-    std::lock_guard<std::mutex> guard(TableBuildLock());
-    SEnvelopeTables* set = nullptr;
     for (SEnvelopeTables* candidate : EnvelopeSets()) {
         if (candidate->m_nSampleRate == sampleRate && candidate->m_fMinDuration == minDurationMs &&
             candidate->m_fMaxDuration == maxDurationMs) {
-            set = candidate;
-            break;
+            return candidate;
         }
     }
+    auto* set = new (std::align_val_t(64)) SEnvelopeTables{};
+    set->m_nSampleRate = sampleRate;
+    set->m_fMinDuration = minDurationMs;
+    set->m_fMaxDuration = maxDurationMs;
+    BuildEnvelopeTables(*set);
+    EnvelopeSets().push_back(set);
+    return set;
+}
+
+}  // namespace
+
+float CSynthTables::CalculateEnvelopeDurations(int sampleRate, float minDurationMs, float maxDurationMs) {
+    std::lock_guard<std::mutex> guard(TableBuildLock());
+    SEnvelopeTables* set = EnvelopeSetOf(sampleRate, minDurationMs, maxDurationMs);
     if (set == nullptr) {
-        set = new (std::align_val_t(64)) SEnvelopeTables{};
-        set->m_nSampleRate = sampleRate;
-        set->m_fMinDuration = minDurationMs;
-        set->m_fMaxDuration = maxDurationMs;
-        BuildEnvelopeTables(*set);
-        EnvelopeSets().push_back(set);
+        return 0.0f;
     }
     PublishEnvelopeTables(set);
     return set->m_EnvelopeDurationTable[127];
+}
+
+const float* CSynthTables::EnvelopeDurationsAt(int sampleRate, float minDurationMs, float maxDurationMs) {
+    std::lock_guard<std::mutex> guard(TableBuildLock());
+    const SEnvelopeTables* set = EnvelopeSetOf(sampleRate, minDurationMs, maxDurationMs);
+    return set != nullptr ? set->m_EnvelopeDurationTable : nullptr;
+}
+
+const int32_t* CSynthTables::DelaysAt(int sampleRate, float minDurationMs, float maxDurationMs) {
+    std::lock_guard<std::mutex> guard(TableBuildLock());
+    const SEnvelopeTables* set = EnvelopeSetOf(sampleRate, minDurationMs, maxDurationMs);
+    return set != nullptr ? set->m_DelayTable : nullptr;
 }
 
 void CSynthTables::CalculateFilterTables(int sampleRate, float maxFilterFrequency, float minResonance,

@@ -143,6 +143,13 @@ public:
     // longest envelope duration in samples); safe to call from several threads, never from the
     // render thread.
     static float CalculateEnvelopeDurations(int sampleRate, float minDurationMs, float maxDurationMs);
+    // The envelope durations (a value table with slopes) and the delays (128 values + 128
+    // slopes) in samples of a set built for these values, without publishing it: what a channel
+    // at that rate plays once its host runs the engine at it, whatever rate another channel's
+    // host has published the tables for. Null for values no set is built for; never from the
+    // render thread.
+    static const float* EnvelopeDurationsAt(int sampleRate, float minDurationMs, float maxDurationMs);
+    static const int32_t* DelaysAt(int sampleRate, float minDurationMs, float maxDurationMs);
     static void CalculateFilterTables(int sampleRate, float maxFilterFrequency, float minResonance, float maxResonance,
                                       int keyfollowOffset);
 

@@ -28,6 +28,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIViewController.h"
+#include "support/LibraryServicesFixture.h"
 #include "support/TestSupport.h"
 #include "tools/ui/CUiProbe.h"
 
@@ -52,6 +53,9 @@ protected:
         releaseViews();
         m_pController.reset();
         DispatchGlobalQueue::global().waitUntilIdle();
+        // A skin shown as a host shows it leaves its unit's engine running over this test's
+        // folders; the app's own has gone with its controller.
+        testsupport::EndEngine();
         DispatchQueue::main().clear();
         UIAlertController::forgetOpenAlerts();
         AVAudioSession::sharedInstance().reset();

@@ -24,6 +24,7 @@
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/avfoundation/AudioOutputManual.h"
 #include "platform/coregraphics/CGImage.h"
+#include "platform/coremidi/CoreMIDI.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
@@ -36,6 +37,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
+#include "support/LibraryServicesFixture.h"
 #include "support/TestSupport.h"
 #include "tests/skins/SkinTestSupport.h"
 #include "tools/ui/CUiProbe.h"
@@ -70,8 +72,13 @@ protected:
     void TearDown() override {
         Close();
         DispatchGlobalQueue::global().waitUntilIdle();
+        // A skin shown as a host shows it leaves its unit's engine running over this test's
+        // folders.
+        testsupport::EndEngine();
         AVAudioSession::sharedInstance().reset();
         InstallAudioOutputBackend(nullptr);
+        // The app's audio switched the process's network session on.
+        MIDINetworkSession::defaultSession().setEnabled(false);
         fake::Uninstall();
         platform::SetMainScreenBounds(0, 0);
         UIScreen::mainScreen().setScale(m_Scale);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "editor/EditorController.h"
 #include "engine/CChannelInterface.h"
@@ -13,6 +14,7 @@
 #include "foundation/CParameterMetadata.h"
 #include "foundation/SParameterDefinition.h"
 #include "foundation/SParameterGroup.h"
+#include "foundation/generated/ParameterNames.h"
 #include "tests/audiounit/StandInHost.h"
 
 namespace {
@@ -234,6 +236,47 @@ TEST(AudioUnitObjectTest, EditorChangesReachTheHostOnlyForHostParameters) {
     EXPECT_FLOAT_EQ(LivePresetInterface(unit.getPreset())->GetParameterFloatValue(hidden), 0.25f);
     EXPECT_EQ(heard.size(), 1u);
     unit.parameterTree()->removeParameterObserver(token);
+}
+
+// The texts of a unit's times (envelope stages, glides, delays), each at the middle of its range.
+std::vector<std::string> TimeTexts(MirovelAUv3AudioUnit& unit) {
+    std::vector<std::string> texts;
+    for (const auto& p : unit.parameterTree()->allParameters()) {
+        const SParameterDefinition* d = Definition(static_cast<int>(p->address()));
+        if (d->isDiscrete || d->isWaveform) continue;
+        const int type = d->textType;
+        if (type != eTextTypeEnvelopeTime && type != eTextTypeEnvelopeTime2 && type != eTextTypeEnvelopeTime3 &&
+            type != eTextTypeDelayTime)
+            continue;
+        p->setValue(0.5f);
+        texts.push_back(std::string(d->id) + " " + p->stringFromValue(nullptr));
+    }
+    return texts;
+}
+
+// What a unit shows of its times is its own: a unit made while another unit's host runs the
+// engine at 48 kHz, before its own host has run it, shows them as a unit beside hosts at its own
+// rate does (the engine's tables follow the host that ran last).
+TEST(AudioUnitObjectTest, AUnitShowsItsTimesAtItsOwnRateWhateverRateAnotherUnitsHostRuns) {
+    std::vector<std::string> alone;
+    {
+        StandInHost host;
+        alone = TimeTexts(host.Unit());
+    }
+    ASSERT_GE(alone.size(), 10u);
+    // The later tests' units start where the process's engine started.
+    struct SRestoreRate {
+        ~SRestoreRate() { CEngineInterface::Instance()->SetPlaybackRate(44100); }
+    } restore;
+    StandInHost other(false, 48000.0);
+    const std::unique_ptr<IEditorController> controller = MakeEditorController();
+    AudioComponentDescription description;
+    description.componentType = kAudioUnitType_MusicDevice;
+    NSError error;
+    const std::shared_ptr<MirovelAUv3AudioUnit> unit =
+        controller->createAudioUnitWithComponentDescription(description, &error);
+    ASSERT_TRUE(unit) << error.localizedDescription;
+    EXPECT_EQ(TimeTexts(*unit), alone);
 }
 
 TEST(AudioUnitObjectTest, BinaryRepresentationGroupsFourBits) {

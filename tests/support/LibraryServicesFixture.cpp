@@ -30,4 +30,8 @@ CMidiSynthEngine* StartEngine(eHostTypes hostType, short versionMajor, short ver
     return CMidiSynthEngine::m_pInstance;
 }
 
+void EndEngine() {
+    if (CMidiSynthEngine::m_pInstance != nullptr) CMidiSynthEngine::DeleteInstance();
+}
+
 }  // namespace testsupport

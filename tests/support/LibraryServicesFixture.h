@@ -20,4 +20,10 @@ SLibraryServices& LibraryServicesOf();
 CMidiSynthEngine* StartEngine(eHostTypes hostType, short versionMajor, short versionMinor, ePlatformTypes platform,
                               int sampleRate);
 
+// Ends the running engine, if there is one, once a test's units and controllers have gone. A unit
+// never ends the engine (a host's process keeps it for its life), so an editor a test showed as
+// a host does leaves it running over that test's folders: the next test's app would take it, with
+// its settings file in a folder that went with the test.
+void EndEngine();
+
 }  // namespace testsupport
