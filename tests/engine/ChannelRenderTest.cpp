@@ -37,20 +37,14 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kBlock = 512;
 
-class ChannelRenderTest : public voicetest::VoiceTest {
+class ChannelRenderTest : public voicetest::InstalledDefinitionsTest {
 protected:
     // The channel's own class: these tests read its side chain, LFOs and quiet-tick stepping.
     CMidiChannel& Channel() { return *MidiChannel(); }
 
-    static void SetUpTestSuite() {
-        VoiceTest::SetUpTestSuite();
-        s_nLoaded = LoadInstalledDefinitions();
-    }
-    static void TearDownTestSuite() { CParameterMetadata::GetInstance()->Clear(); }
-
     void SetUp() override {
-        VoiceTest::SetUp();
-        ASSERT_EQ(s_nLoaded, 1);
+        InstalledDefinitionsTest::SetUp();
+        if (HasFatalFailure()) return;
         Start(12345u);
     }
 
@@ -193,11 +187,7 @@ protected:
         const size_t end = out.size();
         EXPECT_NEAR(PeakFrequency(out, end - 8192, 8192, 100.0, 1500.0), hz, 5.0);
     }
-
-    static int s_nLoaded;
 };
-
-int ChannelRenderTest::s_nLoaded = 0;
 
 TEST_F(ChannelRenderTest, TheInitPatchWiresTheRealModules) {
     std::vector<float> out;

@@ -35,19 +35,8 @@ struct SOnsetCase {
     double onset;  // seconds: the note-on whose step is measured
 };
 
-class NoteOnsetTest : public voicetest::VoiceTest, public ::testing::WithParamInterface<SOnsetCase> {
+class NoteOnsetTest : public voicetest::InstalledDefinitionsTest, public ::testing::WithParamInterface<SOnsetCase> {
 protected:
-    static void SetUpTestSuite() {
-        VoiceTest::SetUpTestSuite();
-        s_nLoaded = LoadInstalledDefinitions();
-    }
-    static void TearDownTestSuite() { CParameterMetadata::GetInstance()->Clear(); }
-
-    void SetUp() override {
-        VoiceTest::SetUp();
-        ASSERT_EQ(s_nLoaded, 1);
-    }
-
     // The init patch as a sine with a long release, so that any break in
     // the wave at a note-on stands far above the wave's own steps; seeded and started.
     void Start(const SOnsetCase& c) {
@@ -108,8 +97,6 @@ protected:
         std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(k), steps.end());
         return steps[k];
     }
-
-    static inline int s_nLoaded = 0;
 };
 
 // The sound's own steps: the 99.9th percentile of the steps of each key of the case held alone from

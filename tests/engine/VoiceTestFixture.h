@@ -95,4 +95,23 @@ protected:
     std::unique_ptr<CChannelInterface> m_pChannel;
 };
 
+// A voice test over the installed parameter definitions (the init patch), loaded once for the
+// suite and cleared when it ends.
+class InstalledDefinitionsTest : public VoiceTest {
+protected:
+    static void SetUpTestSuite() {
+        VoiceTest::SetUpTestSuite();
+        s_nLoaded = LoadInstalledDefinitions();
+    }
+    static void TearDownTestSuite() { CParameterMetadata::GetInstance()->Clear(); }
+
+    void SetUp() override {
+        VoiceTest::SetUp();
+        ASSERT_EQ(s_nLoaded, 1);
+    }
+
+private:
+    static inline int s_nLoaded = 0;
+};
+
 }  // namespace voicetest

@@ -512,17 +512,8 @@ bool PlayInProcess(const SFactorySound& sound, bool offline, uint32_t seed, cons
 
 constexpr int kRegisterShards = 16;
 
-// A unit over the installed library (which the players' units share) and its sounds in order.
-class FactoryRegisterTest : public ::testing::TestWithParam<int> {
+class FactoryRegisterTest : public factoryrender::LibraryShardTest {
 protected:
-    void SetUp() override {
-        unit = factoryrender::MakeUnit();
-        ASSERT_NE(unit, nullptr);
-        sounds = factoryrender::FactorySounds();
-        ASSERT_GE(sounds.size(), 96u);
-    }
-    std::unique_ptr<MirovelAUv3AudioUnit> unit;
-    std::vector<SFactorySound> sounds;
     std::vector<float> left, right;
 };
 

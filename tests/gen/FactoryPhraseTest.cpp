@@ -74,13 +74,10 @@ double WorstOnsetStep(const CWaveFileInput& wave, const std::vector<SNote>& note
     return worst;
 }
 
-class FactoryPhraseTest : public ::testing::TestWithParam<int> {
+class FactoryPhraseTest : public factoryrender::LibraryShardTest {
 protected:
     void SetUp() override {
-        unit = factoryrender::MakeUnit();
-        ASSERT_NE(unit, nullptr);
-        sounds = factoryrender::FactorySounds();
-        ASSERT_GE(sounds.size(), 96u);
+        LibraryShardTest::SetUp();
         midi = folder.File("in.mid");
     }
     bool Play(const SFactorySound& sound, const std::vector<SNote>& notes, double tail, int rate, int bits = 32) {
@@ -88,8 +85,6 @@ protected:
         return factoryrender::WriteNotes(midi, notes) &&
                factoryrender::Render(sound.name, midi, tail, rate, folder, wave, 1, bits);
     }
-    std::unique_ptr<MirovelAUv3AudioUnit> unit;
-    std::vector<SFactorySound> sounds;
     testsupport::TempFolder folder;
     std::string midi;
     CWaveFileInput wave;

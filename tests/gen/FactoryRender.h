@@ -130,4 +130,18 @@ inline bool Render(const std::string& sound, const std::string& midi, double tai
     return CUserFile::Read(wav.c_str(), 1u << 30, bytes, error) && wave.Parse(bytes.data(), bytes.size(), wav, error);
 }
 
+// A shard of a factory suite: a unit over the installed library (which the players' units
+// share) and its sounds in order.
+class LibraryShardTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        unit = MakeUnit();
+        ASSERT_NE(unit, nullptr);
+        sounds = FactorySounds();
+        ASSERT_GE(sounds.size(), 96u);
+    }
+    std::unique_ptr<MirovelAUv3AudioUnit> unit;
+    std::vector<SFactorySound> sounds;
+};
+
 }  // namespace factoryrender
