@@ -20,7 +20,6 @@
 #include "engine/CMidiChannel.h"
 #include "engine/EngineTestFixture.h"
 #include "engine/WaveChoiceSupport.h"
-#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/SMidiMessage.h"
@@ -65,7 +64,7 @@ protected:
     void Make(int rate) {
         m_osc.reset();
         m_channel = std::make_unique<CMidiChannel>(&Engine(), rate, ePluginFormatAudioUnit);
-        m_channel->GetPreset()->ResetParameters(false);
+        m_channel->ResetPresetToParameterDefaults();
         m_channel->GetLayer()->UpdateDiscreteParameters();
         m_osc =
             std::make_unique<CAdditiveWaveTableSynth>(rate, &Engine(), m_channel.get(), m_channel->GetLayer(), nullptr);

@@ -13,7 +13,6 @@
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "engine/CChannelInterface.h"
-#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CUserFile.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
@@ -23,6 +22,8 @@
 #include "tools/MidiFileFixtures.h"
 #include "tools/render/CFactoryLibrary.h"
 #include "tools/render/CWaveFileInput.h"
+
+class CComplexMidiSynthPreset;
 
 namespace factoryrender {
 
@@ -60,16 +61,9 @@ inline std::vector<SFactorySound> FactorySounds() {
     return sounds;
 }
 
-// Loads the sound into the unit's channel and applies it, as a host's choice of it would.
-inline CComplexMidiSynthPreset* LoadSound(MirovelAUv3AudioUnit& unit, const SFactorySound& sound) {
-    CChannelInterface* channel = unit.getSynth();
-    const int result = sound.bankFile.empty() ? channel->LoadPreset(sound.path.c_str(), -1)
-                                              : channel->LoadPreset(sound.name.c_str(), sound.bankFile.c_str(), -1);
-    EXPECT_EQ(result, 0) << sound.name;
-    CComplexMidiSynthPreset* preset = channel->GetPreset();
-    preset->CopyTemporaryParameters(false);
-    return preset;
-}
+// Loads the sound into the unit's channel and applies it, as a host's choice of it would. Made
+// apart, so that a test of rendered sound does not compile the preset's class.
+CComplexMidiSynthPreset* LoadSound(MirovelAUv3AudioUnit& unit, const SFactorySound& sound);
 
 struct SNote {
     int key;
