@@ -144,6 +144,10 @@ void AudioIOv2::readActualValues() {
 }
 
 bool AudioIOv2::start() {
+    // The sound the last run ended with, put in place by the first start whether or not the
+    // output opens: an output that comes later (a first JACK server that starts after the app)
+    // plays what the user has chosen and edited meanwhile, as a restarted one does.
+    if (!m_bStartingPresetLoaded) loadStartingPreset();
     // Deactivating the session ends a running output, so a start that fails further on leaves
     // the host stopped rather than claiming to run.
     stopEngine();
@@ -194,12 +198,19 @@ void AudioIOv2::stopEngine() {
     m_pAudioEngine->detachNode(m_pSourceNode);
 }
 
+void AudioIOv2::loadStartingPreset() {
+    m_bStartingPresetLoaded = true;
+    if (m_pSynthData == nullptr || m_pSynthData->midiChannel == nullptr) return;
+    CChannelInterface* channel = ChannelInterface(m_pSynthData->midiChannel);
+    if (channel->LoadLastUsedPreset()) channel->ResetToDefaultPreset(true);
+}
+
 void AudioIOv2::startSynth(int sampleRate) {
     if (m_pSynthData == nullptr || m_pSynthData->midiChannel == nullptr) return;
     EngineInterface(m_pSynthData->synthEngine)->SetPlaybackRate(sampleRate);
-    CChannelInterface* channel = ChannelInterface(m_pSynthData->midiChannel);
-    channel->StartPlayback(true, true, true);
-    if (channel->LoadLastUsedPreset()) channel->ResetToDefaultPreset(true);
+    // The preset plays on as it stands: a restart and a late output take over the user's sound,
+    // its edits and the editor's undo steps, which a load from the file would replace.
+    ChannelInterface(m_pSynthData->midiChannel)->StartPlayback(true, true, true);
 }
 
 void AudioIOv2::stop() {

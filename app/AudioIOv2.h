@@ -43,6 +43,8 @@ public:
 
     // ---- Life ----
     void setup();
+    // The first call loads the last-used preset (else the default one), whether or not the output
+    // opens; no later one loads a preset.
     bool start();
     void stop();
     void restart();
@@ -126,6 +128,8 @@ private:
     // Category and options of the current flags; false (after the alert) on failure.
     bool applyCategory(const char* title, NSError* error = nullptr);
     void readActualValues();
+    // The first start's: the last-used preset, else the engine's default one.
+    void loadStartingPreset();
     // Step 7 of start: a new engine, the tap when recording, the synth at the mixer's rate.
     bool startEngine();
     void stopEngine();
@@ -155,6 +159,8 @@ private:
     int m_nActualBufferSize = 0;
     int m_nActualSampleRate = 0;
     std::atomic<bool> m_bPlaying{false};
+    // The first start has put the last run's sound in place; no later start loads over the user's.
+    bool m_bStartingPresetLoaded = false;
     bool m_bRecording = false;
     ABLLinkRef m_pLink = nullptr;
     double m_fProposedBpm = 120.0;

@@ -19,6 +19,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/LibraryServicesFixture.h"
+#include "support/TestPaths.h"
 #include "support/TestSupport.h"
 
 namespace fake = platform::coremidi::fake;
@@ -120,7 +121,7 @@ TEST_F(AudioIOv2Test, APreferredBufferEqualToTheCurrentOneDoesNothingAndANewOneW
     EXPECT_EQ(m_pOutput->starts(), 2);
     EXPECT_EQ(host.actualBufferSize(), 1024);
     EXPECT_TRUE(host.running());
-    // The restart wrote the last-used preset and loaded it back: the sound is the same.
+    // The restart wrote the last-used preset, which the next run starts from.
     DispatchGlobalQueue::global().waitUntilIdle();
     EXPECT_TRUE(CFileHelpers::FileExists(LastUsedPath().c_str()));
 }
@@ -269,13 +270,15 @@ TEST_F(AudioIOv2Test, EachInjectedFailureAlertsWithItsTitleAndTheErrorsDescripti
     EXPECT_TRUE(m_Delegate.alerts.empty());
 }
 
-TEST_F(AudioIOv2Test, AFirstRunLoadsTheDefaultPresetAndWritesTheLastUsedFileAndATruncatedFileFallsBack) {
+// The first start plays the sound the last run ended with: the default one on a first run, or
+// when the file does not load whole. No later start of the same host loads the file.
+TEST_F(AudioIOv2Test, TheFirstStartLoadsTheLastUsedPresetOrTheDefaultAndNoLaterStartLoadsOverTheSound) {
     char defaultName[64] = {0};
-    AudioIOv2& host = Make();
+    AudioIOv2* host = &Make();
     CMidiSynthEngine::GetDefaultPreset(defaultName);
     ASSERT_NE(defaultName[0], '\0');
     ASSERT_FALSE(CFileHelpers::FileExists(LastUsedPath().c_str()));
-    ASSERT_TRUE(host.start());
+    ASSERT_TRUE(host->start());
     EXPECT_EQ(PresetName(), defaultName);
     DispatchGlobalQueue::global().waitUntilIdle();
     const std::string path = LastUsedPath();
@@ -283,19 +286,83 @@ TEST_F(AudioIOv2Test, AFirstRunLoadsTheDefaultPresetAndWritesTheLastUsedFileAndA
     const std::string whole = testsupport::ReadTextFile(path);
     ASSERT_GT(whole.size(), 100u);
 
-    // Another sound as the last-used one: the next start plays it.
-    LivePresetInterface(ChannelInterface(host.synthData()->midiChannel)->GetPreset())->SetName("Edited");
-    host.stop();
+    // The file says "Saved", the host plays "Playing": the starts after the first keep playing it.
+    LivePresetInterface(host->synthData()->synthPreset)->SetName("Saved");
+    host->stop();
     DispatchGlobalQueue::global().waitUntilIdle();
-    ASSERT_TRUE(host.start());
-    EXPECT_EQ(PresetName(), "Edited") << "the sound comes back under its own name";
+    LivePresetInterface(host->synthData()->synthPreset)->SetName("Playing");
+    ASSERT_TRUE(host->start());
+    EXPECT_EQ(PresetName(), "Playing");
+    host->restart();
+    EXPECT_EQ(PresetName(), "Playing");
 
-    host.stop();
+    // The next run's first start plays what this one ended with, under its own name.
+    m_pHost.reset();
+    DispatchGlobalQueue::global().waitUntilIdle();
+    host = &Make();
+    ASSERT_TRUE(host->start());
+    EXPECT_EQ(PresetName(), "Playing");
+
+    m_pHost.reset();
     DispatchGlobalQueue::global().waitUntilIdle();
     ASSERT_TRUE(testsupport::WriteTextFile(path, whole.substr(0, whole.size() / 2)));
-    LivePresetInterface(ChannelInterface(host.synthData()->midiChannel)->GetPreset())->SetName("Before");
-    ASSERT_TRUE(host.start());
+    host = &Make();
+    ASSERT_TRUE(host->start());
     EXPECT_EQ(PresetName(), defaultName) << "a truncated file is a failed load";
+}
+
+// The user steps to another sound and turns its cutoff while the output is away: an output that
+// comes late (no JACK server at the app's start), a restart and an output lost and back all play
+// that sound with the edit, and none tells the editor of a load (which would end its undo steps),
+// although the last-used file holds the sound without the edit.
+TEST_F(AudioIOv2Test, TheSoundEditedBeforeTheOutputComesIsTheOneItPlays) {
+    struct SCase {
+        const char* name;
+        bool startsAtOnce;
+        void (*comes)(AudioIOv2&);
+    };
+    const SCase cases[] = {
+        {"a first output that comes late", false,
+         [](AudioIOv2&) {
+             PostFromSessionThread([](int) { AVAudioSession::sharedInstance().postMediaServicesReset(); }, 0);
+         }},
+        {"a restart", true, [](AudioIOv2& host) { host.restart(); }},
+        {"an output lost and back", true,
+         [](AudioIOv2&) {
+             PostFromSessionThread([](int) { AVAudioSession::sharedInstance().postMediaServicesLost(""); }, 0);
+             DispatchQueue::main().drain();
+             PostFromSessionThread([](int) { AVAudioSession::sharedInstance().postMediaServicesReset(); }, 0);
+         }},
+    };
+    const std::string chosen = testpaths::TestsSourceDir() + "/../resources/Presets/Keys/Church Organ.tvpr";
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pHost.reset();
+        DispatchGlobalQueue::global().waitUntilIdle();
+        CFileHelpers::DeleteExistingFile(LastUsedPath().c_str());
+        AudioIOv2& host = Make();
+        if (!c.startsAtOnce) AVAudioSession::sharedInstance().failCall(EAudioSessionCall::Activate, "No server", 1);
+        ASSERT_EQ(host.start(), c.startsAtOnce);
+        CChannelInterface* channel = ChannelInterface(host.synthData()->midiChannel);
+        CLivePresetInterface* preset = LivePresetInterface(host.synthData()->synthPreset);
+        // The load writes the last-used file with the sound as it loaded.
+        ASSERT_EQ(channel->LoadPreset(chosen.c_str(), -1), 0);
+        DispatchGlobalQueue::global().waitUntilIdle();
+        DispatchQueue::main().drain();
+        const int cutoff = preset->GetParameterIndex("f1cf");
+        ASSERT_GE(cutoff, 0);
+        const float edited = preset->GetParameterFloatValue(cutoff) > 0.5f ? 0.25f : 0.75f;
+        preset->SetParameterFloatValue(cutoff, edited, false);
+        const int loadsTold = m_Delegate.presetsLoaded;
+
+        c.comes(host);
+        DispatchQueue::main().drain();
+        ASSERT_TRUE(host.running());
+        EXPECT_EQ(PresetName(), "Church Organ");
+        EXPECT_FLOAT_EQ(preset->GetParameterFloatValue(cutoff), edited);
+        EXPECT_EQ(m_Delegate.presetsLoaded, loadsTold) << "a load was told to the editor";
+        ASSERT_TRUE(m_pOutput->render(512));
+    }
 }
 
 TEST_F(AudioIOv2Test, TheBeatClockTempoReachesTheDelegateRoundedToHalfBeatsOnlyWhileTheSwitchIsOn) {
