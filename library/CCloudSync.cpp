@@ -693,7 +693,9 @@ std::string CCloudSync::CheckReceived(const SJob& job) {
     return CReceivedFile::Refusal(job.downloadPath.c_str(), job.localPath.c_str());
 }
 
-std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside) const {
+std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside, const char* md5,
+                                         bool& existing) const {
+    existing = false;
     const size_t slash = relativePath.rfind('/');
     const size_t dot = relativePath.rfind('.');
     const size_t cut =
@@ -708,28 +710,40 @@ std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_
         std::strftime(text, sizeof text, " %Y-%m-%d %H%M%S", &utc);
         stamp = text;
     }
+    // Whether the copy of that name holds the version's bytes already.
+    const auto holdsTheVersion = [&](const std::string& name) {
+        if (md5 == nullptr || !IsDigest(md5)) return false;
+        if (aside) {
+            char digest[33] = {};
+            return CFileHelpers::GetFileMD5Hash((m_Env.stateFolder + kConflictsFolder + name).c_str(), digest) &&
+                   strcasecmp(digest, md5) == 0;
+        }
+        const CLocalFile* copy = m_pLocal->GetFile(name.c_str());
+        return copy != nullptr && strcasecmp(copy->GetMD5Hash(), md5) == 0 && Exists(copy->GetPath());
+    };
+    std::string unused;
     for (int n = 1; n < 100; ++n) {
         const std::string number = n == 1 ? std::string() : " " + std::to_string(n);
         const std::string mark = " (conflicted copy" + stamp + number + ")";
         const std::string extension = relativePath.substr(cut);
         // A name the file system would refuse is shortened, by whole characters, to fit.
         const size_t fixed = mark.size() + extension.size();
-        if (fixed >= kMaxNameBytes) return std::string();
+        if (fixed >= kMaxNameBytes) break;
         const std::string stem = relativePath.substr(nameStart, cut - nameStart);
         const std::string name =
             relativePath.substr(0, nameStart) + CutUtf8(stem, kMaxNameBytes - fixed) + mark + extension;
-        if (aside) {
-            if (Exists(m_Env.stateFolder + kConflictsFolder + name)) continue;
+        // A copy the bucket could not hold could not reach the other devices.
+        if (!aside && (!IsInScannedSet(name.c_str()) || !TooLongForCloud(name).empty())) break;
+        const bool taken = aside ? Exists(m_Env.stateFolder + kConflictsFolder + name)
+                                 : Exists(m_Env.documentsRoot + name) || m_pLocal->GetFile(name.c_str()) != nullptr ||
+                                       m_pRemote->GetFile(BucketRelativePath(name.c_str()).c_str()) != nullptr;
+        if (taken && holdsTheVersion(name)) {
+            existing = true;
             return name;
         }
-        // A copy the bucket could not hold could not reach the other devices.
-        if (!IsInScannedSet(name.c_str()) || !TooLongForCloud(name).empty()) return std::string();
-        if (Exists(m_Env.documentsRoot + name) || m_pLocal->GetFile(name.c_str()) != nullptr ||
-            m_pRemote->GetFile(BucketRelativePath(name.c_str()).c_str()) != nullptr)
-            continue;
-        return name;
+        if (!taken && unused.empty()) unused = name;
     }
-    return std::string();
+    return unused;
 }
 
 int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std::string& endpoint) {
@@ -774,11 +788,16 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     const int64_t localTime = file.GetLastModificationTime();
     const bool cloudWins = IsKnownTime(remoteTime, now) && (!IsKnownTime(localTime, now) || remoteTime > localTime);
     const int64_t loserTime = cloudWins ? localTime : remoteTime;
-    std::string copyName = ConflictCopyName(file.GetRelativePath(), loserTime, false);
+    // A run ended before this conflict was done (killed, the window closed, a transfer failed)
+    // may have placed the other version already: its copy is found by name and bytes and kept,
+    // never made again, so that however many runs it takes each side ends with one copy.
+    const char* loserMd5 = cloudWins ? file.GetMD5Hash() : md5;
+    bool existing = false;
+    std::string copyName = ConflictCopyName(file.GetRelativePath(), loserTime, false, loserMd5, existing);
     // A copy the scan would not see (beside a file of its own name, as the favourites, or under
     // a name too long for the listing) is kept on this device, in the state folder.
     const bool aside = copyName.empty();
-    if (aside) copyName = ConflictCopyName(file.GetRelativePath(), loserTime, true);
+    if (aside) copyName = ConflictCopyName(file.GetRelativePath(), loserTime, true, loserMd5, existing);
     constexpr const char* kNotPlaced = "the conflicting versions could not be placed side by side";
     if (copyName.empty()) return leave(fetch.downloadPath, kNotPlaced);
     const std::string copyPath = (aside ? m_Env.stateFolder + kConflictsFolder : m_Env.documentsRoot) + copyName;
@@ -795,9 +814,16 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     if (cloudWins && aside) {
         // The device's version is copied aside and stays under its name until the cloud's,
         // downloaded as any other, replaces it.
-        // Never over another file, and with no limit on the path's length.
-        if (!std::filesystem::copy_file(path, copyPath, std::filesystem::copy_options::none, error))
-            return leave(fetch.downloadPath, kNotPlaced);
+        // Never over another file, and with no limit on the path's length; whole or not at all.
+        if (!existing) {
+            const std::string part =
+                m_Env.stateFolder + "/Incoming/conflict-" + std::to_string(m_Jobs.size()) + ".copy";
+            if (!std::filesystem::copy_file(path, part, std::filesystem::copy_options::none, error) ||
+                !PlaceUnder(part, copyPath)) {
+                RemovePath(part);
+                return leave(fetch.downloadPath, kNotPlaced);
+            }
+        }
         RemovePath(fetch.downloadPath);
         tell();
         if (!Queue(DownloadJob(object, path, endpoint))) return -1;
@@ -805,21 +831,28 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
         return 1;
     }
     if (cloudWins) {
-        // The device's version steps aside under the copy's name; the cloud's takes the name.
-        if (!PlaceUnder(path, copyPath)) return leave(fetch.downloadPath, kNotPlaced);
+        // The device's version steps aside under the copy's name (or is there already, the copy
+        // holding its bytes); the cloud's takes the name.
+        if (existing)
+            RemovePath(path);
+        else if (!PlaceUnder(path, copyPath))
+            return leave(fetch.downloadPath, kNotPlaced);
         if (!PlaceUnder(fetch.downloadPath, path)) {
-            PlaceUnder(copyPath, path);
+            if (!existing) PlaceUnder(copyPath, path);
             return leave(fetch.downloadPath, kNotPlaced);
         }
         file.Update(static_cast<int32_t>(CFileHelpers::GetFileSize(path.c_str())), md5);
         file.SetFileStatus(eFileStatusUnchanged);
         ++m_nTakenIn;
+    } else if (existing) {
+        RemovePath(fetch.downloadPath);
     } else if (!PlaceUnder(fetch.downloadPath, copyPath)) {
         return leave(fetch.downloadPath, kNotPlaced);
     }
     tell();
     int queued = 0;
-    if (!aside) {
+    // A copy found from an earlier run goes up through its own record, as any new file.
+    if (!aside && !existing) {
         // The copy goes up as a file of its own, so that every device ends with both versions.
         CLocalFile* copy = m_pLocal->AddFile(copyPath.c_str());
         copy->SetFileStatus(eFileStatusNew);

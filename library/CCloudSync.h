@@ -186,8 +186,11 @@ private:
     // version's edit time, numbered where taken, the stem cut by whole characters where the name
     // would pass the file system's 255 bytes; empty when no such name would be scanned or its key
     // would pass the bucket's limit. Set aside, the name below the state folder's "Conflicts",
-    // which no scan sees.
-    std::string ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside) const;
+    // which no scan sees. A copy of one of these names that holds the losing version's bytes
+    // (md5), which a run ended before the conflict was done placed, is given instead, existing
+    // then set: the copy itself is the record of the conflict, which no kill can part from it.
+    std::string ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside, const char* md5,
+                                 bool& existing) const;
     // The listing once more, after the token was refused: a new token is asked for once.
     bool TakeListing(const std::string& destination);
     // A download of the object onto the file at path.

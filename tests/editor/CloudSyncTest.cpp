@@ -738,6 +738,92 @@ TEST_P(CloudKilledRunTest, WhatAKilledRunSentIsKnownForTheDevicesOwnAndAnotherDe
         {{k, "first's next edit"}, {"Presets/k (conflicted copy " + Stamp(secondEdit) + ").tvpr", "second's edit"}});
 }
 
+// One conflict keeps one copy of each version on every side, however many runs are ended before
+// it is done, and wherever they are ended: before anything went up, after one of the file and
+// its copy went up, after every transfer.
+TEST_P(CloudKilledRunTest, AConflictKeepsOneCopyHoweverManyRunsAreEndedBeforeItIsDone) {
+    m_bucket->SetComposedETags(GetParam());
+    const std::string k = "Presets/k.tvpr";
+    Share(k, "v0");
+    const int64_t firstEdit = Now() - 100;
+    EditOn(0, k, "first's edit", firstEdit);
+    ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+    // The second device's later edit keeps the name; the cloud's goes beside it.
+    EditOn(1, k, "second's edit", Now() - 50);
+    const std::string copy = "Presets/k (conflicted copy " + Stamp(firstEdit) + ").tvpr";
+    const auto copies = [](const std::map<std::string, std::string>& texts) {
+        return std::count_if(texts.begin(), texts.end(),
+                             [](const auto& file) { return file.first.find("(conflicted copy") != std::string::npos; });
+    };
+    // Runs ended with the uploads failing from the skipped one on (the copy goes up first).
+    const auto endedWithUploadsFailing = [&](int skipped) {
+        m_bucket->InjectFault(EBucketFault::ServerError, 100, "PUT", false, skipped);
+        KilledRunOn(1);
+        m_bucket->InjectFault(EBucketFault::None, 0);
+    };
+    for (int run = 0; run < 8; ++run) endedWithUploadsFailing(0);
+    EXPECT_EQ(copies(DeviceTexts(1)), 1);
+    EXPECT_EQ(DeviceTexts(1), (std::map<std::string, std::string>{{k, "second's edit"}, {copy, "first's edit"}}));
+    EXPECT_EQ(BucketTexts(), (std::map<std::string, std::string>{{k, "first's edit"}}));
+    // One of the two uploads went, the other did not.
+    endedWithUploadsFailing(1);
+    const std::map<std::string, std::string> bucket = BucketTexts();
+    EXPECT_NE(bucket.at(k) == "second's edit", bucket.count(copy) == 1);
+    EXPECT_EQ(copies(bucket), static_cast<long>(bucket.count(copy)));
+    // The last run ended after all its transfers: the next finds both sides done.
+    KilledRunOn(1);
+    EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(copies(DeviceTexts(1)), 1);
+    EXPECT_EQ(copies(BucketTexts()), 1);
+    ExpectEverywhere({{k, "second's edit"}, {copy, "first's edit"}});
+    EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+}
+
+// The same for a copy kept in the state folder: the download that was to replace the device's
+// version, or the upload of the device's, fails run after run, and one copy stays aside.
+TEST_P(CloudKilledRunTest, AConflictCopyKeptAsideIsKeptOnceHoweverManyRunsAreEndedBeforeItIsDone) {
+    m_bucket->SetComposedETags(GetParam());
+    UseDevice(0);
+    // Keys a few bytes short of the bucket's limit: a copy's name beside them would pass it.
+    std::string folders = "Presets/";
+    for (int i = 0; i < 4; ++i) folders += std::string(200, static_cast<char>('e' + i)) + "/";
+    const size_t length = CCloudKey::kMaxKeyLength - 4 - Key(folders).size() - std::strlen("x.tvpr");
+    const struct {
+        char name;
+        bool cloudLater;
+        const char* failing;  // the requests of the killed runs that fail
+        int skipped;          // of them, those that go through first
+    } cases[] = {
+        {'c', true, "GET", 2},   // the listing and the conflict's fetch come, the download does not
+        {'d', false, "PUT", 0},  // the device's version never goes up
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folders + std::string(length + 1, c.name) + ".tvpr";
+        Write(file, "v0");
+        ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+        const int64_t now = Now();
+        Write(file, "device's", now - (c.cloudLater ? 100 : 50));
+        PutObject(Key(file), "cloud's", now - (c.cloudLater ? 50 : 100));
+        for (int run = 0; run < 5; ++run) {
+            m_bucket->InjectFault(EBucketFault::ServerError, 100, c.failing, false, c.skipped);
+            KilledRunOn(0);
+            m_bucket->InjectFault(EBucketFault::None, 0);
+        }
+        EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+        const std::string winner = c.cloudLater ? "cloud's" : "device's";
+        EXPECT_EQ(Read(file), winner);
+        EXPECT_EQ(Object(Key(file)), winner);
+        std::vector<std::string> aside;
+        for (const auto& entry : fs::recursive_directory_iterator(m_state + "/Conflicts"))
+            if (entry.is_regular_file() && entry.path().filename().string()[0] == c.name)
+                aside.push_back(Text("x.tvpr", ReadAt(entry.path())));
+        EXPECT_EQ(aside, std::vector<std::string>{c.cloudLater ? "device's" : "cloud's"});
+        EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tags, CloudKilledRunTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Composed" : "Digests"; });
 
