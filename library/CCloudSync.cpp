@@ -3,6 +3,7 @@
 #include "library/CCloudSync.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "library/CCloudKey.h"
 #include "library/CReceivedFile.h"
 #include "library/CUserManager.h"
@@ -227,11 +229,66 @@ bool CCloudSync::IsOwnUpload(const std::string& relativePath, const char* md5) c
 
 void CCloudSync::ReadUploadJournal() {
     m_OwnUploads.clear();
-    std::ifstream in(m_Env.stateFolder + "/" + kUploadJournalFile);
-    for (std::string line; std::getline(in, line);) {
-        if (line.size() < 34 || line[32] != ' ' || !IsDigest(line.substr(0, 32).c_str())) continue;
-        m_OwnUploads[line.substr(33)].insert(Lower(line.substr(0, 32)));
+    const std::string main = m_Env.stateFolder + "/" + kUploadJournalFile;
+    const std::string other = m_Env.stateFolder + "/" + kOtherUploadJournalFile;
+    std::string mainTold, otherTold;
+    const bool mainWritable = ReadJournalFile(main, mainTold);
+    const bool otherWritable = ReadJournalFile(other, otherTold);
+    m_strJournal = mainWritable ? main : otherWritable ? other : std::string();
+    if (!mainWritable && otherWritable)
+        mainTold += std::string("; this device's uploads are written down in ") + kOtherUploadJournalFile + " instead";
+    if (m_strJournal.empty())
+        otherTold +=
+            "; no journal of uploads is kept: what a run ended early sends is not known for this device's "
+            "own, and a difference from it is kept as a conflict";
+    if (!mainTold.empty()) LeaveOut(main, mainTold);
+    if (!otherTold.empty()) LeaveOut(other, otherTold);
+}
+
+bool CCloudSync::ReadJournalFile(const std::string& path, std::string& told) {
+    told.clear();
+    struct stat info {};
+    // None yet: the run begins it.
+    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return true;
+    // A device (a link to /dev/full, say) would be read without end, a pipe would hold the run:
+    // only a regular file within the bound is read.
+    int fd = -1;
+    uint64_t size = 0;
+    const CUserFile::EResult opened = CUserFile::Open(path.c_str(), kMaxUploadJournalBytes, fd, size);
+    std::string error = CUserFile::Describe(opened, path.c_str(), kMaxUploadJournalBytes);
+    if (opened == CUserFile::kOK) {
+        std::string bytes(static_cast<size_t>(size), '\0');
+        const bool read = CUserFile::ReadAt(fd, 0, bytes.data(), bytes.size(), path.c_str(), error);
+        ::close(fd);
+        if (read) {
+            for (size_t start = 0; start < bytes.size();) {
+                const size_t end = std::min(bytes.find('\n', start), bytes.size());
+                const std::string line = bytes.substr(start, end - start);
+                start = end + 1;
+                if (line.size() < 34 || line[32] != ' ' || !IsDigest(line.substr(0, 32).c_str())) continue;
+                m_OwnUploads[line.substr(33)].insert(Lower(line.substr(0, 32)));
+            }
+            return true;
+        }
     }
+    // The refusal names the path first; the report names it once.
+    told = error.substr(std::min(error.size(), path.size() + 2));
+    // A folder or a file of the journal's own is the run's to move out of the way, unread and
+    // whole; a device or a pipe (or a link to one) is the user's and stays.
+    if (::stat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+        for (int n = 1; n < 100; ++n) {
+            const std::string aside = path + ".unread" + (n == 1 ? std::string() : "." + std::to_string(n));
+            struct stat taken {};
+            if (::lstat(aside.c_str(), &taken) == 0) continue;
+            if (std::rename(path.c_str(), aside.c_str()) != 0) break;
+            told += "; set aside unread as " + aside.substr(aside.rfind('/') + 1) +
+                    " and begun anew: what it held of this device's uploads is not known for its own, and a "
+                    "difference from them is kept as a conflict";
+            return true;
+        }
+    }
+    told += "; left as it is and not read";
+    return false;
 }
 
 void CCloudSync::ScanDevice() {
@@ -303,7 +360,7 @@ bool CCloudSync::Queue(SJob job) {
     if (job.type == eTransferTypeUpload && IsDigest(job.md5.c_str()) &&
         job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0 &&
         job.localPath.find('\n') == std::string::npos) {
-        if (std::FILE* journal = std::fopen((m_Env.stateFolder + "/" + kUploadJournalFile).c_str(), "a")) {
+        if (std::FILE* journal = m_strJournal.empty() ? nullptr : std::fopen(m_strJournal.c_str(), "a")) {
             std::fprintf(journal, "%s %s\n", Lower(job.md5).c_str(),
                          job.localPath.c_str() + m_Env.documentsRoot.size());
             std::fclose(journal);
@@ -890,12 +947,18 @@ bool CCloudSync::SaveLocalState() const {
     if (saved && !m_Env.mirror) {
         // The stored state holds what went up; an upload that failed may still have reached
         // the bucket, and stays written down. Turned over only once the state is stored.
-        const std::string journal = m_Env.stateFolder + "/" + kUploadJournalFile;
+        const std::string& journal = m_strJournal;
+        // The journal of the other name, read at the start, is covered by the state stored now.
+        const std::string other = m_Env.stateFolder + "/" + kOtherUploadJournalFile;
+        struct stat info {};
+        if (journal != other && ::lstat(other.c_str(), &info) == 0 && S_ISREG(info.st_mode)) RemovePath(other);
         std::string kept;
         for (const SJob& job : m_Jobs)
             if (job.type == eTransferTypeUpload && !job.succeeded && IsDigest(job.md5.c_str()) &&
                 job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0)
                 kept += Lower(job.md5) + " " + job.localPath.substr(m_Env.documentsRoot.size()) + "\n";
+        // No journal is kept where neither name can hold one (told when the run read them).
+        if (journal.empty()) return saved;
         if (kept.empty()) {
             RemovePath(journal);
         } else {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -554,6 +556,18 @@ protected:
         return std::string(text);
     }
 
+    // A run of the device to the end of its transfers, and the app gone before its timer took
+    // them in: what went up is in the bucket, and the state is the one the run before stored.
+    void KilledRunOn(int device) {
+        UseDevice(device);
+        ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+        DispatchGlobalQueue::global().waitUntilIdle();
+        Settle();
+        m_controller.reset();
+        Settle();
+        m_controller = MakeController();
+    }
+
     // A file both devices and the bucket hold with that text.
     void Share(const std::string& relative, const std::string& text) {
         EditOn(0, relative, text, Now() - 2000);
@@ -691,20 +705,7 @@ TEST_F(CloudTwoDevicesTest, ARunKilledBeforeItsTransfersWereTakenInIsDoneAgainBy
 
 // Each case with plain digests as the bucket's tags and with composed objects' tags, which say
 // nothing of the bytes.
-class CloudKilledRunTest : public CloudTwoDevicesTest, public ::testing::WithParamInterface<bool> {
-protected:
-    // A run of the device to the end of its transfers, and the app gone before its timer took
-    // them in: what went up is in the bucket, and the state is the one the run before stored.
-    void KilledRunOn(int device) {
-        UseDevice(device);
-        ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
-        DispatchGlobalQueue::global().waitUntilIdle();
-        Settle();
-        m_controller.reset();
-        Settle();
-        m_controller = MakeController();
-    }
-};
+class CloudKilledRunTest : public CloudTwoDevicesTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CloudKilledRunTest, WhatAKilledRunSentIsKnownForTheDevicesOwnAndAnotherDevicesEditIsStillAConflict) {
     m_bucket->SetComposedETags(GetParam());
@@ -826,6 +827,102 @@ TEST_P(CloudKilledRunTest, AConflictCopyKeptAsideIsKeptOnceHoweverManyRunsAreEnd
 
 INSTANTIATE_TEST_SUITE_P(Tags, CloudKilledRunTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Composed" : "Digests"; });
+
+// The journal of uploads in a form the run may not read: a device (read, it never ends), a link to
+// one, a named pipe, a folder, a file past the bound.
+struct SJournalCase {
+    const char* name;
+    // Makes the journal at the path; false when the test's system cannot.
+    std::function<bool(const std::string& path)> make;
+    const char* why;  // as the summary tells it
+    bool setAside;    // the run's own to move out of the way (else the user's, left)
+};
+
+std::vector<SJournalCase> JournalCases() {
+    return {
+        {"Device",
+         [](const std::string& path) {
+             // A node of the test's own (the numbers of /dev/full) where the system lets it make one, else a pipe.
+             return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0 || ::mkfifo(path.c_str(), 0600) == 0;
+         },
+         "not a regular file", false},
+        {"LinkToDevFull",
+         [](const std::string& path) { return fs::exists("/dev/full") && ::symlink("/dev/full", path.c_str()) == 0; },
+         "not a regular file", false},
+        {"Pipe", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }, "not a regular file",
+         false},
+        {"Folder",
+         [](const std::string& path) {
+             fs::create_directories(path + "/inside");
+             std::ofstream(path + "/inside/note.txt") << "kept";
+             return true;
+         },
+         "not a regular file", true},
+        {"TooLarge",
+         [](const std::string& path) {
+             std::ofstream(path) << "x";
+             fs::resize_file(path, CCloudSync::kMaxUploadJournalBytes + 1);
+             return true;
+         },
+         "the file is larger than 16777216 bytes", true},
+    };
+}
+
+void PrintTo(const SJournalCase& c, std::ostream* out) { *out << c.name; }
+
+class CloudJournalTest : public CloudTwoDevicesTest, public ::testing::WithParamInterface<SJournalCase> {};
+
+// Read only as a regular file within its bound; otherwise told, set aside or left, and the
+// uploads it protects stay safe: the journal goes on under the other name or anew, so that a
+// killed run's upload is still known for the device's own at the next run.
+TEST_P(CloudJournalTest, AJournalThatIsNoReadableFileIsToldAndSetAsideOrLeftWithNothingLost) {
+    const std::string k = "Presets/k.tvpr";
+    Share(k, "v0");
+    UseDevice(0);
+    const std::string journal = m_state + "/" + CCloudSync::kUploadJournalFile;
+    if (!GetParam().make(journal)) GTEST_SKIP() << "this system cannot make " << GetParam().name;
+    const fs::file_status before = fs::symlink_status(journal);
+
+    EditOn(0, k, "first edit", Now() - 300);
+    const SResult told = SyncOn(0);
+    ASSERT_EQ(told.messages.size(), 1u);
+    EXPECT_EQ(told.Headlines(), std::vector<std::string>{kAllSynced});
+    const std::string line = journal + ": " + GetParam().why +
+                             (GetParam().setAside ? "; set aside unread as UploadsSinceState.txt.unread and begun anew"
+                                                  : "; left as it is and not read; this device's uploads are written "
+                                                    "down in UploadsSinceState.2.txt instead");
+    EXPECT_NE(told.messages[0].find(line), std::string::npos) << told.messages[0];
+    if (GetParam().setAside) {
+        // Moved whole, with what it held.
+        EXPECT_EQ(fs::symlink_status(journal + ".unread").type(), before.type());
+        if (fs::is_directory(journal + ".unread")) {
+            EXPECT_EQ(ReadAt(journal + ".unread/inside/note.txt"), "kept");
+        } else {
+            EXPECT_EQ(fs::file_size(journal + ".unread"), CCloudSync::kMaxUploadJournalBytes + 1);
+        }
+        EXPECT_FALSE(fs::exists(journal)) << "nothing was left to write down";
+    } else {
+        EXPECT_EQ(fs::symlink_status(journal).type(), before.type()) << "the user's, never replaced";
+    }
+
+    // A run killed after its upload, then another edit: the upload is known for the device's own
+    // (no conflict), and the file goes up.
+    EditOn(0, k, "second edit", Now() - 200);
+    KilledRunOn(0);
+    EditOn(0, k, "third edit", Now() - 100);
+    const SResult next = SyncOn(0);
+    ASSERT_EQ(next.messages.size(), 1u);
+    EXPECT_EQ(next.Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(next.messages[0].find("changed on both sides"), std::string::npos) << next.messages[0];
+    EXPECT_EQ(next.messages[0].find(CCloudSync::kUploadJournalFile) != std::string::npos, !GetParam().setAside)
+        << "a journal left is told each run";
+    EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+    ExpectEverywhere({{k, "third edit"}});
+    EXPECT_EQ(fs::symlink_status(journal).type(), GetParam().setAside ? fs::file_type::not_found : before.type());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CloudJournalTest, ::testing::ValuesIn(JournalCases()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(CloudTwoDevicesTest, AConflictOnALongNameKeepsBothWithTheCopysNameShortenedToFit) {
     std::string keys;
