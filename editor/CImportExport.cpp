@@ -451,6 +451,17 @@ bool CImportExport::importBankFile(const std::string& path) {
     if (opened != CUserFile::kOK)
         return refuse("cannot be read (" + CUserFile::Describe(opened, path.c_str(), CUserFile::kMaxBankBytes) + ").");
     ::close(fd);
+    // Read where it is first: a bank that is damaged or cut short is refused before anything
+    // is copied, with where it ends.
+    const auto unreadable = [](const CPresetBank& bank) {
+        const std::string why = bank.GetError().empty() ? "it is damaged or of another kind" : bank.GetError();
+        return "is not a preset bank the app reads: " + why + ".";
+    };
+    {
+        CPresetBank source;
+        const bool iosb = LowerExtension(name) == ".iosb";
+        if (!(iosb ? source.LoadIOSB(path.c_str()) : source.LoadTVBP(path.c_str()))) return refuse(unreadable(source));
+    }
 
     // The same file the library lists already (the factory's bank opened from its folder, a
     // bank added before) is not listed twice.
@@ -488,8 +499,7 @@ bool CImportExport::importBankFile(const std::string& path) {
     std::string bankName = read ? std::string(header, strnlen(header, sizeof bank.GetHeader().m_szBankName)) : "";
     if (!read || count == 0) {
         CFileHelpers::DeleteExistingFile(partial.c_str());
-        return refuse(read ? "holds no preset."
-                           : "is not a preset bank the app reads: it is damaged or of another kind.");
+        return refuse(read ? "holds no preset." : unreadable(bank));
     }
     if (!CFileHelpers::MoveFileTo(partial.c_str(), destination.c_str())) {
         CFileHelpers::DeleteExistingFile(partial.c_str());

@@ -82,7 +82,14 @@ CPresetBank::CPresetBank(bool) {}
 
 CPresetBank::~CPresetBank() = default;
 
+bool CPresetBank::Refuse(const std::string& why) {
+    Reset();
+    m_strError = why;
+    return false;
+}
+
 void CPresetBank::Reset() {
+    m_strError.clear();
     m_Entries.clear();
     m_DecodedChunks.clear();
     m_NameIndex.clear();
@@ -108,35 +115,33 @@ bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirs
     Reset();
     if (!path) return false;
     CStringHelpers::CopyBounded(m_szPath, path, kMaxPathLength);
-    FILE* file = OpenBankFile(m_szPath);
-    if (!file) return false;
+    CUserFile::EResult opened = CUserFile::kOK;
+    FILE* file = CUserFile::OpenStream(m_szPath, CUserFile::kMaxBankBytes, opened);
+    if (!file) return Refuse(CUserFile::Describe(opened, m_szPath, CUserFile::kMaxBankBytes));
 
     // A file shorter than its header is refused whatever its first bytes say.
     uint8_t* header = reinterpret_cast<uint8_t*>(&m_Header);
+    const std::string cutInHeader = "the file ends inside its header";
     bool typeMatches;
     if (readTypeFirst) {
         if (std::fread(header, 1, 4, file) != 4 || m_Header.m_nType != typeCode) {
             std::fclose(file);
-            Reset();
-            return false;
+            return Refuse(std::string());
         }
         typeMatches = true;
         if (std::fread(header + 4, 1, SPresetBankHeader::kSize - 4, file) != SPresetBankHeader::kSize - 4) {
             std::fclose(file);
-            Reset();
-            return false;
+            return Refuse(cutInHeader);
         }
     } else {
         if (std::fread(header, 1, SPresetBankHeader::kSize, file) != SPresetBankHeader::kSize) {
             std::fclose(file);
-            Reset();
-            return false;
+            return Refuse(std::string());
         }
         typeMatches = m_Header.m_nType == typeCode;
         if (!typeMatches && m_Header.m_nVersion < 5) {
             std::fclose(file);
-            Reset();
-            return false;
+            return Refuse(std::string());
         }
     }
     TerminateTexts(m_Header);
@@ -153,42 +158,61 @@ bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirs
         CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, message.c_str(), eMessageBoxButtonsOK,
                                    eMessageBoxTypeQuestion);
         std::fclose(file);
-        Reset();
-        return false;
+        return Refuse("it is saved by a later version");
     }
     if (m_Header.m_nNumberOfPresets < 0) {
         std::fclose(file);
-        Reset();
-        return false;
+        return Refuse("its header lists a negative number of presets");
     }
 
     const uint32_t version = m_Header.m_nVersion;
     if (version == 3 || version == 4) {
         const size_t entrySize = version == 4 ? SPresetBankEntry::kSize : SPresetBankEntry::kSizeVersion3;
-        // A header may claim more entries than the file holds: only whole records that lie in the
-        // file become entries, and what the count claims past them is damage, not empty presets.
+        // A bank is taken whole or not at all: a file cut short (a copy or a download that
+        // stopped) must not list presets that cannot be opened, so every entry its header counts
+        // must be in the file, and so must each entry's data.
         const int64_t fileSize = FileSizeOf(file);
+        const int64_t claimed = m_Header.m_nNumberOfPresets;
         const int64_t held =
             fileSize > SPresetBankHeader::kSize ? (fileSize - SPresetBankHeader::kSize) / entrySize : 0;
-        const int32_t count = static_cast<int32_t>(
-            std::min<int64_t>({static_cast<int64_t>(m_Header.m_nNumberOfPresets), kMaxPresets, held}));
+        if (claimed > kMaxPresets) {
+            std::fclose(file);
+            return Refuse("its header lists " + std::to_string(claimed) + " presets, more than a bank holds (" +
+                          std::to_string(kMaxPresets) + ")");
+        }
+        if (held < claimed) {
+            std::fclose(file);
+            return Refuse("the file ends inside its table of presets: it holds " + std::to_string(held) + " of the " +
+                          std::to_string(claimed) + " entries its header lists");
+        }
+        const int32_t count = static_cast<int32_t>(claimed);
         if (fseeko(file, SPresetBankHeader::kSize, SEEK_SET) != 0) {
             std::fclose(file);
-            Reset();
-            return false;
+            return Refuse("the file cannot be read");
         }
         m_Entries.reserve(count);
         m_DecodedChunks.reserve(count);
         uint8_t raw[SPresetBankEntry::kSize];
         for (int32_t i = 0; i < count; ++i) {
             std::memset(raw, 0, sizeof raw);
-            if (std::fread(raw, 1, entrySize, file) != entrySize) break;
+            if (std::fread(raw, 1, entrySize, file) != entrySize) {
+                std::fclose(file);
+                return Refuse("the file cannot be read");
+            }
             auto entry = std::make_unique<SPresetBankEntry>();
             if (version == 4) {
                 std::memcpy(entry.get(), raw, sizeof(SPresetBankEntry));
                 TerminateTexts(*entry);
             } else {
                 ConvertVersion3Entry(raw, *entry);
+            }
+            if (!DataLiesWithin(*entry, fileSize)) {
+                std::fclose(file);
+                const bool past = entry->m_nDataOffset >= 0 && entry->m_nDataLength >= 0;
+                return Refuse((past ? "the file ends inside the data of its preset \""
+                                    : "the table gives no place in the file for its preset \"") +
+                              std::string(entry->m_szName) + "\" (" + std::to_string(i + 1) + " of " +
+                              std::to_string(count) + ")");
             }
             m_NameIndex[CStringHelpers::GetHashCodeLowercase(entry->m_szName)] = i;
             m_Entries.push_back(std::move(entry));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/SPresetBankEntry.h"
@@ -27,10 +28,15 @@ public:
 
     // By the path's last four characters, exact case: "iosb" LoadIOSB, "tvpb" LoadTVBP; any
     // other path gives false, and so does a file that is not a regular one or is larger than
-    // a bank's offsets reach (CUserFile::kMaxBankBytes).
+    // a bank's offsets reach (CUserFile::kMaxBankBytes). A bank loads whole or not at all: one
+    // whose header counts more entries than the file holds, or an entry whose data does not lie
+    // in the file, is refused (a file cut short), with no entry kept.
     bool Load(const char* path);
     bool LoadTVBP(const char* path);
     bool LoadIOSB(const char* path);
+    // Why the last load was refused, in words ("the file ends inside ..."); empty when it loaded
+    // or when the file is no bank of the kind asked for at all.
+    const std::string& GetError() const { return m_strError; }
 
     // Writes a new bank file in format version 4: the header (its type, version, count and
     // checksum filled in here), one entry per chunk (its data offset and length filled in),
@@ -62,6 +68,8 @@ public:
 
 private:
     bool LoadFile(const char* path, int32_t typeCode, bool readTypeFirst, bool isIosb);
+    // Drops what was read and keeps why; false.
+    bool Refuse(const std::string& why);
     void Reset();
 
     char m_szPath[kMaxPathLength + 1] = {};
@@ -73,4 +81,5 @@ private:
     std::map<uint32_t, int32_t> m_NameIndex;
     std::unique_ptr<uint8_t[]> m_pKeystream;
     uint32_t m_nSeed = 0;
+    std::string m_strError;
 };

@@ -3,6 +3,7 @@
 #include "library/CCloudSync.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "library/CCloudKey.h"
 #include "library/CReceivedFile.h"
 #include "library/CUserManager.h"
@@ -227,11 +229,66 @@ bool CCloudSync::IsOwnUpload(const std::string& relativePath, const char* md5) c
 
 void CCloudSync::ReadUploadJournal() {
     m_OwnUploads.clear();
-    std::ifstream in(m_Env.stateFolder + "/" + kUploadJournalFile);
-    for (std::string line; std::getline(in, line);) {
-        if (line.size() < 34 || line[32] != ' ' || !IsDigest(line.substr(0, 32).c_str())) continue;
-        m_OwnUploads[line.substr(33)].insert(Lower(line.substr(0, 32)));
+    const std::string main = m_Env.stateFolder + "/" + kUploadJournalFile;
+    const std::string other = m_Env.stateFolder + "/" + kOtherUploadJournalFile;
+    std::string mainTold, otherTold;
+    const bool mainWritable = ReadJournalFile(main, mainTold);
+    const bool otherWritable = ReadJournalFile(other, otherTold);
+    m_strJournal = mainWritable ? main : otherWritable ? other : std::string();
+    if (!mainWritable && otherWritable)
+        mainTold += std::string("; this device's uploads are written down in ") + kOtherUploadJournalFile + " instead";
+    if (m_strJournal.empty())
+        otherTold +=
+            "; no journal of uploads is kept: what a run ended early sends is not known for this device's "
+            "own, and a difference from it is kept as a conflict";
+    if (!mainTold.empty()) LeaveOut(main, mainTold);
+    if (!otherTold.empty()) LeaveOut(other, otherTold);
+}
+
+bool CCloudSync::ReadJournalFile(const std::string& path, std::string& told) {
+    told.clear();
+    struct stat info {};
+    // None yet: the run begins it.
+    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return true;
+    // A device (a link to /dev/full, say) would be read without end, a pipe would hold the run:
+    // only a regular file within the bound is read.
+    int fd = -1;
+    uint64_t size = 0;
+    const CUserFile::EResult opened = CUserFile::Open(path.c_str(), kMaxUploadJournalBytes, fd, size);
+    std::string error = CUserFile::Describe(opened, path.c_str(), kMaxUploadJournalBytes);
+    if (opened == CUserFile::kOK) {
+        std::string bytes(static_cast<size_t>(size), '\0');
+        const bool read = CUserFile::ReadAt(fd, 0, bytes.data(), bytes.size(), path.c_str(), error);
+        ::close(fd);
+        if (read) {
+            for (size_t start = 0; start < bytes.size();) {
+                const size_t end = std::min(bytes.find('\n', start), bytes.size());
+                const std::string line = bytes.substr(start, end - start);
+                start = end + 1;
+                if (line.size() < 34 || line[32] != ' ' || !IsDigest(line.substr(0, 32).c_str())) continue;
+                m_OwnUploads[line.substr(33)].insert(Lower(line.substr(0, 32)));
+            }
+            return true;
+        }
     }
+    // The refusal names the path first; the report names it once.
+    told = error.substr(std::min(error.size(), path.size() + 2));
+    // A folder or a file of the journal's own is the run's to move out of the way, unread and
+    // whole; a device or a pipe (or a link to one) is the user's and stays.
+    if (::stat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+        for (int n = 1; n < 100; ++n) {
+            const std::string aside = path + ".unread" + (n == 1 ? std::string() : "." + std::to_string(n));
+            struct stat taken {};
+            if (::lstat(aside.c_str(), &taken) == 0) continue;
+            if (std::rename(path.c_str(), aside.c_str()) != 0) break;
+            told += "; set aside unread as " + aside.substr(aside.rfind('/') + 1) +
+                    " and begun anew: what it held of this device's uploads is not known for its own, and a "
+                    "difference from them is kept as a conflict";
+            return true;
+        }
+    }
+    told += "; left as it is and not read";
+    return false;
 }
 
 void CCloudSync::ScanDevice() {
@@ -303,7 +360,7 @@ bool CCloudSync::Queue(SJob job) {
     if (job.type == eTransferTypeUpload && IsDigest(job.md5.c_str()) &&
         job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0 &&
         job.localPath.find('\n') == std::string::npos) {
-        if (std::FILE* journal = std::fopen((m_Env.stateFolder + "/" + kUploadJournalFile).c_str(), "a")) {
+        if (std::FILE* journal = m_strJournal.empty() ? nullptr : std::fopen(m_strJournal.c_str(), "a")) {
             std::fprintf(journal, "%s %s\n", Lower(job.md5).c_str(),
                          job.localPath.c_str() + m_Env.documentsRoot.size());
             std::fclose(journal);
@@ -693,7 +750,9 @@ std::string CCloudSync::CheckReceived(const SJob& job) {
     return CReceivedFile::Refusal(job.downloadPath.c_str(), job.localPath.c_str());
 }
 
-std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside) const {
+std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside, const char* md5,
+                                         bool& existing) const {
+    existing = false;
     const size_t slash = relativePath.rfind('/');
     const size_t dot = relativePath.rfind('.');
     const size_t cut =
@@ -708,28 +767,40 @@ std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_
         std::strftime(text, sizeof text, " %Y-%m-%d %H%M%S", &utc);
         stamp = text;
     }
+    // Whether the copy of that name holds the version's bytes already.
+    const auto holdsTheVersion = [&](const std::string& name) {
+        if (md5 == nullptr || !IsDigest(md5)) return false;
+        if (aside) {
+            char digest[33] = {};
+            return CFileHelpers::GetFileMD5Hash((m_Env.stateFolder + kConflictsFolder + name).c_str(), digest) &&
+                   strcasecmp(digest, md5) == 0;
+        }
+        const CLocalFile* copy = m_pLocal->GetFile(name.c_str());
+        return copy != nullptr && strcasecmp(copy->GetMD5Hash(), md5) == 0 && Exists(copy->GetPath());
+    };
+    std::string unused;
     for (int n = 1; n < 100; ++n) {
         const std::string number = n == 1 ? std::string() : " " + std::to_string(n);
         const std::string mark = " (conflicted copy" + stamp + number + ")";
         const std::string extension = relativePath.substr(cut);
         // A name the file system would refuse is shortened, by whole characters, to fit.
         const size_t fixed = mark.size() + extension.size();
-        if (fixed >= kMaxNameBytes) return std::string();
+        if (fixed >= kMaxNameBytes) break;
         const std::string stem = relativePath.substr(nameStart, cut - nameStart);
         const std::string name =
             relativePath.substr(0, nameStart) + CutUtf8(stem, kMaxNameBytes - fixed) + mark + extension;
-        if (aside) {
-            if (Exists(m_Env.stateFolder + kConflictsFolder + name)) continue;
+        // A copy the bucket could not hold could not reach the other devices.
+        if (!aside && (!IsInScannedSet(name.c_str()) || !TooLongForCloud(name).empty())) break;
+        const bool taken = aside ? Exists(m_Env.stateFolder + kConflictsFolder + name)
+                                 : Exists(m_Env.documentsRoot + name) || m_pLocal->GetFile(name.c_str()) != nullptr ||
+                                       m_pRemote->GetFile(BucketRelativePath(name.c_str()).c_str()) != nullptr;
+        if (taken && holdsTheVersion(name)) {
+            existing = true;
             return name;
         }
-        // A copy the bucket could not hold could not reach the other devices.
-        if (!IsInScannedSet(name.c_str()) || !TooLongForCloud(name).empty()) return std::string();
-        if (Exists(m_Env.documentsRoot + name) || m_pLocal->GetFile(name.c_str()) != nullptr ||
-            m_pRemote->GetFile(BucketRelativePath(name.c_str()).c_str()) != nullptr)
-            continue;
-        return name;
+        if (!taken && unused.empty()) unused = name;
     }
-    return std::string();
+    return unused;
 }
 
 int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std::string& endpoint) {
@@ -774,11 +845,16 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     const int64_t localTime = file.GetLastModificationTime();
     const bool cloudWins = IsKnownTime(remoteTime, now) && (!IsKnownTime(localTime, now) || remoteTime > localTime);
     const int64_t loserTime = cloudWins ? localTime : remoteTime;
-    std::string copyName = ConflictCopyName(file.GetRelativePath(), loserTime, false);
+    // A run ended before this conflict was done (killed, the window closed, a transfer failed)
+    // may have placed the other version already: its copy is found by name and bytes and kept,
+    // never made again, so that however many runs it takes each side ends with one copy.
+    const char* loserMd5 = cloudWins ? file.GetMD5Hash() : md5;
+    bool existing = false;
+    std::string copyName = ConflictCopyName(file.GetRelativePath(), loserTime, false, loserMd5, existing);
     // A copy the scan would not see (beside a file of its own name, as the favourites, or under
     // a name too long for the listing) is kept on this device, in the state folder.
     const bool aside = copyName.empty();
-    if (aside) copyName = ConflictCopyName(file.GetRelativePath(), loserTime, true);
+    if (aside) copyName = ConflictCopyName(file.GetRelativePath(), loserTime, true, loserMd5, existing);
     constexpr const char* kNotPlaced = "the conflicting versions could not be placed side by side";
     if (copyName.empty()) return leave(fetch.downloadPath, kNotPlaced);
     const std::string copyPath = (aside ? m_Env.stateFolder + kConflictsFolder : m_Env.documentsRoot) + copyName;
@@ -795,9 +871,16 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     if (cloudWins && aside) {
         // The device's version is copied aside and stays under its name until the cloud's,
         // downloaded as any other, replaces it.
-        // Never over another file, and with no limit on the path's length.
-        if (!std::filesystem::copy_file(path, copyPath, std::filesystem::copy_options::none, error))
-            return leave(fetch.downloadPath, kNotPlaced);
+        // Never over another file, and with no limit on the path's length; whole or not at all.
+        if (!existing) {
+            const std::string part =
+                m_Env.stateFolder + "/Incoming/conflict-" + std::to_string(m_Jobs.size()) + ".copy";
+            if (!std::filesystem::copy_file(path, part, std::filesystem::copy_options::none, error) ||
+                !PlaceUnder(part, copyPath)) {
+                RemovePath(part);
+                return leave(fetch.downloadPath, kNotPlaced);
+            }
+        }
         RemovePath(fetch.downloadPath);
         tell();
         if (!Queue(DownloadJob(object, path, endpoint))) return -1;
@@ -805,21 +888,28 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
         return 1;
     }
     if (cloudWins) {
-        // The device's version steps aside under the copy's name; the cloud's takes the name.
-        if (!PlaceUnder(path, copyPath)) return leave(fetch.downloadPath, kNotPlaced);
+        // The device's version steps aside under the copy's name (or is there already, the copy
+        // holding its bytes); the cloud's takes the name.
+        if (existing)
+            RemovePath(path);
+        else if (!PlaceUnder(path, copyPath))
+            return leave(fetch.downloadPath, kNotPlaced);
         if (!PlaceUnder(fetch.downloadPath, path)) {
-            PlaceUnder(copyPath, path);
+            if (!existing) PlaceUnder(copyPath, path);
             return leave(fetch.downloadPath, kNotPlaced);
         }
         file.Update(static_cast<int32_t>(CFileHelpers::GetFileSize(path.c_str())), md5);
         file.SetFileStatus(eFileStatusUnchanged);
         ++m_nTakenIn;
+    } else if (existing) {
+        RemovePath(fetch.downloadPath);
     } else if (!PlaceUnder(fetch.downloadPath, copyPath)) {
         return leave(fetch.downloadPath, kNotPlaced);
     }
     tell();
     int queued = 0;
-    if (!aside) {
+    // A copy found from an earlier run goes up through its own record, as any new file.
+    if (!aside && !existing) {
         // The copy goes up as a file of its own, so that every device ends with both versions.
         CLocalFile* copy = m_pLocal->AddFile(copyPath.c_str());
         copy->SetFileStatus(eFileStatusNew);
@@ -857,12 +947,18 @@ bool CCloudSync::SaveLocalState() const {
     if (saved && !m_Env.mirror) {
         // The stored state holds what went up; an upload that failed may still have reached
         // the bucket, and stays written down. Turned over only once the state is stored.
-        const std::string journal = m_Env.stateFolder + "/" + kUploadJournalFile;
+        const std::string& journal = m_strJournal;
+        // The journal of the other name, read at the start, is covered by the state stored now.
+        const std::string other = m_Env.stateFolder + "/" + kOtherUploadJournalFile;
+        struct stat info {};
+        if (journal != other && ::lstat(other.c_str(), &info) == 0 && S_ISREG(info.st_mode)) RemovePath(other);
         std::string kept;
         for (const SJob& job : m_Jobs)
             if (job.type == eTransferTypeUpload && !job.succeeded && IsDigest(job.md5.c_str()) &&
                 job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0)
                 kept += Lower(job.md5) + " " + job.localPath.substr(m_Env.documentsRoot.size()) + "\n";
+        // No journal is kept where neither name can hold one (told when the run read them).
+        if (journal.empty()) return saved;
         if (kept.empty()) {
             RemovePath(journal);
         } else {

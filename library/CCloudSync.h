@@ -38,6 +38,15 @@ public:
     // relative path"): what a run that was ended before storing its state sent is then known for
     // this device's own at the next run, not taken for another device's edit.
     static constexpr const char* kUploadJournalFile = "UploadsSinceState.txt";
+    // Where the journal is written while its own name is taken by what the run may not replace
+    // (a device or a named pipe, the user's); read beside it each run.
+    static constexpr const char* kOtherUploadJournalFile = "UploadsSinceState.2.txt";
+    // The most a journal is read: a line an upload (a digest and a path below the root), for
+    // tens of thousands of uploads of runs ended before they stored their state. Past it, or
+    // when it is no regular file, it is told and set aside (a folder or a file) or left (a
+    // device, a named pipe), and read as none: nothing sent before is taken for this device's
+    // own, so that a difference from it is kept as a conflict, never overwritten.
+    static constexpr uint64_t kMaxUploadJournalBytes = uint64_t(16) << 20;
     // The public online library's folder in the bucket.
     static constexpr const char* kOnlineLibraryPrefix = "OnlineLibrary/Mirovel";
     // A modification time further ahead of now than this is not believed.
@@ -166,7 +175,13 @@ private:
     std::string TooLongForCloud(const std::string& relativePath) const;
     // Whether this device uploaded these bytes to that path since the state was last stored.
     bool IsOwnUpload(const std::string& relativePath, const char* md5) const;
+    // Reads the journal and its other name, if either is there, and chooses where this run
+    // writes it (m_strJournal); one that cannot be read is told, and set aside where it is a
+    // folder or a regular file.
     void ReadUploadJournal();
+    // One journal file's lines into m_OwnUploads; false when the run may not write to that path.
+    // What was wrong with it and what was done, when anything was, in told.
+    bool ReadJournalFile(const std::string& path, std::string& told);
     // An upload of the job's file, queued, its record marked.
     bool QueueUpload(CLocalFile& record, const std::string& endpoint);
     // Moves a finished download into its place once its length, digest and contents are
@@ -186,8 +201,11 @@ private:
     // version's edit time, numbered where taken, the stem cut by whole characters where the name
     // would pass the file system's 255 bytes; empty when no such name would be scanned or its key
     // would pass the bucket's limit. Set aside, the name below the state folder's "Conflicts",
-    // which no scan sees.
-    std::string ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside) const;
+    // which no scan sees. A copy of one of these names that holds the losing version's bytes
+    // (md5), which a run ended before the conflict was done placed, is given instead, existing
+    // then set: the copy itself is the record of the conflict, which no kill can part from it.
+    std::string ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside, const char* md5,
+                                 bool& existing) const;
     // The listing once more, after the token was refused: a new token is asked for once.
     bool TakeListing(const std::string& destination);
     // A download of the object onto the file at path.
@@ -231,6 +249,8 @@ private:
     int m_nTakenIn = 0;
     // The uploads queued since the state was last stored: relative path and digests.
     std::map<std::string, std::set<std::string>> m_OwnUploads;
+    // Where this run writes down its uploads; empty when nowhere.
+    std::string m_strJournal;
     bool m_bStoppedEarly = false;
     bool m_bTokenRefused = false;
 };

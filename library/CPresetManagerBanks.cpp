@@ -53,10 +53,12 @@ int CPresetManager::AddBank(const char* path) {
     for (size_t i = 0; i < m_Banks.size(); ++i)
         if (strcmp(m_Banks[i]->GetPath(), path) == 0) return static_cast<int>(i);
 
-    const int32_t fileTime = CFileHelpers::GetFileLastWriteTime(path);
-    const uint32_t storedVersion = ReadStoredBankVersion(path);
+    // Loaded first: a bank that does not read whole (cut short, damaged), or is no regular file,
+    // is not listed and its file not opened again.
     auto bank = std::make_unique<CPresetBank>(false);
     if (!bank->Load(path)) return -1;
+    const int32_t fileTime = CFileHelpers::GetFileLastWriteTime(path);
+    const uint32_t storedVersion = ReadStoredBankVersion(path);
     const SPresetBankHeader& header = bank->GetHeader();
     if ((header.m_nType != MakeFourCC("tvbp") && header.m_nType != MakeFourCC("iosb")) ||
         header.m_nVersion > kMaxBankVersion)

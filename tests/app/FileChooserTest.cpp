@@ -33,6 +33,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIDocumentPickerViewController.h"
 #include "platform/uikit/UITextField.h"
+#include "support/TestPaths.h"
 #include "tests/app/AppEditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIKWMenu.h"
@@ -91,6 +92,15 @@ protected:
         }
         EXPECT_FALSE(runner.failed()) << runner.error();
         CFileChooserPanel::Follow(*m_pWindow, m_pPanel);
+    }
+    // The open alert as "TITLE: MESSAGE", answered.
+    static std::string Told() {
+        DispatchQueue::main().drain();
+        const std::shared_ptr<UIAlertController> alert = UIAlertController::currentAlert();
+        const std::string text = alert ? alert->title() + ": " + alert->message() : "no alert";
+        UIAlertController::forgetOpenAlerts();
+        if (alert) alert->dismissViewControllerAnimated(false, nullptr);
+        return text;
     }
     static std::string Tap(const CGRect& r) {
         const CGPoint at = Centre(r);
@@ -393,14 +403,7 @@ TEST_F(FileChooserTest, ABankOpenedOrDroppedJoinsTheLibraryAndARefusedOneIsToldW
     AppDelegate app;
     app.setRootViewController(&controller);
     app.setBankImporter([&controller](const std::string& path) { return controller.importBankFile(path); });
-    const auto told = [] {
-        DispatchQueue::main().drain();
-        const std::shared_ptr<UIAlertController> alert = UIAlertController::currentAlert();
-        const std::string text = alert ? alert->title() + ": " + alert->message() : "no alert";
-        UIAlertController::forgetOpenAlerts();
-        if (alert) alert->dismissViewControllerAnimated(false, nullptr);
-        return text;
-    };
+    const auto told = &FileChooserTest::Told;
     const auto listed = [&controller] {
         std::vector<std::string> names;
         if (const std::vector<PresetMetadata>* list = controller.browserPresetsList())
@@ -446,6 +449,70 @@ TEST_F(FileChooserTest, ABankOpenedOrDroppedJoinsTheLibraryAndARefusedOneIsToldW
     EXPECT_NE(told().find("Could not add the bank: The file \"Huge Bank.tvpb\" cannot be read ("), std::string::npos);
     EXPECT_EQ(userBanks(), (std::vector<std::string>{"Day Bank.tvpb", "Night Bank.tvpb"}));
     EXPECT_EQ(listed(), (std::vector<std::string>{"Day One", "Night One", "Night Two"}));
+}
+
+// A bank cut short (a copy or a download that stopped) is refused with where it ends, opened or
+// dropped, before anything is copied: the library lists none of its entries (the factory's bank
+// cut short once listed each name twice, the factory's and the copy's, the copy's failing to open).
+TEST_F(FileChooserTest, ABankCutShortIsRefusedWithWhereItEndsAndLeavesNothing) {
+    BaseViewController& controller = StartWindow("iPad", 1024, 768);
+    const std::string whole =
+        testsupport::ReadTextFile(testpaths::TestsSourceDir() + "/../resources/Presets/Factory Sequences.tvpb");
+    ASSERT_GT(whole.size(), 40u * 1024);
+    AppDelegate app;
+    app.setRootViewController(&controller);
+    app.setBankImporter([&controller](const std::string& path) { return controller.importBankFile(path); });
+    const CWindowDrop::BankImporter importBank = [&controller](const std::string& path) {
+        return controller.importBankFile(path);
+    };
+    const auto told = &FileChooserTest::Told;
+    // Every row of the browser by name, and every file of the user's presets folder.
+    const auto rows = [&controller] {
+        std::vector<std::string> names;
+        if (const std::vector<PresetMetadata>* list = controller.browserPresetsList())
+            for (const PresetMetadata& preset : *list) names.push_back(preset.name());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto userFiles = [] {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Shared() + "/Presets", error))
+            names.push_back(entry.path().string());
+        return names;
+    };
+    const std::vector<std::string> listed = rows();
+    ASSERT_EQ(std::count(listed.begin(), listed.end(), "ARP Bounce Square"), 1);
+    const std::vector<std::string> files = userFiles();
+
+    const struct {
+        const char* what;
+        size_t length;
+        std::string why;
+    } cases[] = {
+        {"inside the header", 200, "the file ends inside its header"},
+        {"inside the table", 412 + 3 * 3264 + 100,
+         "the file ends inside its table of presets: it holds 3 of the 8 entries its header lists"},
+        {"inside the second entry's data", 40 * 1024,
+         "the file ends inside the data of its preset \"ARP Bounce Square\" (2 of 8)"},
+        {"a byte before its end", whole.size() - 1,
+         "the file ends inside the data of its preset \"SEQ Gated Pad\" (8 of 8)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cut = m_Files.File("Cut Sequences.tvpb");
+        testsupport::WriteTextFile(cut, whole.substr(0, c.length));
+        const std::string refusal =
+            "Could not add the bank: The file \"Cut Sequences.tvpb\" is not a preset bank the app reads: " + c.why +
+            ".";
+        EXPECT_FALSE(app.openURL(cut));
+        EXPECT_EQ(told(), refusal);
+        std::string error;
+        EXPECT_TRUE(CWindowDrop::Drop(*m_pWindow, cut, CGPointMake(500, 300), {}, error, importBank)) << error;
+        EXPECT_EQ(told(), refusal);
+        EXPECT_EQ(userFiles(), files);
+        EXPECT_EQ(rows(), listed);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -554,6 +556,18 @@ protected:
         return std::string(text);
     }
 
+    // A run of the device to the end of its transfers, and the app gone before its timer took
+    // them in: what went up is in the bucket, and the state is the one the run before stored.
+    void KilledRunOn(int device) {
+        UseDevice(device);
+        ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+        DispatchGlobalQueue::global().waitUntilIdle();
+        Settle();
+        m_controller.reset();
+        Settle();
+        m_controller = MakeController();
+    }
+
     // A file both devices and the bucket hold with that text.
     void Share(const std::string& relative, const std::string& text) {
         EditOn(0, relative, text, Now() - 2000);
@@ -691,20 +705,7 @@ TEST_F(CloudTwoDevicesTest, ARunKilledBeforeItsTransfersWereTakenInIsDoneAgainBy
 
 // Each case with plain digests as the bucket's tags and with composed objects' tags, which say
 // nothing of the bytes.
-class CloudKilledRunTest : public CloudTwoDevicesTest, public ::testing::WithParamInterface<bool> {
-protected:
-    // A run of the device to the end of its transfers, and the app gone before its timer took
-    // them in: what went up is in the bucket, and the state is the one the run before stored.
-    void KilledRunOn(int device) {
-        UseDevice(device);
-        ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
-        DispatchGlobalQueue::global().waitUntilIdle();
-        Settle();
-        m_controller.reset();
-        Settle();
-        m_controller = MakeController();
-    }
-};
+class CloudKilledRunTest : public CloudTwoDevicesTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CloudKilledRunTest, WhatAKilledRunSentIsKnownForTheDevicesOwnAndAnotherDevicesEditIsStillAConflict) {
     m_bucket->SetComposedETags(GetParam());
@@ -738,8 +739,190 @@ TEST_P(CloudKilledRunTest, WhatAKilledRunSentIsKnownForTheDevicesOwnAndAnotherDe
         {{k, "first's next edit"}, {"Presets/k (conflicted copy " + Stamp(secondEdit) + ").tvpr", "second's edit"}});
 }
 
+// One conflict keeps one copy of each version on every side, however many runs are ended before
+// it is done, and wherever they are ended: before anything went up, after one of the file and
+// its copy went up, after every transfer.
+TEST_P(CloudKilledRunTest, AConflictKeepsOneCopyHoweverManyRunsAreEndedBeforeItIsDone) {
+    m_bucket->SetComposedETags(GetParam());
+    const std::string k = "Presets/k.tvpr";
+    Share(k, "v0");
+    const int64_t firstEdit = Now() - 100;
+    EditOn(0, k, "first's edit", firstEdit);
+    ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+    // The second device's later edit keeps the name; the cloud's goes beside it.
+    EditOn(1, k, "second's edit", Now() - 50);
+    const std::string copy = "Presets/k (conflicted copy " + Stamp(firstEdit) + ").tvpr";
+    const auto copies = [](const std::map<std::string, std::string>& texts) {
+        return std::count_if(texts.begin(), texts.end(),
+                             [](const auto& file) { return file.first.find("(conflicted copy") != std::string::npos; });
+    };
+    // Runs ended with the uploads failing from the skipped one on (the copy goes up first).
+    const auto endedWithUploadsFailing = [&](int skipped) {
+        m_bucket->InjectFault(EBucketFault::ServerError, 100, "PUT", false, skipped);
+        KilledRunOn(1);
+        m_bucket->InjectFault(EBucketFault::None, 0);
+    };
+    for (int run = 0; run < 8; ++run) endedWithUploadsFailing(0);
+    EXPECT_EQ(copies(DeviceTexts(1)), 1);
+    EXPECT_EQ(DeviceTexts(1), (std::map<std::string, std::string>{{k, "second's edit"}, {copy, "first's edit"}}));
+    EXPECT_EQ(BucketTexts(), (std::map<std::string, std::string>{{k, "first's edit"}}));
+    // One of the two uploads went, the other did not.
+    endedWithUploadsFailing(1);
+    const std::map<std::string, std::string> bucket = BucketTexts();
+    EXPECT_NE(bucket.at(k) == "second's edit", bucket.count(copy) == 1);
+    EXPECT_EQ(copies(bucket), static_cast<long>(bucket.count(copy)));
+    // The last run ended after all its transfers: the next finds both sides done.
+    KilledRunOn(1);
+    EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(copies(DeviceTexts(1)), 1);
+    EXPECT_EQ(copies(BucketTexts()), 1);
+    ExpectEverywhere({{k, "second's edit"}, {copy, "first's edit"}});
+    EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+}
+
+// The same for a copy kept in the state folder: the download that was to replace the device's
+// version, or the upload of the device's, fails run after run, and one copy stays aside.
+TEST_P(CloudKilledRunTest, AConflictCopyKeptAsideIsKeptOnceHoweverManyRunsAreEndedBeforeItIsDone) {
+    m_bucket->SetComposedETags(GetParam());
+    UseDevice(0);
+    // Keys a few bytes short of the bucket's limit: a copy's name beside them would pass it.
+    std::string folders = "Presets/";
+    for (int i = 0; i < 4; ++i) folders += std::string(200, static_cast<char>('e' + i)) + "/";
+    const size_t length = CCloudKey::kMaxKeyLength - 4 - Key(folders).size() - std::strlen("x.tvpr");
+    const struct {
+        char name;
+        bool cloudLater;
+        const char* failing;  // the requests of the killed runs that fail
+        int skipped;          // of them, those that go through first
+    } cases[] = {
+        {'c', true, "GET", 2},   // the listing and the conflict's fetch come, the download does not
+        {'d', false, "PUT", 0},  // the device's version never goes up
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folders + std::string(length + 1, c.name) + ".tvpr";
+        Write(file, "v0");
+        ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+        const int64_t now = Now();
+        Write(file, "device's", now - (c.cloudLater ? 100 : 50));
+        PutObject(Key(file), "cloud's", now - (c.cloudLater ? 50 : 100));
+        for (int run = 0; run < 5; ++run) {
+            m_bucket->InjectFault(EBucketFault::ServerError, 100, c.failing, false, c.skipped);
+            KilledRunOn(0);
+            m_bucket->InjectFault(EBucketFault::None, 0);
+        }
+        EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+        const std::string winner = c.cloudLater ? "cloud's" : "device's";
+        EXPECT_EQ(Read(file), winner);
+        EXPECT_EQ(Object(Key(file)), winner);
+        std::vector<std::string> aside;
+        for (const auto& entry : fs::recursive_directory_iterator(m_state + "/Conflicts"))
+            if (entry.is_regular_file() && entry.path().filename().string()[0] == c.name)
+                aside.push_back(Text("x.tvpr", ReadAt(entry.path())));
+        EXPECT_EQ(aside, std::vector<std::string>{c.cloudLater ? "device's" : "cloud's"});
+        EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tags, CloudKilledRunTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Composed" : "Digests"; });
+
+// The journal of uploads in a form the run may not read: a device (read, it never ends), a link to
+// one, a named pipe, a folder, a file past the bound.
+struct SJournalCase {
+    const char* name;
+    // Makes the journal at the path; false when the test's system cannot.
+    std::function<bool(const std::string& path)> make;
+    const char* why;  // as the summary tells it
+    bool setAside;    // the run's own to move out of the way (else the user's, left)
+};
+
+std::vector<SJournalCase> JournalCases() {
+    return {
+        {"Device",
+         [](const std::string& path) {
+             // A node of the test's own (the numbers of /dev/full) where the system lets it make one, else a pipe.
+             return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0 || ::mkfifo(path.c_str(), 0600) == 0;
+         },
+         "not a regular file", false},
+        {"LinkToDevFull",
+         [](const std::string& path) { return fs::exists("/dev/full") && ::symlink("/dev/full", path.c_str()) == 0; },
+         "not a regular file", false},
+        {"Pipe", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }, "not a regular file",
+         false},
+        {"Folder",
+         [](const std::string& path) {
+             fs::create_directories(path + "/inside");
+             std::ofstream(path + "/inside/note.txt") << "kept";
+             return true;
+         },
+         "not a regular file", true},
+        {"TooLarge",
+         [](const std::string& path) {
+             std::ofstream(path) << "x";
+             fs::resize_file(path, CCloudSync::kMaxUploadJournalBytes + 1);
+             return true;
+         },
+         "the file is larger than 16777216 bytes", true},
+    };
+}
+
+void PrintTo(const SJournalCase& c, std::ostream* out) { *out << c.name; }
+
+class CloudJournalTest : public CloudTwoDevicesTest, public ::testing::WithParamInterface<SJournalCase> {};
+
+// Read only as a regular file within its bound; otherwise told, set aside or left, and the
+// uploads it protects stay safe: the journal goes on under the other name or anew, so that a
+// killed run's upload is still known for the device's own at the next run.
+TEST_P(CloudJournalTest, AJournalThatIsNoReadableFileIsToldAndSetAsideOrLeftWithNothingLost) {
+    const std::string k = "Presets/k.tvpr";
+    Share(k, "v0");
+    UseDevice(0);
+    const std::string journal = m_state + "/" + CCloudSync::kUploadJournalFile;
+    if (!GetParam().make(journal)) GTEST_SKIP() << "this system cannot make " << GetParam().name;
+    const fs::file_status before = fs::symlink_status(journal);
+
+    EditOn(0, k, "first edit", Now() - 300);
+    const SResult told = SyncOn(0);
+    ASSERT_EQ(told.messages.size(), 1u);
+    EXPECT_EQ(told.Headlines(), std::vector<std::string>{kAllSynced});
+    const std::string line = journal + ": " + GetParam().why +
+                             (GetParam().setAside ? "; set aside unread as UploadsSinceState.txt.unread and begun anew"
+                                                  : "; left as it is and not read; this device's uploads are written "
+                                                    "down in UploadsSinceState.2.txt instead");
+    EXPECT_NE(told.messages[0].find(line), std::string::npos) << told.messages[0];
+    if (GetParam().setAside) {
+        // Moved whole, with what it held.
+        EXPECT_EQ(fs::symlink_status(journal + ".unread").type(), before.type());
+        if (fs::is_directory(journal + ".unread")) {
+            EXPECT_EQ(ReadAt(journal + ".unread/inside/note.txt"), "kept");
+        } else {
+            EXPECT_EQ(fs::file_size(journal + ".unread"), CCloudSync::kMaxUploadJournalBytes + 1);
+        }
+        EXPECT_FALSE(fs::exists(journal)) << "nothing was left to write down";
+    } else {
+        EXPECT_EQ(fs::symlink_status(journal).type(), before.type()) << "the user's, never replaced";
+    }
+
+    // A run killed after its upload, then another edit: the upload is known for the device's own
+    // (no conflict), and the file goes up.
+    EditOn(0, k, "second edit", Now() - 200);
+    KilledRunOn(0);
+    EditOn(0, k, "third edit", Now() - 100);
+    const SResult next = SyncOn(0);
+    ASSERT_EQ(next.messages.size(), 1u);
+    EXPECT_EQ(next.Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(next.messages[0].find("changed on both sides"), std::string::npos) << next.messages[0];
+    EXPECT_EQ(next.messages[0].find(CCloudSync::kUploadJournalFile) != std::string::npos, !GetParam().setAside)
+        << "a journal left is told each run";
+    EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+    ExpectEverywhere({{k, "third edit"}});
+    EXPECT_EQ(fs::symlink_status(journal).type(), GetParam().setAside ? fs::file_type::not_found : before.type());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CloudJournalTest, ::testing::ValuesIn(JournalCases()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(CloudTwoDevicesTest, AConflictOnALongNameKeepsBothWithTheCopysNameShortenedToFit) {
     std::string keys;

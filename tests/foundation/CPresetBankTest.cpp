@@ -269,45 +269,71 @@ TEST_F(CPresetBankTest, CopyDataToMemoryGivesBackTheFileOfAVersionFourBank) {
     EXPECT_EQ(std::memcmp(chunk, image.presets[3].chunk.data(), length), 0);
 }
 
-TEST_F(CPresetBankTest, CountsAreBoundedByTheRecordsTheFileHolds) {
-    BankImage image = ThreePresetBank();
-    Bytes file = image.Build();
-    // The file ends 100 bytes into the second entry: only the first is whole.
-    file.resize(412 + 3264 + 100);
-    CPresetBank bank(false);
-    ASSERT_TRUE(bank.Load(Write("cut.tvpb", file).c_str()));
-    ASSERT_EQ(bank.GetNumberOfPresets(), 1);
-    EXPECT_STREQ(bank.GetPresetMetadata(0)->m_szName, "Lead 1");
-    EXPECT_EQ(bank.FindIndex("Lead 2"), -1);
-    EXPECT_EQ(bank.GetPresetBinaryData(0), nullptr);  // its data lay beyond the cut
-
-    // A header claiming 2^31 - 1 presets over three whole records and their data.
+// A bank loads whole or not at all: a file cut short, or a table that claims more than the file
+// holds, is refused with why and keeps no entry, so that no list shows a preset that cannot open.
+TEST_F(CPresetBankTest, ABankThatDoesNotReadWholeIsRefusedWithWhy) {
+    const Bytes file = ThreePresetBank().Build();
+    const size_t table = 412 + 3 * 3264;
+    const auto cut = [&file](size_t length) { return Bytes(file.begin(), file.begin() + length); };
     BankImage huge = ThreePresetBank();
     huge.count = 0x7FFFFFFF;
-    const Bytes hugeFile = huge.Build();
-    ASSERT_TRUE(bank.Load(Write("huge.tvpb", hugeFile).c_str()));
-    EXPECT_EQ(bank.GetNumberOfPresets(), static_cast<int>((hugeFile.size() - 412) / 3264));
-    EXPECT_LT(bank.GetNumberOfPresets(), 8);
-    // The same claim in a 26 KB file of zeros after the header: eight records fit in it.
+    // Eight records' room of zeros after a header that claims 2^31 - 1.
     Bytes zeros = BankImage().Build();
     fixtures::PutLE(zeros, 16, 0x7FFFFFFFu, 4);
     zeros.resize(26 * 1024);
-    ASSERT_TRUE(bank.Load(Write("zeros.tvpb", zeros).c_str()));
-    EXPECT_EQ(bank.GetNumberOfPresets(), (26 * 1024 - 412) / 3264);
-    // Version 3 records are shorter: the bound follows the version's record size.
     BankImage old3 = ThreePresetBank();
     old3.version = 3;
-    old3.count = 1000;
-    Bytes old3File = old3.Build();
-    ASSERT_TRUE(bank.Load(Write("v3.tvpb", old3File).c_str()));
-    EXPECT_EQ(bank.GetNumberOfPresets(), static_cast<int>((old3File.size() - 412) / 3256));
-    EXPECT_STREQ(bank.GetPresetMetadata(2)->m_szName, "Pad");
-
+    old3.count = 4;
     BankImage negative;
     negative.count = -1;
     negative.presets = ThreePresetBank().presets;
-    EXPECT_FALSE(bank.Load(Write("neg.tvpb", negative.Build()).c_str()));
-    EXPECT_EQ(bank.GetNumberOfPresets(), 0);
+    const struct {
+        const char* what;
+        Bytes bytes;
+        std::string why;
+    } cases[] = {
+        {"cut inside the header", cut(200), "the file ends inside its header"},
+        {"cut inside the table", cut(412 + 3264 + 100),
+         "the file ends inside its table of presets: it holds 1 of the 3 entries its header lists"},
+        {"cut inside the first entry's data", cut(table + 5),
+         "the file ends inside the data of its preset \"Lead 1\" (1 of 3)"},
+        {"a byte short", cut(file.size() - 1), "the file ends inside the data of its preset \"Pad\" (3 of 3)"},
+        {"a count past any bank", huge.Build(), "its header lists 2147483647 presets, more than a bank holds (8192)"},
+        {"a count past the file's records",
+         [&] {
+             Bytes b = file;
+             fixtures::PutLE(b, 16, 20u, 4);
+             return b;
+         }(),
+         "the file ends inside its table of presets: it holds 3 of the 20 entries its header lists"},
+        {"zeros after the header", zeros, "its header lists 2147483647 presets, more than a bank holds (8192)"},
+        {"version 3 records", old3.Build(),
+         "the file ends inside its table of presets: it holds 3 of the 4 entries its header lists"},
+        {"a negative count", negative.Build(), "its header lists a negative number of presets"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPresetBank bank(false);
+        EXPECT_FALSE(bank.Load(Write("cut.tvpb", c.bytes).c_str()));
+        EXPECT_EQ(bank.GetError(), c.why);
+        EXPECT_EQ(bank.GetNumberOfPresets(), 0);
+        EXPECT_EQ(bank.FindIndex("Lead 1"), -1);
+        EXPECT_EQ(bank.GetPresetBinaryData(0), nullptr);
+    }
+    // The same bank whole loads, and a refusal before it leaves no reason behind.
+    CPresetBank bank(false);
+    EXPECT_FALSE(bank.Load(Write("cut.tvpb", cut(200)).c_str()));
+    ASSERT_TRUE(bank.Load(Write("whole.tvpb", file).c_str()));
+    EXPECT_EQ(bank.GetError(), "");
+    EXPECT_EQ(bank.GetNumberOfPresets(), 3);
+    // Not a bank of the kind asked for at all: refused without a reason of damage.
+    EXPECT_FALSE(bank.Load(Write("text.tvpb", Bytes(5000, 'x')).c_str()));
+    EXPECT_EQ(bank.GetError(), "");
+    // A folder of a bank's name is told as such, unread.
+    std::filesystem::create_directory(m_folder.File("folder.tvpb"));
+    EXPECT_FALSE(bank.Load(m_folder.File("folder.tvpb").c_str()));
+    EXPECT_EQ(bank.GetError(), CUserFile::Describe(CUserFile::kNotRegular, m_folder.File("folder.tvpb").c_str(),
+                                                   CUserFile::kMaxBankBytes));
 
     BankImage old;
     old.version = 2;
@@ -316,19 +342,22 @@ TEST_F(CPresetBankTest, CountsAreBoundedByTheRecordsTheFileHolds) {
     EXPECT_EQ(bank.GetNumberOfPresets(), 0);
 }
 
-TEST_F(CPresetBankTest, DataOutsideTheFileIsNotRead) {
+TEST_F(CPresetBankTest, DataOutsideTheFileIsRefusedAndNotRead) {
     struct Case {
         const char* what;
         int32_t offset;
         int32_t length;
+        const char* why;
     };
+    const char* past = "the file ends inside the data of its preset \"One\" (1 of 1)";
+    const char* nowhere = "the table gives no place in the file for its preset \"One\" (1 of 1)";
     const Case cases[] = {
-        {"negative offset", -4, 10},
-        {"negative length", 412 + 3264, -1},
-        {"runs past the end", 0, 1 << 20},
-        {"starts past the end", 0x7FFFFFF0, 8},
-        {"sum beyond 32 bits", 0x7FFFFFFF, 0x7FFFFFFF},
-        {"nearly 2 GB from the data start", 412 + 3264, 0x7FFF0000},
+        {"negative offset", -4, 10, nowhere},
+        {"negative length", 412 + 3264, -1, nowhere},
+        {"runs past the end", 0, 1 << 20, past},
+        {"starts past the end", 0x7FFFFFF0, 8, past},
+        {"sum beyond 32 bits", 0x7FFFFFFF, 0x7FFFFFFF, past},
+        {"nearly 2 GB from the data start", 412 + 3264, 0x7FFF0000, past},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,14 +367,22 @@ TEST_F(CPresetBankTest, DataOutsideTheFileIsNotRead) {
         fixtures::PutLE(file, 412 + 160, static_cast<uint32_t>(c.offset), 4);
         fixtures::PutLE(file, 412 + 164, static_cast<uint32_t>(c.length), 4);
         CPresetBank bank(false);
-        ASSERT_TRUE(bank.Load(Write("bad.tvpb", file).c_str()));
-        EXPECT_EQ(bank.GetPresetBinaryData(0), nullptr);
-        uint8_t* out = reinterpret_cast<uint8_t*>(1);
-        int32_t size = 5;
-        EXPECT_FALSE(bank.CopyDataToMemory(&out, &size));
-        EXPECT_EQ(out, nullptr);
-        EXPECT_EQ(size, 0);
+        EXPECT_FALSE(bank.Load(Write("bad.tvpb", file).c_str()));
+        EXPECT_EQ(bank.GetError(), c.why);
+        EXPECT_EQ(bank.GetNumberOfPresets(), 0);
     }
+    // A file cut after it was loaded: its data is not read, nor is an image made.
+    const std::string path = Write("later.tvpb", ThreePresetBank().Build());
+    CPresetBank bank(false);
+    ASSERT_TRUE(bank.Load(path.c_str()));
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1);
+    EXPECT_NE(bank.GetPresetBinaryData(0), nullptr);
+    EXPECT_EQ(bank.GetPresetBinaryData(2), nullptr);
+    uint8_t* out = reinterpret_cast<uint8_t*>(1);
+    int32_t size = 5;
+    EXPECT_FALSE(bank.CopyDataToMemory(&out, &size));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(size, 0);
 }
 
 TEST_F(CPresetBankTest, UnterminatedTextsStayWithinTheirFields) {
