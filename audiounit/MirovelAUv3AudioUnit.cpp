@@ -64,7 +64,8 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
     _isEffect = isEffect;
 
     if (m_bHoldsEngine && !m_pEngineHold)
-        m_pEngineHold = CLibraryServices::Hold(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
+        m_pEngineHold =
+            CLibraryServices::Hold(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), m_nHeldEngineRate);
     m_pLibrary = CLibraryServices::Start(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
     m_pEngine = CEngineInterface::Instance();
     m_pSynth = m_pEngine != nullptr ? ChannelInterface(m_pEngine->NewEffect(static_cast<ePluginFormats>(0))) : nullptr;

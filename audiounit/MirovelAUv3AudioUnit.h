@@ -42,8 +42,12 @@ public:
     bool initWithComponentDescription(const AudioComponentDescription& description, NSError* error, bool isEffect);
     // Before init: the unit holds its engine (CLibraryServices::Hold), so that an engine the
     // first such unit started is torn down when the last one goes, with its threads and wave data
-    // (a plug-in host's instances).
-    void setHoldsEngine(bool holds) { m_bHoldsEngine = holds; }
+    // (a plug-in host's instances). An engine the hold starts runs at sampleRate from its start,
+    // so that no later unit's render resources move the rate of the units already playing.
+    void setHoldsEngine(bool holds, int sampleRate = 44100) {
+        m_bHoldsEngine = holds;
+        m_nHeldEngineRate = sampleRate;
+    }
     // The description the unit is registered with: the instrument's or the music effect's.
     static AudioComponentDescription componentDescription(bool isEffect);
     // The music effect's starting sound over a preset reset to its parameters' defaults: both
@@ -188,6 +192,7 @@ private:
     bool moveWaveReference(int fromKind, int fromResource, int toKind, int toResource, bool onRenderThread);
 
     bool m_bHoldsEngine = false;
+    int m_nHeldEngineRate = 44100;
     // Let go of after everything else of the unit (its channel is removed by then).
     std::shared_ptr<void> m_pEngineHold;
     // The library the unit's engine runs with: made with the engine when this unit started it.

@@ -69,6 +69,42 @@ uint32_t ReadWord(const uint8_t* bytes) {
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
+// The rate of the instances alive in the process. The engine's rate tables (envelopes, filters,
+// delays) are the process's, built for one rate, and a channel plays at the rate they were
+// built for: instances alive at once share one rate, and a new instance at another rate is
+// refused rather than moving the others'. Once the last instance has gone (and the engine
+// with it), the next may start at any rate.
+struct SLiveRate {
+    std::mutex lock;
+    int instances = 0;
+    double rate = 0.0;
+};
+
+SLiveRate& LiveRate() {
+    static SLiveRate* live = new SLiveRate();
+    return *live;
+}
+
+// A place among the live instances at rate; false, with the rate they play at, when they play
+// at another.
+bool TakeRate(double rate, double& playing) {
+    SLiveRate& live = LiveRate();
+    std::lock_guard<std::mutex> guard(live.lock);
+    if (live.instances > 0 && live.rate != rate) {
+        playing = live.rate;
+        return false;
+    }
+    live.rate = rate;
+    ++live.instances;
+    return true;
+}
+
+void LetGoOfRate() {
+    SLiveRate& live = LiveRate();
+    std::lock_guard<std::mutex> guard(live.lock);
+    --live.instances;
+}
+
 const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
     for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
         if (std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
@@ -88,6 +124,8 @@ CLV2Plugin::~CLV2Plugin() {
     }
     m_pHost.reset();
     m_pUnit.reset();
+    // After the unit, and so after the engine where this was the last instance.
+    if (m_bHoldsRate) LetGoOfRate();
 }
 
 void CLV2Plugin::Log(LV2_URID type, const char* text) {
@@ -133,6 +171,13 @@ CLV2Plugin* CLV2Plugin::Instantiate(bool effect, double rate, const char* bundle
                       "48000, 88200 or 96000)",
                       rate);
         reason = text;
+    } else if (double playing = 0.0; !(plugin->m_bHoldsRate = TakeRate(rate, playing))) {
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "the sample rate %.0f Hz is not the %.0f Hz the plug-in's other instances in this "
+                      "process play at: the instances alive at once play at one rate",
+                      rate, playing);
+        reason = text;
     } else {
         FindResources(bundlePath);
         plugin->Start(rate, features, reason);
@@ -175,7 +220,7 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
 
     m_pUnit = std::make_shared<MirovelAUv3AudioUnit>();
     // The engine goes with the host's last instance: no thread of it outlives the instances.
-    m_pUnit->setHoldsEngine(true);
+    m_pUnit->setHoldsEngine(true, static_cast<int>(rate));
     AudioComponentDescription description = MirovelAUv3AudioUnit::componentDescription(m_bEffect);
     NSError error;
     if (!m_pUnit->initWithComponentDescription(description, &error, m_bEffect) || m_pUnit->getSynth() == nullptr ||

@@ -23,8 +23,9 @@ class MirovelAUv3AudioUnit;
 
 class CLV2Plugin {
 public:
-    // Null, with the reason logged, for a rate the unit does not render at, an instrument's host
-    // without urid:map or a unit that does not start. The effect runs without urid:map (its
+    // Null, with the reason logged, for a rate the unit does not render at or another than the
+    // process's other live instances play at, an instrument's host without urid:map or a unit
+    // that does not start. The effect runs without urid:map (its
     // sound over its input, with no MIDI, transport or state) and logs what it goes without.
     static CLV2Plugin* Instantiate(bool effect, double rate, const char* bundlePath,
                                    const LV2_Feature* const* features);
@@ -110,6 +111,8 @@ private:
     };
 
     bool m_bEffect;
+    // Whether the instance has its place among the process's instances at its rate.
+    bool m_bHoldsRate = false;
     std::shared_ptr<MirovelAUv3AudioUnit> m_pUnit;
     std::unique_ptr<CHostLoop> m_pHost;
     AudioBufferListPtr m_pOutputList;

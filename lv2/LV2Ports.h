@@ -30,7 +30,7 @@ constexpr const char* kEffectUIURI = "urn:dravo-audio:mirovel-fx#ui";
 // with the version in lv2/PortList.txt: a change of the list raises the version (the minor one
 // for ports added or ranges changed, even numbers for releases) and says there what changed.
 constexpr int kMinorVersion = 2;
-constexpr int kMicroVersion = 0;
+constexpr int kMicroVersion = 1;
 
 // The ports before the parameters. The effect has its two inputs after the instrument's ports.
 enum : uint32_t {

@@ -100,11 +100,15 @@ std::vector<uint8_t> FromBase64(const std::string& text) {
     return bytes;
 }
 
-// Every list parameter's port, in both plug-ins: an enumeration of integers from 0 that reaches
-// every choice of the unit, each value labelled, no two alike. A wave port's number picks a
-// table of the waveform manager (or, where its wave type offers them, a wavetable): its label
-// names that table, or the wavetable whose frame it is, and that wavetable. Any other list's
-// label is the unit's own text of the value.
+// Every list parameter's port, in both plug-ins: integers from 0 that reach every choice of the
+// unit, labelled, no two labels alike. Any other list than a wave's is an enumeration with each
+// value labelled by the unit's own text of it. A wave port's number picks a table of the waveform
+// manager (or, where its wave type offers them, a wavetable), and every number is a wave of its
+// own, so the port is no enumeration: a label names each wave where it starts (the table, or the
+// wavetable whose frame it is, and the wavetable of the same number), and a value without one is
+// a later frame of the wavetable labelled before it. A host's generic view builds an entry for
+// each scale point (a menu item, a scale's mark), at a cost that grows faster than the entries:
+// one for each wave, not each frame, opens it about as fast as a bundle without the labels.
 TEST(LV2PortsOfTheUnitTest, EveryListPortOffersEachChoiceOfTheUnitByItsLabel) {
     const std::unique_ptr<MirovelAUv3AudioUnit> unit = factoryrender::MakeUnit();
     ASSERT_NE(unit, nullptr);
@@ -156,7 +160,7 @@ TEST(LV2PortsOfTheUnitTest, EveryListPortOffersEachChoiceOfTheUnitByItsLabel) {
             lilv_node_free(fallback);
             lilv_node_free(minimum);
             lilv_node_free(maximum);
-            EXPECT_TRUE(lilv_port_has_property(plugin, port, enumeration));
+            EXPECT_EQ(lilv_port_has_property(plugin, port, enumeration), !wave);
             EXPECT_TRUE(lilv_port_has_property(plugin, port, integer));
 
             std::map<int, std::string> labels;
@@ -169,7 +173,9 @@ TEST(LV2PortsOfTheUnitTest, EveryListPortOffersEachChoiceOfTheUnitByItsLabel) {
                 distinct.insert(label);
             }
             lilv_scale_points_free(points);
-            EXPECT_EQ(labels.size(), static_cast<size_t>(choices));
+            if (!wave) {
+                EXPECT_EQ(labels.size(), static_cast<size_t>(choices));
+            }
             EXPECT_EQ(distinct.size(), labels.size());
             int wrong = 0;
             const AUValue before = parameter->value();
@@ -178,7 +184,14 @@ TEST(LV2PortsOfTheUnitTest, EveryListPortOffersEachChoiceOfTheUnitByItsLabel) {
                 const std::string label = found != labels.end() ? found->second : "";
                 std::vector<std::string> names;
                 bool right = true;
-                if (wave) {
+                if (wave && found == labels.end()) {
+                    // A later frame of the wavetable before it, never a wave of its own.
+                    const CPeriodicWaveTable* table = value < tables ? waves->GetWavetable(value) : nullptr;
+                    const CPeriodicWaveTable* previous = value > 0 ? waves->GetWavetable(value - 1) : nullptr;
+                    right = (!typed || value >= wavetables) && table != nullptr && previous != nullptr &&
+                            table->m_pParent != nullptr && table->m_pParent == previous->m_pParent;
+                    names.emplace_back("a label of its own");
+                } else if (wave) {
                     if (value < tables) {
                         const CPeriodicWaveTable* table = waves->GetWavetable(value);
                         names.emplace_back(table->m_pParent != nullptr ? table->m_pParent->GetName()
@@ -186,6 +199,11 @@ TEST(LV2PortsOfTheUnitTest, EveryListPortOffersEachChoiceOfTheUnitByItsLabel) {
                     }
                     if (typed && value < wavetables) names.emplace_back(waves->GetWavesequence(value)->GetName());
                     for (const std::string& name : names) right = right && label.find(name) != std::string::npos;
+                    // Labelled only where a wave starts: a later frame of a wavetable has none.
+                    if (value > 0 && value < tables && (!typed || value >= wavetables)) {
+                        const CWavesequence* parent = waves->GetWavetable(value)->m_pParent;
+                        right = right && (parent == nullptr || parent != waves->GetWavetable(value - 1)->m_pParent);
+                    }
                 } else {
                     parameter->setValue(static_cast<AUValue>(value));
                     names.push_back(parameter->stringFromValue(nullptr));

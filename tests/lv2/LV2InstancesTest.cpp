@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -139,6 +141,111 @@ TEST(LV2InstancesTest, AnInstanceMadeWhileAnotherRendersLeavesItsRateAndBitsAlon
     std::memcpy(samples.data(), alone.data(), alone.size());
     EXPECT_GT(lv2test::RmsDecibels(samples.data(), samples.size()), -40.0);
     EXPECT_TRUE(alone == joined);
+}
+
+// Two host threads each make instances, play them and free them, at once, round after round:
+// every round starts the engine anew with the first instance of the two and ends it with the
+// last (the ThreadSanitizer build watches the two threads; each instance plays its notes).
+TEST(LV2InstancesTest, InstancesMadePlayedAndFreedOnTwoThreadsAtOnceEachPlay) {
+    constexpr int kRounds = 4;
+    constexpr int kPerRound = 2;
+    std::atomic<int> arrived{0};
+    auto host = [&arrived](int thread, std::vector<double>& levels) {
+        for (int round = 0; round < kRounds; ++round) {
+            // Both threads start a round together, so that their instances come and go at once.
+            arrived.fetch_add(1);
+            while (arrived.load() < 2 * (round + 1)) std::this_thread::yield();
+            std::vector<std::unique_ptr<CInstance>> made;
+            for (int i = 0; i < kPerRound; ++i) {
+                made.push_back(std::make_unique<CInstance>(kInstrumentURI, 48000.0));
+                if (made.back()->instance() == nullptr) {
+                    levels.push_back(-200.0);
+                    made.pop_back();
+                    continue;
+                }
+                made.back()->Render(2048, {256}, {Note(0, 0x90, static_cast<uint8_t>(48 + 7 * thread + i), 110)});
+            }
+            for (std::unique_ptr<CInstance>& instance : made) {
+                instance->Render(4096, {128});
+                levels.push_back(lv2test::RmsDecibels(instance->Left().data() + 1024, 4096));
+                instance.reset();
+            }
+        }
+    };
+    ASSERT_NE(lv2test::Plugin(kInstrumentURI), nullptr);
+    std::vector<double> first, second;
+    std::thread other(host, 1, std::ref(second));
+    host(0, first);
+    other.join();
+    ASSERT_EQ(first.size(), static_cast<size_t>(kRounds * kPerRound));
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_GT(first[i], -50.0) << "instance " << i << " of the first thread";
+        EXPECT_GT(second[i], -50.0) << "instance " << i << " of the second thread";
+    }
+}
+
+// The pitch of the note held in the instance's frames from a frame on, in cents from A4: its
+// period first (the shortest lag of the frames' autocorrelation within a few percent of the
+// best, between 55 and 1760 Hz), then the strongest component near it. An organ's harmonics and
+// drifts leave it within a few cents of its own pitch; a channel played at another rate than its
+// host's moves it by the rates' ratio (an octave from 48 to 96 kHz).
+double CentsOfHeldNote(const CInstance& instance, int64_t from, int64_t frames, double rate) {
+    const float* x = instance.Left().data() + from;
+    const size_t n = static_cast<size_t>(frames) / 2;
+    const size_t shortest = static_cast<size_t>(rate / 1760.0), longest = static_cast<size_t>(rate / 55.0);
+    std::vector<double> correlation(longest + 1, 0.0);
+    double best = 0.0;
+    for (size_t lag = shortest; lag <= longest; ++lag) {
+        double sum = 0.0;
+        for (size_t i = 0; i < n; ++i) sum += static_cast<double>(x[i]) * x[i + lag];
+        correlation[lag] = sum;
+        best = std::max(best, sum);
+    }
+    size_t period = longest;
+    for (size_t lag = shortest + 1; lag < longest; ++lag) {
+        if (correlation[lag] >= 0.95 * best && correlation[lag] >= correlation[lag - 1] &&
+            correlation[lag] >= correlation[lag + 1]) {
+            period = lag;
+            break;
+        }
+    }
+    const double pitch =
+        lv2test::MeasurePitch(x, static_cast<size_t>(frames), rate / static_cast<double>(period), rate);
+    return 1200.0 * std::log2(pitch / 440.0);
+}
+
+// The instances alive at once in a process play at one rate: one at another rate is refused, with
+// the reason in the host's log, and the instance playing keeps its pitch; once the last instance
+// has gone, the next starts at any rate, at the same pitch.
+TEST(LV2InstancesTest, AnInstanceAtAnotherRateIsRefusedWhileOthersLiveAndTheirPitchStays) {
+    constexpr double kSameCents = 25.0;
+    auto first = std::make_unique<CInstance>(kInstrumentURI, 48000.0);
+    ASSERT_NE(first->instance(), nullptr);
+    ASSERT_TRUE(lv2test::LoadPreset(*first, kInstrumentURI, "Church Organ"));
+    first->Render(48000, {256}, {Note(0, 0x90, 69, 100)});
+    const double before = CentsOfHeldNote(*first, 12000, 16000, 48000.0);
+    EXPECT_NEAR(std::remainder(before, 1200.0), 0.0, kSameCents);
+
+    const size_t logged = lv2test::LoggedMessages().size();
+    {
+        CInstance other(kInstrumentURI, 96000.0);
+        EXPECT_EQ(other.instance(), nullptr);
+    }
+    const std::vector<std::string> messages = lv2test::LoggedMessages();
+    bool told = false;
+    for (size_t i = logged; i < messages.size(); ++i)
+        told = told || messages[i].find("96000 Hz is not the 48000 Hz") != std::string::npos;
+    EXPECT_TRUE(told) << "the refusal is not in the host's log";
+    first->Render(24000, {256});
+    EXPECT_NEAR(CentsOfHeldNote(*first, 52000, 16000, 48000.0), before, kSameCents);
+    first.reset();
+
+    CInstance later(kInstrumentURI, 96000.0);
+    ASSERT_NE(later.instance(), nullptr);
+    ASSERT_TRUE(lv2test::LoadPreset(later, kInstrumentURI, "Church Organ"));
+    later.Render(96000, {512}, {Note(0, 0x90, 69, 100)});
+    EXPECT_NEAR(CentsOfHeldNote(later, 24000, 32000, 96000.0), before, kSameCents);
 }
 
 // The resident memory of this process in kilobytes.

@@ -2,6 +2,7 @@
 // instances with their ports, MIDI and transport sequences, state and presets.
 #include "tests/lv2/LilvHost.h"
 
+#include <dlfcn.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/log/log.h>
@@ -85,6 +86,34 @@ const LV2_Feature* const g_Features[] = {&g_MapFeature, &g_UnmapFeature, &g_LogF
 
 LV2_URID Id(const char* uri) { return Map(nullptr, uri); }
 
+// lilv's world is no thread-safe object: a host that makes instances on several threads asks it
+// one thread at a time, and calls the plug-in's own instantiate and cleanup outside that lock.
+std::mutex& WorldLock() {
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
+
+// The plug-in's descriptor, from its library opened once for the process (as lilv opens it for an
+// instance). Under the world lock.
+const LV2_Descriptor* Descriptor(const LilvPlugin* plugin) {
+    static std::map<std::string, const LV2_Descriptor*>* found = new std::map<std::string, const LV2_Descriptor*>();
+    const std::string uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+    const auto known = found->find(uri);
+    if (known != found->end()) return known->second;
+    const LV2_Descriptor* descriptor = nullptr;
+    char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr);
+    void* library = path != nullptr ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    lilv_free(path);
+    auto entry =
+        library != nullptr ? reinterpret_cast<LV2_Descriptor_Function>(dlsym(library, "lv2_descriptor")) : nullptr;
+    for (uint32_t i = 0; entry != nullptr && descriptor == nullptr; ++i) {
+        const LV2_Descriptor* candidate = entry(i);
+        if (candidate == nullptr) break;
+        if (uri == candidate->URI) descriptor = candidate;
+    }
+    return (*found)[uri] = descriptor;
+}
+
 }  // namespace
 
 LilvWorld* World() {
@@ -110,6 +139,7 @@ LilvWorld* World() {
 
 const LilvPlugin* Plugin(const char* uri) {
     LilvWorld* world = World();
+    std::lock_guard<std::mutex> guard(WorldLock());
     LilvNode* node = lilv_new_uri(world, uri);
     const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
     lilv_node_free(node);
@@ -128,8 +158,20 @@ std::vector<std::string> LoggedMessages() {
 CInstance::CInstance(const char* uri, double rate) : m_pPlugin(Plugin(uri)), m_fRate(rate) {
     if (m_pPlugin == nullptr) return;
     LilvWorld* world = World();
-    m_pInstance = lilv_plugin_instantiate(m_pPlugin, rate, g_Features);
-    if (m_pInstance == nullptr) return;
+    const LV2_Descriptor* descriptor = nullptr;
+    std::string bundle;
+    {
+        std::lock_guard<std::mutex> guard(WorldLock());
+        descriptor = Descriptor(m_pPlugin);
+        char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(m_pPlugin)), nullptr);
+        if (path != nullptr) bundle = path;
+        lilv_free(path);
+    }
+    LV2_Handle handle =
+        descriptor != nullptr ? descriptor->instantiate(descriptor, rate, bundle.c_str(), g_Features) : nullptr;
+    if (handle == nullptr) return;
+    m_pInstance = new LilvInstance{descriptor, handle, nullptr};
+    std::unique_lock<std::mutex> guard(WorldLock());
     const uint32_t count = lilv_plugin_get_num_ports(m_pPlugin);
     m_Controls.assign(count, 0.0f);
     m_EventsIn.assign(kSequenceBytes, 0);
@@ -166,13 +208,16 @@ CInstance::CInstance(const char* uri, double rate) : m_pPlugin(Plugin(uri)), m_f
     lilv_node_free(input);
     lilv_node_free(control);
     lilv_node_free(audio);
+    guard.unlock();
     lilv_instance_activate(m_pInstance);
 }
 
 CInstance::~CInstance() {
     if (m_pInstance == nullptr) return;
     lilv_instance_deactivate(m_pInstance);
-    lilv_instance_free(m_pInstance);
+    // The library stays open for the process (Descriptor): the instance is the plug-in's alone.
+    m_pInstance->lv2_descriptor->cleanup(m_pInstance->lv2_handle);
+    delete m_pInstance;
 }
 
 void CInstance::Reactivate() {

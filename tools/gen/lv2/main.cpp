@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
@@ -109,13 +110,35 @@ std::vector<std::string> StepTexts(AUParameter& parameter, int steps) {
 constexpr AUValue kSingleCycleType = 6.0f;
 constexpr AUValue kWavetableType = 8.0f;
 
-// The label of each value of every list parameter (none where the unit's texts do not tell the
-// values apart). A wave parameter's number picks a single cycle of the waveform list (the longest
-// list, which its range covers) or, where its wave type offers wavetables, the wavetable of that
-// number: one value's label names both where both exist, so that whatever type a sound uses,
-// the host's list shows the wave it plays.
+// The scale points of a list parameter's port: a label for each value (an enumeration), or, for
+// a wave port, a label where each wave starts (its first value, which a host lists by the wave's
+// name), the values between left unlabelled (empty): the later frames of the wavetable labelled
+// before them, each a single cycle the port reaches by its number. A host's generic view builds
+// one entry for each scale point of each port (jalv's GTK build a menu item or a scale's mark),
+// at a cost that grows faster than the entries: ten wave ports with a label for each of the
+// 1317 frames kept it five times as long as without them, one for each wave as long.
+struct SPortLabels {
+    std::vector<std::string> texts;
+    bool enumeration = true;
+};
+
+// Whether the wave port's value starts a wave: a wavetable of its own number, a single cycle, or
+// the first frame of a wavetable.
+bool StartsWave(const CWaveTableManager& waves, int value, int tables, int wavetables) {
+    if (value < wavetables || value >= tables || value == 0) return true;
+    const CPeriodicWaveTable* table = waves.GetWavetable(value);
+    const CPeriodicWaveTable* before = waves.GetWavetable(value - 1);
+    return table == nullptr || before == nullptr || table->m_pParent == nullptr ||
+           table->m_pParent != before->m_pParent;
+}
+
+// The labels of every list parameter (none where the unit's texts do not tell the values apart).
+// A wave parameter's number picks a single cycle of the waveform list (the longest list, which
+// its range covers) or, where its wave type offers wavetables, the wavetable of that number: one
+// value's label names both where both exist, so that whatever type a sound uses, the host's list
+// shows the wave it plays.
 bool ListLabels(const std::vector<std::shared_ptr<AUParameter>>& parameters, const CWaveTableManager& waves,
-                std::vector<std::vector<std::string>>& labels, std::string& error) {
+                std::vector<SPortLabels>& labels, std::string& error) {
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
     CMasterChunk* master = metadata != nullptr ? metadata->GetMasterChunk() : nullptr;
     if (master == nullptr) {
@@ -133,6 +156,7 @@ bool ListLabels(const std::vector<std::shared_ptr<AUParameter>>& parameters, con
         const SParameterDefinition* definition =
             master->GetParameter(metadata->GetInternalParameterIndex(static_cast<int>(parameter.address())));
         std::vector<std::string> texts;
+        std::vector<bool> starts;
         if (definition != nullptr && definition->isWaveform) {
             const auto found = definition->waveTypeParameter[0] != '\0'
                                    ? byInternalIndex.find(definition->waveTypeParameterIndex)
@@ -160,6 +184,7 @@ bool ListLabels(const std::vector<std::shared_ptr<AUParameter>>& parameters, con
                 if (step < wavetables)
                     text += (text.empty() ? "" : " / ") + sequences[static_cast<size_t>(step)] + " (wavetable)";
                 texts.push_back(text);
+                starts.push_back(StartsWave(waves, step, tables, wavetables));
             }
         } else {
             texts = StepTexts(parameter, steps);
@@ -167,7 +192,12 @@ bool ListLabels(const std::vector<std::shared_ptr<AUParameter>>& parameters, con
         std::set<std::string> seen;
         bool unique = true;
         for (const std::string& text : texts) unique = unique && !text.empty() && seen.insert(text).second;
-        if (unique) labels[i] = std::move(texts);
+        if (!unique) continue;
+        labels[i].texts = std::move(texts);
+        if (starts.empty()) continue;
+        labels[i].enumeration = false;
+        for (size_t step = 0; step < starts.size(); ++step)
+            if (!starts[step]) labels[i].texts[step].clear();
     }
     return true;
 }
@@ -193,12 +223,11 @@ void FixedPort(std::ostringstream& out, uint32_t index, const char* kinds, const
 // that offers it.
 std::string PluginDescriptions(const std::vector<std::shared_ptr<AUParameter>>& instrumentParameters,
                                const std::vector<std::shared_ptr<AUParameter>>& effectParameters,
-                               const std::vector<std::string>& symbols,
-                               const std::vector<std::vector<std::string>>& labels) {
+                               const std::vector<std::string>& symbols, const std::vector<SPortLabels>& labels) {
     std::map<std::vector<std::string>, size_t> listNumbers;
     std::vector<const std::vector<std::string>*> lists;
-    for (const std::vector<std::string>& list : labels)
-        if (!list.empty() && listNumbers.emplace(list, lists.size()).second) lists.push_back(&list);
+    for (const SPortLabels& list : labels)
+        if (!list.texts.empty() && listNumbers.emplace(list.texts, lists.size()).second) lists.push_back(&list.texts);
     std::ostringstream out;
     out << kPrefixes << "@prefix mvl: <" << lv2ports::kInstrumentURI << "#> .\n\n";
     out << "<" << lv2ports::kInstrumentURI << "#project>\n\ta doap:Project ;\n\tdoap:name \"Mirovel\" ;\n"
@@ -259,15 +288,24 @@ std::string PluginDescriptions(const std::vector<std::shared_ptr<AUParameter>>& 
                 << " ;\n\t\t\tlv2:default " << Number(parameter.value()) << " ;\n\t\t\tlv2:minimum "
                 << Number(parameter.minValue()) << " ;\n\t\t\tlv2:maximum " << Number(parameter.maxValue());
             std::vector<std::string> properties;
-            if (parameter.unit() == kAudioUnitParameterUnit_Indexed) properties = {"lv2:integer", "lv2:enumeration"};
+            if (parameter.unit() == kAudioUnitParameterUnit_Indexed) {
+                properties = {"lv2:integer"};
+                // Every value of a wave port is a wave of its own, labelled or not.
+                if (labels[i].enumeration) properties.emplace_back("lv2:enumeration");
+            }
             if (IsReserved(parameter)) properties.insert(properties.end(), {"pprops:notOnGUI", "pprops:notAutomatic"});
             for (size_t p = 0; p < properties.size(); ++p)
                 out << (p == 0 ? " ;\n\t\t\tlv2:portProperty " : ", ") << properties[p];
-            if (!labels[i].empty()) {
-                const size_t list = listNumbers[labels[i]];
+            const std::vector<std::string>& texts = labels[i].texts;
+            if (!texts.empty()) {
+                const size_t list = listNumbers[texts];
                 out << " ;\n\t\t\tlv2:scalePoint";
-                for (size_t step = 0; step < labels[i].size(); ++step)
-                    out << (step > 0 ? "," : "") << " mvl:list" << list << "-" << step;
+                bool first = true;
+                for (size_t step = 0; step < texts.size(); ++step) {
+                    if (texts[step].empty()) continue;
+                    out << (first ? "" : ",") << " mvl:list" << list << "-" << step;
+                    first = false;
+                }
             }
             out << "\n\t\t]";
         }
@@ -275,8 +313,9 @@ std::string PluginDescriptions(const std::vector<std::shared_ptr<AUParameter>>& 
     }
     for (size_t list = 0; list < lists.size(); ++list)
         for (size_t step = 0; step < lists[list]->size(); ++step)
-            out << "mvl:list" << list << "-" << step << " a lv2:ScalePoint ; rdfs:label "
-                << Quoted((*lists[list])[step]) << " ; rdf:value " << step << " .\n";
+            if (!(*lists[list])[step].empty())
+                out << "mvl:list" << list << "-" << step << " a lv2:ScalePoint ; rdfs:label "
+                    << Quoted((*lists[list])[step]) << " ; rdf:value " << step << " .\n";
     return out.str();
 }
 
@@ -313,7 +352,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirovel-gen-lv2: the factory waves are not installed (mirovel-gen-waves writes them)\n");
         return 1;
     }
-    std::vector<std::vector<std::string>> labels;
+    std::vector<SPortLabels> labels;
     if (!ListLabels(parameters, *waves, labels, error)) {
         std::fprintf(stderr, "mirovel-gen-lv2: %s\n", error.c_str());
         return 1;
