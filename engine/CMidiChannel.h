@@ -435,6 +435,9 @@ private:
     void CompleteLearning(int channel);
     // The parsed preset applied under the lock and playback restarted (steps shared by loads).
     void ApplyLoadedPreset();
+    // Marks, under the preset lock (held already by a load inside the render), that a load is
+    // writing the preset's texts outside it, or has done so.
+    void MarkTextsLoading(bool loading);
     static void ReportLoadFailure(const char* reason);
 
     // Controller slots (slot = MIDI channel x 132 + number).

@@ -38,6 +38,13 @@ void CMidiChannel::ReportLoadFailure(const char* reason) {
     CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, message, eMessageBoxButtonsOK, eMessageBoxTypeError);
 }
 
+void CMidiChannel::MarkTextsLoading(bool loading) {
+    const bool locked = m_bLoadingInsideRender;
+    if (!locked) Lock();
+    m_pPreset->SetTextsLoading(loading);
+    if (!locked) Unlock();
+}
+
 void CMidiChannel::ApplyLoadedPreset() {
     const bool clearBuffers = m_pEngine != nullptr ? m_pEngine->GetClearBuffersOnPresetLoad() : true;
     const bool locked = m_bLoadingInsideRender;
@@ -68,30 +75,34 @@ int CMidiChannel::LoadPresetFile(const char* path, int argument, bool nameFromFi
     const int read = m_ChunkDataParser.LoadChunkFromFile(path, true, false);
     if (read != 0) return read;
     int result;
+    MarkTextsLoading(true);
     {
         // Parsing resolves the preset's waveforms; the waveform manager must not change meanwhile.
         CLockScope<CWaveTableManager> waveforms(m_pWaveTables);
         result = m_pPreset->LoadPreset(false, ePresetLoadSourceFile, argument);
     }
-    if (result != 0) return result;
-    ApplyLoadedPreset();
-    if (nameFromFile) {
-        char name[64];
-        CFileHelpers::GetFileName(path, name, false, static_cast<int>(sizeof(name)));
-        m_pPreset->SetName(name);
+    if (result == 0) {
+        ApplyLoadedPreset();
+        if (nameFromFile) {
+            char name[64];
+            CFileHelpers::GetFileName(path, name, false, static_cast<int>(sizeof(name)));
+            m_pPreset->SetName(name);
+        }
     }
-    return 0;
+    MarkTextsLoading(false);
+    return result;
 }
 
 int CMidiChannel::LoadPreset(const char* name, const char* bankFile, int argument) {
     int result;
+    MarkTextsLoading(true);
     {
         CLockScope<CWaveTableManager> waveforms(m_pWaveTables);
         result = m_pPreset->LoadPresetFromBankFile(name, bankFile, ePresetLoadSourceBank, argument);
     }
-    if (result != 0) return result;
-    ApplyLoadedPreset();
-    return 0;
+    if (result == 0) ApplyLoadedPreset();
+    MarkTextsLoading(false);
+    return result;
 }
 
 int CMidiChannel::LoadPreset(const unsigned char* data, int length) {
@@ -120,16 +131,15 @@ int CMidiChannel::LoadPreset(const unsigned char* data, int length) {
         ReportLoadFailure("Preset data is invalid");
         return result;
     }
+    MarkTextsLoading(true);
     {
         CLockScope<CWaveTableManager> waveforms(m_pWaveTables);
         result = m_pPreset->LoadPreset(false, ePresetLoadSourceFile, -1);
     }
-    if (result != 0) {
-        if (m_pPreset->GetNumberOfLoadMessages() > 0) ReportLoadFailure(m_pPreset->GetLoadMessage(0));
-        return result;
-    }
-    ApplyLoadedPreset();
-    return 0;
+    if (result == 0) ApplyLoadedPreset();
+    MarkTextsLoading(false);
+    if (result != 0 && m_pPreset->GetNumberOfLoadMessages() > 0) ReportLoadFailure(m_pPreset->GetLoadMessage(0));
+    return result;
 }
 
 int CMidiChannel::LoadPreset(short bank, short program) {
