@@ -45,12 +45,15 @@ void CMidiChannel::MarkTextsLoading(bool loading) {
     if (!locked) Unlock();
 }
 
-void CMidiChannel::ApplyLoadedPreset() {
+void CMidiChannel::ApplyLoadedPreset(const char* name) {
     const bool clearBuffers = m_pEngine != nullptr ? m_pEngine->GetClearBuffersOnPresetLoad() : true;
     const bool locked = m_bLoadingInsideRender;
     if (!locked) Lock();
     m_pPreset->CopyTemporaryParameters(false);
     StartPlayback(clearBuffers, false, false);
+    if (name != nullptr) m_pPreset->SetName(name);
+    // Before the lock is let go: the editor answers the load's notice under it.
+    m_pPreset->SetTextsLoading(false);
     if (!locked) Unlock();
 }
 
@@ -81,16 +84,14 @@ int CMidiChannel::LoadPresetFile(const char* path, int argument, bool nameFromFi
         CLockScope<CWaveTableManager> waveforms(m_pWaveTables);
         result = m_pPreset->LoadPreset(false, ePresetLoadSourceFile, argument);
     }
-    if (result == 0) {
-        ApplyLoadedPreset();
-        if (nameFromFile) {
-            char name[64];
-            CFileHelpers::GetFileName(path, name, false, static_cast<int>(sizeof(name)));
-            m_pPreset->SetName(name);
-        }
+    if (result != 0) {
+        MarkTextsLoading(false);
+        return result;
     }
-    MarkTextsLoading(false);
-    return result;
+    char name[64] = {};
+    if (nameFromFile) CFileHelpers::GetFileName(path, name, false, static_cast<int>(sizeof(name)));
+    ApplyLoadedPreset(nameFromFile ? name : nullptr);
+    return 0;
 }
 
 int CMidiChannel::LoadPreset(const char* name, const char* bankFile, int argument) {
@@ -100,9 +101,12 @@ int CMidiChannel::LoadPreset(const char* name, const char* bankFile, int argumen
         CLockScope<CWaveTableManager> waveforms(m_pWaveTables);
         result = m_pPreset->LoadPresetFromBankFile(name, bankFile, ePresetLoadSourceBank, argument);
     }
-    if (result == 0) ApplyLoadedPreset();
-    MarkTextsLoading(false);
-    return result;
+    if (result != 0) {
+        MarkTextsLoading(false);
+        return result;
+    }
+    ApplyLoadedPreset();
+    return 0;
 }
 
 int CMidiChannel::LoadPreset(const unsigned char* data, int length) {
@@ -136,10 +140,13 @@ int CMidiChannel::LoadPreset(const unsigned char* data, int length) {
         CLockScope<CWaveTableManager> waveforms(m_pWaveTables);
         result = m_pPreset->LoadPreset(false, ePresetLoadSourceFile, -1);
     }
-    if (result == 0) ApplyLoadedPreset();
-    MarkTextsLoading(false);
-    if (result != 0 && m_pPreset->GetNumberOfLoadMessages() > 0) ReportLoadFailure(m_pPreset->GetLoadMessage(0));
-    return result;
+    if (result != 0) {
+        MarkTextsLoading(false);
+        if (m_pPreset->GetNumberOfLoadMessages() > 0) ReportLoadFailure(m_pPreset->GetLoadMessage(0));
+        return result;
+    }
+    ApplyLoadedPreset();
+    return 0;
 }
 
 int CMidiChannel::LoadPreset(short bank, short program) {

@@ -497,7 +497,7 @@ TEST(LV2EditorUITest, AnEditorWhoseInstanceTheHostFreedFirstDrawsNothingMoreAndC
 // A host renders the instance on a thread of its own, its volume automated, and restores saved
 // sounds there between blocks; another thread of its saves the state (never beside a restore, as
 // the state's threading rules have it), while its UI thread opens the editor, sends it port
-// events and idles it with the browser shown and left, and closes it. The editor reads the
+// events and idles it with the browser and the matrix shown and left, and closes it. The editor reads the
 // preset as the render and the save do, under the preset lock or from a copy taken under it (the
 // ThreadSanitizer build sees each read beside the restores' writes); it draws throughout, and the
 // instance plays after.
@@ -554,8 +554,10 @@ TEST(LV2EditorUITest, TheEditorOpensDrawsAndTakesPortEventsBesideRendersSavesAnd
         for (int pass = 0; pass < 24; ++pass) {
             host.PortEvent(port, 0.2f);
             host.PortEvent(port, 0.8f);
+            // The browser, the matrix's page (its amount knobs), the synth's page again.
             if (pass == 4) host.Tap(674, 51);
-            if (pass == 14) host.Tap(674, 22);
+            if (pass == 10) host.Tap(741, 22);
+            if (pass == 16) host.Tap(674, 22);
             host.IdlePasses(1);
         }
         EXPECT_GT(host.Frames(), 0);
