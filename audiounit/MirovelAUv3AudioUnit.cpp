@@ -231,16 +231,18 @@ void MirovelAUv3AudioUnit::createParameterTreeFromMasterChunk() {
     CComplexMidiSynthPreset* preset = m_pPreset;
     tree->setImplementorValueObserver([this](AUParameter* parameter, AUValue value) {
         const int index = InternalIndexOfAddress(parameter->address());
+        float applied = 0.0f;
         {
-            // The editor's or the host's thread: the render thread changes the cells, and a
-            // save reads them, under the preset lock.
+            // The editor's or the host's thread: the render thread changes the cells, a save
+            // reads them and a restore rewrites them, under the preset lock.
             const CLockScope<CChannelInterface> presetLock(m_pSynth);
             applyHostValue(index, value, parameter->minValue(), parameter->maxValue(), false);
+            if (m_pPreset != nullptr && index >= 0) applied = m_pPreset->GetParameterFloatValue(index);
         }
         // A value the host sets reaches an open editor as the render thread's changes do; the
         // editor's own settings show already.
         if (!tEditorSetsParameter && m_pSynth != nullptr && m_pPreset != nullptr && index >= 0)
-            m_pSynth->WriteParameterChangeToUserInterfaceQueue(index, m_pPreset->GetParameterFloatValue(index));
+            m_pSynth->WriteParameterChangeToUserInterfaceQueue(index, applied);
     });
     tree->setImplementorValueProvider([preset](AUParameter* parameter) -> AUValue {
         return preset != nullptr ? preset->GetParameterFloatValue(InternalIndexOfAddress(parameter->address())) : 0.0f;

@@ -28,6 +28,8 @@
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
+#include "foundation/CLock.h"
 #include "foundation/CMessageQueue.h"
 #include "library/CLibraryServices.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -246,6 +248,13 @@ void BaseViewController::setAudioUnit(std::shared_ptr<MirovelAUv3AudioUnit> unit
 }
 
 CComplexMidiSynthPreset* BaseViewController::getPreset() const { return _host ? _host->getPreset() : nullptr; }
+
+void BaseViewController::readPreset(const std::function<void(const CLivePresetInterface&)>& read) const {
+    const CLivePresetInterface* preset = LivePresetInterface(getPreset());
+    if (preset == nullptr) return;
+    CLockScope<CChannelInterface> lock(getSynth());
+    read(*preset);
+}
 
 CEngineInterface* BaseViewController::getEngine() const { return _host ? _host->getEngine() : nullptr; }
 

@@ -98,6 +98,8 @@ public:
     CEditorHost* host() const { return _host.get(); }
     // Null while there is no unit.
     CComplexMidiSynthPreset* getPreset() const override;
+    // Under the preset lock.
+    void readPreset(const std::function<void(const CLivePresetInterface&)>& read) const override;
     CEngineInterface* getEngine() const override;
     CChannelInterface* getSynth() const override;
     // The library's services, through the host; while there is no unit, those lent by

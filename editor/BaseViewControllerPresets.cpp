@@ -276,9 +276,9 @@ void BaseViewController::onAfterPresetLoaded() {
     if (UIView* menu = getCurrentMenu()) hideMenu(menu);
     _commandManager.clear();
     updateEditButtons();
-    CComplexMidiSynthPreset* preset = getPreset();
-    if (preset == nullptr) return;
-    const char* name = preset->GetName();
+    SPresetTexts texts;
+    if (!texts.Read(*this)) return;
+    const char* name = texts.name.c_str();
     CPresetManager* library = getPresetManager();
     SPresetMetadata* found = library != nullptr ? library->FindPresetByName(name, _browser->localFilter()) : nullptr;
     if (found != nullptr) {
@@ -295,8 +295,8 @@ void BaseViewController::onAfterPresetLoaded() {
         menu->setCurrentPreset(_currentPresetMetadata);
         if (_currentPresetMetadata == nullptr) menu->setPresetName(name);
     }
-    _browser->showPreset(*preset);
-    setParameter(CommandTag::kPresetScale, static_cast<float>(preset->GetPresetScale()));
+    _browser->showPreset(texts);
+    setParameter(CommandTag::kPresetScale, static_cast<float>(texts.scale));
     initializeModulationMatrix();
     if (CChannelInterface* synth = getSynth()) synth->SetEffectOrderingChanged();
     if (auto* header = dynamic_cast<UIMultiview*>(_multiViewHeader.get())) header->setSelectedIndex(0);
@@ -312,7 +312,7 @@ void BaseViewController::onAfterPresetLoaded() {
 
 void BaseViewController::initializePresetDialog() {
     initializePresetViews();
-    if (CComplexMidiSynthPreset* preset = getPreset()) _browser->showPreset(*preset);
+    if (SPresetTexts texts; texts.Read(*this)) _browser->showPreset(texts);
 }
 
 void BaseViewController::onPresetMetadataChanged(SPresetMetadata* record, UIView* control) {

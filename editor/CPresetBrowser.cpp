@@ -13,6 +13,7 @@
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "ui/framework/UIDialogContainer.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIListbox.h"
 #include "ui/framework/UITextboxControl.h"
 #include "ui/framework/UITreeView.h"
@@ -209,16 +210,35 @@ void CPresetBrowser::initializeViews() {
     fillBankFilter();
 }
 
-void CPresetBrowser::showPreset(const CLivePresetInterface& preset) {
+bool SPresetTexts::Read(const UIEditorInterface& editor) {
+    bool read = false;
+    editor.readPreset([&](const CLivePresetInterface& preset) {
+        if (preset.AreTextsLoading()) return;
+        read = true;
+        SPresetTexts& texts = *this;
+        texts.name = preset.GetName();
+        texts.author = preset.GetPresetAuthor();
+        texts.bank = preset.GetPresetBank();
+        texts.categories = preset.GetPresetCategory(0);
+        texts.styles = preset.GetPresetCategory(1);
+        texts.attributes = preset.GetPresetAttributes();
+        texts.copyright = preset.GetPresetCopyright();
+        texts.description = preset.GetPresetDescription();
+        texts.scale = preset.GetPresetScale();
+    });
+    return read;
+}
+
+void CPresetBrowser::showPreset(const SPresetTexts& preset) {
     if (auto* list = dynamic_cast<UIPresetListbox*>(_list.get())) {
-        const int row = list->getItemIndexByName(preset.GetName());
+        const int row = list->getItemIndexByName(preset.name.c_str());
         if (row >= 0) list->setSelectedIndex(row);
     }
-    const char* author = preset.GetPresetAuthor();
-    const char* bank = preset.GetPresetBank();
-    const char* categories = preset.GetPresetCategory(0);
-    const char* styles = preset.GetPresetCategory(1);
-    const char* attributes = preset.GetPresetAttributes();
+    const char* author = preset.author.c_str();
+    const char* bank = preset.bank.c_str();
+    const char* categories = preset.categories.c_str();
+    const char* styles = preset.styles.c_str();
+    const char* attributes = preset.attributes.c_str();
     if (auto* box = Named<UITextboxControl>(_context, "_authorNameTextbox")) box->setCText(author);
     if (auto* filter = Named<UIListbox>(_context, "_authorNameFilterListbox")) filter->setHighlightList(author);
     if (auto* box = Named<UITextboxControl>(_context, "_bankNameTextbox")) box->setCText(bank);
@@ -230,10 +250,9 @@ void CPresetBrowser::showPreset(const CLivePresetInterface& preset) {
     if (auto* edit = Named<UITreeView>(_context, "_instrumentTypeListbox")) edit->setSelectedItems(categories);
     if (auto* filter = Named<UITreeView>(_context, "_instrumentTypeFilterListbox"))
         filter->setHighlightList(categories);
-    if (auto* box = Named<UITextboxControl>(_context, "_companyNameTextbox"))
-        box->setCText(preset.GetPresetCopyright());
+    if (auto* box = Named<UITextboxControl>(_context, "_companyNameTextbox")) box->setCText(preset.copyright.c_str());
     if (auto* box = Named<UITextboxControl>(_context, "_presetDescriptionTextbox"))
-        box->setCText(preset.GetPresetDescription());
+        box->setCText(preset.description.c_str());
 }
 
 bool CPresetBrowser::holdsViews(const UIDialogContainer& dialog) {

@@ -16,8 +16,19 @@ class CMyStringList;
 class CPresetManager;
 class IEditorContext;
 class UIDialogContainer;
+class UIEditorInterface;
 class UIView;
 struct SPresetMetadata;
+
+// The live preset's name, texts and scale as one instant holds them: copied under the preset lock,
+// since a restore or a load on another thread rewrites them while the editor shows them.
+struct SPresetTexts {
+    std::string name, author, bank, categories, styles, attributes, copyright, description;
+    int scale = 0;
+    // False, with nothing read, without a preset or while a load writes them (its notice
+    // follows once it is applied).
+    bool Read(const UIEditorInterface& editor);
+};
 
 class CPresetBrowser {
 public:
@@ -64,7 +75,7 @@ public:
     void initializeViews();
     // The live preset: its name selected in the preset list, its texts in the boxes, its lists
     // selected in the edit lists and highlighted in the filter lists.
-    void showPreset(const CLivePresetInterface& preset);
+    void showPreset(const SPresetTexts& preset);
     // A dialog that brings the browser's lists or the preset's fields.
     static bool holdsViews(const UIDialogContainer& dialog);
 

@@ -434,7 +434,12 @@ private:
     void HandleController(int channel, int number, int value);
     void CompleteLearning(int channel);
     // The parsed preset applied under the lock and playback restarted (steps shared by loads).
-    void ApplyLoadedPreset();
+    // The staged load applied under the preset lock (held already by a load inside the render),
+    // with the name given (null: the one the load read), its texts marked written.
+    void ApplyLoadedPreset(const char* name = nullptr);
+    // Marks, under the preset lock (held already by a load inside the render), that a load is
+    // writing the preset's texts outside it, or that a load that failed has stopped.
+    void MarkTextsLoading(bool loading);
     static void ReportLoadFailure(const char* reason);
 
     // Controller slots (slot = MIDI channel x 132 + number).

@@ -38,12 +38,22 @@ void CMidiChannel::ReportLoadFailure(const char* reason) {
     CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, message, eMessageBoxButtonsOK, eMessageBoxTypeError);
 }
 
-void CMidiChannel::ApplyLoadedPreset() {
+void CMidiChannel::MarkTextsLoading(bool loading) {
+    const bool locked = m_bLoadingInsideRender;
+    if (!locked) Lock();
+    m_pPreset->SetTextsLoading(loading);
+    if (!locked) Unlock();
+}
+
+void CMidiChannel::ApplyLoadedPreset(const char* name) {
     const bool clearBuffers = m_pEngine != nullptr ? m_pEngine->GetClearBuffersOnPresetLoad() : true;
     const bool locked = m_bLoadingInsideRender;
     if (!locked) Lock();
     m_pPreset->CopyTemporaryParameters(false);
     StartPlayback(clearBuffers, false, false);
+    if (name != nullptr) m_pPreset->SetName(name);
+    // Before the lock is let go: the editor answers the load's notice under it.
+    m_pPreset->SetTextsLoading(false);
     if (!locked) Unlock();
 }
 
@@ -68,28 +78,33 @@ int CMidiChannel::LoadPresetFile(const char* path, int argument, bool nameFromFi
     const int read = m_ChunkDataParser.LoadChunkFromFile(path, true, false);
     if (read != 0) return read;
     int result;
+    MarkTextsLoading(true);
     {
         // Parsing resolves the preset's waveforms; the waveform manager must not change meanwhile.
         CLockScope<CWaveTableManager> waveforms(m_pWaveTables);
         result = m_pPreset->LoadPreset(false, ePresetLoadSourceFile, argument);
     }
-    if (result != 0) return result;
-    ApplyLoadedPreset();
-    if (nameFromFile) {
-        char name[64];
-        CFileHelpers::GetFileName(path, name, false, static_cast<int>(sizeof(name)));
-        m_pPreset->SetName(name);
+    if (result != 0) {
+        MarkTextsLoading(false);
+        return result;
     }
+    char name[64] = {};
+    if (nameFromFile) CFileHelpers::GetFileName(path, name, false, static_cast<int>(sizeof(name)));
+    ApplyLoadedPreset(nameFromFile ? name : nullptr);
     return 0;
 }
 
 int CMidiChannel::LoadPreset(const char* name, const char* bankFile, int argument) {
     int result;
+    MarkTextsLoading(true);
     {
         CLockScope<CWaveTableManager> waveforms(m_pWaveTables);
         result = m_pPreset->LoadPresetFromBankFile(name, bankFile, ePresetLoadSourceBank, argument);
     }
-    if (result != 0) return result;
+    if (result != 0) {
+        MarkTextsLoading(false);
+        return result;
+    }
     ApplyLoadedPreset();
     return 0;
 }
@@ -120,11 +135,13 @@ int CMidiChannel::LoadPreset(const unsigned char* data, int length) {
         ReportLoadFailure("Preset data is invalid");
         return result;
     }
+    MarkTextsLoading(true);
     {
         CLockScope<CWaveTableManager> waveforms(m_pWaveTables);
         result = m_pPreset->LoadPreset(false, ePresetLoadSourceFile, -1);
     }
     if (result != 0) {
+        MarkTextsLoading(false);
         if (m_pPreset->GetNumberOfLoadMessages() > 0) ReportLoadFailure(m_pPreset->GetLoadMessage(0));
         return result;
     }

@@ -111,6 +111,9 @@ public:
     int16_t GetLoadedPresetVersion() const { return m_nLoadedPresetVersion; }
 
     int GetPresetScale() const override { return m_nPresetScaleIndex; }
+    bool AreTextsLoading() const override { return m_bTextsLoading; }
+    // The channel's, under the preset lock, around a load.
+    void SetTextsLoading(bool loading) { m_bTextsLoading = loading; }
     // The texts a save writes beside the sound (name, identifier of 16 characters, author,
     // description, categories, styles, attributes, bank and scale name), each cut to its field.
     struct STexts {
@@ -388,6 +391,7 @@ private:
     int32_t m_nStagedMatrixCount = 0;        // -1 or 0: matrix untouched
     int32_t m_StagedMatrix[kMatrixRows][6];  // target, source, type, amount, via, curve
     bool m_bLoadStarted = false;
+    bool m_bTextsLoading = false;
     bool m_bAnnounceLoading = false;
     bool m_bResetMappings = false;
     SRelease m_Releases[kMaxReleases];

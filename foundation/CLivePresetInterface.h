@@ -47,6 +47,9 @@ public:
     virtual const char* GetPresetCategory(int number) const = 0;
     virtual const char* GetScaleName() const = 0;
     virtual int GetPresetScale() const = 0;
+    // Whether a load is writing the name, the texts and the scale above outside the preset lock
+    // (set and cleared under it): a reader under the lock leaves them until the load is applied.
+    virtual bool AreTextsLoading() const = 0;
 
     // ---- Parameter groups ----
     virtual CChunkInstance* GetChunkInstance(const char* name) const = 0;

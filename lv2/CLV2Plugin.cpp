@@ -113,9 +113,16 @@ const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
 
 }  // namespace
 
-CLV2Plugin::CLV2Plugin(bool effect) : m_bEffect(effect) {}
+CLV2Plugin::CLV2Plugin(bool effect) : m_bEffect(effect), m_pEditorLink(std::make_shared<SLV2InstanceLink>()) {
+    m_pEditorLink->plugin = this;
+}
 
 CLV2Plugin::~CLV2Plugin() {
+    // An editor still open reaches this instance no more (it keeps the unit it shows).
+    {
+        const CLockScope<CLock> linkLock(&m_pEditorLink->lock);
+        m_pEditorLink->plugin = nullptr;
+    }
     // The transport blocks name the host loop: the unit lets them go first.
     if (m_pUnit) {
         m_pUnit->setTransportStateBlock(nullptr);

@@ -16,10 +16,21 @@
 #include <vector>
 
 #include "audiounit/CHostLoop.h"
+#include "foundation/CLock.h"
 #include "platform/audiotoolbox/AudioToolboxTypes.h"
 
 class AUParameter;
+class CLV2Plugin;
 class MirovelAUv3AudioUnit;
+
+// What the plug-in's editor holds of the instance it opened for: the instance while it lives. A
+// host may free the instance before its editor (on a teardown or a crash path), so the editor
+// reaches the instance only through this link, under its lock; the instance's cleanup clears it
+// first, under the lock, and waits for a call of the editor's that is in it.
+struct SLV2InstanceLink {
+    CLock lock;
+    CLV2Plugin* plugin = nullptr;
+};
 
 class CLV2Plugin {
 public:
@@ -44,6 +55,8 @@ public:
     LV2_State_Status Restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
     MirovelAUv3AudioUnit& GetUnit() { return *m_pUnit; }
+    // The link an editor of the instance keeps (see SLV2InstanceLink).
+    const std::shared_ptr<SLV2InstanceLink>& EditorLink() const { return m_pEditorLink; }
 
     // The UI's thread: the parameters (by port index from the first parameter port on) with values
     // the unit set itself (a preset from its browser, a program change, a restore) that the host's
@@ -113,6 +126,7 @@ private:
     bool m_bEffect;
     // Whether the instance has its place among the process's instances at its rate.
     bool m_bHoldsRate = false;
+    std::shared_ptr<SLV2InstanceLink> m_pEditorLink;
     std::shared_ptr<MirovelAUv3AudioUnit> m_pUnit;
     std::unique_ptr<CHostLoop> m_pHost;
     AudioBufferListPtr m_pOutputList;

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "editor/CPresetBrowser.h"
 #include "editor/EditorController.h"
-#include "foundation/CLivePresetInterface.h"
 #include "lv2/CLV2Plugin.h"
 #include "lv2/LV2Ports.h"
 #include "platform/audiotoolbox/AUParameterTree.h"
@@ -91,7 +91,7 @@ CLV2EditorUI* CLV2EditorUI::Instantiate(bool effect, LV2UI_Write_Function write,
         return nullptr;
     }
     std::unique_ptr<CLV2EditorUI> ui(new CLV2EditorUI());
-    ui->m_pPlugin = plugin;
+    ui->m_pLink = plugin->EditorLink();
     ui->m_Write = write;
     ui->m_Controller = controller;
     ui->m_pHostResize = static_cast<const LV2UI_Resize*>(Feature(features, LV2_UI__resize));
@@ -193,17 +193,8 @@ bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit,
 }
 
 CLV2EditorUI::~CLV2EditorUI() {
-    if (m_nObserver != 0 && m_pUnit) {
-        if (const std::shared_ptr<AUParameterTree> tree = m_pUnit->parameterTree())
-            tree->removeParameterObserver(m_nObserver);
-    }
     // The editor goes first: its views and timers, then what it drew into.
-    if (m_pWindow) m_pWindow->cancelAllTouches();
-    if (m_pAlertPanel) m_pAlertPanel->removeFromSuperview();
-    m_pAlertPanel.reset();
-    m_pEditor.reset();
-    m_pFrames.reset();
-    m_pWindow.reset();
+    CloseEditor();
     if (m_pSurface != nullptr) cairo_surface_destroy(m_pSurface);
     if (m_pDisplay != nullptr) {
         if (m_Window != 0) XDestroyWindow(m_pDisplay, m_Window);
@@ -211,8 +202,37 @@ CLV2EditorUI::~CLV2EditorUI() {
     }
 }
 
+void CLV2EditorUI::CloseEditor() {
+    if (m_nObserver != 0 && m_pUnit) {
+        if (const std::shared_ptr<AUParameterTree> tree = m_pUnit->parameterTree())
+            tree->removeParameterObserver(m_nObserver);
+    }
+    m_nObserver = 0;
+    if (m_pWindow) m_pWindow->cancelAllTouches();
+    if (m_pAlertPanel) m_pAlertPanel->removeFromSuperview();
+    m_pAlertPanel.reset();
+    m_pEditor.reset();
+    m_pFrames.reset();
+    m_pWindow.reset();
+    m_Parameters.clear();
+    m_pUnit.reset();
+}
+
+template <typename What>
+bool CLV2EditorUI::WithPlugin(What what) {
+    {
+        const CLockScope<CLock> linkLock(&m_pLink->lock);
+        if (m_pLink->plugin != nullptr) {
+            what(*m_pLink->plugin);
+            return true;
+        }
+    }
+    CloseEditor();
+    return false;
+}
+
 void CLV2EditorUI::FollowSize(int windowWidth, int windowHeight) {
-    if (windowWidth <= 0 || windowHeight <= 0) return;
+    if (windowWidth <= 0 || windowHeight <= 0 || !m_pEditor) return;
     // A window below the least shows part of the editor laid out at the least.
     const int width = std::max(windowWidth, m_nLeastWidth), height = std::max(windowHeight, m_nLeastHeight);
     if (width != m_nWidth || height != m_nHeight) {
@@ -234,6 +254,7 @@ void CLV2EditorUI::FollowSize(int windowWidth, int windowHeight) {
 }
 
 int CLV2EditorUI::Resize(int width, int height) {
+    if (!m_pEditor) return 1;
     XResizeWindow(m_pDisplay, m_Window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     FollowSize(width, height);
     return 0;
@@ -286,14 +307,15 @@ void CLV2EditorUI::HandleEvent(const _XEvent& event) {
 }
 
 void CLV2EditorUI::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
-    if (format != 0 || size != sizeof(float) || port < m_nFirstParameterPort) return;
+    if (!m_pEditor || format != 0 || size != sizeof(float) || port < m_nFirstParameterPort) return;
     const size_t index = port - m_nFirstParameterPort;
     if (index >= m_Parameters.size()) return;
     float value;
     std::memcpy(&value, buffer, sizeof value);
     AUParameter& parameter = *m_Parameters[index];
     // The host's view of a port the unit has set since (a restore sets it back) is no change.
-    if (!m_pPlugin->IsPortChange(index, value)) return;
+    bool change = false;
+    if (!WithPlugin([&](CLV2Plugin& plugin) { change = plugin.IsPortChange(index, value); }) || !change) return;
     // The unit writes the cell under the preset lock and tells the editor, which shows it at its
     // next tick.
     parameter.setValue(value, m_nObserver);
@@ -311,6 +333,8 @@ void CLV2EditorUI::CentreSkin() {
 }
 
 int CLV2EditorUI::Idle() {
+    // An editor whose instance is gone draws nothing more: the host is told it closed.
+    if (!m_pEditor || !WithPlugin([](CLV2Plugin&) {})) return 1;
     while (XPending(m_pDisplay) > 0) {
         XEvent event;
         XNextEvent(m_pDisplay, &event);
@@ -319,6 +343,7 @@ int CLV2EditorUI::Idle() {
     platform::MediaClock::shared().runDue();
     DispatchQueue::main().drain();
     WriteUnitChanges();
+    if (!m_pEditor) return 1;
     CAlertPanel::Follow(
         *m_pWindow, std::dynamic_pointer_cast<UIAlertController>(m_pEditor->viewController().presentedViewController()),
         m_pAlertPanel);
@@ -328,7 +353,7 @@ int CLV2EditorUI::Idle() {
 }
 
 void CLV2EditorUI::WriteUnitChanges() {
-    m_pPlugin->TakeUnitChanges(m_UnitChanges);
+    if (!WithPlugin([&](CLV2Plugin& plugin) { plugin.TakeUnitChanges(m_UnitChanges); })) return;
     for (const auto& [parameter, value] : m_UnitChanges)
         m_Write(m_Controller, m_nFirstParameterPort + parameter, sizeof(float), 0, &value);
 }
@@ -351,20 +376,21 @@ void CLV2EditorUI::Present() {
 }
 
 std::string CLV2EditorUI::SkinName() const {
-    const UISkin* skin = m_pEditor->getCurrentSkin();
+    const UISkin* skin = m_pEditor ? m_pEditor->getCurrentSkin() : nullptr;
     return skin != nullptr ? skin->name() : std::string();
 }
 
-int CLV2EditorUI::SkinIndex() const { return m_pEditor->getCurrentSkinIndex(); }
+int CLV2EditorUI::SkinIndex() const { return m_pEditor ? m_pEditor->getCurrentSkinIndex() : -1; }
 
-float CLV2EditorUI::Scale() const { return m_pEditor->getScaleFactor(); }
+float CLV2EditorUI::Scale() const { return m_pEditor ? m_pEditor->getScaleFactor() : 0.0f; }
 
 CGRect CLV2EditorUI::SkinFrame() const {
-    UIView* top = m_pEditor->editor().getTopView();
+    UIView* top = m_pEditor ? m_pEditor->editor().getTopView() : nullptr;
     return top != nullptr ? top->frame() : CGRectZero;
 }
 
 bool CLV2EditorUI::ControlAt(CGPoint point, double& value, int& imageFrame) const {
+    if (!m_pWindow) return false;
     for (UIView* view = m_pWindow->hitTest(point, nullptr); view != nullptr; view = view->superview()) {
         const auto* inspectable = dynamic_cast<const UIInspectable*>(view);
         const std::optional<double> shown = inspectable != nullptr ? inspectable->inspectedValue() : std::nullopt;
@@ -390,6 +416,7 @@ bool ShowsDialog(const UIView& view) {
 }  // namespace
 
 const char* CLV2EditorUI::FrontPanel() const {
+    if (!m_pEditor) return "";
     const std::shared_ptr<UIViewController>& presented = m_pEditor->viewController().presentedViewController();
     if (dynamic_cast<const UIAlertController*>(presented.get()) != nullptr) return "alert";
     if (ShowsDialog(*m_pWindow)) return "dialog";
@@ -399,10 +426,10 @@ const char* CLV2EditorUI::FrontPanel() const {
 
 std::string CLV2EditorUI::EditedText() const {
     const auto* field = dynamic_cast<const UITextField*>(UIView::currentFirstResponder());
-    return field != nullptr && field->isDescendantOfView(m_pWindow.get()) ? field->text() : std::string();
+    return field != nullptr && m_pWindow && field->isDescendantOfView(m_pWindow.get()) ? field->text() : std::string();
 }
 
 std::string CLV2EditorUI::PresetName() const {
-    const CLivePresetInterface* preset = LivePresetInterface(m_pEditor->getPreset());
-    return preset != nullptr ? preset->GetName() : std::string();
+    SPresetTexts texts;
+    return m_pEditor && texts.Read(m_pEditor->editor()) ? texts.name : std::string();
 }

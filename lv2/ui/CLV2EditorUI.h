@@ -18,6 +18,7 @@ class AUParameter;
 class CAlertPanel;
 class CLV2Plugin;
 class IEditorController;
+struct SLV2InstanceLink;
 class MirovelAUv3AudioUnit;
 class UIWindow;
 typedef struct _cairo_surface cairo_surface_t;
@@ -60,7 +61,8 @@ public:
 
     void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
     // One pass: the window's events, the clock's due timers, the main queue, then what changed
-    // drawn. 0 while open.
+    // drawn. 0 while open; 1 once the instance is gone (the editor closed, its window left blank
+    // for the host's cleanup).
     int Idle();
     // The host gives the window this size.
     int Resize(int width, int height);
@@ -87,9 +89,16 @@ private:
     void Present();
     // The ports whose values the unit changed itself written to the host.
     void WriteUnitChanges();
+    // Calls what with the plug-in's instance under its link's lock; false, and the editor
+    // closed, once the instance is gone.
+    template <typename What>
+    bool WithPlugin(What what);
+    // The editor's controller, views and observer let go, and the unit with them: nothing of the
+    // editor runs or draws after.
+    void CloseEditor();
 
-    // The plug-in's instance (it outlives its UI).
-    CLV2Plugin* m_pPlugin = nullptr;
+    // The plug-in's instance, while it lives (a host may free it before its UI).
+    std::shared_ptr<SLV2InstanceLink> m_pLink;
     LV2UI_Write_Function m_Write = nullptr;
     LV2UI_Controller m_Controller = nullptr;
     const LV2UI_Resize* m_pHostResize = nullptr;

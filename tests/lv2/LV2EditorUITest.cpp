@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +139,9 @@ public:
         m_pInstance.reset();
     }
 
+    // The host frees the instance and keeps its editor (as a host's teardown or crash path may).
+    void FreeInstance() { m_pInstance.reset(); }
+
     // The host's cleanup of the editor; the instance stays.
     void CloseUI() {
         if (m_UI != nullptr) m_pDescriptor->cleanup(m_UI);
@@ -172,6 +176,11 @@ public:
             frames = Frames();
             return still >= 12;
         });
+    }
+    // One idle call: what it answers (0 while the editor is open).
+    int Idle() {
+        XSync(m_pDisplay, False);
+        return m_pIdle->idle(m_UI);
     }
     void IdlePasses(int passes) {
         for (int i = 0; i < passes; ++i) {
@@ -434,6 +443,133 @@ TEST(LV2EditorUITest, TheHostsPortEventsBesideItsRenderChangeTheUnitAndShow) {
     host.PortEvent(port, 0.25f);
     EXPECT_TRUE(host.IdleUntil([&] { return std::fabs(host.ControlAt(915, 30).value - 0.25) < 1e-6; }))
         << host.ControlAt(915, 30).value;
+}
+
+// A host may free the instance before its editor (on a teardown or a crash path), then send the
+// editor port events, idle it and clean it up: the editor calls into no instance that is gone. It
+// tells the host it has closed, draws nothing more and writes no port, and its cleanup ends it;
+// the editor of another instance, whose idle runs the process's clock and queue for both, draws
+// and takes its drags on, before the first editor's cleanup and after it.
+TEST(LV2EditorUITest, AnEditorWhoseInstanceTheHostFreedFirstDrawsNothingMoreAndClosesCleanly) {
+    EditorHost gone;
+    REQUIRE_X(gone);
+    EditorHost other(&gone);
+    ASSERT_TRUE(other.Ready());
+    ASSERT_TRUE(gone.Open("iPad", 1024, 335));
+    ASSERT_TRUE(other.Open("iPad", 1024, 335, 400));
+    ASSERT_TRUE(gone.IdleUntil([&] {
+        other.IdlePasses(1);
+        return gone.SkinName() == "MrvIPadBlueAU" && gone.Frames() > 0 && other.Frames() > 0;
+    }));
+    const uint32_t port = gone.Instance().PortIndex("mvlm");
+    // The browser open, so that the editor has a page of its own to draw when its port event
+    // moves the volume.
+    gone.Tap(674, 51);
+    ASSERT_TRUE(gone.Settle());
+
+    gone.FreeInstance();
+    const long frames = gone.Frames();
+    gone.m_Writes.clear();
+    for (int i = 0; i < 6; ++i) {
+        gone.PortEvent(port, i % 2 == 0 ? 0.1f : 0.9f);
+        EXPECT_NE(gone.Idle(), 0) << "the editor of a freed instance is still open";
+        other.IdlePasses(1);
+    }
+    gone.ResizeParent(1024, 670);
+    EXPECT_NE(gone.Idle(), 0);
+    EXPECT_EQ(gone.Frames(), frames);
+    EXPECT_TRUE(gone.m_Writes.empty());
+    EXPECT_EQ(gone.SkinName(), "");
+
+    for (const bool cleaned : {false, true}) {
+        SCOPED_TRACE(cleaned ? "after the cleanup" : "before the cleanup");
+        if (cleaned) gone.CloseUI();
+        const EditorHost::SControl before = other.ControlAt(915, 30);
+        const long drawn = other.Frames();
+        other.m_Writes.clear();
+        other.Drag(915, 30, 915, cleaned ? 60 : 10);
+        EXPECT_NE(other.ControlAt(915, 30).value, before.value);
+        EXPECT_FALSE(other.m_Writes.empty());
+        EXPECT_GT(other.Frames(), drawn);
+    }
+}
+
+// A host renders the instance on a thread of its own, its volume automated, and restores saved
+// sounds there between blocks; another thread of its saves the state (never beside a restore, as
+// the state's threading rules have it), while its UI thread opens the editor, sends it port
+// events and idles it with the browser and the matrix shown and left, and closes it. The editor reads the
+// preset as the render and the save do, under the preset lock or from a copy taken under it (the
+// ThreadSanitizer build sees each read beside the restores' writes); it draws throughout, and the
+// instance plays after.
+TEST(LV2EditorUITest, TheEditorOpensDrawsAndTakesPortEventsBesideRendersSavesAndRestores) {
+    std::vector<LilvState*> sounds;
+    {
+        CInstance source(lv2test::kInstrumentURI, 48000);
+        for (const char* sound : {"Upright Thump", "Brass Section", "Church Organ"}) {
+            ASSERT_TRUE(lv2test::LoadPreset(source, lv2test::kInstrumentURI, sound));
+            source.Render(256, {256});
+            sounds.push_back(source.Save(false));
+            ASSERT_NE(sounds.back(), nullptr);
+        }
+    }
+    EditorHost host;
+    REQUIRE_X(host);
+    ASSERT_TRUE(host.OpenInstance("iPad"));
+    CInstance& instance = host.Instance();
+    const uint32_t port = instance.PortIndex("mvlm");
+    instance.Render(256, {256}, {lv2test::Note(0, 0x90, 57, 100)});
+
+    std::mutex stateCalls;
+    std::atomic<bool> editing{true};
+    std::thread renderer([&] {
+        for (int block = 1; editing.load() || block < 64; ++block) {
+            if (block % 4 == 0) {
+                const std::lock_guard<std::mutex> lock(stateCalls);
+                instance.Restore(sounds[static_cast<size_t>(block / 4) % sounds.size()]);
+            }
+            const int64_t at = instance.Frames();
+            const std::vector<lv2test::SMidiEvent> note = {lv2test::Note(at, 0x90, 57, 100)};
+            instance.Render(256, {128}, block % 4 == 1 ? note : std::vector<lv2test::SMidiEvent>{}, {},
+                            {{at + 64, "mvlm", block % 2 == 0 ? 0.3f : 0.7f}});
+        }
+    });
+    std::thread saver([&] {
+        for (int save = 1; editing.load() || save < 16; ++save) {
+            {
+                const std::lock_guard<std::mutex> lock(stateCalls);
+                LilvState* state = instance.Save(false);
+                EXPECT_NE(state, nullptr);
+                lilv_state_free(state);
+            }
+            std::this_thread::yield();
+        }
+    });
+    for (int opening = 0; opening < 3; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening));
+        // The threads are joined below, whatever this finds.
+        if (!host.OpenUI(1024, 335)) {
+            ADD_FAILURE() << "the editor did not open";
+            break;
+        }
+        for (int pass = 0; pass < 24; ++pass) {
+            host.PortEvent(port, 0.2f);
+            host.PortEvent(port, 0.8f);
+            // The browser, the matrix's page (its amount knobs), the synth's page again.
+            if (pass == 4) host.Tap(674, 51);
+            if (pass == 10) host.Tap(741, 22);
+            if (pass == 16) host.Tap(674, 22);
+            host.IdlePasses(1);
+        }
+        EXPECT_GT(host.Frames(), 0);
+        host.CloseUI();
+    }
+    editing.store(false);
+    renderer.join();
+    saver.join();
+    for (LilvState* sound : sounds) lilv_state_free(sound);
+    const int64_t at = instance.Frames();
+    instance.Render(8192, {256}, {lv2test::Note(at, 0x90, 60, 110)});
+    EXPECT_GT(lv2test::RmsDecibels(instance.Left().data() + at + 1024, 4096), -50.0);
 }
 
 TEST(LV2EditorUITest, ClosedWithAMenuADialogOrAnAlertOpenTheUnitPlaysOnAndOpensAgainBare) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "foundation/CLivePresetInterface.h"
 #include "library/DropPresetFile.h"
 #include "library/SPresetMetadata.h"
 #include "ui/framework/UIDialogContainer.h"
@@ -22,6 +23,10 @@ std::any CRecordingEditor::getLook(const std::string& kind, const std::string& n
 void CRecordingEditor::addView(const UIViewPtr& view, const std::string& name) {
     m_Views[name] = view;
     m_Log.push_back("addView:withName: " + name);
+}
+
+void CRecordingEditor::readPreset(const std::function<void(const CLivePresetInterface&)>& read) const {
+    if (const CLivePresetInterface* preset = LivePresetInterface(m_pPreset)) read(*preset);
 }
 
 UIViewPtr CRecordingEditor::getViewWithName(const std::string& name) const {

@@ -46,6 +46,8 @@ public:
     void addModulationSourceListener(UIView* view) override { m_SourceListeners.push_back(view); }
     void removeModulationSourceListener(UIView* view) override { std::erase(m_SourceListeners, view); }
     CComplexMidiSynthPreset* getPreset() const override { return m_pPreset; }
+    // No render beside it: the preset read as it is.
+    void readPreset(const std::function<void(const CLivePresetInterface&)>& read) const override;
     UIView* getTopView() const override { return m_pTopView; }
     // Answers with the dialog set for the name (null when none).
     UIView* showDialog(const std::string& name, CChunkInstance* group, CGPoint point, bool isModal, UIView* pushButton,

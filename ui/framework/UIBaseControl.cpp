@@ -73,7 +73,11 @@ int UIBaseControl::resolveTag(CChunkInstance* group, const char* tag) const {
 }
 
 float UIBaseControl::valueOf(int index) const {
-    return _preset != nullptr && IsPresetValue(index) ? _preset->GetParameterFloatValue(index) : 0.0f;
+    float value = 0.0f;
+    if (_controller != nullptr && IsPresetValue(index))
+        _controller->readPreset(
+            [&](const CLivePresetInterface& preset) { value = preset.GetParameterFloatValue(index); });
+    return value;
 }
 
 float UIBaseControl::defaultOf(int index) const {

@@ -97,10 +97,13 @@ protected:
     CLivePresetInterface* _preset = nullptr;
     int32_t _currentParameterIndex = 0;
 
+    // The value the preset holds at the index (0 for one that is no preset value), read through
+    // the editor (UIEditorInterface::readPreset): a render or a restore writes the cells meanwhile.
+    float valueOf(int index) const;
+
 private:
     CChunkInstance* resolveGroup(CChunkInstance* group) const;
     int resolveTag(CChunkInstance* group, const char* tag) const;
-    float valueOf(int index) const;
     float defaultOf(int index) const;
 
     int m_nDrawnFrame = -1;

@@ -15,6 +15,7 @@
 
 class CChunkInstance;
 class CComplexMidiSynthPreset;
+class CLivePresetInterface;
 class CPresetManager;
 class DropPresetFile;
 class PresetMetadata;
@@ -89,6 +90,12 @@ public:
 
     // The channel's live preset, or null.
     virtual CComplexMidiSynthPreset* getPreset() const = 0;
+    // What a view reads of the live preset's cells, texts and matrix, read as one instant holds
+    // them: under the preset lock where a render, a restore or a load on another thread writes
+    // the preset meanwhile. read copies what it needs and does nothing more (it may neither
+    // call back into the editor nor take the lock): the render waits for it. Nothing without a
+    // preset.
+    virtual void readPreset(const std::function<void(const CLivePresetInterface&)>& read) const = 0;
     // The root view of the editor.
     virtual UIView* getTopView() const = 0;
 

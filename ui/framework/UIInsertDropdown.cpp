@@ -64,7 +64,7 @@ void UIInsertDropdown::setControlValue(float value) {
             // Every effect has a bypass parameter; one the definitions lack links nothing.
             if (bypass > 0) {
                 _bypassParameterIndex = bypass;
-                _bypassParameterValue = _preset->GetParameterFloatValue(bypass);
+                _bypassParameterValue = valueOf(bypass);
                 if (_controller != nullptr) _controller->addEditor(this, bypass);
             }
         }

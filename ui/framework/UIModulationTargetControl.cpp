@@ -171,7 +171,11 @@ void UIModulationTargetControl::touchesCancelled(const UITouchSet& touches, UIEv
 
 bool UIModulationTargetControl::animate() {
     float m = 0.0f;
-    const bool hasValue = _preset != nullptr && _preset->GetLastVoiceModulatedValue(_controlTag, m);
+    bool hasValue = false;
+    // The parameter's value and routing are the preset's, which a restore rewrites meanwhile.
+    if (_controller != nullptr)
+        _controller->readPreset(
+            [&](const CLivePresetInterface& preset) { hasValue = preset.GetLastVoiceModulatedValue(_controlTag, m); });
     if (setLiveValue(hasValue, m)) setNeedsDisplay();
     if (_controlChangeType == kValueDrag) {
         _isAnimating = false;

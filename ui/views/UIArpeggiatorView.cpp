@@ -86,12 +86,10 @@ int UIArpeggiatorView::lastStep() const {
 
 void UIArpeggiatorView::loadRow(int row) {
     const int first = firstIndexOfRow(row);
-    CLivePresetInterface* preset = getPreset();
     for (int s = 0; s < kMaxSteps; ++s) {
         const int index = first + s;
         // Step parameters lie below the modulation slots' fields; a tag the preset lacks reads 0.
-        const float v = preset != nullptr && first >= 0 && index < 699 ? preset->GetParameterFloatValue(index) : 0.0f;
-        storeStepValue(row, s, v);
+        storeStepValue(row, s, first >= 0 && index < 699 ? valueOf(index) : 0.0f);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/generated/ParameterNames.h"
 #include "platform/uikit/UIGraphics.h"
+#include "ui/framework/UIEditorInterface.h"
 #include "ui/framework/UIValueDrag.h"
 
 UIModulationAmountKnob::UIModulationAmountKnob(CGRect frame, UIImageListPtr backgroundImage, CChunkInstance* group,
@@ -26,7 +27,9 @@ void UIModulationAmountKnob::drawRect(CGRect) {
     CGContextRef c = UIGraphicsGetCurrentContext();
     if (c == nullptr) return;
     int type = _shownType;
-    if (type < 0) type = _preset != nullptr ? _preset->GetModulationType(_slot) : 0;
+    if (type < 0 && _controller != nullptr)
+        _controller->readPreset([&](const CLivePresetInterface& preset) { type = preset.GetModulationType(_slot); });
+    if (type < 0) type = 0;
     const UIImageListPtr& strip = _unipolarImage && type != 1 ? _unipolarImage : _backgroundImage;
     if (strip) {
         strip->setSelectedIndex(getImageIndex());

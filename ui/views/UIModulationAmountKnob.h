@@ -21,7 +21,7 @@ public:
     int getSlot() const { return _slot; }
     // The slot's type (1 additive, 0 scaling) as the editor last read it under the preset lock: a
     // load on a worker rewrites the matrix while the window draws. Until one is shown the knob
-    // reads its preset.
+    // reads its preset through the editor, under the preset lock.
     void showModulationType(int type);
 
 private:
