@@ -227,9 +227,12 @@ bool CFileReplacement::WriteWhole(const std::string& path, const void* data, siz
 }
 
 int CFileReplacement::OpenInPlace(const std::string& path, int mode, std::string& error) {
-    if (!IsReplaceable(path, error)) return -1;
-    // Without waiting, so that a named pipe that took the name meanwhile is refused, not waited on.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, mode);
+    std::string target;
+    struct stat info {};
+    if (!ResolveTarget(path, target, info, error)) return -1;
+    // The file a link leads to, opened without following a link that took the name meanwhile and
+    // without waiting, so that a named pipe that did is refused, not waited on.
+    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
         return -1;
