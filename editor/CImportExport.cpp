@@ -121,21 +121,12 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 }
 
 // Written beside the destination first and then moved over it: a write that fails leaves a
-// file of that name as it was.
+// file of that name as it was, and what is not a regular file there is refused.
 bool WriteReplacing(const std::string& path, const std::string& bytes) {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     if (!CFileHelpers::DirectoryExists(folder.c_str())) CFileHelpers::CreateFolder(folder.c_str());
-    const std::string partial = folder + "/.partial-" + LastPathComponent(path);
-    if (!CFileHelpers::WriteFile(partial.c_str(), bytes.data(), static_cast<long>(bytes.size()))) {
-        CFileHelpers::DeleteExistingFile(partial.c_str());
-        return false;
-    }
-    if (!CFileHelpers::MoveFileTo(partial.c_str(), path.c_str())) {
-        CFileHelpers::DeleteExistingFile(partial.c_str());
-        return false;
-    }
-    return true;
+    return CFileHelpers::ReplaceFile(path.c_str(), bytes.data(), bytes.size());
 }
 
 // A name the folder does not hold yet: "Bass.tvpr" stays, or becomes "Bass 2.tvpr", "Bass 3.tvpr"...

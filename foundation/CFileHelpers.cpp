@@ -19,6 +19,7 @@
 
 #include "foundation/CMD5Calculator.h"
 #include "foundation/CStringHelpers.h"
+#include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/PlatformEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +74,13 @@ fs::path StagingName(const fs::path& path) {
 // Puts what is at staged in place of whatever is at destination. When the replacement cannot
 // be completed, destination keeps what it held.
 bool ReplaceWith(const fs::path& staged, const fs::path& destination, std::error_code& ec) {
+    // A named pipe, a device or a socket there (or where a link there leads) is not the
+    // destination's old file: it is left to its owner.
+    std::error_code typeError;
+    if (fs::is_other(fs::status(destination, typeError))) {
+        ec = std::make_error_code(std::errc::operation_not_permitted);
+        return false;
+    }
     fs::rename(staged, destination, ec);
     if (!ec) return true;
     if (ec == std::errc::cross_device_link || !SomethingAt(destination)) return false;
@@ -360,37 +368,20 @@ bool FileHolds(const char* path, const void* data, size_t size) {
 
 }  // namespace
 
-bool CFileHelpers::ReplaceFile(const char* path, const void* data, size_t size) {
-    if (path == nullptr || path[0] == '\0' || (data == nullptr && size > 0)) return false;
-    if (FileHolds(path, data, size)) return true;
-    // A file reached through a link is replaced where it lies, and keeps its permissions.
-    std::string target = path;
-    struct stat old {};
-    const bool existed = stat(path, &old) == 0;
-    if (existed) {
-        std::error_code error;
-        const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-        if (!error) target = resolved.string();
-    }
-    // A name of this process and call of its own, so that two programs saving the same file at
-    // once never write into one temporary file.
-    static std::atomic<unsigned> calls{0};
-    const std::string temporary =
-        target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(calls.fetch_add(1));
-    FILE* file = std::fopen(temporary.c_str(), "wbx");
-    if (file == nullptr) return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
-    if (ok && existed && S_ISREG(old.st_mode)) ok = fchmod(fileno(file), old.st_mode & 07777) == 0;
-    if (std::fclose(file) != 0) ok = false;
-    if (ok) ok = std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
+bool CFileHelpers::ReplaceFile(const char* path, const void* data, size_t size, std::string* error) {
+    std::string reason;
+    bool ok = path != nullptr && path[0] != '\0' && (data != nullptr || size == 0);
+    if (!ok) reason = "no file name or nothing to write";
+    if (ok && FileHolds(path, data, size)) return true;
+    if (ok) ok = CFileReplacement::WriteWhole(path, data, size, reason);
+    if (!ok && error != nullptr) *error = reason;
     return ok;
 }
 
-bool CFileHelpers::ReplaceXmlFile(const char* path, const tinyxml2::XMLDocument& document) {
+bool CFileHelpers::ReplaceXmlFile(const char* path, const tinyxml2::XMLDocument& document, std::string* error) {
     tinyxml2::XMLPrinter printer(nullptr, false);
     document.Print(&printer);
-    return ReplaceFile(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
+    return ReplaceFile(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1), error);
 }
 
 uint64_t CFileHelpers::CalculateChecksum(const void* data, long size) {

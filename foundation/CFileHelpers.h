@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace tinyxml2 {
@@ -45,11 +46,13 @@ public:
     static bool WriteFile(const char* path, const void* data, long size);
     // Replaces the file with the bytes: they are written to a new file beside it and renamed
     // over it, so a reader sees the old file or the new one, never half of either; a file that
-    // holds these bytes already is left as it is. False when it cannot be written (the old
-    // file stays).
-    static bool ReplaceFile(const char* path, const void* data, size_t size);
+    // holds these bytes already is left as it is. A link to a file is kept and the file it leads
+    // to replaced; anything at the path that is not a regular file (a folder, a named pipe, a
+    // device) is refused and left as it is (CFileReplacement). False when it cannot be written,
+    // the reason in error when given (the old file stays).
+    static bool ReplaceFile(const char* path, const void* data, size_t size, std::string* error = nullptr);
     // The same with a document's text, indented as tinyxml2 saves it.
-    static bool ReplaceXmlFile(const char* path, const tinyxml2::XMLDocument& document);
+    static bool ReplaceXmlFile(const char* path, const tinyxml2::XMLDocument& document, std::string* error = nullptr);
     // Sum of every byte k shifted left by (k mod 64), modulo 2^64.
     static uint64_t CalculateChecksum(const void* data, long size);
     // The same sum over a file from offset to its end; 0 when the file cannot be read.

@@ -358,14 +358,5 @@ bool CPresetBank::Write(const char* path, SPresetBankHeader header, std::vector<
     for (size_t k = 16; k < image.size(); ++k) sum += static_cast<uint64_t>(image[k]) << ((k - 16) & 63);
     std::memcpy(image.data() + offsetof(SPresetBankHeader, m_nChecksum), &sum, sizeof sum);
 
-    const std::string temporary = std::string(path) + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return CFileHelpers::ReplaceFile(path, image.data(), image.size());
 }

@@ -962,8 +962,7 @@ bool CCloudSync::SaveLocalState() const {
         if (kept.empty()) {
             RemovePath(journal);
         } else {
-            std::ofstream(journal + ".new", std::ios::binary | std::ios::trunc) << kept;
-            CFileHelpers::RenameFileTo((journal + ".new").c_str(), journal.c_str());
+            CFileHelpers::ReplaceFile(journal.c_str(), kept.data(), kept.size());
         }
     }
     return saved;

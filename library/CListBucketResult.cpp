@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CCloudKey.h"
 #include "library/CompareSnapshots.h"
@@ -170,12 +171,7 @@ bool CListBucketResult::SaveListing(const char* path) const {
         add(contents, "ETag", (quoted ? "\"" + tag + "\"" : tag).c_str());
         add(contents, "Size", std::to_string(file->GetSize()).c_str());
     }
-    const std::string temporary = std::string(path) + ".new";
-    if (document.SaveFile(temporary.c_str()) != tinyxml2::XML_SUCCESS) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return std::rename(temporary.c_str(), path) == 0;
+    return CFileHelpers::ReplaceXmlFile(path, document);
 }
 
 void CListBucketResult::CompareWithPreviousState(const CListBucketResult& previous) {

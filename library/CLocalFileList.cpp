@@ -111,13 +111,7 @@ bool CLocalFileList::SaveFilesList(const char* path) const {
     }
     // The previous list is what the next run compares with: a half-written one would read
     // as files deleted on the device.
-    const std::string temporary = std::string(path) + ".tmp";
-    if (document.SaveFile(temporary.c_str()) != tinyxml2::XML_SUCCESS ||
-        !CFileHelpers::RenameFileTo(temporary.c_str(), path)) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return CFileHelpers::ReplaceXmlFile(path, document);
 }
 
 bool CLocalFileList::LoadFilesList(const char* path) {

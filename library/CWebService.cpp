@@ -27,6 +27,7 @@
 #include "library/CCurlRequest.h"
 #include "library/CListBucketResult.h"
 #include "library/CProductMetadata.h"
+#include "platform/foundation/CFileReplacement.h"
 
 namespace {
 
@@ -116,12 +117,15 @@ std::string ObjectNameOf(const char* url) {
     return name;
 }
 
-// The same path with the ".tmp" ending that downloads are written to first.
+// The same path with the ".tmp" ending that downloads are written to first (in the app's own
+// folders, which a killed run's clean-up knows them by).
 std::string TemporaryPath(const char* destination) { return std::string(destination) + ".tmp"; }
 
-// Puts the finished temporary file in the destination's place in one step.
+// Puts the finished temporary file in the destination's place in one step; what is there that
+// is not a regular file is left as it is (the download fails).
 bool ReplaceWith(const std::string& temporary, const char* destination) {
-    return std::rename(temporary.c_str(), destination) == 0;
+    std::string error;
+    return CFileReplacement::PutInPlace(temporary, destination, error);
 }
 
 void RemoveFile(const std::string& path) { std::remove(path.c_str()); }

@@ -2,31 +2,10 @@
 // that never leaves half a file.
 #include "library/DropFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "foundation/CFileHelpers.h"
 
 bool CDropFile::saveFile(const std::string& path) const {
-    if (path.empty()) return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0644) == 0;
-    for (size_t done = 0; ok && done < _data.size();) {
-        const ssize_t n = ::write(fd, _data.data() + done, _data.size() - done);
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
+    return !path.empty() && CFileHelpers::ReplaceFile(path.c_str(), _data.data(), _data.size());
 }
 
 bool CDropFile::safeFileName(const std::string& suggestedName, std::string& out) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "platform/foundation/CFileReplacement.h"
 
 namespace {
 
@@ -121,13 +122,12 @@ void CBuiltInLevelCache::Write() const {
     uint64_t sum = 14695981039346656037ull;
     for (const CPeriodicWaveTable* table : m_Tables) sum = Fnv(table->m_pLevels, m_nStorageFloats * sizeof(float), sum);
     header.sum = sum;
-    // Written beside the file under a name of this process and then put in its place.
-    const std::string temporary = m_Path + "." + std::to_string(static_cast<long>(getpid())) + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return;
-    bool ok = std::fwrite(&header, sizeof header, 1, file) == 1;
+    // Written beside the file under a name of its own and then put in its place.
+    CFileReplacement file;
+    std::string error;
+    if (!file.Open(m_Path, CFileReplacement::eOthers::Refuse, error)) return;
+    bool ok = std::fwrite(&header, sizeof header, 1, file.File()) == 1;
     for (const CPeriodicWaveTable* table : m_Tables)
-        ok = ok && std::fwrite(table->m_pLevels, sizeof(float), m_nStorageFloats, file) == m_nStorageFloats;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), m_Path.c_str()) != 0) std::remove(temporary.c_str());
+        ok = ok && std::fwrite(table->m_pLevels, sizeof(float), m_nStorageFloats, file.File()) == m_nStorageFloats;
+    if (ok) file.Commit(error);
 }

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/foundation/CFileReplacement.h"
+
 namespace {
 
 // The interleaving buffer's frames: one fwrite per this many frames.
@@ -98,9 +100,12 @@ bool AudioOutputWavFile::open(const std::string& path, uint32_t rate, std::strin
     m_nHeaderFrames = 0;
     m_nPartialBytes = 0;
     m_Interleaved.assign(size_t{kWavFileChunkFrames} * 2, 0.0f);
-    m_nFile = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A take goes to a regular file only (its header is rewritten in place as it grows): a named
+    // pipe or a device at the path is refused and left as it is.
+    std::string reason;
+    m_nFile = CFileReplacement::OpenInPlace(path, 0644, reason);
     if (m_nFile < 0) {
-        if (error != nullptr) *error = "could not create " + path + ": " + std::strerror(errno);
+        if (error != nullptr) *error = "could not create " + reason;
         return false;
     }
     const auto header = Header(0, rate);

@@ -31,8 +31,9 @@ public:
     // The header of a take of frames frames at rate: RIFF while the sizes fit 32 bits, RF64 past them.
     static std::array<unsigned char, kHeaderBytes> Header(uint64_t frames, uint32_t rate);
 
-    // Creates the file with an empty take's header; false with the reason in error (and no
-    // file left behind).
+    // Creates the file (or empties a regular file there) with an empty take's header; false
+    // with the reason in error (and no file left behind). Anything at the path that is not a
+    // regular file is refused and left as it is (CFileReplacement::OpenInPlace).
     bool open(const std::string& path, uint32_t rate, std::string* error);
     // Appends frames from the two channels and brings the header up to date when it is due;
     // false with the reason in error, the file then closed with what fitted.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/foundation/CFileReplacement.h"
+
 CGImage::CGImage(cairo_surface_t* surface) : m_pSurface(surface) {}
 
 CGImage::~CGImage() { cairo_surface_destroy(m_pSurface); }
@@ -73,17 +75,20 @@ CGImageRef CGImageCreateWithPNGFile(const std::string& path) {
     return std::make_shared<CGImage>(surface);
 }
 
-bool CGImageWritePNGFile(const CGImageRef& image, const std::string& path) {
-    if (!image) return false;
-    const std::string temporary = path + ".part";
-    cairo_surface_flush(image->surface());
-    if (cairo_surface_write_to_png(image->surface(), temporary.c_str()) != CAIRO_STATUS_SUCCESS) {
-        std::remove(temporary.c_str());
-        return false;
+bool CGImageWritePNGFile(const CGImageRef& image, const std::string& path, std::string* error) {
+    std::string reason = "no picture to write";
+    CFileReplacement file;
+    bool ok = image && file.Open(path, CFileReplacement::eOthers::Refuse, reason);
+    if (ok) {
+        cairo_surface_flush(image->surface());
+        const auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+            return std::fwrite(data, 1, length, static_cast<FILE*>(closure)) == length ? CAIRO_STATUS_SUCCESS
+                                                                                       : CAIRO_STATUS_WRITE_ERROR;
+        };
+        ok = cairo_surface_write_to_png_stream(image->surface(), write, file.File()) == CAIRO_STATUS_SUCCESS;
+        if (!ok) reason = path + ": the picture could not be written";
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    ok = ok && file.Commit(reason);
+    if (!ok && error != nullptr) *error = reason;
+    return ok;
 }

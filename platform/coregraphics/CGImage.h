@@ -44,7 +44,8 @@ inline size_t CGImageGetHeight(const CGImageRef& image) { return image ? static_
 CGImageRef CGImageCreateWithImageInRect(const CGImageRef& image, CGRect rect);
 // Null when the file is missing or is no PNG picture.
 CGImageRef CGImageCreateWithPNGFile(const std::string& path);
-// Written under a temporary name and renamed when complete; false on failure.
-bool CGImageWritePNGFile(const CGImageRef& image, const std::string& path);
+// Written under a temporary name and renamed when complete, never over what is not a regular
+// file (CFileReplacement); false on failure, the reason in error when given.
+bool CGImageWritePNGFile(const CGImageRef& image, const std::string& path, std::string* error = nullptr);
 // A transparent image of the given pixel size (at least 1 by 1).
 CGImageRef CGImageCreateBlank(int width, int height);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/PlatformEnvironment.h"
 
 std::string NSUserDefaults::PathForSuite(const std::string& suiteName) {
@@ -67,6 +68,9 @@ NSUserDefaults::NSUserDefaults(SFile file) : m_Path(std::move(file.path)) { read
 NSUserDefaults NSUserDefaults::standardUserDefaults() { return NSUserDefaults(SFile{PathForStandardSuite()}); }
 
 void NSUserDefaults::read() {
+    // Only a regular file is read: a named pipe there would hold the start until someone wrote.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(m_Path, error)) return;
     std::ifstream in(m_Path);
     std::string line;
     while (std::getline(in, line)) {
@@ -110,14 +114,8 @@ void NSUserDefaults::removeObjectForKey(const std::string& key) { m_Values.erase
 bool NSUserDefaults::synchronize() {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(m_Path).parent_path(), ec);
-    const std::string temporary = m_Path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        if (!out) return false;
-        for (const auto& entry : m_Values) out << entry.first << '=' << EscapeValue(entry.second) << '\n';
-        out.flush();
-        if (!out) return false;
-    }
-    std::filesystem::rename(temporary, m_Path, ec);
-    return !ec;
+    std::string text;
+    for (const auto& entry : m_Values) text += entry.first + '=' + EscapeValue(entry.second) + '\n';
+    std::string error;
+    return CFileReplacement::WriteWhole(m_Path, text.data(), text.size(), error);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/foundation/CFileReplacement.h"
 #include "platform/uikit/UIAlertController.h"
 
 namespace {
@@ -108,6 +109,12 @@ bool UIDocumentPickerViewController::exportDocuments(const std::string& folder, 
         if (IsInside(target, source)) {
             error = "\"" + source.filename().string() + "\" cannot be exported into a folder of its own (" + folder +
                     "). Choose a folder outside it.";
+            return false;
+        }
+        // A named pipe or a device of that name is not a file the export may replace.
+        std::string refusal;
+        if (fs::is_other(fs::status(target, failure)) && !CFileReplacement::IsReplaceable(target.string(), refusal)) {
+            error = refusal + ". Choose another name or folder.";
             return false;
         }
         if (fs::exists(fs::symlink_status(target, failure))) taken.push_back(target.filename().string());

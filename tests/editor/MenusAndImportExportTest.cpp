@@ -465,6 +465,18 @@ TEST_F(MenusTest, AFailedExportIsTold) {
     EXPECT_FALSE(controller.files().writeMidiLearnFile("MyParams1"));
     EXPECT_EQ(CurrentAlertMessage(), "Mirovel iOS: Could not save the MIDI mappings file MyParams1.txt!");
     EXPECT_EQ(testsupport::ReadTextFile(MidiLearnFolder()), "old");
+
+    // A named pipe of the name is not a file the export may replace.
+    UIAlertController::answerCurrentAlert("OK");
+    fs::remove(MidiLearnFolder());
+    fs::create_directories(MidiLearnFolder());
+    testsupport::SpecialFile pipe(MidiLearnFolder() + "/Piped.txt", testsupport::eSpecialFile::NamedPipe);
+    ASSERT_TRUE(pipe.Made()) << pipe.Reason();
+    EXPECT_FALSE(controller.files().writeMidiLearnFile("Piped"));
+    EXPECT_EQ(CurrentAlertMessage(), "Mirovel iOS: Could not save the MIDI mappings file Piped.txt!");
+    EXPECT_TRUE(pipe.StillThere());
+    EXPECT_EQ(pipe.Written(), "");
+    EXPECT_EQ(testsupport::TemporaryFilesOf(pipe.Path()), std::vector<std::string>{});
 }
 
 TEST_F(MenusTest, AHeaderWithATrailingBlankImportsNothing) {

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -165,5 +168,52 @@ void PlatformTest::SetUp() {
 }
 
 void PlatformTest::TearDown() { platform::ResetEnvironmentOverrides(); }
+
+std::vector<std::string> TemporaryFilesOf(const std::string& path) {
+    std::vector<std::string> found;
+    const fs::path whole(path);
+    const std::string prefix = whole.filename().string() + ".tmp-";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(whole.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0) found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+const char* SpecialFileName(eSpecialFile kind) {
+    return kind == eSpecialFile::NamedPipe ? "a named pipe" : "a character device";
+}
+
+SpecialFile::SpecialFile(std::string path, eSpecialFile kind) : m_path(std::move(path)), m_kind(kind) {
+    const int made = kind == eSpecialFile::NamedPipe ? ::mkfifo(m_path.c_str(), 0600)
+                                                     : ::mknod(m_path.c_str(), S_IFCHR | 0666, makedev(1, 3));
+    if (made != 0) {
+        m_reason = std::string("cannot make ") + SpecialFileName(kind) + " here: " + std::strerror(errno);
+        return;
+    }
+    m_made = true;
+    if (kind == eSpecialFile::NamedPipe) m_reader = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+SpecialFile::~SpecialFile() {
+    if (m_reader >= 0) ::close(m_reader);
+}
+
+bool SpecialFile::StillThere() const {
+    struct stat info {};
+    if (!m_made || ::lstat(m_path.c_str(), &info) != 0) return false;
+    if (m_kind == eSpecialFile::NamedPipe) return S_ISFIFO(info.st_mode);
+    return S_ISCHR(info.st_mode) && major(info.st_rdev) == 1 && minor(info.st_rdev) == 3;
+}
+
+std::string SpecialFile::Written() {
+    std::string bytes;
+    char buffer[65536];
+    ssize_t got;
+    while (m_reader >= 0 && (got = ::read(m_reader, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<size_t>(got));
+    return bytes;
+}
 
 }  // namespace testsupport

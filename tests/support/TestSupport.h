@@ -74,6 +74,40 @@ private:
     int m_count = 0;
 };
 
+// The files beside path that a write of it in one piece makes first (named path + ".tmp-" and
+// six letters): those an unfinished write has left.
+std::vector<std::string> TemporaryFilesOf(const std::string& path);
+
+// What a test puts where a program writes a file, to see that it is written into or left as it
+// is, never replaced: a named pipe, or a character device node like the system's /dev/null.
+enum class eSpecialFile { NamedPipe, NullDevice };
+const char* SpecialFileName(eSpecialFile kind);
+// Makes it at path (the pipe with its reading end held open without waiting, so that a writer's
+// open never blocks and what it wrote can be read back). Making a device node takes privilege:
+// without it Made() is false and Reason() says why, for the test to skip.
+class SpecialFile {
+public:
+    SpecialFile(std::string path, eSpecialFile kind);
+    ~SpecialFile();
+    SpecialFile(const SpecialFile&) = delete;
+    SpecialFile& operator=(const SpecialFile&) = delete;
+
+    bool Made() const { return m_made; }
+    const std::string& Reason() const { return m_reason; }
+    const std::string& Path() const { return m_path; }
+    // Whether the path is still the node made: a named pipe, or a character device of 1, 3.
+    bool StillThere() const;
+    // What was written into the pipe and not read yet (always empty for the device).
+    std::string Written();
+
+private:
+    std::string m_path;
+    eSpecialFile m_kind;
+    bool m_made = false;
+    std::string m_reason;
+    int m_reader = -1;
+};
+
 // A test whose app-group container, Library, Caches and temporary folders live in a fresh
 // temporary folder, and whose resource bundle is the build's resources folder.
 class PlatformTest : public ::testing::Test {

@@ -85,7 +85,7 @@ TEST(MirovelRenderExecutable, ARenderEndedBySignalLeavesNoFile) {
         bool started = false;
         int status = 0;
         for (int i = 0; i < 12000 && !started; ++i) {
-            started = std::filesystem::exists(wav + ".tmp");
+            started = !testsupport::TemporaryFilesOf(wav).empty();
             if (!started && waitpid(pid, &status, WNOHANG) == pid) break;
             if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -98,7 +98,7 @@ TEST(MirovelRenderExecutable, ARenderEndedBySignalLeavesNoFile) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ", status " << status;
         EXPECT_FALSE(std::filesystem::exists(wav)) << signal;
-        EXPECT_FALSE(std::filesystem::exists(wav + ".tmp")) << signal;
+        EXPECT_EQ(testsupport::TemporaryFilesOf(wav), std::vector<std::string>{}) << signal;
     }
 }
 
@@ -136,7 +136,7 @@ TEST(MirovelRenderExecutable, AnEngineThatCannotStartIsAFailureThatWritesNothing
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(wav));
-        EXPECT_FALSE(std::filesystem::exists(wav + ".tmp"));
+        EXPECT_EQ(testsupport::TemporaryFilesOf(wav), std::vector<std::string>{});
     }
 }
 

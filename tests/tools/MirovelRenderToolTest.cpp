@@ -1,11 +1,16 @@
-// The render tool end to end: a MIDI file written here renders to a WAV file of the right length that is silent before the first note; notes, pitch bend and program changes play at their times; seeds repeat renders; presets, states and the effect's input take effect; bad input is refused with nothing written.
+// The render tool end to end: a MIDI file written here renders to a WAV file of the right length that is silent before the first note; notes, pitch bend and program changes play at their times; seeds repeat renders; presets, states and the effect's input take effect; bad input is refused with nothing written; a named pipe, the tool's own output or a device is streamed into and left what it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
+#include <thread>
 #include <vector>
 
 #include "MidiFileFixtures.h"
@@ -165,7 +170,7 @@ TEST_F(MirovelRenderTool, RendersAMidiFileToTheExpectedLengthSilentBeforeTheFirs
         const SToolRun run =
             RunTool({"--midi", File("note.mid"), "--tail", "0.5", "--rate", std::to_string(rate), "-o", out});
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_FALSE(Exists(out + ".tmp"));
+        EXPECT_EQ(testsupport::TemporaryFilesOf(out), std::vector<std::string>{});
         const CWaveFileInput wave = ReadWave(out);
         EXPECT_EQ(wave.GetSampleRate(), rate);
         EXPECT_EQ(wave.GetChannels(), 2);
@@ -265,6 +270,83 @@ TEST_F(MirovelRenderTool, OneSeedGivesBitIdenticalRenders) {
     }
 }
 
+// Reads all that comes through a pipe's reading end, on a thread of its own, until every writer
+// has closed it.
+class CPipeDrain {
+public:
+    explicit CPipeDrain(int readEnd)
+        : m_Thread([this, readEnd] {
+              char buffer[65536];
+              ssize_t got;
+              while ((got = ::read(readEnd, buffer, sizeof buffer)) > 0)
+                  m_Bytes.append(buffer, static_cast<size_t>(got));
+              ::close(readEnd);
+          }) {}
+    std::string Finish() {
+        m_Thread.join();
+        return m_Bytes;
+    }
+
+private:
+    std::string m_Bytes;
+    std::thread m_Thread;
+};
+
+TEST_F(MirovelRenderTool, StreamsIntoANamedPipeItsOwnOutputOrADeviceAndLeavesThemWhatTheyWere) {
+    ASSERT_TRUE(WriteBytes(File("note.mid"), OneNote()));
+    const SToolRun file =
+        RunTool({"--midi", File("note.mid"), "--tail", "0.25", "--seed", "3", "-o", File("file.wav")});
+    ASSERT_EQ(file.status, 0) << file.err;
+    const std::string expected = testsupport::ReadTextFile(File("file.wav"));
+    ASSERT_EQ(ReadWave(File("file.wav")).GetFrames(), 44100u + 1 + 11025u);
+
+    // A named pipe that another program reads; a writing end of the test's own holds it open
+    // until the render has written and closed its end, whatever it did.
+    const std::string fifo = File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    const int keeper = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(keeper, 0);
+    ASSERT_EQ(::fcntl(readEnd, F_SETFL, 0), 0);
+    CPipeDrain drain(readEnd);
+    const SToolRun piped = RunTool({"--midi", File("note.mid"), "--tail", "0.25", "--seed", "3", "-o", fifo});
+    ::close(keeper);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(drain.Finish(), expected) << "the stream holds the file's bytes, its header the final sizes";
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe is still a pipe";
+    EXPECT_EQ(testsupport::TemporaryFilesOf(fifo), std::vector<std::string>{});
+
+    // The tool's own standard output (-o /dev/stdout piped on): the report goes to the errors
+    // so that the audio stays whole.
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    CPipeDrain standard(ends[0]);
+    FILE* out = ::fdopen(ends[1], "w");
+    FILE* err = std::tmpfile();
+    const std::string self = "/proc/self/fd/" + std::to_string(ends[1]);
+    const std::string note = File("note.mid");
+    const char* argv[] = {"mirovel-render", "--midi", note.c_str(), "--tail",    "0.25",
+                          "--seed",         "3",      "-o",         self.c_str()};
+    const int status = RunMirovelRender(static_cast<int>(std::size(argv)), argv, out, err);
+    std::fclose(out);
+    const std::string errors = ReadAll(err);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(standard.Finish(), expected);
+    EXPECT_NE(errors.find("mirovel-render: wrote " + self), std::string::npos) << errors;
+
+    // A device node like the system's /dev/null, for a timing run.
+    testsupport::SpecialFile null(File("null"), testsupport::eSpecialFile::NullDevice);
+    if (!null.Made()) GTEST_SKIP() << "the device's case: " << null.Reason();
+    const SToolRun timed = RunTool({"--midi", File("note.mid"), "-o", null.Path()});
+    EXPECT_EQ(timed.status, 0) << timed.err;
+    EXPECT_TRUE(null.StillThere()) << "still a character device of 1, 3";
+    EXPECT_NE(timed.LastLine().find("x real time"), std::string::npos) << timed.out;
+    EXPECT_EQ(testsupport::TemporaryFilesOf(null.Path()), std::vector<std::string>{});
+}
+
 TEST_F(MirovelRenderTool, PlaysTheSoundOfAPresetFileOrASavedState) {
     // A sound with the master volume at 0: silent wherever the default sound plays.
     const std::vector<uint8_t> chunk =
@@ -297,7 +379,7 @@ TEST_F(MirovelRenderTool, TheEffectRendersItsInputForItsLengthInAnyHostBlock) {
     {
         CWaveFileWriter writer;
         std::string error;
-        ASSERT_TRUE(writer.Open(File("sine.wav"), 44100, 16, error));
+        ASSERT_TRUE(writer.Open(File("sine.wav"), 44100, 16, 44100, error));
         ASSERT_TRUE(writer.Write(left.data(), right.data(), 44100, error));
         ASSERT_TRUE(writer.Finish(error)) << error;
     }
@@ -428,7 +510,6 @@ TEST_F(MirovelRenderTool, RefusesEachBadInputWithAMessageAndWritesNothing) {
         testsupport::WriteTextFile(File("bad.plist"), "<plist><dict><key>data</key><data>AAAA</data></dict></plist>"));
     ASSERT_TRUE(testsupport::WriteTextFile(File("text.wav"), "this is not a sound"));
     ASSERT_TRUE(testsupport::WriteTextFile(File("existing.wav"), "older"));
-    ASSERT_TRUE(WriteBytes(File("song.wav.tmp"), OneNote()));
 
     struct SCase {
         std::vector<std::string> args;
@@ -451,7 +532,6 @@ TEST_F(MirovelRenderTool, RefusesEachBadInputWithAMessageAndWritesNothing) {
         {{"--rate", "32000", "-o", out}, "unsupported rate"},
         {{"--block", "5000", "-o", out}, "unsupported block"},
         {{"--midi", File("note.mid"), "-o", File("note.mid")}, "would overwrite an input file"},
-        {{"--midi", File("song.wav.tmp"), "-o", File("song.wav")}, "may not be the output's temporary file"},
         {{"--midi", File("note.mid")}, "no output file"},
     };
     for (const SCase& c : cases) {
@@ -466,13 +546,11 @@ TEST_F(MirovelRenderTool, RefusesEachBadInputWithAMessageAndWritesNothing) {
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_EQ(err.rfind("mirovel-render: ", 0), 0u) << err;
         EXPECT_FALSE(Exists(out)) << c.message;
-        EXPECT_FALSE(Exists(out + ".tmp")) << c.message;
+        EXPECT_EQ(testsupport::TemporaryFilesOf(out), std::vector<std::string>{}) << c.message;
     }
     // A refused render never replaces an older file of the same name.
     const SToolRun run = RunTool({"--midi", File("cut.mid"), "-o", File("existing.wav")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(testsupport::ReadTextFile(File("existing.wav")), "older");
     ASSERT_EQ(testsupport::ReadTextFile(File("note.mid")).size(), OneNote().size()) << "the input is untouched";
-    ASSERT_EQ(testsupport::ReadTextFile(File("song.wav.tmp")).size(), OneNote().size()) << "the input is untouched";
-    EXPECT_FALSE(Exists(File("song.wav")));
 }

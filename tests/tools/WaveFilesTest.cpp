@@ -42,12 +42,13 @@ TEST(CWaveFileWriter, WritesEachFormatSoThatItReadsBack) {
         const std::string path = folder.File("out" + std::to_string(c.bits) + ".wav");
         CWaveFileWriter writer;
         std::string error;
-        ASSERT_TRUE(writer.Open(path, 48000, c.bits, error)) << error;
+        ASSERT_TRUE(writer.Open(path, 48000, c.bits, 6, error)) << error;
         ASSERT_TRUE(writer.Write(left, right, 4, error));
         ASSERT_TRUE(writer.Write(left + 4, right + 4, 2, error));
         EXPECT_FALSE(Exists(path)) << "only the temporary file exists until the end";
         ASSERT_TRUE(writer.Finish(error)) << error;
-        EXPECT_FALSE(Exists(path + ".tmp"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), c.bits / 8 - 1)
+            << "no temporary file is left";
         const std::vector<uint8_t> bytes = ReadBytes(path);
         EXPECT_EQ(bytes.size(), c.headerBytes + 6 * 2 * (c.bits / 8)) << c.bits;
 
@@ -76,51 +77,98 @@ TEST(CWaveFileWriter, AnAbortedOrFailedWriteLeavesNoFileAndKeepsAnOlderOne) {
     {
         CWaveFileWriter writer;
         std::string error;
-        ASSERT_TRUE(writer.Open(path, 44100, 16, error));
+        ASSERT_TRUE(writer.Open(path, 44100, 16, 4, error));
         ASSERT_TRUE(writer.Write(silence, silence, 4, error));
         // Destroyed without Finish.
     }
-    EXPECT_FALSE(Exists(path + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "no temporary file is left";
     EXPECT_EQ(testsupport::ReadTextFile(path), "older");
 
     CWaveFileWriter writer;
     std::string error;
-    EXPECT_FALSE(writer.Open(folder.File("no/such/folder/out.wav"), 44100, 32, error));
-    EXPECT_NE(error.find("no/such/folder/out.wav.tmp"), std::string::npos) << error;
-    EXPECT_FALSE(writer.Open(path, 44100, 20, error));
+    EXPECT_FALSE(writer.Open(folder.File("no/such/folder/out.wav"), 44100, 32, 4, error));
+    EXPECT_NE(error.find("no/such/folder/out.wav.tmp-"), std::string::npos) << error;
+    EXPECT_FALSE(writer.Open(path, 44100, 20, 4, error));
+    EXPECT_FALSE(writer.Open(folder.Path(), 44100, 16, 4, error));
+    EXPECT_NE(error.find("a folder is there"), std::string::npos) << error;
 }
 
-TEST(CWaveFileWriter, MakesItsTemporaryFileAfreshAndNeverWritesThroughALink) {
+TEST(CWaveFileWriter, WritesUnderANameOfItsOwnAndNeverThroughOnePlantedBeside) {
     testsupport::TempFolder folder;
     const std::string victim = folder.File("victim.txt");
     ASSERT_TRUE(testsupport::WriteTextFile(victim, "keep me"));
     struct SCase {
         const char* what;
-        std::function<void(const std::string& temporary)> make;
+        std::function<void(const std::string& planted)> make;
     };
     const SCase cases[] = {
-        {"a link", [&](const std::string& temporary) { std::filesystem::create_symlink(victim, temporary); }},
+        {"a link", [&](const std::string& planted) { std::filesystem::create_symlink(victim, planted); }},
         {"a dangling link",
-         [&](const std::string& temporary) { std::filesystem::create_symlink(folder.File("nothing"), temporary); }},
-        {"a file", [&](const std::string& temporary) { ASSERT_TRUE(testsupport::WriteTextFile(temporary, "other")); }},
+         [&](const std::string& planted) { std::filesystem::create_symlink(folder.File("nothing"), planted); }},
+        {"a file", [&](const std::string& planted) { ASSERT_TRUE(testsupport::WriteTextFile(planted, "other")); }},
     };
+    const float silence[4] = {};
     int n = 0;
     for (const SCase& c : cases) {
         const std::string path = folder.File("out" + std::to_string(n++) + ".wav");
-        const std::string temporary = CWaveFileWriter::GetTemporaryPath(path);
-        EXPECT_EQ(temporary, path + ".tmp");
-        c.make(temporary);
+        // The name a render wrote first before it took names of its own.
+        const std::string planted = path + ".tmp";
+        c.make(planted);
         CWaveFileWriter writer;
         std::string error;
-        EXPECT_FALSE(writer.Open(path, 44100, 16, error)) << c.what;
-        EXPECT_NE(error.find("already exists"), std::string::npos) << c.what << ": " << error;
-        writer.Abort();
-        EXPECT_TRUE(std::filesystem::symlink_status(temporary).type() != std::filesystem::file_type::not_found)
+        ASSERT_TRUE(writer.Open(path, 44100, 16, 4, error)) << c.what << ": " << error;
+        ASSERT_TRUE(writer.Write(silence, silence, 4, error)) << error;
+        ASSERT_TRUE(writer.Finish(error)) << c.what << ": " << error;
+        EXPECT_EQ(ReadBytes(path).size(), 44u + 16u) << c.what;
+        EXPECT_TRUE(std::filesystem::symlink_status(planted).type() != std::filesystem::file_type::not_found)
             << c.what << " is not ours to remove";
-        EXPECT_FALSE(Exists(path)) << c.what;
     }
     EXPECT_EQ(testsupport::ReadTextFile(victim), "keep me");
+    EXPECT_FALSE(Exists(folder.File("nothing")));
     EXPECT_EQ(testsupport::ReadTextFile(folder.File("out2.wav.tmp")), "other");
+}
+
+TEST(CWaveFileWriter, AStreamCarriesTheFinalSizesFromItsHeaderOnAndTakesNoOtherLength) {
+    testsupport::TempFolder folder;
+    const float left[] = {0.5f, -0.5f, 0.25f}, right[] = {-1.0f, 1.0f, 0.0f};
+    std::string error;
+    {
+        CWaveFileWriter file;
+        ASSERT_TRUE(file.Open(folder.File("file.wav"), 48000, 24, 3, error)) << error;
+        ASSERT_TRUE(file.Write(left, right, 3, error));
+        ASSERT_TRUE(file.Finish(error)) << error;
+    }
+    for (int bits : {24, 32}) {
+        testsupport::SpecialFile pipe(folder.File("pipe" + std::to_string(bits)), testsupport::eSpecialFile::NamedPipe);
+        ASSERT_TRUE(pipe.Made()) << pipe.Reason();
+        CWaveFileWriter stream;
+        ASSERT_TRUE(stream.Open(pipe.Path(), 48000, bits, 3, error)) << error;
+        EXPECT_TRUE(stream.IsStream());
+        ASSERT_TRUE(stream.Write(left, right, 2, error));
+        EXPECT_FALSE(stream.Write(left, right, 2, error)) << "past the announced length";
+        EXPECT_NE(error.find("more frames than the stream's header announced"), std::string::npos) << error;
+        ASSERT_TRUE(stream.Write(left + 2, right + 2, 1, error));
+        ASSERT_TRUE(stream.Finish(error)) << error;
+        const std::string streamed = pipe.Written();
+        if (bits == 24) {
+            const std::vector<uint8_t> file = ReadBytes(folder.File("file.wav"));
+            EXPECT_EQ(streamed, std::string(file.begin(), file.end())) << "the stream is the file's bytes";
+        }
+        CWaveFileInput input;
+        ASSERT_TRUE(input.Parse(reinterpret_cast<const uint8_t*>(streamed.data()), streamed.size(), "pipe", error))
+            << error;
+        EXPECT_EQ(input.GetFrames(), 3u);
+        EXPECT_NEAR(input.GetLeft()[2], 0.25f, 1e-6);
+        EXPECT_TRUE(pipe.StillThere());
+    }
+    // A stream cut short says so.
+    testsupport::SpecialFile pipe(folder.File("short"), testsupport::eSpecialFile::NamedPipe);
+    ASSERT_TRUE(pipe.Made()) << pipe.Reason();
+    CWaveFileWriter stream;
+    ASSERT_TRUE(stream.Open(pipe.Path(), 48000, 16, 3, error)) << error;
+    ASSERT_TRUE(stream.Write(left, right, 1, error));
+    EXPECT_FALSE(stream.Finish(error));
+    EXPECT_NE(error.find("the stream ended after 1 of the 3 frames its header announced"), std::string::npos) << error;
 }
 
 TEST(CWaveFileInput, ReadsAFileAndRefusesOneLongerThanAnHourFromItsHeaderAtOnce) {

@@ -129,6 +129,14 @@ TEST_F(DrawingTest, CutOutOfAnImageAndPngFilesKeepThePixels) {
     EXPECT_EQ(CGImageCreateWithPNGFile(folder.File("missing.png")), nullptr);
     testsupport::WriteTextFile(folder.File("bad.png"), "not a picture");
     EXPECT_EQ(CGImageCreateWithPNGFile(folder.File("bad.png")), nullptr);
+    // A named pipe of the name is refused with its reason and left as it was.
+    testsupport::SpecialFile pipe(folder.File("pipe.png"), testsupport::eSpecialFile::NamedPipe);
+    ASSERT_TRUE(pipe.Made()) << pipe.Reason();
+    std::string error;
+    EXPECT_FALSE(CGImageWritePNGFile(c->target(), pipe.Path(), &error));
+    EXPECT_NE(error.find("a named pipe is there, not a regular file"), std::string::npos) << error;
+    EXPECT_TRUE(pipe.StillThere());
+    EXPECT_EQ(pipe.Written(), "");
 }
 
 // Writes a picture of the size filled with one grey.

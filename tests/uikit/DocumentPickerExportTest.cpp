@@ -1,5 +1,6 @@
 // The document picker's export: what it refuses before copying (a copy over its own source, a
-// folder into itself) is told in words, and the files stay as they were.
+// folder into itself, a named pipe or a device of the name) is told in words, and the files stay
+// as they were.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,6 +12,7 @@
 
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIDocumentPickerViewController.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -79,6 +81,35 @@ TEST_F(DocumentPickerExportTest, AnExportOverItselfOrIntoItselfIsRefusedInWords)
     fs::create_directories(m_root / "Backup");
     EXPECT_TRUE(UIDocumentPickerViewController::exportDocuments((m_root / "Backup").string(), "", error)) << error;
     EXPECT_EQ(ReadAll(m_root / "Backup" / "Presets" / "Bass" / "Deep.tvpr"), "deep");
+}
+
+TEST_F(DocumentPickerExportTest, ANamedPipeOrADeviceOfTheNameIsRefusedInWordsAndLeftWhatItWas) {
+    std::string skipped;
+    for (const testsupport::eSpecialFile kind :
+         {testsupport::eSpecialFile::NamedPipe, testsupport::eSpecialFile::NullDevice}) {
+        const fs::path folder = m_root / (kind == testsupport::eSpecialFile::NamedPipe ? "Piped" : "Device");
+        fs::create_directories(folder);
+        testsupport::SpecialFile special((folder / "Deep.tvpr").string(), kind);
+        if (!special.Made()) {
+            skipped = special.Reason();
+            continue;
+        }
+        m_picker = std::make_shared<UIDocumentPickerViewController>(
+            std::vector<std::string>{(m_root / "Library" / "Presets" / "Bass" / "Deep.tvpr").string()},
+            UIDocumentPickerModeExportToService);
+        m_picker->wasPresented();
+        std::string error;
+        EXPECT_FALSE(UIDocumentPickerViewController::exportDocuments(folder.string(), "", error));
+        EXPECT_EQ(error, special.Path() + ": " + testsupport::SpecialFileName(kind) +
+                             " is there, not a regular file; it is left as it is and nothing was written. Choose "
+                             "another name or folder.");
+        EXPECT_EQ(UIAlertController::currentAlert(), nullptr) << "nothing is asked";
+        EXPECT_EQ(UIDocumentPickerViewController::currentPicker(), m_picker) << "the picker stays open";
+        EXPECT_TRUE(special.StillThere());
+        EXPECT_EQ(special.Written(), "");
+        UIDocumentPickerViewController::forgetOpenPickers();
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "the device's case: " << skipped;
 }
 
 }  // namespace

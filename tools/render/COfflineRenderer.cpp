@@ -206,7 +206,7 @@ COfflineRenderer::eResult COfflineRenderer::PlayBlocks(const SRenderOptions& opt
     const AURenderPullInputBlock pullInput = MakePullInputBlock(inputs);
 
     CWaveFileWriter writer;
-    if (!writer.Open(options.output, options.rate, options.bits, error)) return eFailed;
+    if (!writer.Open(options.output, options.rate, options.bits, totalFrames, error)) return eFailed;
 
     std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
     AudioBufferListPtr outputList = AllocateAudioBufferList(2);

@@ -10,7 +10,6 @@
 #include "foundation/KWChunkDataParser.h"
 #include "tools/render/CBuiltInPhrase.h"
 #include "tools/render/CStateFile.h"
-#include "tools/render/CWaveFileWriter.h"
 
 namespace {
 
@@ -69,16 +68,11 @@ bool CRenderInputs::CheckPresetChunk(const NSData& chunk, const std::string& nam
 }
 
 bool CRenderInputs::Load(SRenderOptions& options, std::string& error) {
-    // Refused before anything is opened for writing: the temporary file would destroy such an
-    // input just as the finished output would.
-    const std::string temporary = CWaveFileWriter::GetTemporaryPath(options.output);
+    // Refused before anything is opened for writing: the finished output would destroy such an
+    // input.
     for (const std::string* path : {&options.midi, &options.preset, &options.state, &options.input}) {
         if (SameFile(*path, options.output)) {
             error = options.output + ": the output would overwrite an input file";
-            return false;
-        }
-        if (SameFile(*path, temporary)) {
-            error = *path + ": an input may not be the output's temporary file " + temporary;
             return false;
         }
     }

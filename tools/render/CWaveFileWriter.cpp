@@ -1,9 +1,6 @@
 // Writes a stereo WAV file (16- or 24-bit integer, or 32-bit float) under a temporary name and puts
-// it in place only when complete.
+// it in place only when complete, or streams it into a pipe or device.
 #include "tools/render/CWaveFileWriter.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -31,52 +28,45 @@ int32_t ToInteger(float sample, int bits) {
 
 CWaveFileWriter::~CWaveFileWriter() { Abort(); }
 
-bool CWaveFileWriter::Open(const std::string& path, int sampleRate, int bits, std::string& error) {
+const std::string& CWaveFileWriter::WrittenName() const {
+    return m_Output.IsStream() || m_Output.GetTemporaryPath().empty() ? m_strPath : m_Output.GetTemporaryPath();
+}
+
+bool CWaveFileWriter::Open(const std::string& path, int sampleRate, int bits, uint64_t frames, std::string& error) {
     Abort();
     if (!IsSupportedBits(bits)) {
         error = "unsupported sample format: " + std::to_string(bits) + " bits";
+        return false;
+    }
+    if (GetDataBytes(frames, bits) > kMaxDataBytes) {
+        error = path + ": the audio is too long for a WAV file";
         return false;
     }
     m_strPath = path;
     m_nSampleRate = sampleRate;
     m_nBits = bits;
     m_nFrames = 0;
-    const std::string temporary = GetTemporaryPath(path);
-    bool opened = false;
+    m_nDeclaredFrames = frames;
     {
         CSignalCleanup::CHold hold;
-        // Exclusive and never through a link: what is there already is not ours to write.
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            error = temporary + ": " +
-                    (errno == EEXIST ? std::string("already exists (a render in progress, or one that was killed, left "
-                                                   "it; remove it and render again)")
-                                     : std::string(std::strerror(errno)));
+        if (!m_Output.Open(path, CFileReplacement::eOthers::WriteInto, error)) return false;
+        m_bOpen = true;
+        if (!m_Output.IsStream() && !CSignalCleanup::Arm(m_Output.GetTemporaryPath().c_str())) {
+            error = m_Output.GetTemporaryPath() + ": the path is too long";
+            m_Output.Abort();
+            m_bOpen = false;
             return false;
         }
-        m_strTemporaryPath = temporary;
-        m_pFile = fdopen(fd, "wb");
-        if (m_pFile == nullptr) {
-            error = temporary + ": " + std::strerror(errno);
-            close(fd);
-        } else if (!CSignalCleanup::Arm(temporary.c_str())) {
-            error = temporary + ": the path is too long";
-        } else {
-            opened = true;
-        }
     }
-    if (!opened) {
-        Abort();
-        return false;
-    }
-    // The header is written now with empty sizes and again by Finish with the real ones.
-    return WriteHeader(error);
+    // A file's header is written now with empty sizes and again by Finish with the real ones; a
+    // stream's once, now, with the sizes of the whole render.
+    return WriteHeader(m_Output.IsStream() ? frames : 0, error);
 }
 
-bool CWaveFileWriter::WriteHeader(std::string& error) {
+bool CWaveFileWriter::WriteHeader(uint64_t frames, std::string& error) {
     const bool isFloat = m_nBits == 32;
     const uint32_t blockAlign = 2u * static_cast<uint32_t>(m_nBits / 8);
-    const uint64_t dataBytes = GetDataBytes(m_nFrames, m_nBits);
+    const uint64_t dataBytes = GetDataBytes(frames, m_nBits);
     // Float data carries the extended format chunk (size 18) and a "fact" chunk with the frames.
     const uint32_t formatSize = isFloat ? 18 : 16;
     const uint32_t headerSize = 12 + 8 + formatSize + (isFloat ? 12 : 0) + 8;
@@ -98,25 +88,31 @@ bool CWaveFileWriter::WriteHeader(std::string& error) {
     if (isFloat) {
         std::memcpy(p, "fact", 4);
         PutLittleEndian(p + 4, 4, 4);
-        PutLittleEndian(p + 8, static_cast<uint32_t>(m_nFrames), 4);
+        PutLittleEndian(p + 8, static_cast<uint32_t>(frames), 4);
         p += 12;
     }
     std::memcpy(p, "data", 4);
     PutLittleEndian(p + 4, static_cast<uint32_t>(dataBytes), 4);
-    if (std::fseek(m_pFile, 0, SEEK_SET) != 0 || std::fwrite(header, 1, headerSize, m_pFile) != headerSize) {
-        error = m_strTemporaryPath + ": cannot write the header";
+    FILE* file = m_Output.File();
+    if ((!m_Output.IsStream() && std::fseek(file, 0, SEEK_SET) != 0) ||
+        std::fwrite(header, 1, headerSize, file) != headerSize) {
+        error = WrittenName() + ": cannot write the header";
         return false;
     }
     return true;
 }
 
 bool CWaveFileWriter::Write(const float* left, const float* right, int frames, std::string& error) {
-    if (m_pFile == nullptr) {
+    if (m_Output.File() == nullptr) {
         error = "the output file is not open";
         return false;
     }
     if (GetDataBytes(m_nFrames + static_cast<uint64_t>(frames), m_nBits) > kMaxDataBytes) {
         error = m_strPath + ": the audio is too long for a WAV file";
+        return false;
+    }
+    if (m_Output.IsStream() && m_nFrames + static_cast<uint64_t>(frames) > m_nDeclaredFrames) {
+        error = m_strPath + ": more frames than the stream's header announced";
         return false;
     }
     uint8_t buffer[4096 * 8];
@@ -138,8 +134,8 @@ bool CWaveFileWriter::Write(const float* left, const float* right, int frames, s
             }
         }
         const size_t bytes = static_cast<size_t>(p - buffer);
-        if (std::fwrite(buffer, 1, bytes, m_pFile) != bytes) {
-            error = m_strTemporaryPath + ": write error (" + std::strerror(errno) + ")";
+        if (std::fwrite(buffer, 1, bytes, m_Output.File()) != bytes) {
+            error = WrittenName() + ": write error (" + std::strerror(errno) + ")";
             return false;
         }
         done += n;
@@ -149,41 +145,29 @@ bool CWaveFileWriter::Write(const float* left, const float* right, int frames, s
 }
 
 bool CWaveFileWriter::Finish(std::string& error) {
-    if (m_pFile == nullptr) {
+    if (m_Output.File() == nullptr) {
         error = "the output file is not open";
         return false;
     }
-    bool ok = WriteHeader(error);
-    if (ok && std::fflush(m_pFile) != 0) {
-        error = m_strTemporaryPath + ": write error (" + std::strerror(errno) + ")";
+    bool ok = true;
+    if (m_Output.IsStream() && m_nFrames != m_nDeclaredFrames) {
+        error = m_strPath + ": the stream ended after " + std::to_string(m_nFrames) + " of the " +
+                std::to_string(m_nDeclaredFrames) + " frames its header announced";
         ok = false;
     }
-    const int closed = std::fclose(m_pFile);
-    m_pFile = nullptr;
-    if (ok && closed != 0) {
-        error = m_strTemporaryPath + ": write error (" + std::strerror(errno) + ")";
-        ok = false;
-    }
+    if (ok && !m_Output.IsStream()) ok = WriteHeader(m_nFrames, error);
     CSignalCleanup::CHold hold;
-    if (ok && std::rename(m_strTemporaryPath.c_str(), m_strPath.c_str()) != 0) {
-        error = m_strPath + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) std::remove(m_strTemporaryPath.c_str());
-    m_strTemporaryPath.clear();
+    if (ok) ok = m_Output.Commit(error);
+    m_Output.Abort();
     CSignalCleanup::Disarm();
+    m_bOpen = false;
     return ok;
 }
 
 void CWaveFileWriter::Abort() {
-    if (m_pFile != nullptr) {
-        std::fclose(m_pFile);
-        m_pFile = nullptr;
-    }
-    if (!m_strTemporaryPath.empty()) {
-        CSignalCleanup::CHold hold;
-        std::remove(m_strTemporaryPath.c_str());
-        m_strTemporaryPath.clear();
-        CSignalCleanup::Disarm();
-    }
+    if (!m_bOpen) return;
+    CSignalCleanup::CHold hold;
+    m_Output.Abort();
+    CSignalCleanup::Disarm();
+    m_bOpen = false;
 }

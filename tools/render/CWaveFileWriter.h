@@ -1,15 +1,20 @@
-// Writes a stereo WAV file (16- or 24-bit integer, or 32-bit float) under a temporary name and puts it in place only when complete.
+// Writes a stereo WAV file (16- or 24-bit integer, or 32-bit float) under a temporary name and puts it in place only when complete, or streams it into a pipe or device.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-// The file is written as path + ".tmp", beside it, and renamed to path by Finish; Abort (and
-// the destructor of an unfinished writer) removes the temporary file, so a failed render leaves
-// no output file and never replaces an older one. The temporary file is created afresh: an
-// existing file or link of that name is left as it is and the open fails. While it exists, an
-// interrupting signal removes it (see CSignalCleanup).
+#include "platform/foundation/CFileReplacement.h"
+
+// Where the path names nothing or a regular file (or a link to one), the file is written under a
+// temporary name of its own beside it and renamed over it by Finish (CFileReplacement); Abort
+// (and the destructor of an unfinished writer) removes the temporary file, so a failed render
+// leaves no output file and never replaces an older one. While the temporary file exists, an
+// interrupting signal removes it (see CSignalCleanup). A named pipe or a device at the path (the
+// reading end of a pipe into another program, /dev/stdout, /dev/null) is written into as a
+// stream and never replaced: its header carries the sizes of the frames the writer was opened
+// for, since a stream cannot be sought back in, and Finish fails when fewer were written.
 class CWaveFileWriter {
 public:
     // The largest data size a RIFF file can carry.
@@ -20,27 +25,33 @@ public:
     CWaveFileWriter(const CWaveFileWriter&) = delete;
     CWaveFileWriter& operator=(const CWaveFileWriter&) = delete;
 
-    // bits is 16, 24 or 32 (float). False with a message when the file cannot be created.
-    bool Open(const std::string& path, int sampleRate, int bits, std::string& error);
-    // Appends frames of both channels; integer formats round and clip to full scale.
+    // bits is 16, 24 or 32 (float); frames is the length the render writes (a stream's header
+    // holds it). False with a message when the file cannot be created, or a folder is there.
+    bool Open(const std::string& path, int sampleRate, int bits, uint64_t frames, std::string& error);
+    // Appends frames of both channels; integer formats round and clip to full scale. A stream
+    // takes no more than the frames it was opened for.
     bool Write(const float* left, const float* right, int frames, std::string& error);
     // Completes the header, flushes, closes and renames. False (and no output file) on any
     // failure.
     bool Finish(std::string& error);
     void Abort();
 
-    static std::string GetTemporaryPath(const std::string& path) { return path + ".tmp"; }
     static bool IsSupportedBits(int bits) { return bits == 16 || bits == 24 || bits == 32; }
     static uint64_t GetDataBytes(uint64_t frames, int bits) { return frames * 2u * static_cast<uint64_t>(bits / 8); }
     uint64_t GetFramesWritten() const { return m_nFrames; }
+    // Writing into a pipe or a device rather than a file of its own.
+    bool IsStream() const { return m_Output.IsStream(); }
 
 private:
-    bool WriteHeader(std::string& error);
+    bool WriteHeader(uint64_t frames, std::string& error);
+    // What the messages call the file being written.
+    const std::string& WrittenName() const;
 
-    FILE* m_pFile = nullptr;
+    CFileReplacement m_Output;
     std::string m_strPath;
-    std::string m_strTemporaryPath;
     int m_nSampleRate = 0;
     int m_nBits = 32;
     uint64_t m_nFrames = 0;
+    uint64_t m_nDeclaredFrames = 0;
+    bool m_bOpen = false;
 };

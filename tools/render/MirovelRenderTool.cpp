@@ -2,6 +2,7 @@
 // render, the report.
 #include "tools/render/MirovelRenderTool.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -53,6 +54,13 @@ int RunMirovelRender(int argc, const char* const* argv, FILE* out, FILE* err) {
         return COfflineRenderer::eRefused;
     }
     const bool terminal = isatty(fileno(err)) == 1;
+    // Audio streamed into the report's own stream (-o /dev/stdout) stays whole: the report goes
+    // to the error stream then.
+    struct stat output {
+    }, report{};
+    if (stat(options.output.c_str(), &output) == 0 && fstat(fileno(out), &report) == 0 &&
+        output.st_dev == report.st_dev && output.st_ino == report.st_ino)
+        out = err;
     COfflineRenderer renderer;
     SRenderSummary summary;
     const COfflineRenderer::eResult result =

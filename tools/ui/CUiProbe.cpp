@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <istream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -17,6 +16,7 @@
 #include "editor/EditorController.h"
 #include "engine/CChannelInterface.h"
 #include "foundation/CCommonHelpers.h"
+#include "foundation/CFileHelpers.h"
 #include "foundation/CLivePresetInterface.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -189,17 +189,6 @@ void LayOutLines(const DumpValue& value, std::string& out, const std::string& pa
     }
     out += value.empty() ? "" : close;
     out += object ? '}' : ']';
-}
-
-bool WriteFile(const std::string& path, const std::string& contents) {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary);
-        if (!out) return false;
-        out << contents;
-        if (!out) return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace
@@ -512,8 +501,9 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
         view->drawViewHierarchyInRect(CGRectMake(0, 0, b.size.width, b.size.height), true);
         UIImagePtr image = UIGraphicsGetImageFromCurrentImageContext();
         UIGraphicsEndImageContext();
-        if (!image || !CGImageWritePNGFile(image->CGImage(), resolve(w[1]))) {
-            error = "cannot write " + resolve(w[1]);
+        std::string reason = "nothing was drawn";
+        if (!image || !CGImageWritePNGFile(image->CGImage(), resolve(w[1]), &reason)) {
+            error = "cannot write " + resolve(w[1]) + ": " + reason;
             return false;
         }
         return true;
@@ -521,8 +511,10 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
     if (command == "dump") {
         if (w.size() != 2) return usage("dump FILE");
         if (!requireRoot(error)) return false;
-        if (!WriteFile(resolve(w[1]), DumpJson())) {
-            error = "cannot write " + resolve(w[1]);
+        const std::string dump = DumpJson();
+        std::string reason;
+        if (!CFileHelpers::ReplaceFile(resolve(w[1]).c_str(), dump.data(), dump.size(), &reason)) {
+            error = "cannot write " + resolve(w[1]) + ": " + reason;
             return false;
         }
         return true;

@@ -1,0 +1,64 @@
+// Writing a file at a path in one piece: a regular file there is replaced in one step, anything else there is left to its owner.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Where the path names nothing or a regular file, the new file is written beside it under a
+// name made afresh for this write (created exclusively, never through a link, so a name planted
+// there beforehand is neither followed nor taken) and renamed over it by Commit: a reader sees
+// the old file or the new one, never half of either. A link to a regular file is the user's
+// choice of place: the file is written where the link leads, and the link stays. The new file
+// takes the old one's permissions, or those a new file gets from the process's umask.
+// Anything else at the path (a folder, a named pipe, a device, a socket, a link that leads
+// nowhere) is never replaced, truncated or removed: a writer that can stream (eOthers::WriteInto)
+// writes into it as it is, with no seeking back; every other writer is refused with a message
+// that names what is there. A folder is refused for every writer.
+class CFileReplacement {
+public:
+    enum class eOthers { Refuse, WriteInto };
+
+    CFileReplacement() = default;
+    ~CFileReplacement() { Abort(); }
+    CFileReplacement(const CFileReplacement&) = delete;
+    CFileReplacement& operator=(const CFileReplacement&) = delete;
+
+    // False with the reason in error (nothing is then left behind).
+    bool Open(const std::string& path, eOthers others, std::string& error);
+    // The open file to write into (nullptr when none is open).
+    FILE* File() const { return m_pFile; }
+    // Writing into what was at the path (a pipe or a device): it cannot be sought back in, and
+    // nothing is renamed.
+    bool IsStream() const { return m_bStream; }
+    // The name written under until Commit; empty for a stream or when nothing is open.
+    const std::string& GetTemporaryPath() const { return m_strTemporary; }
+    // Flushes and closes, then puts the written file in the path's place. False with the reason
+    // (the temporary file removed, what was at the path kept).
+    bool Commit(std::string& error);
+    // Closes and removes the temporary file; what was at the path stays as it was.
+    void Abort();
+
+    // The whole of the bytes at path, as Open (refusing anything but a regular file), a write
+    // and Commit do.
+    static bool WriteWhole(const std::string& path, const void* data, size_t size, std::string& error);
+    // Whether path holds nothing or a regular file (through links): what a writer may replace;
+    // false with the message Open refuses anything else with.
+    static bool IsReplaceable(const std::string& path, std::string& error);
+    // For a writer that wrote a file of its own beside path: renames it over path as Commit does
+    // (the file a link there leads to replaced; false with the reason, and the caller's file
+    // left to it, when what is there is not a regular file).
+    static bool PutInPlace(const std::string& finished, const std::string& path, std::string& error);
+    // For a writer that writes its file in place from the start (a take that stays readable as it
+    // grows): a regular file at the path (through links) or a new one, opened for writing and
+    // emptied; anything else is refused as Open refuses it, without opening it. The descriptor,
+    // or -1 with the reason in error.
+    static int OpenInPlace(const std::string& path, int mode, std::string& error);
+
+private:
+    FILE* m_pFile = nullptr;
+    bool m_bStream = false;
+    std::string m_strPath;
+    std::string m_strTarget;
+    std::string m_strTemporary;
+};

@@ -1,0 +1,115 @@
+// The library's saves (presets and settings, banks, dropped files, the cloud's listings, user defaults, moves into place) over a named pipe, a device or a link: the first two refused and left what they were, a link kept with its file written where it leads.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/CFileHelpers.h"
+#include "foundation/CPresetBank.h"
+#include "library/CListBucketResult.h"
+#include "library/CLocalFileList.h"
+#include "library/DropPresetFile.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using testsupport::eSpecialFile;
+using testsupport::SpecialFile;
+
+namespace {
+
+class SavesOverWhatIsNotAFile : public testsupport::PlatformTest {};
+
+struct SSave {
+    const char* what;
+    // Where the save goes: a path of the test's choosing, or one the site names itself.
+    std::function<std::string(const testsupport::TempFolder& folder)> path;
+    std::function<bool(const std::string& path)> save;
+    // Whether a link at the path is the user's choice of place, kept with its file replaced
+    // (false for a move, which moves onto the name itself).
+    bool followsLinks;
+};
+
+// A move or copy onto the path of a file written beside it.
+std::function<bool(const std::string& path)> FromBeside(bool (*operation)(const char*, const char*)) {
+    return [operation](const std::string& path) {
+        const std::string source = path + ".source";
+        return testsupport::WriteTextFile(source, "moved") && operation(source.c_str(), path.c_str());
+    };
+}
+
+std::vector<SSave> Saves() {
+    const auto own = [](const char* name) {
+        return [name](const testsupport::TempFolder& folder) { return folder.File(name); };
+    };
+    return {
+        {"a preset or settings file", own("saved.tvpr"),
+         [](const std::string& path) { return CFileHelpers::ReplaceFile(path.c_str(), "preset", 6); }, true},
+        {"a bank", own("saved.tvbk"),
+         [](const std::string& path) { return CPresetBank::Write(path.c_str(), SPresetBankHeader{}, {}, {}); }, true},
+        {"a dropped file", own("dropped.tvpr"),
+         [](const std::string& path) {
+             return DropPresetFile(CDropFile::Data{'d'}, "com.mirovel.preset").saveFile(path);
+         },
+         true},
+        {"the cloud's listing", own("CloudFilesList.xml"),
+         [](const std::string& path) { return CListBucketResult().SaveListing(path.c_str()); }, true},
+        {"the local file list", own("LocalFilesList.xml"),
+         [](const std::string& path) { return CLocalFileList("/nowhere").SaveFilesList(path.c_str()); }, true},
+        {"user defaults", [](const testsupport::TempFolder&) { return NSUserDefaults::PathForSuite("group.saves"); },
+         [](const std::string&) {
+             NSUserDefaults defaults("group.saves");
+             defaults.setString("value", "key");
+             return defaults.synchronize();
+         },
+         true},
+        {"a move into place", own("moved.tvpr"), FromBeside(CFileHelpers::MoveFileTo), false},
+        {"a copy into place", own("copied.tvpr"), FromBeside(CFileHelpers::CopyFileTo), false},
+    };
+}
+
+}  // namespace
+
+TEST_F(SavesOverWhatIsNotAFile, ANamedPipeOrADeviceIsRefusedAndLeftWhatItWas) {
+    std::string skipped;
+    for (const eSpecialFile kind : {eSpecialFile::NamedPipe, eSpecialFile::NullDevice}) {
+        for (const SSave& save : Saves()) {
+            testsupport::TempFolder folder;
+            const std::string path = save.path(folder);
+            fs::create_directories(fs::path(path).parent_path());
+            fs::remove(path);
+            SpecialFile special(path, kind);
+            if (!special.Made()) {
+                skipped = special.Reason();
+                continue;
+            }
+            EXPECT_FALSE(save.save(path)) << save.what << " over " << SpecialFileName(kind);
+            EXPECT_TRUE(special.StillThere()) << save.what << " over " << SpecialFileName(kind);
+            EXPECT_EQ(special.Written(), "") << save.what;
+            EXPECT_EQ(testsupport::TemporaryFilesOf(path), std::vector<std::string>{}) << save.what;
+            fs::remove(path);
+        }
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "the device's cases: " << skipped;
+}
+
+TEST_F(SavesOverWhatIsNotAFile, ALinkToAFileIsKeptAndTheFileItLeadsToReplaced) {
+    for (const SSave& save : Saves()) {
+        if (!save.followsLinks) continue;
+        testsupport::TempFolder folder;
+        const std::string path = save.path(folder);
+        fs::create_directories(fs::path(path).parent_path());
+        fs::remove(path);
+        const std::string real = folder.File("elsewhere/real");
+        ASSERT_TRUE(testsupport::WriteTextFile(real, "older"));
+        fs::create_symlink(real, path);
+        EXPECT_TRUE(save.save(path)) << save.what;
+        EXPECT_TRUE(fs::is_symlink(path)) << save.what << ": the link stays";
+        EXPECT_NE(testsupport::ReadTextFile(real), "older") << save.what << ": the file it leads to is written";
+        EXPECT_EQ(testsupport::TemporaryFilesOf(real), std::vector<std::string>{}) << save.what;
+        fs::remove(path);
+    }
+}
