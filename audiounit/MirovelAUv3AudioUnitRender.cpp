@@ -579,7 +579,7 @@ void MirovelAUv3AudioUnit::applyParameterEvent(int index, AUValue value) {
     if (index < 0 || std::isnan(value)) return;
     if (isDiscreteParameter(index)) {
         // A step number, set as the list position like the tree's value observer sets it.
-        applyHostValue(index, value, 0.0f, m_fParameterMaxima[static_cast<size_t>(index)], true);
+        applyHostValue(index, value, 0.0f, m_fParameterMaxima[static_cast<size_t>(index)]);
         m_pSynth->WriteParameterChangeToUserInterfaceQueue(index, m_pPreset->GetParameterFloatValue(index));
         return;
     }
