@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "dsp/core/CSynthTables.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
@@ -236,7 +235,7 @@ void MirovelAUv3AudioUnit::createParameterTreeFromMasterChunk() {
             // The editor's or the host's thread: the render thread changes the cells, a save
             // reads them and a restore rewrites them, under the preset lock.
             const CLockScope<CChannelInterface> presetLock(m_pSynth);
-            applyHostValue(index, value, parameter->minValue(), parameter->maxValue(), false);
+            applyHostValue(index, value, parameter->minValue(), parameter->maxValue());
             if (m_pPreset != nullptr && index >= 0) applied = m_pPreset->GetParameterFloatValue(index);
         }
         // A value the host sets reaches an open editor as the render thread's changes do; the
@@ -261,46 +260,43 @@ bool MirovelAUv3AudioUnit::isDiscreteParameter(int index) const {
            m_DiscreteParameters[static_cast<size_t>(index)] != 0;
 }
 
-void MirovelAUv3AudioUnit::applyHostValue(int index, AUValue value, AUValue minValue, AUValue maxValue,
-                                          bool onRenderThread) {
+void MirovelAUv3AudioUnit::applyHostValue(int index, AUValue value, AUValue minValue, AUValue maxValue) {
     if (m_pPreset == nullptr || index < 0 || std::isnan(value)) return;
     // Values outside the published range would index past the parameter's lists and tables.
     if (value < minValue) value = minValue;
     if (value > maxValue) value = maxValue;
     const SParameterDefinition* d = DefinitionOfInternalIndex(index);
-    if (d != nullptr && d->isWaveform && !selectWaveResource(index, static_cast<int>(value), onRenderThread)) return;
-    if (!selectWaveType(index, value, onRenderThread)) return;
+    if (d != nullptr && d->isWaveform) selectWaveResource(index, static_cast<int>(value));
+    selectWaveType(index, value);
     m_pPreset->SetParameterFloatValue(index, value, false);
 }
 
-bool MirovelAUv3AudioUnit::selectWaveResource(int index, int resource, bool onRenderThread) {
+void MirovelAUv3AudioUnit::selectWaveResource(int index, int resource) {
     const int32_t* cell = m_pPreset->GetParameterAddress(index);
     const SParameterDefinition* d = DefinitionOfInternalIndex(index);
-    if (cell == nullptr || d == nullptr) return true;
+    if (cell == nullptr || d == nullptr) return;
     int kind = eBasicOscWaveWaveform;
     if (d->waveTypeParameter[0] != '\0') {
         const int32_t* typeCell = m_pPreset->GetParameterAddress(d->waveTypeParameterIndex);
         if (typeCell != nullptr) kind = *typeCell >> 7;
     }
-    return moveWaveReference(kind, *cell, kind, resource, onRenderThread);
+    moveWaveReference(kind, *cell, kind, resource);
 }
 
-bool MirovelAUv3AudioUnit::selectWaveType(int typeIndex, AUValue value, bool onRenderThread) {
+void MirovelAUv3AudioUnit::selectWaveType(int typeIndex, AUValue value) {
     const int32_t* typeCell = m_pPreset->GetParameterAddress(typeIndex);
-    if (typeCell == nullptr) return true;
+    if (typeCell == nullptr) return;
     // The kind the type's cell will hold, as the preset writes a discrete step.
     const int kind = static_cast<int32_t>(static_cast<double>(value) * 128.0 + 0.5) >> 7;
     for (const auto& [type, wave] : m_WaveParametersByType) {
         const int32_t* cell = type == typeIndex ? m_pPreset->GetParameterAddress(wave) : nullptr;
-        if (cell != nullptr && !moveWaveReference(*typeCell >> 7, *cell, kind, *cell, onRenderThread)) return false;
+        if (cell != nullptr) moveWaveReference(*typeCell >> 7, *cell, kind, *cell);
     }
-    return true;
 }
 
-bool MirovelAUv3AudioUnit::moveWaveReference(int fromKind, int fromResource, int toKind, int toResource,
-                                             bool onRenderThread) {
+void MirovelAUv3AudioUnit::moveWaveReference(int fromKind, int fromResource, int toKind, int toResource) {
     CWaveTableManager* manager = getServices().waveforms;
-    if (manager == nullptr || (fromKind == toKind && fromResource == toResource)) return true;
+    if (manager == nullptr || (fromKind == toKind && fromResource == toResource)) return;
     auto resourceOf = [manager](int kind, int resource) -> CResourceObject* {
         if (resource < 0) return nullptr;
         if (kind == eBasicOscWaveWaveform && resource < manager->GetNumberOfWavetables())
@@ -309,22 +305,19 @@ bool MirovelAUv3AudioUnit::moveWaveReference(int fromKind, int fromResource, int
             return manager->GetWavesequence(resource);
         return nullptr;
     };
-    // The choice holds a reference, so that the worker's unload pass keeps what it plays; the
-    // reference is refused for the instant the pass frees that resource (the render thread
-    // then drops the event, the host's thread tries again). Neither thread builds the resource:
-    // that is the worker's work, and the voices play the table they have until it is there.
+    // The choice holds a reference, so that the worker's unload pass keeps what it plays. The
+    // choice reads nothing of the data, so its reference is taken even while the pass frees
+    // that resource (a choice refused then would be a host's event lost on whether the worker
+    // was freeing at that instant); one not loaded, or being freed, is asked of the worker.
+    // Neither thread builds the resource: that is the worker's work, and the voices play the
+    // table they have until it is there (offline the request waits for it).
     if (CResourceObject* chosen = resourceOf(toKind, toResource)) {
-        bool referenced = chosen->TryAddReference();
-        for (int attempt = 0; !onRenderThread && !referenced && attempt < 1000; ++attempt) {
-            std::this_thread::yield();
-            referenced = chosen->TryAddReference();
-        }
-        if (!referenced) return false;
-        if (!chosen->IsLoaded() && m_pSynth != nullptr) m_pSynth->RequestWaveResourceLoad(toKind, toResource);
+        const bool kept = chosen->AddKeepingReference();
+        if ((!kept || !chosen->IsLoaded()) && m_pSynth != nullptr)
+            m_pSynth->RequestWaveResourceLoad(toKind, toResource);
     }
     // A kind that selects no table (a drawn shape, noise, an input) held nothing.
     if (CResourceObject* previous = resourceOf(fromKind, fromResource)) previous->RemoveReference();
-    return true;
 }
 
 void MirovelAUv3AudioUnit::setParameter(int index, float value) {

@@ -180,16 +180,15 @@ private:
     bool isDiscreteParameter(int index) const;
     // A host value for internal index i, held inside the published range (NaN changes
     // nothing). Waveform steps move the parameter's reference to the resource they select.
-    void applyHostValue(int index, AUValue value, AUValue minValue, AUValue maxValue, bool onRenderThread);
-    // False when the render thread cannot take the reference because the worker is freeing that
-    // resource's data at this moment; the event is then dropped and the parameter keeps its value.
-    bool selectWaveResource(int index, int resource, bool onRenderThread);
+    void applyHostValue(int index, AUValue value, AUValue minValue, AUValue maxValue);
+    void selectWaveResource(int index, int resource);
     // A wave type's step changes what its waveform parameters' numbers select: their references
     // move to the resources of the new kind, and a resource not loaded yet is asked of the worker
-    // at once. False as selectWaveResource is.
-    bool selectWaveType(int typeIndex, AUValue value, bool onRenderThread);
-    // The reference a waveform parameter's choice holds, from one kind and number to another.
-    bool moveWaveReference(int fromKind, int fromResource, int toKind, int toResource, bool onRenderThread);
+    // at once.
+    void selectWaveType(int typeIndex, AUValue value);
+    // The reference a waveform parameter's choice holds, from one kind and number to another:
+    // never refused, so that no choice is lost, whatever the worker does at that moment.
+    void moveWaveReference(int fromKind, int fromResource, int toKind, int toResource);
 
     bool m_bHoldsEngine = false;
     int m_nHeldEngineRate = 44100;

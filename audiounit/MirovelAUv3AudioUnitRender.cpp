@@ -527,8 +527,9 @@ void MirovelAUv3AudioUnit::holdInputKey(int frames) {
         m_bInputKeyHeld = true;
         first = 1;
     }
-    // The block's events from the host: its first key takes over from the unit's, and an
-    // all-notes-off ends the unit's key as well.
+    // The block's events from the host: its first key takes over from the unit's, and a mode
+    // message that ends every note (all sound off, all notes off, the omni and mono switches)
+    // ends the unit's key as well.
     for (int i = first; i < m_nEvents; ++i) {
         const MidiPacket packet = m_pEventsBuffer[i];
         if (packet.sampleOffset >= static_cast<uint32_t>(frames)) continue;
@@ -539,7 +540,7 @@ void MirovelAUv3AudioUnit::holdInputKey(int frames) {
                 m_bInputKeyHeld = false;
                 ++i;
             }
-        } else if (kind == 0xB0 && (packet.data1 == 120 || packet.data1 == 123)) {
+        } else if (kind == 0xB0 && EndsAllNotes(packet.data1)) {
             m_bInputKeyHeld = false;
         }
     }
@@ -579,7 +580,7 @@ void MirovelAUv3AudioUnit::applyParameterEvent(int index, AUValue value) {
     if (index < 0 || std::isnan(value)) return;
     if (isDiscreteParameter(index)) {
         // A step number, set as the list position like the tree's value observer sets it.
-        applyHostValue(index, value, 0.0f, m_fParameterMaxima[static_cast<size_t>(index)], true);
+        applyHostValue(index, value, 0.0f, m_fParameterMaxima[static_cast<size_t>(index)]);
         m_pSynth->WriteParameterChangeToUserInterfaceQueue(index, m_pPreset->GetParameterFloatValue(index));
         return;
     }

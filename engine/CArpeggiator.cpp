@@ -217,6 +217,15 @@ void CArpeggiator::InsertKey(int channel, int note, int velocity, uint32_t offse
     }
 }
 
+void CArpeggiator::ReleaseAllKeys(uint32_t offset) {
+    for (int i = 0; i < numberOfPlayingNotes; ++i)
+        Write(static_cast<uint8_t>(0x80 | (m_nPlayingChannels[i] & 0x0F)), m_nPlayingNotes[i], 0, offset, false, -1);
+    numberOfPlayingNotes = 0;
+    m_nNumberOfNotes = 0;
+    m_dNextStepTime = -1.0;
+    m_dNoteOffTime = -1.0;
+}
+
 void CArpeggiator::ReleaseKey(int index, uint32_t offset) {
     if (m_nVelocity > 0 && (m_nNumberOfNotes == 1 || PlaysChords())) {
         if (m_eMode == EArpeggiatorMode::kChord) {
@@ -508,6 +517,8 @@ void CArpeggiator::DoArpeggiator(const MidiPacket* packets, int count, SMidiMess
                 InsertKey(channel, note, p.data2, p.sampleOffset, blockStart);
                 continue;
             }
+            // The message goes on to the voices too, which end what sounds.
+            if (type == 0xB0 && EndsAllNotes(p.data1)) ReleaseAllKeys(p.sampleOffset);
             if (type == 0x80 || type == 0x90) {
                 int held = -1;
                 for (int i = 0; i < m_nNumberOfNotes; ++i) {

@@ -88,6 +88,9 @@ private:
     bool PlaysChords() const { return m_eMode == EArpeggiatorMode::kChord || m_eMode == EArpeggiatorMode::kChordSteps; }
     void InsertKey(int channel, int note, int velocity, uint32_t offset, int64_t blockStart);
     void ReleaseKey(int index, uint32_t offset);
+    // Every key let go at once (all notes off, all sound off): the notes playing end at offset
+    // and no step follows until a key is pressed again.
+    void ReleaseAllKeys(uint32_t offset);
 
     const SVoiceContext* m_pVoice;
     SArpeggiatorChunk* m_pChunk;

@@ -163,15 +163,7 @@ void CLayerEffectChain::StartPlayback(bool clear) {
     m_bEffectOrderChanged = true;
     m_pPendingNoise = nullptr;
     m_pQuietOutput = nullptr;
-    if (clear) {
-        for (int pair = 0; pair < 2; ++pair) {
-            std::memset(m_pMix[pair][0], 0, sizeof(float) * 512);
-            std::memset(m_pMix[pair][1], 0, sizeof(float) * 512);
-        }
-        m_dDcState[0] = m_dDcState[1] = 0.0;
-        m_pTwiceUp->Reset();
-        m_pTwiceDown->Reset();
-    }
+    if (clear) ClearOutputStage();
     // A provisional chain until the next rebuild.
     m_nChainLength = 0;
     static const int kProvisional[] = {eDistortion, eCompressor, eLoFi, eEnsemble, ePhaser, eEQ4};
@@ -181,6 +173,26 @@ void CLayerEffectChain::StartPlayback(bool clear) {
     m_pOutputLeft = m_pMix[0][0];
     m_pOutputRight = m_pMix[0][1];
 
+    ResetEffects(clear);
+}
+
+void CLayerEffectChain::Silence() {
+    m_pPendingNoise = nullptr;
+    ClearOutputStage();
+    ResetEffects(true);
+}
+
+void CLayerEffectChain::ClearOutputStage() {
+    for (int pair = 0; pair < 2; ++pair) {
+        std::memset(m_pMix[pair][0], 0, sizeof(float) * 512);
+        std::memset(m_pMix[pair][1], 0, sizeof(float) * 512);
+    }
+    m_dDcState[0] = m_dDcState[1] = 0.0;
+    m_pTwiceUp->Reset();
+    m_pTwiceDown->Reset();
+}
+
+void CLayerEffectChain::ResetEffects(bool clear) {
     static const int kResets[] = {eLoFi,   eDistortion, eEQ4,        ePhaser,  eEnsemble,
                                   eReverb, eEcho,       eCompressor, eVocoder, eTremolo};
     for (int number : kResets) {

@@ -74,6 +74,9 @@ public:
     // compressor, lo-fi, ensemble, phaser, EQ) until the next rebuild; the effect resets (clear
     // passed to the ensemble, the reverb and the echo; the chorus is reset only with clear).
     void StartPlayback(bool clear);
+    // All sound off: the mix, the output stage's state and every effect's lines and tails
+    // cleared, without StartPlayback's allocation (the render thread calls it).
+    void Silence();
     // A channel starting over, before StartPlayback: every effect's random sources back to where
     // the first call had them.
     void RestartRandomSources();
@@ -157,6 +160,11 @@ public:
     static constexpr int kTwiceRateLag = 32;
 
 private:
+    // The first 512 frames of both mix pairs, the DC blockers' and the twice-rate filters' states.
+    void ClearOutputStage();
+    // The effect resets of StartPlayback (clear passed to the ensemble, the reverb and the echo;
+    // the chorus reset only with clear).
+    void ResetEffects(bool clear);
     void AddToChain(CEffect* effect);
     // A step of the output stage in its AVX2 build where wide asks for it and the table of forms
     // gives the stage that form, else in the base.

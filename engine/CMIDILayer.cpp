@@ -455,8 +455,8 @@ int CMidiLayer::GetPitchBendSemitones(short channel) {
 // ---- Block MIDI ----
 
 void CMidiLayer::TurnOffVoices(bool flag) {
-    // Keys the arpeggiator holds count as notes: between its steps no voice may sound, and an
-    // all-notes-off must still stop the pattern.
+    // Keys the arpeggiator holds count as notes: between its steps no voice may sound, and a
+    // turn-off (the transport stopping, a reset) must still stop the pattern.
     if (m_nNumberOfVoices > 0 || m_pArpeggiator->GetNumberOfNotes() > 0) {
         m_bTurnOffRequest = true;
         m_bTurnOffFlag = flag;
@@ -594,6 +594,8 @@ void CMidiLayer::ProcessVoiceMessages(SMidiMessage* list, int count, int& positi
             if (m_pSilentKeys != nullptr && m_pSilentKeys[m.data.voice.NoteNumber & 0x7F] != 0) continue;
             m_fAlternatingSign = -m_fAlternatingSign;
             ProcessNoteOnMessage(m);
+        } else if (type == 0xB0 && EndsAllNotes(m.data.data.data1)) {
+            EndAllNotes(m, EndsAllSoundAtOnce(m.data.data.data1));
         } else if (type == 0xA0 && !m_bMono) {
             const int index = FindActiveNoteListIndex(m.data.voice.NoteNumber, m.status & 0x0F);
             if (index >= 0 && m_Nodes[index].m_pVoice != nullptr) m_Nodes[index].m_pVoice->ProcessMidiMessage(m);
@@ -689,6 +691,39 @@ void CMidiLayer::ProcessNoteOffMessage(SMidiMessage& m) {
         }
         break;
     }
+}
+
+void CMidiLayer::EndAllNotes(const SMidiMessage& message, bool atOnce) {
+    for (SChannelVoiceListNode* n = m_pHead; n != nullptr;) {
+        SChannelVoiceListNode* next = n == m_pTail ? nullptr : n->m_pNext;
+        if (atOnce || !StandsForVoice(n)) RemoveVoiceFromList(n);
+        n = next;
+    }
+    for (int i = 0; i < m_nVoicesInUse; ++i) {
+        CSynthVoice* voice = m_pVoices[i];
+        if (atOnce) {
+            voice->Silence();
+            continue;
+        }
+        if (voice->GetCurrentState() != eMidiNotePlaying) continue;
+        SMidiMessage off = message;
+        off.status = static_cast<uint8_t>(0x80 | (voice->GetChannel() & 0x0F));
+        off.data.voice.NoteNumber = static_cast<uint8_t>(voice->GetCurrentNote() & 0x7F);
+        off.data.voice.NoteVelocity = 0;
+        voice->ProcessMidiMessage(off);
+    }
+    if (!atOnce) return;
+    // The voices ended are free again, as those whose release ended are.
+    m_nVoicesInUse = 0;
+    for (auto& node : m_pVoiceNodes) node = nullptr;
+    m_pFirstHoldingVoice = nullptr;
+    if (m_pEffectChain) m_pEffectChain->Silence();
+}
+
+bool CMidiLayer::StandsForVoice(const SChannelVoiceListNode* node) const {
+    for (int i = 0; i < m_nVoicesInUse; ++i)
+        if (m_pVoiceNodes[i] == node && node->m_pVoice == m_pVoices[i]) return true;
+    return false;
 }
 
 int CMidiLayer::PositionOf(const CSynthVoice* voice) const {

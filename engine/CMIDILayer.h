@@ -98,6 +98,12 @@ public:
     void ProcessVoiceMessages(SMidiMessage* list, int count, int& position, int& readIndex);
     void ProcessNoteOnMessage(SMidiMessage& message);
     void ProcessNoteOffMessage(SMidiMessage& message);
+    // All notes off (or all sound off, atOnce) at message's tick: every key counts as released,
+    // so that no voice hands a note on to a key held before (a mono voice would), each voice
+    // still playing is released; atOnce every voice and the effects' tails end at once instead.
+    void EndAllNotes(const SMidiMessage& message, bool atOnce);
+    // Whether node is the one that stands for a voice in use (the key it plays).
+    bool StandsForVoice(const SChannelVoiceListNode* node) const;
     CSynthVoice* AllocateVoice(int channel);
     CSynthVoice* GetVoiceToSteal();
     void MoveVoiceToEnd(CSynthVoice* voice);

@@ -118,6 +118,16 @@ void CMidiChannel::HandleBlockPacket(MidiPacket& packet, int subBlock) {
         SetHeldCountFrom(subBlock, static_cast<float>(m_nNumberOfHeldKeys + m_nNumberOfSustainedKeys));
         return;
     }
+    if (type == 0xB0 && EndsAllNotes(packet.data1)) {
+        // Every key held and every key the pedal holds counts as released: the layer ends their
+        // notes in order with the block's others. The pedal's own state stays (a note played
+        // while it is still down is held as before); its notes go with the rest.
+        m_nNumberOfHeldKeys = 0;
+        m_nNumberOfSustainedKeys = 0;
+        SetHeldCountFrom(subBlock, 0.0f);
+        AppendPacket(packet);
+        return;
+    }
     if (type == 0xB0 && packet.data1 == 64) {
         if (packet.data2 > 63) {
             if (!m_bSustainPedal) {
@@ -224,10 +234,9 @@ void CMidiChannel::HandleController(int channel, int number, int value) {
         m_nBankSelectLSB = static_cast<int16_t>(value);
         return;
     }
-    if (number == 123) {
-        m_pLayer->TurnOffVoices(true);
-        return;
-    }
+    // The mode messages end every note where the layer reads them, in order with the notes; the
+    // mono and poly switches set the voice mode too. None is a controller's value.
+    if (number == 120 || (number >= 123 && number <= 125)) return;
     if (number == 126) {
         SetParameterValueAutomated(ParameterIndex::kVoiceMode, 1.0f, true);
         return;

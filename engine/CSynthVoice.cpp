@@ -130,6 +130,12 @@ void CSynthVoice::Reset(bool clear) {
     m_pGraphs[m_nCurrent]->Reset(clear);
 }
 
+void CSynthVoice::Silence() {
+    m_bPendingNoteOn = false;
+    for (auto& graph : m_pGraphs) graph->Reset(true);
+    m_nMode = kModeSingle;
+}
+
 void CSynthVoice::UpdateDiscreteParameters() { m_pGraphs[m_nCurrent]->UpdateDiscreteParameters(); }
 
 void CSynthVoice::SetPlaybackRate(int rate) {

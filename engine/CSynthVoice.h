@@ -41,6 +41,8 @@ public:
     bool IdlesWithoutWork() const;
     bool HasIdleWork() const;
     void Reset(bool clear);
+    // Ends both graphs' sound at once (all sound off): the voice renders nothing after it.
+    void Silence();
     void UpdateDiscreteParameters();
     void SetPlaybackRate(int rate);
     void PrepareForPlayback();

@@ -22,6 +22,13 @@ struct MidiPacket {
 };
 #pragma pack(pop)
 
+// The channel mode messages that end every note: all sound off (120) at once, all notes off (123)
+// through the release, and the omni and mono/poly switches (124 to 127), which imply all notes off.
+constexpr bool EndsAllNotes(uint8_t controller) {
+    return controller == 120 || (controller >= 123 && controller <= 127);
+}
+constexpr bool EndsAllSoundAtOnce(uint8_t controller) { return controller == 120; }
+
 static_assert(sizeof(MidiPacket) == 14, "MidiPacket is a 14-byte packed record");
 static_assert(offsetof(MidiPacket, status) == 8 && offsetof(MidiPacket, extra) == 11 &&
               offsetof(MidiPacket, flag) == 12);

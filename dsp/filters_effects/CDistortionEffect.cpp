@@ -24,6 +24,7 @@ CDistortionEffect::~CDistortionEffect() = default;
 
 void CDistortionEffect::Reset(bool) {
     std::memset(m_fFilterState, 0, sizeof(m_fFilterState));
+    std::memset(m_fDcState, 0, sizeof(m_fDcState));
     m_fEnvelope = 0.0f;
     m_PreviousWet.Reset();
     m_PreviousDry.Reset();

@@ -428,8 +428,11 @@ bool CAdditiveWaveTableSynth::RequestResource(CWaveTableManager* manager, bool w
     if (index < 0 || index >= count || m_pVoice->m_pServices == nullptr) return false;
     CResourceObject* r = wavetable ? static_cast<CResourceObject*>(manager->GetWavesequence(index))
                                    : static_cast<CResourceObject*>(manager->GetWavetable(index));
-    // Refused while the unload pass frees it, and then asked again next block, as a full queue is.
-    if (!r->TryAddReference()) return false;
+    // The request reads nothing of the data: its reference is taken even while the unload pass
+    // frees the resource, and the load queued behind the pass builds it again (a request refused
+    // then would make an offline render's bits depend on the worker's timing). A full queue
+    // refuses it, and it is asked again next block.
+    r->AddKeepingReference();
     if (!m_pVoice->m_pServices->RequestWaveResourceLoad(wavetable ? eBasicOscWaveWavetable : eBasicOscWaveWaveform,
                                                         index)) {
         r->RemoveReference();

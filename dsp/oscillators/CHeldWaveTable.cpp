@@ -32,19 +32,20 @@ const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager,
     } else if ((index != m_nRequested || manager != m_pRequestedManager || generation != m_nRequestedGeneration) &&
                services != nullptr) {
         ReleaseRequested();
-        // A refusal (the unload pass frees it this instant, or the queue is full) asks again next block.
+        // The request's reference is taken even while the unload pass frees the table (the load
+        // queued behind the pass builds it again); a full queue refuses it, and it is asked again
+        // next block.
         CPeriodicWaveTable* table = manager->GetWavetable(index);
-        if (table->TryAddReference()) {
-            if (services->RequestWaveResourceLoad(eBasicOscWaveWaveform, index)) {
-                m_nRequested = index;
-                m_pRequestedManager = manager;
-                m_nRequestedGeneration = generation;
-                // Offline the request returns with the load done: the block reads it at once.
-                m_pBlock = static_cast<CPeriodicWaveTable*>(manager->AcquireLoaded(false, index));
-                if (m_pBlock != nullptr) ReleaseRequested();
-            } else {
-                table->RemoveReference();
-            }
+        table->AddKeepingReference();
+        if (services->RequestWaveResourceLoad(eBasicOscWaveWaveform, index)) {
+            m_nRequested = index;
+            m_pRequestedManager = manager;
+            m_nRequestedGeneration = generation;
+            // Offline the request returns with the load done: the block reads it at once.
+            m_pBlock = static_cast<CPeriodicWaveTable*>(manager->AcquireLoaded(false, index));
+            if (m_pBlock != nullptr) ReleaseRequested();
+        } else {
+            table->RemoveReference();
         }
     }
     return m_pBlock;

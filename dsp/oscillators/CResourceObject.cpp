@@ -14,19 +14,21 @@ bool CResourceObject::Load(CWaveTableManager* /*manager*/) { return true; }
 
 void CResourceObject::Unload() {}
 
-void CResourceObject::RemoveReference() {
-    // Release: what the holder read of the data happens before the unload pass that claims the
-    // resource next (its claim acquires) frees or rebuilds it.
-    int32_t count = m_nReferences.load(std::memory_order_relaxed);
-    while (count >= 1 && !m_nReferences.compare_exchange_weak(count, count - 1, std::memory_order_release,
-                                                              std::memory_order_relaxed)) {
-    }
-}
-
 namespace {
 // Added to the count while the unload pass holds its claim.
 constexpr int32_t kUnloadClaim = INT32_MIN;
 }  // namespace
+
+void CResourceObject::RemoveReference() {
+    // Release: what the holder read of the data happens before the unload pass that claims the
+    // resource next (its claim acquires) frees or rebuilds it. A claimed count is the claim plus
+    // the references taken since, which EndUnload keeps: one of those may go too.
+    int32_t count = m_nReferences.load(std::memory_order_relaxed);
+    while (
+        (count >= 1 || (count < 0 && count != kUnloadClaim)) &&
+        !m_nReferences.compare_exchange_weak(count, count - 1, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+}
 
 bool CResourceObject::TryAddReference() {
     int32_t count = m_nReferences.load(std::memory_order_relaxed);
@@ -35,6 +37,8 @@ bool CResourceObject::TryAddReference() {
     }
     return false;
 }
+
+bool CResourceObject::AddKeepingReference() { return m_nReferences.fetch_add(1, std::memory_order_acquire) >= 0; }
 
 bool CResourceObject::BeginUnload() {
     int32_t expected = 0;

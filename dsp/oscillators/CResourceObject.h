@@ -26,11 +26,17 @@ public:
     // the worker's unload pass has claimed the resource, so that no one gains a reference to data
     // between the pass's test of the count and the free.
     bool TryAddReference();
+    // A reference for a holder that reads nothing of the data while it holds it (a choice of the
+    // resource, a request for its load): taken even while the unload pass frees it, when it
+    // outlasts the pass and keeps the resource from the passes after it, its data gone. False
+    // then (the data going or gone), so that the holder asks for a load.
+    bool AddKeepingReference();
     // The unload pass's claim of a resource nothing references; false when it is referenced.
     // While claimed the count reads negative, so the free goes ahead and TryAddReference refuses.
     bool BeginUnload();
     void EndUnload();
-    // One reference less when there is at least one; otherwise nothing.
+    // One reference less when there is at least one (also one taken while the unload pass holds
+    // its claim); otherwise nothing.
     void RemoveReference();
     int32_t GetReferenceCount() const { return m_nReferences.load(std::memory_order_relaxed); }
     bool IsLoaded() const { return m_bLoaded.load(std::memory_order_acquire); }

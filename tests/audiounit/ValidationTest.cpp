@@ -103,7 +103,13 @@ TEST(ValidationTest, WaveformStepsMoveTheTableReference) {
     const int waveType = HostIndex("o1t1");
     ASSERT_GE(waveform, 0);
     ASSERT_TRUE(host.Unit().parameterTree()->parameterWithAddress(waveform));
-    auto references = [&](int table) { return manager->GetWavetable(table)->GetReferenceCount(); };
+    // Under the manager's lock: the worker's load of a choice adds and drops a reference of its own.
+    auto references = [&](int table) {
+        manager->Lock();
+        const int count = manager->GetWavetable(table)->GetReferenceCount();
+        manager->Unlock();
+        return count;
+    };
     // Wave type 6 plays a single-cycle waveform.
     ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, waveType, 6.0f)}), noErr);
     const int before0 = references(0), before3 = references(3), before4 = references(4);
@@ -122,24 +128,34 @@ TEST(ValidationTest, WaveformStepsMoveTheTableReference) {
     // An unload pass keeps the chosen table.
     manager->UnloadReleasedWavetables();
     EXPECT_TRUE(manager->GetWavetable(4)->IsLoaded());
-    // While the worker frees an unreferenced table, a render event choosing it is dropped: no
-    // reference is counted on data being freed, and the parameter keeps the table it plays.
-    // Other units of this process may hold table 3; their references are set aside meanwhile.
+    // While the worker frees an unreferenced table, a render event choosing it still takes it: the
+    // choice reads nothing of the data, so its reference outlasts the unload pass's claim and
+    // keeps the table from the passes after it, and the table is asked of the worker again (an
+    // event dropped then was a host's choice lost on the worker's timing). Other units of this
+    // process may hold table 3; their references are set aside meanwhile.
     CPeriodicWaveTable* three = manager->GetWavetable(3);
     const int others = references(3);
     for (int i = 0; i < others; ++i) three->RemoveReference();
-    bool claimed = false;
-    for (int i = 0; i < 1000 && !claimed; ++i) claimed = three->BeginUnload();  // the worker may hold it an instant
-    ASSERT_TRUE(claimed);
+    auto claim = [&] {
+        bool claimed = false;
+        for (int i = 0; i < 1000 && !claimed; ++i) claimed = three->BeginUnload();  // the worker may hold it an instant
+        return claimed;
+    };
+    ASSERT_TRUE(claim());
     ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, waveform, 3.0f)}), noErr);
+    EXPECT_EQ(host.Unit().getPreset()->GetParameterFloatValue(InternalIndex("o1w1")), 3.0f);
+    EXPECT_EQ(references(4), before4);
+    three->EndUnload();
+    EXPECT_EQ(references(3), 1);
+    // Chosen and given up again while one claim lasts, the table is left with no reference.
+    ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, waveform, 4.0f)}), noErr);
+    ASSERT_TRUE(claim());
+    ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, waveform, 3.0f), Parameter(host.sampleTime, waveform, 4.0f)}),
+              noErr);
     three->EndUnload();
     EXPECT_EQ(host.Unit().getPreset()->GetParameterFloatValue(InternalIndex("o1w1")), 4.0f);
     EXPECT_EQ(references(3), 0);
     EXPECT_EQ(references(4), before4 + 1);
-    // Afterwards the same event takes the reference.
-    ASSERT_EQ(host.Call(512, {Parameter(host.sampleTime, waveform, 3.0f)}), noErr);
-    EXPECT_EQ(references(3), 1);
-    EXPECT_EQ(references(4), before4);
     for (int i = 0; i < others; ++i) three->AddReference();
 }
 

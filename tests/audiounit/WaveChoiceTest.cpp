@@ -338,7 +338,9 @@ void SlowWorker() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); 
 }  // namespace
 
 // An offline render waits for every load it asks for: with a wave picked by automation, a render
-// whose worker is slow and one whose wave was loaded before it began give the same bits.
+// whose worker is slow and one whose wave was loaded before it began give the same bits, also when
+// the worker's unload pass frees the wave the type's step passes through (number 0 of the new kind,
+// which the first render chose and gave up) at that very moment: the steps are never dropped.
 TEST(WaveChoiceTest, AnOfflineRenderGivesTheSameBitsHoweverSlowTheWorkerLoadsTheWaveItPicks) {
     hosttest::PrepareProcess();
     // The sub-oscillator reads its table as the LFOs do; its "Waveform" mode (6) plays a single
@@ -360,6 +362,9 @@ TEST(WaveChoiceTest, AnOfflineRenderGivesTheSameBitsHoweverSlowTheWorkerLoadsThe
         const bool wavetable = c.type == kWavetables;
         CResourceObject* resource = wavetable ? static_cast<CResourceObject*>(Manager().GetWavesequence(c.number))
                                               : static_cast<CResourceObject*>(Manager().GetWavetable(c.number));
+        // What the type's step picks before the number's: number 0 of the new kind.
+        CResourceObject* passed = wavetable ? static_cast<CResourceObject*>(Manager().GetWavesequence(0))
+                                            : static_cast<CResourceObject*>(Manager().GetWavetable(0));
         auto render = [&](bool slow) {
             StandInHost host;
             host.Unit().setRenderingOffline(true);
@@ -371,11 +376,25 @@ TEST(WaveChoiceTest, AnOfflineRenderGivesTheSameBitsHoweverSlowTheWorkerLoadsThe
             }
             CTarvexWorkerThread::SetJobHook(slow ? SlowWorker : nullptr);
             EXPECT_EQ(host.Render(4096, {512}, {Midi(0, 0x90, 57, 100)}), noErr);
+            // The unload pass's claim on it while the steps come (a single cycle's number 0 is a
+            // built-in table, which the sounds hold: only the wavetable's is claimed). Units this
+            // process made before may hold it; their references are set aside meanwhile.
+            bool claimed = false;
+            int others = 0;
+            for (int i = 0; !slow && wavetable && i < 10000 && !claimed; ++i) {
+                for (; passed->GetReferenceCount() > 0; ++others) passed->RemoveReference();
+                claimed = passed->BeginUnload();
+                // The worker's own pass may be freeing it: it ends within a load's time.
+                if (!claimed) LetTheWorkerRun();
+            }
+            EXPECT_EQ(claimed, !slow && wavetable);
             EXPECT_EQ(
                 host.Render(16384, {512},
                             {Parameter(host.sampleTime + 100, HostIndex(c.typeId), static_cast<float>(c.type)),
                              Parameter(host.sampleTime + 100, HostIndex(c.waveId), static_cast<float>(c.number))}),
                 noErr);
+            if (claimed) passed->EndUnload();
+            for (int i = 0; i < others; ++i) passed->AddReference();
             CTarvexWorkerThread::SetJobHook(nullptr);
             std::vector<float> out = host.left;
             out.insert(out.end(), host.right.begin(), host.right.end());

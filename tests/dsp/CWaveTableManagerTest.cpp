@@ -402,6 +402,33 @@ TEST(ResourceReferenceTest, TheUnloadClaimRefusesReferencesUntilItEnds) {
     EXPECT_EQ(resource.GetReferenceCount(), 0);
 }
 
+// A holder that reads nothing of the data (a choice, a load request) takes its reference even
+// while the unload pass frees the resource: it outlasts the claim, keeps the resource from the
+// passes after it, and may be given back before the claim ends.
+TEST(ResourceReferenceTest, AKeepingReferenceOutlastsTheClaimAndMayGoBeforeItEnds) {
+    CResourceObject resource;
+    EXPECT_TRUE(resource.AddKeepingReference());
+    resource.RemoveReference();
+    ASSERT_TRUE(resource.BeginUnload());
+    EXPECT_FALSE(resource.AddKeepingReference()) << "told that the data is going";
+    EXPECT_FALSE(resource.TryAddReference()) << "a reader is still refused";
+    resource.EndUnload();
+    EXPECT_EQ(resource.GetReferenceCount(), 1);
+    EXPECT_FALSE(resource.BeginUnload());
+    resource.RemoveReference();
+    ASSERT_TRUE(resource.BeginUnload());
+    resource.AddKeepingReference();
+    resource.AddKeepingReference();
+    resource.RemoveReference();
+    resource.EndUnload();
+    EXPECT_EQ(resource.GetReferenceCount(), 1);
+    resource.RemoveReference();
+    ASSERT_TRUE(resource.BeginUnload());
+    resource.RemoveReference();  // none was taken during this claim: nothing to give back
+    resource.EndUnload();
+    EXPECT_EQ(resource.GetReferenceCount(), 0);
+}
+
 TEST_F(WaveTableManagerTest, WorkerUnloadsThroughTheJobHandlers) {
     CWaveTableManager& m = Start();
     ASSERT_TRUE(WriteWav(m_root.File("src/Cycle.wav"), Square(1000, 1000)));

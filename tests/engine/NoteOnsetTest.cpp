@@ -40,15 +40,7 @@ protected:
     // The init patch as a sine with a long release, so that any break in
     // the wave at a note-on stands far above the wave's own steps; seeded and started.
     void Start(const SOnsetCase& c) {
-        m_pChannel.reset();
-        m_pChannel = NewChannel(&Engine(), kRate, ePluginFormatAudioUnit);
-        m_pChannel->GetRenderContext()->SetRandomSeed(12345u);
-        int block = 0, sub = 0;
-        m_pChannel->CalculateBufferSize(kBlock, &block, &sub);
-        ASSERT_TRUE(m_pChannel->SetEngineBufferSize(static_cast<short>(block), static_cast<short>(sub)));
-        CLivePresetInterface* preset = LivePresetInterface(m_pChannel->GetPreset());
-        preset->SetParameterNormalizedFloatValue(ParameterIndex::kOscillator1First + 7, 0.0f, false);  // sine
-        preset->SetParameterNormalizedFloatValue(ParameterIndex::kEnvelope1First + 7, 0.8f, false);    // release
+        MakeSineChannel(kRate, kBlock, 0.8f);
         SComplexMidiSynthChunk& record = *m_pChannel->GetChunk();
         record.m_Layer.m_nParameter12 = c.mono ? 128 : 0;
         record.m_nNumberOfVoices = 0;  // four voices

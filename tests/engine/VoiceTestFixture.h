@@ -12,9 +12,11 @@
 #include "engine/CEngineInterface.h"
 #include "engine/CMIDILayer.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/SMidiMessage.h"
+#include "foundation/generated/ParameterNames.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "tests/engine/EngineTestFixture.h"
 
@@ -108,6 +110,20 @@ protected:
     void SetUp() override {
         VoiceTest::SetUp();
         ASSERT_EQ(s_nLoaded, 1);
+    }
+
+    // A seeded channel of its own at rate in host blocks of frames, its init patch a sine whose
+    // release is at that share of its range; the caller sets the rest and starts it.
+    void MakeSineChannel(int rate, int frames, float release) {
+        m_pChannel.reset();
+        m_pChannel = NewChannel(&Engine(), rate, ePluginFormatAudioUnit);
+        m_pChannel->GetRenderContext()->SetRandomSeed(12345u);
+        int block = 0, sub = 0;
+        m_pChannel->CalculateBufferSize(frames, &block, &sub);
+        ASSERT_TRUE(m_pChannel->SetEngineBufferSize(static_cast<short>(block), static_cast<short>(sub)));
+        CLivePresetInterface* preset = LivePresetInterface(m_pChannel->GetPreset());
+        preset->SetParameterNormalizedFloatValue(ParameterIndex::kOscillator1First + 7, 0.0f, false);  // sine
+        preset->SetParameterNormalizedFloatValue(ParameterIndex::kEnvelope1First + 7, release, false);
     }
 
 private:

@@ -1,0 +1,120 @@
+// The panic a host or a keyboard sends after a lost note-off: all notes off (and the mode messages that imply it) ends every note through its release, all sound off ends every sound at once, on a poly, a mono and an arpeggiated sound, with keys still held and under the sustain pedal; the keys held before count as released.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/CArpeggiator.h"
+#include "engine/CMIDILayer.h"
+#include "engine/CMidiChannel.h"
+#include "engine/MidiPacket.h"
+#include "tests/engine/MidiPacketFixture.h"
+#include "tests/engine/VoiceTestFixture.h"
+
+namespace {
+
+using testpackets::Packet;
+
+constexpr int kRate = 44100;
+constexpr int kBlock = 256;
+constexpr double kSilent = -90.0;  // dBFS
+const uint8_t kKeys[] = {60, 64, 67, 72};
+
+class AllNotesOffTest : public voicetest::InstalledDefinitionsTest {
+protected:
+    // The init patch as a sine with a release of a few hundred milliseconds, mono or poly, the
+    // arpeggiator on or off; seeded and started.
+    void Start(bool mono, bool arpeggiated) {
+        MakeSineChannel(kRate, kBlock, 0.5f);
+        m_pChannel->SetTempoBPMSongPositionTimeSignature(120.0f, 0.0f, 4, 4);
+        SComplexMidiSynthChunk& record = *m_pChannel->GetChunk();
+        record.m_Layer.m_nParameter12 = mono ? 128 : 0;
+        SArpeggiatorChunk& arp = record.m_Layer.m_Arpeggiator;
+        if (arpeggiated) {
+            arp.m_nOff = 0;
+            arp.m_nMode = 3 << 7;  // up
+            arp.m_nPatternLength = 31 << 7;
+            arp.m_nRate = 6 << 7;
+            arp.m_Gate.m_nValue = 16256;
+        } else {
+            arp.m_nOff = CArpeggiator::kStateOff;
+        }
+        m_pChannel->StartPlayback(true, true, true);
+        m_pChannel->GetMidiChannel()->UpdateDiscreteChannelParameters();
+    }
+
+    // One block with the packets; its level in dBFS over both sides.
+    double Block(std::vector<MidiPacket> packets) {
+        std::vector<float> l(kBlock), r(kBlock);
+        EXPECT_TRUE(m_pChannel->ProcessMidiMessagesAndRenderAudio(packets.empty() ? nullptr : packets.data(),
+                                                                  static_cast<int>(packets.size()), nullptr, nullptr,
+                                                                  l.data(), r.data(), kBlock));
+        double squares = 0.0;
+        for (int i = 0; i < kBlock; ++i) squares += static_cast<double>(l[i]) * l[i] + static_cast<double>(r[i]) * r[i];
+        const double rms = std::sqrt(squares / (2.0 * kBlock));
+        return rms > 0.0 ? 20.0 * std::log10(rms) : -999.0;
+    }
+
+    // Empty blocks for seconds; the loudest block's level.
+    double Play(double seconds) {
+        double loudest = -999.0;
+        for (int b = 0; b < static_cast<int>(seconds * kRate) / kBlock; ++b) loudest = std::max(loudest, Block({}));
+        return loudest;
+    }
+
+    CMidiChannel& Midi() { return *m_pChannel->GetMidiChannel(); }
+};
+
+TEST_F(AllNotesOffTest, EndsEveryNoteWithKeysStillHeld) {
+    const struct {
+        const char* name;
+        bool mono, arpeggiated;
+        uint8_t controller;
+        bool pedal;
+    } cases[] = {
+        {"poly, all notes off", false, false, 123, false},
+        {"mono, all notes off", true, false, 123, false},
+        {"mono, all notes off, two keys under the pedal", true, false, 123, true},
+        {"poly, all notes off, two keys under the pedal", false, false, 123, true},
+        {"arpeggiated, all notes off", false, true, 123, false},
+        {"mono, the poly switch", true, false, 127, false},
+        {"poly, all sound off", false, false, 120, false},
+        {"mono, all sound off", true, false, 120, false},
+        {"arpeggiated mono, all sound off, under the pedal", true, true, 120, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.mono, c.arpeggiated);
+        std::vector<MidiPacket> keys;
+        if (c.pedal) keys.push_back(Packet(0xB0, 64, 127));
+        for (uint8_t key : kKeys) keys.push_back(Packet(0x90, key, 100));
+        Block(keys);
+        if (c.pedal) Block({Packet(0x80, kKeys[1], 0), Packet(0x80, kKeys[3], 0)});  // released under the pedal
+        ASSERT_GT(Play(0.5), -40.0) << "the keys sound";
+        Block({Packet(0xB0, c.controller, 0, 100)});
+        EXPECT_EQ(Midi().GetNumberOfHeldKeys(), 0);
+        EXPECT_EQ(Midi().GetNumberOfSustainedKeys(), 0);
+        EXPECT_EQ(Midi().GetSustainPedal(), c.pedal) << "the pedal's own state stays";
+        EXPECT_EQ(Layer().GetArpeggiator()->GetNumberOfNotes(), 0);
+        if (c.controller == 120) {
+            EXPECT_LT(Block({}), kSilent) << "at once";
+        }
+        Play(2.0);
+        EXPECT_LT(Block({}), kSilent) << "2 s after the panic";
+        EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+        // The keys held before count as released: their note-offs, and the pedal's release, do
+        // nothing.
+        std::vector<MidiPacket> offs;
+        for (uint8_t key : kKeys) offs.push_back(Packet(0x80, key, 0));
+        if (c.pedal) offs.push_back(Packet(0xB0, 64, 0));
+        EXPECT_LT(Block(offs), kSilent);
+        EXPECT_LT(Play(0.5), kSilent);
+        EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+        // And a key played afterwards sounds as before.
+        Block({Packet(0x90, 62, 100)});
+        EXPECT_GT(Play(0.3), -40.0) << "a key played after the panic";
+    }
+}
+
+}  // namespace
