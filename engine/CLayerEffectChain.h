@@ -74,9 +74,9 @@ public:
     // compressor, lo-fi, ensemble, phaser, EQ) until the next rebuild; the effect resets (clear
     // passed to the ensemble, the reverb and the echo; the chorus is reset only with clear).
     void StartPlayback(bool clear);
-    // A channel starting over, before StartPlayback: every effect's random sources back to where
-    // the first call had them.
-    void RestartRandomSources();
+    // A channel starting over, before StartPlayback: every effect's random sources start from
+    // seeds of their own under the channel's random seed.
+    void RestartRandomSources(uint32_t channelSeed);
     // Rewind of the phaser and the ensemble.
     void Rewind();
     void SetEffectOrderingChanged() { m_bEffectOrderChanged = true; }

@@ -602,7 +602,9 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
 }
 
 void CMidiChannel::RestartRandomSources() {
-    if (CLayerEffectChain* chain = m_pLayer->GetEffectChain()) chain->RestartRandomSources();
+    const uint32_t seed = GetRenderContext()->GetRandomSeed();
+    m_pLayer->SeedDrifts(seed);
+    if (CLayerEffectChain* chain = m_pLayer->GetEffectChain()) chain->RestartRandomSources(seed);
 }
 
 void CMidiChannel::StopPlayback() {

@@ -47,6 +47,10 @@ public:
     void SetPlaybackRate(long rate) override;
     // The voices' drifts start over too: a unit that starts over drifts as from its first start.
     void PrepareForPlayback() override;
+    // Each voice's drift starts from the seed of its place, first + its voice slot, in its
+    // layer's row of generators under the channel's seed (CDriftGenerator::SeedAt); the place
+    // its PrepareForPlayback goes back to.
+    void SeedDrifts(uint32_t channelSeed, uint32_t first);
     void UpdateDiscreteParameters() override;
     void UpdateFunctionPointers() override;
     void AllocateResources() override {}
