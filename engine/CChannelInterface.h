@@ -51,8 +51,9 @@ public:
     virtual void StartPlayback(bool clearEffectBuffers, bool prepareVoices, bool resetControllers) = 0;
     // Before a StartPlayback that starts the channel over (a host's activation, an export), once
     // the unit's seed is the channel's random seed: the drifts (the voices' oscillators' and
-    // envelopes', the effects') start from seeds of their places under it, whatever the process
-    // made or played before.
+    // envelopes', the effects') start from seeds of their places under it and the segment
+    // cursors of the noise recordings from their start, whatever the process made or played
+    // before.
     virtual void RestartRandomSources() = 0;
     virtual void StopPlayback() = 0;
     virtual void Rewind() = 0;

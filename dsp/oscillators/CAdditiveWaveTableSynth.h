@@ -338,6 +338,8 @@ public:
     float m_fNoisePos;
     float m_fNoiseEnd;
     uint32_t m_nNoiseSeed;
+    // The segment cursor of a module without a channel (a channel keeps its own of each model).
+    int32_t m_nOwnNoiseCursor = -1;
     float m_fNoiseFilterState;
     int32_t m_nSideChainInput;
 

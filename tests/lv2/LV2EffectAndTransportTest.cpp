@@ -406,14 +406,17 @@ TEST(LV2ExportTest, TwoExportsAfterDifferentHistoriesAreTheSameBits) {
 }
 
 // The sounds whose exports the processes below compare: the reverb's drifting lines ring through
-// the first, the oscillators' drifts move the others.
+// the first, the oscillators' drifts move the next two, the last plays the sub-oscillator's noise
+// recordings from segments its channel picks.
 struct SDriftingSound {
     const char* name;
     std::vector<uint8_t> keys;
 };
 const std::vector<SDriftingSound>& DriftingSounds() {
-    static const std::vector<SDriftingSound> sounds = {
-        {"Jazz Box", {48, 55, 64}}, {"Dark Drift Pad", {45, 57, 64}}, {"Tape Strings", {48, 60, 67}}};
+    static const std::vector<SDriftingSound> sounds = {{"Jazz Box", {48, 55, 64}},
+                                                       {"Dark Drift Pad", {45, 57, 64}},
+                                                       {"Tape Strings", {48, 60, 67}},
+                                                       {"Whisper Pad", {48, 60, 67}}};
     return sounds;
 }
 constexpr int64_t kProcessExport = 44100;
