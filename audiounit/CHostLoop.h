@@ -37,8 +37,8 @@ public:
     // stage's dither): one seed gives the same bits from render to render.
     static void SeedRandomSources(MirovelAUv3AudioUnit& unit, uint32_t seed);
     // The unit starts over as an export starts: its random sources from the seed, then its reset
-    // (voices and effects cleared, the random sources the seed does not reach back to where the
-    // first start over had them), so that every export of a sound renders the same bits.
+    // (voices and effects cleared, every drift from a seed of its place under the seed), so that
+    // every export of a sound renders the same bits, whatever the process made or played before.
     static void StartOver(MirovelAUv3AudioUnit& unit, uint32_t seed);
 
     // Takes the unit's render block: the unit's render resources must be allocated.

@@ -61,15 +61,19 @@ CADSREnvelopeGenerator::CADSREnvelopeGenerator(int rate, CMidiSynthEngine* engin
       m_fCoefficient2(0.0f) {
     m_nKind = kKindEnvelope;
     m_bLowRes = true;
-    m_Drift.Initialize(5000, 10000);
-    m_Drift.Reset(0.0f);
-    m_Drift.KeepStart();
+    SeedDrift(CDriftGenerator::kDefaultSeed);
     UpdateFunctionPointers();
 }
 
 void CADSREnvelopeGenerator::PrepareForPlayback() {
     CMIDISynth::PrepareForPlayback();
     m_Drift.Restart();
+}
+
+void CADSREnvelopeGenerator::SeedDrift(uint32_t seed) {
+    m_Drift.StartFrom(seed);
+    m_Drift.Reset(0.0f);
+    m_Drift.KeepStart();
 }
 
 CADSREnvelopeGenerator::~CADSREnvelopeGenerator() = default;

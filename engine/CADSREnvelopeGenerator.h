@@ -47,6 +47,9 @@ public:
     void Reset(bool clear) override;
     // The drift starts over too: a unit that starts over drifts as from its first start.
     void PrepareForPlayback() override;
+    // The drift starts from seed (its first segment drawn twice over, as the envelope always
+    // drew it); the place PrepareForPlayback goes back to.
+    void SeedDrift(uint32_t seed);
     void UpdateFunctionPointers() override;
     // The render entries (not virtual: the entry pointer then calls them without a table
     // look-up).
@@ -136,7 +139,6 @@ public:
     float GetOutputValue() const { return m_fOutput; }
     float GetLevelAtNoteOff() const { return m_fLevelAtNoteOff; }
     const SAnalogEnvelopeModel* GetAnalogModel() const { return m_pAnalogModel; }
-    CDriftGenerator& GetDrift() { return m_Drift; }
 
 private:
     struct SSnapshot {

@@ -49,9 +49,11 @@ public:
     // up-sampler one frame more).
     virtual int GetOutputDelay(bool offline, bool sideChain) const = 0;
     virtual void StartPlayback(bool clearEffectBuffers, bool prepareVoices, bool resetControllers) = 0;
-    // Before a StartPlayback that starts the channel over (a host's activation, an export): the
-    // random sources the seed does not reach (the effects' drifts) go back to where the first
-    // call had them.
+    // Before a StartPlayback that starts the channel over (a host's activation, an export), once
+    // the unit's seed is the channel's random seed: the drifts (the voices' oscillators' and
+    // envelopes', the effects') start from seeds of their places under it and the segment
+    // cursors of the noise recordings from their start, whatever the process made or played
+    // before.
     virtual void RestartRandomSources() = 0;
     virtual void StopPlayback() = 0;
     virtual void Rewind() = 0;

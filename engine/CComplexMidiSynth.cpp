@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "dsp/common/SimdForms.h"
+#include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/filters_effects/CSweepingFilter2.h"
 #include "dsp/oscillators/CAdditiveWaveTableSynth.h"
 #include "engine/CADSREnvelopeGenerator.h"
@@ -200,6 +201,16 @@ void CComplexMidiSynth::SetPlaybackRate(long rate) {
     CMIDISynth::SetPlaybackRate(rate);
     m_nWindowLength = rate <= 48000 ? 2048 : 4096;
     for (CMIDISynth* module : m_pModuleList) module->SetPlaybackRate(rate);
+}
+
+static_assert(CComplexMidiSynth::kDrifts == 2 * CAdditiveWaveTableSynth::kMaxVoices + 4);
+
+void CComplexMidiSynth::SeedDrifts(uint32_t channelSeed, uint32_t first) {
+    constexpr uint32_t kVoices = CAdditiveWaveTableSynth::kMaxVoices;
+    for (uint32_t i = 0; i < 2; ++i) m_pOscillators[i]->SeedDrifts(channelSeed, first + i * kVoices);
+    for (uint32_t k = 0; k < 4; ++k)
+        m_pEnvelopes[k]->SeedDrift(
+            CDriftGenerator::SeedAt(CDriftGenerator::kDefaultSeed, first + 2 * kVoices + k, channelSeed));
 }
 
 void CComplexMidiSynth::PrepareForPlayback() {

@@ -21,6 +21,9 @@ public:
     static constexpr int kNumberOfModules = 11;
     static constexpr int kMaxRenderList = 12;
     static constexpr float kNoteOffThreshold = 0.0005f;  // gNoteOffThreshold
+    // The drift generators of a graph: its two oscillators' sixteen voices, then its four
+    // envelopes.
+    static constexpr int kDrifts = 2 * 16 + 4;
 
     // Modulation source indexes.
     enum {
@@ -49,6 +52,9 @@ public:
     void CopyStateFromOtherSynth(CMIDISynth* other) override;
     void SetState(EMidiNoteState state) override;
     void PrepareForPlayback() override;
+    // The graph's drift generators start from the seeds of their places, first and on, in the
+    // layer's row under the channel's seed: oscillator 1's voices, oscillator 2's, envelopes 1 to 4.
+    void SeedDrifts(uint32_t channelSeed, uint32_t first);
     void Reset(bool clear) override;
     void SetLayer(CMidiLayer* layer) override;
     void SetPlaybackRate(long rate) override;

@@ -206,9 +206,9 @@ void CLayerEffectChain::ResetEffects(bool clear) {
     if (clear && m_pEffects[eChorus] != nullptr) m_pEffects[eChorus]->Reset(true);
 }
 
-void CLayerEffectChain::RestartRandomSources() {
+void CLayerEffectChain::RestartRandomSources(uint32_t channelSeed) {
     for (CEffect* effect : m_pEffects)
-        if (effect != nullptr) effect->RestartRandomSources();
+        if (effect != nullptr) effect->RestartRandomSources(channelSeed);
 }
 
 void CLayerEffectChain::CompletePendingMix() {

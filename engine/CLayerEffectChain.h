@@ -77,9 +77,9 @@ public:
     // All sound off: the mix, the output stage's state and every effect's lines and tails
     // cleared, without StartPlayback's allocation (the render thread calls it).
     void Silence();
-    // A channel starting over, before StartPlayback: every effect's random sources back to where
-    // the first call had them.
-    void RestartRandomSources();
+    // A channel starting over, before StartPlayback: every effect's random sources start from
+    // seeds of their own under the channel's random seed.
+    void RestartRandomSources(uint32_t channelSeed);
     // Rewind of the phaser and the ensemble.
     void Rewind();
     void SetEffectOrderingChanged() { m_bEffectOrderChanged = true; }

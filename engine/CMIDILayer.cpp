@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "dsp/core/CRenderContext.h"
 #include "engine/CArpeggiator.h"
 #include "engine/CComplexMidiSynth.h"
 #include "engine/CLFO.h"
@@ -115,6 +116,7 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
         m_pOwnedVoices[i]->SetPlaybackRate(sampleRate);
         m_pVoices[i] = m_pOwnedVoices[i].get();
     }
+    SeedDrifts(CRenderContext::kDefaultRandomSeed);
     SetFirstOnVoice(m_pVoices[0]);
     ResetVoices();
 }
@@ -361,6 +363,11 @@ void CMidiLayer::StartPlayback(bool clearBuffers, bool prepareVoices) {
         }
         for (auto& voice : m_pOwnedVoices) voice->PrepareForPlayback();
     }
+}
+
+void CMidiLayer::SeedDrifts(uint32_t channelSeed) {
+    for (int i = 0; i < kMaxVoices; ++i)
+        m_pOwnedVoices[i]->SeedDrifts(channelSeed, static_cast<uint32_t>(i) * CSynthVoice::kDrifts);
 }
 
 void CMidiLayer::Rewind() {

@@ -82,6 +82,11 @@ public:
     // Engine block and tick at the engine rate (a block of 8192 at factor 4 is 32768 frames).
     void SetEngineBufferSize(int block, int tick);
     void StartPlayback(bool clearBuffers, bool prepareVoices);
+    // The voices' drift generators start from the seeds of their places in the layer (voice by
+    // voice, in the voices' first order) under the channel's random seed, whatever the process
+    // made or played before: the layer's are made from the channel's default seed, and a channel
+    // starting over seeds them from the unit's. Real-time: it allocates nothing.
+    void SeedDrifts(uint32_t channelSeed);
     void Rewind();
     void TurnOffVoices(bool flag);
     // Clears the request, empties the arpeggiator unless the preset keeps its notes, and

@@ -71,6 +71,7 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
       m_bRenderingOffline(false),
       m_bBlockMatches(true),
       m_bEffectOrderChanged(true) {
+    ResetNoiseCursors();
     m_pSideChainLeft = gSideChainZeroBuffer;
     m_pSideChainRight = gSideChainZeroBuffer;
     // The engine's waveform manager, which outlives its channels.
@@ -601,8 +602,16 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     SetEffectOrderingChanged();
 }
 
+void CMidiChannel::ResetNoiseCursors() {
+    for (int32_t& cursor : m_nNoiseCursors) cursor = -1;
+    m_nStrayNoiseCursor = -1;
+}
+
 void CMidiChannel::RestartRandomSources() {
-    if (CLayerEffectChain* chain = m_pLayer->GetEffectChain()) chain->RestartRandomSources();
+    ResetNoiseCursors();
+    const uint32_t seed = GetRenderContext()->GetRandomSeed();
+    m_pLayer->SeedDrifts(seed);
+    if (CLayerEffectChain* chain = m_pLayer->GetEffectChain()) chain->RestartRandomSources(seed);
 }
 
 void CMidiChannel::StopPlayback() {

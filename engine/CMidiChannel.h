@@ -11,6 +11,7 @@
 #include "dsp/common/COutputCeiling.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/filters_effects/CRMSCalculator.h"
+#include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/voice/IVoiceServices.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CMeterReading.h"
@@ -382,6 +383,12 @@ private:
     std::unique_ptr<CUpSampler> m_pUpSamplerRight;
 
     uint32_t m_nNoteRandomSeed;
+    // The channel's segment cursor of each noise model (below 0: at the model's start crossing),
+    // which its players move on and a start over puts back; a model outside the places takes the
+    // stray one.
+    int32_t m_nNoiseCursors[SNoiseModel::kMaxModels];
+    int32_t m_nStrayNoiseCursor;
+    void ResetNoiseCursors();
 
     // Meters.
     CRMSCalculator m_RMSLeft;
@@ -530,6 +537,7 @@ private:
         bool RequestWaveResourceLoad(int kind, int index) override;
         int CountNoiseModels(bool hiss) const override;
         SNoiseModel* GetNoiseModel(int index, bool hiss) override;
+        int32_t& NoiseCursor(const SNoiseModel& model) override;
         const SAnalogEnvelopeModel* GetAnalogEnvelopeModel(int index) const override;
         short ShapeVelocity(short velocity) const override { return m_Channel.GetVelocity(velocity); }
 

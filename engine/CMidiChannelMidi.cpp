@@ -426,6 +426,11 @@ SNoiseModel* CMidiChannel::CVoiceServices::GetNoiseModel(int index, bool hiss) {
     return hiss ? engine->GetHissNoiseModel(index) : engine->GetNoiseModel(index);
 }
 
+int32_t& CMidiChannel::CVoiceServices::NoiseCursor(const SNoiseModel& model) {
+    const int i = model.m_nIndex;
+    return i >= 0 && i < SNoiseModel::kMaxModels ? m_Channel.m_nNoiseCursors[i] : m_Channel.m_nStrayNoiseCursor;
+}
+
 const SAnalogEnvelopeModel* CMidiChannel::CVoiceServices::GetAnalogEnvelopeModel(int index) const {
     CMidiSynthEngine* engine = m_Channel.m_pEngine;
     return engine != nullptr ? engine->GetAnalogEnvelopeModel(index) : nullptr;

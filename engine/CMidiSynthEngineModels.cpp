@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/core/CLargeBlock.h"
+#include "dsp/core/SeedStep.h"
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/voice/SAnalogEnvelopeModel.h"
@@ -52,13 +53,26 @@ SNoiseModel* NewModel(const char* name, int32_t length, float gain, int32_t kind
     return model;
 }
 
+// The draws of the models' making, 0 to 32767: from a seed of their own, so that every engine
+// a process makes has the same models, whatever drew from the C library's generator before.
+class CModelDraws {
+public:
+    int Next() {
+        m_nState = NextSeed(m_nState);
+        return static_cast<int>((m_nState >> 16) & 32767u);
+    }
+
+private:
+    uint32_t m_nState = 0x4E6F6973u;
+};
+
 // The near-silent noise of the "Off" model (at most 1e-7).
-void FillQuietNoise(SNoiseModel* model) {
+void FillQuietNoise(SNoiseModel* model, CModelDraws& draws) {
     for (int32_t i = 0; i < model->m_nLength; ++i)
-        model->m_pData[i] = static_cast<float>((rand() & 32767) - 16384) * 6.1035157e-12f;
+        model->m_pData[i] = static_cast<float>(draws.Next() - 16384) * 6.1035157e-12f;
 }
 
-void FindCrossings(SNoiseModel* model) {
+void FindCrossings(SNoiseModel* model, CModelDraws& draws) {
     const int32_t length = model->m_nLength;
     model->m_pData[length] = length > 0 ? model->m_pData[0] : 0.0f;
     int found = SNoiseModel::kMaxCrossings;
@@ -72,7 +86,7 @@ void FindCrossings(SNoiseModel* model) {
     if (found > SNoiseModel::kMaxCrossings) found = SNoiseModel::kMaxCrossings;
     model->m_nCrossingCount = found;
     model->m_nLastCrossing = found > 0 ? model->m_nCrossings[found - 1] : 0;
-    model->m_nStartCrossing = (rand() >> 8) & 127;
+    model->m_nStartCrossing = draws.Next() & 127;
 }
 
 // The little-endian 16-bit values read into the front of data become length floats in place:
@@ -246,16 +260,22 @@ bool CMidiSynthEngine::LoadNoiseModels(const char* path) {
         next += r.length + 1;
     }
     const bool read = ReadRecordings(path, recorded);
+    CModelDraws draws;
     if (!read) {
-        for (SNoiseModel* model : recorded) FillQuietNoise(model);
+        for (SNoiseModel* model : recorded) FillQuietNoise(model, draws);
     }
     SNoiseModel* off = NewModel("Off", kOffLength, 0.707f, 0, next);
-    FillQuietNoise(off);
+    FillQuietNoise(off, draws);
     for (int i = 0; i < kNoiseModelCount; ++i) m_noiseModels.push_back(recorded[i]);
     m_hissNoiseModels.push_back(off);
     for (int i = kNoiseModelCount; i < 13; ++i) m_hissNoiseModels.push_back(recorded[i]);
-    for (SNoiseModel* model : m_noiseModels) FindCrossings(model);
-    for (SNoiseModel* model : m_hissNoiseModels) FindCrossings(model);
+    for (SNoiseModel* model : m_noiseModels) FindCrossings(model, draws);
+    for (SNoiseModel* model : m_hissNoiseModels) FindCrossings(model, draws);
+    // Each model's place, which a channel keeps its cursor of the model by.
+    int32_t place = 0;
+    for (SNoiseModel* model : m_noiseModels) model->m_nIndex = place++;
+    for (SNoiseModel* model : m_hissNoiseModels) model->m_nIndex = place++;
+    static_assert(13 + 1 <= SNoiseModel::kMaxModels);
     return read;
 }
 

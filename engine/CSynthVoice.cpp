@@ -147,6 +147,12 @@ void CSynthVoice::PrepareForPlayback() {
     for (auto& graph : m_pGraphs) graph->PrepareForPlayback();
 }
 
+static_assert(CSynthVoice::kDrifts == 2 * CComplexMidiSynth::kDrifts);
+
+void CSynthVoice::SeedDrifts(uint32_t channelSeed, uint32_t first) {
+    for (uint32_t g = 0; g < 2; ++g) m_pGraphs[g]->SeedDrifts(channelSeed, first + g * CComplexMidiSynth::kDrifts);
+}
+
 // While a note-on waits, the voice stands for that note, held.
 EMidiNoteState CSynthVoice::GetCurrentState() const {
     return m_bPendingNoteOn ? eMidiNotePlaying : m_pGraphs[m_nCurrent]->GetCurrentState();

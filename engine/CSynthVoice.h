@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "dsp/voice/EMidiNoteState.h"
@@ -46,6 +47,10 @@ public:
     void UpdateDiscreteParameters();
     void SetPlaybackRate(int rate);
     void PrepareForPlayback();
+    // The drift generators of both graphs (kDrifts, graph 1's first) start from the seeds of
+    // their places, first and on, in the layer's row under the channel's seed.
+    static constexpr int kDrifts = 2 * 36;
+    void SeedDrifts(uint32_t channelSeed, uint32_t first);
 
     EMidiNoteState GetCurrentState() const;
     short GetCurrentNote() const;

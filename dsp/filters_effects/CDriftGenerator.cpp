@@ -2,32 +2,27 @@
 // analog-style drift.
 #include "dsp/filters_effects/CDriftGenerator.h"
 
-#include <atomic>
-
+#include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
 #include "dsp/core/SeedStep.h"
 #include "foundation/CModulateableParameter.h"
 
 namespace {
-constexpr uint32_t kDefaultDriftSeed = 0x2F6B31D5u;
-
-// Each generator starts from its own seed, in construction order, so that the drifts of a
-// voice's envelopes do not move in step while a run stays repeatable.
-std::atomic<uint32_t> g_nInstances{0};
-
-uint32_t NextDefaultSeed() {
-    return kDefaultDriftSeed + 0x9E3779B9u * g_nInstances.fetch_add(1, std::memory_order_relaxed);
-}
+// The range of periods a generator is made with, in NextValue calls.
+constexpr int32_t kMadeMinimumPeriod = 5000;
+constexpr int32_t kMadeMaximumPeriod = 10000;
 }  // namespace
 
-uint32_t CDriftGenerator::GetDefaultSeedsDrawn() { return g_nInstances.load(std::memory_order_relaxed); }
-
-void CDriftGenerator::SkipDefaultSeeds(uint32_t count) { g_nInstances.fetch_add(count, std::memory_order_relaxed); }
+uint32_t CDriftGenerator::SeedAt(uint32_t first, uint32_t position, uint32_t channelSeed) {
+    // The golden ratio's step apart along the row, and the generator step's factor apart from
+    // the row under the next channel seed.
+    return first + 0x9E3779B9u * position + kSeedFactor * (channelSeed - CRenderContext::kDefaultRandomSeed);
+}
 
 CDriftGenerator::CDriftGenerator()
-    : m_nRandomState(static_cast<int32_t>(NextDefaultSeed())),
-      m_nMinimumPeriod(5000),
-      m_nMaximumPeriod(10000),
+    : m_nRandomState(static_cast<int32_t>(kDefaultSeed)),
+      m_nMinimumPeriod(kMadeMinimumPeriod),
+      m_nMaximumPeriod(kMadeMaximumPeriod),
       m_nPeriod(5000),
       m_nCounter(0),
       m_fSign(-0.5f),
@@ -39,6 +34,13 @@ CDriftGenerator::CDriftGenerator()
       m_nPositionRemainder(0),
       m_nPositionStep(0),
       m_nPositionStepRemainder(0) {
+    StartFrom(kDefaultSeed);
+}
+
+void CDriftGenerator::StartFrom(uint32_t seed) {
+    SetRandomSeed(seed);
+    m_nMinimumPeriod = kMadeMinimumPeriod;
+    m_nMaximumPeriod = kMadeMaximumPeriod;
     Reset(0.0f);
     KeepStart();
 }

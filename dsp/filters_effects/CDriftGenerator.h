@@ -4,21 +4,30 @@
 #include <cstdint>
 
 // Every period is counted in NextValue calls. The generator is the program's own
-// (x := x * 196314165 + 907633515, draws are the low 15 bits); SetRandomSeed makes a run
-// repeatable.
+// (x := x * 196314165 + 907633515, draws are the low 15 bits); its seed makes a run repeatable.
+// No generator's seed comes from the process: its owner gives it one from its place and the
+// channel's seed, so that a render depends on nothing the process made or played before it.
 class CDriftGenerator {
 public:
+    // The seed of a generator its owner gives none.
+    static constexpr uint32_t kDefaultSeed = 0x2F6B31D5u;
+    // The seed of the generator at position (0, 1, ...) in an owner's row of generators whose
+    // first starts from first under the channel's default random seed; another channel seed
+    // moves every seed of the row. Apart, so that the generators of a row do not move in step.
+    static uint32_t SeedAt(uint32_t first, uint32_t position, uint32_t channelSeed);
+
+    // As made from kDefaultSeed.
     CDriftGenerator();
 
     void SetRandomSeed(uint32_t seed) { m_nRandomState = static_cast<int32_t>(seed); }
     uint32_t GetRandomState() const { return static_cast<uint32_t>(m_nRandomState); }
-    // How many generators of the process have drawn their starting seed, and a skip over count
-    // such seeds, for a caller that leaves out generators a run would otherwise have made first.
-    static uint32_t GetDefaultSeedsDrawn();
-    static void SkipDefaultSeeds(uint32_t count);
+    // The generator as made from seed: its draws from seed, the range of periods it is made with
+    // (5000 to 10000 calls), a first segment from its start; the place Restart goes back to.
+    // Real-time: it allocates nothing.
+    void StartFrom(uint32_t seed);
     void Initialize(int minimumPeriod, int maximumPeriod);
     // Where Restart goes back to: the generator's state now (its draws, its periods, its segment
-    // and the place in it); a new generator keeps the one it starts with.
+    // and the place in it); StartFrom keeps the one it starts.
     void KeepStart();
     void Restart();
     // Starts a new first segment, startFraction (0..1) of the way through its period.

@@ -37,9 +37,10 @@ public:
     // Restarts modulation; nothing in the base.
     virtual void Rewind() {}
     virtual void Reset(bool clear) = 0;
-    // A unit starting over: the effect's random sources go back to where its first start had them
-    // (the first call keeps that place), before the start's Reset. Nothing in the base.
-    virtual void RestartRandomSources() {}
+    // A unit starting over, before the start's Reset: the effect's random sources start from
+    // seeds of their own under the channel's random seed, whatever the effect played before.
+    // Nothing in the base.
+    virtual void RestartRandomSources(uint32_t channelSeed) { (void)channelSeed; }
     // True when the record's bypass word is not 0.
     virtual bool IsBypassed() const { return m_pBypass != nullptr && *m_pBypass != 0; }
     // Effects whose delay memory is large allocate it here, once a slot selects them, rather

@@ -1,13 +1,13 @@
 // Segment picking of the hiss stream, with every position kept inside the recording.
 #include "dsp/filters_effects/CHissNoiseStream.h"
 
-#include <atomic>
-
 #include "dsp/core/SeedStep.h"
 #include "dsp/filters_effects/SNoiseModel.h"
 
-void CHissNoiseStream::SetModel(SNoiseModel* model) {
+void CHissNoiseStream::SetModel(SNoiseModel* model, int32_t* cursor) {
     m_pModel = model;
+    m_nOwnCursor = -1;
+    m_pCursor = cursor != nullptr ? cursor : &m_nOwnCursor;
     m_pData = nullptr;
     m_nEnd = 0;
     m_nFirst = 0;
@@ -40,14 +40,11 @@ void CHissNoiseStream::PickSegment() {
         m_nSeed = NextSeed(m_nSeed);
         return;
     }
-    // The cursor is shared by every stream of the model, the channels of other render threads'
-    // too (each reads and writes it whole); a model with few segments still keeps it (and the
-    // stop) inside the list.
-    std::atomic_ref<int32_t> cursor(m->m_nStartCrossing);
-    int32_t c = cursor.load(std::memory_order_relaxed);
+    // A model with few segments still keeps the cursor (and the stop) inside the list.
+    int32_t c = *m_pCursor < 0 ? m->m_nStartCrossing : *m_pCursor;
     c = (c < 0 ? 0 : c) + static_cast<int32_t>((m_nSeed >> 8) & 15) + 15;
     c %= n;
-    cursor.store(c, std::memory_order_relaxed);
+    *m_pCursor = c;
     int32_t e = (c - 1 - static_cast<int32_t>((m_nSeed >> 16) & 15)) % n;
     if (e < 0) {
         e += n;

@@ -55,7 +55,8 @@ constexpr int kLargestPrime = 700 + 50 * (CReverb::kLines - 1);
 // The loops' inner allpass lengths are primes counted at this rate and scaled to the running
 // rate, so the room sounds the same at every rate.
 constexpr double kPrimeRate = 44100.0;
-// The loops' drift generators start from fixed seeds, one per line, so a run is repeatable.
+// The loops' drift generators start from seeds of their own, one per line (SeedAt's row from this
+// one), so a run is repeatable.
 constexpr uint32_t kDriftSeed = 0x52455642u;
 
 int PowerOfTwoAtLeast(double frames) {
@@ -182,7 +183,8 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
     for (SLine& line : m_Lines) {
         line.m_pComb = nullptr;
         line.m_pAllpass = nullptr;
-        m_pDrifts[&line - m_Lines].SetRandomSeed(kDriftSeed + 0x9E3779B9u * static_cast<uint32_t>(&line - m_Lines));
+        m_pDrifts[&line - m_Lines].SetRandomSeed(CDriftGenerator::SeedAt(
+            kDriftSeed, static_cast<uint32_t>(&line - m_Lines), CRenderContext::kDefaultRandomSeed));
         line.m_fFeedback = 0.0f;
         line.m_fAllpassGain = 0.0f;
     }
@@ -357,15 +359,10 @@ void CReverb::Reset(bool clear) {
 
 void CReverb::Rewind() { Reset(false); }
 
-void CReverb::RestartRandomSources() {
-    if (!m_bDriftStartKept) {
-        FlushSilentBlocks();
-        for (int i = 0; i < kLines; ++i) m_pDrifts[i].KeepStart();
-        m_bDriftStartKept = true;
-        return;
-    }
+void CReverb::RestartRandomSources(uint32_t channelSeed) {
     m_nSilentBlocks = 0;
-    for (int i = 0; i < kLines; ++i) m_pDrifts[i].Restart();
+    for (int i = 0; i < kLines; ++i)
+        m_pDrifts[i].StartFrom(CDriftGenerator::SeedAt(kDriftSeed, static_cast<uint32_t>(i), channelSeed));
 }
 
 int CReverb::GetTapDelay(int index) const { return index >= 0 && index <= kEarlyTaps ? m_nTapDelay[index] : 0; }

@@ -48,9 +48,9 @@ public:
     // also silences every delay line.
     void Reset(bool clear) override;
     void Rewind() override;
-    // The lines' drifts (their sequences and ranges) back to where the first call found them;
-    // the silent blocks still counted were the sound before and are dropped.
-    void RestartRandomSources() override;
+    // Each line's drift starts from the seed of its line under the channel's seed, as made; the
+    // silent blocks still counted were the sound before and are dropped.
+    void RestartRandomSources(uint32_t channelSeed) override;
 
     // Early tap i (0..9) or the late tap (index kEarlyTaps): delay in frames and gain u / E, as
     // computed by the last block (each tap also falls by 60 dB per decay time of its delay).
@@ -260,8 +260,6 @@ private:
     bool MemoryIsSilent() const;
     // The rings and lines hold the zeros they were allocated with: nothing has written them yet.
     bool m_bUntouched = false;
-    // Whether the drifts keep a start that RestartRandomSources goes back to.
-    bool m_bDriftStartKept = false;
     // The reverb has had the rate it was made at, and the host's rate it last ran under.
     bool m_bRateChosen = false;
     int m_nHostRate = 0;

@@ -225,7 +225,8 @@ void CSweepingFilter2::SetNoiseType(int type) {
         return;
     }
     m_nNoiseType = clamped;
-    m_Noise.SetModel(services->GetNoiseModel(clamped, true));
+    SNoiseModel* model = services->GetNoiseModel(clamped, true);
+    m_Noise.SetModel(model, model != nullptr ? &services->NoiseCursor(*model) : nullptr);
 }
 
 // ---- Bypass ----

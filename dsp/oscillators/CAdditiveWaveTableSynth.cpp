@@ -109,6 +109,12 @@ void CAdditiveWaveTableSynth::PrepareForPlayback() {
     for (CDriftGenerator& generator : m_driftGenerators) generator.Restart();
 }
 
+void CAdditiveWaveTableSynth::SeedDrifts(uint32_t channelSeed, uint32_t first) {
+    for (int i = 0; i < kMaxVoices; ++i)
+        m_driftGenerators[i].StartFrom(
+            CDriftGenerator::SeedAt(CDriftGenerator::kDefaultSeed, first + static_cast<uint32_t>(i), channelSeed));
+}
+
 // ---- Parameters ----
 
 int CAdditiveWaveTableSynth::ReadUnisonVoices() const {

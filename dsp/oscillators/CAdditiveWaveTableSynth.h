@@ -47,6 +47,10 @@ public:
     void SetPlaybackRate(long rate) override;
     // The voices' drifts start over too: a unit that starts over drifts as from its first start.
     void PrepareForPlayback() override;
+    // Each voice's drift starts from the seed of its place, first + its voice slot, in its
+    // layer's row of generators under the channel's seed (CDriftGenerator::SeedAt); the place
+    // its PrepareForPlayback goes back to.
+    void SeedDrifts(uint32_t channelSeed, uint32_t first);
     void UpdateDiscreteParameters() override;
     void UpdateFunctionPointers() override;
     void AllocateResources() override {}
@@ -334,6 +338,8 @@ public:
     float m_fNoisePos;
     float m_fNoiseEnd;
     uint32_t m_nNoiseSeed;
+    // The segment cursor of a module without a channel (a channel keeps its own of each model).
+    int32_t m_nOwnNoiseCursor = -1;
     float m_fNoiseFilterState;
     int32_t m_nSideChainInput;
 

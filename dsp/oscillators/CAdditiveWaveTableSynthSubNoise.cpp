@@ -1,5 +1,4 @@
 // The oscillator's sub-oscillator, its recorded-noise player and the side-chain audio input render.
-#include <atomic>
 #include <cmath>
 
 #include "dsp/core/CSynthTables.h"
@@ -37,14 +36,14 @@ void CAdditiveWaveTableSynth::PickNoiseSegment(SNoiseModel* model) {
         m_fNoisePos = 0.0f;
         m_fNoiseEnd = -1.0f;
     } else {
-        // Models with fewer segments than one subtraction can bring back are wrapped fully.
-        // The model's cursor is shared with the channels of other render threads: read and
-        // written whole.
-        std::atomic_ref<int32_t> cursor(model->m_nStartCrossing);
-        int32_t c = cursor.load(std::memory_order_relaxed) + static_cast<int32_t>((r >> 8) & 15u) + 15;
+        // Models with fewer segments than one subtraction can bring back are wrapped fully. The
+        // cursor is the channel's (a module without a channel keeps its own).
+        IVoiceServices* services = m_pVoice->m_pServices;
+        int32_t& cursor = services != nullptr ? services->NoiseCursor(*model) : m_nOwnNoiseCursor;
+        int32_t c = (cursor < 0 ? model->m_nStartCrossing : cursor) + static_cast<int32_t>((r >> 8) & 15u) + 15;
         if (c >= count) c -= count;
         c = ((c % count) + count) % count;
-        cursor.store(c, std::memory_order_relaxed);
+        cursor = c;
         int32_t j = c - 1 - static_cast<int32_t>((r >> 16) & 15u);
         if (j < 0) j += count;
         j = ((j % count) + count) % count;

@@ -23,6 +23,10 @@ public:
     // an index must lie below the count.
     virtual int CountNoiseModels(bool hiss) const = 0;
     virtual SNoiseModel* GetNoiseModel(int index, bool hiss) = 0;
+    // The channel's segment cursor of a model, which its players' picks move on (below 0: at the
+    // model's start crossing); every cursor goes back there when the channel starts over, so
+    // that no pick depends on what another channel or an earlier render picked.
+    virtual int32_t& NoiseCursor(const SNoiseModel& model) = 0;
     // The engine's analog envelope model of an index; null outside its models.
     virtual const SAnalogEnvelopeModel* GetAnalogEnvelopeModel(int index) const = 0;
     // A key's velocity (0..127) through the channel's velocity curve.

@@ -485,7 +485,9 @@ TEST_F(OscillatorModuleTest, NoiseSubPicksNewStretchesAtLowRates) {
         Chunk().m_SubVolume.m_nValue = 16256;
         NoteOn(60);
         SNoiseModel* model = Interface()->GetNoiseModel(3);
-        const int before = model->m_nStartCrossing;
+        // The channel's cursor of the model, which each pick moves on.
+        const int32_t& cursor = m_channel->GetVoiceServices()->NoiseCursor(*model);
+        const int before = cursor;
         float peak = 0.0f;
         int picks = 0;
         int last = before;
@@ -496,9 +498,9 @@ TEST_F(OscillatorModuleTest, NoiseSubPicksNewStretchesAtLowRates) {
                 ASSERT_TRUE(std::isfinite(m_osc->m_pSubBuffer[f]));
                 peak = std::fmax(peak, std::fabs(m_osc->m_pSubBuffer[f]));
             }
-            if (model->m_nStartCrossing != last) {
+            if (cursor != last) {
                 ++picks;
-                last = model->m_nStartCrossing;
+                last = cursor;
             }
         }
         EXPECT_GT(peak, 0.0f) << rate;

@@ -33,18 +33,29 @@ struct SModel {
     }
 };
 
-TEST(HissNoiseStream, PicksMoveTheSharedCursorAndStopBeforeTheStart) {
+// A stream's picks move its cursor on from the model's start crossing, which stays; streams given
+// one cursor (a channel's of the model) move it on from each other's picks.
+TEST(HissNoiseStream, PicksMoveTheCursorAndStopBeforeTheStart) {
     SModel m(9000, 80, 10);
     const uint32_t seeds[] = {0u, 0x12345678u, 0xFFFFFFFFu, 0x00F00F00u};
+    int32_t shared = -1;
+    int sharedBefore = m.model.m_nStartCrossing;
     for (const uint32_t seed : seeds) {
         CHissNoiseStream stream;
         stream.SetModel(&m.model);
         stream.SetSeed(seed);
-        const int before = m.model.m_nStartCrossing;
         stream.PickSegment();
-        const int moved = (m.model.m_nStartCrossing - before + 80) % 80;
+        const int moved = (stream.GetCursor() - m.model.m_nStartCrossing + 80) % 80;
         EXPECT_EQ(static_cast<int>((seed >> 8) & 15) + 15, moved) << seed;
-        const int c = m.model.m_nStartCrossing;
+        EXPECT_EQ(m.model.m_nStartCrossing, 10);
+        CHissNoiseStream player;
+        player.SetModel(&m.model, &shared);
+        player.SetSeed(seed);
+        player.PickSegment();
+        EXPECT_EQ(static_cast<int>((seed >> 8) & 15) + 15, (shared - sharedBefore + 80) % 80) << seed;
+        EXPECT_EQ(player.GetCursor(), shared);
+        sharedBefore = shared;
+        const int c = stream.GetCursor();
         EXPECT_EQ(m.model.m_nCrossings[c], stream.GetPosition());
         const int e = ((c - 1 - static_cast<int>((seed >> 16) & 15)) % 80 + 80) % 80;
         EXPECT_EQ(m.model.m_nCrossings[e], stream.GetStop());
@@ -62,7 +73,7 @@ TEST(HissNoiseStream, PlaysToTheEndWrapsAndPicksAgainAtTheStop) {
     stream.SetModel(&m.model);
     stream.SetSeed(0);  // moves the cursor by 15 and stops one segment before the start
     stream.PickSegment();
-    ASSERT_EQ(5, m.model.m_nStartCrossing);
+    ASSERT_EQ(5, stream.GetCursor());
     ASSERT_EQ(m.model.m_nCrossings[4], stream.GetStop());
     const int first = stream.GetPosition();
     const int end = m.model.m_nLastCrossing;
@@ -74,8 +85,8 @@ TEST(HissNoiseStream, PlaysToTheEndWrapsAndPicksAgainAtTheStop) {
     EXPECT_FLOAT_EQ(m.data[50], values[static_cast<size_t>(end - first)]);
     // The last value is the one just before the stop; then the next pick has moved the cursor.
     EXPECT_FLOAT_EQ(m.data[static_cast<size_t>(m.model.m_nCrossings[4] - 1)], values.back());
-    EXPECT_NE(5, m.model.m_nStartCrossing);
-    EXPECT_EQ(m.model.m_nCrossings[m.model.m_nStartCrossing], stream.GetPosition());
+    EXPECT_NE(5, stream.GetCursor());
+    EXPECT_EQ(m.model.m_nCrossings[stream.GetCursor()], stream.GetPosition());
 }
 
 // A model with fewer segments than one move (15 to 30) keeps the cursor and the stop inside its
@@ -87,8 +98,8 @@ TEST(HissNoiseStream, FewOrNoCrossingsStayInsideTheRecording) {
     stream.SetSeed(0xFFFFFFFFu);
     for (int pick = 0; pick < 200; ++pick) {
         stream.PickSegment();
-        ASSERT_GE(few.model.m_nStartCrossing, 0);
-        ASSERT_LT(few.model.m_nStartCrossing, 5);
+        ASSERT_GE(stream.GetCursor(), 0);
+        ASSERT_LT(stream.GetCursor(), 5);
         ASSERT_GE(stream.GetStop(), 50);
         ASSERT_LE(stream.GetStop(), 450);
         for (int k = 0; k < 37; ++k) {

@@ -405,17 +405,20 @@ TEST_F(SweepingFilter, BypassAddsTheSelectedHiss) {
         SNoiseModel* model = Interface()->GetHissNoiseModel(type);
         ASSERT_EQ(model, m_pFilter->GetNoiseStream().GetModel());
 
-        // The reference stream picks from the same cursor with the seed the note-on draws.
-        const int cursor = model->m_nStartCrossing;
+        // The reference stream picks from the same cursor, the channel's of the model, with the
+        // seed the note-on draws; the model's start crossing stays.
+        const int32_t& channelCursor = m_pChannel->GetVoiceServices()->NoiseCursor(*model);
+        int32_t cursor = channelCursor;
+        const int32_t start = model->m_nStartCrossing;
         const uint32_t seed = m_pChannel->GetRandomSeed() * 196314165u + 907633515u;
         NoteOn(*m_pFilter, 60);
-        const int after = model->m_nStartCrossing;
         CHissNoiseStream expected;
-        expected.SetModel(model);
+        expected.SetModel(model, &cursor);
         expected.SetSeed(seed);
-        model->m_nStartCrossing = cursor;
         expected.PickSegment();
-        EXPECT_EQ(after, model->m_nStartCrossing);
+        EXPECT_EQ(channelCursor, cursor);
+        EXPECT_NE(channelCursor, -1);
+        EXPECT_EQ(model->m_nStartCrossing, start);
 
         double sum = 0.0;
         const int ticks = 200;

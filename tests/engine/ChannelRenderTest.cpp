@@ -564,18 +564,6 @@ TEST_F(ChannelRenderTest, AfterTheTailsDiedTheFirstVoiceIdlesUnrenderedAndTheNex
                 Channel().SetQuietTickStepping(stepping);
                 c.edit(Channel());
                 Channel().UpdateLayerVoices(true);
-                // The envelopes' drifts start from seeds of their own, not from the process's
-                // count of generators made.
-                uint32_t seed = 1u;
-                for (int v = 0; v < CMidiLayer::kMaxVoices; ++v) {
-                    for (int g = 0; g < 2; ++g) {
-                        for (int k = 0; k < 4; ++k) {
-                            CDriftGenerator& drift = Layer().GetVoice(v)->GetGraph(g)->GetEnvelope(k)->GetDrift();
-                            drift.SetRandomSeed(seed++);
-                            drift.Reset(0.0f);
-                        }
-                    }
-                }
                 std::vector<float>& out = renders[stepping ? 1 : 0];
                 Render(40, out, {Packet(0x90, 60, 100), Packet(0x90, 67, 90, 17)});
                 Render(250, out, {Packet(0x80, 60, 0), Packet(0x80, 67, 0, 3)});

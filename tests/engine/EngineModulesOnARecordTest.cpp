@@ -40,6 +40,7 @@ public:
     bool RequestWaveResourceLoad(int, int) override { return false; }
     int CountNoiseModels(bool) const override { return 0; }
     SNoiseModel* GetNoiseModel(int, bool) override { return nullptr; }
+    int32_t& NoiseCursor(const SNoiseModel&) override { return m_nCursor; }
     const SAnalogEnvelopeModel* GetAnalogEnvelopeModel(int index) const override {
         return index == 0 ? &m_Model : nullptr;
     }
@@ -50,6 +51,7 @@ public:
 
 private:
     float m_fQuiet[4] = {};
+    int32_t m_nCursor = -1;
 };
 
 // What a graph would fill for its modules: the tick, the factor, the host's tempo, silent

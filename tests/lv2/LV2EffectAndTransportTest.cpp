@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -299,9 +300,6 @@ TEST(LV2TransportTest, TheHostsTempoDrivesTheTempoSyncedSound) {
     const std::vector<float> offline = lv2test::ReadFloatWave(folder.File("fast.wav"));
     ASSERT_GE(offline.size(), 2u * 88000u);
 
-    // The offline host's unit is the second of its process; so is each of these.
-    lv2test::World();
-    { CInstance first(lv2test::kInstrumentURI, 44100.0); }
     for (const float tempo : {150.0f, 120.0f}) {
         CInstance instance(lv2test::kInstrumentURI, 44100.0);
         ASSERT_NE(instance.instance(), nullptr);
@@ -335,10 +333,35 @@ TEST(LV2TransportTest, TheHostStoppingItsTransportEndsTheNotes) {
     EXPECT_LT(after, playing - 40.0);
 }
 
+// The host's export of the instance's sound, freewheeling with the transport rolling from its
+// start, the keys held for its first half: its left channel, then its right.
+std::vector<float> Export(CInstance& instance, const std::vector<uint8_t>& keys, int64_t frames) {
+    instance.Control("freewheel") = 1.0f;
+    const int64_t start = instance.Frames();
+    std::vector<SMidiEvent> notes;
+    for (const uint8_t key : keys) notes.push_back(Note(start, 0x90, key, 100));
+    for (const uint8_t key : keys) notes.push_back(Note(start + frames / 2, 0x80, key, 0));
+    lv2test::SPositionEvent rolling;
+    rolling.frame = start;
+    instance.Render(frames, {256}, notes, {rolling});
+    instance.Control("freewheel") = 0.0f;
+    std::vector<float> both(instance.Left().end() - frames, instance.Left().end());
+    both.insert(both.end(), instance.Right().end() - frames, instance.Right().end());
+    return both;
+}
+
+// The first frame where two exports of frames each (left, then right) differ; -1 for none.
+int64_t FirstDifferentFrame(const std::vector<float>& a, const std::vector<float>& b, int64_t frames) {
+    if (a.size() != b.size()) return 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return static_cast<int64_t>(i % frames);
+    return -1;
+}
+
 // A host's export (freewheeling) renders the same bits whatever the instance did before it: the
 // host's cycles of a session load, a deactivation and activation, notes played live whose tails
-// still ring when the export starts, the transport stopped before it. The two exports of each sound are the same instance's, so
-// that only its history differs.
+// still ring when the export starts, the transport stopped before it. The two exports of each
+// sound are the same instance's, so that only its history differs.
 TEST(LV2ExportTest, TwoExportsAfterDifferentHistoriesAreTheSameBits) {
     struct SCase {
         const char* what;
@@ -375,25 +398,102 @@ TEST(LV2ExportTest, TwoExportsAfterDifferentHistoriesAreTheSameBits) {
                 const int64_t later = instance.Frames();
                 instance.Render(9000, {37, 256}, {Note(later + 10, 0x90, 67, 110)});
             }
-            instance.Control("freewheel") = 1.0f;
-            const int64_t start = instance.Frames();
-            std::vector<SMidiEvent> notes;
-            for (const uint8_t key : c.keys) notes.push_back(Note(start, 0x90, key, 100));
-            for (const uint8_t key : c.keys) notes.push_back(Note(start + kExport / 2, 0x80, key, 0));
-            lv2test::SPositionEvent rolling;
-            rolling.frame = start;
-            instance.Render(kExport, {256}, notes, {rolling});
-            instance.Control("freewheel") = 0.0f;
-            std::vector<float> both(instance.Left().end() - kExport, instance.Left().end());
-            both.insert(both.end(), instance.Right().end() - kExport, instance.Right().end());
-            exports.push_back(std::move(both));
+            exports.push_back(Export(instance, c.keys, kExport));
         }
         EXPECT_GT(lv2test::RmsDecibels(exports[0].data(), kExport), -50.0);
-        int64_t firstDifference = -1;
-        for (size_t i = 0; i < exports[0].size() && firstDifference < 0; ++i)
-            if (std::memcmp(&exports[0][i], &exports[1][i], sizeof(float)) != 0)
-                firstDifference = static_cast<int64_t>(i % kExport);
-        EXPECT_EQ(firstDifference, -1);
+        EXPECT_EQ(FirstDifferentFrame(exports[0], exports[1], kExport), -1);
+    }
+}
+
+// The sounds whose exports the processes below compare: the reverb's drifting lines ring through
+// the first, the oscillators' drifts move the next two, the last plays the sub-oscillator's noise
+// recordings from segments its channel picks.
+struct SDriftingSound {
+    const char* name;
+    std::vector<uint8_t> keys;
+};
+const std::vector<SDriftingSound>& DriftingSounds() {
+    static const std::vector<SDriftingSound> sounds = {{"Jazz Box", {48, 55, 64}},
+                                                       {"Dark Drift Pad", {45, 57, 64}},
+                                                       {"Tape Strings", {48, 60, 67}},
+                                                       {"Whisper Pad", {48, 60, 67}}};
+    return sounds;
+}
+constexpr int64_t kProcessExport = 44100;
+
+// Each drifting sound's first export in an instance of its own, after a history: the instances
+// the process made and freed before it, then the live blocks of 256 frames the instance played
+// (a note among them) before the host started the export. The exports, by sound.
+std::vector<std::vector<float>> ExportAfter(int instancesBefore, int liveBlocks) {
+    std::vector<std::vector<float>> exports;
+    for (int i = 0; i < instancesBefore; ++i) {
+        CInstance before(lv2test::kInstrumentURI, 44100.0);
+        before.Render(512, {256}, {Note(0, 0x90, 60, 100)});
+    }
+    for (const SDriftingSound& sound : DriftingSounds()) {
+        CInstance instance(lv2test::kInstrumentURI, 44100.0);
+        if (instance.instance() == nullptr || !lv2test::LoadPreset(instance, lv2test::kInstrumentURI, sound.name))
+            return {};
+        const int64_t live = 256 * static_cast<int64_t>(liveBlocks);
+        if (live > 0) instance.Render(live, {256}, {Note(10, 0x90, 62, 100), Note(live / 2, 0x80, 62, 0)});
+        exports.push_back(Export(instance, sound.keys, kProcessExport));
+    }
+    return exports;
+}
+
+// A process of its own (a step of LV2ExportTest.ProcessesOfDifferentHistoriesExportTheSameBits):
+// the exports after the history the step names ("INSTANCES BLOCKS"), each sound's as
+// export-N.wav in the step's folder.
+TEST(DISABLED_LV2ExportStep, Run) {
+    const char* step = lv2test::StepName();
+    const char* folder = lv2test::StepFolder();
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(folder, nullptr);
+    int instances = 0, blocks = 0;
+    ASSERT_EQ(std::sscanf(step, "%d %d", &instances, &blocks), 2) << step;
+    const std::vector<std::vector<float>> exports = ExportAfter(instances, blocks);
+    ASSERT_EQ(exports.size(), DriftingSounds().size());
+    for (size_t i = 0; i < exports.size(); ++i) {
+        const std::vector<float>& both = exports[i];
+        const std::vector<float> left(both.begin(), both.begin() + kProcessExport);
+        const std::vector<float> right(both.begin() + kProcessExport, both.end());
+        ASSERT_TRUE(
+            lv2test::WriteFloatWave(std::string(folder) + "/export-" + std::to_string(i) + ".wav", left, right, 44100));
+    }
+}
+
+// An export's bits are the session's alone: processes that made and freed other instances before,
+// or whose instance played live for a while before the export, export the bits of a process whose
+// first instance exports at once, and so does this process, whatever it ran before.
+TEST(LV2ExportTest, ProcessesOfDifferentHistoriesExportTheSameBits) {
+    testsupport::TempFolder folder;
+    const std::vector<std::string> histories = {"0 0", "0 10", "2 400"};
+    std::vector<std::vector<std::vector<float>>> exports;  // by history, by sound
+    for (size_t h = 0; h < histories.size(); ++h) {
+        const std::string place = folder.File("history-" + std::to_string(h));
+        ASSERT_TRUE(std::filesystem::create_directories(place));
+        ASSERT_EQ(lv2test::RunStep("LV2ExportStep", histories[h], place), 0) << histories[h];
+        exports.emplace_back();
+        for (size_t i = 0; i < DriftingSounds().size(); ++i) {
+            const std::vector<float> interleaved =
+                lv2test::ReadFloatWave(place + "/export-" + std::to_string(i) + ".wav");
+            ASSERT_EQ(interleaved.size(), 2u * kProcessExport) << histories[h];
+            std::vector<float> both(interleaved.size());
+            for (int64_t f = 0; f < kProcessExport; ++f) {
+                both[f] = interleaved[2 * f];
+                both[kProcessExport + f] = interleaved[2 * f + 1];
+            }
+            exports.back().push_back(std::move(both));
+        }
+    }
+    exports.push_back(ExportAfter(1, 3));
+    ASSERT_EQ(exports.back().size(), DriftingSounds().size());
+    for (size_t i = 0; i < DriftingSounds().size(); ++i) {
+        SCOPED_TRACE(DriftingSounds()[i].name);
+        EXPECT_GT(lv2test::RmsDecibels(exports[0][i].data(), kProcessExport), -50.0);
+        for (size_t h = 1; h < exports.size(); ++h)
+            EXPECT_EQ(FirstDifferentFrame(exports[0][i], exports[h][i], kProcessExport), -1)
+                << (h < histories.size() ? "after \"" + histories[h] + "\"" : std::string("in this process"));
     }
 }
 

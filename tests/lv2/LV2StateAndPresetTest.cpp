@@ -68,8 +68,7 @@ void WriteState(CInstance& instance, const std::string& folder) {
     lilv_state_free(state);
 }
 
-// The steps a test runs in processes of its own, each the first unit of its process, so that the
-// unit's per-instance drifts are the same in each.
+// The steps a test runs in processes of its own, each the first unit of its process.
 TEST(DISABLED_LV2StateStep, Run) {
     const char* step = lv2test::StepName();
     const char* folder = lv2test::StepFolder();
@@ -345,10 +344,6 @@ TEST(LV2PresetTest, AFactoryPresetRendersTheOfflineHostsBits) {
     const std::string file = lv2test::StandardMidiFile(notes, 120.0, 44100.0);
     ASSERT_TRUE(testsupport::WriteTextFile(folder.File("phrase.mid"), file));
 
-    // The offline host's unit is the second of its process (its library look-up stands in for
-    // a first); so is this one.
-    lv2test::World();
-    { CInstance first(kInstrumentURI, 44100.0); }
     CInstance instance(kInstrumentURI, 44100.0);
     ASSERT_NE(instance.instance(), nullptr);
     ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));

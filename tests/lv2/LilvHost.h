@@ -119,8 +119,8 @@ std::string StandardMidiFile(const std::vector<SMidiEvent>& events, double tempo
 std::vector<float> ReadFloatWave(const std::string& path);
 bool WriteFloatWave(const std::string& path, const std::vector<float>& left, const std::vector<float>& right, int rate);
 
-// Some tests compare renders of instances that are each the first of a process (an instance's
-// drifts depend on how many came before it in its process): they run a step, the disabled test
+// Some tests compare renders of instances in processes of their own (the first of a process, or
+// after a history of its own): they run a step, the disabled test
 // DISABLED_<suite>.Run of this program, in a process of their own with the step's name and a
 // folder for its files in its environment. The exit status of the step's process.
 int RunStep(const std::string& suite, const std::string& step, const std::string& folder);

@@ -15,7 +15,6 @@
 
 #include "MidiFileFixtures.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
-#include "dsp/filters_effects/CDriftGenerator.h"
 #include "engine/CEngineGlobals.h"
 #include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
@@ -455,21 +454,15 @@ TEST_F(MirovelRenderTool, PicksAFactoryPresetByNameAndListsTheLibraryByCategory)
     EXPECT_FALSE(Exists(File("none.wav")));
 }
 
-// A render by name once came after a unit the lookup made; the lookup now starts only the
-// library and skips the drift seeds that unit drew, so the sound's drifts are those it had.
-TEST_F(MirovelRenderTool, ALookupByNameSkipsTheDriftSeedsOfTheUnitItNoLongerMakes) {
-    const uint32_t beforeUnit = CDriftGenerator::GetDefaultSeedsDrawn();
+// A lookup by name starts only the library: the engine a unit started keeps the channels it had.
+TEST_F(MirovelRenderTool, ALookupByNameMakesNoUnit) {
     std::string error;
     const std::unique_ptr<MirovelAUv3AudioUnit> unit = CFactoryLibrary::CreateUnit(error);
     ASSERT_NE(unit, nullptr) << error;
-    EXPECT_EQ(CDriftGenerator::GetDefaultSeedsDrawn() - beforeUnit, CFactoryLibrary::kDriftSeedsOfAUnit);
-
-    const uint32_t beforeLookup = CDriftGenerator::GetDefaultSeedsDrawn();
     const size_t channels = static_cast<size_t>(CEngineInterface::Instance()->GetNumberOfChannels());
     NSData chunk;
     ASSERT_TRUE(CFactoryLibrary::FindPreset("arp multisaw", chunk, error)) << error;
     EXPECT_FALSE(chunk.empty());
-    EXPECT_EQ(CDriftGenerator::GetDefaultSeedsDrawn() - beforeLookup, CFactoryLibrary::kDriftSeedsOfAUnit);
     EXPECT_EQ(static_cast<size_t>(CEngineInterface::Instance()->GetNumberOfChannels()), channels);
 }
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
-#include "dsp/filters_effects/CDriftGenerator.h"
 #include "engine/CEngineInterface.h"
 #include "foundation/CMyStringList.h"
 #include "foundation/CPresetBank.h"
@@ -66,7 +65,6 @@ bool CFactoryLibrary::FindPreset(const std::string& name, NSData& chunk, std::st
     std::shared_ptr<CLibraryServices> library;
     CPresetManager* manager = StartLibrary(library, error);
     if (manager == nullptr) return false;
-    CDriftGenerator::SkipDefaultSeeds(kDriftSeedsOfAUnit);
     manager->Lock();
     std::string path, bankFile, found;
     for (const SPresetMetadata* record : FactoryRecords(*manager)) {

@@ -19,13 +19,9 @@ public:
     // True when the --preset text names a file rather than a library sound: it holds a
     // folder separator, ends in ".tvpr" or names an existing file.
     static bool IsPresetPath(const std::string& text);
-    // The drift seeds one unit's channel draws as it is made (every envelope and oscillator drift
-    // of its voices and its effects' loops); a test checks it against a unit's making.
-    static constexpr uint32_t kDriftSeedsOfAUnit = 1176;
     // The chunk of the factory sound of that name (case ignored), from its preset file or its
     // bank; false with a message when the library has no such sound. It starts only the
-    // library, not a unit, and skips the drift seeds of one unit's channel: a render by name
-    // has always come after such a unit, and its drifts stay as they were.
+    // library, not a unit.
     static bool FindPreset(const std::string& name, NSData& chunk, std::string& error);
     // Every factory sound under each main category it belongs to, in library order.
     static bool List(std::string& text, std::string& error);
