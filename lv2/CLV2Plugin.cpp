@@ -21,6 +21,7 @@
 #include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLock.h"
+#include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
 #include "lv2/LV2Ports.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
@@ -374,14 +375,21 @@ void CLV2Plugin::FollowRenderChanges(bool restarted) {
         const int32_t* cell = preset.GetParameterAddress(m_InternalIndexes[i]);
         if (cell == nullptr) continue;
         if (*cell == m_BlockEndCells[i]) {
-            // At rest: whatever the host set has arrived.
-            m_HostChangeArriving[i] = 0;
+            // At rest and no glide left: whatever the host set has arrived. A glide may stand
+            // still for a block (one shorter than the engine's, which renders ahead).
+            if (m_HostChangeArriving[i] != 0 && !IsGliding(preset, i)) m_HostChangeArriving[i] = 0;
             continue;
         }
         m_BlockEndCells[i] = *cell;
         if (restarted || m_HostChangeArriving[i] != 0) continue;
         MarkUnitValue(i, m_Parameters[i]->value(), kPortStaleKept);
     }
+}
+
+bool CLV2Plugin::IsGliding(const CComplexMidiSynthPreset& preset, size_t parameter) const {
+    const int index = m_InternalIndexes[parameter];
+    const CModulateableParameter* cell = index >= 0 ? preset.GetModulateableParameter(index) : nullptr;
+    return cell != nullptr && cell->m_nAutomationIndex >= 0;
 }
 
 void CLV2Plugin::CollectParameterChanges() {
@@ -588,7 +596,20 @@ LV2_State_Status CLV2Plugin::Save(LV2_State_Store_Function store, LV2_State_Hand
     {
         const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
         FollowUnitChanges();
+        // A value still gliding to what was set (the host's port, a moment ago) is saved where
+        // the glide ends, the value a restore sets again, not where the glide is now. The
+        // render, kept out by the lock, never sees the cells so.
+        CComplexMidiSynthPreset& preset = *m_pUnit->getPreset();
+        const int glideSteps = m_pUnit->getSynth()->GetAutomationSmoothingLength();
+        std::vector<std::pair<CModulateableParameter*, int32_t>> gliding;
+        for (const int index : m_InternalIndexes) {
+            CModulateableParameter* parameter = index >= 0 ? preset.GetModulateableParameter(index) : nullptr;
+            if (parameter == nullptr || parameter->m_nAutomationIndex < 0) continue;
+            gliding.emplace_back(parameter, parameter->m_nValue);
+            parameter->m_nValue = parameter->GetRampEnd(glideSteps);
+        }
         state = m_pUnit->fullState();
+        for (const auto& [parameter, value] : gliding) parameter->m_nValue = value;
         for (size_t i = 0; i < m_Parameters.size(); ++i) {
             if (m_PortStates[i].load(std::memory_order_relaxed) == kPortCurrent) continue;
             uint32_t bits = 0;
@@ -631,7 +652,13 @@ LV2_State_Status CLV2Plugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_S
     const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
     m_nSeenSoundChanges = preset.GetSoundChangeCount();
     FollowRenderChanges(true);
-    for (size_t i = 0; i < m_Parameters.size(); ++i) m_PortStates[i].store(kPortCurrent, std::memory_order_release);
+    // The ports are taken afresh from the restored sound: a port whose value differs from it is
+    // the host's own (its session's record of a value set just before the save), whichever
+    // order the host sets the ports and the state in.
+    for (size_t i = 0; i < m_Parameters.size(); ++i) {
+        m_PortStates[i].store(kPortCurrent, std::memory_order_release);
+        m_LastPortValues[i] = m_Parameters[i]->value();
+    }
     for (size_t at = 0; record != nullptr && at + 8 <= staleSize; at += 8) {
         const uint32_t address = ReadWord(record + at);
         const uint32_t bits = ReadWord(record + at + 4);

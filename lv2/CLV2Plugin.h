@@ -19,6 +19,7 @@
 #include "platform/audiotoolbox/AudioToolboxTypes.h"
 
 class AUParameter;
+class CComplexMidiSynthPreset;
 class MirovelAUv3AudioUnit;
 
 class CLV2Plugin {
@@ -93,6 +94,9 @@ private:
     // After a block: the parameters the render changed by itself, their ports kept stale; with
     // restarted, only the cells as they are now taken. Under the preset lock.
     void FollowRenderChanges(bool restarted);
+    // Whether the parameter's value still glides to a value set (its automation ramp runs).
+    // Under the preset lock.
+    bool IsGliding(const CComplexMidiSynthPreset& preset, size_t parameter) const;
     // A time:Position object read into the position the unit's transport and musical context ask
     // for.
     void ReadPosition(const LV2_Atom_Object* object, SMusicalPosition& at) const;
