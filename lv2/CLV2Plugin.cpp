@@ -242,7 +242,8 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
             for (uint32_t b = 0; b < list->mNumberBuffers && b < 2; ++b) {
                 float* out = static_cast<float*>(list->mBuffers[b].mData);
                 if (out == nullptr) return kAudioUnitErr_NoConnection;
-                const float* in = b == 0 ? m_pInLeft : m_pInRight;
+                // A lone input (the right one silent since the start) is heard on both sides.
+                const float* in = b == 0 || !m_bRightInputHeard ? m_pInLeft : m_pInRight;
                 if (in != nullptr)
                     std::memcpy(out, in + offset, sizeof(float) * frames);
                 else
@@ -284,6 +285,7 @@ void CLV2Plugin::Activate() {
     if (m_bActivatedBefore) StartOver();
     m_bActivatedBefore = true;
     m_nTime = 0;
+    m_bRightInputHeard = false;
     m_nPad = 0;
     m_nPendingMidi = 0;
 }
@@ -321,6 +323,7 @@ void CLV2Plugin::PadOutput(uint32_t frames) {
 void CLV2Plugin::StartOver() {
     CHostLoop::StartOver(*m_pUnit, CHostLoop::kDefaultSeed);
     m_nTime = 0;
+    m_bRightInputHeard = false;
     // The output's pad and the MIDI waiting in it belong to the sound from before.
     m_nPad = 0;
     m_nPendingMidi = 0;
@@ -523,6 +526,8 @@ void CLV2Plugin::Run(uint32_t frames) {
     m_nMidiDelay = ReportedLatency() - m_pUnit->latencyFrames();
     SendPendingMidi();
     const bool hearsEvents = m_pEventsIn != nullptr && m_pMap != nullptr;
+    if (m_bEffect && !m_bRightInputHeard && m_pInRight != nullptr && m_pInRight != m_pInLeft)
+        m_bRightInputHeard = std::any_of(m_pInRight, m_pInRight + frames, [](float x) { return x != 0.0f; });
 
     m_RunEvents.clear();
     m_nRunPositions = 0;

@@ -131,6 +131,13 @@ private:
     float* m_pOutRight = nullptr;
     const float* m_pInLeft = nullptr;
     const float* m_pInRight = nullptr;
+    // Whether the effect's right input has carried a sample other than zero since the instance
+    // (or the host's export) started. Until it has, the input is a lone one (a mono track: the
+    // host connects the second input to a silent buffer, the first's or none) and the left is
+    // heard on both sides, in the middle, as on a stereo track with the same signal on both.
+    // Once it has, the input stays stereo, so that a right side falling silent later keeps its
+    // place.
+    bool m_bRightInputHeard = false;
     float* m_pLatency = nullptr;
     // The output's delay line, for the frames the current mode's sound comes sooner than the
     // latency port says; its history, and the delay it holds (cleared when that changes).
