@@ -172,6 +172,7 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
     m_URIDs.timeSpeed = id(LV2_TIME__speed);
     m_URIDs.stateData = id(lv2ports::kStateDataURI);
     m_URIDs.stateStalePorts = id(lv2ports::kStateStalePortsURI);
+    m_URIDs.stateChanged = id(LV2_STATE__StateChanged);
     if (map != nullptr) lv2_atom_forge_init(&m_Forge, map);
 
     m_pUnit = std::make_shared<MirovelAUv3AudioUnit>();
@@ -369,6 +370,7 @@ void CLV2Plugin::FollowUnitChanges() {
     const uint32_t changes = m_pUnit->getPreset()->GetSoundChangeCount();
     if (changes == m_nSeenSoundChanges) return;
     m_nSeenSoundChanges = changes;
+    m_bStateChangeToTell = true;
     for (size_t i = 0; i < m_Parameters.size(); ++i) MarkUnitValue(i, m_Parameters[i]->value(), kPortStale);
 }
 
@@ -386,6 +388,7 @@ void CLV2Plugin::FollowRenderChanges(bool restarted) {
         m_BlockEndCells[i] = *cell;
         if (restarted || m_HostChangeArriving[i] != 0) continue;
         MarkUnitValue(i, m_Parameters[i]->value(), kPortStaleKept);
+        m_bStateChangeToTell = true;
     }
 }
 
@@ -488,6 +491,21 @@ void CLV2Plugin::ForgeMidi(int64_t frame, NSInteger length, const uint8_t* bytes
         m_bOutputOpen = false;
 }
 
+void CLV2Plugin::ForgeStateChanged() {
+    // At the block's last frame, after its MIDI.
+    const int64_t frame = std::max<int64_t>(m_nLastOutFrame, m_nRunFrames > 0 ? m_nRunFrames - 1 : 0);
+    LV2_Atom_Forge_Frame object;
+    if (lv2_atom_forge_frame_time(&m_Forge, frame) == 0 ||
+        lv2_atom_forge_object(&m_Forge, &object, 0, m_URIDs.stateChanged) == 0) {
+        // No room left in the host's buffer: the next block tells it.
+        m_bOutputOpen = false;
+        const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
+        m_bStateChangeToTell = true;
+        return;
+    }
+    lv2_atom_forge_pop(&m_Forge, &object);
+}
+
 void CLV2Plugin::RenderSegment(uint32_t start, uint32_t frames) {
     float* left = m_pOutLeft != nullptr ? m_pOutLeft + start : m_Scratch.data();
     float* right = m_pOutRight != nullptr ? m_pOutRight + start : m_Scratch.data();
@@ -575,10 +593,20 @@ void CLV2Plugin::Run(uint32_t frames) {
     }
     while (nextPosition < m_nRunPositions) m_Position = m_RunPositions[nextPosition++].position;
 
+    bool tellStateChange = false;
     {
         const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
+        // A sound the block itself loaded (a program change offline) first, so that the cells it
+        // moved are that one change.
+        FollowUnitChanges();
         FollowRenderChanges(false);
+        // Whatever changed the unit's state itself since the last block (a program change, a
+        // preset from the editor's browser, the render's own changes of its values): the host
+        // hears of it, once, so that it takes its session for changed.
+        tellStateChange = m_bStateChangeToTell && m_bOutputOpen;
+        if (tellStateChange) m_bStateChangeToTell = false;
     }
+    if (tellStateChange) ForgeStateChanged();
     PadOutput(frames);
     // After the block, which may have changed the settings' factors.
     if (m_pLatency != nullptr) *m_pLatency = static_cast<float>(ReportedLatency());
@@ -656,6 +684,8 @@ LV2_State_Status CLV2Plugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_S
     const uint8_t* record = staleType == m_URIDs.atomChunk ? static_cast<const uint8_t*>(staleValue) : nullptr;
     const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
     m_nSeenSoundChanges = preset.GetSoundChangeCount();
+    // The host set this state itself: nothing of the unit's own is left to tell it.
+    m_bStateChangeToTell = false;
     FollowRenderChanges(true);
     // The ports are taken afresh from the restored sound: a port whose value differs from it is
     // the host's own (its session's record of a value set just before the save), whichever

@@ -105,12 +105,14 @@ private:
     // The MIDI held back from earlier blocks whose frames fall in this one.
     void SendPendingMidi();
     void ForgeMidi(int64_t frame, NSInteger length, const uint8_t* bytes);
+    // A state:StateChanged object at the block's last frame, after its other events.
+    void ForgeStateChanged();
 
     struct SURIDs {
         LV2_URID atomChunk = 0, atomSequence = 0, atomObject = 0, atomBlank = 0, atomFloat = 0, atomDouble = 0,
                  atomInt = 0, atomLong = 0, midiEvent = 0, timePosition = 0, timeBar = 0, timeBarBeat = 0,
                  timeBeatsPerBar = 0, timeBeatUnit = 0, timeBeatsPerMinute = 0, timeSpeed = 0, stateData = 0,
-                 stateStalePorts = 0;
+                 stateStalePorts = 0, stateChanged = 0;
     };
 
     bool m_bEffect;
@@ -165,6 +167,9 @@ private:
     std::vector<int> m_PortByAddress;
     // The unit's count of its own sound changes, as last looked at.
     uint32_t m_nSeenSoundChanges = 0;
+    // Whether the unit changed its state itself (its sound, or a value its render moved) since
+    // the host last heard of it on the output sequence. Under the preset lock.
+    bool m_bStateChangeToTell = false;
     // Per parameter port: the unit's parameter (its internal index), its cell as the last block
     // left it, and whether a change the host made is still arriving (a glide toward the port's
     // value), so that a cell's move is the host's or the unit's own.

@@ -79,6 +79,7 @@ TEST(DISABLED_LV2StateStep, Run) {
     if (mode == "program") AssignProgramZero();
     CInstance instance(kInstrumentURI, 44100.0);
     ASSERT_NE(instance.instance(), nullptr);
+    int64_t programChange = -1;
     if (mode == "restore") {
         LilvState* state = ReadState(std::string(folder) + "/state");
         ASSERT_NE(state, nullptr);
@@ -91,8 +92,11 @@ TEST(DISABLED_LV2StateStep, Run) {
         // before, the volume at its lowest among them.
         instance.Control("mvlm") = 0.0f;
         instance.Render(8192, {256});
+        // The host's own change is no news to it.
+        EXPECT_TRUE(instance.StateChanges().empty());
         instance.Control("freewheel") = 1.0f;
-        instance.Render(256, {256}, {Note(instance.Frames(), 0xC0, 0, 0)});
+        programChange = instance.Frames();
+        instance.Render(256, {256}, {Note(programChange, 0xC0, 0, 0)});
         instance.Control("freewheel") = 0.0f;
     } else if (mode == "state first" || mode == "ports first") {
         // The host's session of that sound (its ports and the state) opened in a new instance,
@@ -103,6 +107,8 @@ TEST(DISABLED_LV2StateStep, Run) {
         instance.Restore(state, mode == "ports first");
         lilv_state_free(state);
         instance.Render(64, {64});
+        // The host's restore is its own change.
+        EXPECT_TRUE(instance.StateChanges().empty());
     } else {
         ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
         instance.Render(64, {64});
@@ -118,6 +124,11 @@ TEST(DISABLED_LV2StateStep, Run) {
     }
     // Long enough for the automation's glide to arrive, so that the state holds the values set.
     instance.Render(8192, {256});
+    // The unit's own change is news to the host, at the end of its block: once.
+    if (mode == "program") {
+        ASSERT_EQ(instance.StateChanges().size(), 1u);
+        EXPECT_EQ(instance.StateChanges().front(), programChange + 255);
+    }
     if (mode == "save" || mode == "program")
         WriteState(instance, std::string(folder) + (mode == "save" ? "/state" : "/program"));
     // The phrase after the point where the state was saved: before it, the saving instance still
@@ -192,9 +203,12 @@ TEST(LV2StateTest, AValueTheRenderChangesItselfComesBackFromTheHostsSessionWhate
         played.Control("plmd") = 1.0f;
         played.Render(8192, {256});
         const std::string mono = SoundOf(played);
+        EXPECT_TRUE(played.StateChanges().empty());
         played.Render(8192, {256}, {Note(played.Frames(), 0xB0, 127, 0)});
         heard = SoundOf(played);
         ASSERT_NE(heard, mono) << "the mode message changed nothing";
+        // The host hears that the unit changed its state itself.
+        EXPECT_FALSE(played.StateChanges().empty());
         EXPECT_EQ(played.Control("plmd"), 1.0f);
         WriteState(played, folder.Path());
     }
