@@ -77,6 +77,8 @@ public:
     virtual bool IsEditorAttached() const = 0;
     virtual void WriteParameterChangeToUserInterfaceQueue(int index, float value) = 0;
     virtual void SetParameterValueAutomated(int index, float value, bool notify) = 0;
+    // The sub-blocks an automated value glides over to the value set.
+    virtual int GetAutomationSmoothingLength() const = 0;
     virtual void ResetControllers() = 0;
     virtual short GetVelocity(short velocity) const = 0;
     virtual bool SendMidiOutputEvents(int* count, MidiPacket* list, int room) = 0;

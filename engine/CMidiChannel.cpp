@@ -279,8 +279,22 @@ void CMidiChannel::UpdateDiscreteChannelParameters() {
     m_nControllerSmoothingLength = steps < 1 ? 1 : (steps > 32767 ? 32767 : steps);
     m_fControllerSmoothingReciprocal = 1.0f / static_cast<float>(m_nControllerSmoothingLength);
     steps = static_cast<int>(perTick * 0.01f * static_cast<float>(m_pEngine->GetMouseFilterSize() + 1) * rate);
-    m_nAutomationSmoothingLength = steps < 1 ? 1 : (steps > 32767 ? 32767 : steps);
-    m_fAutomationSmoothingReciprocal = 1.0f / static_cast<float>(m_nAutomationSmoothingLength);
+    steps = steps < 1 ? 1 : (steps > 32767 ? 32767 : steps);
+    if (steps != m_nAutomationSmoothingLength) {
+        // A ramp started at the length before ends at once where it was going: its increment
+        // belongs to its own length, and the length changes with the block's geometry (the
+        // first block, a change of rate or quality), where a value the host set before the first
+        // block is the sound's start, not a glide.
+        for (int i = 0; i < m_nNumberOfAutomations; ++i) {
+            const int index = m_nAutomationIndexes[i];
+            CModulateableParameter* parameter = index >= 0 ? m_pPreset->GetModulateableParameter(index) : nullptr;
+            if (parameter == nullptr || parameter->m_nAutomationIndex != i) continue;
+            parameter->m_nValue = parameter->GetRampEnd(m_nAutomationSmoothingLength);
+            parameter->ResetaAutomation();
+        }
+        m_nAutomationSmoothingLength = steps;
+        m_fAutomationSmoothingReciprocal = 1.0f / static_cast<float>(steps);
+    }
     m_pLayer->UpdateDiscreteParameters();
 }
 

@@ -216,7 +216,7 @@ public:
     // Until the next block, which takes the mode from the "MIDI Input Channel" setting.
     void SetMidiMode(int mode) override { m_nMidiMode = mode; }
     int GetControllerSmoothingLength() const { return m_nControllerSmoothingLength; }
-    int GetAutomationSmoothingLength() const { return m_nAutomationSmoothingLength; }
+    int GetAutomationSmoothingLength() const override { return m_nAutomationSmoothingLength; }
     int GetPitchBendUpSemitones() const;
     int GetPitchBendDownSemitones() const;
     bool GetSustainPedal() const { return m_bSustainPedal; }

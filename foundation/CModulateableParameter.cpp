@@ -203,6 +203,15 @@ int32_t CModulateableParameter::GetAutomatedValue(int step) const {
     return ClampToFullScale(Truncate(static_cast<float>(m_nRampStart) + static_cast<float>(step) * m_fRampIncrement));
 }
 
+int32_t CModulateableParameter::RampEnd(int stepCount) const {
+    return ClampToFullScale(
+        Truncate(static_cast<float>(m_nRampStart) + static_cast<float>(stepCount) * m_fRampIncrement + 0.5f));
+}
+
+int32_t CModulateableParameter::GetRampEnd(int stepCount) const {
+    return m_nAutomationIndex == -1 ? m_nValue : RampEnd(stepCount);
+}
+
 void CModulateableParameter::UpdateValue(int stepCount) {
     if (m_nRampStep < stepCount) {
         ++m_nRampStep;
@@ -210,8 +219,12 @@ void CModulateableParameter::UpdateValue(int stepCount) {
         m_nAutomationIndex = -1;
         m_nRampStep = stepCount;
     }
-    m_nValue = ClampToFullScale(
-        Truncate(static_cast<float>(m_nRampStart) + static_cast<float>(m_nRampStep) * m_fRampIncrement));
+    // The steps between truncate; the last lands where the same value set at once would, so that
+    // a glide and a restore of its value give the same cell.
+    m_nValue = m_nRampStep >= stepCount
+                   ? RampEnd(stepCount)
+                   : ClampToFullScale(Truncate(static_cast<float>(m_nRampStart) +
+                                               static_cast<float>(m_nRampStep) * m_fRampIncrement));
 }
 
 // ---- Modulation list ----

@@ -122,7 +122,11 @@ public:
     void ResetaAutomation();
     // The ramp's value at step (the stored value when no ramp runs).
     int32_t GetAutomatedValue(int step) const;
-    // One ramp step towards stepCount; the call after the last step ends the ramp.
+    // Where a ramp of stepCount steps ends: the cell nearest its target, as a value set at once
+    // is stored (the stored value when no ramp runs).
+    int32_t GetRampEnd(int stepCount) const;
+    // One ramp step towards stepCount, the last one onto the ramp's end; the call after the last
+    // step ends the ramp.
     void UpdateValue(int stepCount);
 
     // ---- Modulation list (the thread that edits the preset) ----
@@ -167,6 +171,9 @@ public:
 
 private:
     static constexpr float kInverseFullScale = 1.0f / kFullScale;
+
+    // GetRampEnd's value whether or not the channel still lists the ramp.
+    int32_t RampEnd(int stepCount) const;
 
     bool HasModulations() const { return m_nModulationCount.load(std::memory_order_acquire) != 0; }
     // The entry at index when it lies inside the allocated array, else null.

@@ -21,6 +21,7 @@
 #include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLock.h"
+#include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
 #include "lv2/LV2Ports.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
@@ -223,6 +224,7 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
     m_URIDs.timeSpeed = id(LV2_TIME__speed);
     m_URIDs.stateData = id(lv2ports::kStateDataURI);
     m_URIDs.stateStalePorts = id(lv2ports::kStateStalePortsURI);
+    m_URIDs.stateChanged = id(LV2_STATE__StateChanged);
     if (map != nullptr) lv2_atom_forge_init(&m_Forge, map);
 
     m_pUnit = std::make_shared<MirovelAUv3AudioUnit>();
@@ -293,7 +295,8 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
             for (uint32_t b = 0; b < list->mNumberBuffers && b < 2; ++b) {
                 float* out = static_cast<float*>(list->mBuffers[b].mData);
                 if (out == nullptr) return kAudioUnitErr_NoConnection;
-                const float* in = b == 0 ? m_pInLeft : m_pInRight;
+                // A lone input (the right one silent since the start) is heard on both sides.
+                const float* in = b == 0 || !m_bRightInputHeard ? m_pInLeft : m_pInRight;
                 if (in != nullptr)
                     std::memcpy(out, in + offset, sizeof(float) * frames);
                 else
@@ -335,6 +338,7 @@ void CLV2Plugin::Activate() {
     if (m_bActivatedBefore) StartOver();
     m_bActivatedBefore = true;
     m_nTime = 0;
+    m_bRightInputHeard = false;
     m_nPad = 0;
     m_nPendingMidi = 0;
 }
@@ -372,6 +376,7 @@ void CLV2Plugin::PadOutput(uint32_t frames) {
 void CLV2Plugin::StartOver() {
     CHostLoop::StartOver(*m_pUnit, CHostLoop::kDefaultSeed);
     m_nTime = 0;
+    m_bRightInputHeard = false;
     // The output's pad and the MIDI waiting in it belong to the sound from before.
     m_nPad = 0;
     m_nPendingMidi = 0;
@@ -417,6 +422,7 @@ void CLV2Plugin::FollowUnitChanges() {
     const uint32_t changes = m_pUnit->getPreset()->GetSoundChangeCount();
     if (changes == m_nSeenSoundChanges) return;
     m_nSeenSoundChanges = changes;
+    m_bStateChangeToTell = true;
     for (size_t i = 0; i < m_Parameters.size(); ++i) MarkUnitValue(i, m_Parameters[i]->value(), kPortStale);
 }
 
@@ -426,14 +432,22 @@ void CLV2Plugin::FollowRenderChanges(bool restarted) {
         const int32_t* cell = preset.GetParameterAddress(m_InternalIndexes[i]);
         if (cell == nullptr) continue;
         if (*cell == m_BlockEndCells[i]) {
-            // At rest: whatever the host set has arrived.
-            m_HostChangeArriving[i] = 0;
+            // At rest and no glide left: whatever the host set has arrived. A glide may stand
+            // still for a block (one shorter than the engine's, which renders ahead).
+            if (m_HostChangeArriving[i] != 0 && !IsGliding(preset, i)) m_HostChangeArriving[i] = 0;
             continue;
         }
         m_BlockEndCells[i] = *cell;
         if (restarted || m_HostChangeArriving[i] != 0) continue;
         MarkUnitValue(i, m_Parameters[i]->value(), kPortStaleKept);
+        m_bStateChangeToTell = true;
     }
+}
+
+bool CLV2Plugin::IsGliding(const CComplexMidiSynthPreset& preset, size_t parameter) const {
+    const int index = m_InternalIndexes[parameter];
+    const CModulateableParameter* cell = index >= 0 ? preset.GetModulateableParameter(index) : nullptr;
+    return cell != nullptr && cell->m_nAutomationIndex >= 0;
 }
 
 void CLV2Plugin::CollectParameterChanges() {
@@ -529,6 +543,21 @@ void CLV2Plugin::ForgeMidi(int64_t frame, NSInteger length, const uint8_t* bytes
         m_bOutputOpen = false;
 }
 
+void CLV2Plugin::ForgeStateChanged() {
+    // At the block's last frame, after its MIDI.
+    const int64_t frame = std::max<int64_t>(m_nLastOutFrame, m_nRunFrames > 0 ? m_nRunFrames - 1 : 0);
+    LV2_Atom_Forge_Frame object;
+    if (lv2_atom_forge_frame_time(&m_Forge, frame) == 0 ||
+        lv2_atom_forge_object(&m_Forge, &object, 0, m_URIDs.stateChanged) == 0) {
+        // No room left in the host's buffer: the next block tells it.
+        m_bOutputOpen = false;
+        const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
+        m_bStateChangeToTell = true;
+        return;
+    }
+    lv2_atom_forge_pop(&m_Forge, &object);
+}
+
 void CLV2Plugin::RenderSegment(uint32_t start, uint32_t frames) {
     float* left = m_pOutLeft != nullptr ? m_pOutLeft + start : m_Scratch.data();
     float* right = m_pOutRight != nullptr ? m_pOutRight + start : m_Scratch.data();
@@ -567,6 +596,8 @@ void CLV2Plugin::Run(uint32_t frames) {
     m_nMidiDelay = ReportedLatency() - m_pUnit->latencyFrames();
     SendPendingMidi();
     const bool hearsEvents = m_pEventsIn != nullptr && m_pMap != nullptr;
+    if (m_bEffect && !m_bRightInputHeard && m_pInRight != nullptr && m_pInRight != m_pInLeft)
+        m_bRightInputHeard = std::any_of(m_pInRight, m_pInRight + frames, [](float x) { return x != 0.0f; });
 
     m_RunEvents.clear();
     m_nRunPositions = 0;
@@ -614,10 +645,20 @@ void CLV2Plugin::Run(uint32_t frames) {
     }
     while (nextPosition < m_nRunPositions) m_Position = m_RunPositions[nextPosition++].position;
 
+    bool tellStateChange = false;
     {
         const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
+        // A sound the block itself loaded (a program change offline) first, so that the cells it
+        // moved are that one change.
+        FollowUnitChanges();
         FollowRenderChanges(false);
+        // Whatever changed the unit's state itself since the last block (a program change, a
+        // preset from the editor's browser, the render's own changes of its values): the host
+        // hears of it, once, so that it takes its session for changed.
+        tellStateChange = m_bStateChangeToTell && m_bOutputOpen;
+        if (tellStateChange) m_bStateChangeToTell = false;
     }
+    if (tellStateChange) ForgeStateChanged();
     PadOutput(frames);
     // After the block, which may have changed the settings' factors.
     if (m_pLatency != nullptr) *m_pLatency = static_cast<float>(ReportedLatency());
@@ -640,7 +681,20 @@ LV2_State_Status CLV2Plugin::Save(LV2_State_Store_Function store, LV2_State_Hand
     {
         const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
         FollowUnitChanges();
+        // A value still gliding to what was set (the host's port, a moment ago) is saved where
+        // the glide ends, the value a restore sets again, not where the glide is now. The
+        // render, kept out by the lock, never sees the cells so.
+        CComplexMidiSynthPreset& preset = *m_pUnit->getPreset();
+        const int glideSteps = m_pUnit->getSynth()->GetAutomationSmoothingLength();
+        std::vector<std::pair<CModulateableParameter*, int32_t>> gliding;
+        for (const int index : m_InternalIndexes) {
+            CModulateableParameter* parameter = index >= 0 ? preset.GetModulateableParameter(index) : nullptr;
+            if (parameter == nullptr || parameter->m_nAutomationIndex < 0) continue;
+            gliding.emplace_back(parameter, parameter->m_nValue);
+            parameter->m_nValue = parameter->GetRampEnd(glideSteps);
+        }
         state = m_pUnit->fullState();
+        for (const auto& [parameter, value] : gliding) parameter->m_nValue = value;
         for (size_t i = 0; i < m_Parameters.size(); ++i) {
             if (m_PortStates[i].load(std::memory_order_relaxed) == kPortCurrent) continue;
             uint32_t bits = 0;
@@ -682,8 +736,16 @@ LV2_State_Status CLV2Plugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_S
     const uint8_t* record = staleType == m_URIDs.atomChunk ? static_cast<const uint8_t*>(staleValue) : nullptr;
     const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
     m_nSeenSoundChanges = preset.GetSoundChangeCount();
+    // The host set this state itself: nothing of the unit's own is left to tell it.
+    m_bStateChangeToTell = false;
     FollowRenderChanges(true);
-    for (size_t i = 0; i < m_Parameters.size(); ++i) m_PortStates[i].store(kPortCurrent, std::memory_order_release);
+    // The ports are taken afresh from the restored sound: a port whose value differs from it is
+    // the host's own (its session's record of a value set just before the save), whichever
+    // order the host sets the ports and the state in.
+    for (size_t i = 0; i < m_Parameters.size(); ++i) {
+        m_PortStates[i].store(kPortCurrent, std::memory_order_release);
+        m_LastPortValues[i] = m_Parameters[i]->value();
+    }
     for (size_t at = 0; record != nullptr && at + 8 <= staleSize; at += 8) {
         const uint32_t address = ReadWord(record + at);
         const uint32_t bits = ReadWord(record + at + 4);

@@ -20,6 +20,7 @@
 #include "platform/audiotoolbox/AudioToolboxTypes.h"
 
 class AUParameter;
+class CComplexMidiSynthPreset;
 class CLV2Plugin;
 class MirovelAUv3AudioUnit;
 
@@ -107,6 +108,9 @@ private:
     // After a block: the parameters the render changed by itself, their ports kept stale; with
     // restarted, only the cells as they are now taken. Under the preset lock.
     void FollowRenderChanges(bool restarted);
+    // Whether the parameter's value still glides to a value set (its automation ramp runs).
+    // Under the preset lock.
+    bool IsGliding(const CComplexMidiSynthPreset& preset, size_t parameter) const;
     // A time:Position object read into the position the unit's transport and musical context ask
     // for.
     void ReadPosition(const LV2_Atom_Object* object, SMusicalPosition& at) const;
@@ -115,12 +119,14 @@ private:
     // The MIDI held back from earlier blocks whose frames fall in this one.
     void SendPendingMidi();
     void ForgeMidi(int64_t frame, NSInteger length, const uint8_t* bytes);
+    // A state:StateChanged object at the block's last frame, after its other events.
+    void ForgeStateChanged();
 
     struct SURIDs {
         LV2_URID atomChunk = 0, atomSequence = 0, atomObject = 0, atomBlank = 0, atomFloat = 0, atomDouble = 0,
                  atomInt = 0, atomLong = 0, midiEvent = 0, timePosition = 0, timeBar = 0, timeBarBeat = 0,
                  timeBeatsPerBar = 0, timeBeatUnit = 0, timeBeatsPerMinute = 0, timeSpeed = 0, stateData = 0,
-                 stateStalePorts = 0;
+                 stateStalePorts = 0, stateChanged = 0;
     };
 
     bool m_bEffect;
@@ -144,6 +150,13 @@ private:
     float* m_pOutRight = nullptr;
     const float* m_pInLeft = nullptr;
     const float* m_pInRight = nullptr;
+    // Whether the effect's right input has carried a sample other than zero since the instance
+    // (or the host's export) started. Until it has, the input is a lone one (a mono track: the
+    // host connects the second input to a silent buffer, the first's or none) and the left is
+    // heard on both sides, in the middle, as on a stereo track with the same signal on both.
+    // Once it has, the input stays stereo, so that a right side falling silent later keeps its
+    // place.
+    bool m_bRightInputHeard = false;
     float* m_pLatency = nullptr;
     // The output's delay line, for the frames the current mode's sound comes sooner than the
     // latency port says; its history, and the delay it holds (cleared when that changes).
@@ -171,6 +184,9 @@ private:
     std::vector<int> m_PortByAddress;
     // The unit's count of its own sound changes, as last looked at.
     uint32_t m_nSeenSoundChanges = 0;
+    // Whether the unit changed its state itself (its sound, or a value its render moved) since
+    // the host last heard of it on the output sequence. Under the preset lock.
+    bool m_bStateChangeToTell = false;
     // Per parameter port: the unit's parameter (its internal index), its cell as the last block
     // left it, and whether a change the host made is still arriving (a glide toward the port's
     // value), so that a cell's move is the host's or the unit's own.

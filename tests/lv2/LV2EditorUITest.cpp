@@ -848,7 +848,8 @@ TEST(LV2EditorUITest, APresetPickedInTheEditorIsWhatTheHostsSessionBringsBack) {
     EXPECT_LT(lowered, 0.1f);
 
     // The browser, its search for the sound, the one row it shows opened with a double tap; the
-    // UI writes the ports the new sound changed.
+    // UI writes the ports the new sound changed, and the plug-in tells the host its state changed.
+    const size_t toldBefore = instance.StateChanges().size();
     host.Tap(674, 51);
     ASSERT_TRUE(host.Settle());
     host.Tap(870, 94);
@@ -862,6 +863,7 @@ TEST(LV2EditorUITest, APresetPickedInTheEditorIsWhatTheHostsSessionBringsBack) {
     EXPECT_GT(host.m_Writes.size(), 10u) << "the sound's ports were not written";
     takeWrites();
     EXPECT_GT(instance.Control("mvlm"), lowered + 0.1f);
+    EXPECT_GT(instance.StateChanges().size(), toldBefore);
 
     testsupport::TempFolder folder;
     LilvState* saved = instance.Save();

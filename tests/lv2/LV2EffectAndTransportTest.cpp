@@ -1,5 +1,6 @@
 // The music effect over a WAV file (in a host with no MIDI too), both plug-ins' latency, and the host's transport in the instrument, each against the offline host's render of the same input.
 #include <gtest/gtest.h>
+#include <lilv/lilv.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -161,6 +162,44 @@ TEST(LV2EffectTest, TheEffectHoldsItsOwnKeyUntilTheHostPlaysOne) {
         else
             EXPECT_LT(heard, level - 60.0);
         EXPECT_TRUE(instance.MidiOut().empty());
+    }
+}
+
+// The effect's starting sound hears its two inputs alike: the same signal on both comes out
+// alike on both sides, and so does a lone input, as a mono track feeds it (its second input
+// connected to a silent buffer or to none), heard in the middle; a stereo input whose right side
+// falls silent once it has sounded keeps its sides.
+TEST(LV2EffectTest, TheEffectHearsAMonoTrackOnBothSides) {
+    enum ERight { kSame, kSilent, kUnconnected, kSilentLater };
+    const struct {
+        const char* name;
+        ERight right;
+    } cases[] = {{"the same signal on both inputs", kSame},
+                 {"the second input silent", kSilent},
+                 {"the second input unconnected", kUnconnected},
+                 {"the right side falling silent", kSilentLater}};
+    const std::vector<float> input = Noise(65536, 4242, 0.25f);
+    double both = 0.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInstance effect(lv2test::kEffectURI, 48000.0);
+        ASSERT_NE(effect.instance(), nullptr);
+        effect.InputLeft() = input;
+        if (c.right == kSame) effect.InputRight() = input;
+        if (c.right == kSilentLater) effect.InputRight().assign(input.begin(), input.begin() + 16384);
+        if (c.right == kUnconnected)
+            lilv_instance_connect_port(effect.instance(), effect.PortIndex("in_right"), nullptr);
+        effect.Render(65536, {1024});
+        const double left = lv2test::RmsDecibels(effect.Left().data() + 32768, 16384);
+        const double right = lv2test::RmsDecibels(effect.Right().data() + 32768, 16384);
+        if (c.right == kSilentLater) {
+            EXPECT_LT(right, left - 60.0);
+            continue;
+        }
+        EXPECT_NEAR(left, right, 3.0);
+        if (c.right == kSame) both = left;
+        // A lone input at the level of a stereo one.
+        EXPECT_NEAR(left, both, 3.0);
     }
 }
 

@@ -78,6 +78,7 @@ TEST(DISABLED_LV2StateStep, Run) {
     if (mode == "program") AssignProgramZero();
     CInstance instance(kInstrumentURI, 44100.0);
     ASSERT_NE(instance.instance(), nullptr);
+    int64_t programChange = -1;
     if (mode == "restore") {
         LilvState* state = ReadState(std::string(folder) + "/state");
         ASSERT_NE(state, nullptr);
@@ -90,8 +91,11 @@ TEST(DISABLED_LV2StateStep, Run) {
         // before, the volume at its lowest among them.
         instance.Control("mvlm") = 0.0f;
         instance.Render(8192, {256});
+        // The host's own change is no news to it.
+        EXPECT_TRUE(instance.StateChanges().empty());
         instance.Control("freewheel") = 1.0f;
-        instance.Render(256, {256}, {Note(instance.Frames(), 0xC0, 0, 0)});
+        programChange = instance.Frames();
+        instance.Render(256, {256}, {Note(programChange, 0xC0, 0, 0)});
         instance.Control("freewheel") = 0.0f;
     } else if (mode == "state first" || mode == "ports first") {
         // The host's session of that sound (its ports and the state) opened in a new instance,
@@ -102,6 +106,8 @@ TEST(DISABLED_LV2StateStep, Run) {
         instance.Restore(state, mode == "ports first");
         lilv_state_free(state);
         instance.Render(64, {64});
+        // The host's restore is its own change.
+        EXPECT_TRUE(instance.StateChanges().empty());
     } else {
         ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
         instance.Render(64, {64});
@@ -117,6 +123,11 @@ TEST(DISABLED_LV2StateStep, Run) {
     }
     // Long enough for the automation's glide to arrive, so that the state holds the values set.
     instance.Render(8192, {256});
+    // The unit's own change is news to the host, at the end of its block: once.
+    if (mode == "program") {
+        ASSERT_EQ(instance.StateChanges().size(), 1u);
+        EXPECT_EQ(instance.StateChanges().front(), programChange + 255);
+    }
     if (mode == "save" || mode == "program")
         WriteState(instance, std::string(folder) + (mode == "save" ? "/state" : "/program"));
     // The phrase after the point where the state was saved: before it, the saving instance still
@@ -191,9 +202,12 @@ TEST(LV2StateTest, AValueTheRenderChangesItselfComesBackFromTheHostsSessionWhate
         played.Control("plmd") = 1.0f;
         played.Render(8192, {256});
         const std::string mono = SoundOf(played);
+        EXPECT_TRUE(played.StateChanges().empty());
         played.Render(8192, {256}, {Note(played.Frames(), 0xB0, 127, 0)});
         heard = SoundOf(played);
         ASSERT_NE(heard, mono) << "the mode message changed nothing";
+        // The host hears that the unit changed its state itself.
+        EXPECT_FALSE(played.StateChanges().empty());
         EXPECT_EQ(played.Control("plmd"), 1.0f);
         WriteState(played, folder.Path());
     }
@@ -207,6 +221,102 @@ TEST(LV2StateTest, AValueTheRenderChangesItselfComesBackFromTheHostsSessionWhate
         lilv_state_free(state);
         reopened.Render(8192, {256});
         EXPECT_TRUE(SoundOf(reopened) == heard);
+    }
+}
+
+// The controls a host sets just before it saves its session: the master level and a filter's
+// cutoff, each a value between two of the preset's cells.
+struct SHostControl {
+    const char* symbol;
+    float value;
+};
+constexpr SHostControl kSavedControls[] = {{"mvlm", 0.8f}, {"f1cf", 0.3f}};
+
+const SHostControl* SavedControl(const std::string& symbol) {
+    for (const SHostControl& control : kSavedControls)
+        if (symbol == control.symbol) return &control;
+    return nullptr;
+}
+
+// The unit's full state in a saved state's text: its "data" key's value.
+std::string SoundText(const std::string& state) {
+    const size_t key = state.find("urn:dravo-audio:mirovel#data");
+    return key == std::string::npos ? std::string() : state.substr(key, state.find("\"\"\"^^", key) - key);
+}
+
+// The steps of a session saved at once after a host's control change and reopened: "SYMBOL set"
+// (the control set and left to arrive), "SYMBOL at once" (set, a few short blocks, saved),
+// "SYMBOL reopen N" (the session saved by the step before opened in a new instance, played a
+// while, saved again). Each plays the phrase after it and keeps its render.
+TEST(DISABLED_LV2ReopenStep, Run) {
+    const char* step = lv2test::StepName();
+    const char* folder = lv2test::StepFolder();
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(folder, nullptr);
+    const std::string name = step;
+    const size_t space = name.find(' ');
+    ASSERT_NE(space, std::string::npos);
+    const SHostControl* control = SavedControl(name.substr(0, space));
+    ASSERT_NE(control, nullptr);
+    const std::string mode = name.substr(space + 1);
+    const std::string base = std::string(folder) + "/" + control->symbol;
+    CInstance instance(kInstrumentURI, 44100.0);
+    ASSERT_NE(instance.instance(), nullptr);
+    if (mode.rfind("reopen ", 0) == 0) {
+        const int cycle = std::stoi(mode.substr(7));
+        LilvState* state = ReadState(base + std::to_string(cycle - 1));
+        ASSERT_NE(state, nullptr);
+        // The session's order (the ports, then the state) and the preset menu's by turns.
+        instance.Restore(state, cycle % 2 == 1);
+        lilv_state_free(state);
+        instance.Render(8192, {256});
+        std::filesystem::create_directories(base + std::to_string(cycle));
+        WriteState(instance, base + std::to_string(cycle));
+    } else {
+        ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
+        instance.Render(8192, {256});
+        instance.Control(control->symbol) = control->value;
+        // Saved after a few of a host's short blocks (shorter than the engine's, which renders
+        // ahead: the glide stands still in some).
+        if (mode == "at once") {
+            instance.Render(256, {32});
+            std::filesystem::create_directories(base + "0");
+            WriteState(instance, base + "0");
+        }
+        instance.Render(8192, {256});
+    }
+    const int64_t phrase = instance.Frames();
+    std::vector<SMidiEvent> notes = Phrase();
+    for (SMidiEvent& e : notes) e.frame += phrase;
+    instance.Render(22050, {256}, notes);
+    WriteFloats(base + " " + mode + ".raw", instance, phrase);
+}
+
+// A session saved at once after the host set a control (the unit still gliding to it), then
+// opened and saved again three times with no change, plays the control's value each time, to
+// the bit: the state saved holds the host's value, not the glide's, and the glide is the host's
+// own change, so no stale port makes a restore prefer the state's value to the host's port.
+TEST(LV2StateTest, ASessionSavedAtOnceAfterAControlChangeReopensWithTheControlsValue) {
+    for (const SHostControl& control : kSavedControls) {
+        SCOPED_TRACE(control.symbol);
+        testsupport::TempFolder folder;
+        const std::string symbol = control.symbol;
+        for (const char* step : {"set", "at once", "reopen 1", "reopen 2", "reopen 3"})
+            ASSERT_EQ(lv2test::RunStep("LV2ReopenStep", symbol + " " + step, folder.Path()), 0) << step;
+        const std::string set = ReadBytes(folder.File(symbol + " set.raw"));
+        ASSERT_EQ(set.size(), 22050u * 2u * sizeof(float));
+        for (const char* step : {"reopen 1", "reopen 2", "reopen 3"}) {
+            EXPECT_TRUE(ReadBytes(folder.File(symbol + " " + step + ".raw")) == set) << step;
+            // The host's port and the state agree: no port of the session is stale.
+            EXPECT_EQ(ReadBytes(folder.File(symbol + std::string(step).substr(7) + "/state.ttl"))
+                          .find("urn:dravo-audio:mirovel#stalePorts"),
+                      std::string::npos)
+                << step;
+        }
+        const std::string atOnce = ReadBytes(folder.File(symbol + "0/state.ttl"));
+        EXPECT_EQ(atOnce.find("urn:dravo-audio:mirovel#stalePorts"), std::string::npos);
+        // The sound saved at once is the one saved when the value had arrived.
+        EXPECT_TRUE(SoundText(atOnce) == SoundText(ReadBytes(folder.File(symbol + "1/state.ttl"))));
     }
 }
 
@@ -285,7 +395,7 @@ TEST(LV2StateTest, AControlSetRightAfterAPresetIsTheHostsOwn) {
         CInstance instance(kInstrumentURI, 44100.0);
         ASSERT_NE(instance.instance(), nullptr);
         ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
-        if (quiet) instance.Control("mvlm") = 0.1f;
+        if (quiet) instance.Control("mvlm") = 0.0f;
         instance.Render(22050, {256}, {Note(0, 0x90, 57, 100)});
         levels[quiet ? 1 : 0] = lv2test::RmsDecibels(instance.Left().data() + 2205, 11025);
     }

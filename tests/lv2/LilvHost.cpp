@@ -290,6 +290,9 @@ void CInstance::RunBlock(uint32_t frames, const std::vector<SMidiEvent>& midi,
     m_Left.insert(m_Left.end(), m_BlockLeft.begin(), m_BlockLeft.begin() + frames);
     m_Right.insert(m_Right.end(), m_BlockRight.begin(), m_BlockRight.begin() + frames);
     LV2_ATOM_SEQUENCE_FOREACH(out, event) {
+        if (event->body.type == Id(LV2_ATOM__Object) &&
+            reinterpret_cast<const LV2_Atom_Object*>(&event->body)->body.otype == Id(LV2_STATE__StateChanged))
+            m_StateChanges.push_back(m_nFrame + event->time.frames);
         if (event->body.type != Id(LV2_MIDI__MidiEvent) || event->body.size > 3) continue;
         SMidiEvent e;
         e.frame = m_nFrame + event->time.frames;

@@ -72,6 +72,8 @@ public:
     int64_t Frames() const { return static_cast<int64_t>(m_Left.size()); }
     // The MIDI the plug-in sent, at frames from the instance's start.
     const std::vector<SMidiEvent>& MidiOut() const { return m_MidiOut; }
+    // The frames of the plug-in's state:StateChanged notifications.
+    const std::vector<int64_t>& StateChanges() const { return m_StateChanges; }
     std::vector<float>& InputLeft() { return m_InputLeft; }
     std::vector<float>& InputRight() { return m_InputRight; }
 
@@ -100,6 +102,7 @@ private:
     std::vector<float> m_BlockLeft, m_BlockRight, m_BlockInLeft, m_BlockInRight;
     std::vector<float> m_Left, m_Right, m_InputLeft, m_InputRight;
     std::vector<SMidiEvent> m_MidiOut;
+    std::vector<int64_t> m_StateChanges;
     int64_t m_nFrame = 0;
     bool m_bEffect = false;
 };

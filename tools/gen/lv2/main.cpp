@@ -259,7 +259,9 @@ std::string PluginDescriptions(const std::vector<std::shared_ptr<AUParameter>>& 
                       .c_str());
         out << ",\n";
         FixedPort(out, lv2ports::kEventsOut, "lv2:OutputPort, atom:AtomPort", "events_out", "MIDI out",
-                  (" ;\n\t\t\tatom:bufferType atom:Sequence ;\n\t\t\tatom:supports midi:MidiEvent" + optional).c_str());
+                  (" ;\n\t\t\tatom:bufferType atom:Sequence ;\n\t\t\tatom:supports midi:MidiEvent, state:StateChanged" +
+                   optional)
+                      .c_str());
         out << ",\n";
         FixedPort(out, lv2ports::kOutLeft, "lv2:OutputPort, lv2:AudioPort", "out_left", "Left out", " ;");
         out << ",\n";
