@@ -125,7 +125,7 @@ threaded+=(mirovel_tests_ui)
 threaded+=(mirovel_tests_lv2)
 start_build "TSan build" build/tsan "${threaded[@]}"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  stage "ASan tests" run_tests build/asan 600 "Factory(Sound|Tuning|Balance|Register|WaveAliasing|Phrase)Test\\..*/[1-9][0-9]*\$|$journeys"
+  stage "ASan tests" run_tests build/asan 600 "Factory(Sound|Tuning|Balance|Register|WaveAliasing|Phrase|Panic)Test\\..*/[1-9][0-9]*\$|$journeys"
 slowest build/asan
 finish_build
 # The suites not built here stand in the list as "..._NOT_BUILT" entries; the fuzz seeds' replay
