@@ -199,7 +199,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--commands", required=True, help="a compile_commands.json")
     parser.add_argument("--root", required=True, help="the source tree the batch files name paths in")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("--reach", action="append", default=[], metavar="HEADER=LIMIT",
                         help="at most LIMIT sources may reach HEADER (a path below the root)")
     options = parser.parse_args()
