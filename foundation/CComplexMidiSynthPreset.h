@@ -141,6 +141,10 @@ public:
     void SetParameterFloatValue(int index, float value, bool notify) override;
     void SetParameterNormalizedFloatValue(int index, float normalizedValue, bool notify) override;
     float GetParameterFloatValue(int index) const override;
+    // The cell SetParameterFloatValue (normalized: SetParameterNormalizedFloatValue) writes for the
+    // value, the preset left as it is: the cell as it is where the setter writes none into it (a
+    // locked parameter, a matrix row's amount); 0 for a parameter without a cell.
+    int32_t GetFloatValueCell(int index, float value, bool normalized) const;
     // The metadata default in 7-bit units.
     int GetParameterDefaultValue(int index) const;
     float GetParameterDefaultFloatValue(int index) const override;
@@ -187,6 +191,36 @@ public:
     // 0; -1 bank not installed, -2 preset not in the bank, -3 chunk not decodable (nothing
     // staged in each case, with a load message).
     int LoadPresetFromBankFile(const char* presetName, const char* bankPath, ePresetLoadSource source, int argument);
+    // What a save writes of the sound, copied at one instant: every cell, the matrix rows, the
+    // controller mappings and the texts. A save beside the render copies it under the preset
+    // lock, which it then lets go before the chunk is built from the copy, so that the render
+    // waits no longer than the copy takes. Fixed arrays: the copy allocates nothing.
+    struct SSavedValues {
+        struct SMapping {
+            int16_t controller;
+            int16_t channel;
+            int16_t parameter;
+            uint8_t transformation[8];
+        };
+        int32_t cells[m_cstNumberOfParameters];
+        int32_t modulations;
+        SModulationMatrixRow rows[kMatrixRows];
+        int32_t mappingCount;
+        SMapping mappings[kMaxSavedMappings];
+        char name[64];
+        char presetId[32];
+        char author[64];
+        char copyright[64];
+        char description[4096];
+        char category1[2048];
+        char category2[2048];
+        char attributes[2048];
+        char bank[64];
+        char skin[64];
+        char scale[64];
+    };
+    void CopySavedValues(SSavedValues& into) const;
+
     // codec null: the preset's; version 0: the loaded version; key null: the parameter's id.
     void LoadParameter(int index, KWChunkDataParser* codec, int version, const char* key);
     void SaveParameter(int index, KWChunkDataParser* codec);
@@ -200,6 +234,10 @@ public:
     // entries) built in the preset codec's buffer; *chunk and *size describe it. 0, or -1 (no
     // outputs) when it cannot be built. The buffer stays the codec's.
     int BuildPresetChunk(bool texts, ePresetSaveDestination destination, SPlugInChunk** chunk, int32_t* size);
+    // The same from values copied before, in a codec of the caller's (cleared first): it reads
+    // nothing of the preset that another thread changes, so it needs no lock.
+    int BuildPresetChunk(const SSavedValues& values, bool texts, KWChunkDataParser& codec, SPlugInChunk** chunk,
+                         int32_t* size) const;
     void UpgradePreset(int loadedVersion);
     // Applies a staged load; the caller holds the preset lock. 1 applied, 0 nothing pending
     // while rendering.
@@ -295,8 +333,18 @@ private:
     void Bind(int index, CModulateableParameter* parameter);
 
     const SParameterDefinition* GetDefinition(int index) const;
+    // The cell of a parameter as the saved values hold it (the live one without values); null
+    // where the parameter has no cell.
+    const int32_t* CellIn(int index, const SSavedValues* values) const;
+    bool IsPersistableIn(int index, const SSavedValues* values) const;
+    void SaveCellIn(int index, const SSavedValues* values, KWChunkDataParser& codec) const;
+    void WriteSavedValues(const SSavedValues& values, bool texts, KWChunkDataParser& codec) const;
+    int64_t HashIn(const SSavedValues* values) const;
     void Notify(int index, bool notify);
     void WriteCell(int index, double cellValue, float cachedValue);
+    // The cell values the two setters write before truncation (and what they keep as the value).
+    double FloatCellValue(int index, float value) const;
+    double NormalizedCellValue(int index, float x, float& cached) const;
     // Row values made safe for the render path: sources and vias outside 0..24 become none,
     // curves outside 0..15 become none, targets that are not modulatable become 0.
     void NormaliseRow(int16_t& target, int16_t& source, int16_t& via, int16_t& curve) const;

@@ -683,7 +683,7 @@ void CComplexMidiSynthPreset::SetParameterFloatValue(int index, float value, boo
                          TruncateShort(static_cast<double>(value) * 16384.0), static_cast<int16_t>(r.m_nVia),
                          static_cast<int16_t>(r.m_nCurve));
     } else {
-        WriteCell(index, static_cast<double>(value) * g_fParameterScale[index] + 0.5, value);
+        WriteCell(index, FloatCellValue(index, value), value);
     }
     Notify(index, notify);
 }
@@ -696,20 +696,48 @@ void CComplexMidiSynthPreset::SetParameterNormalizedFloatValue(int index, float 
         SetParameterFloatValue(index, x, notify);
         return;
     }
+    float cached = 0.0f;
+    const double v = NormalizedCellValue(index, x, cached);
+    WriteCell(index, v, cached);
+    Notify(index, notify);
+}
+
+double CComplexMidiSynthPreset::FloatCellValue(int index, float value) const {
+    return static_cast<double>(value) * g_fParameterScale[index] + 0.5;
+}
+
+double CComplexMidiSynthPreset::NormalizedCellValue(int index, float x, float& cached) const {
     const SParameterDefinition* p = GetDefinition(index);
     if (p != nullptr && p->isShort) {
         const double v = static_cast<double>(x) * 32768.0;
-        WriteCell(index, v, static_cast<float>(v));
-    } else if (p != nullptr && p->isWaveform) {
-        const double v = static_cast<double>(x) * 16777216.0;
-        WriteCell(index, v, static_cast<float>(v));
-    } else if (p != nullptr && p->isDiscrete) {
-        const double v = std::floor(static_cast<double>(p->numberOfValues - 1) * x + 0.49);
-        WriteCell(index, v * g_fParameterScale[index] + 0.5, static_cast<float>(v));
-    } else {
-        WriteCell(index, static_cast<double>(x) * CModulateableParameter::kFullScale + 0.5, x);
+        cached = static_cast<float>(v);
+        return v;
     }
-    Notify(index, notify);
+    if (p != nullptr && p->isWaveform) {
+        const double v = static_cast<double>(x) * 16777216.0;
+        cached = static_cast<float>(v);
+        return v;
+    }
+    if (p != nullptr && p->isDiscrete) {
+        const double v = std::floor(static_cast<double>(p->numberOfValues - 1) * x + 0.49);
+        cached = static_cast<float>(v);
+        return v * g_fParameterScale[index] + 0.5;
+    }
+    cached = x;
+    return static_cast<double>(x) * CModulateableParameter::kFullScale + 0.5;
+}
+
+int32_t CComplexMidiSynthPreset::GetFloatValueCell(int index, float value, bool normalized) const {
+    const int32_t* cell = GetParameterAddress(index);
+    if (cell == nullptr) {
+        return 0;
+    }
+    // Where the setter writes nothing, or a matrix row's amount (which it writes through the row).
+    if (m_nParameterLocks[index] != 0 || (index >= kMatrixAmounts && index < kMatrixAmounts + kMatrixRows)) {
+        return *cell;
+    }
+    float cached = 0.0f;
+    return Truncate(normalized ? NormalizedCellValue(index, value, cached) : FloatCellValue(index, value));
 }
 
 float CComplexMidiSynthPreset::GetParameterFloatValue(int index) const {
@@ -780,14 +808,23 @@ void CComplexMidiSynthPreset::ResetParameters(bool keepResources) {
     ResetModulations(true);
 }
 
-bool CComplexMidiSynthPreset::IsParameterPersistable(int index) const {
+bool CComplexMidiSynthPreset::IsParameterPersistable(int index) const { return IsPersistableIn(index, nullptr); }
+
+const int32_t* CComplexMidiSynthPreset::CellIn(int index, const SSavedValues* values) const {
+    // The address table is made once with the preset: whether a parameter has a cell never
+    // changes.
+    const int32_t* live = GetParameterAddress(index);
+    return live == nullptr || values == nullptr ? live : &values->cells[index];
+}
+
+bool CComplexMidiSynthPreset::IsPersistableIn(int index, const SSavedValues* values) const {
     const SParameterDefinition* p = GetDefinition(index);
     if (p == nullptr) {
         return index >= 0 && index < m_cstNumberOfParameters;
     }
     if (p->arrayIndex >= 0 && p->arrayParameterIndex >= 1 && p->arrayParameterIndex < m_cstNumberOfParameters &&
         p->arrayIndex <= 64) {
-        const int32_t* cell = GetParameterAddress(p->arrayParameterIndex);
+        const int32_t* cell = CellIn(p->arrayParameterIndex, values);
         if (cell != nullptr && p->arrayIndex > (*cell >> 7)) {
             return false;
         }
@@ -795,7 +832,7 @@ bool CComplexMidiSynthPreset::IsParameterPersistable(int index) const {
     const SPersistCondition& condition = p->persistIf;
     if (condition.parameterIndex >= 1 && condition.parameterIndex < m_cstNumberOfParameters &&
         condition.operation >= 0 && condition.operation <= 5) {
-        const int32_t* cell = GetParameterAddress(condition.parameterIndex);
+        const int32_t* cell = CellIn(condition.parameterIndex, values);
         const int32_t value = cell != nullptr ? (*cell >> 7) : 0;
         switch (condition.operation) {
             case 0: return value != condition.value;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -118,10 +119,12 @@ void CComplexMidiSynthPreset::NewPresetId(char* buffer) {
     buffer[16] = '\0';
 }
 
-int64_t CComplexMidiSynthPreset::GetHashCode() const {
+int64_t CComplexMidiSynthPreset::GetHashCode() const { return HashIn(nullptr); }
+
+int64_t CComplexMidiSynthPreset::HashIn(const SSavedValues* values) const {
     uint64_t sum = 0;
     for (int i = 0; i < kCount; ++i) {
-        const int32_t* cell = GetParameterAddress(i);
+        const int32_t* cell = CellIn(i, values);
         const auto value = static_cast<uint64_t>(static_cast<int64_t>(cell != nullptr ? *cell : 0));
         sum += value << (i % 32);
     }
@@ -612,60 +615,46 @@ void CComplexMidiSynthPreset::ReleaseResourcesAfterLoad() {
 // ---- Saving ----
 
 void CComplexMidiSynthPreset::SaveParameter(int index, KWChunkDataParser* codec) {
+    SaveCellIn(index, nullptr, codec != nullptr ? *codec : *GetPresetCodec());
+}
+
+void CComplexMidiSynthPreset::SaveCellIn(int index, const SSavedValues* values, KWChunkDataParser& codec) const {
     const SParameterDefinition* p = GetDefinition(index);
-    if (p == nullptr || !IsParameterPersistable(index)) {
+    if (p == nullptr || !IsPersistableIn(index, values)) {
         return;
     }
-    if (codec == nullptr) {
-        codec = GetPresetCodec();
-    }
-    const int32_t* cell = GetParameterAddress(index);
+    const int32_t* cell = CellIn(index, values);
     const int32_t value = cell != nullptr ? *cell : 0;
     if (!p->isWaveform) {
-        codec->AddInt16(p->id, static_cast<int16_t>(value < -32768 ? -32768 : (value > 32767 ? 32767 : value)));
+        codec.AddInt16(p->id, static_cast<int16_t>(value < -32768 ? -32768 : (value > 32767 ? 32767 : value)));
         return;
     }
     const int typeIndex = p->waveTypeParameter[0] != '\0' ? p->waveTypeParameterIndex : -1;
-    const int32_t* typeCell = GetDefinition(typeIndex) != nullptr ? GetParameterAddress(typeIndex) : nullptr;
+    const int32_t* typeCell = GetDefinition(typeIndex) != nullptr ? CellIn(typeIndex, values) : nullptr;
     const int kind = typeCell != nullptr ? (*typeCell >> 7) : 6;
     if (kind == 6 || kind == 8) {
         long long checksum = 0;
         char name[256];
         CPresetEngineServices::Get()->GetWaveResourceInfo(m_pChannel, kind, value, &checksum, name, sizeof(name));
-        codec->AddInt64(p->id, checksum);
+        codec.AddInt64(p->id, checksum);
         char nameKey[64];
         std::snprintf(nameKey, sizeof(nameKey), "%sname", p->id);
-        codec->AddChar(nameKey, name);
+        codec.AddChar(nameKey, name);
     } else {
-        codec->AddInt64(p->id, value);
+        codec.AddInt64(p->id, value);
     }
 }
 
-int CComplexMidiSynthPreset::SavePreset(bool texts, ePresetSaveDestination /*destination*/) {
-    KWChunkDataParser* codec = GetPresetCodec();
-    codec->Clear();
+void CComplexMidiSynthPreset::CopySavedValues(SSavedValues& into) const {
     for (int i = 0; i < kCount; ++i) {
-        SaveParameter(i, codec);
+        const int32_t* cell = GetParameterAddress(i);
+        into.cells[i] = cell != nullptr ? *cell : 0;
     }
-    const int rows = m_nNumberOfModulations < 0 ? 0 : (m_nNumberOfModulations > kRows ? kRows : m_nNumberOfModulations);
-    codec->AddInt16("NMod", static_cast<int16_t>(rows));
-    for (int row = 0; row < rows; ++row) {
-        const SModulationMatrixRow& r = m_pRecord->m_ModulationMatrix[row];
-        const uint64_t packed = (static_cast<uint64_t>(r.m_nVia / 128) & 0x7F) |
-                                (static_cast<uint64_t>(r.m_nSource) & 0xFF80) |
-                                ((static_cast<uint64_t>(r.m_nType) & 0xFFFF) << 16) |
-                                ((static_cast<uint64_t>(r.m_nAmount) & 0xFFFF) << 32) |
-                                ((static_cast<uint64_t>(r.m_nCurve) & 0xFFFF) << 48);
-        char key[8];
-        NumberedKey(key, "MO", row);
-        codec->AddInt64(key, static_cast<long long>(packed));
-        NumberedKey(key, "MP", row);
-        const SParameterDefinition* target = GetDefinition(r.m_nTarget);
-        codec->AddChar(key, target != nullptr ? target->id : "");
-    }
-
-    // Mappings in slot order; "Mnum" is the number of entries written, so a reader finds each.
-    int written = 0;
+    into.modulations =
+        m_nNumberOfModulations < 0 ? 0 : (m_nNumberOfModulations > kRows ? kRows : m_nNumberOfModulations);
+    for (int row = 0; row < into.modulations; ++row) into.rows[row] = m_pRecord->m_ModulationMatrix[row];
+    // Mappings in slot order, each with the target it names.
+    int count = 0;
     for (int channel = 0; channel < SComplexMidiSynthChunk::kMidiChannelSlots; ++channel) {
         for (int controller = 1; controller <= 120; ++controller) {
             const SControllerMapping* record = GetControllerMapping(channel, controller);
@@ -673,37 +662,88 @@ int CComplexMidiSynthPreset::SavePreset(bool texts, ePresetSaveDestination /*des
                 continue;
             }
             for (int m = 0; m < record->m_nCount && m < SControllerMapping::kMaxMappings; ++m) {
-                const SParameterDefinition* target = GetDefinition(record->m_nParameters[m]);
-                if (target == nullptr || written >= kMaxSavedMappings) {
+                if (GetDefinition(record->m_nParameters[m]) == nullptr || count >= kMaxSavedMappings) {
                     continue;
                 }
-                uint8_t bytes[kMappingRecordSize] = {};
-                WriteInt16(bytes, static_cast<int16_t>(controller));
-                WriteInt16(bytes + 2, static_cast<int16_t>(channel));
-                std::memcpy(bytes + 4, static_cast<const void*>(&record->m_Transformations[m]), 8);
-                std::memcpy(bytes + 12, target->id, strnlen(target->id, 8));
-                char key[8];
-                NumberedKey(key, "M0", ++written);
-                codec->AddBinary(key, bytes, sizeof(bytes));
+                SSavedValues::SMapping& mapping = into.mappings[count++];
+                mapping.controller = static_cast<int16_t>(controller);
+                mapping.channel = static_cast<int16_t>(channel);
+                mapping.parameter = record->m_nParameters[m];
+                std::memcpy(mapping.transformation, static_cast<const void*>(&record->m_Transformations[m]),
+                            sizeof mapping.transformation);
             }
         }
     }
-    codec->AddInt16("Mnum", static_cast<int16_t>(written));
-    if (texts) {
-        codec->AddChar("PNAM", GetName());
-        codec->AddChar("PAUT", m_strAuthor);
-        codec->AddChar("PCOP", m_strCopyright);
-        codec->AddChar("PDES", m_strDescription);
-        codec->AddChar("PCT1", m_strCategory1);
-        codec->AddChar("PCT2", m_strCategory2);
-        codec->AddChar("PATT", m_strAttributes);
-        codec->AddChar("PBNK", m_strBank);
+    into.mappingCount = count;
+    CStringHelpers::CopyBounded(into.name, GetName(), sizeof into.name - 1);
+    CStringHelpers::CopyBounded(into.presetId, m_strPresetId, sizeof into.presetId - 1);
+    CStringHelpers::CopyBounded(into.author, m_strAuthor, sizeof into.author - 1);
+    CStringHelpers::CopyBounded(into.copyright, m_strCopyright, sizeof into.copyright - 1);
+    CStringHelpers::CopyBounded(into.description, m_strDescription, sizeof into.description - 1);
+    CStringHelpers::CopyBounded(into.category1, m_strCategory1, sizeof into.category1 - 1);
+    CStringHelpers::CopyBounded(into.category2, m_strCategory2, sizeof into.category2 - 1);
+    CStringHelpers::CopyBounded(into.attributes, m_strAttributes, sizeof into.attributes - 1);
+    CStringHelpers::CopyBounded(into.bank, m_strBank, sizeof into.bank - 1);
+    CStringHelpers::CopyBounded(into.skin, m_strSkinName, sizeof into.skin - 1);
+    CStringHelpers::CopyBounded(into.scale, m_strScaleName, sizeof into.scale - 1);
+}
+
+void CComplexMidiSynthPreset::WriteSavedValues(const SSavedValues& values, bool texts, KWChunkDataParser& codec) const {
+    codec.Clear();
+    for (int i = 0; i < kCount; ++i) {
+        SaveCellIn(i, &values, codec);
     }
-    codec->AddChar("SKIN", m_strSkinName);
-    codec->AddInt16("VERS", kVersion);
-    codec->AddChar("PRID", m_strPresetId);
-    codec->AddChar("PSCL", m_strScaleName);
-    codec->AddInt64("HASH", GetHashCode());
+    codec.AddInt16("NMod", static_cast<int16_t>(values.modulations));
+    for (int row = 0; row < values.modulations; ++row) {
+        const SModulationMatrixRow& r = values.rows[row];
+        const uint64_t packed = (static_cast<uint64_t>(r.m_nVia / 128) & 0x7F) |
+                                (static_cast<uint64_t>(r.m_nSource) & 0xFF80) |
+                                ((static_cast<uint64_t>(r.m_nType) & 0xFFFF) << 16) |
+                                ((static_cast<uint64_t>(r.m_nAmount) & 0xFFFF) << 32) |
+                                ((static_cast<uint64_t>(r.m_nCurve) & 0xFFFF) << 48);
+        char key[8];
+        NumberedKey(key, "MO", row);
+        codec.AddInt64(key, static_cast<long long>(packed));
+        NumberedKey(key, "MP", row);
+        const SParameterDefinition* target = GetDefinition(r.m_nTarget);
+        codec.AddChar(key, target != nullptr ? target->id : "");
+    }
+
+    // "Mnum" is the number of mappings written, so a reader finds each.
+    for (int written = 0; written < values.mappingCount; ++written) {
+        const SSavedValues::SMapping& mapping = values.mappings[written];
+        const SParameterDefinition* target = GetDefinition(mapping.parameter);
+        uint8_t bytes[kMappingRecordSize] = {};
+        WriteInt16(bytes, mapping.controller);
+        WriteInt16(bytes + 2, mapping.channel);
+        std::memcpy(bytes + 4, mapping.transformation, sizeof mapping.transformation);
+        std::memcpy(bytes + 12, target->id, strnlen(target->id, 8));
+        char key[8];
+        NumberedKey(key, "M0", written + 1);
+        codec.AddBinary(key, bytes, sizeof(bytes));
+    }
+    codec.AddInt16("Mnum", static_cast<int16_t>(values.mappingCount));
+    if (texts) {
+        codec.AddChar("PNAM", values.name);
+        codec.AddChar("PAUT", values.author);
+        codec.AddChar("PCOP", values.copyright);
+        codec.AddChar("PDES", values.description);
+        codec.AddChar("PCT1", values.category1);
+        codec.AddChar("PCT2", values.category2);
+        codec.AddChar("PATT", values.attributes);
+        codec.AddChar("PBNK", values.bank);
+    }
+    codec.AddChar("SKIN", values.skin);
+    codec.AddInt16("VERS", kVersion);
+    codec.AddChar("PRID", values.presetId);
+    codec.AddChar("PSCL", values.scale);
+    codec.AddInt64("HASH", HashIn(&values));
+}
+
+int CComplexMidiSynthPreset::SavePreset(bool texts, ePresetSaveDestination /*destination*/) {
+    const std::unique_ptr<SSavedValues> values = std::make_unique<SSavedValues>();
+    CopySavedValues(*values);
+    WriteSavedValues(*values, texts, *GetPresetCodec());
     return 0;
 }
 
@@ -720,25 +760,31 @@ void CComplexMidiSynthPreset::SetPresetTexts(const STexts& texts) {
     CStringHelpers::CopyBounded(m_strCopyright, texts.company, 63);
 }
 
-int CComplexMidiSynthPreset::BuildPresetChunk(bool texts, ePresetSaveDestination destination, SPlugInChunk** chunk,
+int CComplexMidiSynthPreset::BuildPresetChunk(bool texts, ePresetSaveDestination /*destination*/, SPlugInChunk** chunk,
                                               int32_t* size) {
-    SavePreset(texts, destination);
-    KWChunkDataParser* codec = GetPresetCodec();
-    const int32_t total = codec->GetChunkSize();
-    if (total < SPlugInChunk::kHeaderSize || !codec->ReserveChunkBuffer(total)) {
+    const std::unique_ptr<SSavedValues> values = std::make_unique<SSavedValues>();
+    CopySavedValues(*values);
+    return BuildPresetChunk(*values, texts, *GetPresetCodec(), chunk, size);
+}
+
+int CComplexMidiSynthPreset::BuildPresetChunk(const SSavedValues& values, bool texts, KWChunkDataParser& codec,
+                                              SPlugInChunk** chunk, int32_t* size) const {
+    WriteSavedValues(values, texts, codec);
+    const int32_t total = codec.GetChunkSize();
+    if (total < SPlugInChunk::kHeaderSize || !codec.ReserveChunkBuffer(total)) {
         return -1;
     }
-    SPlugInChunk* built = codec->GetChunkBuffer();
+    SPlugInChunk* built = codec.GetChunkBuffer();
     std::memset(built, 0, SPlugInChunk::kHeaderSize);
     built->m_nVersion = 1;
     built->m_nMakerCode = MakeFourCC("drvo");
     built->m_nProductCode = MakeFourCC("tv1p");
     built->m_nChunkType = MakeFourCC("tv1t");
     built->m_nChunkId = MakeFourCC("elck");
-    const size_t nameLength = strnlen(GetName(), SPlugInChunk::kMaxNameLength);
+    const size_t nameLength = strnlen(values.name, SPlugInChunk::kMaxNameLength);
     built->m_nNameLength = static_cast<uint8_t>(nameLength);
-    std::memcpy(built->m_szName, GetName(), nameLength);
-    if (codec->GetChunkData(built, codec->GetChunkBufferCapacity()) != 0) {
+    std::memcpy(built->m_szName, values.name, nameLength);
+    if (codec.GetChunkData(built, codec.GetChunkBufferCapacity()) != 0) {
         return -1;
     }
     *chunk = built;

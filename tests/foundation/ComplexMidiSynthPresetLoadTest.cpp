@@ -224,6 +224,39 @@ TEST_F(PresetLoadTest, SaveThenLoadReproducesCellsMatrixMappingsAndTexts) {
     EXPECT_EQ(b.GetCurrentPresetVersion(), 61);
 }
 
+// A save beside the render copies the values under the preset lock and builds the chunk after
+// it: the chunk built from the copy, in a codec of the caller's, is the one of the copy's
+// instant, whatever the preset changes meanwhile (its cells, a wave type that says how its
+// waves are saved, its matrix, mappings and texts).
+TEST_F(PresetLoadTest, ValuesCopiedAtOneInstantBuildThatInstantsChunkInACodecOfTheirOwn) {
+    CComplexMidiSynthPreset& a = *m_pPreset;
+    *a.GetParameterAddress(kCutoff) = 9000;
+    *a.GetParameterAddress(kOsc1Wave) = 4;
+    a.AddModulation(kCutoff, 5 * 128, 128, 9000, 3 * 128, 2 * 1024);
+    a.AddControllerParameterMapping(1, kCutoff, 0);
+    a.SetName("Copied");
+    SPlugInChunk* chunk = nullptr;
+    int32_t size = 0;
+    ASSERT_EQ(a.BuildPresetChunk(true, ePresetSaveDestinationHost, &chunk, &size), 0);
+    const Bytes atTheCopy(reinterpret_cast<const uint8_t*>(chunk), reinterpret_cast<const uint8_t*>(chunk) + size);
+    const auto values = std::make_unique<CComplexMidiSynthPreset::SSavedValues>();
+    a.CopySavedValues(*values);
+
+    *a.GetParameterAddress(kCutoff) = 100;
+    *a.GetParameterAddress(kOsc1Type) = 6 * 128;
+    a.AddModulation(kOsc1Level, 7 * 128, 0, 4000, 0, 8192);
+    a.AddControllerParameterMapping(120, kOsc1Level, 3);
+    a.SetName("Changed since");
+    KWChunkDataParser codec;
+    ASSERT_EQ(a.BuildPresetChunk(*values, true, codec, &chunk, &size), 0);
+    EXPECT_TRUE(Bytes(reinterpret_cast<const uint8_t*>(chunk), reinterpret_cast<const uint8_t*>(chunk) + size) ==
+                atTheCopy);
+    // The preset's own save has the values of now.
+    ASSERT_EQ(a.BuildPresetChunk(true, ePresetSaveDestinationHost, &chunk, &size), 0);
+    EXPECT_FALSE(Bytes(reinterpret_cast<const uint8_t*>(chunk), reinterpret_cast<const uint8_t*>(chunk) + size) ==
+                 atTheCopy);
+}
+
 TEST_F(PresetLoadTest, WaveformParametersSaveChecksumAndNameAndResolveOnLoad) {
     CComplexMidiSynthPreset& a = *m_pPreset;
     *a.GetParameterAddress(kOsc1Type) = 6 * 128;
