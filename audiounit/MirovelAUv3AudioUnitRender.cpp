@@ -1,4 +1,5 @@
 // The unit's render resources, its render block with the carry buffers, and the MIDI log.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -587,6 +588,16 @@ void MirovelAUv3AudioUnit::applyParameterEvent(int index, AUValue value) {
     if (value < 0.0f) value = 0.0f;
     if (value > 1.0f) value = 1.0f;
     m_pSynth->SetParameterValueAutomated(index, value, true);
+}
+
+int32_t MirovelAUv3AudioUnit::hostValueCell(int index, AUValue value) const {
+    const int32_t* cell = m_pPreset->GetParameterAddress(index);
+    if (cell == nullptr || std::isnan(value)) return cell != nullptr ? *cell : 0;
+    // As applyParameterEvent takes the value.
+    if (isDiscreteParameter(index))
+        return m_pPreset->GetFloatValueCell(
+            index, std::clamp(value, 0.0f, m_fParameterMaxima[static_cast<size_t>(index)]), false);
+    return m_pSynth->GetAutomatedValueEnd(index, std::clamp(value, 0.0f, 1.0f));
 }
 
 void MirovelAUv3AudioUnit::appendMidiPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2) {

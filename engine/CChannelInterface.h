@@ -79,6 +79,9 @@ public:
     virtual void SetParameterValueAutomated(int index, float value, bool notify) = 0;
     // The sub-blocks an automated value glides over to the value set.
     virtual int GetAutomationSmoothingLength() const = 0;
+    // The cell SetParameterValueAutomated lands the parameter on for value, at once or at its
+    // glide's end, were it called now; nothing changes. Under the preset lock.
+    virtual int32_t GetAutomatedValueEnd(int index, float value) const = 0;
     virtual void ResetControllers() = 0;
     virtual short GetVelocity(short velocity) const = 0;
     virtual bool SendMidiOutputEvents(int* count, MidiPacket* list, int room) = 0;

@@ -285,13 +285,7 @@ void CMidiChannel::UpdateDiscreteChannelParameters() {
         // belongs to its own length, and the length changes with the block's geometry (the
         // first block, a change of rate or quality), where a value the host set before the first
         // block is the sound's start, not a glide.
-        for (int i = 0; i < m_nNumberOfAutomations; ++i) {
-            const int index = m_nAutomationIndexes[i];
-            CModulateableParameter* parameter = index >= 0 ? m_pPreset->GetModulateableParameter(index) : nullptr;
-            if (parameter == nullptr || parameter->m_nAutomationIndex != i) continue;
-            parameter->m_nValue = parameter->GetRampEnd(m_nAutomationSmoothingLength);
-            parameter->ResetaAutomation();
-        }
+        EndAutomationRamps();
         m_nAutomationSmoothingLength = steps;
         m_fAutomationSmoothingReciprocal = 1.0f / static_cast<float>(steps);
     }

@@ -191,7 +191,14 @@ public:
     void SetControllerValue(int number, bool unused, bool immediate, short channel, short value);
     // Host automation; an index outside the record's parameters changes nothing.
     void SetParameterValueAutomated(int index, float value, bool notify) override;
+    int32_t GetAutomatedValueEnd(int index, float value) const override;
     void ResetMPEControllersForChannel(int channel);
+    // How far an automated value moves the parameter, in cells; and whether the change is set at
+    // once rather than glided (too small to glide, or no room left in the list of glides).
+    static float AutomationDistance(const CModulateableParameter& parameter, float value);
+    bool IsAutomationSetAtOnce(const CModulateableParameter& parameter, float distance) const;
+    // Every running automation ramp ends at once where it was going.
+    void EndAutomationRamps();
     // Inline: every graph's tick reads nine of them.
     float GetMidiModulationSource(int slot, int channel) const {
         if (slot < 0 || slot >= kSlotsPerChannel) return 0.0f;

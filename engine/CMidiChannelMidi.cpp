@@ -436,6 +436,25 @@ const SAnalogEnvelopeModel* CMidiChannel::CVoiceServices::GetAnalogEnvelopeModel
     return engine != nullptr ? engine->GetAnalogEnvelopeModel(index) : nullptr;
 }
 
+float CMidiChannel::AutomationDistance(const CModulateableParameter& parameter, float value) {
+    return (value - static_cast<float>(parameter.m_nValue) / CModulateableParameter::kFullScale) *
+           CModulateableParameter::kFullScale;
+}
+
+bool CMidiChannel::IsAutomationSetAtOnce(const CModulateableParameter& parameter, float distance) const {
+    return std::fabs(distance) < 1.0f ||
+           (parameter.m_nAutomationIndex < 0 && m_nNumberOfAutomations >= kAutomationListCapacity);
+}
+
+int32_t CMidiChannel::GetAutomatedValueEnd(int index, float value) const {
+    const CModulateableParameter* parameter = m_pPreset->GetModulateableParameter(index);
+    if (parameter == nullptr) return m_pPreset->GetFloatValueCell(index, value, true);
+    const float d = AutomationDistance(*parameter, value);
+    if (IsAutomationSetAtOnce(*parameter, d)) return m_pPreset->GetFloatValueCell(index, value, false);
+    return CModulateableParameter::RampEndFrom(parameter->m_nValue, d * m_fAutomationSmoothingReciprocal,
+                                               m_nAutomationSmoothingLength);
+}
+
 void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notify) {
     if (index < 0 || index >= m_pPreset->GetNumberOfParameters()) return;
     CModulateableParameter* parameter = m_pPreset->GetModulateableParameter(index);
@@ -443,10 +462,8 @@ void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notif
         m_pPreset->SetParameterNormalizedFloatValue(index, value, notify);
         return;
     }
-    const float d = (value - static_cast<float>(parameter->m_nValue) / CModulateableParameter::kFullScale) *
-                    CModulateableParameter::kFullScale;
-    if (std::fabs(d) < 1.0f ||
-        (parameter->m_nAutomationIndex < 0 && m_nNumberOfAutomations >= kAutomationListCapacity)) {
+    const float d = AutomationDistance(*parameter, value);
+    if (IsAutomationSetAtOnce(*parameter, d)) {
         parameter->ResetaAutomation();
         m_pPreset->SetParameterFloatValue(index, value, notify);
         return;
@@ -464,7 +481,20 @@ void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notif
     if (notify) WriteParameterChangeToUserInterfaceQueue(index, value);
 }
 
+void CMidiChannel::EndAutomationRamps() {
+    for (int i = 0; i < m_nNumberOfAutomations; ++i) {
+        const int index = m_nAutomationIndexes[i];
+        CModulateableParameter* parameter = index >= 0 ? m_pPreset->GetModulateableParameter(index) : nullptr;
+        if (parameter == nullptr || parameter->m_nAutomationIndex != i) continue;
+        parameter->m_nValue = parameter->GetRampEnd(m_nAutomationSmoothingLength);
+        parameter->ResetaAutomation();
+    }
+}
+
 void CMidiChannel::ResetControllers() {
+    // A value still gliding to what was set lands there: a start-over (an export's start) plays
+    // the values set, never one part of the way to them.
+    EndAutomationRamps();
     std::memset(m_fControllerValues, 0, sizeof(m_fControllerValues));
     for (int c = 0; c < kMidiChannels; ++c) {
         m_fControllerValues[c * kSlotsPerChannel + 7] = 1.0f;

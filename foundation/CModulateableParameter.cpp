@@ -204,8 +204,11 @@ int32_t CModulateableParameter::GetAutomatedValue(int step) const {
 }
 
 int32_t CModulateableParameter::RampEnd(int stepCount) const {
-    return ClampToFullScale(
-        Truncate(static_cast<float>(m_nRampStart) + static_cast<float>(stepCount) * m_fRampIncrement + 0.5f));
+    return RampEndFrom(m_nRampStart, m_fRampIncrement, stepCount);
+}
+
+int32_t CModulateableParameter::RampEndFrom(int32_t start, float increment, int stepCount) {
+    return ClampToFullScale(Truncate(static_cast<float>(start) + static_cast<float>(stepCount) * increment + 0.5f));
 }
 
 int32_t CModulateableParameter::GetRampEnd(int stepCount) const {

@@ -125,6 +125,8 @@ public:
     // Where a ramp of stepCount steps ends: the cell nearest its target, as a value set at once
     // is stored (the stored value when no ramp runs).
     int32_t GetRampEnd(int stepCount) const;
+    // Where a ramp from start by increment a step ends after stepCount steps.
+    static int32_t RampEndFrom(int32_t start, float increment, int stepCount);
     // One ramp step towards stepCount, the last one onto the ramp's end; the call after the last
     // step ends the ramp.
     void UpdateValue(int stepCount);

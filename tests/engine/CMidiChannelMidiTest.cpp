@@ -251,6 +251,19 @@ TEST_F(ChannelMidiTest, AutomationRampsAndRefusesIndexesOutsideTheRecord) {
     // Already current: set directly without a ramp.
     Channel().SetParameterValueAutomated(index, parameter->m_nValue / 16256.0f, false);
     EXPECT_EQ(Channel().GetNumberOfAutomations(), 0);
+    // Where a glide lands is known before it starts, and nothing changes for the asking; a start
+    // over (an export's) lands a glide still on its way there at once.
+    parameter->m_nValue = 0;
+    const int32_t end = Channel().GetAutomatedValueEnd(index, 0.8f);
+    EXPECT_EQ(parameter->m_nValue, 0);
+    EXPECT_EQ(end, 13005);  // 0.8 of the full scale, as a value set at once
+    Channel().SetParameterValueAutomated(index, 0.8f, false);
+    ASSERT_TRUE(Render({}));
+    EXPECT_GT(parameter->m_nValue, 0);
+    EXPECT_LT(parameter->m_nValue, end);
+    Channel().ResetControllers();
+    EXPECT_EQ(parameter->m_nValue, end);
+    EXPECT_EQ(Channel().GetNumberOfAutomations(), 0);
     // Outside 0..878 nothing changes and nothing is listed.
     ASSERT_EQ(preset->GetNumberOfParameters(), 879);
     for (int bad : {-1, 879, 100000}) {
