@@ -7,6 +7,7 @@
 #include <lv2/time/time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,8 @@
 #include "foundation/CLock.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
+#include "foundation/KWChunkDataParser.h"
+#include "foundation/SPlugInChunk.h"
 #include "lv2/LV2Ports.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
 #include "platform/foundation/PlatformEnvironment.h"
@@ -59,6 +62,12 @@ void FindResources(const char* bundlePath) {
 bool SameStoredPortValue(float value, float stored) {
     if (std::memcmp(&value, &stored, sizeof value) == 0) return true;
     return std::fabs(value - stored) <= 1e-6f * std::max(1.0f, std::fabs(stored));
+}
+
+// A control port's value as the host last wrote it. The host writes its ports on its own thread,
+// and a save reads them beside it: one load of the word.
+float ReadPort(const float* port) {
+    return std::atomic_ref<float>(*const_cast<float*>(port)).load(std::memory_order_relaxed);
 }
 
 void AppendWord(std::vector<uint8_t>& bytes, uint32_t word) {
@@ -113,6 +122,15 @@ const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
 }
 
 }  // namespace
+
+struct CLV2Plugin::SSaveCopy {
+    CComplexMidiSynthPreset::SSavedValues values;
+    // The ports the state names stale: each its parameter's address and the bits of the value the
+    // host holds there (room for every port, kept from the instance's start).
+    std::vector<uint8_t> stalePorts;
+    // The save's own: another thread's load or save of the preset uses the preset's.
+    KWChunkDataParser codec;
+};
 
 CLV2Plugin::CLV2Plugin(bool effect) : m_bEffect(effect), m_pEditorLink(std::make_shared<SLV2InstanceLink>()) {
     m_pEditorLink->plugin = this;
@@ -275,6 +293,8 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
             m_InternalIndexes[i] = metadata->GetInternalParameterIndex(static_cast<int>(m_Parameters[i]->address()));
     }
     FollowRenderChanges(true);
+    m_pSaveCopy = std::make_unique<SSaveCopy>();
+    m_pSaveCopy->stalePorts.reserve(m_Parameters.size() * 8);
 
     m_RunEvents.reserve(kMaxRunEvents);
     m_Scratch.assign(static_cast<size_t>(MirovelAUv3AudioUnit::kMaxFrames), 0.0f);
@@ -374,7 +394,11 @@ void CLV2Plugin::PadOutput(uint32_t frames) {
 }
 
 void CLV2Plugin::StartOver() {
-    CHostLoop::StartOver(*m_pUnit, CHostLoop::kDefaultSeed);
+    {
+        // Under the preset lock: a save beside the render reads the glides the start-over ends.
+        const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
+        CHostLoop::StartOver(*m_pUnit, CHostLoop::kDefaultSeed);
+    }
     m_nTime = 0;
     m_bRightInputHeard = false;
     // The output's pad and the MIDI waiting in it belong to the sound from before.
@@ -398,10 +422,20 @@ void CLV2Plugin::TakeUnitChanges(std::vector<std::pair<uint32_t, float>>& into) 
 bool CLV2Plugin::IsPortChange(size_t parameter, float value) {
     if (parameter >= m_Parameters.size()) return false;
     const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
-    if (m_PortStates[parameter].load(std::memory_order_relaxed) != kPortCurrent &&
-        SameStoredPortValue(value, m_StalePortValues[parameter]))
-        return false;
+    if (IsStaleView(parameter, value)) return false;
     return m_Parameters[parameter]->value() != value;
+}
+
+bool CLV2Plugin::IsStaleView(size_t parameter, float value) const {
+    return m_PortStates[parameter].load(std::memory_order_relaxed) != kPortCurrent &&
+           SameStoredPortValue(value, m_StalePortValues[parameter]);
+}
+
+bool CLV2Plugin::ReadUntakenChange(size_t parameter, float& value) const {
+    const float* port = m_ParameterPorts[parameter];
+    if (port == nullptr) return false;
+    value = ReadPort(port);
+    return std::memcmp(&value, &m_LastPortValues[parameter], sizeof value) != 0 && !IsStaleView(parameter, value);
 }
 
 void CLV2Plugin::MarkUnitValue(size_t parameter, float value, EPortState stale) {
@@ -453,16 +487,14 @@ bool CLV2Plugin::IsGliding(const CComplexMidiSynthPreset& preset, size_t paramet
 void CLV2Plugin::CollectParameterChanges() {
     for (size_t i = 0; i < m_ParameterPorts.size(); ++i) {
         if (m_ParameterPorts[i] == nullptr) continue;
-        const float value = *m_ParameterPorts[i];
+        const float value = ReadPort(m_ParameterPorts[i]);
         // Bits, not values: a NaN the host writes is a change once, not one every block.
         if (std::memcmp(&value, &m_LastPortValues[i], sizeof value) == 0) continue;
         m_LastPortValues[i] = value;
         // A stale port set to the value the host held there is the host restoring its stored
         // view of a sound the unit changed itself: the unit's state stands. Any other value is
         // the host's (the UI's write of the unit's value, the user's change).
-        if (m_PortStates[i].load(std::memory_order_relaxed) != kPortCurrent &&
-            SameStoredPortValue(value, m_StalePortValues[i]))
-            continue;
+        if (IsStaleView(i, value)) continue;
         m_PortStates[i].store(kPortCurrent, std::memory_order_release);
         m_HostChangeArriving[i] = 1;
         if (m_RunEvents.size() >= kMaxRunEvents) continue;
@@ -672,43 +704,56 @@ void CLV2Plugin::Run(uint32_t frames) {
     }
 }
 
+void CLV2Plugin::CopyStateToSave() {
+    FollowUnitChanges();
+    SSaveCopy& copy = *m_pSaveCopy;
+    const CComplexMidiSynthPreset& preset = *m_pUnit->getPreset();
+    preset.CopySavedValues(copy.values);
+    copy.stalePorts.clear();
+    const int glideSteps = m_pUnit->getSynth()->GetAutomationSmoothingLength();
+    for (size_t i = 0; i < m_Parameters.size(); ++i) {
+        const int index = m_InternalIndexes[i];
+        const bool hasCell = index >= 0 && index < CComplexMidiSynthPreset::m_cstNumberOfParameters;
+        // What the host set is saved where it arrives, the value a restore sets again: a port
+        // value no run() has taken yet as run() will take it (the port is then the host's, never
+        // stale), a value still gliding to what was set at the glide's end, not where it is now.
+        float value = 0.0f;
+        if (ReadUntakenChange(i, value)) {
+            if (hasCell) copy.values.cells[index] = m_pUnit->hostValueCell(index, value);
+            continue;
+        }
+        const CModulateableParameter* parameter = hasCell ? preset.GetModulateableParameter(index) : nullptr;
+        if (parameter != nullptr && parameter->m_nAutomationIndex >= 0)
+            copy.values.cells[index] = parameter->GetRampEnd(glideSteps);
+        if (m_PortStates[i].load(std::memory_order_relaxed) == kPortCurrent) continue;
+        uint32_t bits = 0;
+        std::memcpy(&bits, &m_StalePortValues[i], sizeof bits);
+        AppendWord(copy.stalePorts, static_cast<uint32_t>(m_Parameters[i]->address()));
+        AppendWord(copy.stalePorts, bits);
+    }
+}
+
 LV2_State_Status CLV2Plugin::Save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (m_pMap == nullptr) return LV2_STATE_ERR_NO_FEATURE;
     // A host may save while run() renders: the preset lock, which the render takes while it
-    // changes the cells, holds them at one instant for the sound and the stale ports alike.
-    NSDictionary state;
-    std::vector<uint8_t> stale;
+    // changes the cells, holds them at one instant for the sound and the stale ports alike. It
+    // is held for the copy alone; the state is built from the copy after it, so that the render
+    // waits no longer than a copy takes. Saves on two threads at once take turns over the copy.
+    const CLockScope<CLock> saving(&m_SaveLock);
     {
         const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
-        FollowUnitChanges();
-        // A value still gliding to what was set (the host's port, a moment ago) is saved where
-        // the glide ends, the value a restore sets again, not where the glide is now. The
-        // render, kept out by the lock, never sees the cells so.
-        CComplexMidiSynthPreset& preset = *m_pUnit->getPreset();
-        const int glideSteps = m_pUnit->getSynth()->GetAutomationSmoothingLength();
-        std::vector<std::pair<CModulateableParameter*, int32_t>> gliding;
-        for (const int index : m_InternalIndexes) {
-            CModulateableParameter* parameter = index >= 0 ? preset.GetModulateableParameter(index) : nullptr;
-            if (parameter == nullptr || parameter->m_nAutomationIndex < 0) continue;
-            gliding.emplace_back(parameter, parameter->m_nValue);
-            parameter->m_nValue = parameter->GetRampEnd(glideSteps);
-        }
-        state = m_pUnit->fullState();
-        for (const auto& [parameter, value] : gliding) parameter->m_nValue = value;
-        for (size_t i = 0; i < m_Parameters.size(); ++i) {
-            if (m_PortStates[i].load(std::memory_order_relaxed) == kPortCurrent) continue;
-            uint32_t bits = 0;
-            std::memcpy(&bits, &m_StalePortValues[i], sizeof bits);
-            AppendWord(stale, static_cast<uint32_t>(m_Parameters[i]->address()));
-            AppendWord(stale, bits);
-        }
+        CopyStateToSave();
     }
-    const NSData* data = state.dataForKey("data");
-    if (data == nullptr || data->empty()) return LV2_STATE_ERR_UNKNOWN;
-    const LV2_State_Status status = store(handle, m_URIDs.stateData, data->data(), data->size(), m_URIDs.atomChunk,
-                                          LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
-    if (status != LV2_STATE_SUCCESS || stale.empty()) return status;
-    return store(handle, m_URIDs.stateStalePorts, stale.data(), stale.size(), m_URIDs.atomChunk,
+    SSaveCopy& copy = *m_pSaveCopy;
+    SPlugInChunk* chunk = nullptr;
+    int32_t size = 0;
+    if (m_pUnit->getPreset()->BuildPresetChunk(copy.values, true, copy.codec, &chunk, &size) != 0 || chunk == nullptr ||
+        size <= 0)
+        return LV2_STATE_ERR_UNKNOWN;
+    const LV2_State_Status status = store(handle, m_URIDs.stateData, chunk, static_cast<size_t>(size),
+                                          m_URIDs.atomChunk, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    if (status != LV2_STATE_SUCCESS || copy.stalePorts.empty()) return status;
+    return store(handle, m_URIDs.stateStalePorts, copy.stalePorts.data(), copy.stalePorts.size(), m_URIDs.atomChunk,
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 

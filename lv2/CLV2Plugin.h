@@ -111,6 +111,16 @@ private:
     // Whether the parameter's value still glides to a value set (its automation ramp runs).
     // Under the preset lock.
     bool IsGliding(const CComplexMidiSynthPreset& preset, size_t parameter) const;
+    // Whether value, read from a stale port, is the host's stored view of the sound the unit
+    // changed itself (the value the host held there), not a change of the host's. Under the
+    // preset lock.
+    bool IsStaleView(size_t parameter, float value) const;
+    // Whether the port holds a change of the host's that no run() has taken yet, and its value.
+    // Under the preset lock.
+    bool ReadUntakenChange(size_t parameter, float& value) const;
+    // Under the preset lock, what a save stores: the sound as the host set it (each value still
+    // gliding or not taken yet at the cell it arrives at) and the ports left stale.
+    void CopyStateToSave();
     // A time:Position object read into the position the unit's transport and musical context ask
     // for.
     void ReadPosition(const LV2_Atom_Object* object, SMusicalPosition& at) const;
@@ -130,6 +140,11 @@ private:
     };
 
     bool m_bEffect;
+    // What a save copies under the preset lock and builds the state from after it (made with the
+    // instance, so that the copy allocates nothing), and the lock of one save at a time over it.
+    struct SSaveCopy;
+    std::unique_ptr<SSaveCopy> m_pSaveCopy;
+    CLock m_SaveLock;
     // Whether the instance has its place among the process's instances at its rate.
     bool m_bHoldsRate = false;
     std::shared_ptr<SLV2InstanceLink> m_pEditorLink;

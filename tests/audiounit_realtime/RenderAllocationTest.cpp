@@ -9,12 +9,16 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <new>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/AudioIOv2.h"
@@ -43,8 +47,23 @@ constexpr int kMaxLocks = 64;
 void* g_Locks[kMaxLocks];
 std::atomic<int> g_nLocks{0};
 
+// A lock watched on one thread: how often it took the lock, and what it did while it held it.
+thread_local bool t_bWatching = false;
+thread_local bool t_bHoldsWatched = false;
+std::atomic<void*> g_pWatchedLock{nullptr};
+std::atomic<int> g_nWatchedHolds{0};
+std::atomic<int> g_nAllocationsHeld{0};
+std::atomic<int> g_nLocksHeld{0};
+// The render thread's waits for the watched lock (figures only, never asserted): the longest
+// and how many took longer than a tenth of a millisecond.
+thread_local bool t_bTimingWaits = false;
+std::atomic<int64_t> g_nLongestWait{0};
+std::atomic<int> g_nLongWaits{0};
+std::atomic<int> g_nTimedWaits{0};
+
 void CountAllocation() {
     if (t_bCounting) g_nAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (t_bHoldsWatched) g_nAllocationsHeld.fetch_add(1, std::memory_order_relaxed);
 }
 void CountRelease(void* p) {
     if (t_bCounting && p != nullptr) g_nReleases.fetch_add(1, std::memory_order_relaxed);
@@ -96,7 +115,31 @@ int pthread_mutex_lock(pthread_mutex_t* mutex) {
         const int n = g_nLocks.fetch_add(1, std::memory_order_relaxed);
         if (n < kMaxLocks) g_Locks[n] = mutex;
     }
-    return RealLock()(mutex);
+    const bool watched = mutex == g_pWatchedLock.load(std::memory_order_relaxed);
+    if (t_bWatching && !watched && t_bHoldsWatched) g_nLocksHeld.fetch_add(1, std::memory_order_relaxed);
+    if (t_bTimingWaits && watched) {
+        const auto start = std::chrono::steady_clock::now();
+        const int result = RealLock()(mutex);
+        const int64_t waited =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        g_nTimedWaits.fetch_add(1, std::memory_order_relaxed);
+        if (waited > 100000) g_nLongWaits.fetch_add(1, std::memory_order_relaxed);
+        int64_t longest = g_nLongestWait.load(std::memory_order_relaxed);
+        while (waited > longest && !g_nLongestWait.compare_exchange_weak(longest, waited)) {
+        }
+        return result;
+    }
+    const int result = RealLock()(mutex);
+    if (t_bWatching && watched) {
+        t_bHoldsWatched = true;
+        g_nWatchedHolds.fetch_add(1, std::memory_order_relaxed);
+    }
+    return result;
+}
+int pthread_mutex_unlock(pthread_mutex_t* mutex) {
+    static LockFunction real = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_unlock"));
+    if (t_bWatching && mutex == g_pWatchedLock.load(std::memory_order_relaxed)) t_bHoldsWatched = false;
+    return real(mutex);
 }
 }
 
@@ -410,6 +453,171 @@ TEST(RenderAllocationTest, ThePlugInsRunAllocatesNothingAndLocksOnlyThePreset) {
         EXPECT_FALSE(total.locks.empty());
         CEngineInterface::Instance()->SetMidiOutputEnabled(false);
     }
+}
+
+// What a call on this thread did while it held the lock: how often it took it, the allocations and
+// the other locks it made meanwhile.
+struct SWatched {
+    int holds = 0;
+    int allocations = 0;
+    int locks = 0;
+};
+
+template <typename Call>
+SWatched WatchDuring(void* lock, Call call) {
+    g_pWatchedLock = lock;
+    g_nWatchedHolds = 0;
+    g_nAllocationsHeld = 0;
+    g_nLocksHeld = 0;
+    t_bWatching = true;
+    call();
+    t_bWatching = false;
+    t_bHoldsWatched = false;
+    return SWatched{g_nWatchedHolds.load(), g_nAllocationsHeld.load(), g_nLocksHeld.load()};
+}
+
+// An instrument of this process with its ports connected and every buffer made, which renders
+// a held chord and saves as a host does.
+struct SPlugInHost {
+    explicit SPlugInHost(const LV2_Feature* const* features)
+        : plugin(CLV2Plugin::Instantiate(false, 44100.0, nullptr, features)) {
+        if (plugin == nullptr) return;
+        // The ports hold the unit's values, as a host's ports hold the defaults the bundle gives.
+        const auto parameters = lv2ports::ParametersInPortOrder(*plugin->GetUnit().parameterTree());
+        controls.assign(parameters.size(), 0.0f);
+        for (size_t i = 0; i < controls.size(); ++i) {
+            controls[i] = parameters[i]->value();
+            plugin->ConnectPort(lv2ports::FirstParameterPort(false) + static_cast<uint32_t>(i), &controls[i]);
+        }
+        for (const auto& [port, data] :
+             std::vector<std::pair<uint32_t, void*>>{{lv2ports::kOutLeft, left.data()},
+                                                     {lv2ports::kOutRight, right.data()},
+                                                     {lv2ports::kLatency, &latency},
+                                                     {lv2ports::kFreewheel, &freewheel},
+                                                     {lv2ports::kEventsIn, eventsIn.data()},
+                                                     {lv2ports::kEventsOut, eventsOut.data()}})
+            plugin->ConnectPort(port, data);
+        plugin->Activate();
+    }
+    // One block; a chord pressed in the first.
+    void Run(uint32_t frames, LV2_URID_Map& map) {
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, &map);
+        lv2_atom_forge_set_buffer(&forge, eventsIn.data(), eventsIn.size());
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+        for (const uint8_t key : {48, 55, 64}) {
+            if (blocks > 0) break;
+            const uint8_t note[3] = {0x90, key, 100};
+            lv2_atom_forge_frame_time(&forge, 0);
+            lv2_atom_forge_atom(&forge, 3, map.map(map.handle, LV2_MIDI__MidiEvent));
+            lv2_atom_forge_write(&forge, note, 3);
+        }
+        lv2_atom_forge_pop(&forge, &sequence);
+        reinterpret_cast<LV2_Atom*>(eventsOut.data())->size = static_cast<uint32_t>(eventsOut.size() - 8);
+        plugin->Run(frames);
+        ++blocks;
+    }
+    // The state a host stores: the unit's sound, and the stale ports where there are any.
+    static LV2_State_Status Store(LV2_State_Handle handle, uint32_t, const void*, size_t size, uint32_t, uint32_t) {
+        static_cast<SPlugInHost*>(handle)->stored += size;
+        return LV2_STATE_SUCCESS;
+    }
+    LV2_State_Status Save() { return plugin->Save(Store, this); }
+
+    std::unique_ptr<CLV2Plugin> plugin;
+    std::vector<float> controls;
+    std::vector<float> left = std::vector<float>(4096), right = std::vector<float>(4096);
+    float latency = 0.0f, freewheel = 0.0f;
+    std::vector<uint8_t> eventsIn = std::vector<uint8_t>(1 << 16), eventsOut = std::vector<uint8_t>(1 << 16);
+    int blocks = 0;
+    size_t stored = 0;
+};
+
+// A host's save beside the render holds the preset lock, which the render waits on, for a copy of
+// the values alone: while it holds it, it allocates nothing and takes no other lock (the state
+// is built and stored after it). Saved with values still gliding to the host's changes and with
+// port values no run() has read yet.
+TEST(RenderAllocationTest, ThePlugInsSaveHoldsThePresetLockForACopyAlone) {
+    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
+    hosttest::PrepareProcess();
+    LV2_URID_Map& map = ProcessUridMap();
+    const LV2_Feature mapFeature = {LV2_URID__map, &map};
+    const LV2_Feature* features[] = {&mapFeature, nullptr};
+    SPlugInHost host(features);
+    ASSERT_NE(host.plugin, nullptr);
+    const std::set<void*> presetLocks = PresetLockOf(host.plugin->GetUnit().getPreset());
+    ASSERT_EQ(presetLocks.size(), 1u);
+    void* presetLock = *presetLocks.begin();
+    // The watch itself sees what is done under the lock.
+    const SWatched seen = WatchDuring(presetLock, [&] {
+        host.plugin->GetUnit().getPreset()->Lock();
+        delete new int(3);
+        host.plugin->GetUnit().getPreset()->Unlock();
+        delete new int(4);
+    });
+    EXPECT_EQ(seen.holds, 1);
+    EXPECT_EQ(seen.allocations, 1);
+
+    for (int block = 0; block < 40; ++block) host.Run(256, map);
+    const struct {
+        const char* name;
+        int blocksAfter;
+    } cases[] = {{"the ports not read yet", 0}, {"the values gliding", 2}, {"the values arrived", 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t i = 0; i < host.controls.size(); i += 7) host.controls[i] = host.controls[i] > 0.5f ? 0.2f : 0.7f;
+        for (int block = 0; block < c.blocksAfter; ++block) host.Run(64, map);
+        host.stored = 0;
+        LV2_State_Status status = LV2_STATE_ERR_UNKNOWN;
+        const SWatched saved = WatchDuring(presetLock, [&] { status = host.Save(); });
+        EXPECT_EQ(status, LV2_STATE_SUCCESS);
+        EXPECT_GT(host.stored, 1000u);
+        EXPECT_GE(saved.holds, 1);
+        EXPECT_EQ(saved.allocations, 0);
+        EXPECT_EQ(saved.locks, 0);
+    }
+}
+
+// The render's waits for the preset lock while a host saves every 100 ms beside it, printed for a
+// report (not a test: wall-clock figures): the render thread paced as a live host's at
+// MIROVEL_LV2_BLOCK frames (256) for MIROVEL_LV2_SECONDS (10).
+TEST(DISABLED_LV2SaveLockWaits, Print) {
+    hosttest::PrepareProcess();
+    LV2_URID_Map& map = ProcessUridMap();
+    const LV2_Feature mapFeature = {LV2_URID__map, &map};
+    const LV2_Feature* features[] = {&mapFeature, nullptr};
+    const char* block = std::getenv("MIROVEL_LV2_BLOCK");
+    const char* seconds = std::getenv("MIROVEL_LV2_SECONDS");
+    const uint32_t frames = block != nullptr ? static_cast<uint32_t>(std::atoi(block)) : 256u;
+    const int blocks = static_cast<int>((seconds != nullptr ? std::atof(seconds) : 10.0) * 44100.0 / frames);
+    SPlugInHost host(features);
+    ASSERT_NE(host.plugin, nullptr);
+    g_pWatchedLock = *PresetLockOf(host.plugin->GetUnit().getPreset()).begin();
+    std::atomic<bool> rendering{true};
+    int saves = 0;
+    std::thread saver([&] {
+        while (rendering.load()) {
+            host.plugin->Save(SPlugInHost::Store, &host);
+            ++saves;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    t_bTimingWaits = true;
+    const auto period = std::chrono::nanoseconds(static_cast<int64_t>(frames * 1e9 / 44100.0));
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < blocks; ++i) {
+        for (size_t c = 0; c < host.controls.size(); c += 97) host.controls[c] = (i / 8) % 2 != 0 ? 0.3f : 0.6f;
+        host.Run(frames, map);
+        next += period;
+        std::this_thread::sleep_until(next);
+    }
+    t_bTimingWaits = false;
+    rendering = false;
+    saver.join();
+    std::printf("blocks of %u frames: %d blocks, %d saves, %d lock waits timed, longest %.3f ms, %d over 0.1 ms\n",
+                frames, blocks, saves, g_nTimedWaits.load(), static_cast<double>(g_nLongestWait.load()) / 1e6,
+                g_nLongWaits.load());
 }
 
 // The MIDI the sound sends (here the notes it plays) leaves the plug-in as late as its sound, live

@@ -18,7 +18,8 @@ using lv2test::Note;
 
 // The state interface lets a host save while run() renders (restore is an instantiation call, so
 // it goes to an instance that does not render meanwhile): each instance renders on a thread of
-// its own, its volume automated every block, while the host's thread saves every instance in
+// its own, its volume automated every block and an export started now and then (the unit starts
+// over, ending its glides), while the host's thread saves every instance in
 // turn, restores each state into an instance of its own and makes and frees another instance. The
 // ThreadSanitizer build sees each save beside a render; every state restores a sound that plays.
 TEST(LV2SaveBesideRenderTest, SavesAndRestoresOnTheHostsThreadWhileInstancesRender) {
@@ -42,6 +43,9 @@ TEST(LV2SaveBesideRenderTest, SavesAndRestoresOnTheHostsThreadWhileInstancesRend
             started.fetch_add(1);
             for (int block = 1; saving.load() || block < 16; ++block) {
                 const int64_t at = host.Frames();
+                // Now and then an export starts (freewheeling on), and the unit starts over under
+                // the save's feet, its values still gliding.
+                host.Control("freewheel") = block % 8 == 4 ? 1.0f : 0.0f;
                 host.Render(256, {128}, {}, {}, {{at + 64, "mvlm", block % 2 == 0 ? 0.3f : 0.7f}});
             }
         });

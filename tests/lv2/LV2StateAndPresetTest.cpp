@@ -320,6 +320,102 @@ TEST(LV2StateTest, ASessionSavedAtOnceAfterAControlChangeReopensWithTheControlsV
     }
 }
 
+// The controls a host sets in one step before it saves: the master level and the first filter's
+// cutoff, each between two of the preset's cells.
+constexpr SHostControl kStepControls[] = {{"mvlm", 0.8f}, {"f1cf", 0.9f}};
+
+// The steps of two controls set in one step and saved. "WHEN" sets them on "Upright Thump" and
+// saves, WHEN being "late" (a second after the change), "at once" (after a few of a host's short
+// blocks), "unread" (before a run() has read the ports) or "first" (in an instance that has
+// never run); then it exports. "WHEN reopen N" opens the session the step before saved in a new
+// instance that has played, plays a few short blocks (a session's load), exports, plays on and
+// saves again. An export freewheels over the phrase from the start over it makes; each step
+// keeps its export.
+TEST(DISABLED_LV2SaveAtOnceStep, Run) {
+    const char* step = lv2test::StepName();
+    const char* folder = lv2test::StepFolder();
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(folder, nullptr);
+    const std::string name = step;
+    const size_t reopen = name.find(" reopen ");
+    const std::string when = name.substr(0, reopen);
+    const int cycle = reopen == std::string::npos ? 0 : std::stoi(name.substr(reopen + 8));
+    const std::string base = std::string(folder) + "/" + when;
+    CInstance instance(kInstrumentURI, 44100.0);
+    ASSERT_NE(instance.instance(), nullptr);
+    auto save = [&] {
+        std::filesystem::create_directories(base + std::to_string(cycle));
+        WriteState(instance, base + std::to_string(cycle));
+    };
+    auto exportPhrase = [&] {
+        instance.Control("freewheel") = 1.0f;
+        const int64_t phrase = instance.Frames();
+        std::vector<SMidiEvent> notes = Phrase();
+        for (SMidiEvent& e : notes) e.frame += phrase;
+        lv2test::SPositionEvent rolling;
+        rolling.frame = phrase;
+        instance.Render(22050, {256}, notes, {rolling});
+        instance.Control("freewheel") = 0.0f;
+        WriteFloats(base + " export " + std::to_string(cycle) + ".raw", instance, phrase);
+    };
+    if (cycle > 0) {
+        LilvState* state = ReadState(base + std::to_string(cycle - 1));
+        ASSERT_NE(state, nullptr);
+        // A host that runs the instance before it restores the session, in the session's order
+        // (the ports, then the state) and the preset menu's by turns.
+        instance.Render(1024, {256});
+        instance.Restore(state, cycle % 2 == 1);
+        lilv_state_free(state);
+        instance.Render(256, {32});
+        exportPhrase();
+        instance.Render(256, {256});
+        save();
+        return;
+    }
+    ASSERT_TRUE(when == "late" || when == "at once" || when == "unread" || when == "first") << when;
+    ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
+    if (when != "first") instance.Render(8192, {256});
+    for (const SHostControl& control : kStepControls) instance.Control(control.symbol) = control.value;
+    if (when == "late" || when == "at once") instance.Render(256, {32});
+    if (when == "late") instance.Render(44100, {256});
+    save();
+    exportPhrase();
+}
+
+// Two controls a host sets in one step and saves at once, however soon (after a few short blocks,
+// before any run() reads the ports, in an instance that has never run), make the session the same
+// change saved a second later makes: its sound to the byte, no port stale, and its export to the
+// bit, in every one of three open-and-save cycles with no change (where the host runs the
+// instance before its restore and exports while the session's load plays). The exports in the
+// saving process, right after the save, are those bits too, except where the export starts in
+// the very cycle that first reads the ports: there the values glide in from the sound before, as
+// any change the host makes at an export's start.
+TEST(LV2StateTest, ControlsSetInOneStepAndSavedAtOnceReopenAsTheChangeSavedASecondLater) {
+    testsupport::TempFolder folder;
+    for (const char* step : {"late", "late reopen 1"})
+        ASSERT_EQ(lv2test::RunStep("LV2SaveAtOnceStep", step, folder.Path()), 0) << step;
+    const std::string late = ReadBytes(folder.File("late0/state.ttl"));
+    const std::string exported = ReadBytes(folder.File("late export 1.raw"));
+    ASSERT_EQ(exported.size(), 22050u * 2u * sizeof(float));
+    EXPECT_TRUE(ReadBytes(folder.File("late export 0.raw")) == exported);
+    for (const std::string when : {"at once", "unread", "first"}) {
+        SCOPED_TRACE(when);
+        for (const char* step : {"", " reopen 1", " reopen 2", " reopen 3"})
+            ASSERT_EQ(lv2test::RunStep("LV2SaveAtOnceStep", when + step, folder.Path()), 0) << step;
+        const std::string atOnce = ReadBytes(folder.File(when + "0/state.ttl"));
+        EXPECT_TRUE(SoundText(atOnce) == SoundText(late));
+        EXPECT_EQ(atOnce.find("urn:dravo-audio:mirovel#stalePorts"), std::string::npos);
+        if (when != "unread") {
+            EXPECT_TRUE(ReadBytes(folder.File(when + " export 0.raw")) == exported);
+        }
+        for (const int cycle : {1, 2, 3}) {
+            SCOPED_TRACE("cycle " + std::to_string(cycle));
+            EXPECT_TRUE(ReadBytes(folder.File(when + " export " + std::to_string(cycle) + ".raw")) == exported);
+            EXPECT_TRUE(ReadBytes(folder.File(when + std::to_string(cycle) + "/state.ttl")) == late);
+        }
+    }
+}
+
 // The state extension called as a host calls it, with one value for the unit's key.
 struct SStateValue {
     std::vector<uint8_t> bytes;

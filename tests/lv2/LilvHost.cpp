@@ -13,6 +13,7 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -307,8 +308,10 @@ void CInstance::Render(int64_t frames, const std::vector<uint32_t>& blocks, cons
     const int64_t end = m_nFrame + frames;
     size_t next = 0;
     while (m_nFrame < end) {
+        // One store of the word: a save on another thread reads the host's ports beside it.
         for (const SControlChange& change : changes)
-            if (change.frame == m_nFrame) Control(change.symbol) = change.value;
+            if (change.frame == m_nFrame)
+                std::atomic_ref<float>(Control(change.symbol)).store(change.value, std::memory_order_relaxed);
         int64_t length = std::min<int64_t>(blocks[next++ % blocks.size()], end - m_nFrame);
         for (const SControlChange& change : changes)
             if (change.frame > m_nFrame && change.frame < m_nFrame + length) length = change.frame - m_nFrame;
