@@ -14,7 +14,8 @@ CLV2Plugin* Plugin(LV2_Handle handle) { return static_cast<CLV2Plugin*>(handle);
 // Each callback runs in the threading class the host keeps it to. Instantiation class (never beside
 // another of its class on the instance, nor beside run()): instantiate, activate, cleanup and the
 // state's restore. Audio class: connect_port and run. save() has a class of its own: never beside
-// an instantiation callback, but beside run() (it stores one instant under the preset lock).
+// an instantiation callback, but beside run() (it copies one instant under the preset lock and
+// stores it after).
 // Discovery class: lv2_descriptor and extension_data.
 
 // Instantiation class.
