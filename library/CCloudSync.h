@@ -186,7 +186,7 @@ private:
     bool QueueUpload(CLocalFile& record, const std::string& endpoint);
     // Moves a finished download into its place once its length, digest and contents are
     // checked; the reason when it is refused.
-    static std::string PlaceDownload(const SJob& job);
+    std::string PlaceDownload(const SJob& job) const;
     // Whether the bytes received for a download are the object's and its reader takes them;
     // the reason when not.
     static std::string CheckReceived(const SJob& job);
@@ -216,6 +216,12 @@ private:
     // listing whose key may not become a path, told in the report.
     void TellFoldersTooDeep();
     void TellRefusedKeys();
+    // Each link the scan met and did not follow, told in the report.
+    void TellLinksNotFollowed();
+    // Whether what stands at the relative path, or on the way to it, is the user's to keep (a
+    // folder, a link, a device; a link or a file on the way): then told in the report, with the
+    // consequence.
+    bool Obstructed(const std::string& relativePath, const char* consequence);
     // Removes what killed runs left in the state folder: parts of downloads, listings taken in.
     void RemoveLeftovers() const;
     bool LoadPreviousLocalState();
@@ -245,6 +251,10 @@ private:
     std::string m_strLeftOver;
     // The conflicts kept, a line each: the file and the name of the other version.
     std::vector<std::string> m_Conflicts;
+    // The single files the scan found to be links, by their relative path.
+    std::vector<std::string> m_SingleLinks;
+    // The links told of, by their relative path.
+    std::set<std::string> m_ToldLinks;
     // The cloud's versions of conflicts placed on the device by the run itself.
     int m_nTakenIn = 0;
     // The uploads queued since the state was last stored: relative path and digests.
