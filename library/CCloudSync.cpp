@@ -894,8 +894,9 @@ std::string CCloudSync::CheckReceived(const SJob& job) {
 }
 
 std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside, const char* md5,
-                                         bool& existing) const {
+                                         int64_t size, bool& existing, bool& inCloud) const {
     existing = false;
+    inCloud = false;
     const size_t slash = relativePath.rfind('/');
     const size_t dot = relativePath.rfind('.');
     const size_t cut =
@@ -919,7 +920,13 @@ std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_
                    strcasecmp(digest, md5) == 0;
         }
         const CLocalFile* copy = m_pLocal->GetFile(name.c_str());
-        return copy != nullptr && strcasecmp(copy->GetMD5Hash(), md5) == 0 && Exists(copy->GetPath());
+        if (copy != nullptr) return strcasecmp(copy->GetMD5Hash(), md5) == 0 && Exists(copy->GetPath());
+        // Not on the device, and free there: the other device (or a run of this one that was
+        // ended before it stored its state) may have put the copy in the cloud already.
+        if (Exists(m_Env.documentsRoot + name)) return false;
+        const CBucketFile* object = m_pRemote->GetFile(BucketRelativePath(name.c_str()).c_str());
+        inCloud = object != nullptr && !IsGone(object->GetFileStatus()) && CloudHolds(*object, md5, size);
+        return inCloud;
     };
     std::string unused;
     for (int n = 1; n < 100; ++n) {
@@ -938,12 +945,27 @@ std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_
                                  : Exists(m_Env.documentsRoot + name) || m_pLocal->GetFile(name.c_str()) != nullptr ||
                                        m_pRemote->GetFile(BucketRelativePath(name.c_str()).c_str()) != nullptr;
         if (taken && holdsTheVersion(name)) {
-            existing = true;
+            existing = !inCloud;
             return name;
         }
         if (!taken && unused.empty()) unused = name;
     }
     return unused;
+}
+
+bool CCloudSync::CloudHolds(const CBucketFile& object, const char* md5, int64_t size) const {
+    if (IsDigest(object.GetMD5Hash())) return strcasecmp(object.GetMD5Hash(), md5) == 0;
+    if (object.GetSize() != size) return false;
+    // A composed object's tag says nothing of its bytes: they are fetched and compared.
+    const std::string part = m_Env.stateFolder + "/Incoming/copy-" + std::to_string(m_Jobs.size()) + ".part";
+    const std::string address = ObjectAddress(m_Env.webService->GetBucketEndpoint(), object.GetPath());
+    int64_t edited = 0;
+    char digest[33] = {};
+    const bool same = m_Env.webService->FetchBucketObject(m_pToken, address.c_str(), part.c_str(), edited) ==
+                          CWebService::kResultSuccess &&
+                      CFileHelpers::GetFileMD5Hash(part.c_str(), digest) && strcasecmp(digest, md5) == 0;
+    RemovePath(part);
+    return same;
 }
 
 int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std::string& endpoint) {
@@ -992,12 +1014,15 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     // may have placed the other version already: its copy is found by name and bytes and kept,
     // never made again, so that however many runs it takes each side ends with one copy.
     const char* loserMd5 = cloudWins ? file.GetMD5Hash() : md5;
-    bool existing = false;
-    std::string copyName = ConflictCopyName(file.GetRelativePath(), loserTime, false, loserMd5, existing);
+    const int64_t loserSize = cloudWins ? file.GetFileSize() : CFileHelpers::GetFileSize(fetch.downloadPath.c_str());
+    bool existing = false, inCloud = false;
+    std::string copyName =
+        ConflictCopyName(file.GetRelativePath(), loserTime, false, loserMd5, loserSize, existing, inCloud);
     // A copy the scan would not see (beside a file of its own name, as the favourites, or under
     // a name too long for the listing) is kept on this device, in the state folder.
     const bool aside = copyName.empty();
-    if (aside) copyName = ConflictCopyName(file.GetRelativePath(), loserTime, true, loserMd5, existing);
+    if (aside)
+        copyName = ConflictCopyName(file.GetRelativePath(), loserTime, true, loserMd5, loserSize, existing, inCloud);
     constexpr const char* kNotPlaced = "the conflicting versions could not be placed side by side";
     if (copyName.empty()) return leave(fetch.downloadPath, kNotPlaced);
     const std::string copyPath = (aside ? m_Env.stateFolder + kConflictsFolder : m_Env.documentsRoot) + copyName;
@@ -1052,7 +1077,16 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     tell();
     int queued = 0;
     // A copy found from an earlier run goes up through its own record, as any new file.
-    if (!aside && !existing) {
+    if (!aside && !existing && inCloud) {
+        // The cloud's copy holds these bytes already: the one placed here is in step with it,
+        // neither sent again nor fetched.
+        CLocalFile* copy = m_pLocal->AddFile(copyPath.c_str());
+        copy->SetFileStatus(eFileStatusUnchanged);
+        if (CBucketFile* object = m_pRemote->GetFile(BucketRelativePath(copyName.c_str()).c_str())) {
+            object->SetLocalFile(copy);
+            object->SetFileStatus(eFileStatusUnchanged);
+        }
+    } else if (!aside && !existing) {
         // The copy goes up as a file of its own, so that every device ends with both versions.
         CLocalFile* copy = m_pLocal->AddFile(copyPath.c_str());
         copy->SetFileStatus(eFileStatusNew);

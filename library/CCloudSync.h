@@ -204,8 +204,13 @@ private:
     // which no scan sees. A copy of one of these names that holds the losing version's bytes
     // (md5), which a run ended before the conflict was done placed, is given instead, existing
     // then set: the copy itself is the record of the conflict, which no kill can part from it.
+    // So is one of these names free on the device whose object in the cloud holds those bytes
+    // (size long), which another device or an ended run of this one sent: inCloud then set.
     std::string ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside, const char* md5,
-                                 bool& existing) const;
+                                 int64_t size, bool& existing, bool& inCloud) const;
+    // Whether the object holds the bytes of that digest and size: by its tag where that is a
+    // digest, else by its bytes, fetched.
+    bool CloudHolds(const CBucketFile& object, const char* md5, int64_t size) const;
     // The listing once more, after the token was refused: a new token is asked for once.
     bool TakeListing(const std::string& destination);
     // A download of the object onto the file at path.

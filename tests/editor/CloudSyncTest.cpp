@@ -998,6 +998,58 @@ TEST_P(CloudKilledRunTest, AConflictCopyKeptAsideIsKeptOnceHoweverManyRunsAreEnd
     }
 }
 
+// Whatever runs of either device are ended after their transfers (before the app took them in),
+// a conflict keeps one copy of the losing version on every side: the copy the other device put
+// in the cloud is found there, not made again. A schedule is the runs in turn: "A" and "B" a
+// whole run of the first and second device, "a" and "b" one ended after its transfers.
+TEST_P(CloudKilledRunTest, TwoDevicesKeepOneCopyOfTheLosingVersionWhateverRunsAreEnded) {
+    m_bucket->SetComposedETags(GetParam());
+    const struct {
+        const char* schedule;
+        bool firstLater;  // the first device's edit is the later one
+    } cases[] = {
+        {"aBA", false}, {"aBA", true}, {"abBA", false}, {"abaBA", false}, {"ababab", false}, {"abababBA", true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(std::string(c.schedule) + (c.firstLater ? ", the first device's edit later" : ""));
+        const std::string k = "Presets/k" + std::to_string(i) + ".tvpr";
+        Share(k, "v0");
+        const int64_t now = Now();
+        const int64_t firstEdit = now - (c.firstLater ? 50 : 100), secondEdit = now - (c.firstLater ? 100 : 50);
+        EditOn(0, k, "first's edit", firstEdit);
+        EditOn(1, k, "second's edit", secondEdit);
+        for (const char* step = c.schedule; *step; ++step) {
+            const int device = *step == 'a' || *step == 'A' ? 0 : 1;
+            if (std::islower(static_cast<unsigned char>(*step))) {
+                KilledRunOn(device);
+                continue;
+            }
+            const std::vector<std::string> headlines = SyncOn(device).Headlines();
+            EXPECT_TRUE(headlines == std::vector<std::string>{kAllSynced} ||
+                        headlines == std::vector<std::string>{CCloudSync::kNoChanges})
+                << *step << ": " << ::testing::PrintToString(headlines);
+        }
+        // Clean runs until both sides are in step.
+        for (int device : {1, 0, 1}) SyncOn(device);
+        const std::string stem = "Presets/k" + std::to_string(i);
+        const std::string copy = stem + " (conflicted copy " + Stamp(c.firstLater ? secondEdit : firstEdit) + ").tvpr";
+        std::map<std::string, std::string> expected = BucketTexts();
+        for (auto it = expected.begin(); it != expected.end();)
+            it = it->first.compare(0, stem.size(), stem) == 0 ? std::next(it) : expected.erase(it);
+        EXPECT_EQ(expected,
+                  (std::map<std::string, std::string>{{k, c.firstLater ? "first's edit" : "second's edit"},
+                                                      {copy, c.firstLater ? "second's edit" : "first's edit"}}));
+        for (int device : {0, 1}) {
+            std::map<std::string, std::string> texts = DeviceTexts(device);
+            for (const auto& [name, text] : expected) EXPECT_EQ(texts[name], text) << "device " << device;
+            EXPECT_EQ(CopiesOf(texts, stem).size(), 1u) << "device " << device;
+        }
+        EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+        EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tags, CloudKilledRunTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Composed" : "Digests"; });
 
