@@ -1118,7 +1118,8 @@ bool CCloudSync::SaveLocalState() const {
     const std::string current = m_Env.stateFolder + "/" + StateFileName(true, false);
     const std::string previous = m_Env.stateFolder + "/" + StateFileName(true, true);
     RemovePath(previous);
-    if (Exists(current)) CFileHelpers::RenameFileTo(current.c_str(), previous.c_str());
+    // Turned over by a plain rename, only as a file: a folder at either name stays where it is.
+    if (IsPlainFile(current)) std::rename(current.c_str(), previous.c_str());
     if (m_pRemote) m_pRemote->SaveListing(current.c_str());
     const bool saved = m_pLocal->SaveFilesList(path.c_str());
     if (saved && !m_Env.mirror) {

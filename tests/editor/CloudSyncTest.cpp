@@ -1319,6 +1319,22 @@ TEST_F(CloudSyncTest, TheSingleFilesAreLeftAloneWhileNotSynchronisedInsteadOfRea
     EXPECT_EQ(Read("FavouritePresets.txt"), "fav");
 }
 
+// A folder of the user's at a listing's name in the state folder is neither moved to the other
+// name nor replaced by it, run after run; the files still sync.
+TEST_F(CloudSyncTest, AFolderAtAStateListingsNameStaysWhereItIs) {
+    for (const char* name : {"CloudFilesList.xml", "PreviousCloudFilesList.xml"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(m_state);
+        const std::string folder = m_state + "/" + name;
+        fs::create_directories(folder);
+        std::ofstream(folder + "/inside.txt") << "the user's";
+        Write(std::string("Presets/") + name + ".tvpr", name);
+        for (int run = 0; run < 3; ++run) Sync();
+        EXPECT_EQ(ReadAt(folder + "/inside.txt"), "the user's");
+        EXPECT_EQ(Object(Key(std::string("Presets/") + name + ".tvpr")), name);
+    }
+}
+
 TEST_F(CloudSyncTest, AStateOfAnotherRootIsIgnored) {
     PutObject(Key("Presets/a.tvpr"), "a");
     fs::create_directories(m_state);
