@@ -185,7 +185,8 @@ private:
     // An upload of the job's file, queued, its record marked.
     bool QueueUpload(CLocalFile& record, const std::string& endpoint);
     // Moves a finished download into its place once its length, digest and contents are
-    // checked; the reason when it is refused.
+    // checked and only a regular file (or nothing) is at its name, with no link or file on the
+    // way, as the file replacement puts a file in place; the reason when it is refused.
     std::string PlaceDownload(const SJob& job) const;
     // Whether the bytes received for a download are the object's and its reader takes them;
     // the reason when not.
