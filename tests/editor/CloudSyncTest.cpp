@@ -2254,6 +2254,11 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
     Write(Copy("Presets/Factory Presets/Init.tvpr"), "factory", now - 4000);
     PutObject(LibraryKey("Presets/Factory Presets/Init.tvpr"), "library init", now - 100);
     PutObject(LibraryKey("Presets/Factory Presets/New.tvpr"), "library new", now - 100);
+    // A folder of the user's and a link at library objects' names.
+    Write(Copy("Presets/Folder.tvpr/notes.txt"), "the user's notes", now - 4000);
+    PutObject(LibraryKey("Presets/Folder.tvpr"), "library folder", now - 100);
+    ASSERT_EQ(::symlink("older.tvpr", Path(Copy("Presets/Link.tvpr")).c_str()), 0);
+    PutObject(LibraryKey("Presets/Link.tvpr"), "library link", now - 100);
     // Removed from the library: the unchanged copy goes, the edited one stays.
     ASSERT_TRUE(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + LibraryKey("Presets/gone.tvpr")).c_str(),
                                             LoopbackBucket::kToken) == CWebService::kResultSuccess);
@@ -2282,6 +2287,8 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
     EXPECT_EQ(Read(Copy("Presets/mine.tvpr")), "my restore");
     EXPECT_EQ(Read(Copy("Presets/Factory Presets/Init.tvpr")), "factory");
     EXPECT_FALSE(Exists(Copy("Presets/Factory Presets/New.tvpr")));
+    EXPECT_EQ(Read(Copy("Presets/Folder.tvpr/notes.txt")), "the user's notes");
+    EXPECT_EQ(fs::read_symlink(Path(Copy("Presets/Link.tvpr"))), "older.tvpr");
     EXPECT_FALSE(Exists("Presets/x.tvpr"));
     EXPECT_FALSE(Exists("x.tvpr"));
     EXPECT_FALSE(fs::exists(fs::path(m_root).parent_path() / "x.tvpr"));
