@@ -2,6 +2,7 @@
 // cloud bucket.
 #include "library/CCloudSync.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "library/CCloudKey.h"
 #include "library/CReceivedFile.h"
 #include "library/CUserManager.h"
+#include "platform/foundation/CFileReplacement.h"
 
 namespace {
 
@@ -54,14 +56,68 @@ bool IsChangedOrNew(eFileStatus status) { return status == eFileStatusChanged ||
 
 bool IsGone(eFileStatus status) { return status == eFileStatusDeleted || status == eFileStatusDeleteQueued; }
 
-void RemovePath(const std::string& path) { std::remove(path.c_str()); }
+// Removes a file the run made or placed; never a folder, whatever came to the name.
+void RemovePath(const std::string& path) { ::unlink(path.c_str()); }
 
 constexpr const char* kTokenRefused = "the cloud refused the access token";
 // Where a conflict's other version is kept when the scan would not see it beside the file.
 constexpr const char* kConflictsFolder = "/Conflicts";
 constexpr const char* kNoAnswer = "the transfer did not finish";
 
-bool Exists(const std::string& path) { return CFileHelpers::FileExists(path.c_str()); }
+// Anything at the path, a link that leads nowhere too.
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool IsPlainFile(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// What is at a path, as the report names it.
+std::string KindOf(const std::string& path, mode_t mode) {
+    if (S_ISREG(mode)) return "a file";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) {
+        struct stat target {};
+        if (::stat(path.c_str(), &target) != 0) return "a link that leads nowhere";
+        return S_ISDIR(target.st_mode) ? "a link to a folder" : S_ISREG(target.st_mode) ? "a link to a file" : "a link";
+    }
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a device";
+}
+
+// What stands in the way of the run's writing, replacing or removing a file at the relative
+// path below root: a link on the way or at the name (never followed, so that no file is reached
+// under a second name), something on the way that is no folder, or something at the name that is
+// no regular file. Empty when nothing does (a folder missing on the way is made).
+std::string InTheWay(const std::string& root, const std::string& relative) {
+    for (size_t end = relative.find('/', 1);; end = relative.find('/', end + 1)) {
+        const bool last = end == std::string::npos;
+        const std::string part = relative.substr(0, last ? relative.size() : end);
+        struct stat info {};
+        if (::lstat((root + part).c_str(), &info) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? std::string() : part + ": " + std::strerror(errno);
+        const std::string kind = KindOf(root + part, info.st_mode);
+        if (last) return S_ISREG(info.st_mode) ? std::string() : kind + " is at this name on this device";
+        if (S_ISLNK(info.st_mode)) return part + " is " + kind + " on this device, which the run does not follow";
+        if (!S_ISDIR(info.st_mode)) return part + " is " + kind + " on this device, not a folder";
+    }
+}
+
+constexpr const char* kLeftAsItIs = "; it is left as it is and the cloud's file is not downloaded";
+constexpr const char* kNotDeleted = "; it is left as it is, and the cloud's file is neither deleted nor downloaded";
+
+// Copies the open file's bytes into out; false on a read or write error.
+bool CopyBytes(std::FILE* in, std::FILE* out) {
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        if (std::fwrite(buffer, 1, got, out) != got) return false;
+    return std::ferror(in) == 0;
+}
 
 // The text cut to at most bytes, never inside a character of its UTF-8.
 std::string CutUtf8(const std::string& text, size_t bytes) {
@@ -92,8 +148,45 @@ bool PlaceUnder(const std::string& from, const std::string& to) {
         ::unlink(from.c_str());
         return true;
     }
-    // From another file system the move copies.
-    return errno == EXDEV && CFileHelpers::MoveFileTo(from.c_str(), to.c_str());
+    if (errno != EXDEV) return false;
+    // From another file system the bytes are copied beside the name, under one made afresh, and
+    // linked to it: whatever came to the name meanwhile stays.
+    const std::string part = to + ".copying-" + std::to_string(::getpid());
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::FILE* out = ::fdopen(fd, "wb");
+    std::FILE* in = out != nullptr ? std::fopen(from.c_str(), "rb") : nullptr;
+    bool copied = in != nullptr && CopyBytes(in, out) && std::fflush(out) == 0 && ::fsync(fd) == 0;
+    if (in != nullptr) std::fclose(in);
+    if (out != nullptr)
+        copied = std::fclose(out) == 0 && copied;
+    else
+        ::close(fd);
+    copied = copied && ::link(part.c_str(), to.c_str()) == 0;
+    ::unlink(part.c_str());
+    if (copied) ::unlink(from.c_str());
+    return copied;
+}
+
+// Puts a received file in the place of the regular file at path (or where nothing is), as every
+// save replaces a file: anything else that came to the name is left as it is, the reason in
+// error. From another file system the bytes are copied beside it first.
+bool PutReceivedInPlace(const std::string& received, const std::string& path, std::string& error) {
+    struct stat from {};
+    struct stat folder {};
+    const std::string parent = path.substr(0, path.rfind('/'));
+    if (::stat(received.c_str(), &from) == 0 && ::stat(parent.c_str(), &folder) == 0 && from.st_dev == folder.st_dev)
+        return CFileReplacement::PutInPlace(received, path, error);
+    CFileReplacement file;
+    if (!file.Open(path, CFileReplacement::eOthers::Refuse, error)) return false;
+    std::FILE* in = std::fopen(received.c_str(), "rb");
+    const bool copied = in != nullptr && CopyBytes(in, file.File());
+    if (in != nullptr) std::fclose(in);
+    if (!copied) {
+        error = path + ": " + (errno == ENOSPC ? "disk full" : "the file could not be written");
+        return false;
+    }
+    return file.Commit(error);
 }
 
 // Takes the record back to what the last stored listing held of the object, so that the next
@@ -297,10 +390,38 @@ void CCloudSync::ScanDevice() {
         m_pLocal->AddFilesUnderDirectory((m_Env.documentsRoot + "/" + folder.name).c_str(), true,
                                          m_Env.mirror ? "*" : folder.extension);
     if (m_Env.mirror) return;
-    if (m_Env.includeFavourites && Exists(m_Env.documentsRoot + kFavouritesFile))
-        m_pLocal->AddFile((m_Env.documentsRoot + kFavouritesFile).c_str());
-    if (m_Env.includeMidiPrograms && Exists(m_Env.documentsRoot + kMidiProgramsFile))
-        m_pLocal->AddFile((m_Env.documentsRoot + kMidiProgramsFile).c_str());
+    // Each only as a regular file: a link there is told, as the folders' links are.
+    for (const auto& [included, name] : {std::pair{m_Env.includeFavourites, kFavouritesFile},
+                                         std::pair{m_Env.includeMidiPrograms, kMidiProgramsFile}}) {
+        const std::string path = m_Env.documentsRoot + name;
+        if (!included) continue;
+        struct stat info {};
+        if (IsPlainFile(path))
+            m_pLocal->AddFile(path.c_str());
+        else if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            m_SingleLinks.push_back(name);
+    }
+}
+
+void CCloudSync::TellLinksNotFollowed() {
+    std::vector<std::string> links = m_SingleLinks;
+    for (const std::string& path : m_pLocal->LinksNotFollowed())
+        links.push_back(path.substr(std::min(path.size(), m_Env.documentsRoot.size())));
+    // By name, whatever order the scan met them in.
+    std::sort(links.begin(), links.end());
+    for (const std::string& link : links) {
+        LeaveOut(link, KindOf(m_Env.documentsRoot + link, S_IFLNK) +
+                           ", which the run does not follow: what it leads to is not synchronised under this name");
+        m_ToldLinks.insert(link);
+    }
+}
+
+bool CCloudSync::Obstructed(const std::string& relativePath, const char* consequence) {
+    const std::string why = InTheWay(m_Env.documentsRoot, relativePath);
+    if (why.empty()) return false;
+    // A link the scan told of is told once.
+    if (m_ToldLinks.count(relativePath) == 0) LeaveOut(relativePath, why + consequence);
+    return true;
 }
 
 void CCloudSync::TellRefusedKeys() {
@@ -460,6 +581,7 @@ std::string CCloudSync::TakeSnapshots() {
     if (!m_Env.mirror) {
         TellRefusedKeys();
         TellFoldersTooDeep();
+        TellLinksNotFollowed();
         ReadUploadJournal();
     }
     m_pLocal->CompareWithPreviousState(*m_pPreviousLocal);
@@ -539,6 +661,10 @@ bool CCloudSync::SyncPasses() {
         eFileStatus mark = status;
         if (status == eFileStatusDeleted) {
             if (object == nullptr) continue;
+            // Gone from the scan but not from the device: its name now passes a link or holds
+            // something the run leaves alone (a folder, a link). Nothing was deleted, and
+            // nothing is deleted in the cloud or downloaded onto it.
+            if (Obstructed(file->GetRelativePath(), kNotDeleted)) continue;
             // Changed in the cloud since the last run left it, the object comes back rather
             // than going.
             const CLocalFile* before = file->GetPreviousState();
@@ -602,7 +728,9 @@ bool CCloudSync::MirrorPasses() {
         const eFileStatus status = file->GetFileStatus();
         if (IsGone(object->GetFileStatus())) continue;
         if (status == eFileStatusDeleted) {
-            // The library's copy is gone from the device (moved away, say): it comes again.
+            // The library's copy is gone from the device (moved away, say): it comes again,
+            // unless its name is taken by what the run leaves alone.
+            if (Obstructed(file->GetRelativePath(), kLeftAsItIs)) continue;
             if (!Queue(DownloadJob(*object, file->GetPath(), endpoint))) return false;
             file->SetFileStatus(eFileStatusDownloadQueued);
             continue;
@@ -661,6 +789,10 @@ bool CCloudSync::DownloadNewObjects(const std::string& endpoint) {
             LeaveOut(relative, why);
             continue;
         }
+        // A folder, a link or a device at its name (or a link or a file on the way) is the
+        // user's: told each run, never replaced, and since no record of it is made, never taken
+        // for a file deleted on the device.
+        if (Obstructed(relative, kLeftAsItIs)) continue;
         if (!Queue(DownloadJob(*object, m_Env.documentsRoot + relative, endpoint))) return false;
     }
     return true;
@@ -725,15 +857,26 @@ bool CCloudSync::FinishJob(eTransferType type, const char* localPath, const SOut
     return succeeded;
 }
 
-std::string CCloudSync::PlaceDownload(const SJob& job) {
+std::string CCloudSync::PlaceDownload(const SJob& job) const {
     const std::string refusal = CheckReceived(job);
     if (!refusal.empty()) return refusal;
+    // What came to the name (or on the way to it) since the run looked is left as it is too.
+    if (job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0)
+        if (const std::string why = InTheWay(m_Env.documentsRoot, job.localPath.substr(m_Env.documentsRoot.size()));
+            !why.empty())
+            return why + kLeftAsItIs;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(job.localPath).parent_path(), error);
     // Renamed into place (or, from another file system, copied beside it and renamed): a
     // failed move leaves the file as it was.
-    if (!CFileHelpers::MoveFileTo(job.downloadPath.c_str(), job.localPath.c_str()))
-        return errno == ENOSPC ? "disk full" : "the file could not be written";
+    std::string why;
+    if (!PutReceivedInPlace(job.downloadPath, job.localPath, why)) {
+        if (errno == ENOSPC) return "disk full";
+        // The reason names the path first; the report names it once.
+        return why.compare(0, job.localPath.size() + 2, job.localPath + ": ") == 0
+                   ? why.substr(job.localPath.size() + 2)
+                   : "the file could not be written";
+    }
     return std::string();
 }
 
@@ -751,8 +894,9 @@ std::string CCloudSync::CheckReceived(const SJob& job) {
 }
 
 std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside, const char* md5,
-                                         bool& existing) const {
+                                         int64_t size, bool& existing, bool& inCloud) const {
     existing = false;
+    inCloud = false;
     const size_t slash = relativePath.rfind('/');
     const size_t dot = relativePath.rfind('.');
     const size_t cut =
@@ -776,7 +920,13 @@ std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_
                    strcasecmp(digest, md5) == 0;
         }
         const CLocalFile* copy = m_pLocal->GetFile(name.c_str());
-        return copy != nullptr && strcasecmp(copy->GetMD5Hash(), md5) == 0 && Exists(copy->GetPath());
+        if (copy != nullptr) return strcasecmp(copy->GetMD5Hash(), md5) == 0 && Exists(copy->GetPath());
+        // Not on the device, and free there: the other device (or a run of this one that was
+        // ended before it stored its state) may have put the copy in the cloud already.
+        if (Exists(m_Env.documentsRoot + name)) return false;
+        const CBucketFile* object = m_pRemote->GetFile(BucketRelativePath(name.c_str()).c_str());
+        inCloud = object != nullptr && !IsGone(object->GetFileStatus()) && CloudHolds(*object, md5, size);
+        return inCloud;
     };
     std::string unused;
     for (int n = 1; n < 100; ++n) {
@@ -795,12 +945,27 @@ std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_
                                  : Exists(m_Env.documentsRoot + name) || m_pLocal->GetFile(name.c_str()) != nullptr ||
                                        m_pRemote->GetFile(BucketRelativePath(name.c_str()).c_str()) != nullptr;
         if (taken && holdsTheVersion(name)) {
-            existing = true;
+            existing = !inCloud;
             return name;
         }
         if (!taken && unused.empty()) unused = name;
     }
     return unused;
+}
+
+bool CCloudSync::CloudHolds(const CBucketFile& object, const char* md5, int64_t size) const {
+    if (IsDigest(object.GetMD5Hash())) return strcasecmp(object.GetMD5Hash(), md5) == 0;
+    if (object.GetSize() != size) return false;
+    // A composed object's tag says nothing of its bytes: they are fetched and compared.
+    const std::string part = m_Env.stateFolder + "/Incoming/copy-" + std::to_string(m_Jobs.size()) + ".part";
+    const std::string address = ObjectAddress(m_Env.webService->GetBucketEndpoint(), object.GetPath());
+    int64_t edited = 0;
+    char digest[33] = {};
+    const bool same = m_Env.webService->FetchBucketObject(m_pToken, address.c_str(), part.c_str(), edited) ==
+                          CWebService::kResultSuccess &&
+                      CFileHelpers::GetFileMD5Hash(part.c_str(), digest) && strcasecmp(digest, md5) == 0;
+    RemovePath(part);
+    return same;
 }
 
 int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std::string& endpoint) {
@@ -849,12 +1014,15 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     // may have placed the other version already: its copy is found by name and bytes and kept,
     // never made again, so that however many runs it takes each side ends with one copy.
     const char* loserMd5 = cloudWins ? file.GetMD5Hash() : md5;
-    bool existing = false;
-    std::string copyName = ConflictCopyName(file.GetRelativePath(), loserTime, false, loserMd5, existing);
+    const int64_t loserSize = cloudWins ? file.GetFileSize() : CFileHelpers::GetFileSize(fetch.downloadPath.c_str());
+    bool existing = false, inCloud = false;
+    std::string copyName =
+        ConflictCopyName(file.GetRelativePath(), loserTime, false, loserMd5, loserSize, existing, inCloud);
     // A copy the scan would not see (beside a file of its own name, as the favourites, or under
     // a name too long for the listing) is kept on this device, in the state folder.
     const bool aside = copyName.empty();
-    if (aside) copyName = ConflictCopyName(file.GetRelativePath(), loserTime, true, loserMd5, existing);
+    if (aside)
+        copyName = ConflictCopyName(file.GetRelativePath(), loserTime, true, loserMd5, loserSize, existing, inCloud);
     constexpr const char* kNotPlaced = "the conflicting versions could not be placed side by side";
     if (copyName.empty()) return leave(fetch.downloadPath, kNotPlaced);
     const std::string copyPath = (aside ? m_Env.stateFolder + kConflictsFolder : m_Env.documentsRoot) + copyName;
@@ -909,7 +1077,16 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     tell();
     int queued = 0;
     // A copy found from an earlier run goes up through its own record, as any new file.
-    if (!aside && !existing) {
+    if (!aside && !existing && inCloud) {
+        // The cloud's copy holds these bytes already: the one placed here is in step with it,
+        // neither sent again nor fetched.
+        CLocalFile* copy = m_pLocal->AddFile(copyPath.c_str());
+        copy->SetFileStatus(eFileStatusUnchanged);
+        if (CBucketFile* object = m_pRemote->GetFile(BucketRelativePath(copyName.c_str()).c_str())) {
+            object->SetLocalFile(copy);
+            object->SetFileStatus(eFileStatusUnchanged);
+        }
+    } else if (!aside && !existing) {
         // The copy goes up as a file of its own, so that every device ends with both versions.
         CLocalFile* copy = m_pLocal->AddFile(copyPath.c_str());
         copy->SetFileStatus(eFileStatusNew);
@@ -941,7 +1118,8 @@ bool CCloudSync::SaveLocalState() const {
     const std::string current = m_Env.stateFolder + "/" + StateFileName(true, false);
     const std::string previous = m_Env.stateFolder + "/" + StateFileName(true, true);
     RemovePath(previous);
-    if (Exists(current)) CFileHelpers::RenameFileTo(current.c_str(), previous.c_str());
+    // Turned over by a plain rename, only as a file: a folder at either name stays where it is.
+    if (IsPlainFile(current)) std::rename(current.c_str(), previous.c_str());
     if (m_pRemote) m_pRemote->SaveListing(current.c_str());
     const bool saved = m_pLocal->SaveFilesList(path.c_str());
     if (saved && !m_Env.mirror) {

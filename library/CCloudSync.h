@@ -185,8 +185,9 @@ private:
     // An upload of the job's file, queued, its record marked.
     bool QueueUpload(CLocalFile& record, const std::string& endpoint);
     // Moves a finished download into its place once its length, digest and contents are
-    // checked; the reason when it is refused.
-    static std::string PlaceDownload(const SJob& job);
+    // checked and only a regular file (or nothing) is at its name, with no link or file on the
+    // way, as the file replacement puts a file in place; the reason when it is refused.
+    std::string PlaceDownload(const SJob& job) const;
     // Whether the bytes received for a download are the object's and its reader takes them;
     // the reason when not.
     static std::string CheckReceived(const SJob& job);
@@ -204,8 +205,13 @@ private:
     // which no scan sees. A copy of one of these names that holds the losing version's bytes
     // (md5), which a run ended before the conflict was done placed, is given instead, existing
     // then set: the copy itself is the record of the conflict, which no kill can part from it.
+    // So is one of these names free on the device whose object in the cloud holds those bytes
+    // (size long), which another device or an ended run of this one sent: inCloud then set.
     std::string ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside, const char* md5,
-                                 bool& existing) const;
+                                 int64_t size, bool& existing, bool& inCloud) const;
+    // Whether the object holds the bytes of that digest and size: by its tag where that is a
+    // digest, else by its bytes, fetched.
+    bool CloudHolds(const CBucketFile& object, const char* md5, int64_t size) const;
     // The listing once more, after the token was refused: a new token is asked for once.
     bool TakeListing(const std::string& destination);
     // A download of the object onto the file at path.
@@ -216,6 +222,12 @@ private:
     // listing whose key may not become a path, told in the report.
     void TellFoldersTooDeep();
     void TellRefusedKeys();
+    // Each link the scan met and did not follow, told in the report.
+    void TellLinksNotFollowed();
+    // Whether what stands at the relative path, or on the way to it, is the user's to keep (a
+    // folder, a link, a device; a link or a file on the way): then told in the report, with the
+    // consequence.
+    bool Obstructed(const std::string& relativePath, const char* consequence);
     // Removes what killed runs left in the state folder: parts of downloads, listings taken in.
     void RemoveLeftovers() const;
     bool LoadPreviousLocalState();
@@ -245,6 +257,10 @@ private:
     std::string m_strLeftOver;
     // The conflicts kept, a line each: the file and the name of the other version.
     std::vector<std::string> m_Conflicts;
+    // The single files the scan found to be links, by their relative path.
+    std::vector<std::string> m_SingleLinks;
+    // The links told of, by their relative path.
+    std::set<std::string> m_ToldLinks;
     // The cloud's versions of conflicts placed on the device by the run itself.
     int m_nTakenIn = 0;
     // The uploads queued since the state was last stored: relative path and digests.

@@ -21,11 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Only regular files count: the "every entry" listing also names sub-folders (and a link is
-// not followed out of the synchronised set).
+// Only regular files count: the "every entry" listing also names sub-folders, and a link is
+// neither listed nor followed, so that no file is ever listed under a second name (whose
+// deletion elsewhere would unlink the one file every name leads to).
 bool IsRegularFile(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsLink(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool HasExtension(const std::string& name, const char* extension) {
@@ -43,33 +49,38 @@ bool HoldsFiles(const std::string& folder, const char* extension) {
     for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
          !error && it != end; it.increment(error)) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && HasExtension(it->path().filename().string(), extension)) return true;
+        if (it->is_regular_file(typeError) && !it->is_symlink(typeError) &&
+            HasExtension(it->path().filename().string(), extension))
+            return true;
     }
     return false;
 }
 
 // The files of one folder, then those of each sub-folder in turn down to depth levels; paths
 // whole, whatever their length, so that no file is missed or taken for another. A sub-folder
-// below the last level that holds files is noted.
+// below the last level that holds files is noted, and so is each link the listing would have
+// taken were it a file or a folder (one to a folder, or one of a name it takes).
 void AddFolder(CLocalFileList& list, const std::string& folder, const char* extension, int depth, bool recursive,
-               std::vector<std::string>& tooDeep) {
+               std::vector<std::string>& tooDeep, std::vector<std::string>& links) {
     std::error_code error;
     std::vector<std::string> folders;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         const std::string path = folder + "/" + name;
         std::error_code typeError;
-        if (it->is_directory(typeError)) {
+        const bool taken = name.find(".DS_Store") == std::string::npos && HasExtension(name, extension);
+        if (it->is_symlink(typeError)) {
+            if (taken || it->is_directory(typeError)) links.push_back(path);
+        } else if (it->is_directory(typeError)) {
             folders.push_back(path);
-        } else if (name.find(".DS_Store") == std::string::npos && HasExtension(name, extension) &&
-                   path.size() <= CLocalFile::kMaxPathLength && IsRegularFile(path)) {
+        } else if (taken && path.size() <= CLocalFile::kMaxPathLength && IsRegularFile(path)) {
             list.AddFile(path.c_str());
         }
     }
     if (!recursive) return;
     for (const std::string& sub : folders) {
         if (depth < CLocalFileList::kMaxFolderDepth)
-            AddFolder(list, sub, extension, depth + 1, true, tooDeep);
+            AddFolder(list, sub, extension, depth + 1, true, tooDeep, links);
         else if (HoldsFiles(sub, extension))
             tooDeep.push_back(sub);
     }
@@ -91,8 +102,14 @@ CLocalFile* CLocalFileList::AddFile(const char* path) {
 }
 
 void CLocalFileList::AddFilesUnderDirectory(const char* folder, bool recursive, const char* extension) {
-    if (folder == nullptr || extension == nullptr || !CFileHelpers::DirectoryExists(folder)) return;
-    AddFolder(*this, folder, extension, 0, recursive, m_FoldersTooDeep);
+    if (folder == nullptr || extension == nullptr) return;
+    // The folder itself is not followed either when it is a link.
+    if (IsLink(folder)) {
+        m_LinksNotFollowed.push_back(folder);
+        return;
+    }
+    if (!CFileHelpers::DirectoryExists(folder)) return;
+    AddFolder(*this, folder, extension, 0, recursive, m_FoldersTooDeep, m_LinksNotFollowed);
 }
 
 bool CLocalFileList::SaveFilesList(const char* path) const {

@@ -22,10 +22,14 @@ public:
     // The regular files of folder whose lower-case extension is extension ("*" for all) and,
     // when recursive, those of its sub-folders down to kMaxFolderDepth levels, each path whole up
     // to CLocalFile::kMaxPathLength; ".DS_Store" entries are skipped. Each sub-folder one level
-    // further down that holds such files joins FoldersTooDeep.
+    // further down that holds such files joins FoldersTooDeep. A link (the folder itself among
+    // them) is never listed nor followed: one to a folder, or one of a name the listing takes,
+    // joins LinksNotFollowed.
     void AddFilesUnderDirectory(const char* folder, bool recursive, const char* extension);
     // The folders whose files a listing left out for their depth, as paths.
     const std::vector<std::string>& FoldersTooDeep() const { return m_FoldersTooDeep; }
+    // The links a listing met and left, as paths.
+    const std::vector<std::string>& LinksNotFollowed() const { return m_LinksNotFollowed; }
 
     // Writes the list without the records marked deleted or queued for deletion, through a
     // temporary file that replaces the old list only when complete. False when not written.
@@ -48,6 +52,7 @@ public:
 private:
     std::vector<CLocalFile*> m_Files;
     std::vector<std::string> m_FoldersTooDeep;
+    std::vector<std::string> m_LinksNotFollowed;
     char m_strRootPath[512] = {};
     int64_t m_nSyncDate = 0;
 };

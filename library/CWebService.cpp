@@ -189,25 +189,41 @@ bool IsInsideFolder(const std::string& path, const std::string& folder) {
     return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
-// The canonical form of a local path that a delete job may remove, or empty.
+// The path a delete job may remove, or empty: a regular file of the synchronised set, named
+// below the documents root with no "." or ".." part and no link on the way or at the name. A
+// link is never followed, so that no deletion of one name unlinks the file another name (the
+// file's own among them) leads to.
 std::string ResolveDeletableLocalFile(const char* path) {
     if (!path || !*path) return std::string();
-    char root[512] = {};
-    CEngineGlobals::GetPath(root, 511, eSettingAppGroupFolder);
-    char resolvedRoot[PATH_MAX];
-    char resolved[PATH_MAX];
-    if (!root[0] || !::realpath(root, resolvedRoot) || !::realpath(path, resolved)) return std::string();
-    struct stat st;
-    if (::lstat(resolved, &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
-    const std::string file(resolved);
-    const std::string base(resolvedRoot);
+    char folder[512] = {};
+    CEngineGlobals::GetPath(folder, 511, eSettingAppGroupFolder);
+    std::string root = folder;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    const std::string file = path;
+    if (root.empty() || file.size() <= root.size() + 1 || file.compare(0, root.size(), root) != 0 ||
+        file[root.size()] != '/')
+        return std::string();
+    const std::string relative = file.substr(root.size() + 1);
+    for (size_t start = 0;;) {
+        const size_t slash = relative.find('/', start);
+        const std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..") return std::string();
+        struct stat st;
+        if (::lstat((root + "/" + relative.substr(0, slash)).c_str(), &st) != 0) return std::string();
+        if (slash == std::string::npos) {
+            if (!S_ISREG(st.st_mode)) return std::string();
+            break;
+        }
+        if (!S_ISDIR(st.st_mode)) return std::string();
+        start = slash + 1;
+    }
     for (const char* name : kSyncedFiles)
-        if (file == base + "/" + name) return file;
+        if (relative == name) return file;
     // The user's own set, and the same set of the public online library that mirror runs
     // keep below the documents root.
-    for (const std::string& parent : {base, base + "/OnlineLibrary"}) {
+    for (const std::string& parent : {std::string(), std::string("OnlineLibrary/")}) {
         for (const char* name : kSyncedFolders)
-            if (IsInsideFolder(file, parent + "/" + name)) return file;
+            if (IsInsideFolder(relative, parent + name)) return file;
     }
     return std::string();
 }

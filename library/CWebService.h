@@ -200,7 +200,8 @@ public:
     static bool MayCarryToken(const char* url);
 
     // Whether a local path lies inside the synchronised set of the documents root and may be
-    // deleted by a delete job (links and ".." resolved first).
+    // deleted by a delete job: a regular file named with no "." or ".." part and no link on the
+    // way or at the name.
     static bool IsDeletableLocalFile(const char* path);
 
 private:

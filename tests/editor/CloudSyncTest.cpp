@@ -516,9 +516,9 @@ protected:
         TakeFolders();
     }
 
-    SResult SyncOn(int device) {
+    SResult SyncOn(int device, const std::vector<std::string>& answers = {}) {
         UseDevice(device);
-        return Sync();
+        return Sync(answers);
     }
 
     void EditOn(int device, const std::string& relative, const std::string& text, int64_t time) {
@@ -537,6 +537,23 @@ protected:
         std::map<std::string, std::string> texts;
         for (const std::string& key : m_bucket->Keys()) texts[key.substr(std::strlen(kFolder) + 1)] = Object(key);
         return texts;
+    }
+
+    // What the device holds below its root but the state: each regular file's text, each link as
+    // "-> " and where it leads; links never followed.
+    std::map<std::string, std::string> TreeOf(int device) {
+        UseDevice(device);
+        std::map<std::string, std::string> tree;
+        for (const auto& entry : fs::recursive_directory_iterator(m_root)) {
+            const std::string path = entry.path().string();
+            if (path.compare(0, m_state.size(), m_state) == 0) continue;
+            const std::string name = path.substr(m_root.size() + 1);
+            if (entry.is_symlink())
+                tree[name] = "-> " + fs::read_symlink(entry.path()).string();
+            else if (entry.is_regular_file())
+                tree[name] = Text(path, ReadAt(path));
+        }
+        return tree;
     }
 
     // Both devices and the bucket hold exactly these files.
@@ -703,6 +720,162 @@ TEST_F(CloudTwoDevicesTest, ARunKilledBeforeItsTransfersWereTakenInIsDoneAgainBy
     ExpectEverywhere({{"Presets/k.tvpr", "first's edit"}, {"Presets/mine.tvpr", "second's new file"}});
 }
 
+// A download's name that is no file on this device (a folder with the user's files, a link, a
+// link that leads nowhere) or that a file stands on the way to: told by name each run, left as it
+// is, and never taken for a file deleted on the device, so nothing goes from the cloud for it.
+TEST_F(CloudTwoDevicesTest, ADownloadsNameThatIsNoFileHereIsToldAndLeftAndNothingIsDeletedForIt) {
+    const char* names[] = {"Dangling", "Folder", "Holder", "Link"};
+    for (const char* name : names) EditOn(1, std::string("Presets/") + name + ".tvpr", std::string("B's ") + name, 0);
+    ASSERT_EQ(SyncOn(1).messages,
+              std::vector<std::string>{std::string(kAllSynced) + "\n\n4 files uploaded, 0 downloaded"});
+    UseDevice(0);
+    Write("Presets/Folder.tvpr/notes.txt", "the user's notes");
+    Write("Presets/Holder.tvpr/Inner.tvpr", "inner");
+    Write("Elsewhere.tvpr", "elsewhere");
+    ASSERT_EQ(::symlink("../Elsewhere.tvpr", Path("Presets/Link.tvpr").c_str()), 0);
+    ASSERT_EQ(::symlink("Nowhere.tvpr", Path("Presets/Dangling.tvpr").c_str()), 0);
+    const std::map<std::string, std::string> device = TreeOf(0);
+    const std::string told =
+        "/Presets/Dangling.tvpr: a link that leads nowhere, which the run does not follow: what it leads to is not "
+        "synchronised under this name\n"
+        "/Presets/Link.tvpr: a link to a file, which the run does not follow: what it leads to is not synchronised "
+        "under this name\n"
+        "/Presets/Folder.tvpr: a folder is at this name on this device; it is left as it is and the cloud's file is "
+        "not downloaded\n"
+        "/Presets/Holder.tvpr: a folder is at this name on this device; it is left as it is and the cloud's file is "
+        "not downloaded";
+    EXPECT_EQ(SyncOn(0).messages,
+              std::vector<std::string>{std::string(kAllSynced) + "\n\n1 file uploaded, 0 downloaded\n\n" + told});
+    EXPECT_EQ(TreeOf(0), device);
+    std::map<std::string, std::string> cloud = {{"Presets/Holder.tvpr/Inner.tvpr", "inner"}};
+    for (const char* name : names) cloud[std::string("Presets/") + name + ".tvpr"] = std::string("B's ") + name;
+    EXPECT_EQ(BucketTexts(), cloud);
+    // The next run asks nothing and tells the same.
+    const SResult again = SyncOn(0);
+    EXPECT_TRUE(again.questions.empty());
+    EXPECT_EQ(again.messages, std::vector<std::string>{std::string(CCloudSync::kNoChanges) + "\n\n" + told});
+    // On the other device a file stands where the folder of the new object would be.
+    const std::map<std::string, std::string> second = TreeOf(1);
+    for (int run = 0; run < 2; ++run) {
+        const SResult result = SyncOn(1, {"Yes", "Yes"});
+        EXPECT_TRUE(result.questions.empty());
+        EXPECT_EQ(result.messages,
+                  std::vector<std::string>{std::string(CCloudSync::kNoChanges) +
+                                           "\n\n/Presets/Holder.tvpr/Inner.tvpr: /Presets/Holder.tvpr is a file on "
+                                           "this device, not a folder; it is left as it is and the cloud's file is "
+                                           "not downloaded"});
+    }
+    EXPECT_EQ(TreeOf(1), second);
+    EXPECT_TRUE(SyncOn(0, {"Yes", "Yes"}).questions.empty());
+    EXPECT_EQ(TreeOf(0), device);
+    EXPECT_EQ(BucketTexts(), cloud);
+}
+
+// A link in the synchronised folders (to a sibling folder, to the folder itself, to a file in it)
+// gives no file a second name: the scan does not follow it, and whichever name another device
+// deletes (the file's own, or a second one an earlier run made of the link), nothing is lost that
+// was not deleted by name.
+struct SLinkCase {
+    const char* name;
+    const char* link;                // below Presets
+    const char* target;              // as the link holds it
+    std::vector<std::string> files;  // the device's files, below Presets
+    std::string second;              // the name the link gives the first file, below Presets
+    bool deleteSecond;               // the other device deletes that name, else the file's own
+    bool wasFolder;                  // the link took the place of a folder the runs synchronised
+};
+
+void PrintTo(const SLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class CloudLinkTest : public CloudTwoDevicesTest, public ::testing::WithParamInterface<SLinkCase> {};
+
+TEST_P(CloudLinkTest, ALinkGivesNoFileASecondNameAndADeletionOfEitherNameLosesNothing) {
+    const SLinkCase& c = GetParam();
+    const auto presets = [](const std::string& name) { return "Presets/" + name; };
+    const std::string first = presets(c.files[0]), second = presets(c.second);
+    std::map<std::string, std::string> files;
+    for (const std::string& name : c.files) files[presets(name)] = name;
+    UseDevice(0);
+    for (const auto& [name, text] : files) Write(name, text);
+    const std::string linkTold =
+        "/" + presets(c.link) + ": " +
+        (std::strcmp(c.target, c.files[0].c_str()) == 0 ? "a link to a file" : "a link to a folder") +
+        ", which the run does not follow: what it leads to is not synchronised under this name";
+    if (c.wasFolder) {
+        // The earlier runs synchronised a folder of that name, which the user then replaced by
+        // the link: the name the link gives is in the cloud, and on the other device a file.
+        Write(second, c.files[0]);
+        ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+        UseDevice(0);
+        fs::remove_all(Path(presets(c.link)));
+        ASSERT_EQ(::symlink(c.target, Path(presets(c.link)).c_str()), 0);
+        const SResult result = SyncOn(0, {"Yes", "Yes"});
+        EXPECT_TRUE(result.questions.empty());
+        EXPECT_EQ(result.messages, std::vector<std::string>{std::string(CCloudSync::kNoChanges) + "\n\n" + linkTold +
+                                                            "\n/" + second + ": /" + presets(c.link) +
+                                                            " is a link to a folder on this device, which the run "
+                                                            "does not follow; it is left as it is, and the cloud's "
+                                                            "file is neither deleted nor downloaded"});
+    } else {
+        ASSERT_EQ(::symlink(c.target, Path(presets(c.link)).c_str()), 0);
+        // Each file goes up once, under its own name.
+        const std::string uploaded = std::to_string(files.size()) + (files.size() == 1 ? " file" : " files");
+        EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{std::string(kAllSynced) + "\n\n" + uploaded +
+                                                               " uploaded, 0 downloaded\n\n" + linkTold});
+        EXPECT_EQ(BucketTexts(), files);
+        // An earlier run that followed the link sent the second name.
+        PutObject(Key(second), c.files[0]);
+    }
+    const std::map<std::string, std::string> device = TreeOf(0);
+    ASSERT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+    std::map<std::string, std::string> everywhere = files;
+    everywhere[second] = c.files[0];
+    ASSERT_EQ(DeviceTexts(1), everywhere);
+
+    // The other device deletes one name, and every question is answered Yes.
+    const std::string deleted = c.deleteSecond ? second : first;
+    UseDevice(1);
+    fs::remove(Path(deleted));
+    EXPECT_EQ(SyncOn(1, {"Yes"}).questions, std::vector<std::string>{CCloudSync::kAskDeleteRemote});
+    everywhere.erase(deleted);
+    EXPECT_EQ(BucketTexts(), everywhere);
+    for (int run = 0; run < 2; ++run) SyncOn(0, {"Yes", "Yes"});
+    for (int run = 0; run < 2; ++run) SyncOn(1, {"Yes", "Yes"});
+    EXPECT_EQ(BucketTexts(), everywhere);
+    EXPECT_EQ(DeviceTexts(1), everywhere);
+    // This device keeps its link and every file, but the one deleted by its own name (the second
+    // name deleted elsewhere is a link here, which stays).
+    std::map<std::string, std::string> kept = device;
+    if (!c.deleteSecond) kept.erase(deleted);
+    EXPECT_EQ(TreeOf(0), kept);
+    // The first file is still on some side.
+    EXPECT_EQ(everywhere.count(first) + everywhere.count(second), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, CloudLinkTest,
+    ::testing::Values(
+        SLinkCase{"SiblingSecondNameDeleted", "PadsToo", "Pads", {"Pads/X.tvpr"}, "PadsToo/X.tvpr", true, false},
+        SLinkCase{"SiblingOwnNameDeleted", "PadsToo", "Pads", {"Pads/X.tvpr"}, "PadsToo/X.tvpr", false, false},
+        SLinkCase{"SiblingThatWasAFolder", "PadsToo", "Pads", {"Pads/X.tvpr"}, "PadsToo/X.tvpr", true, true},
+        SLinkCase{"PresetsItselfSecondNameDeleted",
+                  "Self",
+                  ".",
+                  {"Top.tvpr", "A/a.tvpr", "A/b.tvpr", "B/c.tvpr", "B/C/d.tvpr", "B/C/e.tvpr"},
+                  "Self/Top.tvpr",
+                  true,
+                  false},
+        SLinkCase{"PresetsItselfOwnNameDeleted",
+                  "Self",
+                  ".",
+                  {"Top.tvpr", "A/a.tvpr", "A/b.tvpr", "B/c.tvpr", "B/C/d.tvpr", "B/C/e.tvpr"},
+                  "Self/Top.tvpr",
+                  false,
+                  false},
+        SLinkCase{"FileSecondNameDeleted", "Alias.tvpr", "Pads/X.tvpr", {"Pads/X.tvpr"}, "Alias.tvpr", true, false},
+        SLinkCase{"FileOwnNameDeleted", "Alias.tvpr", "Pads/X.tvpr", {"Pads/X.tvpr"}, "Alias.tvpr", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Each case with plain digests as the bucket's tags and with composed objects' tags, which say
 // nothing of the bytes.
 class CloudKilledRunTest : public CloudTwoDevicesTest, public ::testing::WithParamInterface<bool> {};
@@ -822,6 +995,58 @@ TEST_P(CloudKilledRunTest, AConflictCopyKeptAsideIsKeptOnceHoweverManyRunsAreEnd
                 aside.push_back(Text("x.tvpr", ReadAt(entry.path())));
         EXPECT_EQ(aside, std::vector<std::string>{c.cloudLater ? "device's" : "cloud's"});
         EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    }
+}
+
+// Whatever runs of either device are ended after their transfers (before the app took them in),
+// a conflict keeps one copy of the losing version on every side: the copy the other device put
+// in the cloud is found there, not made again. A schedule is the runs in turn: "A" and "B" a
+// whole run of the first and second device, "a" and "b" one ended after its transfers.
+TEST_P(CloudKilledRunTest, TwoDevicesKeepOneCopyOfTheLosingVersionWhateverRunsAreEnded) {
+    m_bucket->SetComposedETags(GetParam());
+    const struct {
+        const char* schedule;
+        bool firstLater;  // the first device's edit is the later one
+    } cases[] = {
+        {"aBA", false}, {"aBA", true}, {"abBA", false}, {"abaBA", false}, {"ababab", false}, {"abababBA", true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(std::string(c.schedule) + (c.firstLater ? ", the first device's edit later" : ""));
+        const std::string k = "Presets/k" + std::to_string(i) + ".tvpr";
+        Share(k, "v0");
+        const int64_t now = Now();
+        const int64_t firstEdit = now - (c.firstLater ? 50 : 100), secondEdit = now - (c.firstLater ? 100 : 50);
+        EditOn(0, k, "first's edit", firstEdit);
+        EditOn(1, k, "second's edit", secondEdit);
+        for (const char* step = c.schedule; *step; ++step) {
+            const int device = *step == 'a' || *step == 'A' ? 0 : 1;
+            if (std::islower(static_cast<unsigned char>(*step))) {
+                KilledRunOn(device);
+                continue;
+            }
+            const std::vector<std::string> headlines = SyncOn(device).Headlines();
+            EXPECT_TRUE(headlines == std::vector<std::string>{kAllSynced} ||
+                        headlines == std::vector<std::string>{CCloudSync::kNoChanges})
+                << *step << ": " << ::testing::PrintToString(headlines);
+        }
+        // Clean runs until both sides are in step.
+        for (int device : {1, 0, 1}) SyncOn(device);
+        const std::string stem = "Presets/k" + std::to_string(i);
+        const std::string copy = stem + " (conflicted copy " + Stamp(c.firstLater ? secondEdit : firstEdit) + ").tvpr";
+        std::map<std::string, std::string> expected = BucketTexts();
+        for (auto it = expected.begin(); it != expected.end();)
+            it = it->first.compare(0, stem.size(), stem) == 0 ? std::next(it) : expected.erase(it);
+        EXPECT_EQ(expected,
+                  (std::map<std::string, std::string>{{k, c.firstLater ? "first's edit" : "second's edit"},
+                                                      {copy, c.firstLater ? "second's edit" : "first's edit"}}));
+        for (int device : {0, 1}) {
+            std::map<std::string, std::string> texts = DeviceTexts(device);
+            for (const auto& [name, text] : expected) EXPECT_EQ(texts[name], text) << "device " << device;
+            EXPECT_EQ(CopiesOf(texts, stem).size(), 1u) << "device " << device;
+        }
+        EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+        EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{CCloudSync::kNoChanges});
     }
 }
 
@@ -1092,6 +1317,22 @@ TEST_F(CloudSyncTest, TheSingleFilesAreLeftAloneWhileNotSynchronisedInsteadOfRea
     EXPECT_EQ(result.messages, std::vector<std::string>{CCloudSync::kNoChanges});
     EXPECT_TRUE(m_bucket->HasObject(Key("FavouritePresets.txt")));
     EXPECT_EQ(Read("FavouritePresets.txt"), "fav");
+}
+
+// A folder of the user's at a listing's name in the state folder is neither moved to the other
+// name nor replaced by it, run after run; the files still sync.
+TEST_F(CloudSyncTest, AFolderAtAStateListingsNameStaysWhereItIs) {
+    for (const char* name : {"CloudFilesList.xml", "PreviousCloudFilesList.xml"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(m_state);
+        const std::string folder = m_state + "/" + name;
+        fs::create_directories(folder);
+        std::ofstream(folder + "/inside.txt") << "the user's";
+        Write(std::string("Presets/") + name + ".tvpr", name);
+        for (int run = 0; run < 3; ++run) Sync();
+        EXPECT_EQ(ReadAt(folder + "/inside.txt"), "the user's");
+        EXPECT_EQ(Object(Key(std::string("Presets/") + name + ".tvpr")), name);
+    }
 }
 
 TEST_F(CloudSyncTest, AStateOfAnotherRootIsIgnored) {
@@ -2013,6 +2254,11 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
     Write(Copy("Presets/Factory Presets/Init.tvpr"), "factory", now - 4000);
     PutObject(LibraryKey("Presets/Factory Presets/Init.tvpr"), "library init", now - 100);
     PutObject(LibraryKey("Presets/Factory Presets/New.tvpr"), "library new", now - 100);
+    // A folder of the user's and a link at library objects' names.
+    Write(Copy("Presets/Folder.tvpr/notes.txt"), "the user's notes", now - 4000);
+    PutObject(LibraryKey("Presets/Folder.tvpr"), "library folder", now - 100);
+    ASSERT_EQ(::symlink("older.tvpr", Path(Copy("Presets/Link.tvpr")).c_str()), 0);
+    PutObject(LibraryKey("Presets/Link.tvpr"), "library link", now - 100);
     // Removed from the library: the unchanged copy goes, the edited one stays.
     ASSERT_TRUE(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + LibraryKey("Presets/gone.tvpr")).c_str(),
                                             LoopbackBucket::kToken) == CWebService::kResultSuccess);
@@ -2041,6 +2287,8 @@ TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {
     EXPECT_EQ(Read(Copy("Presets/mine.tvpr")), "my restore");
     EXPECT_EQ(Read(Copy("Presets/Factory Presets/Init.tvpr")), "factory");
     EXPECT_FALSE(Exists(Copy("Presets/Factory Presets/New.tvpr")));
+    EXPECT_EQ(Read(Copy("Presets/Folder.tvpr/notes.txt")), "the user's notes");
+    EXPECT_EQ(fs::read_symlink(Path(Copy("Presets/Link.tvpr"))), "older.tvpr");
     EXPECT_FALSE(Exists("Presets/x.tvpr"));
     EXPECT_FALSE(Exists("x.tvpr"));
     EXPECT_FALSE(fs::exists(fs::path(m_root).parent_path() / "x.tvpr"));

@@ -1,6 +1,8 @@
 // Snapshots of the device's files and of the bucket: their files, the comparison, and the keys a listing may bring.
 #include <tinyxml2.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -264,6 +266,12 @@ TEST_F(CloudFileListsTest, LocalRecordsReadTheFileSystem) {
     Write("root" + longName, "long");
     Write("root/Presets/1/2/3/4/Five.tvpr", "five");
     Write("root/Presets/1/2/3/4/5/Six.tvpr", "six");
+    // Links are neither listed nor followed, a listed folder that is one neither; those to a
+    // folder, or of a name the listing takes, are noted.
+    ASSERT_EQ(::symlink("Deep", (root + "/Presets/DeepToo").c_str()), 0);
+    ASSERT_EQ(::symlink("Pad.tvpr", (root + "/Presets/Alias.tvpr").c_str()), 0);
+    ASSERT_EQ(::symlink(".", (root + "/Presets/1/Self").c_str()), 0);
+    ASSERT_EQ(::symlink("Presets", (root + "/Linked").c_str()), 0);
     CLocalFileList list(root.c_str());
     list.AddFilesUnderDirectory(root.c_str(), true, "*");
     list.AddFilesUnderDirectory(m_folder.File("absent").c_str(), true, "*");
@@ -278,6 +286,15 @@ TEST_F(CloudFileListsTest, LocalRecordsReadTheFileSystem) {
     EXPECT_NE(list.GetFile("/Presets/1/2/3/4/Five.tvpr"), nullptr);
     EXPECT_EQ(list.GetFile("/Presets/1/2/3/4/5/Six.tvpr"), nullptr);
     EXPECT_EQ(list.FoldersTooDeep(), std::vector<std::string>{root + "/Presets/1/2/3/4/5"});
+    EXPECT_EQ(list.GetNumberOfFiles(), 4);
+    std::vector<std::string> links = list.LinksNotFollowed();
+    std::sort(links.begin(), links.end());
+    EXPECT_EQ(links, (std::vector<std::string>{root + "/Linked", root + "/Presets/1/Self", root + "/Presets/Alias.tvpr",
+                                               root + "/Presets/DeepToo"}));
+    CLocalFileList linked(root.c_str());
+    linked.AddFilesUnderDirectory((root + "/Linked").c_str(), true, "*");
+    EXPECT_EQ(linked.GetNumberOfFiles(), 0);
+    EXPECT_EQ(linked.LinksNotFollowed(), std::vector<std::string>{root + "/Linked"});
     for (int i = 0; i < list.GetNumberOfFiles(); ++i)
         EXPECT_EQ(std::string(list.GetFile(i)->GetPath()).find(".DS_Store"), std::string::npos);
     const CLocalFile* gone = list.AddFile((root + "/missing.tvpr").c_str());

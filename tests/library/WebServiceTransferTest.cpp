@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -408,6 +409,11 @@ TEST_F(WebServiceTest, LocalDeleteStaysInsideTheSynchronisedSet) {
     ASSERT_TRUE(WriteTextFile(AppGroup("Config/MirovelIosConfig.txt"), "keep"));
     ASSERT_TRUE(WriteTextFile(AppGroup("Presets/link-target-keeper"), "x"));
     ASSERT_EQ(::symlink(outside.c_str(), AppGroup("Presets/link.tvpr").c_str()), 0);
+    // Links inside the set: to a sibling folder and to a file. Each name they give is no file's
+    // own: deleting it would unlink the file its own name still shows.
+    ASSERT_TRUE(WriteTextFile(AppGroup("Presets/Pads/x.tvpr"), "keep"));
+    ASSERT_EQ(::symlink("Pads", AppGroup("Presets/PadsToo").c_str()), 0);
+    ASSERT_EQ(::symlink("Pads/x.tvpr", AppGroup("Presets/alias.tvpr").c_str()), 0);
 
     struct Case {
         std::string path;
@@ -425,6 +431,9 @@ TEST_F(WebServiceTest, LocalDeleteStaysInsideTheSynchronisedSet) {
         {AppGroup("Config/MirovelIosConfig.txt"), false, false},
         {AppGroup("Presets/../Config/MirovelIosConfig.txt"), false, false},
         {AppGroup("Presets/link.tvpr"), false, false},
+        {AppGroup("Presets/PadsToo/x.tvpr"), false, false},
+        {AppGroup("Presets/alias.tvpr"), false, false},
+        {AppGroup("Presets/./Pads/x.tvpr"), false, false},
         {AppGroup("PresetsX/a.tvpr"), true, false},
         {outside, false, false},
     };
@@ -441,6 +450,8 @@ TEST_F(WebServiceTest, LocalDeleteStaysInsideTheSynchronisedSet) {
     }
     EXPECT_EQ(ReadTextFile(outside), "keep");
     EXPECT_EQ(ReadTextFile(AppGroup("Config/MirovelIosConfig.txt")), "keep");
+    EXPECT_EQ(ReadTextFile(AppGroup("Presets/Pads/x.tvpr")), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(AppGroup("Presets/alias.tvpr")));
     EXPECT_EQ(m_server->RequestCount(), 0u);
 }
 
