@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CLivePresetInterface.h"
 #include "gen/FactoryRender.h"
 #include "support/TestSupport.h"
 #include "tools/MidiFileFixtures.h"
@@ -61,7 +62,7 @@ void Levels(const CWaveFileInput& wave, double from, double to, double& rms, dou
 
 class FactoryPanicTest : public factoryrender::LibraryShardTest {
 protected:
-    std::string Text(CComplexMidiSynthPreset& preset, const char* tag) {
+    std::string Text(const CLivePresetInterface& preset, const char* tag) {
         char text[128];
         return preset.GetParameterText(preset.GetParameterIndex(tag), text, static_cast<int>(sizeof text), false);
     }
@@ -75,7 +76,7 @@ TEST_P(FactoryPanicTest, APanicWithKeysHeldEndsEverySound) {
     const std::string midi = folder.File("in.mid");
     for (size_t i = static_cast<size_t>(GetParam()); i < sounds.size(); i += kShards) {
         const SFactorySound& sound = sounds[i];
-        CComplexMidiSynthPreset& preset = *factoryrender::LoadSound(*unit, sound);
+        const CLivePresetInterface& preset = *LivePresetInterface(factoryrender::LoadSound(*unit, sound));
         const bool mono = Text(preset, "plmd") == "Mono", arpeggiated = Text(preset, "arbp") == "On";
         double level[3] = {}, peak[3] = {}, unused = 0.0;
         const int controllers[] = {-1, 123, 120};
