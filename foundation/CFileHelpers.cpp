@@ -372,7 +372,8 @@ bool CFileHelpers::ReplaceFile(const char* path, const void* data, size_t size, 
     std::string reason;
     bool ok = path != nullptr && path[0] != '\0' && (data != nullptr || size == 0);
     if (!ok) reason = "no file name or nothing to write";
-    if (ok && FileHolds(path, data, size)) return true;
+    // A descriptor's file is written into at its position whatever it holds already.
+    if (ok && !CFileReplacement::NamesOpenDescriptor(path) && FileHolds(path, data, size)) return true;
     if (ok) ok = CFileReplacement::WriteWhole(path, data, size, reason);
     if (!ok && error != nullptr) *error = reason;
     return ok;
