@@ -82,7 +82,9 @@ public:
     static bool DeleteExistingFile(const char* path);
     // Replace the destination with a copy of (or with) the source. True at once for the same
     // path text. False when the source cannot be read or the operation fails; the destination
-    // is then left as it was.
+    // is then left as it was. A file copied or moved onto anything but a folder is put in place
+    // as ReplaceFile puts it (a link there kept and its file replaced; a read-only file, a named
+    // pipe, a device or a descriptor's path refused; the bytes on the disk before the rename).
     static bool CopyFileTo(const char* source, const char* destination);
     static bool RenameFileTo(const char* source, const char* destination);
     static bool MoveFileTo(const char* source, const char* destination);
