@@ -18,7 +18,8 @@
 // A path that names one of the process's open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,
 // /proc/self/fd/N or a link to one of them) is written into through that descriptor, at its
 // position, never replaced or truncated: a regular file behind it keeps what it held before
-// and what is written into it after. Anything else at the path (a folder, a named pipe, a
+// and what is written into it after (a descriptor of another process, whose position is not
+// the process's to share, is refused). Anything else at the path (a folder, a named pipe, a
 // device, a socket, a link that leads nowhere) is never replaced, truncated or removed: a
 // writer that can stream (eOthers::WriteInto) writes into it as it is, with no seeking back;
 // every other writer is refused with a message that names what is there (a regular file behind

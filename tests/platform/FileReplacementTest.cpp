@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -307,6 +308,37 @@ TEST(CFileReplacement, APathThatNamesAnOpenDescriptorIsWrittenIntoAtItsPositionA
                 << "nothing left beside the file";
         }
     }
+}
+
+TEST(CFileReplacement, ADescriptorOfAnotherProcessIsRefusedAndItsFileLeftAsItIs) {
+    testsupport::TempFolder folder;
+    const std::string log = folder.File("theirs.txt");
+    ASSERT_TRUE(testsupport::WriteTextFile(log, "their lines\n"));
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    int hold[2];
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    // A child that keeps the file open until the test lets it go; the test's own copy goes.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte;
+        ::close(hold[1]);
+        ::_exit(::read(hold[0], &byte, 1) < 0 ? 1 : 0);
+    }
+    ::close(hold[0]);
+    ::close(fd);
+    std::string error;
+    const std::string theirs = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(fd);
+    EXPECT_FALSE(CFileReplacement::WriteWhole(theirs, "new", 3, error));
+    EXPECT_NE(error.find("a descriptor of another process"), std::string::npos) << error;
+    CFileReplacement::SInPlace take;
+    EXPECT_FALSE(CFileReplacement::OpenInPlace(theirs, 0644, take, error));
+    ::close(hold[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(testsupport::ReadTextFile(log), "their lines\n");
+    EXPECT_EQ(OtherEntries(folder.Path(), {"theirs.txt"}), std::vector<std::string>{});
 }
 
 TEST(CFileReplacement, ADescriptorOfAPipeOrASocketIsStreamedIntoAndOneForReadingIsRefused) {
