@@ -476,8 +476,9 @@ bool CImportExport::importBankFile(const std::string& path) {
     std::string destination;
     if (copyName.empty() || !CUserFileName::JoinPath(folder, copyName, destination))
         return refuse("has a name the library cannot use.");
-    // Hidden until it is read whole: the library lists no half-copied bank.
-    const std::string partial = folder + "/.partial-" + copyName;
+    // Hidden until it is read whole: the library lists no half-copied bank. Its name is short,
+    // so that a bank whose own name fills the folder's limit is copied too.
+    const std::string partial = folder + "/.partial-import" + LowerExtension(name);
     if (!CFileHelpers::DirectoryExists(folder.c_str())) CFileHelpers::CreateFolder(folder.c_str());
     if (!CFileHelpers::CopyFileTo(path.c_str(), partial.c_str())) {
         CFileHelpers::DeleteExistingFile(partial.c_str());

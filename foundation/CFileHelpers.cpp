@@ -126,6 +126,31 @@ bool CopyReplacing(const fs::path& source, const fs::path& destination) {
     return false;
 }
 
+// Whether a file (not a folder) goes onto destination, which is no folder either: such a copy or
+// move puts the file in place as every save does (CFileReplacement: a link there kept and the
+// file it leads to replaced, a read-only file or a descriptor's path never replaced, the bytes on
+// the disk before the rename).
+bool IsFileOntoFile(const fs::path& source, const fs::path& destination) {
+    std::error_code ec;
+    return fs::is_regular_file(source, ec) && !fs::is_directory(destination, ec);
+}
+
+// Copies the file source onto destination through a file replacement.
+bool CopyFileOnto(const char* source, const char* destination) {
+    std::string reason;
+    return CFileReplacement::CopyWhole(source, destination, reason);
+}
+
+// The device a name at path is on (a link's own with follow false, else its file's), or its
+// folder's where nothing is there yet.
+dev_t DeviceOf(const fs::path& path, bool follow) {
+    struct stat info {};
+    if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) == 0) return info.st_dev;
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(path, ec).parent_path();
+    return !ec && ::stat(folder.c_str(), &info) == 0 ? info.st_dev : 0;
+}
+
 std::string LowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -372,7 +397,8 @@ bool CFileHelpers::ReplaceFile(const char* path, const void* data, size_t size, 
     std::string reason;
     bool ok = path != nullptr && path[0] != '\0' && (data != nullptr || size == 0);
     if (!ok) reason = "no file name or nothing to write";
-    if (ok && FileHolds(path, data, size)) return true;
+    // A descriptor's file is written into at its position whatever it holds already.
+    if (ok && !CFileReplacement::NamesOpenDescriptor(path) && FileHolds(path, data, size)) return true;
     if (ok) ok = CFileReplacement::WriteWhole(path, data, size, reason);
     if (!ok && error != nullptr) *error = reason;
     return ok;
@@ -475,6 +501,7 @@ bool CFileHelpers::CopyFileTo(const char* source, const char* destination) {
     if (source == nullptr || destination == nullptr) return false;
     if (std::strcmp(source, destination) == 0) return true;
     if (*destination == '\0' || !IsReadable(source)) return false;
+    if (IsFileOntoFile(source, destination)) return CopyFileOnto(source, destination);
     return CopyReplacing(source, destination);
 }
 
@@ -484,6 +511,17 @@ bool CFileHelpers::MoveFileTo(const char* source, const char* destination) {
     if (source == nullptr || destination == nullptr) return false;
     if (std::strcmp(source, destination) == 0) return true;
     if (*destination == '\0' || !IsReadable(source)) return false;
+    if (IsFileOntoFile(source, destination)) {
+        std::string reason;
+        // The source's name moves; the file a link at the destination leads to is replaced.
+        if (DeviceOf(source, false) == DeviceOf(destination, true))
+            return CFileReplacement::PutInPlace(source, destination, reason);
+        // Another file system: copy, then remove the original.
+        if (!CopyFileOnto(source, destination)) return false;
+        std::error_code ignored;
+        fs::remove(fs::path(source), ignored);
+        return true;
+    }
     std::error_code ec;
     if (ReplaceWith(source, destination, ec)) return true;
     if (ec != std::errc::cross_device_link) return false;

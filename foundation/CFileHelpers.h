@@ -48,8 +48,9 @@ public:
     // over it, so a reader sees the old file or the new one, never half of either; a file that
     // holds these bytes already is left as it is. A link to a file is kept and the file it leads
     // to replaced; anything at the path that is not a regular file (a folder, a named pipe, a
-    // device) is refused and left as it is (CFileReplacement). False when it cannot be written,
-    // the reason in error when given (the old file stays).
+    // device) is refused and left as it is, as is a read-only file; a path that names an open
+    // descriptor (/dev/stdout) is written into at its position (CFileReplacement). False when
+    // it cannot be written, the reason in error when given (the old file stays).
     static bool ReplaceFile(const char* path, const void* data, size_t size, std::string* error = nullptr);
     // The same with a document's text, indented as tinyxml2 saves it.
     static bool ReplaceXmlFile(const char* path, const tinyxml2::XMLDocument& document, std::string* error = nullptr);
@@ -81,7 +82,9 @@ public:
     static bool DeleteExistingFile(const char* path);
     // Replace the destination with a copy of (or with) the source. True at once for the same
     // path text. False when the source cannot be read or the operation fails; the destination
-    // is then left as it was.
+    // is then left as it was. A file copied or moved onto anything but a folder is put in place
+    // as ReplaceFile puts it (a link there kept and its file replaced; a read-only file, a named
+    // pipe, a device or a descriptor's path refused; the bytes on the disk before the rename).
     static bool CopyFileTo(const char* source, const char* destination);
     static bool RenameFileTo(const char* source, const char* destination);
     static bool MoveFileTo(const char* source, const char* destination);

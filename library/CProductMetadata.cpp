@@ -185,7 +185,7 @@ bool CProductMetadata::SaveNKSProducts() {
             text += "\r\n";
         }
     }
-    return CFileHelpers::WriteFile(m_strNKSPath.c_str(), text.data(), static_cast<long>(text.size()));
+    return CFileHelpers::ReplaceFile(m_strNKSPath.c_str(), text.data(), text.size());
 }
 
 void CProductMetadata::GetProducts(std::vector<CProduct*>& out, const char* tag, int platform, int type,

@@ -4,14 +4,13 @@
 #include "platform/avfoundation/AudioOutputWavFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-
-#include "platform/foundation/CFileReplacement.h"
 
 namespace {
 
@@ -83,7 +82,7 @@ std::array<unsigned char, AudioOutputWavFile::kHeaderBytes> AudioOutputWavFile::
 bool AudioOutputWavFile::writeHeader() {
     const auto header = Header(m_nFrames, m_nRate);
     // The header's bytes were written when the file was made, so rewriting them takes no room.
-    const ssize_t written = ::pwrite(m_nFile, header.data(), header.size(), 0);
+    const ssize_t written = ::pwrite(m_File.rewrite, header.data(), header.size(), static_cast<off_t>(m_nStart));
     if (written != static_cast<ssize_t>(header.size())) {
         if (written >= 0) errno = ENOSPC;
         return false;
@@ -99,30 +98,40 @@ bool AudioOutputWavFile::open(const std::string& path, uint32_t rate, std::strin
     m_nFrames = 0;
     m_nHeaderFrames = 0;
     m_nPartialBytes = 0;
+    m_nStart = 0;
     m_Interleaved.assign(size_t{kWavFileChunkFrames} * 2, 0.0f);
     // A take goes to a regular file only (its header is rewritten in place as it grows): a named
-    // pipe or a device at the path is refused and left as it is.
+    // pipe or a device at the path is refused and left as it is, and a descriptor's file is
+    // written into where the descriptor stands.
     std::string reason;
-    m_nFile = CFileReplacement::OpenInPlace(path, 0644, reason);
-    if (m_nFile < 0) {
+    if (!CFileReplacement::OpenInPlace(path, 0644, m_File, reason)) {
         if (error != nullptr) *error = "could not create " + reason;
         return false;
     }
     const auto header = Header(0, rate);
+    // A descriptor's file may hold text before the take: the take starts where its header
+    // lands (for a descriptor that appends, the file's end at that write).
     size_t written = 0;
-    if (const int code = WriteAll(m_nFile, header.data(), header.size(), written); code != 0) {
-        // Not even the header fitted: there is no take to keep.
-        ::close(m_nFile);
-        m_nFile = -1;
-        ::unlink(path.c_str());
-        if (error != nullptr) *error = "could not write " + path + ": " + std::strerror(code);
-        return false;
+    const int code = WriteAll(m_File.file, header.data(), header.size(), written);
+    const off_t after = ::lseek(m_File.file, 0, SEEK_CUR);
+    if (code == 0 && after >= static_cast<off_t>(header.size())) {
+        m_nStart = static_cast<uint64_t>(after) - header.size();
+        return true;
     }
-    return true;
+    // Not even the header fitted: there is no take to keep. A file of the take's own goes; in a
+    // descriptor's file only the part of a header written is cut off, where nothing followed it.
+    struct stat info {};
+    if (m_File.descriptor && written > 0 && ::fstat(m_File.file, &info) == 0 && info.st_size == after)
+        static_cast<void>(::ftruncate(m_File.file, after - static_cast<off_t>(written)));
+    if (!m_File.descriptor) ::unlink(m_File.target.c_str());
+    std::string closing;
+    CFileReplacement::CloseInPlace(m_File, closing);
+    if (error != nullptr) *error = "could not write " + path + ": " + std::strerror(code != 0 ? code : ESPIPE);
+    return false;
 }
 
 bool AudioOutputWavFile::append(const float* left, const float* right, uint32_t frames, std::string* error) {
-    if (m_nFile < 0) return false;
+    if (m_File.file < 0) return false;
     for (uint32_t done = 0; done < frames;) {
         const uint32_t count = std::min(frames - done, kWavFileChunkFrames);
         for (uint32_t i = 0; i < count; ++i) {
@@ -130,7 +139,7 @@ bool AudioOutputWavFile::append(const float* left, const float* right, uint32_t 
             m_Interleaved[2 * i + 1] = right[done + i];
         }
         size_t written = 0;
-        const int code = WriteAll(m_nFile, m_Interleaved.data(), size_t{count} * kBytesPerFrame, written);
+        const int code = WriteAll(m_File.file, m_Interleaved.data(), size_t{count} * kBytesPerFrame, written);
         m_nFrames += written / kBytesPerFrame;
         m_nPartialBytes = written % kBytesPerFrame;
         if (code != 0) return fail(code, error);
@@ -144,9 +153,13 @@ bool AudioOutputWavFile::append(const float* left, const float* right, uint32_t 
 bool AudioOutputWavFile::fail(int code, std::string* error) {
     std::string reason = std::string("could not write ") + m_Path + ": " + std::strerror(code);
     // A frame written in part is cut off, so that the header describes whole frames only;
-    // shortening a file takes no room, even on a full disk.
-    if (m_nPartialBytes != 0 &&
-        ::ftruncate(m_nFile, static_cast<off_t>(kHeaderBytes + m_nFrames * kBytesPerFrame)) != 0)
+    // shortening a file takes no room, even on a full disk. In a descriptor's file, only where
+    // nothing was written after the take's last bytes.
+    const auto whole = static_cast<off_t>(m_nStart + kHeaderBytes + m_nFrames * kBytesPerFrame);
+    struct stat info {};
+    const bool ours = !m_File.descriptor ||
+                      (::fstat(m_File.file, &info) == 0 && info.st_size == whole + static_cast<off_t>(m_nPartialBytes));
+    if (m_nPartialBytes != 0 && ours && ::ftruncate(m_File.file, whole) != 0)
         reason += std::string("; could not cut it to its last whole frame: ") + std::strerror(errno);
     m_nPartialBytes = 0;
     std::string closing;
@@ -156,14 +169,13 @@ bool AudioOutputWavFile::fail(int code, std::string* error) {
 }
 
 bool AudioOutputWavFile::close(std::string* error) {
-    if (m_nFile < 0) return true;
+    if (m_File.file < 0) return true;
     const bool header = writeHeader();
     const int headerCode = errno;
-    const bool closed = ::close(m_nFile) == 0;
-    const int closeCode = errno;
-    m_nFile = -1;
+    std::string closing;
+    const bool closed = CFileReplacement::CloseInPlace(m_File, closing);
     if (header && closed) return true;
     if (error != nullptr)
-        *error = "could not write the header of " + m_Path + ": " + std::strerror(header ? closeCode : headerCode);
+        *error = "could not write the header of " + m_Path + ": " + (header ? closing : std::strerror(headerCode));
     return false;
 }

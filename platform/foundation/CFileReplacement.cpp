@@ -5,16 +5,147 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 
 namespace {
+
+std::atomic<const CFileReplacement::SSystemCalls*> g_Calls{nullptr};
+
+int SyncDescriptor(int fd) {
+    const CFileReplacement::SSystemCalls* calls = g_Calls.load(std::memory_order_acquire);
+    return calls != nullptr ? calls->sync(fd) : fsync(fd);
+}
+
+int RenameFile(const char* from, const char* to) {
+    const CFileReplacement::SSystemCalls* calls = g_Calls.load(std::memory_order_acquire);
+    return calls != nullptr ? calls->rename(from, to) : std::rename(from, to);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Puts the folder's entries on the disk, so that a rename just made survives a power cut. A
+// file system that cannot sync a folder (EINVAL) has nothing more to do.
+bool SyncFolder(const std::string& folder, const std::string& path, std::string& error) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && (SyncDescriptor(fd) == 0 || errno == EINVAL);
+    if (!ok) error = path + ": the folder could not be put on the disk (" + std::strerror(errno) + ")";
+    if (fd >= 0) close(fd);
+    return ok;
+}
+
+// Whether the process may not write the file by its mode: its owner, group or others' write
+// permission, whichever applies (and the file's access lists); for the superuser, whom no mode
+// stops, no write permission for anybody.
+bool IsReadOnly(const std::string& target, const struct stat& info) {
+    if (geteuid() == 0) return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+std::string ReadOnlyRefusal(const std::string& path) {
+    return path + ": the file is read-only; it is left as it is and nothing was written";
+}
+
+// What a path's links lead to, as far as the process's own descriptors are concerned.
+enum class eDescriptor { None, Ours, Another };
+
+void AppendParts(const std::string& text, std::deque<std::string>& parts, bool atFront) {
+    std::deque<std::string> found;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t slash = std::min(text.find('/', at), text.size());
+        std::string part = text.substr(at, slash - at);
+        if (!part.empty() && part != ".") found.push_back(std::move(part));
+        at = slash + 1;
+    }
+    parts.insert(atFront ? parts.begin() : parts.end(), found.begin(), found.end());
+}
+
+bool IsNumber(const std::string& text) {
+    if (text.empty() || text.size() > 9) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Whether folder (free of links) is a process's folder of descriptors, /proc/PID/fd or
+// /proc/PID/task/TID/fd of the proc file system; process is then PID.
+bool IsDescriptorFolder(const std::string& folder, std::string& process) {
+    std::deque<std::string> parts;
+    AppendParts(folder, parts, false);
+    const bool shape = (parts.size() == 3 || (parts.size() == 5 && parts[2] == "task" && IsNumber(parts[3]))) &&
+                       parts.front() == "proc" && IsNumber(parts[1]) && parts.back() == "fd";
+    struct statfs system {};
+    constexpr long kProcMagic = 0x9fa0;
+    if (!shape || statfs(folder.c_str(), &system) != 0 || static_cast<long>(system.f_type) != kProcMagic) return false;
+    process = parts[1];
+    return true;
+}
+
+// Follows the path's links one by one (as the system does) and finds whether its last one is
+// an entry of a process's descriptor folder: such an entry opens the file it names afresh,
+// with a position of its own (and not at all for a socket), so writing through it would
+// replace, truncate or miss what the descriptor's owner writes; the descriptor itself keeps
+// its position.
+eDescriptor NamedDescriptor(const std::string& path, int& descriptor) {
+    std::deque<std::string> todo;
+    if (path.empty()) return eDescriptor::None;
+    if (path[0] != '/') {
+        char here[PATH_MAX];
+        if (getcwd(here, sizeof here) == nullptr) return eDescriptor::None;
+        AppendParts(here, todo, false);
+    }
+    AppendParts(path, todo, false);
+    std::string resolved;
+    for (int links = 0; !todo.empty();) {
+        const std::string part = todo.front();
+        todo.pop_front();
+        if (part == "..") {
+            resolved.erase(resolved.empty() ? 0 : resolved.rfind('/'));
+            continue;
+        }
+        const std::string candidate = resolved + "/" + part;
+        struct stat info {};
+        if (lstat(candidate.c_str(), &info) != 0) return eDescriptor::None;
+        if (!S_ISLNK(info.st_mode)) {
+            resolved = candidate;
+            continue;
+        }
+        std::string process;
+        if (todo.empty() && IsNumber(part) && IsDescriptorFolder(resolved.empty() ? "/" : resolved, process)) {
+            // A thread of this process has its folder of the same descriptors.
+            const bool ours =
+                process == std::to_string(getpid()) || access(("/proc/self/task/" + process).c_str(), F_OK) == 0;
+            if (!ours) return eDescriptor::Another;
+            descriptor = std::atoi(part.c_str());
+            return eDescriptor::Ours;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = ++links > 40 ? -1 : readlink(candidate.c_str(), target, sizeof target - 1);
+        if (length <= 0) return eDescriptor::None;
+        target[length] = '\0';
+        if (target[0] == '/') resolved.clear();
+        AppendParts(target, todo, true);
+    }
+    return eDescriptor::None;
+}
+
+std::string DescriptorRefusal(const std::string& path) {
+    return path + ": it names a descriptor of another process; it is left as it is and nothing was written";
+}
 
 // What a path names, as far as a writer is concerned.
 enum class eKind { Nothing, Regular, Folder, Other, Dangling, Unknown };
@@ -64,11 +195,30 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-// Creates a file of a name nobody can take first beside target (its name + ".tmp-" and six
-// random letters), exclusively and never through a link. The descriptor, or -1 with the reason.
+// The name of a file written beside target: target's own name, cut short (never inside a
+// character of several bytes) where the whole would not fit the folder's limit on names, then
+// ".tmp-" and six random letters.
+std::string NameBeside(const std::string& target) {
+    static constexpr size_t kEnding = 11;  // ".tmp-" and the six letters
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t most = (limit > static_cast<long>(kEnding) ? static_cast<size_t>(limit) : NAME_MAX) - kEnding;
+    if (name.size() > most) {
+        size_t keep = most;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+        name.resize(keep);
+    }
+    return (slash == std::string::npos ? std::string() : folder) + name + ".tmp-";
+}
+
+// Creates a file of a name nobody can take first beside target (NameBeside), exclusively and
+// never through a link. The descriptor, or -1 with the reason.
 int CreateBeside(const std::string& target, std::string& temporary, std::string& error) {
+    const std::string stem = NameBeside(target);
     for (int attempt = 0; attempt < 64; ++attempt) {
-        temporary = target + ".tmp-" + RandomSuffix();
+        temporary = stem + RandomSuffix();
         const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
@@ -77,8 +227,10 @@ int CreateBeside(const std::string& target, std::string& temporary, std::string&
     return -1;
 }
 
-// Renames the finished file over target (what path resolved to), unless what is there now is
-// not a regular file: whatever came to the path while the file was written is left alone too.
+// Renames the finished file (its bytes already on the disk) over target (what path resolved
+// to), unless what is there now is not a regular file or is read-only: whatever came to the
+// path while the file was written is left alone too. Then puts the folder's new entry on the
+// disk.
 bool Install(const std::string& finished, const std::string& path, const std::string& target, std::string& error) {
     struct stat info {};
     int code = 0;
@@ -87,15 +239,20 @@ bool Install(const std::string& finished, const std::string& path, const std::st
         error = now == eKind::Unknown ? path + ": " + std::strerror(code) : Refusal(path, now, info);
         return false;
     }
-    if (std::rename(finished.c_str(), target.c_str()) != 0) {
+    if (now == eKind::Regular && IsReadOnly(target, info)) {
+        error = ReadOnlyRefusal(path);
+        return false;
+    }
+    if (RenameFile(finished.c_str(), target.c_str()) != 0) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    return true;
+    return SyncFolder(FolderOf(target), path, error);
 }
 
 // The file that a write to path replaces: path itself, or the regular file a link there leads
-// to (info then that file's); false with the reason when what is there is not a regular file.
+// to (info then that file's); false with the reason when what is there is not a regular file
+// or is read-only.
 bool ResolveTarget(const std::string& path, std::string& target, struct stat& info, std::string& error) {
     info = {};
     int code = 0;
@@ -116,6 +273,42 @@ bool ResolveTarget(const std::string& path, std::string& target, struct stat& in
             return false;
         }
         target = resolved;
+        if (IsReadOnly(target, info)) {
+            error = ReadOnlyRefusal(path);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A copy of the process's descriptor that path names, to write into at its position (shared
+// with the descriptor, so what its owner writes before and after stays in order). -1 with the
+// reason when it is not open for writing, or leads to a folder, or (for a writer that does not
+// stream) to anything but a regular file; info is what it leads to.
+int CopyOfDescriptor(const std::string& path, int descriptor, bool regularOnly, struct stat& info, std::string& error) {
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || fstat(descriptor, &info) != 0) {
+        error = path + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (S_ISDIR(info.st_mode) || (regularOnly && !S_ISREG(info.st_mode))) {
+        error = Refusal(path, eKind::Other, info);
+        return -1;
+    }
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+        error = path + ": its descriptor is open for reading only; nothing was written";
+        return -1;
+    }
+    const int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) error = path + ": " + std::strerror(errno);
+    return copy;
+}
+
+// Flushes the stream and puts its bytes on the disk; false with the reason.
+bool FlushToDisk(FILE* file, const std::string& written, std::string& error) {
+    if (std::fflush(file) != 0 || SyncDescriptor(fileno(file)) != 0) {
+        error = written + ": write error (" + std::strerror(errno) + ")";
+        return false;
     }
     return true;
 }
@@ -129,17 +322,34 @@ bool CFileReplacement::Open(const std::string& path, eOthers others, std::string
         return false;
     }
     struct stat info {};
+    int descriptor = -1;
+    const eDescriptor named = NamedDescriptor(path, descriptor);
+    if (named == eDescriptor::Another) {
+        error = DescriptorRefusal(path);
+        return false;
+    }
     int code = 0;
-    if (others == eOthers::WriteInto && KindAt(path, info, code) == eKind::Other) {
+    if (named == eDescriptor::Ours || (others == eOthers::WriteInto && KindAt(path, info, code) == eKind::Other)) {
         // Written into as it is: never created, emptied or replaced (a named pipe waits here
-        // for its reader).
-        const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        // for its reader); a descriptor of the process's through itself, at its position.
+        const int fd = named == eDescriptor::Ours
+                           ? CopyOfDescriptor(path, descriptor, others == eOthers::Refuse, info, error)
+                           : open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (named == eDescriptor::Ours && fd < 0) return false;
+        // What the process printed before, still in its buffers, reaches the descriptor first.
+        if (named == eDescriptor::Ours) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+        }
         struct stat opened {};
-        if (fd < 0 || fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
+        if (fd < 0 || fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode) ||
+            (named != eDescriptor::Ours && S_ISREG(opened.st_mode))) {
             error = path + ": " + (fd < 0 ? std::strerror(errno) : "it changed while it was opened");
             if (fd >= 0) close(fd);
             return false;
         }
+        // "w" leaves the descriptor's file as it is: nothing is emptied, and a descriptor that
+        // appends goes on appending.
         m_pFile = fdopen(fd, "wb");
         if (m_pFile == nullptr) {
             error = path + ": " + std::strerror(errno);
@@ -182,8 +392,9 @@ bool CFileReplacement::Commit(std::string& error) {
         return false;
     }
     const std::string& written = m_bStream ? m_strPath : m_strTemporary;
-    bool ok = std::fflush(m_pFile) == 0;
-    if (!ok) error = written + ": write error (" + std::strerror(errno) + ")";
+    // A stream is the user's to keep; a file that takes another's place is on the disk first.
+    bool ok = m_bStream ? std::fflush(m_pFile) == 0 : FlushToDisk(m_pFile, written, error);
+    if (!ok && m_bStream) error = written + ": write error (" + std::strerror(errno) + ")";
     const int closed = std::fclose(m_pFile);
     m_pFile = nullptr;
     if (ok && closed != 0) {
@@ -195,6 +406,7 @@ bool CFileReplacement::Commit(std::string& error) {
         return ok;
     }
     ok = ok && Install(m_strTemporary, m_strPath, m_strTarget, error);
+    // (After the rename, a folder that could not be synced, the name is gone: nothing is removed.)
     if (!ok) unlink(m_strTemporary.c_str());
     m_strTemporary.clear();
     return ok;
@@ -220,46 +432,153 @@ bool CFileReplacement::WriteWhole(const std::string& path, const void* data, siz
     CFileReplacement file;
     if (!file.Open(path, eOthers::Refuse, error)) return false;
     if (size > 0 && std::fwrite(data, 1, size, file.File()) != size) {
-        error = file.GetTemporaryPath() + ": write error (" + std::strerror(errno) + ")";
+        error = (file.IsStream() ? path : file.GetTemporaryPath()) + ": write error (" + std::strerror(errno) + ")";
         return false;
     }
     return file.Commit(error);
 }
 
-int CFileReplacement::OpenInPlace(const std::string& path, int mode, std::string& error) {
+bool CFileReplacement::CopyWhole(const std::string& source, const std::string& path, std::string& error) {
+    FILE* in = std::fopen(source.c_str(), "rb");
+    struct stat info {};
+    if (in == nullptr || fstat(fileno(in), &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = source + ": " + (in == nullptr ? std::strerror(errno) : "not a regular file; nothing was copied");
+        if (in != nullptr) std::fclose(in);
+        return false;
+    }
+    CFileReplacement file;
+    bool ok = file.Open(path, eOthers::Refuse, error);
+    char buffer[65536];
+    while (ok) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, in);
+        if (got == 0) break;
+        if (std::fwrite(buffer, 1, got, file.File()) != got) {
+            error = (file.IsStream() ? path : file.GetTemporaryPath()) + ": write error (" + std::strerror(errno) + ")";
+            ok = false;
+        }
+    }
+    if (ok && std::ferror(in)) {
+        error = source + ": read error";
+        ok = false;
+    }
+    std::fclose(in);
+    return ok && file.Commit(error);
+}
+
+bool CFileReplacement::OpenInPlace(const std::string& path, int mode, SInPlace& opened, std::string& error) {
+    std::string closing;
+    CloseInPlace(opened, closing);
+    int descriptor = -1;
+    switch (NamedDescriptor(path, descriptor)) {
+        case eDescriptor::Another: error = DescriptorRefusal(path); return false;
+        case eDescriptor::Ours: {
+            struct stat info {};
+            const int file = CopyOfDescriptor(path, descriptor, true, info, error);
+            if (file < 0) return false;
+            int rewrite = file;
+            if ((fcntl(file, F_GETFL) & O_APPEND) != 0) {
+                // A descriptor that appends writes every byte at the file's end, an offset given
+                // or not: what is rewritten goes through an opening of the same file of its own.
+                rewrite = open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+                struct stat again {};
+                if (rewrite < 0 || fstat(rewrite, &again) != 0 || again.st_dev != info.st_dev ||
+                    again.st_ino != info.st_ino) {
+                    error = path +
+                            ": its file, which the descriptor appends to, cannot be opened again to keep "
+                            "what is written up to date (" +
+                            std::strerror(rewrite < 0 ? errno : ESTALE) + "); nothing was written";
+                    if (rewrite >= 0) close(rewrite);
+                    close(file);
+                    return false;
+                }
+            }
+            opened.file = file;
+            opened.rewrite = rewrite;
+            opened.descriptor = true;
+            opened.target.clear();
+            return true;
+        }
+        case eDescriptor::None: break;
+    }
     std::string target;
     struct stat info {};
-    if (!ResolveTarget(path, target, info, error)) return -1;
+    if (!ResolveTarget(path, target, info, error)) return false;
     // The file a link leads to, opened without following a link that took the name meanwhile and
     // without waiting, so that a named pipe that did is refused, not waited on.
     const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
-        return -1;
+        return false;
     }
-    struct stat opened {};
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    struct stat now {};
+    if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) {
         error = path + ": it changed while it was opened; it is left as it is";
         close(fd);
-        return -1;
+        return false;
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ftruncate(fd, 0) != 0) {
         error = path + ": " + std::strerror(errno);
         close(fd);
-        return -1;
+        return false;
     }
-    return fd;
+    opened.file = fd;
+    opened.rewrite = fd;
+    opened.descriptor = false;
+    opened.target = target;
+    return true;
+}
+
+int CFileReplacement::OpenInPlace(const std::string& path, int mode, std::string& error) {
+    SInPlace opened;
+    if (!OpenInPlace(path, mode, opened, error)) return -1;
+    if (opened.rewrite != opened.file) close(opened.rewrite);
+    return opened.file;
+}
+
+bool CFileReplacement::CloseInPlace(SInPlace& opened, std::string& error) {
+    bool ok = true;
+    if (opened.rewrite >= 0 && opened.rewrite != opened.file) close(opened.rewrite);
+    if (opened.file >= 0 && close(opened.file) != 0) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    opened = SInPlace{};
+    return ok;
 }
 
 bool CFileReplacement::IsReplaceable(const std::string& path, std::string& error) {
+    int descriptor = -1;
+    if (NamedDescriptor(path, descriptor) != eDescriptor::None) {
+        error = path + ": it names an open descriptor, which is written into, never replaced";
+        return false;
+    }
     std::string target;
     struct stat info {};
     return ResolveTarget(path, target, info, error);
 }
 
 bool CFileReplacement::PutInPlace(const std::string& finished, const std::string& path, std::string& error) {
+    int descriptor = -1;
+    if (NamedDescriptor(path, descriptor) != eDescriptor::None) {
+        error = path + ": it names an open descriptor, which is written into, never replaced";
+        return false;
+    }
     std::string target;
     struct stat info {};
-    return ResolveTarget(path, target, info, error) && Install(finished, path, target, error);
+    if (!ResolveTarget(path, target, info, error)) return false;
+    // The finished file's bytes go to the disk before it takes the old file's place (where the
+    // finished name is a link, the bytes of the file it leads to, and the link is moved).
+    const int fd = open(finished.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const bool synced = fd >= 0 && SyncDescriptor(fd) == 0;
+    if (!synced) error = finished + ": it could not be put on the disk (" + std::strerror(errno) + ")";
+    if (fd >= 0) close(fd);
+    return synced && Install(finished, path, target, error);
 }
+
+bool CFileReplacement::NamesOpenDescriptor(const std::string& path) {
+    int descriptor = -1;
+    return NamedDescriptor(path, descriptor) != eDescriptor::None;
+}
+
+void CFileReplacement::SetSystemCalls(const SSystemCalls* calls) { g_Calls.store(calls, std::memory_order_release); }

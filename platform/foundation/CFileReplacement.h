@@ -7,14 +7,23 @@
 
 // Where the path names nothing or a regular file, the new file is written beside it under a
 // name made afresh for this write (created exclusively, never through a link, so a name planted
-// there beforehand is neither followed nor taken) and renamed over it by Commit: a reader sees
-// the old file or the new one, never half of either. A link to a regular file is the user's
+// there beforehand is neither followed nor taken; the file's name cut short in it where the
+// whole would not fit the folder's limit on names) and renamed over it by Commit: a reader sees
+// the old file or the new one, never half of either, and the new file's bytes are on the disk
+// before the rename (and the folder's entry after it). A link to a regular file is the user's
 // choice of place: the file is written where the link leads, and the link stays. The new file
-// takes the old one's permissions, or those a new file gets from the process's umask.
-// Anything else at the path (a folder, a named pipe, a device, a socket, a link that leads
-// nowhere) is never replaced, truncated or removed: a writer that can stream (eOthers::WriteInto)
-// writes into it as it is, with no seeking back; every other writer is refused with a message
-// that names what is there. A folder is refused for every writer.
+// takes the old one's permissions, or those a new file gets from the process's umask. A file
+// its owner made read-only (no write permission for this process by its mode; for the
+// superuser, none for anybody) is refused with a message and left as it is.
+// A path that names one of the process's open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N or a link to one of them) is written into through that descriptor, at its
+// position, never replaced or truncated: a regular file behind it keeps what it held before
+// and what is written into it after (a descriptor of another process, whose position is not
+// the process's to share, is refused). Anything else at the path (a folder, a named pipe, a
+// device, a socket, a link that leads nowhere) is never replaced, truncated or removed: a
+// writer that can stream (eOthers::WriteInto) writes into it as it is, with no seeking back;
+// every other writer is refused with a message that names what is there (a regular file behind
+// a descriptor is written into by every writer). A folder is refused for every writer.
 class CFileReplacement {
 public:
     enum class eOthers { Refuse, WriteInto };
@@ -28,8 +37,8 @@ public:
     bool Open(const std::string& path, eOthers others, std::string& error);
     // The open file to write into (nullptr when none is open).
     FILE* File() const { return m_pFile; }
-    // Writing into what was at the path (a pipe or a device): it cannot be sought back in, and
-    // nothing is renamed.
+    // Writing into what was at the path (a pipe, a device, or an open descriptor of the
+    // process's, whatever it leads to): it is never sought back in, and nothing is renamed.
     bool IsStream() const { return m_bStream; }
     // The name written under until Commit; empty for a stream or when nothing is open.
     const std::string& GetTemporaryPath() const { return m_strTemporary; }
@@ -42,6 +51,8 @@ public:
     // The whole of the bytes at path, as Open (refusing anything but a regular file), a write
     // and Commit do.
     static bool WriteWhole(const std::string& path, const void* data, size_t size, std::string& error);
+    // A copy of the regular file source, put at path as WriteWhole puts its bytes.
+    static bool CopyWhole(const std::string& source, const std::string& path, std::string& error);
     // Whether path holds nothing or a regular file (through links): what a writer may replace;
     // false with the message Open refuses anything else with.
     static bool IsReplaceable(const std::string& path, std::string& error);
@@ -51,9 +62,37 @@ public:
     static bool PutInPlace(const std::string& finished, const std::string& path, std::string& error);
     // For a writer that writes its file in place from the start (a take that stays readable as it
     // grows): a regular file at the path (through links) or a new one, opened for writing and
-    // emptied; anything else is refused as Open refuses it, without opening it. The descriptor,
-    // or -1 with the reason in error.
+    // emptied; a regular file behind an open descriptor the path names, written into at the
+    // descriptor's position and never emptied; anything else, and a read-only file, is refused
+    // as Open refuses it, without opening it. The descriptor, or -1 with the reason in error.
     static int OpenInPlace(const std::string& path, int mode, std::string& error);
+    // What OpenInPlace opens, with what a writer that rewrites its start needs.
+    struct SInPlace {
+        // Written into at its position.
+        int file = -1;
+        // Where the writer rewrites what it wrote at an offset (pwrite): file itself, or, where
+        // file appends (a descriptor the shell opened with >>), a second opening of the same
+        // file that does not; the same number as file when it is file.
+        int rewrite = -1;
+        // The path named an open descriptor: the file is the user's, never emptied or removed.
+        bool descriptor = false;
+        // The regular file the path leads to (empty for a descriptor): what a writer removes
+        // when it gives up before its file holds anything.
+        std::string target;
+    };
+    static bool OpenInPlace(const std::string& path, int mode, SInPlace& opened, std::string& error);
+    // Closes what OpenInPlace opened; false with the reason when the file's close fails.
+    static bool CloseInPlace(SInPlace& opened, std::string& error);
+    // Whether the path names one of the process's open descriptors (see above).
+    static bool NamesOpenDescriptor(const std::string& path);
+
+    // The system calls that put a file in place, which a test may stand in for to record their
+    // order: the sync of a file or a folder and the rename. Null (the default) for the system's.
+    struct SSystemCalls {
+        int (*sync)(int descriptor);
+        int (*rename)(const char* from, const char* to);
+    };
+    static void SetSystemCalls(const SSystemCalls* calls);
 
 private:
     FILE* m_pFile = nullptr;

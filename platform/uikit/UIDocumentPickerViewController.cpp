@@ -33,6 +33,29 @@ std::string LowerExtension(const std::string& name) {
 }
 
 // Whether path lies below folder (both as they resolve on disk, links followed).
+// Copies what source holds into target, the folders made where missing and each file put in
+// place as a save puts it (CFileReplacement): a read-only file there, or a named pipe or a device,
+// is refused in words and left as it is. Entries that are neither (a pipe in the source) are
+// passed over. False with the reason; what was copied before stays.
+bool CopyInto(const std::filesystem::path& source, const std::filesystem::path& target, std::string& reason) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    if (!fs::is_directory(source, failed)) return CFileReplacement::CopyWhole(source.string(), target.string(), reason);
+    fs::create_directories(target, failed);
+    fs::recursive_directory_iterator entry(source, failed), end;
+    for (; !failed && entry != end; entry.increment(failed)) {
+        const fs::path to = target / entry->path().lexically_relative(source);
+        if (entry->is_directory(failed)) {
+            if (!failed) fs::create_directories(to, failed);
+        } else if (entry->is_regular_file(failed) &&
+                   !CFileReplacement::CopyWhole(entry->path().string(), to.string(), reason)) {
+            return false;
+        }
+    }
+    if (failed) reason = failed.message();
+    return !failed;
+}
+
 bool IsInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
     std::error_code failure;
     if (!std::filesystem::is_directory(folder, failure)) return false;
@@ -111,9 +134,12 @@ bool UIDocumentPickerViewController::exportDocuments(const std::string& folder, 
                     "). Choose a folder outside it.";
             return false;
         }
-        // A named pipe or a device of that name is not a file the export may replace.
+        // A named pipe or a device of that name is not a file the export may replace, nor is a
+        // file its owner made read-only (or a folder, for a file).
         std::string refusal;
-        if (fs::is_other(fs::status(target, failure)) && !CFileReplacement::IsReplaceable(target.string(), refusal)) {
+        const bool other = fs::is_other(fs::status(target, failure));
+        if ((other || !fs::is_directory(source, failure)) &&
+            !CFileReplacement::IsReplaceable(target.string(), refusal)) {
             error = refusal + ". Choose another name or folder.";
             return false;
         }
@@ -125,10 +151,9 @@ bool UIDocumentPickerViewController::exportDocuments(const std::string& folder, 
     const auto copy = [copies](std::string& reason) {
         std::vector<std::string> copied;
         for (const auto& [source, target] : copies) {
-            std::error_code failed;
-            fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, failed);
-            if (failed) {
-                reason = "could not copy " + source.string() + " to " + target.string() + ": " + failed.message();
+            std::string failed;
+            if (!CopyInto(source, target, failed)) {
+                reason = "could not copy " + source.string() + " to " + target.string() + ": " + failed;
                 return false;
             }
             copied.push_back(target.string());

@@ -1,4 +1,4 @@
-// The library's saves (presets and settings, banks, dropped files, the cloud's listings, user defaults, moves into place) over a named pipe, a device or a link: the first two refused and left what they were, a link kept with its file written where it leads.
+// The library's saves (presets and settings, banks, dropped files, the cloud's listings, user defaults, moves and copies into place) over a named pipe, a device, a link or a read-only file: a link kept with its file written where it leads, the rest refused and left what they were; a name of 250 bytes saved.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -28,15 +28,14 @@ struct SSave {
     // Where the save goes: a path of the test's choosing, or one the site names itself.
     std::function<std::string(const testsupport::TempFolder& folder)> path;
     std::function<bool(const std::string& path)> save;
-    // Whether a link at the path is the user's choice of place, kept with its file replaced
-    // (false for a move, which moves onto the name itself).
-    bool followsLinks;
+    // Whether the path may be any the test chooses (not one the site names itself).
+    bool anyName;
 };
 
 // A move or copy onto the path of a file written beside it.
 std::function<bool(const std::string& path)> FromBeside(bool (*operation)(const char*, const char*)) {
     return [operation](const std::string& path) {
-        const std::string source = path + ".source";
+        const std::string source = fs::path(path).parent_path().string() + "/source";
         return testsupport::WriteTextFile(source, "moved") && operation(source.c_str(), path.c_str());
     };
 }
@@ -65,9 +64,9 @@ std::vector<SSave> Saves() {
              defaults.setString("value", "key");
              return defaults.synchronize();
          },
-         true},
-        {"a move into place", own("moved.tvpr"), FromBeside(CFileHelpers::MoveFileTo), false},
-        {"a copy into place", own("copied.tvpr"), FromBeside(CFileHelpers::CopyFileTo), false},
+         false},
+        {"a move into place", own("moved.tvpr"), FromBeside(CFileHelpers::MoveFileTo), true},
+        {"a copy into place", own("copied.tvpr"), FromBeside(CFileHelpers::CopyFileTo), true},
     };
 }
 
@@ -98,7 +97,6 @@ TEST_F(SavesOverWhatIsNotAFile, ANamedPipeOrADeviceIsRefusedAndLeftWhatItWas) {
 
 TEST_F(SavesOverWhatIsNotAFile, ALinkToAFileIsKeptAndTheFileItLeadsToReplaced) {
     for (const SSave& save : Saves()) {
-        if (!save.followsLinks) continue;
         testsupport::TempFolder folder;
         const std::string path = save.path(folder);
         fs::create_directories(fs::path(path).parent_path());
@@ -111,5 +109,31 @@ TEST_F(SavesOverWhatIsNotAFile, ALinkToAFileIsKeptAndTheFileItLeadsToReplaced) {
         EXPECT_NE(testsupport::ReadTextFile(real), "older") << save.what << ": the file it leads to is written";
         EXPECT_EQ(testsupport::TemporaryFilesOf(real), std::vector<std::string>{}) << save.what;
         fs::remove(path);
+    }
+}
+
+TEST_F(SavesOverWhatIsNotAFile, ANameOf250BytesIsSavedAndAReadOnlyFileIsRefusedAndKept) {
+    for (const SSave& save : Saves()) {
+        testsupport::TempFolder folder;
+        const fs::path named(save.path(folder));
+        fs::create_directories(named.parent_path());
+        fs::remove(named);
+        if (save.anyName) {
+            const std::string ending = named.extension().string();
+            const std::string path = (named.parent_path() / (std::string(250 - ending.size(), 'L') + ending)).string();
+            EXPECT_TRUE(save.save(path)) << save.what;
+            EXPECT_TRUE(fs::is_regular_file(path)) << save.what;
+            for (const auto& entry : fs::directory_iterator(named.parent_path())) {
+                const std::string name = entry.path().filename().string();
+                EXPECT_TRUE(name == fs::path(path).filename() || name == "source") << save.what << ": " << name;
+            }
+            fs::remove(path);
+        }
+        ASSERT_TRUE(testsupport::WriteTextFile(named.string(), "the owner's"));
+        fs::permissions(named, fs::perms(0444));
+        EXPECT_FALSE(save.save(named.string())) << save.what;
+        EXPECT_EQ(testsupport::ReadTextFile(named.string()), "the owner's") << save.what;
+        EXPECT_EQ(fs::status(named).permissions(), fs::perms(0444)) << save.what;
+        EXPECT_EQ(testsupport::TemporaryFilesOf(named.string()), std::vector<std::string>{}) << save.what;
     }
 }

@@ -162,14 +162,17 @@ TEST_F(UserManagerImportTest, FailuresKeepThePackageAndSayWhy) {
 }
 
 TEST_F(UserManagerImportTest, ABankThatCannotBeStoredLeavesTheOthersInstalled) {
-    // A name that unpacks but leaves the copy no room for its staging name: that bank fails,
-    // the other one is stored.
-    const std::string blocked = std::string(245, 'L') + ".tvpb";
+    // A bank whose name in the presets folder is a file its owner made read-only: that bank
+    // fails and the file stays as it was; the other one is stored.
+    const std::string blocked = "Kept.tvpb";
+    ASSERT_TRUE(WriteTextFile(Presets() + "/" + blocked, "the owner's"));
+    fs::permissions(Presets() + "/" + blocked, fs::perms(0444));
     const std::string package = Package("EXP1.zip", {{blocked, "b"}, {"Free.tvpb", "f"}});
     EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
     EXPECT_STREQ(m_user->GetErrorText(), "Can not save preset bank file in presets folder");
     EXPECT_EQ(ReadTextFile(Presets() + "/Free.tvpb"), "f");
-    EXPECT_FALSE(fs::exists(Presets() + "/" + blocked));
+    EXPECT_EQ(ReadTextFile(Presets() + "/" + blocked), "the owner's");
+    EXPECT_EQ(fs::status(Presets() + "/" + blocked).permissions(), fs::perms(0444));
 }
 
 TEST_F(UserManagerImportTest, EntriesThatWouldLeaveTheUnpackFolderWriteNothing) {

@@ -1,9 +1,14 @@
-// Writing a file in one piece over what is at its path: a regular file (or one a link leads to) replaced in one rename under a temporary name nobody can take first, anything else there written into as a stream or refused, never replaced.
+// Writing a file in one piece over what is at its path: a regular file (or one a link leads to) replaced in one rename under a temporary name nobody can take first that fits the folder's limit, its bytes on the disk first; a read-only file refused; an open descriptor's path written into at its position; anything else there written into as a stream or refused, never replaced.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -35,6 +40,71 @@ bool Write(const std::string& path, CFileReplacement::eOthers others, const std:
     if (std::fwrite(text.data(), 1, text.size(), file.File()) != text.size()) return false;
     return file.Commit(error);
 }
+
+// Writes all of text through the descriptor.
+bool Put(int fd, const std::string& text) {
+    return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A file the way a shell hands one to a program: opened for appending (>>) or for writing
+// (>), with "before\n" written through the descriptor first, so that it stands after it.
+struct SHandedFile {
+    const char* how;
+    int flags;
+};
+const SHandedFile kHandedFiles[] = {{"appended to", O_WRONLY | O_APPEND}, {"written from its start", O_WRONLY}};
+
+// The ways a path names the descriptor fd.
+std::vector<std::pair<std::string, std::string>> NamesOf(const testsupport::TempFolder& folder, int fd) {
+    const std::string number = std::to_string(fd);
+    const std::string link = folder.File("link-" + number);
+    fs::remove(link);
+    fs::create_symlink("/dev/fd/" + number, link);
+    return {{"/dev/fd/N", "/dev/fd/" + number},
+            {"/proc/self/fd/N", "/proc/self/fd/" + number},
+            {"/proc/PID/fd/N", "/proc/" + std::to_string(::getpid()) + "/fd/" + number},
+            {"a link to /dev/fd/N", link}};
+}
+
+// Records what the file replacement asks of the system, in order: "file" or "folder" with the
+// inode synced, "rename" with the two names.
+struct SCallLog {
+    static std::vector<std::string>& Calls() {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+    static int& FailSyncs() {
+        static int fail = 0;
+        return fail;
+    }
+    static int Sync(int fd) {
+        struct stat info {};
+        ::fstat(fd, &info);
+        Calls().push_back(std::string(S_ISDIR(info.st_mode) ? "folder " : "file ") + std::to_string(info.st_ino));
+        if (FailSyncs() > 0) {
+            --FailSyncs();
+            errno = EIO;
+            return -1;
+        }
+        return ::fsync(fd);
+    }
+    static int Rename(const char* from, const char* to) {
+        Calls().push_back(std::string("rename ") + from + " " + to);
+        return std::rename(from, to);
+    }
+    SCallLog() {
+        Calls().clear();
+        FailSyncs() = 0;
+        static const CFileReplacement::SSystemCalls calls{&SCallLog::Sync, &SCallLog::Rename};
+        CFileReplacement::SetSystemCalls(&calls);
+    }
+    ~SCallLog() { CFileReplacement::SetSystemCalls(nullptr); }
+};
 
 }  // namespace
 
@@ -202,4 +272,288 @@ TEST(CFileReplacement, ATakeWrittenInPlaceGoesToARegularFileOnly) {
         EXPECT_EQ(special.Written(), "");
     }
     if (!skipped.empty()) GTEST_SKIP() << "the device's case: " << skipped;
+}
+
+TEST(CFileReplacement, APathThatNamesAnOpenDescriptorIsWrittenIntoAtItsPositionAndNeverReplaced) {
+    for (const SHandedFile& handed : kHandedFiles) {
+        for (const CFileReplacement::eOthers others :
+             {CFileReplacement::eOthers::Refuse, CFileReplacement::eOthers::WriteInto}) {
+            testsupport::TempFolder folder;
+            const std::string log = folder.File("log.txt");
+            const int fd = ::open(log.c_str(), handed.flags | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            const ino_t inode = InodeOf(log);
+            std::string expected = "before\n";
+            ASSERT_TRUE(Put(fd, expected));
+            for (const auto& [what, path] : NamesOf(folder, fd)) {
+                SCOPED_TRACE(std::string(what) + ", " + handed.how);
+                std::string error;
+                CFileReplacement file;
+                ASSERT_TRUE(file.Open(path, others, error)) << error;
+                EXPECT_TRUE(file.IsStream());
+                EXPECT_EQ(file.GetTemporaryPath(), "");
+                ASSERT_EQ(std::fwrite(what.data(), 1, what.size(), file.File()), what.size());
+                ASSERT_TRUE(file.Commit(error)) << error;
+                ASSERT_TRUE(Put(fd, "|after\n")) << "the descriptor's owner writes on after it";
+                expected += what + "|after\n";
+                EXPECT_EQ(testsupport::ReadTextFile(log), expected);
+                EXPECT_EQ(InodeOf(log), inode) << "the same file, never replaced";
+            }
+            std::string error;
+            ASSERT_TRUE(CFileReplacement::WriteWhole("/dev/fd/" + std::to_string(fd), "whole", 5, error)) << error;
+            EXPECT_EQ(testsupport::ReadTextFile(log), expected + "whole");
+            ::close(fd);
+            EXPECT_EQ(OtherEntries(folder.Path(), {"log.txt", "link-" + std::to_string(fd)}),
+                      std::vector<std::string>{})
+                << "nothing left beside the file";
+        }
+    }
+}
+
+TEST(CFileReplacement, ADescriptorOfAnotherProcessIsRefusedAndItsFileLeftAsItIs) {
+    testsupport::TempFolder folder;
+    const std::string log = folder.File("theirs.txt");
+    ASSERT_TRUE(testsupport::WriteTextFile(log, "their lines\n"));
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    int hold[2];
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    // A child that keeps the file open until the test lets it go; the test's own copy goes.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte;
+        ::close(hold[1]);
+        ::_exit(::read(hold[0], &byte, 1) < 0 ? 1 : 0);
+    }
+    ::close(hold[0]);
+    ::close(fd);
+    std::string error;
+    const std::string theirs = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(fd);
+    EXPECT_FALSE(CFileReplacement::WriteWhole(theirs, "new", 3, error));
+    EXPECT_NE(error.find("a descriptor of another process"), std::string::npos) << error;
+    CFileReplacement::SInPlace take;
+    EXPECT_FALSE(CFileReplacement::OpenInPlace(theirs, 0644, take, error));
+    ::close(hold[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(testsupport::ReadTextFile(log), "their lines\n");
+    EXPECT_EQ(OtherEntries(folder.Path(), {"theirs.txt"}), std::vector<std::string>{});
+}
+
+TEST(CFileReplacement, ADescriptorOfAPipeOrASocketIsStreamedIntoAndOneForReadingIsRefused) {
+    struct SCase {
+        const char* what;
+        int kind;  // 0 a pipe, 1 a socket
+    };
+    for (const SCase c : {SCase{"a pipe", 0}, SCase{"a socket", 1}}) {
+        for (const CFileReplacement::eOthers others :
+             {CFileReplacement::eOthers::Refuse, CFileReplacement::eOthers::WriteInto}) {
+            SCOPED_TRACE(c.what);
+            int ends[2];
+            ASSERT_EQ(
+                c.kind == 0 ? ::pipe2(ends, O_CLOEXEC) : ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+            const int reader = ends[0], writer = ends[1];
+            const bool into = others == CFileReplacement::eOthers::WriteInto;
+            std::string error;
+            CFileReplacement file;
+            ASSERT_EQ(file.Open("/dev/fd/" + std::to_string(writer), others, error), into) << error;
+            if (into) {
+                ASSERT_EQ(std::fwrite("streamed", 1, 8, file.File()), 8u);
+                ASSERT_TRUE(file.Commit(error)) << error;
+                char got[16] = {};
+                EXPECT_EQ(::read(reader, got, sizeof got), 8);
+                EXPECT_STREQ(got, "streamed");
+            } else {
+                EXPECT_NE(error.find(c.kind == 0 ? "a named pipe is there" : "a socket is there"), std::string::npos)
+                    << error;
+            }
+            ::close(reader);
+            ::close(writer);
+        }
+    }
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(testsupport::WriteTextFile(folder.File("read"), "kept"));
+    const int fd = ::open(folder.File("read").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string error;
+    EXPECT_FALSE(CFileReplacement::WriteWhole("/dev/fd/" + std::to_string(fd), "new", 3, error));
+    EXPECT_NE(error.find("open for reading only"), std::string::npos) << error;
+    ::close(fd);
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("read")), "kept");
+}
+
+TEST(CFileReplacement, ATakeIntoADescriptorsFileStartsWhereItStandsAndKeepsWhatWasBefore) {
+    // Past the header's refresh, so that it is rewritten while the take grows.
+    constexpr uint32_t kRate = 8000, kFrames = 5000;
+    std::vector<float> left(kFrames), right(kFrames);
+    for (uint32_t i = 0; i < kFrames; ++i) {
+        left[i] = static_cast<float>(i) / kFrames;
+        right[i] = -left[i];
+    }
+    for (const SHandedFile& handed : kHandedFiles) {
+        SCOPED_TRACE(handed.how);
+        testsupport::TempFolder folder;
+        const std::string log = folder.File("log.txt");
+        const int fd = ::open(log.c_str(), handed.flags | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string before = "first line\nsecond line\n";
+        ASSERT_TRUE(Put(fd, before));
+        AudioOutputWavFile take;
+        std::string error;
+        ASSERT_TRUE(take.open("/dev/fd/" + std::to_string(fd), kRate, &error)) << error;
+        EXPECT_EQ(take.start(), before.size());
+        ASSERT_TRUE(take.append(left.data(), right.data(), kFrames / 2, &error)) << error;
+        EXPECT_EQ(take.headerFrames(), kFrames / 2) << "rewritten where the take started";
+        ASSERT_TRUE(take.append(left.data() + kFrames / 2, right.data() + kFrames / 2, kFrames / 2, &error)) << error;
+        ASSERT_TRUE(take.close(&error)) << error;
+        ASSERT_TRUE(Put(fd, "after\n"));
+        ::close(fd);
+
+        const std::string bytes = testsupport::ReadTextFile(log);
+        const auto header = AudioOutputWavFile::Header(kFrames, kRate);
+        const size_t data = before.size() + header.size();
+        ASSERT_EQ(bytes.size(), data + kFrames * AudioOutputWavFile::kBytesPerFrame + 6);
+        EXPECT_EQ(bytes.substr(0, before.size()), before);
+        EXPECT_EQ(bytes.substr(before.size(), header.size()), std::string(header.begin(), header.end()));
+        std::vector<float> interleaved(2 * kFrames);
+        std::memcpy(interleaved.data(), bytes.data() + data, interleaved.size() * sizeof(float));
+        EXPECT_EQ(interleaved[2 * 1234], left[1234]);
+        EXPECT_EQ(interleaved[2 * (kFrames - 1) + 1], right[kFrames - 1]);
+        EXPECT_EQ(bytes.substr(bytes.size() - 6), "after\n");
+        EXPECT_EQ(OtherEntries(folder.Path(), {"log.txt"}), std::vector<std::string>{});
+    }
+}
+
+TEST(CFileReplacement, ANameAsLongAsTheFolderAllowsIsSavedAndOneLongerIsRefusedByTheSystem) {
+    std::string accented;
+    while (accented.size() + 2 <= 254) accented += "\xc3\xa9";  // "é", two bytes
+    accented += "x";                                            // 255 bytes in all
+    struct SCase {
+        const char* what;
+        std::string name;
+        bool saves;
+    };
+    const SCase cases[] = {
+        {"250 bytes", std::string(246, 'n') + ".mvp", true},
+        {"255 bytes", std::string(251, 'n') + ".mvp", true},
+        {"255 bytes of two-byte characters", accented, true},
+        {"256 bytes", std::string(252, 'n') + ".mvp", false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempFolder folder;
+        const std::string path = folder.File(c.name);
+        std::string error;
+        CFileReplacement file;
+        if (!c.saves) {
+            EXPECT_FALSE(file.Open(path, CFileReplacement::eOthers::Refuse, error));
+            EXPECT_NE(error.find(std::strerror(ENAMETOOLONG)), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(file.Open(path, CFileReplacement::eOthers::Refuse, error)) << error;
+        const std::string temporary = fs::path(file.GetTemporaryPath()).filename().string();
+        EXPECT_LE(temporary.size(), 255u);
+        const std::string kept = temporary.substr(0, temporary.size() - 11);
+        EXPECT_EQ(c.name.rfind(kept, 0), 0u) << "the file's name, cut short";
+        EXPECT_NE(static_cast<unsigned char>(c.name[kept.size()]) & 0xC0, 0x80) << "never inside a character";
+        file.Abort();
+        for (const char* text : {"first", "second"}) {
+            ASSERT_TRUE(CFileReplacement::WriteWhole(path, text, std::strlen(text), error)) << error;
+            EXPECT_EQ(testsupport::ReadTextFile(path), text);
+        }
+        EXPECT_EQ(OtherEntries(folder.Path(), {c.name}), std::vector<std::string>{});
+    }
+}
+
+TEST(CFileReplacement, AFileItsOwnerMadeReadOnlyIsRefusedInWordsAndLeftAsItIs) {
+    // By the file's mode, also where the process may write anything (as the tests' root does).
+    const char* const kRefusal = "the file is read-only; it is left as it is and nothing was written";
+    struct SWriter {
+        const char* what;
+        std::function<bool(const std::string& path, std::string& error)> write;
+    };
+    const SWriter writers[] = {
+        {"a whole file", [](const std::string& path,
+                            std::string& error) { return CFileReplacement::WriteWhole(path, "new", 3, error); }},
+        {"a stream's writer",
+         [](const std::string& path, std::string& error) {
+             return Write(path, CFileReplacement::eOthers::WriteInto, "new", error);
+         }},
+        {"a file put in place",
+         [](const std::string& path, std::string& error) {
+             const std::string finished = path + ".done";
+             return testsupport::WriteTextFile(finished, "new") && CFileReplacement::PutInPlace(finished, path, error);
+         }},
+        {"a take",
+         [](const std::string& path, std::string& error) {
+             AudioOutputWavFile take;
+             return take.open(path, 48000, &error);
+         }},
+    };
+    for (const SWriter& writer : writers) {
+        for (const bool throughLink : {false, true}) {
+            SCOPED_TRACE(std::string(writer.what) + (throughLink ? " through a link" : ""));
+            testsupport::TempFolder folder;
+            const std::string file = folder.File("mine.mvp");
+            ASSERT_TRUE(testsupport::WriteTextFile(file, "the owner's"));
+            fs::permissions(file, fs::perms(0444));
+            if (throughLink) fs::create_symlink("mine.mvp", folder.File("link.mvp"));
+            std::string error;
+            EXPECT_FALSE(writer.write(throughLink ? folder.File("link.mvp") : file, error));
+            EXPECT_NE(error.find(kRefusal), std::string::npos) << error;
+            EXPECT_EQ(testsupport::ReadTextFile(file), "the owner's");
+            EXPECT_EQ(fs::status(file).permissions(), fs::perms(0444));
+            EXPECT_EQ(OtherEntries(folder.Path(), {"mine.mvp", "link.mvp", "mine.mvp.done", "link.mvp.done"}),
+                      std::vector<std::string>{});
+        }
+    }
+    // Made read-only while the new file is written: refused at the rename.
+    testsupport::TempFolder folder;
+    const std::string file = folder.File("mine.mvp");
+    ASSERT_TRUE(testsupport::WriteTextFile(file, "the owner's"));
+    std::string error;
+    CFileReplacement replacement;
+    ASSERT_TRUE(replacement.Open(file, CFileReplacement::eOthers::Refuse, error)) << error;
+    fs::permissions(file, fs::perms(0444));
+    EXPECT_FALSE(replacement.Commit(error));
+    EXPECT_NE(error.find(kRefusal), std::string::npos) << error;
+    EXPECT_EQ(testsupport::ReadTextFile(file), "the owner's");
+    EXPECT_EQ(OtherEntries(folder.Path(), {"mine.mvp"}), std::vector<std::string>{});
+}
+
+TEST(CFileReplacement, TheNewFileIsOnTheDiskBeforeItsRenameAndItsFolderAfter) {
+    testsupport::TempFolder folder;
+    const std::string path = folder.File("preset.mvp");
+    const std::string folderInode = "folder " + std::to_string(InodeOf(folder.Path()));
+    ASSERT_TRUE(testsupport::WriteTextFile(path, "older"));
+    std::string error;
+    {
+        SCallLog log;
+        ASSERT_TRUE(CFileReplacement::WriteWhole(path, "newer", 5, error)) << error;
+        const std::vector<std::string>& calls = SCallLog::Calls();
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_EQ(calls[0], "file " + std::to_string(InodeOf(path))) << "the bytes that took the path's place";
+        EXPECT_EQ(calls[1].rfind("rename " + folder.File("preset.mvp.tmp-"), 0), 0u) << calls[1];
+        EXPECT_EQ(calls[1].substr(calls[1].size() - path.size() - 1), " " + path);
+        EXPECT_EQ(calls[2], folderInode);
+    }
+    {
+        SCallLog log;
+        const std::string finished = folder.File("finished");
+        ASSERT_TRUE(testsupport::WriteTextFile(finished, "downloaded"));
+        const std::string inode = "file " + std::to_string(InodeOf(finished));
+        ASSERT_TRUE(CFileReplacement::PutInPlace(finished, path, error)) << error;
+        EXPECT_EQ(SCallLog::Calls(), (std::vector<std::string>{inode, "rename " + finished + " " + path, folderInode}));
+    }
+    {
+        // A file that cannot be put on the disk never takes the old one's place.
+        SCallLog log;
+        SCallLog::FailSyncs() = 1;
+        EXPECT_FALSE(CFileReplacement::WriteWhole(path, "lost", 4, error));
+        EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+        EXPECT_EQ(SCallLog::Calls().size(), 1u) << "no rename";
+        EXPECT_EQ(testsupport::ReadTextFile(path), "downloaded");
+        EXPECT_EQ(OtherEntries(folder.Path(), {"preset.mvp"}), std::vector<std::string>{});
+    }
 }

@@ -118,6 +118,31 @@ TEST(MirovelRenderExecutable, RendersTheBuiltInPhraseFromAFreshStart) {
     EXPECT_NE(last.find("x real time"), std::string::npos) << last;
 }
 
+// The shell's own ways of handing standard output on: appended to a log (>>), and a file that a
+// group of commands writes one after another into (>). The render goes in at the descriptor's
+// position: nothing of what was there is lost, and what the shell writes after comes after.
+TEST(MirovelRenderExecutable, StandardOutputInAFileTheShellAppendsToKeepsItsLinesAndWhatComesAfter) {
+    testsupport::TempFolder folder;
+    const std::string render = "env HOME='" + folder.File("home") +
+                               "' MIROVEL_APP_GROUP_DIR= MIROVEL_LIBRARY_DIR= MIROVEL_CACHES_DIR= MIROVEL_TMP_DIR= '" +
+                               testpaths::RenderExecutable() + "'";
+    const std::string script = "cd '" + folder.Path() + "' || exit 9\n" + render +
+                               " -o file.wav >/dev/null 2>&1 || exit 8\n"
+                               "printf 'first line\\nsecond line\\n' >log.txt\n" +
+                               render + " -o /dev/stdout >>log.txt 2>report.txt || exit 7\n" + "(echo before; " +
+                               render + " -o /dev/stdout 2>/dev/null || exit 6; echo after) >group.txt\n";
+    ASSERT_TRUE(testsupport::WriteTextFile(folder.File("script.sh"), script));
+    const int raw = std::system(("timeout -s KILL 300 sh '" + folder.File("script.sh") + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw << "\n" << script;
+    const std::string wav = testsupport::ReadTextFile(folder.File("file.wav"));
+    ASSERT_GT(wav.size(), 44u * 1000);
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("log.txt")), "first line\nsecond line\n" + wav);
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("group.txt")), "before\n" + wav + "after\n");
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("report.txt")).find("mirovel-render: wrote /dev/stdout"),
+              std::string::npos)
+        << "the report goes to the errors, out of the log's audio";
+}
+
 TEST(MirovelRenderExecutable, AnEngineThatCannotStartIsAFailureThatWritesNothing) {
     testsupport::TempFolder folder;
     std::filesystem::create_directories(folder.File("EmptyResources"));

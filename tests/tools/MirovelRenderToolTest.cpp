@@ -158,6 +158,17 @@ class MirovelRenderTool : public ::testing::Test {
 protected:
     testsupport::TempFolder m_Folder;
     std::string File(const std::string& name) const { return m_Folder.File(name); }
+    // The streams' render: one note with a short tail, seed 3 (the MIDI file is note.mid).
+    SToolRun RenderTheNote(const std::string& output) const {
+        return RunTool({"--midi", File("note.mid"), "--tail", "0.25", "--seed", "3", "-o", output});
+    }
+    // That render into a file of its own: the bytes a stream of it must hold.
+    std::string TheNoteInAFile() const {
+        const SToolRun file = RenderTheNote(File("file.wav"));
+        EXPECT_EQ(file.status, 0) << file.err;
+        EXPECT_EQ(ReadWave(File("file.wav")).GetFrames(), 44100u + 1 + 11025u);
+        return testsupport::ReadTextFile(File("file.wav"));
+    }
 };
 
 }  // namespace
@@ -293,11 +304,7 @@ private:
 
 TEST_F(MirovelRenderTool, StreamsIntoANamedPipeItsOwnOutputOrADeviceAndLeavesThemWhatTheyWere) {
     ASSERT_TRUE(WriteBytes(File("note.mid"), OneNote()));
-    const SToolRun file =
-        RunTool({"--midi", File("note.mid"), "--tail", "0.25", "--seed", "3", "-o", File("file.wav")});
-    ASSERT_EQ(file.status, 0) << file.err;
-    const std::string expected = testsupport::ReadTextFile(File("file.wav"));
-    ASSERT_EQ(ReadWave(File("file.wav")).GetFrames(), 44100u + 1 + 11025u);
+    const std::string expected = TheNoteInAFile();
 
     // A named pipe that another program reads; a writing end of the test's own holds it open
     // until the render has written and closed its end, whatever it did.
@@ -309,7 +316,7 @@ TEST_F(MirovelRenderTool, StreamsIntoANamedPipeItsOwnOutputOrADeviceAndLeavesThe
     ASSERT_GE(keeper, 0);
     ASSERT_EQ(::fcntl(readEnd, F_SETFL, 0), 0);
     CPipeDrain drain(readEnd);
-    const SToolRun piped = RunTool({"--midi", File("note.mid"), "--tail", "0.25", "--seed", "3", "-o", fifo});
+    const SToolRun piped = RenderTheNote(fifo);
     ::close(keeper);
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(drain.Finish(), expected) << "the stream holds the file's bytes, its header the final sizes";
@@ -344,6 +351,52 @@ TEST_F(MirovelRenderTool, StreamsIntoANamedPipeItsOwnOutputOrADeviceAndLeavesThe
     EXPECT_TRUE(null.StillThere()) << "still a character device of 1, 3";
     EXPECT_NE(timed.LastLine().find("x real time"), std::string::npos) << timed.out;
     EXPECT_EQ(testsupport::TemporaryFilesOf(null.Path()), std::vector<std::string>{});
+}
+
+TEST_F(MirovelRenderTool, AnOpenDescriptorsFileTakesTheRenderAtItsPositionAndKeepsWhatItHeld) {
+    ASSERT_TRUE(WriteBytes(File("note.mid"), OneNote()));
+    const std::string expected = TheNoteInAFile();
+    // A log the shell appends the render to (>>), and a file it opened for the group of commands
+    // that wrote a line before (>); the path names the descriptor directly or through a link.
+    struct SCase {
+        const char* what;
+        int flags;
+        bool throughLink;
+    };
+    for (const SCase c :
+         {SCase{"appended to", O_WRONLY | O_APPEND, false}, SCase{"written from its start", O_WRONLY, false},
+          SCase{"appended to, through a link", O_WRONLY | O_APPEND, true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string log = File("log.txt");
+        const int fd = ::open(log.c_str(), c.flags | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string before = "first line of the log\nsecond line\n";
+        ASSERT_EQ(::write(fd, before.data(), before.size()), static_cast<ssize_t>(before.size()));
+        struct stat was {};
+        ASSERT_EQ(::stat(log.c_str(), &was), 0);
+        std::string output = "/dev/fd/" + std::to_string(fd);
+        if (c.throughLink) {
+            std::filesystem::remove(File("to-log"));
+            std::filesystem::create_symlink(output, File("to-log"));
+            output = File("to-log");
+        }
+        const SToolRun run = RenderTheNote(output);
+        EXPECT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(::write(fd, "after\n", 6), 6);
+        ::close(fd);
+        const std::string bytes = testsupport::ReadTextFile(log);
+        ASSERT_EQ(bytes.size(), before.size() + expected.size() + 6);
+        EXPECT_EQ(bytes.substr(0, before.size()), before) << "what the log held stays byte for byte";
+        EXPECT_TRUE(bytes.compare(before.size(), expected.size(), expected) == 0)
+            << "the file's bytes follow it, the header holding the final sizes";
+        EXPECT_EQ(bytes.substr(bytes.size() - 6), "after\n");
+        struct stat now {};
+        ASSERT_EQ(::stat(log.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino) << "the same file, never replaced";
+        EXPECT_EQ(testsupport::TemporaryFilesOf(log), std::vector<std::string>{});
+        ASSERT_TRUE(testsupport::WriteTextFile(File("cut.wav"), bytes.substr(before.size(), expected.size())));
+        EXPECT_EQ(ReadWave(File("cut.wav")).GetFrames(), 44100u + 1 + 11025u);
+    }
 }
 
 TEST_F(MirovelRenderTool, PlaysTheSoundOfAPresetFileOrASavedState) {

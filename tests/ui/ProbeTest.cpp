@@ -165,6 +165,22 @@ TEST(ProbeExecutable, HelpDocumentsEveryCommandAndStandardInputRuns) {
     EXPECT_EQ(piped.out.rfind("o1a1 ", 0), 0u);
 }
 
+// A dump into standard output or another descriptor the shell handed on (3>>log.txt) goes in
+// where the descriptor stands: after what the probe printed before, and after what a log held.
+TEST(ProbeExecutable, ADumpIntoAnOpenDescriptorFollowsWhatItsFileHeld) {
+    testsupport::TempFolder folder;
+    const std::string before = "first line\nsecond line\n";
+    testsupport::WriteTextFile(folder.File("log.txt"), before);
+    const SRun run = RunProbe(folder, "root 40 30\nget o1a1\ndump /dev/stdout\ndump /dev/fd/3\n",
+                              "'" + folder.File("script.txt") + "' 3>>'" + folder.File("log.txt") + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t cut = run.out.find('\n') + 1;
+    EXPECT_EQ(run.out.rfind("o1a1 ", 0), 0u) << run.out;
+    const std::string dump = run.out.substr(cut);
+    EXPECT_EQ(nlohmann::json::parse(dump)["views"]["class"], "UIWindow");
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("log.txt")), before + dump);
+}
+
 TEST(ProbeExecutable, TheEditorCommandShowsTheSkinTheFitRulePicksAndDrivesTheRealEditor) {
     struct Case {
         const char* command;

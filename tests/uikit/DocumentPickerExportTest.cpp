@@ -1,6 +1,6 @@
 // The document picker's export: what it refuses before copying (a copy over its own source, a
-// folder into itself, a named pipe or a device of the name) is told in words, and the files stay
-// as they were.
+// folder into itself, a named pipe or a device of the name, a read-only file) is told in words,
+// and the files stay as they were.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -110,6 +110,29 @@ TEST_F(DocumentPickerExportTest, ANamedPipeOrADeviceOfTheNameIsRefusedInWordsAnd
         UIDocumentPickerViewController::forgetOpenPickers();
     }
     if (!skipped.empty()) GTEST_SKIP() << "the device's case: " << skipped;
+}
+
+TEST_F(DocumentPickerExportTest, AReadOnlyFileOfTheNameIsRefusedInWordsAndLeftAsItIs) {
+    const fs::path kept = m_root / "Backup" / "Deep.tvpr";
+    fs::create_directories(kept.parent_path());
+    std::ofstream(kept) << "the owner's";
+    fs::permissions(kept, fs::perms(0444));
+    m_picker = std::make_shared<UIDocumentPickerViewController>(
+        std::vector<std::string>{(m_root / "Library" / "Presets" / "Bass" / "Deep.tvpr").string()},
+        UIDocumentPickerModeExportToService);
+    m_picker->wasPresented();
+    std::string error;
+    EXPECT_FALSE(UIDocumentPickerViewController::exportDocuments(kept.parent_path().string(), "", error));
+    EXPECT_EQ(error, kept.string() +
+                         ": the file is read-only; it is left as it is and nothing was written. Choose another name "
+                         "or folder.");
+    EXPECT_EQ(UIAlertController::currentAlert(), nullptr) << "nothing is asked";
+    EXPECT_EQ(ReadAll(kept), "the owner's");
+    EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0444));
+    // A writable one of the name is replaced once the question is answered.
+    fs::permissions(kept, fs::perms(0644));
+    EXPECT_TRUE(UIDocumentPickerViewController::exportDocuments(kept.parent_path().string(), "", error, true)) << error;
+    EXPECT_EQ(ReadAll(kept), "deep");
 }
 
 }  // namespace

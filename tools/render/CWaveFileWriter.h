@@ -14,7 +14,11 @@
 // interrupting signal removes it (see CSignalCleanup). A named pipe or a device at the path (the
 // reading end of a pipe into another program, /dev/stdout, /dev/null) is written into as a
 // stream and never replaced: its header carries the sizes of the frames the writer was opened
-// for, since a stream cannot be sought back in, and Finish fails when fewer were written.
+// for, since a stream cannot be sought back in, and Finish fails when fewer were written. A path
+// that names an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is streamed into the
+// same way through the descriptor, at its position, whatever it leads to: a file the shell
+// appends the render to keeps what it held, the WAV follows it whole (its header where it
+// starts, holding the final sizes) and what the shell writes after comes after.
 class CWaveFileWriter {
 public:
     // The largest data size a RIFF file can carry.
