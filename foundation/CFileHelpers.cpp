@@ -81,11 +81,18 @@ bool ReplaceWith(const fs::path& staged, const fs::path& destination, std::error
         ec = std::make_error_code(std::errc::operation_not_permitted);
         return false;
     }
+    // A folder or a link there is the user's too: only a regular file (or nothing) is replaced,
+    // never a folder with what it holds, nor a link by a second name for what it leads to.
+    const fs::file_status there = fs::symlink_status(destination, typeError);
+    if (fs::exists(there) && !fs::is_regular_file(there)) {
+        ec = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
     fs::rename(staged, destination, ec);
     if (!ec) return true;
     if (ec == std::errc::cross_device_link || !SomethingAt(destination)) return false;
-    // A file cannot replace a folder (or a folder a file or a full folder) in one step: move
-    // the old item aside first and bring it back when the new one cannot take its place.
+    // A folder cannot replace a file in one step: move the old file aside first and bring it back
+    // when the folder cannot take its place.
     fs::path aside = StagingName(destination);
     std::error_code asideError;
     fs::rename(destination, aside, asideError);

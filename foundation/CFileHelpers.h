@@ -85,6 +85,8 @@ public:
     // is then left as it was. A file copied or moved onto anything but a folder is put in place
     // as ReplaceFile puts it (a link there kept and its file replaced; a read-only file, a named
     // pipe, a device or a descriptor's path refused; the bytes on the disk before the rename).
+    // A folder at the destination (or a link, where a folder is copied or moved) is the user's:
+    // the copy or move is refused and it keeps what it holds.
     static bool CopyFileTo(const char* source, const char* destination);
     static bool RenameFileTo(const char* source, const char* destination);
     static bool MoveFileTo(const char* source, const char* destination);

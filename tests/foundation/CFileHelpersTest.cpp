@@ -395,7 +395,7 @@ TEST(CFileHelpersOperations, SizeAndModificationTime) {
     EXPECT_EQ(7, v[0]);
 }
 
-TEST(CFileHelpersOperations, CopyAndMoveReplaceTheDestination) {
+TEST(CFileHelpersOperations, CopyAndMoveReplaceAFileAndLeaveAFolderInTheWay) {
     TempFolder folder;
     for (bool move : {false, true}) {
         SCOPED_TRACE(move ? "move" : "copy");
@@ -409,21 +409,32 @@ TEST(CFileHelpersOperations, CopyAndMoveReplaceTheDestination) {
         EXPECT_EQ("new contents", ReadTextFile(destination));
         EXPECT_EQ(!move, CFileHelpers::FileExists(source.c_str()));
 
-        // A folder in the way is replaced as well.
+        // A folder in the way is the user's: it stays with what it holds, and the source too.
         std::string blocked = folder.File("blocked");
         ASSERT_TRUE(WriteTextFile(blocked + "/old/inner.txt", "x"));
         ASSERT_TRUE(WriteTextFile(source, "over a folder"));
         ok = move ? CFileHelpers::RenameFileTo(source.c_str(), blocked.c_str())
                   : CFileHelpers::CopyFileTo(source.c_str(), blocked.c_str());
-        EXPECT_TRUE(ok);
-        EXPECT_EQ("over a folder", ReadTextFile(blocked));
+        EXPECT_FALSE(ok);
+        EXPECT_EQ("x", ReadTextFile(blocked + "/old/inner.txt"));
+        EXPECT_EQ("over a folder", ReadTextFile(source));
+        // A folder moved or copied onto a folder leaves that one as it is too.
+        std::string tree = folder.File("tree");
+        ASSERT_TRUE(WriteTextFile(tree + "/leaf.txt", "leaf"));
+        ok = move ? CFileHelpers::MoveFileTo(tree.c_str(), blocked.c_str())
+                  : CFileHelpers::CopyFileTo(tree.c_str(), blocked.c_str());
+        EXPECT_FALSE(ok);
+        EXPECT_EQ("x", ReadTextFile(blocked + "/old/inner.txt"));
+        EXPECT_FALSE(fs::exists(blocked + "/leaf.txt"));
+        EXPECT_EQ("leaf", ReadTextFile(tree + "/leaf.txt"));
         // No staging leftovers beside the destination.
         int entries = 0;
         for (const auto& e : fs::directory_iterator(folder.Path())) {
             (void)e;
             ++entries;
         }
-        EXPECT_EQ(move ? 2 : 3, entries);
+        EXPECT_EQ(4, entries);
+        fs::remove_all(tree);
         fs::remove_all(folder.Path() + "/blocked");
         fs::remove_all(destination);
         fs::remove_all(source);
