@@ -89,8 +89,8 @@ bool ReadChunk(FILE* file, const SPresetBankEntry& entry, const uint8_t* keys, u
     return true;
 }
 
-// The header's checksum of bytes 16 to end of the file: each byte shifted by its distance from
-// byte 16 modulo 64, summed; false when the file cannot be read that far.
+// The header's checksum of the file's bytes from 16 up to end: each byte shifted by its distance
+// from byte 16 modulo 64, summed; false when the file cannot be read that far.
 bool ChecksumUpTo(FILE* file, int64_t end, uint64_t& sum) {
     sum = 0;
     constexpr int64_t kStart = 16;
@@ -203,6 +203,9 @@ bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirs
         return Refuse("its header lists a negative number of presets");
     }
 
+    // The entries are read checked whole before the bank is taken: the keystream comes first.
+    m_nSeed = CStringHelpers::ConvertHexValuesToInt(m_Header.m_Seed);
+    m_pKeystream.reset(CXorTable::Create(static_cast<int32_t>(m_nSeed), CXorTable::kBankTableLength));
     const uint32_t version = m_Header.m_nVersion;
     if (version == 3 || version == 4) {
         const size_t entrySize = version == 4 ? SPresetBankEntry::kSize : SPresetBankEntry::kSizeVersion3;
@@ -255,8 +258,6 @@ bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirs
             m_Entries.push_back(std::move(entry));
             m_DecodedChunks.emplace_back();
         }
-        m_nSeed = CStringHelpers::ConvertHexValuesToInt(m_Header.m_Seed);
-        m_pKeystream.reset(CXorTable::Create(static_cast<int32_t>(m_nSeed), CXorTable::kBankTableLength));
         const std::string damage =
             CheckEntries(file, SPresetBankHeader::kSize + static_cast<int64_t>(entrySize) * count);
         if (!damage.empty()) {
@@ -278,10 +279,6 @@ bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirs
     }
 
     std::fclose(file);
-    if (!m_pKeystream) {
-        m_nSeed = CStringHelpers::ConvertHexValuesToInt(m_Header.m_Seed);
-        m_pKeystream.reset(CXorTable::Create(static_cast<int32_t>(m_nSeed), CXorTable::kBankTableLength));
-    }
     return true;
 }
 
