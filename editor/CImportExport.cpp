@@ -142,20 +142,25 @@ std::string UnusedName(const std::string& folder, const std::string& name) {
     return {};
 }
 
-// Whether two files hold the same bytes, read a piece at a time (a bank may be large).
-bool SameBytes(const std::string& a, const std::string& b) {
+// Whether two files both begin with the same length bytes, read a piece at a time (a bank may be
+// large). Two banks whose first bytes, their own, are the same are one bank: the header's count
+// and the table within them give both the same size.
+bool SameFirstBytes(const std::string& a, const std::string& b, uint64_t length) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(a, error);
-    if (error || std::filesystem::file_size(b, error) != size || error) return false;
+    if (std::filesystem::file_size(a, error) < length || error || std::filesystem::file_size(b, error) < length ||
+        error)
+        return false;
     std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
     std::vector<char> x(1 << 16), y(1 << 16);
-    while (first && second) {
-        first.read(x.data(), static_cast<std::streamsize>(x.size()));
-        second.read(y.data(), static_cast<std::streamsize>(y.size()));
-        if (first.gcount() != second.gcount() || !std::equal(x.begin(), x.begin() + first.gcount(), y.begin()))
+    for (uint64_t left = length; left > 0;) {
+        const auto want = static_cast<std::streamsize>(std::min<uint64_t>(left, x.size()));
+        first.read(x.data(), want);
+        second.read(y.data(), want);
+        if (first.gcount() != want || second.gcount() != want || !std::equal(x.begin(), x.begin() + want, y.begin()))
             return false;
+        left -= static_cast<uint64_t>(want);
     }
-    return first.eof() && second.eof();
+    return true;
 }
 
 std::string LowerExtension(const std::string& path) {
@@ -323,6 +328,12 @@ void CImportExport::documentPickerDidPickDocumentsAtURLs(const std::vector<std::
     std::vector<std::string> refused, unsaved;
     for (const std::string& url : urls) {
         const std::string source = PathOfURL(url);
+        // A bank among the presets is added as any bank is: checked where it is, its own bytes
+        // copied, or refused with why.
+        if (kind == kImportPresets && IsBankFile(source)) {
+            importBankFile(source);
+            continue;
+        }
         std::string bytes;
         if (!ReadWholeFile(source, bytes)) continue;
         std::string name = LastPathComponent(source);
@@ -442,28 +453,27 @@ bool CImportExport::importBankFile(const std::string& path) {
     if (opened != CUserFile::kOK)
         return refuse("cannot be read (" + CUserFile::Describe(opened, path.c_str(), CUserFile::kMaxBankBytes) + ").");
     ::close(fd);
-    // Read where it is first: a bank that is damaged or cut short is refused before anything
-    // is copied, with where it ends.
-    const auto unreadable = [](const CPresetBank& bank) {
+    // Read and checked where it is first: a bank that is damaged or cut short is refused before
+    // anything is copied, with the entry or the place at fault.
+    CPresetBank bank;
+    const bool iosb = LowerExtension(name) == ".iosb";
+    if (!(iosb ? bank.LoadIOSB(path.c_str()) : bank.LoadTVBP(path.c_str()))) {
         const std::string why = bank.GetError().empty() ? "it is damaged or of another kind" : bank.GetError();
-        return "is not a preset bank the app reads: " + why + ".";
-    };
-    {
-        CPresetBank source;
-        const bool iosb = LowerExtension(name) == ".iosb";
-        if (!(iosb ? source.LoadIOSB(path.c_str()) : source.LoadTVBP(path.c_str()))) return refuse(unreadable(source));
+        return refuse("is not a preset bank the app reads: " + why + ".");
     }
+    const int count = bank.GetNumberOfPresets();
+    if (count == 0) return refuse("holds no preset.");
 
-    // The same file the library lists already (the factory's bank opened from its folder, a
-    // bank added before) is not listed twice.
+    // The same bank the library lists already (the factory's bank opened from its folder, a
+    // bank added before, with or without what its file held after it) is not listed twice.
     std::set<std::string> listed;
     {
         CLockScope<CPresetManager> lock(presets);
         for (const SPresetMetadata* record : presets->GetLocalPresets())
             if (record->m_szBankFile[0] != '\0') listed.insert(record->m_szBankFile);
     }
-    for (const std::string& bank : listed) {
-        if (bank == path || SameBytes(bank, path)) {
+    for (const std::string& other : listed) {
+        if (other == path || SameFirstBytes(other, path, static_cast<uint64_t>(bank.GetBankBytes()))) {
             _context.alert(kBankAddedTitle, "The library lists the presets of \"" + name + "\" already.", 0, {}, {});
             return true;
         }
@@ -476,34 +486,25 @@ bool CImportExport::importBankFile(const std::string& path) {
     std::string destination;
     if (copyName.empty() || !CUserFileName::JoinPath(folder, copyName, destination))
         return refuse("has a name the library cannot use.");
-    // Hidden until it is read whole: the library lists no half-copied bank. Its name is short,
-    // so that a bank whose own name fills the folder's limit is copied too.
-    const std::string partial = folder + "/.partial-import" + LowerExtension(name);
+    // Only the bank's own bytes, and only once the copy reads whole: the library lists no
+    // half-copied bank, and what a file holds after its last preset fills no one's disk.
     if (!CFileHelpers::DirectoryExists(folder.c_str())) CFileHelpers::CreateFolder(folder.c_str());
-    if (!CFileHelpers::CopyFileTo(path.c_str(), partial.c_str())) {
-        CFileHelpers::DeleteExistingFile(partial.c_str());
-        return refuse("could not be copied into the library's folder.");
-    }
-    CPresetBank bank;
-    const bool read = bank.Load(partial.c_str());
-    const int count = read ? bank.GetNumberOfPresets() : 0;
-    const char* header = bank.GetHeader().m_szBankName;
-    std::string bankName = read ? std::string(header, strnlen(header, sizeof bank.GetHeader().m_szBankName)) : "";
-    if (!read || count == 0) {
-        CFileHelpers::DeleteExistingFile(partial.c_str());
-        return refuse(read ? "holds no preset." : unreadable(bank));
-    }
-    if (!CFileHelpers::MoveFileTo(partial.c_str(), destination.c_str())) {
-        CFileHelpers::DeleteExistingFile(partial.c_str());
-        return refuse("could not be copied into the library's folder.");
-    }
+    std::string error;
+    if (!CPresetManager::CopyBank(bank, destination, error))
+        return refuse("could not be copied into the library's folder (" + error + ").");
     presets->RebuildPresetMetadata();
     _context.refreshPresetBrowser();
+    const char* header = bank.GetHeader().m_szBankName;
+    std::string bankName(header, strnlen(header, sizeof bank.GetHeader().m_szBankName));
     if (bankName.empty()) bankName = stem;
-    _context.alert(kBankAddedTitle,
-                   "The library lists the " + std::to_string(count) + (count == 1 ? " preset" : " presets") + " of \"" +
-                       bankName + "\" now.",
-                   0, {}, {});
+    std::string told = "The library lists the " + std::to_string(count) + (count == 1 ? " preset" : " presets") +
+                       " of \"" + bankName + "\" now.";
+    if (const int64_t after = CFileHelpers::GetFileSize(path.c_str()) - bank.GetBankBytes(); after > 0)
+        told += " What its file holds after its last preset (" + std::to_string(after) +
+                " bytes) belongs to no preset and was not copied.";
+    if (!bank.GetWarning().empty())
+        told += " Its presets all read, but " + bank.GetWarning() + ": it may have been written by another program.";
+    _context.alert(kBankAddedTitle, told, 0, {}, {});
     return true;
 }
 

@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/CUserFile.h"
 #include "foundation/CXorTable.h"
 #include "foundation/FourCC.h"
+#include "foundation/KWChunkDataParser.h"
 #include "platform/foundation/CUIHelpers.h"
 
 namespace {
@@ -76,6 +79,38 @@ bool DataLiesWithin(const SPresetBankEntry& entry, int64_t fileSize) {
            static_cast<int64_t>(entry.m_nDataOffset) + entry.m_nDataLength <= fileSize;
 }
 
+// Reads an entry's scrambled data into bytes (room for its length) and unscrambles it there.
+bool ReadChunk(FILE* file, const SPresetBankEntry& entry, const uint8_t* keys, uint8_t* bytes) {
+    const int32_t offset = entry.m_nDataOffset, size = entry.m_nDataLength;
+    if (fseeko(file, offset, SEEK_SET) != 0 || std::fread(bytes, 1, static_cast<size_t>(size), file) != size_t(size))
+        return false;
+    for (int32_t k = 0; k < size; ++k)
+        bytes[k] ^= keys[(static_cast<int64_t>(offset) + k) % CXorTable::kBankTableLength];
+    return true;
+}
+
+// The header's checksum of the file's bytes from 16 up to end: each byte shifted by its distance
+// from byte 16 modulo 64, summed; false when the file cannot be read that far.
+bool ChecksumUpTo(FILE* file, int64_t end, uint64_t& sum) {
+    sum = 0;
+    constexpr int64_t kStart = 16;
+    if (fseeko(file, kStart, SEEK_SET) != 0) return false;
+    std::vector<uint8_t> block(size_t(1) << 16);
+    for (int64_t at = kStart; at < end;) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block.size()), end - at));
+        if (std::fread(block.data(), 1, want, file) != want) return false;
+        for (size_t k = 0; k < want; ++k) sum += static_cast<uint64_t>(block[k]) << ((at - kStart + int64_t(k)) & 63);
+        at += static_cast<int64_t>(want);
+    }
+    return true;
+}
+
+// ""Lead" (2 of 8)"
+std::string EntryName(const SPresetBankEntry& entry, int32_t index, int32_t count) {
+    return "\"" + std::string(entry.m_szName) + "\" (" + std::to_string(index + 1) + " of " + std::to_string(count) +
+           ")";
+}
+
 }  // namespace
 
 CPresetBank::CPresetBank(bool) {}
@@ -90,6 +125,8 @@ bool CPresetBank::Refuse(const std::string& why) {
 
 void CPresetBank::Reset() {
     m_strError.clear();
+    m_strWarning.clear();
+    m_nBankBytes = 0;
     m_Entries.clear();
     m_DecodedChunks.clear();
     m_NameIndex.clear();
@@ -146,6 +183,7 @@ bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirs
     }
     TerminateTexts(m_Header);
     CFileHelpers::GetFileName(m_szPath, m_szFileName, false, sizeof m_szFileName);
+    m_nBankBytes = SPresetBankHeader::kSize;
 
     if (m_Header.m_nVersion >= 5 || !typeMatches) {
         // The message is cut to 255 characters.
@@ -165,6 +203,9 @@ bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirs
         return Refuse("its header lists a negative number of presets");
     }
 
+    // The entries are read checked whole before the bank is taken: the keystream comes first.
+    m_nSeed = CStringHelpers::ConvertHexValuesToInt(m_Header.m_Seed);
+    m_pKeystream.reset(CXorTable::Create(static_cast<int32_t>(m_nSeed), CXorTable::kBankTableLength));
     const uint32_t version = m_Header.m_nVersion;
     if (version == 3 || version == 4) {
         const size_t entrySize = version == 4 ? SPresetBankEntry::kSize : SPresetBankEntry::kSizeVersion3;
@@ -209,14 +250,19 @@ bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirs
             if (!DataLiesWithin(*entry, fileSize)) {
                 std::fclose(file);
                 const bool past = entry->m_nDataOffset >= 0 && entry->m_nDataLength >= 0;
-                return Refuse((past ? "the file ends inside the data of its preset \""
-                                    : "the table gives no place in the file for its preset \"") +
-                              std::string(entry->m_szName) + "\" (" + std::to_string(i + 1) + " of " +
-                              std::to_string(count) + ")");
+                return Refuse((past ? "the file ends inside the data of its preset "
+                                    : "the table gives no place in the file for its preset ") +
+                              EntryName(*entry, i, count));
             }
             m_NameIndex[CStringHelpers::GetHashCodeLowercase(entry->m_szName)] = i;
             m_Entries.push_back(std::move(entry));
             m_DecodedChunks.emplace_back();
+        }
+        const std::string damage =
+            CheckEntries(file, SPresetBankHeader::kSize + static_cast<int64_t>(entrySize) * count);
+        if (!damage.empty()) {
+            std::fclose(file);
+            return Refuse(damage);
         }
         if (version == 3 && !isIosb) m_Header.m_nVersion = 4;
     }
@@ -233,9 +279,57 @@ bool CPresetBank::LoadFile(const char* path, int32_t typeCode, bool readTypeFirs
     }
 
     std::fclose(file);
-    m_nSeed = CStringHelpers::ConvertHexValuesToInt(m_Header.m_Seed);
-    m_pKeystream.reset(CXorTable::Create(static_cast<int32_t>(m_nSeed), CXorTable::kBankTableLength));
     return true;
+}
+
+std::string CPresetBank::CheckEntries(FILE* file, int64_t tableEnd) {
+    const int32_t count = GetNumberOfPresets();
+    // Each entry's data lies after the header and the table, holds something, and no more than a
+    // preset can be.
+    m_nBankBytes = tableEnd;
+    for (int32_t i = 0; i < count; ++i) {
+        const SPresetBankEntry& entry = *m_Entries[i];
+        if (entry.m_nDataLength == 0) return "its preset " + EntryName(entry, i, count) + " has no data";
+        if (entry.m_nDataOffset < tableEnd)
+            return "the data of its preset " + EntryName(entry, i, count) + " lies inside " +
+                   (entry.m_nDataOffset < SPresetBankHeader::kSize ? "the file's header" : "its table of presets");
+        if (static_cast<uint64_t>(entry.m_nDataLength) > CUserFile::kMaxPresetBytes)
+            return "its preset " + EntryName(entry, i, count) + " is too large to be a preset";
+        m_nBankBytes = std::max(m_nBankBytes, static_cast<int64_t>(entry.m_nDataOffset) + entry.m_nDataLength);
+    }
+    // No two entries share a byte: in the order of their offsets, each ends before the next begins.
+    std::vector<int32_t> order(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [this](int32_t a, int32_t b) {
+        return std::pair(m_Entries[a]->m_nDataOffset, a) < std::pair(m_Entries[b]->m_nDataOffset, b);
+    });
+    for (size_t k = 1; k < order.size(); ++k) {
+        const SPresetBankEntry& before = *m_Entries[order[k - 1]];
+        const SPresetBankEntry& after = *m_Entries[order[k]];
+        if (static_cast<int64_t>(before.m_nDataOffset) + before.m_nDataLength > after.m_nDataOffset) {
+            const int32_t first = std::min(order[k - 1], order[k]), second = std::max(order[k - 1], order[k]);
+            return "the data of its presets " + EntryName(*m_Entries[first], first, count) + " and " +
+                   EntryName(*m_Entries[second], second, count) + " overlap";
+        }
+    }
+    // Every entry reads as a whole sound of this synthesizer, so that none is listed that fails
+    // only when it is chosen.
+    KWChunkDataParser codec;
+    for (int32_t i = 0; i < count; ++i) {
+        const SPresetBankEntry& entry = *m_Entries[i];
+        if (!codec.ReserveChunkBuffer(entry.m_nDataLength) ||
+            !ReadChunk(file, entry, m_pKeystream.get(), reinterpret_cast<uint8_t*>(codec.GetChunkBuffer())))
+            return "the file cannot be read";
+        if (const std::string why = codec.CheckWholePreset(entry.m_nDataLength); !why.empty())
+            return "its preset " + EntryName(entry, i, count) + " is " + why;
+    }
+    // Banks written elsewhere may sum other bytes, or leave the field empty: a mismatch is told,
+    // never refused, once every entry reads.
+    uint64_t sum = 0;
+    if (!ChecksumUpTo(file, m_nBankBytes, sum)) return "the file cannot be read";
+    if (m_Header.m_nChecksum != 0 && sum != m_Header.m_nChecksum)
+        m_strWarning = "its checksum does not match its contents";
+    return std::string();
 }
 
 SPresetBankEntry* CPresetBank::GetPresetMetadata(int index) {
@@ -260,18 +354,14 @@ uint8_t* CPresetBank::GetPresetBinaryData(int index, int32_t* length) {
     if (offset < 0 || size < 0) return nullptr;
     FILE* file = OpenBankFile(m_szPath);
     if (!file) return nullptr;
-    if (!DataLiesWithin(entry, FileSizeOf(file)) || fseeko(file, offset, SEEK_SET) != 0) {
+    if (!DataLiesWithin(entry, FileSizeOf(file))) {
         std::fclose(file);
         return nullptr;
     }
     auto data = std::make_unique<uint8_t[]>(std::max<size_t>(1, static_cast<size_t>(size)));
-    const size_t read = std::fread(data.get(), 1, static_cast<size_t>(size), file);
+    const bool read = ReadChunk(file, entry, m_pKeystream.get(), data.get());
     std::fclose(file);
-    if (read != static_cast<size_t>(size)) return nullptr;
-    const uint8_t* keys = m_pKeystream.get();
-    for (int32_t k = 0; k < size; ++k) {
-        data[k] ^= keys[(static_cast<int64_t>(offset) + k) % CXorTable::kBankTableLength];
-    }
+    if (!read) return nullptr;
     m_DecodedChunks[index] = std::move(data);
     return m_DecodedChunks[index].get();
 }

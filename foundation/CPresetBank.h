@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,15 +29,26 @@ public:
 
     // By the path's last four characters, exact case: "iosb" LoadIOSB, "tvpb" LoadTVBP; any
     // other path gives false, and so does a file that is not a regular one or is larger than
-    // a bank's offsets reach (CUserFile::kMaxBankBytes). A bank loads whole or not at all: one
-    // whose header counts more entries than the file holds, or an entry whose data does not lie
-    // in the file, is refused (a file cut short), with no entry kept.
+    // a bank's offsets reach (CUserFile::kMaxBankBytes). A bank loads whole and checked or not
+    // at all, with no entry kept: refused when its header counts more entries than the file
+    // holds (a file cut short), or when an entry's data does not lie in the file, is empty, lies
+    // in the header or the table, shares bytes with another entry's, or does not read as a whole
+    // sound of this synthesizer (KWChunkDataParser::CheckWholePreset). Each entry is read once
+    // for that and then dropped: a preset's data is read again when it is asked for.
     bool Load(const char* path);
     bool LoadTVBP(const char* path);
     bool LoadIOSB(const char* path);
-    // Why the last load was refused, in words ("the file ends inside ..."); empty when it loaded
-    // or when the file is no bank of the kind asked for at all.
+    // Why the last load was refused, in words that name the entry ("its preset "Pad" (3 of 8)
+    // has no data"); empty when it loaded or when the file is no bank of the kind asked for.
     const std::string& GetError() const { return m_strError; }
+    // What the last load found amiss without refusing the bank, in words: "its checksum does not
+    // match its contents" (the header's sum, when it holds one, of the bank's bytes from 16 on);
+    // empty otherwise.
+    const std::string& GetWarning() const { return m_strWarning; }
+    // How many of the file's first bytes the bank is made of: its header, its table and its
+    // entries' data, to the end of the one that ends last. What a file holds after them belongs
+    // to no preset and is left out of a copy.
+    int64_t GetBankBytes() const { return m_nBankBytes; }
 
     // Writes a new bank file in format version 4: the header (its type, version, count and
     // checksum filled in here), one entry per chunk (its data offset and length filled in),
@@ -68,6 +80,9 @@ public:
 
 private:
     bool LoadFile(const char* path, int32_t typeCode, bool readTypeFirst, bool isIosb);
+    // Why the loaded entries do not make a whole bank (empty when they do), their data read from
+    // file; sets the bank's size and the warning.
+    std::string CheckEntries(FILE* file, int64_t tableEnd);
     // Drops what was read and keeps why; false.
     bool Refuse(const std::string& why);
     void Reset();
@@ -81,5 +96,7 @@ private:
     std::map<uint32_t, int32_t> m_NameIndex;
     std::unique_ptr<uint8_t[]> m_pKeystream;
     uint32_t m_nSeed = 0;
+    int64_t m_nBankBytes = 0;
     std::string m_strError;
+    std::string m_strWarning;
 };

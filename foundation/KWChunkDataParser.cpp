@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "foundation/CUserFile.h"
 
@@ -373,6 +374,30 @@ int KWChunkDataParser::LoadChunk(const SPlugInChunk* chunk, bool metadataOnly, i
     }
     if (result != 0) return result;
     return truncated ? -2 : 0;
+}
+
+std::string KWChunkDataParser::CheckWholePreset(int32_t size) {
+    Clear(false);
+    if (size < SPlugInChunk::kHeaderSize)
+        return "too short to be a preset (" + std::to_string(std::max(size, 0)) + " bytes)";
+    if (static_cast<uint64_t>(size) > CUserFile::kMaxPresetBytes || size > m_nChunkBufferCapacity)
+        return "too large to be a preset";
+    const SPlugInChunk* chunk = GetChunkBuffer();
+    const int32_t product = chunk->m_nProductCode;
+    if (chunk->m_nMakerCode != MakeFourCC("drvo") || (product != MakeFourCC("tv1p") && product != MakeFourCC("t1pr")) ||
+        chunk->m_nChunkId != MakeFourCC("elck"))
+        return "not a preset of this synthesizer (its header names another maker, product or kind)";
+    if (chunk->m_nChunkType == MakeFourCC("tvpp")) return "a partial preset (one parameter group), not a whole sound";
+    if (chunk->m_nChunkType != MakeFourCC("tv1t") && chunk->m_nChunkType != MakeFourCC("t1pl"))
+        return "not a preset of this synthesizer (its header names another maker, product or kind)";
+    if (chunk->m_nSize < SPlugInChunk::kHeaderSize || chunk->m_nSize > size)
+        return "cut short (its header gives " + std::to_string(chunk->m_nSize) + " bytes, the data holds " +
+               std::to_string(size) + ")";
+    if (LoadChunk(chunk, false, size) != 0) {
+        Clear(false);
+        return "damaged (its entries do not decode)";
+    }
+    return std::string();
 }
 
 bool KWChunkDataParser::ReserveChunkBuffer(int32_t size) {

@@ -81,6 +81,13 @@ public:
     // decoded before the fault. With metadataOnly only "b", "c", "i" entries and the "s"
     // entries whose keys begin with "VERS" or "NKSV" carry their values.
     int LoadChunk(const SPlugInChunk* chunk, bool metadataOnly, int32_t bytesHeld);
+    // Why the first size bytes of the chunk buffer are no whole sound of this synthesizer, in
+    // words that follow its name ("too short to be a preset (40 bytes)"); empty when they are
+    // one, the table then holding all its entries. A whole sound is at most a preset file's size
+    // (CUserFile::kMaxPresetBytes), carries the maker's code, a product code and a whole sound's
+    // type the unit's state takes ("tv1p" or the older "t1pr", "tv1t" or "t1pl") and the chunk
+    // id, states a total within the bytes, and its entries decode.
+    std::string CheckWholePreset(int32_t size);
     // Reads a chunk file into the chunk buffer (never more than the file holds) and, with
     // decode, decodes it. 0, -1, -2, -5, or -444 from decoding. A file that is not a regular
     // one, or is larger than any preset (CUserFile::kMaxPresetBytes), is -5 and never read.

@@ -131,6 +131,11 @@ public:
     CPresetBank* GetBank(const char* path);
     // Loads a bank and files its presets; its index in the bank list, or -1.
     int AddBank(const char* path);
+    // Writes a loaded bank's own bytes (CPresetBank::GetBankBytes: what its file holds after
+    // them is left out, so that a bank padded to gigabytes copies as its presets' size), read a
+    // block at a time, in one piece at destination, once the written copy loads as the same
+    // bank. False with the reason, in words, and nothing left at destination.
+    static bool CopyBank(const CPresetBank& bank, const std::string& destination, std::string& error);
     SPresetMetadata* AddBankPreset(int chunkVersion, int date, const char* bankPath, const char* name, const char* id,
                                    long long presetHash, const char* categories, const char* styles,
                                    const char* attributes, const char* author, const char* company,

@@ -1,15 +1,22 @@
 // Bank files in the library: loading, look-up by path or name, and the records of their presets.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/CEngineInterface.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CPresetBank.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "foundation/CXorTable.h"
 #include "foundation/FourCC.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
+#include "platform/foundation/CFileReplacement.h"
 
 namespace {
 
@@ -103,6 +110,51 @@ int CPresetManager::AddBank(const char* path) {
                       entry->m_szAuthor[0] != '\0' ? entry->m_szAuthor : headerAuthor, headerCompany, headerName);
     }
     return index;
+}
+
+bool CPresetManager::CopyBank(const CPresetBank& bank, const std::string& destination, std::string& error) {
+    const int64_t length = bank.GetBankBytes();
+    uint64_t size = 0;
+    const int source = CUserFile::Open(bank.GetPath(), CUserFile::kMaxBankBytes, size, error);
+    if (source < 0) return false;
+    if (length <= 0 || size < static_cast<uint64_t>(length)) {
+        ::close(source);
+        error = std::string(bank.GetPath()) + ": the file changed after it was read";
+        return false;
+    }
+    CFileReplacement copy;
+    if (!copy.Open(destination, CFileReplacement::eOthers::Refuse, error)) {
+        ::close(source);
+        return false;
+    }
+    std::vector<uint8_t> block(size_t(1) << 16);
+    bool written = true;
+    for (int64_t at = 0; written && at < length;) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block.size()), length - at));
+        written = CUserFile::ReadAt(source, static_cast<uint64_t>(at), block.data(), want, bank.GetPath(), error);
+        if (written && std::fwrite(block.data(), 1, want, copy.File()) != want) {
+            error = copy.GetTemporaryPath() + ": the copy could not be written";
+            written = false;
+        }
+        at += static_cast<int64_t>(want);
+    }
+    ::close(source);
+    if (!written || std::fflush(copy.File()) != 0) {
+        if (written) error = copy.GetTemporaryPath() + ": the copy could not be written";
+        copy.Abort();
+        return false;
+    }
+    // Only a copy that reads as the bank that was checked takes the name.
+    CPresetBank check(false);
+    const std::string& copied = copy.GetTemporaryPath();
+    const bool iosb = bank.GetHeader().m_nType == MakeFourCC("iosb");
+    if (!(iosb ? check.LoadIOSB(copied.c_str()) : check.LoadTVBP(copied.c_str())) ||
+        check.GetNumberOfPresets() != bank.GetNumberOfPresets() || check.GetBankBytes() != length) {
+        error = "the copy does not read as the bank" + (check.GetError().empty() ? "" : ": " + check.GetError());
+        copy.Abort();
+        return false;
+    }
+    return copy.Commit(error);
 }
 
 SPresetMetadata* CPresetManager::AddBankPreset(int chunkVersion, int date, const char* bankPath, const char* name,

@@ -18,8 +18,10 @@
 #include "engine/CEngineGlobals.h"
 #include "engine/CEngineInterface.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CPresetBank.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CLibraryServices.h"
+#include "library/CPresetManager.h"
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
 #include "library/CWebService.h"
@@ -141,6 +143,15 @@ bool CUserManager::ImportPresetBank(const char* packagePath) {
 
     bool stored = false;
     for (const std::string& bank : banks) {
+        // Checked whole as every bank that comes into the library, and copied as its own bytes.
+        CPresetBank read(false);
+        const bool iosb = strcasecmp(bank.c_str() + bank.size() - 4, "iosb") == 0;
+        if (!(iosb ? read.LoadIOSB(bank.c_str()) : read.LoadTVBP(bank.c_str()))) {
+            const std::string why = read.GetError().empty() ? "it is damaged or of another kind" : read.GetError();
+            SetErrorText(
+                ("The preset bank file \"" + FileNameOf(bank) + "\" is not one the app reads: " + why).c_str());
+            continue;
+        }
         const std::string archive = bank.substr(0, bank.size() - 4) + "tvar";
         if (IsRegularFile(archive)) {
             const std::string target = presets + "/" + FileNameOf(archive);
@@ -154,7 +165,8 @@ bool CUserManager::ImportPresetBank(const char* packagePath) {
             }
         }
         const std::string target = presets + "/" + FileNameOf(bank);
-        if (CFileHelpers::CopyFileTo(bank.c_str(), target.c_str())) {
+        std::string error;
+        if (CPresetManager::CopyBank(read, target, error)) {
             CFileHelpers::DeleteExistingFile(bank.c_str());
             stored = true;
         } else {

@@ -102,6 +102,27 @@ protected:
         if (alert) alert->dismissViewControllerAnimated(false, nullptr);
         return text;
     }
+    // The factory's bank of eight sequences as it ships.
+    static std::string FactoryBank() {
+        return testsupport::ReadTextFile(testpaths::TestsSourceDir() + "/../resources/Presets/Factory Sequences.tvpb");
+    }
+    // Every row of the browser by name, sorted.
+    static std::vector<std::string> Rows(BaseViewController& controller) {
+        std::vector<std::string> names;
+        if (const std::vector<PresetMetadata>* list = controller.browserPresetsList())
+            for (const PresetMetadata& preset : *list) names.push_back(preset.name());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Every file below the user's presets folder, sorted.
+    static std::vector<std::string> UserFiles() {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Shared() + "/Presets", error))
+            names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     static std::string Tap(const CGRect& r) {
         const CGPoint at = Centre(r);
         return "tap " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
@@ -456,8 +477,7 @@ TEST_F(FileChooserTest, ABankOpenedOrDroppedJoinsTheLibraryAndARefusedOneIsToldW
 // cut short once listed each name twice, the factory's and the copy's, the copy's failing to open).
 TEST_F(FileChooserTest, ABankCutShortIsRefusedWithWhereItEndsAndLeavesNothing) {
     BaseViewController& controller = StartWindow("iPad", 1024, 768);
-    const std::string whole =
-        testsupport::ReadTextFile(testpaths::TestsSourceDir() + "/../resources/Presets/Factory Sequences.tvpb");
+    const std::string whole = FactoryBank();
     ASSERT_GT(whole.size(), 40u * 1024);
     AppDelegate app;
     app.setRootViewController(&controller);
@@ -466,21 +486,8 @@ TEST_F(FileChooserTest, ABankCutShortIsRefusedWithWhereItEndsAndLeavesNothing) {
         return controller.importBankFile(path);
     };
     const auto told = &FileChooserTest::Told;
-    // Every row of the browser by name, and every file of the user's presets folder.
-    const auto rows = [&controller] {
-        std::vector<std::string> names;
-        if (const std::vector<PresetMetadata>* list = controller.browserPresetsList())
-            for (const PresetMetadata& preset : *list) names.push_back(preset.name());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    const auto userFiles = [] {
-        std::vector<std::string> names;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(Shared() + "/Presets", error))
-            names.push_back(entry.path().string());
-        return names;
-    };
+    const auto rows = [&controller] { return Rows(controller); };
+    const auto userFiles = &FileChooserTest::UserFiles;
     const std::vector<std::string> listed = rows();
     ASSERT_EQ(std::count(listed.begin(), listed.end(), "ARP Bounce Square"), 1);
     const std::vector<std::string> files = userFiles();
@@ -513,6 +520,119 @@ TEST_F(FileChooserTest, ABankCutShortIsRefusedWithWhereItEndsAndLeavesNothing) {
         EXPECT_EQ(userFiles(), files);
         EXPECT_EQ(rows(), listed);
     }
+}
+
+// A bank damaged inside (an entry's data over the header, two entries on the same bytes, an entry
+// of length 0) is refused with the entry at fault, opened, dropped or picked among the presets,
+// and lists or leaves nothing; a bank padded to 1.5 GiB (sparse) is copied as its own bytes, and a
+// checksum that does not match is told beside a bank whose presets all read.
+TEST_F(FileChooserTest, ABankDamagedInsideIsRefusedWholeAndAPaddedOneCopiesOnlyItsOwnBytes) {
+    BaseViewController& controller = StartWindow("iPad", 1024, 768);
+    const std::string whole = FactoryBank();
+    ASSERT_EQ(whole.size(), 105692u);
+    AppDelegate app;
+    app.setRootViewController(&controller);
+    app.setBankImporter([&controller](const std::string& path) { return controller.importBankFile(path); });
+    const CWindowDrop::BankImporter importBank = [&controller](const std::string& path) {
+        return controller.importBankFile(path);
+    };
+    const auto told = &FileChooserTest::Told;
+    const auto rows = [&controller] { return Rows(controller); };
+    const auto userFiles = &FileChooserTest::UserFiles;
+    const std::vector<std::string> listed = rows();
+    const std::vector<std::string> files = userFiles();
+    // Entry i's data offset and length in the table.
+    const auto place = [&](int i, int32_t offset, int32_t length) {
+        std::string bytes = whole;
+        std::memcpy(bytes.data() + 412 + 3264 * i + 160, &offset, 4);
+        std::memcpy(bytes.data() + 412 + 3264 * i + 164, &length, 4);
+        return bytes;
+    };
+    const auto field = [&](int i, int at) {
+        int32_t v;
+        std::memcpy(&v, whole.data() + 412 + 3264 * i + 160 + at, 4);
+        return v;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string why;
+    } cases[] = {
+        {"data over the header", place(1, 100, field(1, 4)),
+         "the data of its preset \"ARP Bounce Square\" (2 of 8) lies inside the file's header"},
+        {"two entries on the same data", place(7, field(0, 0), field(0, 4)),
+         "the data of its presets \"ARP Down Glass\" (1 of 8) and \"SEQ Gated Pad\" (8 of 8) overlap"},
+        {"an entry of length 0", place(2, field(2, 0), 0), "its preset \"ARP As Played\" (3 of 8) has no data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string damaged = m_Files.File("Damaged Sequences.tvpb");
+        testsupport::WriteTextFile(damaged, c.bytes);
+        const std::string refusal =
+            "Could not add the bank: The file \"Damaged Sequences.tvpb\" is not a preset bank the app reads: " + c.why +
+            ".";
+        EXPECT_FALSE(app.openURL(damaged));
+        EXPECT_EQ(told(), refusal);
+        std::string error;
+        EXPECT_TRUE(CWindowDrop::Drop(*m_pWindow, damaged, CGPointMake(500, 300), {}, error, importBank)) << error;
+        EXPECT_EQ(told(), refusal);
+        controller.importPresets();
+        RunScript("pick \"" + damaged + "\"\n");
+        EXPECT_EQ(told(), refusal);
+        EXPECT_EQ(userFiles(), files);
+        EXPECT_EQ(rows(), listed);
+    }
+
+    // A bank of the app's own padded with zeros to 1.5 GiB: copied as the bank, listed, and the
+    // same file again is the bank listed already.
+    const std::string chunk = SavePreset(m_Files.File("chunk.tvpr"));
+    std::vector<SPresetBankEntry> entries(2);
+    std::memset(entries.data(), 0, sizeof(SPresetBankEntry) * entries.size());
+    std::strcpy(entries[0].m_szName, "Wide One");
+    std::strcpy(entries[1].m_szName, "Wide Two");
+    SPresetBankHeader header;
+    std::memset(&header, 0, sizeof header);
+    std::strcpy(header.m_szBankName, "Wide Bank");
+    const std::string padded = m_Files.File("Wide Bank.tvpb");
+    ASSERT_TRUE(
+        CPresetBank::Write(padded.c_str(), header, entries,
+                           std::vector<std::vector<uint8_t>>(2, std::vector<uint8_t>(chunk.begin(), chunk.end()))));
+    const uint64_t bankBytes = std::filesystem::file_size(padded);
+    const uint64_t paddedBytes = uint64_t(3) << 29;
+    std::filesystem::resize_file(padded, paddedBytes);
+    controller.importPresets();
+    RunScript("pick \"" + padded + "\"\n");
+    EXPECT_EQ(told(),
+              "Bank in the library: The library lists the 2 presets of \"Wide Bank\" now. What its file holds "
+              "after its last preset (" +
+                  std::to_string(paddedBytes - bankBytes) + " bytes) belongs to no preset and was not copied.");
+    const std::string copy = Shared() + "/Presets/Wide Bank.tvpb";
+    EXPECT_EQ(std::filesystem::file_size(copy), bankBytes);
+    struct stat info {};
+    ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+    EXPECT_LE(static_cast<uint64_t>(info.st_blocks) * 512, bankBytes + 4096) << "the copy's blocks on disk";
+    std::vector<std::string> withCopy = files;
+    withCopy.push_back(copy);
+    std::sort(withCopy.begin(), withCopy.end());
+    EXPECT_EQ(userFiles(), withCopy);
+    std::vector<std::string> now = rows();
+    EXPECT_EQ(std::count(now.begin(), now.end(), "Wide One"), 1);
+    EXPECT_EQ(std::count(now.begin(), now.end(), "Wide Two"), 1);
+    EXPECT_TRUE(app.openURL(padded));
+    EXPECT_EQ(told(), "Bank in the library: The library lists the presets of \"Wide Bank.tvpb\" already.");
+    EXPECT_EQ(userFiles(), withCopy);
+
+    // Another program's checksum: the bank joins, and the mismatch is told.
+    std::string summed = testsupport::ReadTextFile(copy);
+    summed[8] ^= 0x40;
+    std::memcpy(summed.data() + 92, "Summed Bank", 12);
+    const std::string other = m_Files.File("Summed Bank.tvpb");
+    testsupport::WriteTextFile(other, summed);
+    EXPECT_TRUE(app.openURL(other));
+    EXPECT_EQ(told(),
+              "Bank in the library: The library lists the 2 presets of \"Summed Bank\" now. Its presets all read, but "
+              "its checksum does not match its contents: it may have been written by another program.");
+    EXPECT_EQ(testsupport::ReadTextFile(Shared() + "/Presets/Summed Bank.tvpb"), summed);
 }
 
 }  // namespace

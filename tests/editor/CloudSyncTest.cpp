@@ -1940,9 +1940,16 @@ TEST_F(CloudSyncTest, APackageFromTheBucketIsMeasuredBeforeItIsUnpacked) {
     const std::string downloads = folder;
     fs::create_directories(downloads);
     fs::create_directories(m_state);
-    // A bank package, and one of a few tens of kilobytes whose entries say they unpack to 40 MB.
+    // A bank package (a bank of one whole sound, as the library takes it), and one of a few tens
+    // of kilobytes whose entries say they unpack to 40 MB.
+    KWChunkDataParser codec;
+    codec.AddInt16("VERS", 61);
+    fixtures::BankImage image;
+    image.presets.push_back({"Deep One", "", fixtures::SerializeChunk(codec, "Deep One")});
+    const fixtures::Bytes built = image.Build();
+    const std::string bank(built.begin(), built.end());
     const std::string made = m_state + "/made.zip";
-    ASSERT_TRUE(testsupport::WriteZip(made, {{"Deep Bass.tvpb", "bank bytes"}}));
+    ASSERT_TRUE(testsupport::WriteZip(made, {{"Deep Bass.tvpb", bank}}));
     m_bucket->PutObject("Store/Deep Bass.zip", ReadAt(made));
     ASSERT_TRUE(
         testsupport::WriteZip(made, {{"Bomb.tvpb", "b"}, {"Bomb.tvar", std::string(std::size_t(40) << 20, 'z')}}));
@@ -1969,7 +1976,7 @@ TEST_F(CloudSyncTest, APackageFromTheBucketIsMeasuredBeforeItIsUnpacked) {
 
     EXPECT_EQ(install("Deep Bass"),
               std::vector<std::string>{"All of the preset banks were downloaded and installed successfuly"});
-    EXPECT_EQ(ReadAt(Path("Presets/Deep Bass.tvpb")), "bank bytes");
+    EXPECT_EQ(ReadAt(Path("Presets/Deep Bass.tvpb")), bank);
     EXPECT_FALSE(fs::exists(downloads + "/Deep Bass.zip"));
     EXPECT_EQ(Counted(*m_bucket), (SCountedRequests{0, 0, 0, 2, 0, 0}));
     EXPECT_EQ(m_bucket->ObjectCount(), 2u);

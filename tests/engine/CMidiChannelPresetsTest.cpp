@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/oscillators/CPeriodicWaveTable.h"
@@ -337,6 +338,52 @@ TEST_F(ChannelPresetsTest, AProgramInABankLoadsThroughThePresetLibrary) {
     SetVolume(7);
     EXPECT_EQ(Channel().LoadPreset("Cold Pad", record->m_szBankFile, 0), -2);
     EXPECT_EQ(Volume(), 7);
+}
+
+// A program of a MIDI bank reads its preset through the one check of a bank: a bank damaged
+// before the next start (its second entry pointing at the first's data) lists nothing, and the
+// program change keeps the sound rather than playing another preset's.
+TEST_F(ChannelPresetsTest, AProgramOfABankDamagedSinceKeepsTheSound) {
+    fixtures::BankImage image;
+    image.bankName = "Sounds";
+    for (const auto& [name, volume] : {std::pair("Warm Pad", 1234), std::pair("Cold Pad", 2345)}) {
+        KWChunkDataParser codec;
+        codec.AddInt16("VERS", 61);
+        codec.AddInt16("mvlm", static_cast<int16_t>(volume));
+        image.presets.push_back({name, "", fixtures::SerializeChunk(codec, name), "Pad%", 0});
+    }
+    const std::string path = m_root.File("Presets/Sounds.tvpb");
+    CFileHelpers::CreateFolder(m_root.File("Presets").c_str());
+    Bytes bytes = image.Build();
+    ASSERT_TRUE(fixtures::WriteBytes(path, bytes));
+    const auto start = [&] {
+        m_pLibrary = std::make_unique<CPresetManager>(&Engine());
+        m_pLibrary->AddPresetSearchPath(m_root.File("Presets").c_str(), true);
+        m_pLibrary->LoadPresets();
+        m_pLibrary->LoadMidiBanks();
+        testsupport::LibraryServicesOf(&Engine()).presets = m_pLibrary.get();
+    };
+    start();
+    SPresetMetadata* record = m_pLibrary->FindPresetByName("Cold Pad", true);
+    ASSERT_NE(record, nullptr);
+    m_pLibrary->SetProgramInMidiBank(0, 2, record);
+    m_pLibrary->SaveMidiBanks();
+    SetVolume(7);
+    EXPECT_EQ(Channel().LoadPreset(static_cast<short>(0), static_cast<short>(2)), 0);
+    EXPECT_EQ(Volume(), 2345);
+
+    // The second entry's offset and length made the first's.
+    std::memcpy(bytes.data() + 412 + 3264 + 160, bytes.data() + 412 + 160, 8);
+    ASSERT_TRUE(fixtures::WriteBytes(path, bytes));
+    start();
+    EXPECT_EQ(m_pLibrary->FindPresetByName("Warm Pad", true), nullptr);
+    EXPECT_EQ(m_pLibrary->GetBank(path.c_str()), nullptr);
+    SetVolume(7);
+    Channel().LoadPreset(static_cast<short>(0), static_cast<short>(2));
+    EXPECT_EQ(Volume(), 7);
+    EXPECT_EQ(Channel().LoadPreset("Cold Pad", path.c_str(), 0), -1) << "the bank is not installed";
+    EXPECT_EQ(Volume(), 7);
+    testsupport::LibraryServicesOf(&Engine()).presets = nullptr;
 }
 
 TEST_F(ChannelPresetsTest, TheEnginesGlobalMappingsRebuildAndFilterThePresetsMappings) {

@@ -1,9 +1,10 @@
-// Preset banks: chunks read on demand, the reader by path and type, versions, reads kept in the file, written banks.
+// Preset banks: chunks read on demand, the reader by path and type, versions, reads kept in the file, banks checked whole, written banks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "foundation/CXorTable.h"
 #include "foundation/KWChunkDataParser.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "support/TestPaths.h"
 #include "support/TestSupport.h"
 
 using fixtures::BankImage;
@@ -437,4 +439,131 @@ TEST_F(CPresetBankTest, WrittenBanksLoadBackWithTheirEntriesChunksAndChecksum) {
     const std::string refused = m_folder.File("refused.tvpb");
     EXPECT_FALSE(CPresetBank::Write(refused.c_str(), header, entries, chunks));
     EXPECT_FALSE(std::filesystem::exists(refused));
+}
+
+namespace {
+
+// The factory's own bank of eight sequences, as it ships: a real small bank to damage.
+Bytes FactoryBank() {
+    const std::string text =
+        testsupport::ReadTextFile(testpaths::TestsSourceDir() + "/../resources/Presets/Factory Sequences.tvpb");
+    return Bytes(text.begin(), text.end());
+}
+
+// Where entry i of a version-4 bank keeps its data offset and length.
+size_t OffsetField(int i) { return 412 + 3264 * static_cast<size_t>(i) + 160; }
+int32_t Word(const Bytes& b, size_t at) {
+    int32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+}  // namespace
+
+// A bank whose entries are not all inside the file, apart from each other, the header and the
+// table, and each a whole sound of this synthesizer, is refused with the entry at fault and keeps
+// nothing: no entry is listed that fails only when it is chosen.
+TEST_F(CPresetBankTest, ABankDamagedInsideIsRefusedNamingTheEntry) {
+    const Bytes whole = FactoryBank();
+    ASSERT_EQ(Word(whole, 16), 8);
+    const auto offset = [&](int i) { return Word(whole, OffsetField(i)); };
+    const auto length = [&](int i) { return Word(whole, OffsetField(i) + 4); };
+    // A byte of entry i's chunk (its plain bytes are the file's XORed with the keystream: a flip
+    // of the file's byte flips the chunk's).
+    const auto flip = [&](int i, int at, uint8_t bits) {
+        return [=](Bytes& b) { b[static_cast<size_t>(Word(b, OffsetField(i)) + at)] ^= bits; };
+    };
+    const auto place = [&](int i, int32_t at, int32_t size) {
+        return [=](Bytes& b) {
+            fixtures::PutLE(b, OffsetField(i), static_cast<uint32_t>(at), 4);
+            fixtures::PutLE(b, OffsetField(i) + 4, static_cast<uint32_t>(size), 4);
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        std::string why;
+        uint64_t padTo = 0;
+    } cases[] = {
+        {"data over the header", place(1, 100, length(1)),
+         "the data of its preset \"ARP Bounce Square\" (2 of 8) lies inside the file's header"},
+        {"data over the table", place(1, 412 + 3264 * 5, length(1)),
+         "the data of its preset \"ARP Bounce Square\" (2 of 8) lies inside its table of presets"},
+        {"two entries overlapping", place(3, offset(2) + 100, length(3)),
+         "the data of its presets \"ARP As Played\" (3 of 8) and \"ARP Chord Stabs\" (4 of 8) overlap"},
+        {"two entries on the same data", place(7, offset(0), length(0)),
+         "the data of its presets \"ARP Down Glass\" (1 of 8) and \"SEQ Gated Pad\" (8 of 8) overlap"},
+        {"an entry of length 0", place(2, offset(2), 0), "its preset \"ARP As Played\" (3 of 8) has no data"},
+        {"another maker's chunk", flip(4, 8, 0x01),
+         "its preset \"SEQ Minor Groove\" (5 of 8) is not a preset of this synthesizer (its header names another "
+         "maker, product or kind)"},
+        {"a partial preset", [&](Bytes& b) { flip(5, 16, 't' ^ 'p')(b), flip(5, 17, '1' ^ 'p')(b); },
+         "its preset \"SEQ Berlin Bass\" (6 of 8) is a partial preset (one parameter group), not a whole sound"},
+        {"an entry shorter than its chunk", place(6, offset(6), length(6) - 100),
+         "its preset \"SEQ Step Chords\" (7 of 8) is cut short (its header gives " + std::to_string(length(6)) +
+             " bytes, the data holds " + std::to_string(length(6) - 100) + ")"},
+        {"a chunk whose entries do not decode", flip(7, 56, 0xFF),
+         "its preset \"SEQ Gated Pad\" (8 of 8) is damaged (its entries do not decode)"},
+        {"an entry longer than any preset", place(7, offset(7), 2 << 20),
+         "its preset \"SEQ Gated Pad\" (8 of 8) is too large to be a preset", 4 << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = whole;
+        c.damage(damaged);
+        const std::string path = Write("Damaged.tvpb", damaged);
+        if (c.padTo != 0) std::filesystem::resize_file(path, c.padTo);
+        CPresetBank bank(false);
+        EXPECT_FALSE(bank.Load(path.c_str()));
+        EXPECT_EQ(bank.GetError(), c.why);
+        EXPECT_EQ(bank.GetNumberOfPresets(), 0);
+        EXPECT_EQ(bank.FindIndex("ARP Down Glass"), -1);
+        EXPECT_EQ(bank.GetPresetBinaryData(0), nullptr);
+    }
+    // Whole, it loads with every entry, its checksum as written.
+    CPresetBank bank(false);
+    ASSERT_TRUE(bank.Load(Write("Whole.tvpb", whole).c_str()));
+    EXPECT_EQ(bank.GetNumberOfPresets(), 8);
+    EXPECT_EQ(bank.GetBankBytes(), static_cast<int64_t>(whole.size()));
+    EXPECT_EQ(bank.GetWarning(), "");
+}
+
+// What a file holds after its last entry is no part of the bank: a bank padded with zeros to
+// 1.5 GiB (a sparse file, small on disk) loads as the bank it holds, without reading the padding.
+// The header's checksum is told when it does not match, never refused: banks written elsewhere
+// may sum other bytes, or leave it empty.
+TEST_F(CPresetBankTest, PaddingAfterTheLastEntryIsNoPartOfTheBankAndAChecksumMismatchIsOnlyTold) {
+    const Bytes whole = FactoryBank();
+    const std::string padded = Write("Padded.tvpb", whole);
+    std::filesystem::resize_file(padded, uint64_t(3) << 29);
+    struct stat info {};
+    ASSERT_EQ(::stat(padded.c_str(), &info), 0);
+    ASSERT_LT(info.st_blocks * 512, 1 << 20) << "the test's file stays sparse";
+    CPresetBank bank(false);
+    ASSERT_TRUE(bank.Load(padded.c_str())) << bank.GetError();
+    EXPECT_EQ(bank.GetNumberOfPresets(), 8);
+    EXPECT_EQ(bank.GetBankBytes(), static_cast<int64_t>(whole.size()));
+    EXPECT_EQ(bank.GetWarning(), "") << "zeros add nothing to the sum";
+
+    const struct {
+        const char* what;
+        uint64_t checksum;
+        const char* warning;
+    } cases[] = {
+        {"another sum", 12345, "its checksum does not match its contents"},
+        {"no sum", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes other = whole;
+        fixtures::PutLE(other, 8, c.checksum, 8);
+        CPresetBank read(false);
+        ASSERT_TRUE(read.Load(Write("Other.tvpb", other).c_str())) << read.GetError();
+        EXPECT_EQ(read.GetNumberOfPresets(), 8);
+        EXPECT_EQ(read.GetWarning(), c.warning);
+        EXPECT_EQ(read.GetError(), "");
+        int32_t size = 0;
+        EXPECT_NE(read.GetPresetBinaryData("SEQ Gated Pad", &size), nullptr);
+        EXPECT_EQ(size, Word(whole, OffsetField(7) + 4));
+    }
 }

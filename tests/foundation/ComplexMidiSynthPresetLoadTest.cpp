@@ -411,18 +411,21 @@ TEST_F(PresetLoadTest, CorruptValuesLoadClamped) {
 }
 
 TEST_F(PresetLoadTest, BankRedirectionAndBankFailures) {
-    // A bank with one good preset and one that cannot be decoded.
+    // A bank of two good presets, the second damaged in the file after the bank was read (a
+    // bank is refused whole when an entry does not read as it loads).
     Fresh().AddInt16("o1vl", 1234);
     m_Codec.AddChar("PNAM", "InBank");
     fixtures::BankImage image;
     image.presets.push_back({"Good", "A", ChunkOf(m_Codec)});
-    Bytes broken = ChunkOf(m_Codec);
-    broken.resize(60);
-    image.presets.push_back({"Broken", "A", broken});
+    image.presets.push_back({"Broken", "A", ChunkOf(m_Codec)});
     const std::string bankPath = m_root.File("Factory.tvpb");
-    ASSERT_TRUE(fixtures::WriteBytes(bankPath, image.Build()));
+    Bytes file = image.Build();
+    ASSERT_TRUE(fixtures::WriteBytes(bankPath, file));
     CPresetBank bank;
     ASSERT_TRUE(bank.Load(bankPath.c_str()));
+    // The second chunk's entry marker, the first byte after its header.
+    file[412 + 2 * 3264 + image.presets[0].chunk.size() + 56] ^= 0xFF;
+    ASSERT_TRUE(fixtures::WriteBytes(bankPath, file));
     m_Services.bank = &bank;
     m_Services.bankPath = bankPath;
 

@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a bank file: directory, every preset's chunk and the bank image.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "FuzzTempFile.h"
@@ -20,12 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (SPresetBankHeader::kSize + static_cast<int64_t>(count) * SPresetBankEntry::kSizeVersion3 >
         static_cast<int64_t>(size))
         __builtin_trap();
+    // A bank loads checked whole: its size within the file, and every entry a whole sound.
+    if (bank.GetBankBytes() > static_cast<int64_t>(size)) __builtin_trap();
     for (int p = 0; p < count && p < 64; ++p) {
         const SPresetBankEntry* entry = bank.GetPresetMetadata(p);
         if (!entry || bank.FindIndex(entry->m_szName) < 0) __builtin_trap();
         int32_t length = 0;
         const uint8_t* chunk = bank.GetPresetBinaryData(p, &length);
-        if (chunk) codec.LoadChunk(reinterpret_cast<const SPlugInChunk*>(chunk), false, length);
+        if (!chunk || !codec.ReserveChunkBuffer(length)) __builtin_trap();
+        std::memcpy(codec.GetChunkBuffer(), chunk, static_cast<size_t>(length));
+        if (!codec.CheckWholePreset(length).empty()) __builtin_trap();
     }
     if (count <= 64) {
         uint8_t* image = nullptr;

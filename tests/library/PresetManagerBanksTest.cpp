@@ -1,4 +1,4 @@
-// Bank presets in the library: records named by their bank, version three banks, refused files, online folders skipped.
+// Bank presets in the library: records named by their bank, version three banks, refused files, damaged banks at every start, online folders skipped.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +7,7 @@
 #include "PresetLibraryFixture.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CPresetBank.h"
+#include "support/TestSupport.h"
 
 using presetlibrary::PresetLibraryTest;
 
@@ -92,4 +93,37 @@ TEST(PresetManagerXorTableTest, ForwardsToTheBankKeystream) {
     EXPECT_EQ(table[3], 0x01);
     const uint32_t second = 0x01020304u * 1664525u + 1013904223u;
     EXPECT_EQ(table[4], second & 0xFF);
+}
+
+// Every start reads each bank checked whole, the one the scan finds and the one the cache of the
+// last start names alike: a bank damaged inside lists none of its presets, and a program of a MIDI
+// bank that names one of them finds no bank to read it from.
+TEST_F(PresetLibraryTest, ABankDamagedInsideListsNothingAtAnyStart) {
+    const fixtures::BankImage good = Bank("Good", {"Good One", "Good Two"});
+    WriteBank("Good.tvpb", good);
+    const auto damaged = [](fixtures::BankImage image) {
+        fixtures::Bytes bytes = image.Build();
+        fixtures::PutLE(bytes, 412 + 3264 + 164, 0, 4);  // the second entry of length 0
+        return bytes;
+    };
+    const std::string found = m_library + "/Found.tvpb";
+    ASSERT_TRUE(fixtures::WriteBytes(found, damaged(Bank("Found", {"Found One", "Found Two"}))));
+    const std::string later = WriteBank("Later.tvpb", Bank("Later", {"Later One", "Later Two"}));
+
+    NewManager().LoadPresets();
+    EXPECT_NE(Find("Good Two"), nullptr);
+    EXPECT_EQ(Find("Found One"), nullptr);
+    EXPECT_EQ(Manager().GetBank(found.c_str()), nullptr);
+    ASSERT_NE(Find("Later One"), nullptr);
+    ASSERT_NE(testsupport::ReadTextFile(CPresetManager::GetPresetMetadataPath()).find(later), std::string::npos)
+        << "the cache names the bank";
+
+    // Damaged after the start that cached it: the next start lists none of it.
+    ASSERT_TRUE(fixtures::WriteBytes(later, damaged(Bank("Later", {"Later One", "Later Two"}))));
+    NewManager().LoadPresets();
+    EXPECT_NE(Find("Good One"), nullptr);
+    EXPECT_EQ(Find("Later One"), nullptr);
+    EXPECT_EQ(Find("Later Two"), nullptr);
+    EXPECT_EQ(Manager().GetBank(later.c_str()), nullptr);
+    EXPECT_EQ(Manager().GetNumberOfBanks(), 1);
 }

@@ -1,4 +1,5 @@
-// Installing downloaded product packages: banks, sample archives, NKS content, failures and unsafe names.
+// Installing downloaded product packages: banks (checked whole, copied as their own bytes), sample archives, NKS content, failures and unsafe names.
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -7,6 +8,9 @@
 #include "dsp/oscillators/CWaveTableManagerHost.h"
 #include "engine/CEngineGlobals.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/FourCC.h"
+#include "foundation/KWChunkDataParser.h"
+#include "foundation/PresetContainerFixtures.h"
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
 #include "library/CUserManager.h"
@@ -19,6 +23,18 @@ using testsupport::WriteZip;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A bank of one whole sound named name, of the kind the extension names, as the reader takes it.
+std::string BankOf(const std::string& name, bool iosb = false) {
+    KWChunkDataParser codec;
+    codec.AddInt16("VERS", 61);
+    fixtures::BankImage image;
+    image.type = iosb ? MakeFourCC("iosb") : MakeFourCC("tvbp");
+    image.bankName = name;
+    image.presets.push_back({name, "", fixtures::SerializeChunk(codec, name)});
+    const fixtures::Bytes bytes = image.Build();
+    return std::string(bytes.begin(), bytes.end());
+}
 
 class FolderHost : public CWaveTableManagerHost {
 public:
@@ -79,17 +95,17 @@ protected:
 }  // namespace
 
 TEST_F(UserManagerImportTest, BanksAndArchivesGoToThePresetsFolder) {
-    const std::string package = Package("Deep Bass.zip", {{"Deep Bass.tvpb", "bank"},
+    const std::string package = Package("Deep Bass.zip", {{"Deep Bass.tvpb", BankOf("bank")},
                                                           {"Deep Bass.tvar", "archive"},
-                                                          {"Other.tvpb", "other"},
+                                                          {"Other.tvpb", BankOf("other")},
                                                           {"readme.txt", "r"},
-                                                          {"Old.iosb", "app bank"}});
+                                                          {"Old.iosb", BankOf("app bank", true)}});
     // What an earlier attempt left in the unpack folder is not installed.
     ASSERT_TRUE(WriteTextFile(Downloads() + "/EXP1/Stale.tvpb", "stale"));
     EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
     EXPECT_STREQ(m_user->GetErrorText(), "");
-    EXPECT_EQ(ReadTextFile(Presets() + "/Deep Bass.tvpb"), "bank");
-    EXPECT_EQ(ReadTextFile(Presets() + "/Other.tvpb"), "other");
+    EXPECT_EQ(ReadTextFile(Presets() + "/Deep Bass.tvpb"), BankOf("bank"));
+    EXPECT_EQ(ReadTextFile(Presets() + "/Other.tvpb"), BankOf("other"));
     EXPECT_EQ(ReadTextFile(Presets() + "/Deep Bass.tvar"), "archive");
     EXPECT_FALSE(fs::exists(Presets() + "/Stale.tvpb"));
     EXPECT_FALSE(fs::exists(Presets() + "/Old.iosb"));
@@ -101,16 +117,17 @@ TEST_F(UserManagerImportTest, BanksAndArchivesGoToThePresetsFolder) {
 
 TEST_F(UserManagerImportTest, AnArchiveAlreadyPresentIsReplacedButNotLoadedAgain) {
     ASSERT_TRUE(WriteTextFile(Presets() + "/Deep Bass.tvar", "old archive"));
-    const std::string package = Package("EXP1.zip", {{"Deep Bass.tvpb", "bank"}, {"Deep Bass.tvar", "new archive"}});
+    const std::string package =
+        Package("EXP1.zip", {{"Deep Bass.tvpb", BankOf("bank")}, {"Deep Bass.tvar", "new archive"}});
     EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
     EXPECT_EQ(ReadTextFile(Presets() + "/Deep Bass.tvar"), "new archive");
     EXPECT_EQ(m_waveforms->GetNumberOfArchives(), 0);
 }
 
 TEST_F(UserManagerImportTest, AppBanksAreTakenFromTheAppsOwnProducts) {
-    const std::string package = Package("App Pack.zip", {{"Old.iosb", "app bank"}});
+    const std::string package = Package("App Pack.zip", {{"Old.iosb", BankOf("app bank", true)}});
     EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
-    EXPECT_EQ(ReadTextFile(Presets() + "/Old.iosb"), "app bank");
+    EXPECT_EQ(ReadTextFile(Presets() + "/Old.iosb"), BankOf("app bank", true));
 }
 
 TEST_F(UserManagerImportTest, NksContentOfAKnownProductIsMarkedInstalled) {
@@ -167,22 +184,40 @@ TEST_F(UserManagerImportTest, ABankThatCannotBeStoredLeavesTheOthersInstalled) {
     const std::string blocked = "Kept.tvpb";
     ASSERT_TRUE(WriteTextFile(Presets() + "/" + blocked, "the owner's"));
     fs::permissions(Presets() + "/" + blocked, fs::perms(0444));
-    const std::string package = Package("EXP1.zip", {{blocked, "b"}, {"Free.tvpb", "f"}});
+    const std::string package = Package("EXP1.zip", {{blocked, BankOf("b")}, {"Free.tvpb", BankOf("f")}});
     EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
     EXPECT_STREQ(m_user->GetErrorText(), "Can not save preset bank file in presets folder");
-    EXPECT_EQ(ReadTextFile(Presets() + "/Free.tvpb"), "f");
+    EXPECT_EQ(ReadTextFile(Presets() + "/Free.tvpb"), BankOf("f"));
     EXPECT_EQ(ReadTextFile(Presets() + "/" + blocked), "the owner's");
     EXPECT_EQ(fs::status(Presets() + "/" + blocked).permissions(), fs::perms(0444));
 }
 
 TEST_F(UserManagerImportTest, EntriesThatWouldLeaveTheUnpackFolderWriteNothing) {
     const std::string package = Package(
-        "EXP1.zip", {{"../evil.tvpb", "e"}, {"/abs.tvpb", "a"}, {"sub/../../evil2.tvpb", "e2"}, {"good.tvpb", "g"}});
+        "EXP1.zip",
+        {{"../evil.tvpb", "e"}, {"/abs.tvpb", "a"}, {"sub/../../evil2.tvpb", "e2"}, {"good.tvpb", BankOf("g")}});
     EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
-    EXPECT_EQ(ReadTextFile(Presets() + "/good.tvpb"), "g");
+    EXPECT_EQ(ReadTextFile(Presets() + "/good.tvpb"), BankOf("g"));
     for (const std::string& path : {Downloads() + "/evil.tvpb", Downloads() + "/evil2.tvpb", Presets() + "/evil.tvpb",
                                     Presets() + "/evil2.tvpb", Presets() + "/abs.tvpb", std::string("/abs.tvpb")}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(fs::exists(path));
     }
+}
+
+// A package's banks come in checked whole as every bank does: a damaged one is not stored (its
+// reason told), the others are; one padded after its last preset is stored as its own bytes.
+TEST_F(UserManagerImportTest, ADamagedBankOfAPackageIsNotStoredAndAPaddedOneIsStoredAsItsOwnBytes) {
+    std::string damaged = BankOf("damaged");
+    std::memset(damaged.data() + 412 + 164, 0, 4);  // its entry of length 0
+    const std::string padded = BankOf("padded");
+    const std::string package =
+        Package("EXP1.zip", {{"Damaged.tvpb", damaged}, {"Padded.tvpb", padded + std::string(1 << 16, '\0')}});
+    EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
+    EXPECT_STREQ(m_user->GetErrorText(),
+                 "The preset bank file \"Damaged.tvpb\" is not one the app reads: its preset \"damaged\" (1 of 1) has "
+                 "no data");
+    EXPECT_FALSE(fs::exists(Presets() + "/Damaged.tvpb"));
+    EXPECT_EQ(ReadTextFile(Presets() + "/Padded.tvpb"), padded);
+    EXPECT_FALSE(fs::exists(Downloads() + "/EXP1"));
 }

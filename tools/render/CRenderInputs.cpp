@@ -4,9 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CUserFile.h"
-#include "foundation/FourCC.h"
 #include "foundation/KWChunkDataParser.h"
 #include "tools/render/CBuiltInPhrase.h"
 #include "tools/render/CStateFile.h"
@@ -24,37 +27,15 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool CRenderInputs::CheckPresetChunk(const NSData& chunk, const std::string& name, std::string& error) {
-    if (chunk.size() < static_cast<size_t>(SPlugInChunk::kHeaderSize)) {
-        error = name + ": too short to be a preset (" + std::to_string(chunk.size()) + " bytes)";
-        return false;
-    }
-    if (chunk.size() > kMaxPresetFileSize) {
-        error = name + ": too large to be a preset";
-        return false;
-    }
     KWChunkDataParser codec;
-    if (!codec.ReserveChunkBuffer(static_cast<int32_t>(chunk.size()))) {
+    const int32_t size = static_cast<int32_t>(std::min<size_t>(chunk.size(), kMaxPresetFileSize + 1));
+    if (!codec.ReserveChunkBuffer(size)) {
         error = name + ": out of memory";
         return false;
     }
-    SPlugInChunk* header = codec.GetChunkBuffer();
-    std::copy(chunk.begin(), chunk.end(), reinterpret_cast<uint8_t*>(header));
-    if (header->m_nMakerCode != MakeFourCC("drvo") || header->m_nProductCode != MakeFourCC("tv1p") ||
-        header->m_nChunkId != MakeFourCC("elck")) {
-        error = name + ": not a preset of this synthesizer (its header names another maker, product or kind)";
-        return false;
-    }
-    if (header->m_nChunkType != MakeFourCC("tv1t")) {
-        error = name + ": a partial preset (one parameter group), not a whole sound";
-        return false;
-    }
-    if (header->m_nSize < SPlugInChunk::kHeaderSize || static_cast<size_t>(header->m_nSize) > chunk.size()) {
-        error = name + ": the preset is cut short (its header gives " + std::to_string(header->m_nSize) +
-                " bytes, the file holds " + std::to_string(chunk.size()) + ")";
-        return false;
-    }
-    if (codec.LoadChunk(header, false, static_cast<int32_t>(chunk.size())) != 0) {
-        error = name + ": the preset's entries are damaged";
+    std::copy(chunk.begin(), chunk.begin() + size, reinterpret_cast<uint8_t*>(codec.GetChunkBuffer()));
+    if (const std::string why = codec.CheckWholePreset(size); !why.empty()) {
+        error = name + ": " + why;
         return false;
     }
     // The unit would leave a newer preset unloaded without a word.
