@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/CEngineGlobals.h"
+#include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CCurlLibrary.h"
 #include "library/CWebService.h"
@@ -88,9 +89,9 @@ void CWebService::SaveSentCrashLogs() {
     char path[512] = {};
     CEngineGlobals::GetPath(path, 511, eSettingAppGroupFolder);
     if (!path[0]) return;
-    std::string file = std::string(path) + "/SentCrashLogs.txt";
-    FILE* out = std::fopen(file.c_str(), "w");
-    if (!out) return;
-    for (const char* name : m_SentCrashReports) std::fprintf(out, "%s\n", name);
-    std::fclose(out);
+    const std::string file = std::string(path) + "/SentCrashLogs.txt";
+    std::string text;
+    for (const char* name : m_SentCrashReports) text += std::string(name) + "\n";
+    // Replaced in one piece; a named pipe or a folder there is left to its owner.
+    CFileHelpers::ReplaceFile(file.c_str(), text.data(), text.size());
 }

@@ -662,6 +662,52 @@ TEST(MirovelAppExecutableTest, ASecondStartHandsItsFileToTheRunningAppAndEnds) {
     EXPECT_TRUE(std::filesystem::exists(folder.File("next.png"))) << "the app of its own";
 }
 
+// A named pipe in place of a file the start reads (its settings, lists, index, caches, user
+// defaults, the last sound, a preset or bank of the library) would hold a plain read for good:
+// each is told by name on standard error, the start completes and the pipe is left as it is.
+TEST(MirovelAppExecutableTest, ANamedPipeInPlaceOfAFileTheStartReadsIsToldAndLeftAsItIs) {
+    testsupport::TempFolder first;
+    WriteText(first.File("quit.txt"), "frames 2\nquit\n");
+    const std::string window = "--video dummy --audio null --midi none --seconds 120 --script ";
+    const SRun made = RunApp(first, window + "quit.txt");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string group = ".local/share/mirovel/AppGroup/", caches = ".cache/mirovel/";
+    const std::string files[] = {
+        group + "Config/MirovelIosConfig.txt",
+        group + "FavouritePresets.txt",
+        group + "MirovelPresets.xml",
+        group + "SentCrashLogs.txt",
+        group + "LastUsedPreset.tvpr",
+        group + "MidiPrograms.xml",
+        group + "Preferences/group.com.dravoaudio.mirovel.txt",
+        group + "Presets/Pipe.tvpr",
+        group + "Presets/Pipe.tvpb",
+        ".local/share/mirovel/Library/Preferences/standard.txt",
+        caches + "MirovelBuiltInLevels.bin",
+        caches + "MirovelFactoryWaveforms.xml",
+        caches + "MirovelUserWaveforms.xml",
+        caches + "NKSProducts.txt",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        testsupport::TempFolder folder;
+        std::filesystem::copy(first.File("home"), folder.File("home"), std::filesystem::copy_options::recursive);
+        const std::string pipe = folder.File("home/" + file);
+        std::filesystem::remove(pipe);
+        std::filesystem::create_directories(std::filesystem::path(pipe).parent_path());
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        WriteText(folder.File("quit.txt"), "frames 2\nquit\n");
+        const SRun run = RunApp(folder, window + "quit.txt");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("mirovel-app: warning: the file " + pipe +
+                               " was not read: it is not a regular file (a named pipe, a device or a folder); it is "
+                               "left as it is\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(std::filesystem::symlink_status(pipe).type(), std::filesystem::file_type::fifo);
+    }
+}
+
 // Every option's value and every file named is checked before it is used: an empty, missing,
 // malformed or out-of-range one is told in words and ends the app with a status, never an abort;
 // a named pipe or a folder given as a file to read is refused unread and left as it is.
