@@ -43,19 +43,30 @@ const char kHelp[] =
     "MIROVEL_FILE_CHOOSER=window keeps the pickers in the window's own chooser; =portal asks the\n"
     "desktop's chooser (through its portal) also without a display.\n";
 
-bool ParseNumber(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(value);
+// Whole digits, a point and more digits after it when fraction is true: no sign, blank, exponent
+// or other base, which a number of the C library's would take and the option never means.
+bool ParseDecimal(const std::string& text, bool fraction, double& value) {
+    size_t digits = 0, points = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.' && fraction && points == 0 && digits > 0)
+            ++points;
+        else
+            return false;
+    }
+    if (digits == 0 || text.back() == '.' || digits > 12) return false;
+    value = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(value);
 }
 
 bool ParseSize(const std::string& text, int& width, int& height) {
     const size_t x = text.find('x');
     double w = 0, h = 0;
-    if (x == std::string::npos || !ParseNumber(text.substr(0, x), w) || !ParseNumber(text.substr(x + 1), h))
+    if (x == std::string::npos || !ParseDecimal(text.substr(0, x), false, w) ||
+        !ParseDecimal(text.substr(x + 1), false, h))
         return false;
-    if (w < 1 || h < 1 || w > 8192 || h > 8192 || w != std::floor(w) || h != std::floor(h)) return false;
+    if (w < 1 || h < 1 || w > 8192 || h > 8192) return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
@@ -74,7 +85,9 @@ bool ParseAppOptions(const std::vector<std::string>& arguments, SAppOptions& opt
                 return false;
             }
             into = arguments[++i];
-            return true;
+            if (!into.empty()) return true;
+            error = argument + " needs a value, not an empty text";
+            return false;
         };
         std::string text;
         if (argument == "--help" || argument == "-h") {
@@ -107,7 +120,7 @@ bool ParseAppOptions(const std::vector<std::string>& arguments, SAppOptions& opt
             }
         } else if (argument == "--seconds") {
             if (!value(text)) return false;
-            if (!ParseNumber(text, options.seconds) || options.seconds <= 0 || options.seconds > 86400) {
+            if (!ParseDecimal(text, true, options.seconds) || options.seconds <= 0 || options.seconds > 86400) {
                 error = "--seconds takes a number of seconds above 0 and at most 86400, not \"" + text + "\"";
                 return false;
             }
@@ -119,6 +132,10 @@ bool ParseAppOptions(const std::vector<std::string>& arguments, SAppOptions& opt
             if (!value(options.notify)) return false;
         } else if (!argument.empty() && argument[0] == '-') {
             error = "unknown option " + argument + " (mirovel-app --help lists them)";
+            return false;
+        } else if (argument.empty()) {
+            // A launcher's field left empty names no file: nothing can open it.
+            error = "an empty argument names no file (give a preset or bank file's path)";
             return false;
         } else {
             options.files.push_back(argument);

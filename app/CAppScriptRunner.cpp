@@ -5,16 +5,24 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <system_error>
+#include <vector>
 
+#include "foundation/CUserFile.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
+
+// A script is a list of commands: a file of more is not one.
+constexpr uint64_t kMaxScriptBytes = uint64_t(16) << 20;
 
 // The probe's finger for tap and drag, and how long a tap holds it down.
 constexpr int kFinger = 0;
@@ -78,11 +86,13 @@ CAppScriptRunner::CAppScriptRunner(std::shared_ptr<UIWindow> window, IEditorCont
 }
 
 bool CAppScriptRunner::load(std::string& error) {
-    std::ifstream in(m_strPath);
-    if (!in) {
-        error = "cannot read the script " + m_strPath;
+    // Only a regular file is read: a named pipe or a folder named here is told, never waited on.
+    std::vector<uint8_t> bytes;
+    if (!CUserFile::Read(m_strPath.c_str(), kMaxScriptBytes, bytes, error)) {
+        error = "cannot read the script " + error;
         return false;
     }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         m_Lines.push_back(line);
@@ -132,7 +142,8 @@ bool CAppScriptRunner::pass() {
             if (m_Hooks.recordedFrames && m_Hooks.recordedFrames() < m_nAudioUntil) return true;
             break;
         case EPending::File:
-            if (!std::ifstream(m_strWaitFile)) return true;
+            // Asked of the folder, not opened: a named pipe there is a file that exists.
+            if (std::error_code none; !std::filesystem::exists(m_strWaitFile, none)) return true;
             break;
         case EPending::None: break;
     }

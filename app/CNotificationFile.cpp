@@ -3,8 +3,11 @@
 // foreground, true: the user tapped it).
 #include "app/CNotificationFile.h"
 
-#include <fstream>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <vector>
+
+#include "foundation/CUserFile.h"
 
 namespace {
 
@@ -88,19 +91,13 @@ bool ParseNotificationJson(const std::string& text, SNotificationFile& notificat
 }
 
 bool ReadNotificationFile(const std::string& path, SNotificationFile& notification, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
+    // A named pipe or a folder named here is refused unread, never waited on.
+    std::vector<uint8_t> bytes;
+    if (!CUserFile::Read(path.c_str(), kMaximumFileSize, bytes, error)) {
+        error = "cannot read " + error;
         return false;
     }
-    std::string text;
-    text.resize(kMaximumFileSize + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaximumFileSize) {
-        error = path + " is larger than a notification can be";
-        return false;
-    }
+    const std::string text(bytes.begin(), bytes.end());
     if (!ParseNotificationJson(text, notification, error)) {
         error = path + ": " + error;
         return false;

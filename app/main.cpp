@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/AppDelegate.h"
@@ -177,7 +178,13 @@ int main(int argc, char** argv) {
     {
         std::string why;
         std::vector<std::string> absolute;
-        for (const std::string& file : options.files) absolute.push_back(std::filesystem::absolute(file).string());
+        // A file's path as the running app would find it; where this start cannot make it whole
+        // (its folder gone from under it), the path as given.
+        for (const std::string& file : options.files) {
+            std::error_code failed;
+            const std::filesystem::path whole = std::filesystem::absolute(file, failed);
+            absolute.push_back(failed ? file : whole.string());
+        }
         const std::string socket =
             CSingleInstance::SocketPath(platform::GetFolder(platform::FolderKind::AppGroupContainer), why);
         const CSingleInstance::EStart started =

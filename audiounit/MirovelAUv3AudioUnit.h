@@ -265,6 +265,9 @@ private:
     bool m_bHostPlayedKey = false;
     // The engine blocks to pass before the key is pressed again (the transport stopped).
     int32_t m_nInputKeyWait = 0;
+    // The channel's turn-offs served when the key was last pressed: one served since (the
+    // editor's panic) let go of it.
+    uint32_t m_nTurnOffsSeen = 0;
     // The presses and releases of the key put in the block the engine renders now.
     int32_t m_nOwnKeyOns = 0;
     int32_t m_nOwnKeyOffs = 0;

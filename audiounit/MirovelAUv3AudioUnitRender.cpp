@@ -519,8 +519,12 @@ void MirovelAUv3AudioUnit::holdInputKey(int frames) {
         if (m_bInputKeyHeld && insertMidiPacket(0, 0, 0x80, kInputKey, 0)) m_bInputKeyHeld = false;
         return;
     }
-    // The key the engine let go of (an all-notes-off, the transport stopping) is pressed again in
-    // the block after the one that ends it.
+    // The key the engine let go of (an all-notes-off, the transport stopping, the editor's panic)
+    // is pressed again in the block after the one that ends it.
+    if (const uint32_t served = m_pSynth->GetTurnOffsServed(); served != m_nTurnOffsSeen) {
+        m_nTurnOffsSeen = served;
+        m_bInputKeyHeld = false;
+    }
     const bool waiting = m_nInputKeyWait > 0;
     if (waiting) --m_nInputKeyWait;
     int first = 0;

@@ -58,7 +58,14 @@ public:
     virtual void StopPlayback() = 0;
     virtual void Rewind() = 0;
     virtual void Reset() = 0;
+    // Every sound ends at the next block as at an all-notes-off (controller 123) before the
+    // block's own MIDI: the keys held and those the sustain pedal holds count as released, the
+    // arpeggiator lets go of its keys, each voice still playing (a mono one too) is released.
+    // Any thread; the flag is kept for the callers and changes nothing.
     virtual void TurnOffVoices(bool flag) = 0;
+    // The turn-offs the blocks have served so far (render thread): a host that holds a key of its
+    // own presses it again after one.
+    virtual uint32_t GetTurnOffsServed() const = 0;
     virtual void SetTempoBPMSongPositionTimeSignature(float tempoBPM, float songPosition, int numerator,
                                                       int denominator) = 0;
     virtual float GetSamplesPerBeat() const = 0;

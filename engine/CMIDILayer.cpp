@@ -60,15 +60,12 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
       m_fReciprocalGlideLength(1.0f),
       m_nNoteOnCounter(0),
       m_fAlternatingSign(1.0f),
-      m_bTurnOffRequest(false),
-      m_bTurnOffFlag(false),
       m_bEffectOrderChanged(true),
       m_nRandomState(kDefaultLayerSeed),
       m_nNoteRandomState(channel != nullptr ? channel->GetNoteRandomSeed() : kDefaultLayerSeed),
       m_nNumberOfMessages(0),
       m_nReadIndex(0),
       m_nBlockPosition(0),
-      m_pBlockPackets(nullptr),
       m_pVoiceBuffers(nullptr),
       m_pMixLeft(nullptr),
       m_pMixRight(nullptr),
@@ -95,7 +92,6 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
             std::make_unique<CLayerEffectChain>(sampleRate, channel, this, layerChunk, m_pMixLeft, m_pMixRight);
     m_pVoiceBuffers = m_VoiceBuffersMemory.Allocate(kNumberOfVoiceBuffers * kVoiceBufferSize);
     m_BatchBuffersMemory.Allocate((CFilterBatch::kVoices - 1) * kBufferSetSize);
-    m_pBlockPackets = new MidiPacket[kMaxVoices + kBlockPacketCapacity];
 
     for (int i = 0; i < 9; ++i) m_pChannelModulators[i] = &m_fMidiSources[0][kChannelSourceSlots[i]];
     m_pChannelModulators[9] = &m_fConstantOne;
@@ -124,7 +120,6 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
 CMidiLayer::~CMidiLayer() {
     // The chain reads the mix pair A, which is freed with the layer's members after it.
     m_pEffectChain.reset();
-    delete[] m_pBlockPackets;
 }
 
 // ---- Settings the voices read ----
@@ -333,7 +328,6 @@ void CMidiLayer::AllocateVoices(int first, int count, bool mono, int c) {
 void CMidiLayer::StartPlayback(bool clearBuffers, bool prepareVoices) {
     m_nNoteOnCounter = 0;
     m_bEffectOrderChanged = true;
-    m_bTurnOffRequest = false;
     m_pFirstHoldingVoice = nullptr;
     m_nVoicesInUse = 0;
     m_nNumberOfMessages = 0;
@@ -461,42 +455,13 @@ int CMidiLayer::GetPitchBendSemitones(short channel) {
 
 // ---- Block MIDI ----
 
-void CMidiLayer::TurnOffVoices(bool flag) {
-    // Keys the arpeggiator holds count as notes: between its steps no voice may sound, and a
-    // turn-off (the transport stopping, a reset) must still stop the pattern.
-    if (m_nNumberOfVoices > 0 || m_pArpeggiator->GetNumberOfNotes() > 0) {
-        m_bTurnOffRequest = true;
-        m_bTurnOffFlag = flag;
-    }
-}
-
-void CMidiLayer::TurnOffVoices(MidiPacket* packets, int* count, int room, bool) {
-    m_bTurnOffRequest = false;
-    if (!m_bKeepArpeggiatorNotes) m_pArpeggiator->RemoveAllNotes();
-    for (int i = 0; i < m_nVoicesInUse && *count < room; ++i) {
-        MidiPacket& p = packets[(*count)++];
-        std::memset(&p, 0, sizeof(p));
-        p.status = static_cast<uint8_t>(0x80 | (m_pVoices[i]->GetChannel() & 0x0F));
-        p.data1 = static_cast<uint8_t>(m_pVoices[i]->GetCurrentNote() & 0x7F);
-    }
-}
-
 void CMidiLayer::ProcessMidiMessages(MidiPacket* packets, int count) {
     m_nNumberOfMessages = 0;
     if (packets == nullptr || count < 0) count = 0;
     if (count > kBlockPacketCapacity) count = kBlockPacketCapacity;
-    const MidiPacket* block = packets;
-    if (m_bTurnOffRequest) {
-        // The turn-off's note-offs come first, at offset 0, then the block's own packets.
-        int n = 0;
-        TurnOffVoices(m_pBlockPackets, &n, kMaxVoices, false);
-        if (count > 0) std::memcpy(m_pBlockPackets + n, packets, sizeof(MidiPacket) * static_cast<size_t>(count));
-        block = m_pBlockPackets;
-        count += n;
-    }
     // The arpeggiator reads the host's transport of this block from the record.
     RefreshModuleContext();
-    m_pArpeggiator->DoArpeggiator(block, count, m_Messages, &m_nNumberOfMessages, kMessageCapacity);
+    m_pArpeggiator->DoArpeggiator(packets, count, m_Messages, &m_nNumberOfMessages, kMessageCapacity);
     m_nBlockPosition = 0;
     m_nReadIndex = 0;
 }

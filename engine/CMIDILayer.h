@@ -24,9 +24,9 @@ class CSynthVoice;
 struct MidiPacket;
 struct SComplexMidiSynthLayerChunk;
 
-// Render thread only, under the channel's preset lock; TurnOffVoices(bool) may come from the
-// host's thread and only sets a request byte. Nodes, voices, graphs and buffers are created by
-// the constructor: note handling allocates nothing.
+// Render thread only, under the channel's preset lock (a turn-off from another thread is the
+// channel's request, which it serves as an all-notes-off in its next block). Nodes, voices,
+// graphs and buffers are created by the constructor: note handling allocates nothing.
 //
 // Where the preset keeps the layer's settings (the layer head's fields by parameter number):
 // 11 a voice-module switch, 12 mono (above 127), 13 routing, 14 filter modelling, 15 noise type,
@@ -88,10 +88,6 @@ public:
     // starting over seeds them from the unit's. Real-time: it allocates nothing.
     void SeedDrifts(uint32_t channelSeed);
     void Rewind();
-    void TurnOffVoices(bool flag);
-    // Clears the request, empties the arpeggiator unless the preset keeps its notes, and
-    // appends one note-off per voice in use (at most room - *count).
-    void TurnOffVoices(MidiPacket* packets, int* count, int room, bool flag);
     // Writes 12 pointers in the effect numbering (entry 0 null).
     void GetEffects(CEffect** list);
     void SetEffectOrderingChanged();
@@ -227,7 +223,6 @@ public:
     SChannelVoiceListNode* GetHighestNode(int channel) const { return m_pHighestNode[channel & 15]; }
     CSynthVoice* GetFirstHoldingVoice() const { return m_pFirstHoldingVoice; }
     int GetNoteOnCounter() const { return m_nNoteOnCounter; }
-    bool IsTurnOffPending() const { return m_bTurnOffRequest; }
 
 private:
     void ResetNodes(int16_t channel);
@@ -277,8 +272,6 @@ private:
     float m_fReciprocalGlideLength;
     int m_nNoteOnCounter;
     float m_fAlternatingSign;
-    bool m_bTurnOffRequest;
-    bool m_bTurnOffFlag;
     // Set by the editor's thread, taken up by the render thread.
     std::atomic<bool> m_bEffectOrderChanged;
     uint32_t m_nRandomState;
@@ -290,9 +283,6 @@ private:
     int m_nNumberOfMessages;
     int m_nReadIndex;
     int m_nBlockPosition;
-    // A pending turn-off's note-offs followed by the block's packets, for the blocks that
-    // have both.
-    MidiPacket* m_pBlockPackets;
 
     float* m_pVoiceBuffers;
     CAlignedBuffer m_VoiceBuffersMemory;

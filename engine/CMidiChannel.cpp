@@ -588,6 +588,8 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     for (auto& entry : m_fCPUHistory) entry.store(0.0f, std::memory_order_relaxed);
     m_nCPUHistoryIndex = 0;
     m_nLearningTarget = -1;
+    // A turn-off asked before the start has nothing left to end.
+    m_bTurnOffPending.store(false, std::memory_order_relaxed);
     m_bSustainPedal = false;
     m_nNumberOfSustainedKeys = 0;
     m_nNumberOfHeldKeys = 0;
@@ -625,8 +627,7 @@ void CMidiChannel::RestartRandomSources() {
 void CMidiChannel::StopPlayback() {
     m_bPlaying = false;
     m_pPreset->SetRendering(false);
-    m_bTurnOffPending = true;
-    m_pLayer->TurnOffVoices(true);
+    m_bTurnOffPending.store(true, std::memory_order_release);
 }
 
 void CMidiChannel::Rewind() {
@@ -644,14 +645,10 @@ void CMidiChannel::Reset() {
     m_RMSLeft.Reset();
     m_RMSRight.Reset();
     ResetControllers();
-    m_bTurnOffPending = true;
-    m_pLayer->TurnOffVoices(false);
+    m_bTurnOffPending.store(true, std::memory_order_release);
 }
 
-void CMidiChannel::TurnOffVoices(bool flag) {
-    m_bTurnOffPending = true;
-    m_pLayer->TurnOffVoices(flag);
-}
+void CMidiChannel::TurnOffVoices(bool) { m_bTurnOffPending.store(true, std::memory_order_release); }
 
 void CMidiChannel::SetTempoBPMSongPositionTimeSignature(float tempoBPM, float songPosition, int numerator,
                                                         int denominator) {

@@ -123,6 +123,7 @@ public:
     void Rewind() override;
     void Reset() override;
     void TurnOffVoices(bool flag) override;
+    uint32_t GetTurnOffsServed() const override { return m_nTurnOffsServed; }
     bool IsPlaying() const { return m_bPlaying; }
 
     // A tempo of 0 or below keeps the tempo; song position and time signature are always stored.
@@ -419,7 +420,11 @@ private:
     int32_t m_nTimeSignatureNumerator;
     int32_t m_nTimeSignatureDenominator;
     bool m_bPlaying;
-    bool m_bTurnOffPending;
+    // A turn-off asked from any thread (the editor's panic, the host stopping or resetting),
+    // which the next block serves as an all-notes-off before its own MIDI; and how many the
+    // blocks have served.
+    std::atomic<bool> m_bTurnOffPending;
+    uint32_t m_nTurnOffsServed = 0;
 
     // Master gain.
     CBlockRamp<float> m_PreviousMasterGain;
@@ -443,6 +448,8 @@ public:
 private:
     void InitializeChannelModulators();
     void AppendPacket(const MidiPacket& packet);
+    // A pending turn-off, as an all-notes-off at the block's start.
+    void ServeTurnOff();
     void HandleBlockPacket(MidiPacket& packet, int subBlock);
     void SetHeldCountFrom(int subBlock, float count);
     void HandleController(int channel, int number, int value);

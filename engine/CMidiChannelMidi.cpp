@@ -152,10 +152,26 @@ void CMidiChannel::HandleBlockPacket(MidiPacket& packet, int subBlock) {
     AppendPacket(packet);
 }
 
+void CMidiChannel::ServeTurnOff() {
+    if (!m_bTurnOffPending.exchange(false, std::memory_order_acq_rel)) return;
+    // Nothing held, sounding or arpeggiated: nothing to end, and the block plays as without it.
+    if (m_nNumberOfHeldKeys + m_nNumberOfSustainedKeys == 0 && m_pLayer->GetNumberOfActiveNotes() == 0 &&
+        m_pLayer->GetNumberOfVoices() == 0 && m_pLayer->GetArpeggiator()->GetNumberOfNotes() == 0)
+        return;
+    // The one panic of the MIDI controllers, at the block's start before the host's packets.
+    MidiPacket allNotesOff;
+    std::memset(&allNotesOff, 0, sizeof(allNotesOff));
+    allNotesOff.status = 0xB0;
+    allNotesOff.data1 = 123;
+    HandleBlockPacket(allNotesOff, 0);
+    ++m_nTurnOffsServed;
+}
+
 void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
     if (packets == nullptr || count < 0) count = 0;
     m_nNumberOfPackets = 0;
     const uint32_t lastOffset = count > 0 ? packets[count - 1].sampleOffset : 0;
+    ServeTurnOff();
     const int heldNow = m_nNumberOfHeldKeys;
     SetHeldCountFrom(0, static_cast<float>(heldNow + m_nNumberOfSustainedKeys));
     const int tick = m_nSubBlockSize * m_nOverSampleFactor;
@@ -212,8 +228,7 @@ void CMidiChannel::ProcessNonVoiceMessages(MidiPacket* list, int& count, int& po
                 if (p.status == 0xFC) {
                     m_bPlaying = false;
                     m_pPreset->SetRendering(false);
-                    m_bTurnOffPending = true;
-                    m_pLayer->TurnOffVoices(true);
+                    m_bTurnOffPending.store(true, std::memory_order_relaxed);
                 } else if (p.status == 0xFA) {
                     Rewind();
                 }

@@ -9,6 +9,7 @@
 #include "foundation/CMyStringList.h"
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 
 namespace {
 
@@ -160,8 +161,7 @@ void CMidiSynthEngine::LoadNKSCategories() {
     m_pPresetCategories->Clear();
 
     std::vector<char*> lines;
-    if (CFileHelpers::FileExists(path.c_str()) && !CFileHelpers::DirectoryExists(path.c_str()) &&
-        CFileHelpers::ReadLinesFromTextFile(path.c_str(), lines)) {
+    if (CUserFile::ReadOwnLines(path.c_str(), CUserFile::kMaxOwnListBytes, lines)) {
         CStringHelpers::SortStrings(lines, 0, -999);
         char remembered[64];
         remembered[0] = '\0';

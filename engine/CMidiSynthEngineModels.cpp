@@ -16,6 +16,7 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ void ConvertRecording(float* data, int32_t length) {
 // when one is not or the file ends early (the models' values are then unspecified).
 bool ReadRecordings(const char* path, SNoiseModel* const (&models)[13]) {
     if (path == nullptr) return false;
-    FILE* file = CFileHelpers::OpenFile(path, "rb");
+    FILE* file = CUserFile::OpenOwnStream(path, CUserFile::kMaxOwnListBytes);
     if (file == nullptr) return false;
     bool ok = false;
     unsigned char header[8];

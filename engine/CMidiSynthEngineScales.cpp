@@ -13,6 +13,7 @@
 #include "foundation/CStringHelpers.h"
 #include "foundation/CUserFile.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "platform/foundation/RefusedFiles.h"
 
 namespace {
 
@@ -238,6 +239,9 @@ std::vector<std::string> CMidiSynthEngine::GetStartUpWarnings() const {
     if (const CWaveTableManager* waveforms = m_pWaveTables) {
         for (std::string& warning : waveforms->GetRefusedFileWarnings()) warnings.push_back(std::move(warning));
     }
+    // The settings, lists, index, caches and user defaults a start found in place but would not
+    // read.
+    for (std::string& refused : platform::RefusedFiles()) warnings.push_back(std::move(refused));
     return warnings;
 }
 

@@ -19,6 +19,7 @@
 
 #include "foundation/CMD5Calculator.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/PlatformEnvironment.h"
 
@@ -415,6 +416,12 @@ bool CFileHelpers::ReplaceXmlFile(const char* path, const tinyxml2::XMLDocument&
     tinyxml2::XMLPrinter printer(nullptr, false);
     document.Print(&printer);
     return ReplaceFile(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1), error);
+}
+
+bool CFileHelpers::LoadXmlFile(const char* path, tinyxml2::XMLDocument& document) {
+    std::vector<uint8_t> bytes;
+    if (path == nullptr || !CUserFile::ReadOwn(path, CUserFile::kMaxOwnListBytes, bytes)) return false;
+    return document.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size()) == tinyxml2::XML_SUCCESS;
 }
 
 uint64_t CFileHelpers::CalculateChecksum(const void* data, long size) {

@@ -3,14 +3,17 @@
 
 #include <tinyxml2.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/CFileHelpers.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterChunk.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "platform/foundation/CUIHelpers.h"
 
 namespace {
@@ -88,7 +91,7 @@ int CParameterMetadata::LoadParametersFromXmlFile(const char* path, CMidiSynthEn
     const char* shownPath = path != nullptr ? path : "";
 
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (path == nullptr || document.LoadFile(path) != tinyxml2::XML_SUCCESS || document.RootElement() == nullptr) {
+    if (path == nullptr || !CFileHelpers::LoadXmlFile(path, document) || document.RootElement() == nullptr) {
         return Fail(std::string("Could not read parameter metadata file: \n") + shownPath);
     }
     const tinyxml2::XMLElement* root = document.RootElement();
@@ -161,17 +164,11 @@ void CParameterMetadata::ClearHostTables() {
 }
 
 int CParameterMetadata::LoadHostParameterIds(const char* path) {
-    FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-    if (file == nullptr) {
+    std::vector<uint8_t> bytes;
+    if (path == nullptr || !CUserFile::ReadOwn(path, CUserFile::kMaxOwnListBytes, bytes)) {
         return 0;
     }
-    std::string contents;
-    char block[4096];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof(block), file)) > 0) {
-        contents.append(block, got);
-    }
-    std::fclose(file);
+    const std::string contents(bytes.begin(), bytes.end());
 
     ClearHostTables();
     const int masterCount = static_cast<int>(m_HostToInternal.size());

@@ -21,11 +21,9 @@
 namespace {
 
 // A bank of the user's folders is opened only when it is a regular file within what its signed
-// 32-bit offsets reach: a named pipe there must not hold the library's scan.
-FILE* OpenBankFile(const char* path) {
-    CUserFile::EResult result = CUserFile::kOK;
-    return CUserFile::OpenStream(path, CUserFile::kMaxBankBytes, result);
-}
+// 32-bit offsets reach: a named pipe there must not hold the library's scan (it is told and left
+// as it is).
+FILE* OpenBankFile(const char* path) { return CUserFile::OpenOwnStream(path, CUserFile::kMaxBankBytes); }
 
 // Ends every text field of an entry within the field, whatever the file held.
 void TerminateTexts(SPresetBankEntry& e) {

@@ -13,6 +13,7 @@
 #include "dsp/core/CLargeBlock.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 
 namespace {
 
@@ -114,7 +115,8 @@ int CSettings::LoadSettings(const char* path) {
     const int pathResult = ChoosePath(path, chosen);
     if (pathResult != 0) return pathResult;
 
-    FILE* file = std::fopen(chosen, "rb");
+    // A named pipe or a folder there is told and left as it is: the settings start empty.
+    FILE* file = CUserFile::OpenOwnStream(chosen, CUserFile::kMaxOwnListBytes);
     if (file == nullptr) return 1;
 
     // A line ends at LF, CR LF, a lone CR or the end of the file; a line longer than

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "foundation/CFileHelpers.h"
+#include "platform/foundation/RefusedFiles.h"
 
 CUserFile::EResult CUserFile::Open(const char* path, uint64_t maxBytes, int& fd, uint64_t& size) {
     fd = -1;
@@ -86,6 +87,22 @@ bool CUserFile::ReadAt(int fd, uint64_t offset, void* bytes, size_t length, cons
     return true;
 }
 
+namespace {
+
+// The rest of the stream, read to its end rather than trusting the size (a file may change
+// while it is read): kTooLarge once it holds more than maxBytes.
+CUserFile::EResult ReadToEnd(FILE* file, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
+    uint8_t chunk[65536];
+    for (;;) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        if (bytes.size() + got > maxBytes) return CUserFile::kTooLarge;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got < sizeof chunk) return std::ferror(file) ? CUserFile::kReadError : CUserFile::kOK;
+    }
+}
+
+}  // namespace
+
 bool CUserFile::Read(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error) {
     bytes.clear();
     EResult result = kOK;
@@ -94,20 +111,7 @@ bool CUserFile::Read(const char* path, uint64_t maxBytes, std::vector<uint8_t>& 
         error = Describe(result, path, maxBytes);
         return false;
     }
-    // Read to the end rather than trusting the size: a file may change while it is read.
-    uint8_t chunk[65536];
-    for (;;) {
-        const size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        if (bytes.size() + got > maxBytes) {
-            result = kTooLarge;
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk) {
-            if (std::ferror(file)) result = kReadError;
-            break;
-        }
-    }
+    result = ReadToEnd(file, maxBytes, bytes);
     std::fclose(file);
     if (result == kOK) return true;
     error = Describe(result, path, maxBytes);
@@ -122,4 +126,42 @@ CUserFile::EResult CUserFile::ReadLines(const char* path, uint64_t maxBytes, std
     const bool read = CFileHelpers::ReadLinesFromStream(file, lines);
     std::fclose(file);
     return read ? kOK : kReadError;
+}
+
+namespace {
+
+// A refusal of a file that is there, in the start's words.
+void TellOwnRefusal(CUserFile::EResult result, const char* path, uint64_t maxBytes) {
+    if (result == CUserFile::kNotRegular)
+        platform::TellRefusedFile(path, "it is not a regular file (a named pipe, a device or a folder)");
+    else if (result == CUserFile::kTooLarge)
+        platform::TellRefusedFile(path, "it is larger than " + std::to_string(maxBytes) + " bytes");
+}
+
+}  // namespace
+
+FILE* CUserFile::OpenOwnStream(const char* path, uint64_t maxBytes) {
+    EResult result = kOK;
+    FILE* file = OpenStream(path, maxBytes, result);
+    if (file == nullptr) TellOwnRefusal(result, path, maxBytes);
+    return file;
+}
+
+bool CUserFile::ReadOwn(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    FILE* file = OpenOwnStream(path, maxBytes);
+    if (file == nullptr) return false;
+    const EResult result = ReadToEnd(file, maxBytes, bytes);
+    std::fclose(file);
+    TellOwnRefusal(result, path, maxBytes);
+    if (result != kOK) bytes.clear();
+    return result == kOK;
+}
+
+bool CUserFile::ReadOwnLines(const char* path, uint64_t maxBytes, std::vector<char*>& lines) {
+    FILE* file = OpenOwnStream(path, maxBytes);
+    if (file == nullptr) return false;
+    const bool read = CFileHelpers::ReadLinesFromStream(file, lines);
+    std::fclose(file);
+    return read;
 }

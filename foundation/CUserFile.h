@@ -43,4 +43,16 @@ public:
     static bool Read(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error);
     // The file's lines as CFileHelpers::ReadLinesFromTextFile splits them.
     static EResult ReadLines(const char* path, uint64_t maxBytes, std::vector<char*>& lines);
+
+    // A file of the program's own folders that a start reads (its settings, lists, index and
+    // caches), opened and read as above. A missing one is kCannotOpen and told nothing; one that
+    // is there and refused (not a regular file, larger than maxBytes) is told once a process
+    // among the files the start refused (platform::RefusedFiles), by name and in words, and
+    // left as it is.
+    static FILE* OpenOwnStream(const char* path, uint64_t maxBytes);
+    static bool ReadOwn(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
+    static bool ReadOwnLines(const char* path, uint64_t maxBytes, std::vector<char*>& lines);
+    // The most one of the program's own lists, indexes, catalogues and settings takes (the
+    // preset index of a large library holds some megabytes).
+    static constexpr uint64_t kMaxOwnListBytes = uint64_t(64) << 20;
 };

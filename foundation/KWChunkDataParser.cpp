@@ -412,10 +412,9 @@ bool KWChunkDataParser::ReserveChunkBuffer(int32_t size) {
 
 int KWChunkDataParser::LoadChunkFromFile(const char* path, bool decode, bool metadataOnly) {
     if (!path) return -5;
-    // Preset files come from the user's folders: a named pipe must not hold the load, nor a file
-    // of gigabytes fill the chunk buffer.
-    CUserFile::EResult opened = CUserFile::kOK;
-    FILE* file = CUserFile::OpenStream(path, CUserFile::kMaxPresetBytes, opened);
+    // Preset files come from the user's folders: a named pipe must not hold the load (it is told
+    // and left as it is), nor a file of gigabytes fill the chunk buffer.
+    FILE* file = CUserFile::OpenOwnStream(path, CUserFile::kMaxPresetBytes);
     if (!file) return -5;
     int64_t fileSize = 0;
     SPlugInChunk header;
@@ -460,8 +459,7 @@ int KWChunkDataParser::GetChunkFileHeader(const char* path, int32_t* maker, int3
         if (out) *out = 0;
     }
     if (!path) return -5;
-    CUserFile::EResult opened = CUserFile::kOK;
-    FILE* file = CUserFile::OpenStream(path, CUserFile::kMaxPresetBytes, opened);
+    FILE* file = CUserFile::OpenOwnStream(path, CUserFile::kMaxPresetBytes);
     if (!file) return -5;
     SPlugInChunk header;
     const size_t read = std::fread(&header, 1, sizeof header, file);

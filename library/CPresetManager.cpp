@@ -18,6 +18,7 @@
 #include "foundation/FourCC.h"
 #include "foundation/KWChunkDataParser.h"
 #include "library/SPresetMetadata.h"
+#include "platform/foundation/RefusedFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -33,15 +34,39 @@ struct SFolderEntry {
     bool isFolder;
 };
 
+std::string Extension(const std::string& name) {
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// Whether the library reads a file of this name: a preset, a bank or a partial preset.
+bool IsLibraryFileName(const std::string& name) {
+    const std::string extension = LowerCase(Extension(name));
+    return extension == "tvpr" || extension == "tvpb" || extension == "iosb" || extension == "tvpp";
+}
+
 // The files and sub-folders of a folder in ascending byte order of their names; an unreadable
-// folder gives none.
+// folder gives none. A named pipe, a device or a socket of a library file's name is passed over
+// unread: told, and left as it is.
 void ListFolder(const std::string& folder, std::vector<SFolderEntry>& entries) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         const bool isFolder = it->is_directory(typeError);
-        if (!isFolder && !it->is_regular_file(typeError)) continue;
+        if (!isFolder && !it->is_regular_file(typeError)) {
+            const std::string name = it->path().filename().string();
+            if (IsLibraryFileName(name) && fs::exists(it->status(typeError)))
+                platform::TellRefusedFile(folder + "/" + name,
+                                          "it is not a regular file (a named pipe, a device or a folder)");
+            continue;
+        }
         entries.push_back({it->path().filename().string(), isFolder});
     }
     std::sort(entries.begin(), entries.end(),
@@ -52,17 +77,6 @@ void ListFolder(const std::string& folder, std::vector<std::string>& files, std:
     std::vector<SFolderEntry> entries;
     ListFolder(folder, entries);
     for (SFolderEntry& entry : entries) (entry.isFolder ? folders : files).push_back(std::move(entry.name));
-}
-
-std::string Extension(const std::string& name) {
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
-
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 // Leading and trailing blanks (0x20) removed.

@@ -196,7 +196,7 @@ int CPresetManager::LoadPresetMetadata() {
     if (!IsFile(path.c_str())) return 0;
 
     XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) return 0;
+    if (!CFileHelpers::LoadXmlFile(path.c_str(), document)) return 0;
     const XMLElement* root = document.FirstChildElement();
     if (root == nullptr) return 1;
 

@@ -6,6 +6,7 @@
 #include "engine/CEngineGlobals.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
+#include "foundation/CUserFile.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 
@@ -43,7 +44,7 @@ std::string CPresetManager::GetFavouritePresetsPath() {
 int CPresetManager::LoadFavouritePresets() {
     CLockScope lock(*this);
     m_FavouriteNames.Clear();
-    FILE* file = CFileHelpers::OpenFile(GetFavouritePresetsPath().c_str(), "rb");
+    FILE* file = CUserFile::OpenOwnStream(GetFavouritePresetsPath().c_str(), CUserFile::kMaxOwnListBytes);
     if (file == nullptr) return 0;
     char line[512];
     while (fgets(line, 511, file) != nullptr) {

@@ -60,7 +60,7 @@ int CPresetManager::LoadMidiBanks() {
     ClearMidiBanks();
     m_bMidiBanksChanged = false;
     XMLDocument document;
-    if (document.LoadFile(GetMidiBanksPath().c_str()) != tinyxml2::XML_SUCCESS) return 0;
+    if (!CFileHelpers::LoadXmlFile(GetMidiBanksPath().c_str(), document)) return 0;
     const XMLElement* root = document.FirstChildElement();
     if (root == nullptr) return 0;
     // A program finds the preset of its exact path first; presets of the same name in other

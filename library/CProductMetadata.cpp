@@ -15,6 +15,7 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "library/CProduct.h"
 #include "library/CProductNews.h"
 #include "library/XmlText.h"
@@ -95,7 +96,7 @@ void CProductMetadata::Load(const char* installedPath, const char* downloadedPat
 bool CProductMetadata::ReadHeaderFromXmlFile(const char* path, int& version, int& updateDate) {
     if (!path) return false;
     tinyxml2::XMLDocument document;
-    if (document.LoadFile(path) != tinyxml2::XML_SUCCESS) return false;
+    if (!CFileHelpers::LoadXmlFile(path, document)) return false;
     const tinyxml2::XMLElement* root = document.RootElement();
     if (!root) return false;
     version = ReadInt(root, "version");
@@ -111,7 +112,7 @@ bool CProductMetadata::IsCatalogueFile(const char* path) {
 bool CProductMetadata::LoadProductsFromXmlFile(const char* path) {
     tinyxml2::XMLDocument document;
     const tinyxml2::XMLElement* root = nullptr;
-    if (path && document.LoadFile(path) == tinyxml2::XML_SUCCESS) root = document.RootElement();
+    if (path && CFileHelpers::LoadXmlFile(path, document)) root = document.RootElement();
     if (!root) {
         Report(std::string("Could not read products metadata file: \n") + (path ? path : ""));
         return false;
@@ -168,7 +169,7 @@ bool CProductMetadata::LoadProductsFromXmlFile(const char* path) {
 void CProductMetadata::LoadNKSProducts() {
     if (m_strNKSPath.empty() || !CFileHelpers::FileExists(m_strNKSPath.c_str())) return;
     std::vector<char*> lines;
-    CFileHelpers::ReadLinesFromTextFile(m_strNKSPath.c_str(), lines);
+    CUserFile::ReadOwnLines(m_strNKSPath.c_str(), CUserFile::kMaxOwnListBytes, lines);
     for (char* line : lines) {
         if (CProduct* product = GetProductByCode(line)) product->setNKSContentInstalled(true);
         delete[] line;
@@ -185,6 +186,7 @@ bool CProductMetadata::SaveNKSProducts() {
             text += "\r\n";
         }
     }
+    // Replaced in one piece; a named pipe or a folder there is left to its owner.
     return CFileHelpers::ReplaceFile(m_strNKSPath.c_str(), text.data(), text.size());
 }
 

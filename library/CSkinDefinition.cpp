@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 
 CSkinDefinition::CSkinDefinition(const char* path)
     : m_strSkinName{}, m_strFullName{}, m_nSkinScale(0), m_nChunkVersion(0) {
@@ -28,7 +29,7 @@ int CSkinDefinition::LoadXml(const char* path) {
     m_nSkinScale = 0;
     m_nChunkVersion = 0;
 
-    FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    FILE* file = path != nullptr ? CUserFile::OpenOwnStream(path, CUserFile::kMaxOwnListBytes) : nullptr;
     if (file == nullptr) return 0;
     char line[1024];
     if (std::fgets(line, 1023, file) == nullptr) line[0] = '\0';

@@ -2,10 +2,13 @@
 // its design size.
 #include "library/CSkinTable.h"
 
-#include <fstream>
+#include <cstdint>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "foundation/CUserFile.h"
 #include "platform/foundation/CUIHelpers.h"
 
 namespace {
@@ -33,11 +36,12 @@ std::string CSkinTable::GetInstalledPath() {
 
 bool CSkinTable::Load(const std::string& path, std::string& error) {
     m_Rows.clear();
-    std::ifstream file(path);
-    if (!file) {
+    std::vector<uint8_t> bytes;
+    if (!CUserFile::ReadOwn(path.c_str(), CUserFile::kMaxOwnListBytes, bytes)) {
         error = path + ": cannot be read";
         return false;
     }
+    std::istringstream file(std::string(bytes.begin(), bytes.end()));
     std::vector<SSkinTableRow> rows;
     std::set<std::string> names;
     std::string line;

@@ -23,6 +23,7 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "foundation/CWorkerJobHandlers.h"
 #include "library/CCurlRequest.h"
 #include "library/CListBucketResult.h"
@@ -335,7 +336,7 @@ void CWebService::LoadCrashReportList() {
     Append(path, 511, "/SentCrashLogs.txt");
     if (!CFileHelpers::FileExists(path)) return;
     std::vector<char*> lines;
-    CFileHelpers::ReadLinesFromTextFile(path, lines);
+    CUserFile::ReadOwnLines(path, CUserFile::kMaxOwnListBytes, lines);
     for (char* line : lines) {
         // A line of the list holds at most 254 characters; the line end is already gone.
         if (std::strlen(line) > 254) line[254] = 0;

@@ -89,8 +89,9 @@ void CWebService::SaveSentCrashLogs() {
     char path[512] = {};
     CEngineGlobals::GetPath(path, 511, eSettingAppGroupFolder);
     if (!path[0]) return;
-    std::string file = std::string(path) + "/SentCrashLogs.txt";
+    const std::string file = std::string(path) + "/SentCrashLogs.txt";
     std::string text;
     for (const char* name : m_SentCrashReports) text += std::string(name) + "\n";
+    // Replaced in one piece; a named pipe or a folder there is left to its owner.
     CFileHelpers::ReplaceFile(file.c_str(), text.data(), text.size());
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "foundation/CUserFile.h"
 #include "platform/foundation/CFileReplacement.h"
 
 namespace {
@@ -89,7 +90,8 @@ bool CBuiltInLevelCache::Read() {
     m_Levels.clear();
     const uint64_t key = Key();
     if (key == 0 || m_Path.empty() || m_Tables.empty() || m_nStorageFloats == 0) return false;
-    FILE* file = std::fopen(m_Path.c_str(), "rb");
+    // A named pipe or a folder there is told and left as it is, and the levels are made afresh.
+    FILE* file = CUserFile::OpenOwnStream(m_Path.c_str(), CUserFile::kMaxOwnListBytes);
     if (file == nullptr) return false;
     SHeader header{};
     const size_t floats = m_Tables.size() * m_nStorageFloats;

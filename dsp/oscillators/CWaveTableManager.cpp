@@ -479,7 +479,7 @@ void CWaveTableManager::LoadArchives() {
 
 bool CWaveTableManager::ParseCatalogue(const char* path, bool factory, std::vector<SPeriodicWaveform*>& out) {
     tinyxml2::XMLDocument document;
-    if (path == nullptr || document.LoadFile(path) != tinyxml2::XML_SUCCESS) return false;
+    if (path == nullptr || !CFileHelpers::LoadXmlFile(path, document)) return false;
     const tinyxml2::XMLElement* root = document.FirstChildElement();
     const tinyxml2::XMLElement* list = root ? root->FirstChildElement() : nullptr;
     if (list == nullptr) return false;

@@ -3,14 +3,17 @@
 #include "platform/foundation/NSUserDefaults.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <system_error>
 #include <utility>
 
 #include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "platform/foundation/RefusedFiles.h"
 
 std::string NSUserDefaults::PathForSuite(const std::string& suiteName) {
     std::string name;
@@ -29,6 +32,9 @@ std::string NSUserDefaults::PathForStandardSuite() {
 }
 
 namespace {
+
+// A suite holds a few settings: a file of more is no suite of this program's.
+constexpr uintmax_t kMaxFileBytes = uintmax_t(16) << 20;
 
 // A value is one line of the file: backslashes and line breaks are written as escapes.
 std::string EscapeValue(const std::string& value) {
@@ -68,9 +74,20 @@ NSUserDefaults::NSUserDefaults(SFile file) : m_Path(std::move(file.path)) { read
 NSUserDefaults NSUserDefaults::standardUserDefaults() { return NSUserDefaults(SFile{PathForStandardSuite()}); }
 
 void NSUserDefaults::read() {
-    // Only a regular file is read: a named pipe there would hold the start until someone wrote.
+    // Only a regular file of a suite's size is read: a named pipe there would hold the start until
+    // someone wrote. What is there instead is told and left as it is; the suite starts empty.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(m_Path, error)) return;
+    const std::filesystem::file_status status = std::filesystem::status(m_Path, error);
+    if (!std::filesystem::exists(status)) return;
+    if (!std::filesystem::is_regular_file(status)) {
+        platform::TellRefusedFile(m_Path, "it is not a regular file (a named pipe, a device or a folder)");
+        return;
+    }
+    if (std::filesystem::file_size(m_Path, error) > kMaxFileBytes) {
+        platform::TellRefusedFile(m_Path, "it is larger than " + std::to_string(kMaxFileBytes >> 20) +
+                                              " MB, more than any user defaults hold");
+        return;
+    }
     std::ifstream in(m_Path);
     std::string line;
     while (std::getline(in, line)) {

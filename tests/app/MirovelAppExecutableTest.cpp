@@ -4,6 +4,7 @@
 // window on an X server of its own, an installed copy run with the checkout out of reach, and
 // the refusals of bad options, and the alert of a missing audio output.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -661,21 +662,96 @@ TEST(MirovelAppExecutableTest, ASecondStartHandsItsFileToTheRunningAppAndEnds) {
     EXPECT_TRUE(std::filesystem::exists(folder.File("next.png"))) << "the app of its own";
 }
 
+// A named pipe in place of a file the start reads (its settings, lists, index, caches, user
+// defaults, the last sound, a preset or bank of the library) would hold a plain read for good:
+// each is told by name on standard error, the start completes and the pipe is left as it is.
+TEST(MirovelAppExecutableTest, ANamedPipeInPlaceOfAFileTheStartReadsIsToldAndLeftAsItIs) {
+    testsupport::TempFolder first;
+    WriteText(first.File("quit.txt"), "frames 2\nquit\n");
+    const std::string window = "--video dummy --audio null --midi none --seconds 120 --script ";
+    const SRun made = RunApp(first, window + "quit.txt");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string group = ".local/share/mirovel/AppGroup/", caches = ".cache/mirovel/";
+    const std::string files[] = {
+        group + "Config/MirovelIosConfig.txt",
+        group + "FavouritePresets.txt",
+        group + "MirovelPresets.xml",
+        group + "SentCrashLogs.txt",
+        group + "LastUsedPreset.tvpr",
+        group + "MidiPrograms.xml",
+        group + "Preferences/group.com.dravoaudio.mirovel.txt",
+        group + "Presets/Pipe.tvpr",
+        group + "Presets/Pipe.tvpb",
+        ".local/share/mirovel/Library/Preferences/standard.txt",
+        caches + "MirovelBuiltInLevels.bin",
+        caches + "MirovelFactoryWaveforms.xml",
+        caches + "MirovelUserWaveforms.xml",
+        caches + "NKSProducts.txt",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        testsupport::TempFolder folder;
+        std::filesystem::copy(first.File("home"), folder.File("home"), std::filesystem::copy_options::recursive);
+        const std::string pipe = folder.File("home/" + file);
+        std::filesystem::remove(pipe);
+        std::filesystem::create_directories(std::filesystem::path(pipe).parent_path());
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        WriteText(folder.File("quit.txt"), "frames 2\nquit\n");
+        const SRun run = RunApp(folder, window + "quit.txt");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("mirovel-app: warning: the file " + pipe +
+                               " was not read: it is not a regular file (a named pipe, a device or a folder); it is "
+                               "left as it is\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(std::filesystem::symlink_status(pipe).type(), std::filesystem::file_type::fifo);
+    }
+}
+
+// Every option's value and every file named is checked before it is used: an empty, missing,
+// malformed or out-of-range one is told in words and ends the app with a status, never an abort;
+// a named pipe or a folder given as a file to read is refused unread and left as it is.
 TEST(MirovelAppExecutableTest, BadArgumentsAreToldAndEndTheApp) {
     testsupport::TempFolder folder;
     WriteText(folder.File("bad.json"), "{\"title\": \"x\", \"colour\": \"red\"}");
+    ASSERT_EQ(mkfifo(folder.File("pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.File("folder"));
+    const std::string window = "--video dummy --audio null --midi none --seconds 60 ";
     struct SCase {
-        const char* args;
+        std::string args;
         int status;
         const char* message;
     };
     const SCase cases[] = {
         {"--audio wave:x.wav", 2, "--audio takes jack, pulse, alsa, wav:FILE or null"},
+        {"--audio wav:", 2, "--audio takes jack, pulse, alsa, wav:FILE or null, not \"wav:\""},
         {"--seconds -1", 2, "--seconds takes"},
+        {"--seconds 0x10", 2, "--seconds takes a number of seconds above 0 and at most 86400, not \"0x10\""},
+        {"--seconds 1e-300", 2, "--seconds takes"},
+        {"--seconds nan", 2, "--seconds takes"},
+        {"--seconds 86400.5", 2, "--seconds takes"},
+        {"--seconds ' 1'", 2, "--seconds takes"},
         {"--size 10x", 2, "--size takes WxH"},
+        {"--size 1e3x500", 2, "--size takes WxH in whole points from 1 to 8192, not \"1e3x500\""},
+        {"--size 0x768", 2, "--size takes WxH"},
+        {"--size 8193x768", 2, "--size takes WxH"},
+        {"--size 1024x768x2", 2, "--size takes WxH"},
+        {"--midi JACK", 2, "--midi takes alsa, jack or none, not \"JACK\""},
         {"--bogus", 2, "unknown option --bogus"},
+        {"--midi", 2, "--midi needs a value"},
+        {"''", 2, "an empty argument names no file"},
+        {window + "''", 2, "an empty argument names no file"},
+        {"--audio ''", 2, "--audio needs a value, not an empty text"},
+        {"--video ''", 2, "--video needs a value, not an empty text"},
+        {"--snapshot ''", 2, "--snapshot needs a value, not an empty text"},
+        {"--script ''", 2, "--script needs a value, not an empty text"},
+        {"--notify ''", 2, "--notify needs a value, not an empty text"},
         {"--notify bad.json", 2, "the unknown key \"colour\""},
         {"--notify missing.json", 2, "cannot read missing.json"},
+        {"--notify pipe", 2, "cannot read pipe: not a regular file"},
+        {"--notify folder", 2, "cannot read folder: not a regular file"},
+        {window + "--script pipe", 1, "cannot read the script pipe: not a regular file"},
+        {window + "--script folder", 1, "cannot read the script folder: not a regular file"},
         {"--video no-such-driver --audio null --midi none", 1, "mirovel-app:"},
     };
     for (const SCase& c : cases) {
@@ -683,7 +759,17 @@ TEST(MirovelAppExecutableTest, BadArgumentsAreToldAndEndTheApp) {
         const SRun run = RunApp(folder, c.args);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
     }
+    EXPECT_EQ(std::filesystem::status(folder.File("pipe")).type(), std::filesystem::file_type::fifo);
+
+    // A file named from a folder that has gone from under the start: its path cannot be made whole,
+    // and the app starts and tells that it could not open it.
+    std::filesystem::create_directory(folder.File("gone"));
+    const SRun run = RunApp(folder, "--video dummy --audio null --midi none --seconds 0.5 Lost.tvpr",
+                            "sh -c 'cd gone && rmdir ../gone && exec \"$0\" \"$@\"'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("mirovel-app: could not open Lost.tvpr"), std::string::npos) << run.err;
 }
 
 // An output that cannot open (no JACK server for this process, an ALSA that cannot even read its

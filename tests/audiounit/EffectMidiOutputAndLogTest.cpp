@@ -147,6 +147,22 @@ TEST(EffectTest, AResetEmptiesTheQueuedSound) {
     EXPECT_EQ(hosttest::FirstAbove(host.left, 1e-4f), -1);
 }
 
+// The editor's panic ends the key the effect holds itself, as any turn-off does; with no key of
+// the host's, the effect presses its own again the block after, so its input plays on (a host
+// that sends no MIDI would otherwise hear nothing until the unit starts over).
+TEST(EffectTest, AfterThePanicTheEffectsOwnKeyPlaysTheInputAgain) {
+    hosttest::PrepareProcess();
+    StandInHost host(true);
+    host.input = Sine;
+    ASSERT_EQ(host.Render(22050, {512}, {Parameter(0, WaveTypeAddress(), 9.0f)}), noErr);
+    const double before = hosttest::Rms(host.left, 11025, 22050);
+    ASSERT_GT(before, 0.05);
+    // What the panic button asks of the channel.
+    host.Unit().getSynth()->TurnOffVoices(true);
+    ASSERT_EQ(host.Render(22050, {512}), noErr);
+    EXPECT_NEAR(hosttest::Rms(host.left, 33075, 44100), before, 0.1 * before);
+}
+
 TEST(EffectTest, ThePullBlocksResultDecides) {
     StandInHost host(true);
     host.offerPullBlock = false;

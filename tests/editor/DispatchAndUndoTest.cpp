@@ -2,17 +2,23 @@
 // gestures, undo and redo, and panic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "audiounit/CHostLoop.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
 #include "editor/CDialogTable.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CMIDILayer.h"
+#include "engine/MidiPacket.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/generated/CommandTags.h"
@@ -23,6 +29,7 @@
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
+#include "support/TestPaths.h"
 #include "tests/editor/EditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIGroupButton.h"
@@ -479,24 +486,87 @@ TEST_F(DispatchTest, TheTooltipShowsTheEditedParameter) {
     knob->endEdit();
 }
 
-TEST_F(DispatchTest, PanicRequestsAllVoicesOff) {
+// The panic button ends every sound with four keys held through MIDI as letting go of them would:
+// a mono sound (whose voice would hand each note-off to the next held key), the pedal down, the
+// arpeggiator running. 2 s of frames after the press the sound is no louder than 2 s after the keys'
+// own note-offs (and the pedal's release) from the same start, or below -90 dBFS; the keys' late
+// note-offs and the pedal's release bring nothing back, and the next key plays.
+TEST_F(DispatchTest, ThePanicButtonEndsEverySoundWithKeysHeldAndTheNextKeyPlays) {
+    const struct {
+        const char* sound;
+        bool pedal;
+    } cases[] = {
+        {"Synth Lead/Soft Sine Lead", false}, {"Orchestral/Wooden Recorder", false},
+        {"Orchestral/Wooden Recorder", true}, {"Keys/Digital Grand", true},
+        {"Arpeggios/ARP Multisaw", false},
+    };
+    constexpr int kFramesHeld = 44100, kFramesAfter = 88200, kFramesMeasured = 2205;
+    const uint8_t keys[] = {48, 55, 60, 64};
     CChannelInterface* synth = m_Controller->getSynth();
     const int frames = synth->GetBlockSize();
+    ASSERT_GT(frames, 0);
     std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-    MidiPacket on{};
-    on.status = 0x90;
-    on.data1 = 60;
-    on.data2 = 100;
-    ASSERT_TRUE(synth->ProcessMidiMessagesAndRenderAudio(&on, 1, nullptr, nullptr, left.data(), right.data(), frames));
-    ASSERT_EQ(synth->GetNumberOfVoices(), 1);
-    Tap("_panic");
-    ASSERT_TRUE(
-        synth->ProcessMidiMessagesAndRenderAudio(nullptr, 0, nullptr, nullptr, left.data(), right.data(), frames));
-    bool noteOff = false;
-    const SMidiMessage* messages = synth->GetLayer()->GetMessages();
-    for (int i = 0; i < synth->GetLayer()->GetNumberOfMessages(); ++i)
-        noteOff = noteOff || ((messages[i].status & 0xF0) == 0x80 && messages[i].data.data.data1 == 60);
-    EXPECT_TRUE(noteOff);
+    // One block with the packets; its RMS over both sides in dBFS.
+    auto block = [&](std::vector<MidiPacket> packets) {
+        EXPECT_TRUE(synth->ProcessMidiMessagesAndRenderAudio(packets.empty() ? nullptr : packets.data(),
+                                                             static_cast<int>(packets.size()), nullptr, nullptr,
+                                                             left.data(), right.data(), frames));
+        double squares = 0.0;
+        for (int i = 0; i < frames; ++i) squares += double(left[i]) * left[i] + double(right[i]) * right[i];
+        return squares > 0.0 ? 10.0 * std::log10(squares / (2.0 * frames)) : -999.0;
+    };
+    // Empty blocks for the frames; the loudest of the last measured frames' blocks.
+    auto play = [&](int total) {
+        double loudest = -999.0;
+        for (int played = 0; played < total; played += frames) {
+            const double level = block({});
+            if (played + frames >= total - kFramesMeasured) loudest = std::max(loudest, level);
+        }
+        return loudest;
+    };
+    auto packet = [](uint8_t status, uint8_t data1, uint8_t data2) {
+        MidiPacket p{};
+        p.status = status;
+        p.data1 = data1;
+        p.data2 = data2;
+        return p;
+    };
+    std::vector<MidiPacket> press, release;
+    for (uint8_t key : keys) {
+        press.push_back(packet(0x90, key, 100));
+        release.push_back(packet(0x80, key, 0));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sound) + (c.pedal ? ", the pedal down" : ""));
+        const std::string path = testpaths::TestsSourceDir() + "/../resources/Presets/" + c.sound + ".tvpr";
+        double after[2] = {};
+        for (const bool panic : {false, true}) {
+            ASSERT_EQ(synth->LoadPreset(path.c_str(), -1), 0);
+            // Both endings from one start: the same drifts, noise and notes' seed.
+            CHostLoop::StartOver(*m_Controller->audioUnit(), 1);
+            std::vector<MidiPacket> down = press;
+            if (c.pedal) down.insert(down.begin(), packet(0xB0, 64, 127));
+            block(down);
+            ASSERT_GT(play(kFramesHeld), -50.0) << "the keys sound";
+            std::vector<MidiPacket> up = release;
+            if (c.pedal) up.push_back(packet(0xB0, 64, 0));
+            if (panic) {
+                Tap("_panic");
+                block({});
+            } else {
+                block(up);
+            }
+            after[panic] = play(kFramesAfter);
+            if (!panic) continue;
+            EXPECT_LE(after[1], std::max(after[0] + 0.5, -90.0)) << "sounds on after the panic button";
+            block(up);
+            EXPECT_LE(play(kFramesMeasured * 4), std::max(after[0] + 0.5, -90.0)) << "the keys' late note-offs";
+            block({packet(0x90, 62, 100)});
+            EXPECT_GT(play(kFramesHeld / 4), -50.0) << "a key played after the panic";
+        }
+        std::printf("%-36s %-16s 2 s after: the keys' note-offs %6.1f dBFS, the panic button %6.1f dBFS\n", c.sound,
+                    c.pedal ? "the pedal down" : "", after[0], after[1]);
+    }
 }
 
 TEST_F(DispatchTest, TheSkinCommandSwitchesOnceTheControlIsDone) {

@@ -302,23 +302,23 @@ TEST_F(ChannelMidiTest, PacketListsStayWithinTheirCapacity) {
     EXPECT_EQ(Channel().GetNumberOfSustainedKeys(), 0);
 }
 
-TEST_F(ChannelMidiTest, TheLayersMessageListKeepsTheTurnOffAndDropsTheExcess) {
+TEST_F(ChannelMidiTest, TheLayersMessageListKeepsTheTurnOffFirstAndDropsTheExcess) {
     Remake("Engine Buffer Size=2\n");
     ASSERT_TRUE(Render({Packet(0x90, 60, 100), Packet(0x90, 62, 100), Packet(0x90, 64, 100)}));
     ASSERT_EQ(Channel().GetNumberOfVoices(), 3);
     Channel().TurnOffVoices(true);
-    // A full internal list after the turn-off's three note-offs: 2051 messages for 2048 places.
+    // A full internal list behind the turn-off's all-notes-off: 2049 packets for 2048 places.
     std::vector<MidiPacket> p(CMidiChannel::kPacketListCapacity, Packet(0xB0, 1, 5));
     Channel().ProcessMidiMessages(p.data(), static_cast<int>(p.size()));
     ASSERT_EQ(Channel().GetNumberOfInternalPackets(), CMidiChannel::kPacketListCapacity);
     ASSERT_EQ(Channel().GetLayer()->GetNumberOfMessages(), CMidiLayer::kMessageCapacity);
     const SMidiMessage* m = Channel().GetLayer()->GetMessages();
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(m[i].status, 0x80);
-        EXPECT_EQ(static_cast<int64_t>(m[i].timeStamp), 0);
-    }
-    EXPECT_EQ(m[3].status, 0xB0);
+    EXPECT_EQ(m[0].status, 0xB0);
+    EXPECT_EQ(m[0].data.data.data1, 123);
+    EXPECT_EQ(static_cast<int64_t>(m[0].timeStamp), 0);
+    EXPECT_EQ(m[1].data.data.data1, 1);
     EXPECT_EQ(m[CMidiLayer::kMessageCapacity - 1].status, 0xB0);
+    EXPECT_EQ(Channel().GetNumberOfHeldKeys(), 0) << "the three keys count as released";
 }
 
 TEST_F(ChannelMidiTest, MidiOutputSkipsDataBytesAndKeepsWithinTheRoom) {

@@ -435,22 +435,25 @@ TEST_F(LayerTest, MpeMonoGivesEachChannelItsVoice) {
     EXPECT_FLOAT_EQ(Layer().GetMidiModulationSource(1, 0), 0.5f);
 }
 
-TEST_F(LayerTest, PendingTurnOffSendsNoteOffsFirstAndTheRingSurvivesManyNotes) {
+TEST_F(LayerTest, APendingTurnOffIsOneAllNotesOffBeforeTheBlocksOwnAndTheRingSurvivesManyNotes) {
     Settings(0, 1, false);
     Send(true, 60);
     Send(true, 62);
-    Layer().TurnOffVoices(true);
-    EXPECT_TRUE(Layer().IsTurnOffPending());
+    Channel().TurnOffVoices(true);
     MidiPacket packet{};
     packet.status = 0x90;
     packet.data1 = 70;
     packet.data2 = 100;
-    Layer().ProcessMidiMessages(&packet, 1);
-    ASSERT_EQ(Layer().GetNumberOfMessages(), 3);
-    EXPECT_EQ(Layer().GetMessages()[0].status, 0x80);
-    EXPECT_EQ(Layer().GetMessages()[1].status, 0x80);
-    EXPECT_EQ(Layer().GetMessages()[2].data.voice.NoteNumber, 70);
-    EXPECT_FALSE(Layer().IsTurnOffPending());
+    packet.sampleOffset = 8;
+    Channel().ProcessMidiMessages(&packet, 1);
+    ASSERT_EQ(Layer().GetNumberOfMessages(), 2);
+    EXPECT_EQ(Layer().GetMessages()[0].status, 0xB0);
+    EXPECT_EQ(Layer().GetMessages()[0].data.data.data1, 123);
+    EXPECT_EQ(static_cast<int64_t>(Layer().GetMessages()[0].timeStamp), 0);
+    EXPECT_EQ(Layer().GetMessages()[1].data.voice.NoteNumber, 70);
+    // Served once.
+    Channel().ProcessMidiMessages(nullptr, 0);
+    EXPECT_EQ(Layer().GetNumberOfMessages(), 0);
 
     // More held notes than nodes: the oldest note gives its node up, nothing is overwritten.
     Settings(0, 1, false);

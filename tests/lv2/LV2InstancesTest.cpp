@@ -1,5 +1,6 @@
 // Several instances of the instrument in one host process: each its own channel, rendering on threads of their own, one removed while the other plays on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -18,6 +20,7 @@
 
 #include "tests/lv2/LilvHost.h"
 #include "tests/support/Sanitizers.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -311,6 +314,56 @@ TEST(LV2InstancesTest, AnInstanceAfterTheLastHasGoneStartsTheEngineAgain) {
         ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
         instance.Render(22050, {512}, {Note(0, 0x90, 60, 100)});
         EXPECT_GT(lv2test::RmsDecibels(instance.Left().data(), 22050), -40.0) << "round " << round;
+    }
+}
+
+// The engine's start is the plug-in's too: a named pipe in place of a file it reads (the settings,
+// the preset index and lists, the caches, a preset of the library) would hold the host's instantiate
+// for good. A host with no MIDI (lv2apply) makes the effect over user folders full of them: the
+// start completes, each is named in the host's log, and each is still a named pipe.
+TEST(LV2InstancesTest, AStartAmongNamedPipesInPlaceOfItsFilesCompletesAndTellsEachInTheHostsLog) {
+    if (testsupport::RunQuietly({"/bin/sh", "-c", "command -v lv2apply"}) != 0) GTEST_SKIP() << "no lv2apply";
+    if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "the module needs the sanitizer's runtime, which lv2apply lacks";
+    testsupport::TempFolder folder;
+    const std::string pipes[] = {
+        "AppGroup/Config/MirovelIosConfig.txt",
+        "AppGroup/FavouritePresets.txt",
+        "AppGroup/MirovelPresets.xml",
+        "AppGroup/SentCrashLogs.txt",
+        "AppGroup/MidiPrograms.xml",
+        "AppGroup/Presets/Pipe.tvpr",
+        "Caches/MirovelBuiltInLevels.bin",
+        "Caches/MirovelFactoryWaveforms.xml",
+        "Caches/MirovelUserWaveforms.xml",
+        "Caches/NKSProducts.txt",
+    };
+    for (const std::string& pipe : pipes) {
+        std::filesystem::create_directories(std::filesystem::path(folder.File(pipe)).parent_path());
+        ASSERT_EQ(mkfifo(folder.File(pipe).c_str(), 0600), 0) << pipe;
+    }
+    const std::vector<float> input(4800, 0.0f);
+    ASSERT_TRUE(lv2test::WriteFloatWave(folder.File("in.wav"), input, input, 48000));
+    const std::vector<std::string> environment = testsupport::EnvironmentWith(
+        {"LV2_PATH=" + testpaths::BuildDir() + "/lv2", "MIROVEL_LIBRARY_DIR=" + folder.File("Library"),
+         "MIROVEL_APP_GROUP_DIR=" + folder.File("AppGroup"), "MIROVEL_DOCUMENTS_DIR=" + folder.File("Documents"),
+         "MIROVEL_CACHES_DIR=" + folder.File("Caches"), "MIROVEL_TMP_DIR=" + folder.File("tmp")});
+    // The limit only guards the run against a start that hangs.
+    ASSERT_EQ(testsupport::RunQuietly(
+                  {"/bin/sh", "-c",
+                   "exec timeout -k 10 600 lv2apply -i '" + folder.File("in.wav") + "' -o '" + folder.File("out.wav") +
+                       "' " + lv2test::kEffectURI + " 2>'" + folder.File("log.txt") + "'"},
+                  &environment),
+              0)
+        << testsupport::ReadTextFile(folder.File("log.txt"));
+    const std::string log = testsupport::ReadTextFile(folder.File("log.txt"));
+    for (const std::string& pipe : pipes) {
+        EXPECT_NE(log.find("mirovel: the file " + folder.File(pipe) +
+                           " was not read: it is not a regular file (a named pipe, a device or a folder); it is left "
+                           "as it is\n"),
+                  std::string::npos)
+            << pipe << "\n"
+            << log;
+        EXPECT_EQ(std::filesystem::symlink_status(folder.File(pipe)).type(), std::filesystem::file_type::fifo) << pipe;
     }
 }
 
