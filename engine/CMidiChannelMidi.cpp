@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/CArpeggiator.h"
 #include "engine/CLFO.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
