@@ -141,6 +141,9 @@ public:
     void SetParameterFloatValue(int index, float value, bool notify) override;
     void SetParameterNormalizedFloatValue(int index, float normalizedValue, bool notify) override;
     float GetParameterFloatValue(int index) const override;
+    // The value a glide toward it is set to, as GetParameterFloatValue gives it from now on; the
+    // cell is left to the glide. (Not for the matrix amounts, whose value is their row's.)
+    void SetGlideTarget(int index, float value);
     // The metadata default in 7-bit units.
     int GetParameterDefaultValue(int index) const;
     float GetParameterDefaultFloatValue(int index) const override;

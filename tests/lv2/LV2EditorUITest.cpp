@@ -445,6 +445,26 @@ TEST(LV2EditorUITest, TheHostsPortEventsBesideItsRenderChangeTheUnitAndShow) {
         << host.ControlAt(915, 30).value;
 }
 
+// A host sets a port before the editor opens, before the instance's first block or one block
+// before (its glide still under way): the editor opened then shows the host's value, which the
+// render took from the port, as the value the parameter is set to.
+TEST(LV2EditorUITest, AnEditorOpenedAfterTheHostsChangeShowsTheHostsValue) {
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "one block after the change" : "before the first block");
+        EditorHost host;
+        REQUIRE_X(host);
+        ASSERT_TRUE(host.OpenInstance("iPad"));
+        CInstance& instance = host.Instance();
+        if (played) instance.Render(1024, {256});
+        instance.Control("mvlm") = 0.1f;
+        instance.Render(256, {256});
+        ASSERT_TRUE(host.OpenUI(1024, 335));
+        EXPECT_TRUE(host.IdleUntil([&] {
+            return host.SkinName() == "MrvIPadBlueAU" && std::fabs(host.ControlAt(915, 30).value - 0.1) < 1e-6;
+        })) << host.ControlAt(915, 30).value;
+    }
+}
+
 // A host may free the instance before its editor (on a teardown or a crash path), then send the
 // editor port events, idle it and clean it up: the editor calls into no instance that is gone. It
 // tells the host it has closed, draws nothing more and writes no port, and its cleanup ends it;
