@@ -395,13 +395,11 @@ void CLV2Plugin::TakeUnitChanges(std::vector<std::pair<uint32_t, float>>& into) 
     }
 }
 
-bool CLV2Plugin::IsPortChange(size_t parameter, float value) {
+bool CLV2Plugin::IsHostsOwnValue(size_t parameter, float value) {
     if (parameter >= m_Parameters.size()) return false;
     const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
-    if (m_PortStates[parameter].load(std::memory_order_relaxed) != kPortCurrent &&
-        SameStoredPortValue(value, m_StalePortValues[parameter]))
-        return false;
-    return m_Parameters[parameter]->value() != value;
+    return m_PortStates[parameter].load(std::memory_order_relaxed) == kPortCurrent ||
+           !SameStoredPortValue(value, m_StalePortValues[parameter]);
 }
 
 void CLV2Plugin::MarkUnitValue(size_t parameter, float value, EPortState stale) {
