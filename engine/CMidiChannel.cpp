@@ -19,7 +19,6 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CComplexMidiSynthPreset.h"
-#include "foundation/CLock.h"
 #include "foundation/CModulateableParameter.h"
 
 namespace {
@@ -581,14 +580,6 @@ void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideCh
 // ---- Transport ----
 
 void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bool resetControllers) {
-    // A start from outside a load (a host's activation or export, the app's output starting)
-    // resets the cells' glides while the editor sets cells, a save reads them and a restore
-    // rewrites them on other threads, each under the preset lock.
-    const CLockScope<CMidiChannel> lock(this);
-    StartPlaybackUnderLock(clearEffectBuffers, prepareVoices, resetControllers);
-}
-
-void CMidiChannel::StartPlaybackUnderLock(bool clearEffectBuffers, bool prepareVoices, bool resetControllers) {
     // The editor's timer may be reading the output queue and writing the input queue meanwhile
     // (a load runs on a worker): what they held before is dropped, their indexes stay.
     m_OutputQueue.Discard();

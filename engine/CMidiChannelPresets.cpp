@@ -50,7 +50,7 @@ void CMidiChannel::ApplyLoadedPreset(const char* name) {
     const bool locked = m_bLoadingInsideRender;
     if (!locked) Lock();
     m_pPreset->CopyTemporaryParameters(false);
-    StartPlaybackUnderLock(clearBuffers, false, false);
+    StartPlayback(clearBuffers, false, false);
     if (name != nullptr) m_pPreset->SetName(name);
     // Before the lock is let go: the editor answers the load's notice under it.
     m_pPreset->SetTextsLoading(false);

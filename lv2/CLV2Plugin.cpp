@@ -374,7 +374,12 @@ void CLV2Plugin::PadOutput(uint32_t frames) {
 }
 
 void CLV2Plugin::StartOver() {
-    CHostLoop::StartOver(*m_pUnit, CHostLoop::kDefaultSeed);
+    {
+        // Under the preset lock: the editor sets the cells it resets, a save and a restore read
+        // and rewrite them on other threads, each under it.
+        const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
+        CHostLoop::StartOver(*m_pUnit, CHostLoop::kDefaultSeed);
+    }
     m_nTime = 0;
     m_bRightInputHeard = false;
     // The output's pad and the MIDI waiting in it belong to the sound from before.

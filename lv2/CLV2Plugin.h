@@ -91,8 +91,8 @@ private:
     int32_t ReportedLatency() const;
     // Delays the block's output by what the mode's own delay falls short of the reported one.
     void PadOutput(uint32_t frames);
-    // The voices end, the effects' buffers clear and every random source restarts from the seed.
-    // The render thread runs it when an export starts: it allocates nothing, unless an effect the
+    // The voices end, the effects' buffers clear and every random source restarts from the seed,
+    // under the preset lock. The render thread runs it when an export starts: it allocates nothing, unless an effect the
     // host chose since the last preset load has no delay memory yet (then it gets it there, as
     // in an offline program change).
     void StartOver();
