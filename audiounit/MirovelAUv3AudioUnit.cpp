@@ -2,6 +2,7 @@
 // render block, presets and state.
 #include "audiounit/MirovelAUv3AudioUnit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -335,6 +336,15 @@ void MirovelAUv3AudioUnit::setParameter(int index, float value) {
     tEditorSetsParameter = true;
     parameter->setValue(value);
     tEditorSetsParameter = false;
+}
+
+void MirovelAUv3AudioUnit::showHostValue(const AUParameter& parameter, AUValue value) {
+    const int index = InternalIndexOfAddress(parameter.address());
+    if (m_pSynth == nullptr || index < 0 || std::isnan(value)) return;
+    // Within the range, as the tree's value observer would set the cell: the value the editor
+    // shows is the one the preset holds once the render has taken the port.
+    m_pSynth->WriteParameterChangeToUserInterfaceQueue(index,
+                                                       std::clamp(value, parameter.minValue(), parameter.maxValue()));
 }
 
 std::string MirovelAUv3AudioUnit::binaryRepresentation(int value) {

@@ -82,6 +82,10 @@ public:
     // The editor's way to change parameter i (internal index) to v: the preset, and the host
     // parameter when the host sees it (so the host hears the change).
     void setParameter(int index, float value);
+    // What an open editor shows of a value a host gives the parameter (its port's new value,
+    // which the render takes itself): the value within the parameter's range, told the editor as
+    // the render's changes are. The preset is left as it is.
+    void showHostValue(const AUParameter& parameter, AUValue value);
 
     // The 32 bits of the value from bit 31 down, with a blank after every fourth bit.
     static std::string binaryRepresentation(int value);

@@ -519,8 +519,13 @@ private:
     // A preset load started by a command: an exception that escapes it clears the loading mark
     // (when set) and is told once on the main queue.
     void runGuardedLoad(const std::function<void()>& load, bool clearsLoadingMark);
-    // The six insert slots shown, written without a notice, and the chain marked changed.
+    // The six insert slots shown, written without a notice under the preset lock, and the chain
+    // marked changed.
     void writeInsertSlots(const float (&slots)[6]);
+    // The six insert slots as one instant holds them.
+    void readInsertSlots(float (&slots)[6]) const;
+    // The live preset's value at the index, read under the preset lock (0 without a preset).
+    float presetValue(int index) const;
     // The preset's modulation sources rebuilt under the preset lock (the render thread reads them).
     void updateModulationSources();
 

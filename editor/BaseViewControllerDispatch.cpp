@@ -1,5 +1,7 @@
 // The editor controller's tag dispatch, edit gestures and undo history.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -50,10 +52,10 @@ void BaseViewController::onControlValueChanged(UIView* view, bool forceRedraw) {
         setLayerInsertFX(0, tag - ParameterIndex::kInsert1, wholeNumber(value));
         // The slots the move emptied belong to the same step.
         if (_parameterUpdateCommand && getPreset() != nullptr) {
+            float slots[kNumberOfInsertSlots];
+            readInsertSlots(slots);
             for (int slot = 0; slot < kNumberOfInsertSlots; ++slot)
-                _parameterUpdateCommand->doCommand(
-                    ParameterIndex::kInsert1 + slot,
-                    getPreset()->GetParameterFloatValue(ParameterIndex::kInsert1 + slot));
+                _parameterUpdateCommand->doCommand(ParameterIndex::kInsert1 + slot, slots[slot]);
         }
     } else if (tag < ParameterIndex::kMatrixTargets) {
         if (_host) _host->setParameter(tag, value);
@@ -109,19 +111,34 @@ void BaseViewController::runCommand(int tag, float value) {
 void BaseViewController::writeInsertSlots(const float (&slots)[6]) {
     CComplexMidiSynthPreset* preset = getPreset();
     if (preset == nullptr) return;
-    for (int slot = 0; slot < kNumberOfInsertSlots; ++slot) {
-        setParameter(ParameterIndex::kInsert1 + slot, slots[slot]);
-        preset->SetParameterFloatValue(ParameterIndex::kInsert1 + slot, slots[slot], false);
+    for (int slot = 0; slot < kNumberOfInsertSlots; ++slot) setParameter(ParameterIndex::kInsert1 + slot, slots[slot]);
+    {
+        // The render reads the slots in every block, a restore rewrites them.
+        CLockScope<CChannelInterface> lock(getSynth());
+        for (int slot = 0; slot < kNumberOfInsertSlots; ++slot)
+            preset->SetParameterFloatValue(ParameterIndex::kInsert1 + slot, slots[slot], false);
     }
     if (CChannelInterface* synth = getSynth()) synth->SetEffectOrderingChanged();
 }
 
+void BaseViewController::readInsertSlots(float (&slots)[6]) const {
+    std::fill(std::begin(slots), std::end(slots), 0.0f);
+    readPreset([&](const CLivePresetInterface& preset) {
+        for (int slot = 0; slot < kNumberOfInsertSlots; ++slot)
+            slots[slot] = preset.GetParameterFloatValue(ParameterIndex::kInsert1 + slot);
+    });
+}
+
+float BaseViewController::presetValue(int index) const {
+    float value = 0.0f;
+    readPreset([&](const CLivePresetInterface& preset) { value = preset.GetParameterFloatValue(index); });
+    return value;
+}
+
 void BaseViewController::setLayerInsertFX(int /*layer*/, int slot, int effect) {
-    CComplexMidiSynthPreset* preset = getPreset();
-    if (preset == nullptr || slot < 0 || slot >= kNumberOfInsertSlots) return;
+    if (getPreset() == nullptr || slot < 0 || slot >= kNumberOfInsertSlots) return;
     float slots[kNumberOfInsertSlots];
-    for (int i = 0; i < kNumberOfInsertSlots; ++i)
-        slots[i] = preset->GetParameterFloatValue(ParameterIndex::kInsert1 + i);
+    readInsertSlots(slots);
     // An effect stands in the chain once: it leaves the first slot that holds it.
     if (effect >= 1) {
         for (float& held : slots) {
@@ -185,7 +202,7 @@ void BaseViewController::beginEdit(UIView* control) {
     const int tag = tagged != nullptr ? tagged->getControlTag() : -1;
     if (tag >= 0 && tag < CommandTag::kFirst) {
         _parameterUpdateCommand = std::make_unique<ParameterUpdateCommand>(
-            [this](int index) { return getPreset() != nullptr ? getPreset()->GetParameterFloatValue(index) : 0.0f; },
+            [this](int index) { return presetValue(index); },
             [this](const std::vector<SParameterChange>& changes, bool useNewValues) {
                 restoreParameters(changes, useNewValues);
             });
@@ -217,10 +234,12 @@ void BaseViewController::cancelEdit(UIView* control) {
 void BaseViewController::recordChange(int tag, float value) {
     if (!_parameterUpdateCommand) return;
     if (IsInsertTag(tag) && getPreset() != nullptr) {
+        float slots[kNumberOfInsertSlots];
+        readInsertSlots(slots);
         for (int slot = 0; slot < kNumberOfInsertSlots; ++slot) {
             const int index = ParameterIndex::kInsert1 + slot;
             if (_parameterUpdateCommand->findIndexOfParameter(index) < 0)
-                _parameterUpdateCommand->doCommand(index, getPreset()->GetParameterFloatValue(index));
+                _parameterUpdateCommand->doCommand(index, slots[slot]);
         }
     }
     _parameterUpdateCommand->doCommand(tag, value);
@@ -251,8 +270,7 @@ void BaseViewController::restoreParameters(const std::vector<SParameterChange>& 
     CComplexMidiSynthPreset* preset = getPreset();
     if (preset == nullptr) return;
     float slots[kNumberOfInsertSlots];
-    for (int i = 0; i < kNumberOfInsertSlots; ++i)
-        slots[i] = preset->GetParameterFloatValue(ParameterIndex::kInsert1 + i);
+    readInsertSlots(slots);
     bool slotsChanged = false;
     bool matrixChanged = false;
     std::vector<SParameterChange> matrix;
@@ -276,13 +294,14 @@ void BaseViewController::restoreParameters(const std::vector<SParameterChange>& 
         // The render thread reads the matrix in every block: its fields and the routes built
         // from them change together.
         CChannelInterface* synth = getSynth();
+        std::vector<float> shown;
         if (synth != nullptr) synth->Lock();
         for (const SParameterChange& change : matrix)
             preset->SetParameterFloatValue(change.index, useNewValues ? change.newValue : change.oldValue, true);
         preset->UpdateModulationSources();
+        for (const SParameterChange& change : matrix) shown.push_back(preset->GetParameterFloatValue(change.index));
         if (synth != nullptr) synth->Unlock();
-        for (const SParameterChange& change : matrix)
-            setParameter(change.index, preset->GetParameterFloatValue(change.index));
+        for (size_t i = 0; i < matrix.size(); ++i) setParameter(matrix[i].index, shown[i]);
     }
     if (slotsChanged) writeInsertSlots(slots);
 }

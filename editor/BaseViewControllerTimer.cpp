@@ -48,10 +48,8 @@ void BaseViewController::synthPresetLoaded() {
 
 void BaseViewController::synthParameterChanged(int index) {
     // A change the dispatch is making shows already.
-    if (_valueChangedCalled || index < 0) return;
-    CComplexMidiSynthPreset* preset = getPreset();
-    if (preset == nullptr) return;
-    _parameterNoticeQueue->WriteParameterUpdateMessage(index, preset->GetParameterFloatValue(index));
+    if (_valueChangedCalled || index < 0 || getPreset() == nullptr) return;
+    _parameterNoticeQueue->WriteParameterUpdateMessage(index, presetValue(index));
 }
 
 // ---- The timer ----

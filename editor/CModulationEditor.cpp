@@ -77,9 +77,12 @@ void CModulationEditor::setSourceIndex(int source) {
     _modulationSourceIndex = source;
     if (source <= 0) return;
     int count = 0;
-    if (CComplexMidiSynthPreset* preset = _context.preset())
+    if (CComplexMidiSynthPreset* preset = _context.preset()) {
+        // The matrix as one instant holds it: a restore rewrites it meanwhile.
+        PresetLock lock(_context.synth());
         preset->GetModulationSourceTargets(static_cast<int16_t>(source), _modulationTargetParameterIndexes,
                                            _modulationTargetMatrixIndexes, count);
+    }
     _numberOfModulationTargets = count;
     for (int i = 0; i < _numberOfModulationTargets; ++i) markEditors(_modulationTargetParameterIndexes[i], source);
     for (UIView* listener : _context.modulationSourceListeners()) listener->setNeedsDisplay();

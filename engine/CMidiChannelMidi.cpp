@@ -494,6 +494,9 @@ void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notif
     }
     parameter->StartAutomation(d * m_fAutomationSmoothingReciprocal);
     parameter->m_nAutomationIndex = position;
+    // The parameter is set to where the glide goes: the editor, a host and the ports read that
+    // value while the cell steps toward it.
+    m_pPreset->SetGlideTarget(index, value);
     if (notify) WriteParameterChangeToUserInterfaceQueue(index, value);
 }
 

@@ -145,6 +145,9 @@ public:
     // value, the preset left as it is: the cell as it is where the setter writes none into it (a
     // locked parameter, a matrix row's amount); 0 for a parameter without a cell.
     int32_t GetFloatValueCell(int index, float value, bool normalized) const;
+    // The value a glide toward it is set to, as GetParameterFloatValue gives it from now on; the
+    // cell is left to the glide. (Not for the matrix amounts, whose value is their row's.)
+    void SetGlideTarget(int index, float value);
     // The metadata default in 7-bit units.
     int GetParameterDefaultValue(int index) const;
     float GetParameterDefaultFloatValue(int index) const override;

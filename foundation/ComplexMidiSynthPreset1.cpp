@@ -750,6 +750,13 @@ float CComplexMidiSynthPreset::GetParameterFloatValue(int index) const {
     return m_fValues[index];
 }
 
+void CComplexMidiSynthPreset::SetGlideTarget(int index, float value) {
+    if (index < 0 || index >= m_cstNumberOfParameters ||
+        (index >= kMatrixAmounts && index < kMatrixAmounts + kMatrixRows))
+        return;
+    m_fValues[index] = value;
+}
+
 int CComplexMidiSynthPreset::GetParameterDefaultValue(int index) const {
     const SParameterDefinition* p = GetDefinition(index);
     return p != nullptr ? p->defaultValue : 0;

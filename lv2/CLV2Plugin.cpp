@@ -395,7 +395,8 @@ void CLV2Plugin::PadOutput(uint32_t frames) {
 
 void CLV2Plugin::StartOver() {
     {
-        // Under the preset lock: a save beside the render reads the glides the start-over ends.
+        // Under the preset lock: the editor sets the cells it resets, a save reads the glides it
+        // ends, and a restore rewrites them on other threads, each under it.
         const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
         CHostLoop::StartOver(*m_pUnit, CHostLoop::kDefaultSeed);
     }
@@ -419,11 +420,10 @@ void CLV2Plugin::TakeUnitChanges(std::vector<std::pair<uint32_t, float>>& into) 
     }
 }
 
-bool CLV2Plugin::IsPortChange(size_t parameter, float value) {
+bool CLV2Plugin::IsHostsOwnValue(size_t parameter, float value) {
     if (parameter >= m_Parameters.size()) return false;
     const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
-    if (IsStaleView(parameter, value)) return false;
-    return m_Parameters[parameter]->value() != value;
+    return !IsStaleView(parameter, value);
 }
 
 bool CLV2Plugin::IsStaleView(size_t parameter, float value) const {

@@ -64,11 +64,11 @@ public:
     // ports do not hold yet, with those values, each change handed out once; the UI writes them
     // to the ports, so that what the host stores next is the sound heard. into keeps its room.
     void TakeUnitChanges(std::vector<std::pair<uint32_t, float>>& into);
-    // The UI's thread: whether a value the host gives the port changes the unit's parameter:
-    // neither the value the parameter holds, read under the preset lock the render thread
-    // changes it under, nor what the host holds there for a sound the unit has since changed
-    // itself (its stored view, set back by a restore).
-    bool IsPortChange(size_t parameter, float value);
+    // The UI's thread: whether a value the host gives the port is the host's own, for the editor
+    // to show: anything but what the host holds there for a sound the unit has since changed
+    // itself (its stored view, set back by a restore), read under the preset lock the render
+    // thread marks the ports under.
+    bool IsHostsOwnValue(size_t parameter, float value);
 
     // The events one run() hands the unit at most; later ones in the block are dropped.
     static constexpr size_t kMaxRunEvents = 4096;
@@ -91,8 +91,8 @@ private:
     int32_t ReportedLatency() const;
     // Delays the block's output by what the mode's own delay falls short of the reported one.
     void PadOutput(uint32_t frames);
-    // The voices end, the effects' buffers clear and every random source restarts from the seed.
-    // The render thread runs it when an export starts: it allocates nothing, unless an effect the
+    // The voices end, the effects' buffers clear and every random source restarts from the seed,
+    // under the preset lock. The render thread runs it when an export starts: it allocates nothing, unless an effect the
     // host chose since the last preset load has no delay memory yet (then it gets it there, as
     // in an offline program change).
     void StartOver();

@@ -120,8 +120,8 @@ bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit,
     m_nFirstParameterPort = lv2ports::FirstParameterPort(effect);
     if (const std::shared_ptr<AUParameterTree> tree = m_pUnit->parameterTree()) {
         m_Parameters = lv2ports::ParametersInPortOrder(*tree);
-        // What the editor sets goes to the host's port; what the host sets (PortEvent) is told
-        // with this token as its originator and does not come back.
+        // What the editor sets goes to the host's port; what the host sets (PortEvent) only
+        // shows, and never passes through the tree to come back.
         m_nObserver = tree->tokenByAddingParameterObserver([this](AUParameterAddress address, AUValue value) {
             for (size_t i = 0; i < m_Parameters.size(); ++i) {
                 if (m_Parameters[i]->address() != address) continue;
@@ -312,13 +312,14 @@ void CLV2EditorUI::PortEvent(uint32_t port, uint32_t size, uint32_t format, cons
     if (index >= m_Parameters.size()) return;
     float value;
     std::memcpy(&value, buffer, sizeof value);
-    AUParameter& parameter = *m_Parameters[index];
-    // The host's view of a port the unit has set since (a restore sets it back) is no change.
-    bool change = false;
-    if (!WithPlugin([&](CLV2Plugin& plugin) { change = plugin.IsPortChange(index, value); }) || !change) return;
-    // The unit writes the cell under the preset lock and tells the editor, which shows it at its
-    // next tick.
-    parameter.setValue(value, m_nObserver);
+    // The host's view of a port the unit has set since (a restore sets it back) is not shown.
+    bool own = false;
+    if (!WithPlugin([&](CLV2Plugin& plugin) { own = plugin.IsHostsOwnValue(index, value); }) || !own) return;
+    // The event tells the editor what the host's port holds; the render takes the port's value
+    // itself (the host writes it there), so the sound is left to it. The value is shown even where
+    // the unit holds it already: the editor may show an earlier event's since (a host echoes the
+    // editor's own writes after it, the last one last).
+    m_pUnit->showHostValue(*m_Parameters[index], value);
 }
 
 void CLV2EditorUI::CentreSkin() {

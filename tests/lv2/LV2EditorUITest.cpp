@@ -445,6 +445,26 @@ TEST(LV2EditorUITest, TheHostsPortEventsBesideItsRenderChangeTheUnitAndShow) {
         << host.ControlAt(915, 30).value;
 }
 
+// A host sets a port before the editor opens, before the instance's first block or one block
+// before (its glide still under way): the editor opened then shows the host's value, which the
+// render took from the port, as the value the parameter is set to.
+TEST(LV2EditorUITest, AnEditorOpenedAfterTheHostsChangeShowsTheHostsValue) {
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "one block after the change" : "before the first block");
+        EditorHost host;
+        REQUIRE_X(host);
+        ASSERT_TRUE(host.OpenInstance("iPad"));
+        CInstance& instance = host.Instance();
+        if (played) instance.Render(1024, {256});
+        instance.Control("mvlm") = 0.1f;
+        instance.Render(256, {256});
+        ASSERT_TRUE(host.OpenUI(1024, 335));
+        EXPECT_TRUE(host.IdleUntil([&] {
+            return host.SkinName() == "MrvIPadBlueAU" && std::fabs(host.ControlAt(915, 30).value - 0.1) < 1e-6;
+        })) << host.ControlAt(915, 30).value;
+    }
+}
+
 // A host may free the instance before its editor (on a teardown or a crash path), then send the
 // editor port events, idle it and clean it up: the editor calls into no instance that is gone. It
 // tells the host it has closed, draws nothing more and writes no port, and its cleanup ends it;
@@ -494,13 +514,15 @@ TEST(LV2EditorUITest, AnEditorWhoseInstanceTheHostFreedFirstDrawsNothingMoreAndC
     }
 }
 
-// A host renders the instance on a thread of its own, its volume automated, and restores saved
-// sounds there between blocks; another thread of its saves the state (never beside a restore, as
-// the state's threading rules have it), while its UI thread opens the editor, sends it port
-// events and idles it with the browser and the matrix shown and left, and closes it. The editor reads the
-// preset as the render and the save do, under the preset lock or from a copy taken under it (the
-// ThreadSanitizer build sees each read beside the restores' writes); it draws throughout, and the
-// instance plays after.
+// A host renders three instances, each on a thread of its own with its volume automated: it
+// restores saved sounds there between blocks and starts an export now and then (freewheeling,
+// which starts the unit over), and ends it. Another thread of its saves each state (never beside
+// that instance's restore, as the state's threading rules have it), while its UI thread opens the
+// first instance's editor, sends it port events, drags its volume knob, idles it with the
+// browser and the matrix shown and left, and closes it. The editor reads the preset as the
+// render and the save do, under the preset lock or from a copy taken under it, and a port event
+// only shows the host's value (the ThreadSanitizer build sees each read beside the restores' and
+// start-overs' writes); it draws throughout, and the instances play after.
 TEST(LV2EditorUITest, TheEditorOpensDrawsAndTakesPortEventsBesideRendersSavesAndRestores) {
     std::vector<LilvState*> sounds;
     {
@@ -515,29 +537,40 @@ TEST(LV2EditorUITest, TheEditorOpensDrawsAndTakesPortEventsBesideRendersSavesAnd
     EditorHost host;
     REQUIRE_X(host);
     ASSERT_TRUE(host.OpenInstance("iPad"));
-    CInstance& instance = host.Instance();
-    const uint32_t port = instance.PortIndex("mvlm");
-    instance.Render(256, {256}, {lv2test::Note(0, 0x90, 57, 100)});
+    CInstance second(lv2test::kInstrumentURI, 48000), third(lv2test::kInstrumentURI, 48000);
+    ASSERT_NE(second.instance(), nullptr);
+    ASSERT_NE(third.instance(), nullptr);
+    CInstance* instances[] = {&host.Instance(), &second, &third};
+    const uint32_t port = host.Instance().PortIndex("mvlm");
+    for (CInstance* instance : instances) instance->Render(256, {256}, {lv2test::Note(0, 0x90, 57, 100)});
 
-    std::mutex stateCalls;
+    // Each instance's state calls one at a time.
+    std::mutex stateCalls[3];
     std::atomic<bool> editing{true};
-    std::thread renderer([&] {
+    auto render = [&](size_t which) {
+        CInstance& instance = *instances[which];
         for (int block = 1; editing.load() || block < 64; ++block) {
             if (block % 4 == 0) {
-                const std::lock_guard<std::mutex> lock(stateCalls);
-                instance.Restore(sounds[static_cast<size_t>(block / 4) % sounds.size()]);
+                const std::lock_guard<std::mutex> lock(stateCalls[which]);
+                instance.Restore(sounds[(static_cast<size_t>(block / 4) + which) % sounds.size()]);
             }
+            // An export of four blocks every sixteen, each started from the top.
+            instance.Control("freewheel") = block % 16 >= 12 ? 1.0f : 0.0f;
             const int64_t at = instance.Frames();
             const std::vector<lv2test::SMidiEvent> note = {lv2test::Note(at, 0x90, 57, 100)};
             instance.Render(256, {128}, block % 4 == 1 ? note : std::vector<lv2test::SMidiEvent>{}, {},
                             {{at + 64, "mvlm", block % 2 == 0 ? 0.3f : 0.7f}});
         }
-    });
+        instance.Control("freewheel") = 0.0f;
+    };
+    std::vector<std::thread> renderers;
+    for (size_t which = 0; which < 3; ++which) renderers.emplace_back(render, which);
     std::thread saver([&] {
         for (int save = 1; editing.load() || save < 16; ++save) {
+            const size_t which = static_cast<size_t>(save) % 3;
             {
-                const std::lock_guard<std::mutex> lock(stateCalls);
-                LilvState* state = instance.Save(false);
+                const std::lock_guard<std::mutex> lock(stateCalls[which]);
+                LilvState* state = instances[which]->Save(false);
                 EXPECT_NE(state, nullptr);
                 lilv_state_free(state);
             }
@@ -554,7 +587,9 @@ TEST(LV2EditorUITest, TheEditorOpensDrawsAndTakesPortEventsBesideRendersSavesAnd
         for (int pass = 0; pass < 24; ++pass) {
             host.PortEvent(port, 0.2f);
             host.PortEvent(port, 0.8f);
-            // The browser, the matrix's page (its amount knobs), the synth's page again.
+            // The volume knob dragged (each drag an undo step), the browser, the matrix's page
+            // (its amount knobs), the synth's page again.
+            if (pass == 2 || pass == 20) host.Drag(915, 30, 915, pass == 2 ? 10 : 50);
             if (pass == 4) host.Tap(674, 51);
             if (pass == 10) host.Tap(741, 22);
             if (pass == 16) host.Tap(674, 22);
@@ -564,12 +599,14 @@ TEST(LV2EditorUITest, TheEditorOpensDrawsAndTakesPortEventsBesideRendersSavesAnd
         host.CloseUI();
     }
     editing.store(false);
-    renderer.join();
+    for (std::thread& renderer : renderers) renderer.join();
     saver.join();
     for (LilvState* sound : sounds) lilv_state_free(sound);
-    const int64_t at = instance.Frames();
-    instance.Render(8192, {256}, {lv2test::Note(at, 0x90, 60, 110)});
-    EXPECT_GT(lv2test::RmsDecibels(instance.Left().data() + at + 1024, 4096), -50.0);
+    for (CInstance* instance : instances) {
+        const int64_t at = instance->Frames();
+        instance->Render(8192, {256}, {lv2test::Note(at, 0x90, 60, 110)});
+        EXPECT_GT(lv2test::RmsDecibels(instance->Left().data() + at + 1024, 4096), -50.0);
+    }
 }
 
 TEST(LV2EditorUITest, ClosedWithAMenuADialogOrAnAlertOpenTheUnitPlaysOnAndOpensAgainBare) {

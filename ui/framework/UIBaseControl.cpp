@@ -154,11 +154,15 @@ void UIBaseControl::resetToDefaultValue() {
 
 void UIBaseControl::getTooltipName(char* name, char* value) {
     UIBaseView::getTooltipName(name, value);
-    if (_controlTag < 0 || _preset == nullptr || name == nullptr || value == nullptr) return;
+    if (_controlTag < 0 || _preset == nullptr || _controller == nullptr || name == nullptr || value == nullptr) return;
     if (const char* parameterName = _preset->GetParameterName(_controlTag)) {
         std::snprintf(name, 64, "%s", parameterName);
     }
-    _preset->GetParameterText(_controlTag, value, 63, false);
+    // The text of the value the cell holds now (a glide's step, a restored sound's), and of the
+    // channel's rate for times: the render writes both meanwhile.
+    const int tag = _controlTag;
+    _controller->readPreset(
+        [&](const CLivePresetInterface& preset) { preset.GetParameterText(tag, value, 63, false); });
 }
 
 int UIBaseControl::FrameForValue(float value, int frames) {
