@@ -250,16 +250,17 @@ function(mirovel_link_resources SOURCE FOLDER)
   endforeach()
 endfunction()
 
-# mirovel_instrumented_copies(SUFFIX suffix ROOTS target... OPTIONS option...): for each of the
-# project's libraries the roots link, directly or through the libraries they link, a copy
-# NAME${SUFFIX} of the same sources, compile flags and source properties, compiled with the
+# mirovel_instrumented_copies(SUFFIX suffix ROOTS target... OPTIONS option... [SHARED regex]): for
+# each of the project's libraries the roots link, directly or through the libraries they link, a
+# copy NAME${SUFFIX} of the same sources, compile flags and source properties, compiled with the
 # options as well and linking the copies of the project's libraries where the original links the
 # originals; a program that links a root's copy thus has every project library it reaches
-# compiled with the options, and none of the originals. Called from the top folder, after every
-# library is defined: a copy of a library of another folder is made there, its sources by their
-# full paths.
+# compiled with the options, and none of the originals. A source whose path below the checkout
+# matches SHARED (one compiled alone, with options of its own) is not compiled again: the copy
+# takes the original's object. Called from the top folder, after every library is defined: a copy
+# of a library of another folder is made there, its sources by their full paths.
 function(mirovel_instrumented_copies)
-  cmake_parse_arguments(ARG "" "SUFFIX" "ROOTS;OPTIONS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SUFFIX;SHARED" "ROOTS;OPTIONS" ${ARGN})
   # The project's libraries the roots reach.
   mirovel_reached_links(reached ${ARG_ROOTS})
   set(copied "")
@@ -297,9 +298,21 @@ function(mirovel_instrumented_copies)
       get_target_property(sources ${original} SOURCES)
       get_target_property(source_dir ${original} SOURCE_DIR)
       set(full_sources "")
+      set(shared_objects "")
       foreach(source IN LISTS sources)
         if(NOT IS_ABSOLUTE "${source}")
           set(source "${source_dir}/${source}")
+        endif()
+        file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${source}")
+        if(ARG_SHARED AND relative MATCHES "${ARG_SHARED}")
+          get_source_file_property(own_options "${source}" DIRECTORY "${source_dir}" COMPILE_OPTIONS)
+          if(NOT own_options)
+            message(FATAL_ERROR "${relative} has no options of its own, so a batch may compile it: "
+              "the copy of ${original} cannot take its object")
+          endif()
+          string(REPLACE "." "\\." object "/${relative}.o")
+          list(APPEND shared_objects "${object}$")
+          continue()
         endif()
         list(APPEND full_sources "${source}")
         # The properties a source was given in the original's folder, given again here.
@@ -313,6 +326,10 @@ function(mirovel_instrumented_copies)
           endforeach()
         endif()
       endforeach()
+      if(shared_objects)
+        list(JOIN shared_objects "|" shared_objects)
+        list(APPEND full_sources "$<FILTER:$<TARGET_OBJECTS:${original}>,INCLUDE,${shared_objects}>")
+      endif()
       add_library(${copy} STATIC ${full_sources})
       foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES INCLUDE_DIRECTORIES MIROVEL_UNITY_ALONE)
         get_target_property(value ${original} ${property})
