@@ -314,15 +314,18 @@ TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksTheWheelAndTypingAndC
         editor = lv2test::FindWindowOfSize(display, 1024, 335);
         return editor != 0 && lv2test::DistinctColours(lv2test::WindowPixels(display, editor, 0, 0, 1024, 335)) >= 300;
     })) << "no editor in jalv's window";
-    // What opens or moves has come to rest once the page shows the same a tenth of a second apart.
+    // What opens or moves has come to rest once the page shows the same for half a second: a
+    // loaded machine may let the editor's idle wait past a tenth of a second in the middle of a
+    // dialog's slide, which two looks a tenth apart would take for rest.
     const auto settled = [&] {
         std::vector<unsigned long> before = page();
+        int stillLooks = 0;
         return PollUntil([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             const std::vector<unsigned long> now = page();
-            const bool still = lv2test::DifferingPixels(now, before) == 0;
+            stillLooks = lv2test::DifferingPixels(now, before) == 0 ? stillLooks + 1 : 0;
             before = now;
-            return still;
+            return stillLooks >= 5;
         });
     };
     ASSERT_TRUE(settled());
@@ -357,11 +360,27 @@ TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksTheWheelAndTypingAndC
     const auto person = [&](const std::string& what) {
         return std::system(("DISPLAY=" + x.Display() + " xdotool " + what).c_str());
     };
-    ASSERT_EQ(person("mousemove " + std::to_string(fieldX) + " " + std::to_string(fieldY) + " click 1"), 0);
-    ASSERT_TRUE(settled());
+    // A person whose click came before the dialog stood still, and so took no field, clicks
+    // again: up to three typings, each after a click, the name to change within ten seconds of one.
+    const auto clickField = [&] {
+        return person("mousemove " + std::to_string(fieldX) + " " + std::to_string(fieldY) + " click 1") == 0 &&
+               settled();
+    };
+    ASSERT_TRUE(clickField());
     const std::vector<unsigned long> name = nameField();
-    ASSERT_EQ(person("type --delay 20 Zw"), 0);
-    EXPECT_TRUE(PollUntil([&] { return lv2test::DifferingPixels(nameField(), name) > 20; })) << "the typing shows not";
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        if (attempt > 0) {
+            ASSERT_TRUE(clickField());
+        }
+        ASSERT_EQ(person("type --delay 20 Zw"), 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!typed && std::chrono::steady_clock::now() < deadline) {
+            typed = lv2test::DifferingPixels(nameField(), name) > 20;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_TRUE(typed) << "the typing shows not";
     tap(685, 294);
     EXPECT_TRUE(PollUntil([&] { return lv2test::DifferingPixels(page(), rest) == 0; })) << "the dialog stays";
 
