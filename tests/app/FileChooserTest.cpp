@@ -93,6 +93,16 @@ protected:
         EXPECT_FALSE(runner.failed()) << runner.error();
         CFileChooserPanel::Follow(*m_pWindow, m_pPanel);
     }
+    // The app's opened files and the window's drops hand banks to the controller, as the app's
+    // delegate does: the importer a drop takes is given back.
+    static CWindowDrop::BankImporter BanksInto(BaseViewController& controller, AppDelegate& app) {
+        const CWindowDrop::BankImporter importBank = [&controller](const std::string& path) {
+            return controller.importBankFile(path);
+        };
+        app.setRootViewController(&controller);
+        app.setBankImporter(importBank);
+        return importBank;
+    }
     // The open alert as "TITLE: MESSAGE", answered.
     static std::string Told() {
         DispatchQueue::main().drain();
@@ -422,8 +432,7 @@ TEST_F(FileChooserTest, ABankOpenedOrDroppedJoinsTheLibraryAndARefusedOneIsToldW
     std::filesystem::resize_file(huge, CUserFile::kMaxBankBytes + 1);
 
     AppDelegate app;
-    app.setRootViewController(&controller);
-    app.setBankImporter([&controller](const std::string& path) { return controller.importBankFile(path); });
+    const CWindowDrop::BankImporter importBank = BanksInto(controller, app);
     const auto told = &FileChooserTest::Told;
     const auto listed = [&controller] {
         std::vector<std::string> names;
@@ -454,9 +463,6 @@ TEST_F(FileChooserTest, ABankOpenedOrDroppedJoinsTheLibraryAndARefusedOneIsToldW
     EXPECT_EQ(userBanks(), std::vector<std::string>{"Night Bank.tvpb"});
 
     std::string error;
-    const CWindowDrop::BankImporter importBank = [&controller](const std::string& path) {
-        return controller.importBankFile(path);
-    };
     ASSERT_TRUE(CWindowDrop::Drop(*m_pWindow, dropped, CGPointMake(500, 300), {}, error, importBank)) << error;
     EXPECT_EQ(told(), "Bank in the library: The library lists the 1 preset of \"Day Bank\" now.");
     EXPECT_EQ(listed(), (std::vector<std::string>{"Day One", "Night One", "Night Two"}));
@@ -480,11 +486,7 @@ TEST_F(FileChooserTest, ABankCutShortIsRefusedWithWhereItEndsAndLeavesNothing) {
     const std::string whole = FactoryBank();
     ASSERT_GT(whole.size(), 40u * 1024);
     AppDelegate app;
-    app.setRootViewController(&controller);
-    app.setBankImporter([&controller](const std::string& path) { return controller.importBankFile(path); });
-    const CWindowDrop::BankImporter importBank = [&controller](const std::string& path) {
-        return controller.importBankFile(path);
-    };
+    const CWindowDrop::BankImporter importBank = BanksInto(controller, app);
     const auto told = &FileChooserTest::Told;
     const auto rows = [&controller] { return Rows(controller); };
     const auto userFiles = &FileChooserTest::UserFiles;
@@ -531,11 +533,7 @@ TEST_F(FileChooserTest, ABankDamagedInsideIsRefusedWholeAndAPaddedOneCopiesOnlyI
     const std::string whole = FactoryBank();
     ASSERT_EQ(whole.size(), 105692u);
     AppDelegate app;
-    app.setRootViewController(&controller);
-    app.setBankImporter([&controller](const std::string& path) { return controller.importBankFile(path); });
-    const CWindowDrop::BankImporter importBank = [&controller](const std::string& path) {
-        return controller.importBankFile(path);
-    };
+    const CWindowDrop::BankImporter importBank = BanksInto(controller, app);
     const auto told = &FileChooserTest::Told;
     const auto rows = [&controller] { return Rows(controller); };
     const auto userFiles = &FileChooserTest::UserFiles;
