@@ -107,6 +107,11 @@ std::vector<std::string> JalvEnvironment(const testsupport::TempFolder& folder, 
     if (!display.empty()) {
         entries.push_back("DISPLAY=" + display);
         entries.push_back("MIROVEL_DEVICE_MODEL=iPad");
+        // No session bus: the toolkits would otherwise start one for the display, recorded under
+        // the user's home by the display's number, and a later test's server of that number would
+        // find the record of a bus that has gone and wait on it past the test's deadline.
+        entries.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+        entries.push_back("NO_AT_BRIDGE=1");
     }
     return testsupport::EnvironmentWith(entries);
 }
