@@ -116,6 +116,21 @@ std::vector<std::string> JalvEnvironment(const testsupport::TempFolder& folder, 
     return testsupport::EnvironmentWith(entries);
 }
 
+// Whether the test's server takes clients within a minute (started again should it have exited).
+// jalv tries its server once, at its start, and gives up when it is not yet there.
+bool ServerTakesClients(testsupport::DummyJackServer& server) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (jack_client_t* probe = jack_client_open("mirovel-lv2-probe", JackNoStartServer, nullptr)) {
+            jack_client_close(probe);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server.Revive();
+    }
+    return false;
+}
+
 TEST(LV2JackTest, JalvPlaysTheNoteAJackMidiClientSends) {
     // jalv is no sanitized program: it cannot load the module of a sanitizer's build.
     if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "the module needs the sanitizer's runtime, which jalv lacks";
@@ -214,6 +229,7 @@ TEST(LV2JackTest, JalvGtkShowsTheEditorsArtInItsWindow) {
     ASSERT_FALSE(x.Display().empty()) << "the test's X server did not start";
     testsupport::DummyJackServer server("mirovel-lv2-jalv-ui", 48000, 256);
     if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
+    ASSERT_TRUE(ServerTakesClients(server)) << "the JACK server did not come up";
     const std::vector<std::string> environment = JalvEnvironment(folder, x.Display());
     int input = -1;
     const pid_t jalv = StartJalv(environment, input, "jalv.gtk3", "mirovel-lv2-ui-test");
@@ -278,6 +294,7 @@ TEST(LV2JackTest, JalvGtkEditorShowsJalvsControlTakesClicksTheWheelAndTypingAndC
     ASSERT_FALSE(x.Display().empty()) << "the test's X server did not start";
     testsupport::DummyJackServer server("mirovel-lv2-jalv-journey", 48000, 256);
     if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
+    ASSERT_TRUE(ServerTakesClients(server)) << "the JACK server did not come up";
     const std::vector<std::string> environment = JalvEnvironment(folder, x.Display());
     // The master volume at its lowest, set on jalv's command line.
     int input = -1;
@@ -424,6 +441,7 @@ TEST(LV2JackTest, JalvsToolkitsShowTheEditorNoSmallerThanItsSmallestSkin) {
         ASSERT_FALSE(x.Display().empty()) << "the test's X server did not start";
         testsupport::DummyJackServer server("mirovel-lv2-jalv-least", 48000, 256);
         if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
+        ASSERT_TRUE(ServerTakesClients(server)) << "the JACK server did not come up";
         int input = -1;
         const pid_t jalv = StartJalv(JalvEnvironment(folder, x.Display()), input,
                                      {program, "-n", "mirovel-lv2-least", lv2test::kInstrumentURI});
