@@ -256,6 +256,13 @@ void BaseViewController::readPreset(const std::function<void(const CLivePresetIn
     read(*preset);
 }
 
+void BaseViewController::writePreset(const std::function<void(CLivePresetInterface&)>& write) {
+    CLivePresetInterface* preset = LivePresetInterface(getPreset());
+    if (preset == nullptr) return;
+    CLockScope<CChannelInterface> lock(getSynth());
+    write(*preset);
+}
+
 CEngineInterface* BaseViewController::getEngine() const { return _host ? _host->getEngine() : nullptr; }
 
 CChannelInterface* BaseViewController::getSynth() const { return _host ? _host->getSynth() : nullptr; }
@@ -587,9 +594,17 @@ void BaseViewController::learnMidiController(int parameterIndex, bool global) {
 void BaseViewController::removeGlobalMidiMapping(int parameterIndex) {
     CEngineInterface* engine = getEngine();
     if (engine == nullptr) return;
-    engine->RemoveGlobalMidiMapping(parameterIndex);
+    removeGlobalLink(parameterIndex);
     engine->SaveGlobalMidiMappings();
     SaveSettings();
+}
+
+void BaseViewController::removeGlobalLink(int parameterIndex) {
+    CEngineInterface* engine = getEngine();
+    if (engine == nullptr) return;
+    // The render adds a learned global link to the table under the preset lock.
+    CLockScope<CChannelInterface> lock(getSynth());
+    engine->RemoveGlobalMidiMapping(parameterIndex);
 }
 
 // ---- Alerts and the busy indicator ----

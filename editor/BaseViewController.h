@@ -100,6 +100,7 @@ public:
     CComplexMidiSynthPreset* getPreset() const override;
     // Under the preset lock.
     void readPreset(const std::function<void(const CLivePresetInterface&)>& read) const override;
+    void writePreset(const std::function<void(CLivePresetInterface&)>& write) override;
     CEngineInterface* getEngine() const override;
     CChannelInterface* getSynth() const override;
     // The library's services, through the host; while there is no unit, those lent by
@@ -522,6 +523,8 @@ private:
     // The six insert slots shown, written without a notice under the preset lock, and the chain
     // marked changed.
     void writeInsertSlots(const float (&slots)[6]);
+    // The engine's global link of the parameter goes, under the preset lock; nothing is saved.
+    void removeGlobalLink(int parameterIndex);
     // The six insert slots as one instant holds them.
     void readInsertSlots(float (&slots)[6]) const;
     // The live preset's value at the index, read under the preset lock (0 without a preset).

@@ -89,10 +89,8 @@ void BaseViewController::onMenuSelected(int tag, int id) {
         if (onParameter) learnMidiController(index, id == CPopupMenus::kLearnGlobally);
     } else if (id == CPopupMenus::kRemoveMidiLink) {
         if (!onParameter) return;
-        int16_t controller = -1, channel = 0, position = -1;
-        if (preset->GetControllerMappingForParameter(index, controller, channel, position) != 0)
-            preset->RemoveControllerParameterMapping(controller, static_cast<int16_t>(index), channel);
-        if (CEngineInterface* engine = getEngine()) engine->RemoveGlobalMidiMapping(index);
+        removeControllerLink(index);
+        removeGlobalLink(index);
         saveGlobalSettings();
         invalidateEditors(index, false);
     } else if (id == CPopupMenus::kSetToDefault) {

@@ -139,8 +139,7 @@ bool CPopupMenus::showForControl(UIView* view) {
         _menu->addMenuSeparator();
     }
 
-    int16_t controller = -1, channel = 0, position = -1;
-    if (preset->GetControllerMappingForParameter(tag, controller, channel, position) != 0) {
+    if (const int controller = _editor.linkedController(tag); controller >= 0) {
         _menu->addMenuItem("Remove MIDI Link with CC " + std::to_string(controller), kRemoveMidiLink);
     } else {
         _menu->addMenuItem("MIDI Learn (Preset)", kLearnInPreset);

@@ -5,6 +5,7 @@
 #include "editor/CPresetSaving.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "editor/CDialogTable.h"
@@ -17,6 +18,7 @@
 #include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CLivePresetInterface.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/eSettingTypes.h"
 #include "foundation/generated/CommandTags.h"
@@ -121,10 +123,12 @@ std::string SelectedTextOf(const IEditorContext& context, const char* name, cons
     return otherwise;
 }
 
-// The live preset's texts, to change some and write them back together.
+// The live preset's texts, to change some and write them back together. A host's save on another
+// thread reads them under the preset lock, and a load writes them outside it while it marks them
+// loading: they are read and written through the editor, under the lock, and left to a load.
 struct SPresetTextsCopy {
     std::string name, id, author, description, categories, styles, attributes, bank, scale, company;
-    explicit SPresetTextsCopy(const CComplexMidiSynthPreset& preset)
+    explicit SPresetTextsCopy(const CLivePresetInterface& preset)
         : name(preset.GetName()),
           id(preset.GetPresetId()),
           author(preset.GetPresetAuthor()),
@@ -135,6 +139,22 @@ struct SPresetTextsCopy {
           bank(preset.GetPresetBank()),
           scale(preset.GetScaleName()),
           company(preset.GetPresetCopyright()) {}
+    // The texts as one instant holds them; none while a load writes them.
+    static std::optional<SPresetTextsCopy> Read(const UIEditorInterface& editor) {
+        std::optional<SPresetTextsCopy> texts;
+        editor.readPreset([&](const CLivePresetInterface& preset) {
+            if (!preset.AreTextsLoading()) texts.emplace(preset);
+        });
+        return texts;
+    }
+    // Written into the live preset (of the editor), unless a load writes them meanwhile.
+    void write(UIEditorInterface& editor, CComplexMidiSynthPreset& preset) const {
+        editor.writePreset([&](CLivePresetInterface& live) {
+            if (!live.AreTextsLoading()) applyTo(preset);
+        });
+    }
+
+private:
     void applyTo(CComplexMidiSynthPreset& preset) const {
         CComplexMidiSynthPreset::STexts texts;
         texts.name = name.c_str();
@@ -211,49 +231,50 @@ bool CPresetSaving::completeSavePreset(const std::string& path) {
     CChannelInterface* synth = _context.synth();
     CPresetManager* library = _context.presetManager();
     if (preset == nullptr || synth == nullptr || library == nullptr) return false;
-    const SPresetTextsCopy before(*preset);
-    SPresetMetadata* existing = library->FindLocalPresetByPath(path.c_str());
     const std::string name = FileNameWithoutExtension(path).substr(0, kTextLength);
+    const std::optional<SPresetTextsCopy> before = SPresetTextsCopy::Read(_editor);
+    // A sound being loaded is not saved under a name meanwhile.
+    if (!before) {
+        alertSaveFailed("the preset " + name);
+        return false;
+    }
+    SPresetMetadata* existing = library->FindLocalPresetByPath(path.c_str());
+    SPresetTextsCopy saved = *before;
     if (existing == nullptr) {
         char id[17] = {};
         preset->NewPresetId(id);
-        SPresetTextsCopy changed(*preset);
-        changed.id = id;
+        saved.id = id;
         // A copy of a sound that was not the user's (a factory preset, one of a bank) is the
         // user's own: their author and no bank, so that it is listed among their presets.
         if (_links.record != nullptr && !IsUsersOwnPreset(*_links.record)) {
             CEngineInterface* engine = _context.engine();
-            changed.author = engine != nullptr ? std::string(engine->GetDefaultPresetAuthor()).substr(0, kAuthorLength)
-                                               : std::string();
-            changed.bank.clear();
+            saved.author = engine != nullptr ? std::string(engine->GetDefaultPresetAuthor()).substr(0, kAuthorLength)
+                                             : std::string();
+            saved.bank.clear();
         }
-        changed.applyTo(*preset);
     }
-    if (const std::string attributes = preset->GetPresetAttributes();
-        attributes.find(kFactoryAttribute) != std::string::npos) {
-        SPresetTextsCopy changed(*preset);
-        changed.attributes = WithoutFactoryAttribute(attributes);
-        changed.applyTo(*preset);
-    }
-    preset->SetName(name.c_str());
+    if (saved.attributes.find(kFactoryAttribute) != std::string::npos)
+        saved.attributes = WithoutFactoryAttribute(saved.attributes);
+    saved.name = name;
+    saved.write(_editor, *preset);
     if (!synth->SavePreset(path.c_str())) {
-        before.applyTo(*preset);
+        before->write(_editor, *preset);
         alertSaveFailed("the preset " + name);
         return false;
     }
     const int date = CFileHelpers::GetFileLastWriteTime(path.c_str());
-    const int64_t hash = preset->GetHashCode();
-    const char* categories = preset->GetPresetCategory(0);
-    const char* styles = preset->GetPresetCategory(1);
+    int64_t hash = 0;
+    _editor.readPreset([&](const CLivePresetInterface&) { hash = preset->GetHashCode(); });
+    const char* categories = saved.categories.c_str();
+    const char* styles = saved.styles.c_str();
     SPresetMetadata* record = existing;
     if (record != nullptr) {
-        library->UpdatePreset(kChunkVersion, date, record->m_szPath, hash, categories, styles,
-                              preset->GetPresetAttributes(), preset->GetPresetAuthor(), preset->GetPresetCopyright(),
-                              preset->GetPresetBank());
+        library->UpdatePreset(kChunkVersion, date, record->m_szPath, hash, categories, styles, saved.attributes.c_str(),
+                              saved.author.c_str(), saved.company.c_str(), saved.bank.c_str());
     } else {
-        record = library->AddPreset(kChunkVersion, date, true, path.c_str(), preset->GetPresetId(), hash, categories,
-                                    styles, preset->GetPresetAttributes(), preset->GetPresetAuthor(),
-                                    preset->GetPresetCopyright(), preset->GetPresetBank());
+        record = library->AddPreset(kChunkVersion, date, true, path.c_str(), saved.id.c_str(), hash, categories, styles,
+                                    saved.attributes.c_str(), saved.author.c_str(), saved.company.c_str(),
+                                    saved.bank.c_str());
     }
     if (record == nullptr) return false;
     CStringHelpers::CopyBounded(record->m_szName, name.c_str(), sizeof record->m_szName - 1);
@@ -286,7 +307,9 @@ bool CPresetSaving::completeSavePreset(const std::string& path) {
 void CPresetSaving::onBeforePresetSaved(bool /*unused*/) {
     CComplexMidiSynthPreset* preset = _context.preset();
     if (preset == nullptr || _links.loadingStarted) return;
-    SPresetTextsCopy texts(*preset);
+    std::optional<SPresetTextsCopy> read = SPresetTextsCopy::Read(_editor);
+    if (!read) return;
+    SPresetTextsCopy& texts = *read;
     auto* author = Named<UITextboxControl>(_context, "_authorNameTextbox");
     auto* bank = Named<UITextboxControl>(_context, "_bankNameTextbox");
     if (author != nullptr) texts.author = TextOf(*author, kTextLength);
@@ -296,7 +319,8 @@ void CPresetSaving::onBeforePresetSaved(bool /*unused*/) {
         texts.author = engine != nullptr ? std::string(engine->GetDefaultPresetAuthor()).substr(0, kAuthorLength) : "";
         author->setCText(texts.author.c_str());
     }
-    const std::string bankFile = preset->GetBankFileName();
+    std::string bankFile;
+    _editor.readPreset([&](const CLivePresetInterface&) { bankFile = preset->GetBankFileName(); });
     if (!bankFile.empty() && texts.bank == bankFile) {
         texts.bank.clear();
         if (bank != nullptr) bank->setCText("");
@@ -308,7 +332,7 @@ void CPresetSaving::onBeforePresetSaved(bool /*unused*/) {
     texts.categories = SelectedTextOf(_context, "_instrumentTypeListbox", texts.categories);
     texts.styles = SelectedTextOf(_context, "_stylesListbox", texts.styles);
     texts.attributes = SelectedTextOf(_context, "_attributesListbox", texts.attributes);
-    texts.applyTo(*preset);
+    texts.write(_editor, *preset);
     _browser.fillBankFilter();
     _browser.fillStyleFilter();
     _browser.fillAttributesFilter();
@@ -349,7 +373,10 @@ bool CPresetSaving::renameCurrentPreset(const std::string& given) {
                        ("Could not rename preset file: \n" + oldPath).substr(0, kRenameMessageLength), 0, {}, {});
         return false;
     }
-    if (CComplexMidiSynthPreset* preset = _context.preset()) preset->SetName(FileNameWithoutExtension(path).c_str());
+    const std::string name = FileNameWithoutExtension(path);
+    _editor.writePreset([&name](CLivePresetInterface& preset) {
+        if (!preset.AreTextsLoading()) preset.SetName(name.c_str());
+    });
     if (auto* menu = dynamic_cast<UIPresetDropdown*>(_links.presetMenu.get())) menu->setCurrentPreset(record);
     if (auto* save = dynamic_cast<UIPresetSaveDropdown*>(_links.saveButton.get())) save->setCurrentPreset(record);
     if (auto* list = dynamic_cast<UIPresetListbox*>(_links.presetList.get())) {

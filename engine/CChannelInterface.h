@@ -107,6 +107,8 @@ public:
     virtual int LoadPreset(const char* name, const char* bankFile, int argument) = 0;
     virtual int LoadPreset(const unsigned char* data, int length) = 0;
     virtual int LoadPreset(short bank, short program) = 0;
+    // The preset into a file: it takes the preset lock for the copy of the values, so never with
+    // the lock held.
     virtual bool SavePreset(const char* path) = 0;
     virtual bool SavePreset(unsigned char** data, int* length) = 0;
     // The app-group documents folder + "/LastUsedPreset.tvpr".

@@ -13,6 +13,7 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLock.h"
 #include "foundation/FourCC.h"
+#include "foundation/KWChunkDataParser.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 
@@ -179,7 +180,17 @@ void CMidiChannel::SetMidiProgram(short program) {
     if (queue != nullptr) queue->WriteProgramChangeMessage(this, m_nBankSelectMSB, requested);
 }
 
-bool CMidiChannel::SavePreset(const char* path) { return m_pPreset->SavePresetToFile(path, true) == 0; }
+bool CMidiChannel::SavePreset(const char* path) {
+    // One instant's values, copied under the preset lock (the render changes the cells and a
+    // restore rewrites them meanwhile); the chunk is built and written after it, in a codec that no
+    // load on another thread reads.
+    const auto values = std::make_unique<CComplexMidiSynthPreset::SSavedValues>();
+    Lock();
+    m_pPreset->CopySavedValues(*values);
+    Unlock();
+    KWChunkDataParser codec;
+    return m_pPreset->SavePresetToFile(*values, true, codec, path) == 0;
+}
 
 bool CMidiChannel::SavePreset(unsigned char** data, int* length) {
     SPlugInChunk* chunk = nullptr;

@@ -233,6 +233,8 @@ public:
     // 0; -1 when the chunk cannot be built, -5 when the file cannot be written completely (path
     // is then untouched).
     int SavePresetToFile(const char* path, bool texts);
+    // The same from values copied before, built in a codec of the caller's: it needs no lock.
+    int SavePresetToFile(const SSavedValues& values, bool texts, KWChunkDataParser& codec, const char* path) const;
     // SavePreset, then the whole chunk (its 56-byte header with the preset's name, then the
     // entries) built in the preset codec's buffer; *chunk and *size describe it. 0, or -1 (no
     // outputs) when it cannot be built. The buffer stays the codec's.
@@ -277,8 +279,9 @@ public:
     int CopyParameterGroup(CChunkInstance* group) override;
     int PasteParameterGroup(CChunkInstance* group) override;
     void ResetParameterGroup(CChunkInstance* group) override;
-    int LoadParameterGroup(CChunkInstance* group, const char* path) override;
-    int IsParameterGroupParametersChanged(CChunkInstance* group) override;
+    int ReadParameterGroupFile(const char* path) override;
+    int LoadParameterGroup(CChunkInstance* group) override;
+    int IsParameterGroupParametersChanged(CChunkInstance* group) const override;
     int AssignChangedParameterGroupParametersToModulationSource(CChunkInstance* group, int sourceNumber) override;
 
     // ---- Controller mappings ----

@@ -52,12 +52,19 @@ public:
     virtual bool AreTextsLoading() const = 0;
 
     // ---- Parameter groups ----
+    // Each of these reads the group's values, and those that change the preset stage and apply
+    // the change, with the preset lock held by the caller (the render changes the values and a
+    // restore rewrites them meanwhile), which they never take themselves; a partial preset's file
+    // is read before, outside the lock (ReadParameterGroupFile, which touches no value).
     virtual CChunkInstance* GetChunkInstance(const char* name) const = 0;
     virtual int CopyParameterGroup(CChunkInstance* group) = 0;
     virtual int PasteParameterGroup(CChunkInstance* group) = 0;
     virtual void ResetParameterGroup(CChunkInstance* group) = 0;
-    virtual int LoadParameterGroup(CChunkInstance* group, const char* path) = 0;
-    virtual int IsParameterGroupParametersChanged(CChunkInstance* group) = 0;
+    // 1 when the file at the path reads as a partial preset; LoadParameterGroup then stages and
+    // applies its values to the group.
+    virtual int ReadParameterGroupFile(const char* path) = 0;
+    virtual int LoadParameterGroup(CChunkInstance* group) = 0;
+    virtual int IsParameterGroupParametersChanged(CChunkInstance* group) const = 0;
     virtual int AssignChangedParameterGroupParametersToModulationSource(CChunkInstance* group, int sourceNumber) = 0;
 
     // ---- Modulation matrix and the last played voice ----

@@ -74,9 +74,7 @@ void CComplexMidiSynthPreset::StageGroupChange() {
     m_bResetMappings = false;
     m_bAnnounceLoading = false;
     m_bLoadPending = true;
-    Lock();
     CopyTemporaryParameters(false);
-    Unlock();
 }
 
 int CComplexMidiSynthPreset::CopyParameterGroup(CChunkInstance* group) {
@@ -136,17 +134,22 @@ void CComplexMidiSynthPreset::ResetParameterGroup(CChunkInstance* group) {
     StageGroupChange();
 }
 
-int CComplexMidiSynthPreset::LoadParameterGroup(CChunkInstance* group, const char* path) {
-    const SGroupRange range = RangeOf(group);
-    if (range.definition == nullptr || range.count == 0 || path == nullptr) {
-        return 0;
-    }
+int CComplexMidiSynthPreset::ReadParameterGroupFile(const char* path) {
     KWChunkDataParser* codec = GetGroupCodec();
     codec->Clear();
-    if (codec->LoadChunkFromFile(path, true, false) != 0) {
+    if (path == nullptr || codec->LoadChunkFromFile(path, true, false) != 0) {
         codec->Clear();
         return 0;
     }
+    return 1;
+}
+
+int CComplexMidiSynthPreset::LoadParameterGroup(CChunkInstance* group) {
+    const SGroupRange range = RangeOf(group);
+    if (range.definition == nullptr || range.count == 0) {
+        return 0;
+    }
+    KWChunkDataParser* codec = GetGroupCodec();
     short version = 59;
     codec->FindInt16("VERS", &version);
     short groups = 0;
@@ -169,7 +172,7 @@ int CComplexMidiSynthPreset::LoadParameterGroup(CChunkInstance* group, const cha
     return 1;
 }
 
-int CComplexMidiSynthPreset::IsParameterGroupParametersChanged(CChunkInstance* group) {
+int CComplexMidiSynthPreset::IsParameterGroupParametersChanged(CChunkInstance* group) const {
     const SGroupRange range = RangeOf(group);
     if (range.definition == nullptr || !range.definition->IsCopied() ||
         range.definition->GetCopySource() != group->GetSerial()) {
@@ -233,9 +236,7 @@ int CComplexMidiSynthPreset::AssignChangedParameterGroupParametersToModulationSo
     m_bLoadPending = true;
     m_nStagedMappingCount = -1;
     m_nStagedMatrixCount = rows;
-    Lock();
     CopyTemporaryParameters(false);
-    Unlock();
     return 1;
 }
 

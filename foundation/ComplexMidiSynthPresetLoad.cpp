@@ -793,12 +793,19 @@ int CComplexMidiSynthPreset::BuildPresetChunk(const SSavedValues& values, bool t
 }
 
 int CComplexMidiSynthPreset::SavePresetToFile(const char* path, bool texts) {
+    const std::unique_ptr<SSavedValues> values = std::make_unique<SSavedValues>();
+    CopySavedValues(*values);
+    return SavePresetToFile(*values, texts, *GetPresetCodec(), path);
+}
+
+int CComplexMidiSynthPreset::SavePresetToFile(const SSavedValues& values, bool texts, KWChunkDataParser& codec,
+                                              const char* path) const {
     if (path == nullptr || path[0] == '\0') {
         return -5;
     }
     SPlugInChunk* chunk = nullptr;
     int32_t size = 0;
-    if (BuildPresetChunk(texts, ePresetSaveDestinationFile, &chunk, &size) != 0) {
+    if (BuildPresetChunk(values, texts, codec, &chunk, &size) != 0) {
         return -1;
     }
     // A short or failed write must never replace the previous file.

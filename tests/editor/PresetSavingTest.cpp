@@ -1,24 +1,35 @@
 // The editor's preset saving through the save button and the file dialog: new names, save as,
 // overwriting, refused names and failed writes, rename, delete, favourites, the default preset
-// and new banks, on the first skin with a library of its own in the user presets folder.
+// and new banks, on the first skin with a library of its own in the user presets folder; and the
+// editor's controller links, group edits and save as beside a render that takes controllers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/BaseViewController.h"
+#include "editor/CImportExport.h"
+#include "editor/CPopupMenus.h"
 #include "editor/CPresetSaving.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineGlobals.h"
 #include "engine/CEngineInterface.h"
+#include "engine/MidiPacket.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CLock.h"
+#include "foundation/CMasterChunk.h"
+#include "foundation/CParameterMetadata.h"
 #include "foundation/CSettings.h"
+#include "foundation/SParameterDefinition.h"
 #include "foundation/eSettingTypes.h"
 #include "foundation/generated/CommandTags.h"
+#include "foundation/generated/ParameterNames.h"
 #include "library/CPresetManager.h"
 #include "library/PresetMetadata.h"
 #include "library/SPresetMetadata.h"
@@ -30,9 +41,13 @@
 #include "tests/editor/EditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIDialogContainer.h"
+#include "ui/framework/UIDropdown.h"
 #include "ui/framework/UIFileFolderListbox.h"
 #include "ui/framework/UIFolderDropdown.h"
+#include "ui/framework/UIKWMenu.h"
+#include "ui/framework/UIKnobControl.h"
 #include "ui/framework/UITextboxControl.h"
+#include "ui/views/UIPresetEditButton.h"
 #include "ui/views/UIPresetListbox.h"
 
 namespace {
@@ -523,6 +538,147 @@ TEST_F(PresetSavingTest, TheEditorsTextsGoIntoTheSavedPreset) {
     controller.removeView("_authorNameTextbox");
     controller.removeView("_bankNameTextbox");
     controller.removeView("_companyNameTextbox");
+}
+
+// ---- Beside the render ----
+
+// The host renders on a thread of its own, each block with one controller message (which the
+// render looks up among the controller links, and binds when the editor asked it to learn one),
+// and now and then copies the sound as a plug-in's save does, under the preset lock. Meanwhile the
+// editor learns links through a knob's menu and a dropdown's, removes each through the same menus
+// while the render binds the other, imports a MIDI-learn file, copies, pastes and resets a group through its edit button and saves
+// the preset as a new file. The ThreadSanitizer build sees each read and write of the editor beside
+// the render's and the save's; every learned link shows in the menus, and one plays through MIDI.
+TEST_F(PresetSavingTest, LinksGroupEditsAndSaveAsBesideARenderTakingControllers) {
+    CChannelInterface* synth = controller.getSynth();
+    const int level = preset->GetParameterIndex("o1vl");
+    ASSERT_GE(level, 0);
+    const SParameterDefinition* stealing =
+        CParameterMetadata::GetInstance()->GetMasterChunk()->GetParameter(ParameterIndex::kVoiceStealing);
+    ASSERT_NE(stealing, nullptr);
+    auto knob = UIBaseView::Create<UIKnobControl>(CGRectMake(0, 0, 40, 40), nullptr, nullptr, "o1vl", &controller, "",
+                                                  false, 100.0f);
+    auto dropdown = UIBaseView::Create<UIDropdown>(CGRectMake(0, 40, 80, 20), nullptr, nullptr, stealing->id,
+                                                   &controller, "", nullptr);
+    auto edit = UIBaseView::Create<UIPresetEditButton>(CGRectMake(0, 60, 60, 20), nullptr, "o1", &controller, nullptr);
+    ASSERT_NE(edit->getParameterGroup(), nullptr);
+    testsupport::TempFolder picked;
+    const std::string learned = picked.File("learned.txt");
+    ASSERT_TRUE(testsupport::WriteTextFile(learned, "Tarvex Midi Learn\nGlobal Midi Mapping 00: o1vl,22,0\n"));
+
+    const int frames = synth->GetBlockSize();
+    ASSERT_GT(frames, 0);
+    std::atomic<int> controllerNumber{20};
+    std::atomic<int> blocks{0};
+    std::atomic<bool> editing{true};
+    std::thread host([&] {
+        std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+        auto saved = std::make_unique<CComplexMidiSynthPreset::SSavedValues>();
+        for (int block = 0; editing.load() || block < 8; ++block) {
+            MidiPacket packet{};
+            packet.status = 0xB0;
+            packet.data1 = static_cast<uint8_t>(controllerNumber.load());
+            packet.data2 = block % 2 == 0 ? 30 : 100;
+            synth->ProcessMidiMessagesAndRenderAudio(&packet, 1, nullptr, nullptr, left.data(), right.data(), frames);
+            if (block % 4 == 3) {
+                const CLockScope<CChannelInterface> lock(synth);
+                preset->CopySavedValues(*saved);
+            }
+            blocks.fetch_add(1);
+        }
+    });
+    // Two more blocks with the controller: a learn asked for before them is complete.
+    auto afterTwoBlocks = [&] {
+        for (const int until = blocks.load() + 2; blocks.load() < until;) std::this_thread::yield();
+    };
+    // The controller every block sends from now on.
+    auto send = [&](int number) {
+        controllerNumber.store(number);
+        afterTwoBlocks();
+    };
+    auto knobMenu = [&] {
+        std::vector<std::string> rows;
+        if (!controller.showPopupMenuForControl(knob.get())) return rows;
+        for (const SMenuItem& item : controller.popupMenus().menu()->menuItems())
+            if (item.type == SMenuItem::kItem) rows.push_back(item.text);
+        return rows;
+    };
+    // Whether the dropdown's menu, built afresh, offers the item; chosen, when it does.
+    auto dropdownOffers = [&](int id) {
+        dropdown->clearMenu();
+        dropdown->populateMenuItems();
+        return dropdown->getMenu()->findMenuItemWithId(id, false);
+    };
+    auto dropdownChoice = [&](int id) {
+        if (!dropdownOffers(id)) return false;
+        dropdown->updateValueFromMenu(dropdown->getMenu());
+        return true;
+    };
+    auto editChoice = [&](int id) {
+        edit->populateMenuItems();
+        ASSERT_TRUE(edit->getMenu()->findMenuItemWithId(id, false));
+        edit->updateValueFromMenu(edit->getMenu());
+    };
+    auto offersRemoval = [](const std::vector<std::string>& rows, int number) {
+        return std::find(rows.begin(), rows.end(), "Remove MIDI Link with CC " + std::to_string(number)) != rows.end();
+    };
+
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        send(20);
+        ASSERT_FALSE(offersRemoval(knobMenu(), 20));
+        controller.onMenuSelected(CommandTag::kPageSelector, CPopupMenus::kLearnInPreset);
+        afterTwoBlocks();
+        EXPECT_TRUE(offersRemoval(knobMenu(), 20));
+
+        // Each link goes while the render binds the other one.
+        send(21);
+        ASSERT_TRUE(dropdownChoice(UIDropdown::kLearnForPreset));
+        controller.onMenuSelected(CommandTag::kPageSelector, CPopupMenus::kRemoveMidiLink);
+        afterTwoBlocks();
+        EXPECT_FALSE(offersRemoval(knobMenu(), 20));
+        send(20);
+        controller.onMenuSelected(CommandTag::kPageSelector, CPopupMenus::kLearnInPreset);
+        EXPECT_TRUE(dropdownChoice(UIDropdown::kRemoveMidiLink)) << "the dropdown's link to CC 21";
+        afterTwoBlocks();
+        EXPECT_TRUE(offersRemoval(knobMenu(), 20));
+        EXPECT_TRUE(dropdownOffers(UIDropdown::kLearnForPreset)) << "the dropdown's link went";
+        controller.onMenuSelected(CommandTag::kPageSelector, CPopupMenus::kRemoveMidiLink);
+
+        // The imported link moves the group's level while the group is edited.
+        ASSERT_TRUE(controller.files().importMidiLearnFileAtPath(learned));
+        send(22);
+        editChoice(UIPresetEditButton::kCopy);
+        editChoice(UIPresetEditButton::kPaste);
+        editChoice(UIPresetEditButton::kReset);
+        SaveThroughDialog(kSaveAs, "Beside " + std::to_string(round));
+        EXPECT_NE(Record(presets + "/Beside " + std::to_string(round) + ".tvpr"), nullptr);
+        // The import's link goes, as the knob's did.
+        knobMenu();
+        controller.onMenuSelected(CommandTag::kPageSelector, CPopupMenus::kRemoveMidiLink);
+    }
+    editing.store(false);
+    host.join();
+
+    // A link learned through the knob's menu plays: the level follows the controller.
+    std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+    auto play = [&](int value, int count) {
+        for (int i = 0; i < count; ++i) {
+            MidiPacket packet{};
+            packet.status = 0xB0;
+            packet.data1 = 23;
+            packet.data2 = static_cast<uint8_t>(value);
+            synth->ProcessMidiMessagesAndRenderAudio(&packet, 1, nullptr, nullptr, left.data(), right.data(), frames);
+        }
+    };
+    knobMenu();
+    controller.onMenuSelected(CommandTag::kPageSelector, CPopupMenus::kLearnInPreset);
+    play(64, 1);
+    EXPECT_TRUE(offersRemoval(knobMenu(), 23));
+    play(127, 32);
+    EXPECT_GT(preset->GetParameterFloatValue(level), 0.95f);
+    play(0, 32);
+    EXPECT_LT(preset->GetParameterFloatValue(level), 0.05f);
 }
 
 }  // namespace

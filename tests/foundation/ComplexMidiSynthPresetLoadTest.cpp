@@ -588,7 +588,8 @@ TEST_F(PresetLoadTest, PartialPresetLoadsOneGroupAndReleasesWhatItPlayed) {
     const std::string path = m_root.File("group.tvpp");
     ASSERT_TRUE(fixtures::WriteBytes(path, ChunkOf(partial, MakeFourCC("tvpp"))));
     const int32_t voiceMode = Cell(p, kVoiceMode);
-    ASSERT_EQ(p.LoadParameterGroup(o1, path.c_str()), 1);
+    ASSERT_EQ(p.ReadParameterGroupFile(path.c_str()), 1);
+    ASSERT_EQ(p.LoadParameterGroup(o1), 1);
     EXPECT_EQ(Cell(p, kOsc1Level), 3000);
     EXPECT_EQ(Cell(p, kOsc1Wave), 2);
     EXPECT_EQ(Cell(p, kVoiceMode), voiceMode);
@@ -600,9 +601,10 @@ TEST_F(PresetLoadTest, PartialPresetLoadsOneGroupAndReleasesWhatItPlayed) {
     noPrefix.AddInt16("GRPn", 1);
     noPrefix.AddInt16("xo1vl", 1);
     ASSERT_TRUE(fixtures::WriteBytes(path, ChunkOf(noPrefix, MakeFourCC("tvpp"))));
-    EXPECT_EQ(p.LoadParameterGroup(o1, path.c_str()), 0);
+    ASSERT_EQ(p.ReadParameterGroupFile(path.c_str()), 1);
+    EXPECT_EQ(p.LoadParameterGroup(o1), 0);
     EXPECT_EQ(Cell(p, kOsc1Level), 3000);
-    EXPECT_EQ(p.LoadParameterGroup(o1, m_root.File("absent.tvpp").c_str()), 0);
+    EXPECT_EQ(p.ReadParameterGroupFile(m_root.File("absent.tvpp").c_str()), 0);
 }
 
 // ---- Controller mappings ----

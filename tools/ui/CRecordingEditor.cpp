@@ -29,6 +29,10 @@ void CRecordingEditor::readPreset(const std::function<void(const CLivePresetInte
     if (const CLivePresetInterface* preset = LivePresetInterface(m_pPreset)) read(*preset);
 }
 
+void CRecordingEditor::writePreset(const std::function<void(CLivePresetInterface&)>& write) {
+    if (CLivePresetInterface* preset = LivePresetInterface(m_pPreset)) write(*preset);
+}
+
 UIViewPtr CRecordingEditor::getViewWithName(const std::string& name) const {
     auto it = m_Views.find(name);
     return it != m_Views.end() ? it->second : nullptr;

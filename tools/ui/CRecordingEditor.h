@@ -48,6 +48,7 @@ public:
     CComplexMidiSynthPreset* getPreset() const override { return m_pPreset; }
     // No render beside it: the preset read as it is.
     void readPreset(const std::function<void(const CLivePresetInterface&)>& read) const override;
+    void writePreset(const std::function<void(CLivePresetInterface&)>& write) override;
     UIView* getTopView() const override { return m_pTopView; }
     // Answers with the dialog set for the name (null when none).
     UIView* showDialog(const std::string& name, CChunkInstance* group, CGPoint point, bool isModal, UIView* pushButton,

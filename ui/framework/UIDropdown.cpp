@@ -139,9 +139,8 @@ void UIDropdown::populateMenuItems() {
     }
     if (!hasMidiMenuItems()) return;
     _menu->addMenuSeparator();
-    int16_t controller = -1, channel = 0, position = -1;
-    if (_preset != nullptr &&
-        _preset->GetControllerMappingForParameter(getControlTag(), controller, channel, position)) {
+    if (const int controller = _controller != nullptr ? _controller->linkedController(getControlTag()) : -1;
+        controller >= 0) {
         _menu->addMenuItem("Remove MIDI Link with CC " + std::to_string(controller), kRemoveMidiLink);
     } else {
         _menu->addMenuItem("MIDI Learn (Preset)", kLearnForPreset);
@@ -160,11 +159,10 @@ void UIDropdown::menuClosing(UIView* menu) {
 bool UIDropdown::handleMidiMenuItem(int id) {
     const int parameter = getControlTag();
     if (id == kRemoveMidiLink) {
-        int16_t controller = -1, channel = 0, position = -1;
-        if (_preset != nullptr && _preset->GetControllerMappingForParameter(parameter, controller, channel, position)) {
-            _preset->RemoveControllerParameterMapping(controller, static_cast<int16_t>(parameter), channel);
+        if (_controller != nullptr) {
+            _controller->removeControllerLink(parameter);
+            _controller->removeGlobalMidiMapping(parameter);
         }
-        if (_controller != nullptr) _controller->removeGlobalMidiMapping(parameter);
     } else if (id == kLearnForPreset || id == kLearnGlobally) {
         if (_controller != nullptr) _controller->learnMidiController(parameter, id == kLearnGlobally);
     } else {
@@ -270,9 +268,7 @@ void UIDropdown::drawRect(CGRect) {
 }
 
 void UIDropdown::drawMidiFrame() {
-    int16_t controller = -1, channel = 0, position = -1;
-    if (_preset != nullptr &&
-        _preset->GetControllerMappingForParameter(getControlTag(), controller, channel, position)) {
+    if (_controller != nullptr && _controller->linkedController(getControlTag()) >= 0) {
         const int radius = _backgroundStyle ? _backgroundStyle->getRoundedRectRadius() : 0;
         const int width =
             static_cast<int>(std::floor(2 * (_backgroundStyle ? _backgroundStyle->getLineWidth() : 1.0f)));

@@ -96,6 +96,17 @@ public:
     // call back into the editor nor take the lock): the render waits for it. Nothing without a
     // preset.
     virtual void readPreset(const std::function<void(const CLivePresetInterface&)>& read) const = 0;
+    // What a view or a room changes of the live preset that the render or a save or a restore on
+    // another thread reads meanwhile (the controller links, a group's values, the texts), changed
+    // under the preset lock as one step. write changes what it must and does nothing more: no
+    // dialog, file or drawing, no call back into the editor, never the lock. Nothing without a
+    // preset.
+    virtual void writePreset(const std::function<void(CLivePresetInterface&)>& write) = 0;
+    // The controller the live preset links to the parameter (-1 none), read through readPreset:
+    // the render binds a learned one meanwhile.
+    int linkedController(int parameterIndex) const;
+    // The live preset's link of the parameter goes, through writePreset.
+    void removeControllerLink(int parameterIndex);
     // The root view of the editor.
     virtual UIView* getTopView() const = 0;
 

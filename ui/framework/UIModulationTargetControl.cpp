@@ -41,8 +41,7 @@ bool UIModulationTargetControl::hasModulations() const {
 }
 
 bool UIModulationTargetControl::hasControllerMapping() const {
-    int16_t controller = -1, channel = 0, position = -1;
-    return _preset != nullptr && _preset->GetControllerMappingForParameter(_controlTag, controller, channel, position);
+    return _controller != nullptr && _controller->linkedController(_controlTag) >= 0;
 }
 
 void UIModulationTargetControl::setModulationSource(int source) {

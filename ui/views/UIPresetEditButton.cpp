@@ -103,8 +103,14 @@ void UIPresetEditButton::populateMenuItems() {
     } else {
         _menu->addMenuItem("Lock settings", kLock);
     }
-    if (_preset != nullptr && _parameterGroup != nullptr &&
-        _preset->IsParameterGroupParametersChanged(_parameterGroup)) {
+    bool changed = false;
+    if (_controller != nullptr && _parameterGroup != nullptr) {
+        CChunkInstance* group = _parameterGroup;
+        _controller->readPreset([&](const CLivePresetInterface& preset) {
+            changed = preset.IsParameterGroupParametersChanged(group) != 0;
+        });
+    }
+    if (changed) {
         auto sources = UIKWMenu::initWithParent(_menu.get(), looks, std::string("Sources"));
         sources->addSubMenu(SourceMenu(sources.get(), looks, "MIDI", kMidiSources), "MIDI");
         sources->addSubMenu(SourceMenu(sources.get(), looks, "LFOs", kLfoSources), "LFOs");
@@ -159,23 +165,33 @@ bool UIPresetEditButton::updateValueFromMenu(UIView* view) {
     const SMenuItem* item = menu != nullptr ? menu->selectedItem() : nullptr;
     setPressed(false);
     setNeedsDisplay();
-    if (item == nullptr || _preset == nullptr || _parameterGroup == nullptr) return true;
+    if (item == nullptr || _preset == nullptr || _controller == nullptr || _parameterGroup == nullptr) return true;
     const int id = item->id;
+    CChunkInstance* group = _parameterGroup;
+    // The group's values change where the render changes them and a restore rewrites them: each
+    // choice reads and writes them through the editor, under the preset lock.
     switch (id) {
-        case kReset: _preset->ResetParameterGroup(_parameterGroup); break;
-        case kCopy: _preset->CopyParameterGroup(_parameterGroup); break;
-        case kPaste: _preset->PasteParameterGroup(_parameterGroup); break;
+        case kReset:
+            _controller->writePreset([group](CLivePresetInterface& p) { p.ResetParameterGroup(group); });
+            break;
+        case kCopy: _controller->writePreset([group](CLivePresetInterface& p) { p.CopyParameterGroup(group); }); break;
+        case kPaste:
+            _controller->writePreset([group](CLivePresetInterface& p) { p.PasteParameterGroup(group); });
+            break;
         case kLock: _parameterGroup->SetLocked(true); break;
         case kUnlock: _parameterGroup->SetLocked(false); break;
         default:
             if (id >= kModulationSource) {
-                _preset->AssignChangedParameterGroupParametersToModulationSource(_parameterGroup,
-                                                                                 id - kModulationSource);
+                _controller->writePreset([group, id](CLivePresetInterface& p) {
+                    p.AssignChangedParameterGroupParametersToModulationSource(group, id - kModulationSource);
+                });
             } else if (id >= kPartialPreset && _presetsList != nullptr &&
                        static_cast<size_t>(id - kPartialPreset) < _presetsList->size()) {
                 const std::string& entry = (*_presetsList)[static_cast<size_t>(id - kPartialPreset)];
-                if (_controller != nullptr) _controller->synthPresetLoading();
-                _preset->LoadParameterGroup(_parameterGroup, entry.substr(0, entry.find('?')).c_str());
+                _controller->synthPresetLoading();
+                // The file is read before the lock is taken, its values applied under it.
+                if (_preset->ReadParameterGroupFile(entry.substr(0, entry.find('?')).c_str()) != 0)
+                    _controller->writePreset([group](CLivePresetInterface& p) { p.LoadParameterGroup(group); });
             }
             break;
     }
