@@ -22,12 +22,20 @@ batched=-DMIROVEL_UNITY=ON
 
 # Runs a build's tests. The tests against a JACK server of their own hang on that server's
 # scheduling, which a loaded machine can stall past any deadline: they run after the rest and
-# may take three tries. Every other test has one.
+# may take three tries. Every other test has one, but for a test whose every case passed and
+# whose process then lost only the leak checker's own tracer, which now and then crashes as a
+# process ends on a loaded machine ("Tracer caught signal 11 ... LeakSanitizer has encountered a
+# fatal error", a fault of the sanitizer's runtime): when that is all that failed, those tests
+# run once more (scripts/leak-checker-crashes.py tells them apart from any other failure).
 run_tests() {
-  local dir=$1 timeout=$2 exclude=$3
+  local dir=$1 timeout=$2 exclude=$3 again
   # Many tests wait on a loopback server, a child program or a deadline more than they compute:
   # twice as many at once as there are cores keeps the cores busy.
-  ctest --test-dir "$dir" --output-on-failure -j "$((jobs * 2))" --timeout "$timeout" -E "${exclude}|Jack"
+  if ! ctest --test-dir "$dir" --output-on-failure -j "$((jobs * 2))" --timeout "$timeout" -E "${exclude}|Jack"; then
+    again=$(python3 scripts/leak-checker-crashes.py "$dir/Testing/Temporary") || return 1
+    echo "Once more, as only the leak checker's tracer crashed at their end: $again"
+    ctest --test-dir "$dir" --output-on-failure --timeout "$timeout" -R "$again"
+  fi
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout "$timeout" -R 'Jack' -E "$exclude" \
     --repeat until-pass:3
 }
