@@ -112,6 +112,20 @@ protected:
         if (alert) alert->dismissViewControllerAnimated(false, nullptr);
         return text;
     }
+    // The bank file at path, opened and then dropped on the window, is refused each time with the
+    // alert naming it and why; that alert is given back.
+    std::string ExpectOpenedAndDroppedBankRefused(AppDelegate& app, const CWindowDrop::BankImporter& importBank,
+                                                  const std::string& path, const std::string& why) {
+        const std::string refusal = "Could not add the bank: The file \"" +
+                                    std::filesystem::path(path).filename().string() +
+                                    "\" is not a preset bank the app reads: " + why + ".";
+        EXPECT_FALSE(app.openURL(path));
+        EXPECT_EQ(Told(), refusal);
+        std::string error;
+        EXPECT_TRUE(CWindowDrop::Drop(*m_pWindow, path, CGPointMake(500, 300), {}, error, importBank)) << error;
+        EXPECT_EQ(Told(), refusal);
+        return refusal;
+    }
     // The factory's bank of eight sequences as it ships.
     static std::string FactoryBank() {
         return testsupport::ReadTextFile(testpaths::TestsSourceDir() + "/../resources/Presets/Factory Sequences.tvpb");
@@ -487,7 +501,6 @@ TEST_F(FileChooserTest, ABankCutShortIsRefusedWithWhereItEndsAndLeavesNothing) {
     ASSERT_GT(whole.size(), 40u * 1024);
     AppDelegate app;
     const CWindowDrop::BankImporter importBank = BanksInto(controller, app);
-    const auto told = &FileChooserTest::Told;
     const auto rows = [&controller] { return Rows(controller); };
     const auto userFiles = &FileChooserTest::UserFiles;
     const std::vector<std::string> listed = rows();
@@ -511,14 +524,7 @@ TEST_F(FileChooserTest, ABankCutShortIsRefusedWithWhereItEndsAndLeavesNothing) {
         SCOPED_TRACE(c.what);
         const std::string cut = m_Files.File("Cut Sequences.tvpb");
         testsupport::WriteTextFile(cut, whole.substr(0, c.length));
-        const std::string refusal =
-            "Could not add the bank: The file \"Cut Sequences.tvpb\" is not a preset bank the app reads: " + c.why +
-            ".";
-        EXPECT_FALSE(app.openURL(cut));
-        EXPECT_EQ(told(), refusal);
-        std::string error;
-        EXPECT_TRUE(CWindowDrop::Drop(*m_pWindow, cut, CGPointMake(500, 300), {}, error, importBank)) << error;
-        EXPECT_EQ(told(), refusal);
+        ExpectOpenedAndDroppedBankRefused(app, importBank, cut, c.why);
         EXPECT_EQ(userFiles(), files);
         EXPECT_EQ(rows(), listed);
     }
@@ -566,14 +572,7 @@ TEST_F(FileChooserTest, ABankDamagedInsideIsRefusedWholeAndAPaddedOneCopiesOnlyI
         SCOPED_TRACE(c.what);
         const std::string damaged = m_Files.File("Damaged Sequences.tvpb");
         testsupport::WriteTextFile(damaged, c.bytes);
-        const std::string refusal =
-            "Could not add the bank: The file \"Damaged Sequences.tvpb\" is not a preset bank the app reads: " + c.why +
-            ".";
-        EXPECT_FALSE(app.openURL(damaged));
-        EXPECT_EQ(told(), refusal);
-        std::string error;
-        EXPECT_TRUE(CWindowDrop::Drop(*m_pWindow, damaged, CGPointMake(500, 300), {}, error, importBank)) << error;
-        EXPECT_EQ(told(), refusal);
+        const std::string refusal = ExpectOpenedAndDroppedBankRefused(app, importBank, damaged, c.why);
         controller.importPresets();
         RunScript("pick \"" + damaged + "\"\n");
         EXPECT_EQ(told(), refusal);
