@@ -296,7 +296,7 @@ public:
     // ---- The standalone app's build (BaseViewControllerApp.cpp) ----
     bool isStandaloneApp() const { return _audioController != nullptr || static_cast<bool>(_appHostFactory); }
     // The app's audio and MIDI host; null in the extension.
-    CStandaloneHost* audioController() const { return _audioController; }
+    CStandaloneHost* audioController() const override { return _audioController; }
     // The connectivity monitor's notice: reachable by Wi-Fi or cellular sets the flag, not
     // reachable clears it.
     void reachabilityChanged();

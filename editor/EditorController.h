@@ -55,6 +55,8 @@ public:
     virtual float getScaleFactor() const = 0;
 
     // ---- The app ----
+    // The app's audio and MIDI host; null in a unit's editor.
+    virtual CStandaloneHost* audioController() const = 0;
     virtual void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file, const std::string& fileName) = 0;
     // A bank file opened with the app or dropped on its window joins the library, or is refused
     // with its reason; told in an alert either way. True when the library lists its presets.

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/CAppEditorHost.h"
-#include "editor/BaseViewController.h"
+#include "editor/EditorController.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/generated/CommandTags.h"
 #include "platform/avfoundation/AudioOutputJack.h"
@@ -21,6 +21,7 @@
 #include "support/DummyJackServer.h"
 #include "tests/app/AppEditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIEditorInterface.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ void QuietJack(const char*) {}
 
 class AppEditorJackTest : public AppEditorFixture {
 protected:
-    BaseViewController& Controller() const { return static_cast<BaseViewController&>(*m_pController); }
-    CAppEditorHost& Host() { return *static_cast<CAppEditorHost*>(Controller().audioController()); }
-    CLivePresetInterface& Preset() const { return *LivePresetInterface(Controller().getPreset()); }
+    UIEditorInterface& Controller() const { return m_pController->editor(); }
+    CAppEditorHost& Host() { return *static_cast<CAppEditorHost*>(m_pController->audioController()); }
+    CLivePresetInterface& Preset() const { return *LivePresetInterface(m_pController->getPreset()); }
     // What the loads and the editor's timer left: the worker's jobs, the main queue, and a few of
     // the timer's passes, which show a finished load (and end the undo steps it replaces).
     static void Settle() {
@@ -73,7 +74,7 @@ TEST_F(AppEditorJackTest, TheSoundSteppedToAndEditedBeforeTheFirstServerIsPlayed
     ASSERT_FALSE(Host().audio().running()) << "no server runs yet";
     const std::string first = Preset().GetName();
 
-    // The next preset, and its cutoff turned: one undo step.
+    // The next preset, and its cutoff turned: one undo step, after which there is nothing to undo.
     Send(CommandTag::kNextPreset, 1.0f);
     Settle();
     const std::string stepped = Preset().GetName();
@@ -83,7 +84,6 @@ TEST_F(AppEditorJackTest, TheSoundSteppedToAndEditedBeforeTheFirstServerIsPlayed
     const float before = Preset().GetParameterFloatValue(cutoff);
     const float edited = before > 0.5f ? before - 0.3f : before + 0.3f;
     Send(cutoff, edited);
-    ASSERT_TRUE(Controller().commandManager().canUndo());
 
     // The server comes; the host, told on the main queue, starts its output on it.
     // A guard against a server that stalls, not a measure: a loaded machine takes its time.
@@ -102,10 +102,14 @@ TEST_F(AppEditorJackTest, TheSoundSteppedToAndEditedBeforeTheFirstServerIsPlayed
 
     EXPECT_EQ(Preset().GetName(), stepped);
     EXPECT_FLOAT_EQ(Preset().GetParameterFloatValue(cutoff), edited);
-    ASSERT_TRUE(Controller().commandManager().canUndo()) << "the undo step is gone";
-    Controller().undoLastEdit();
+    // The undo button as the user presses it: the step is still there, and it was the only one.
+    Send(CommandTag::kUndo, 1.0f);
+    Settle();
+    EXPECT_FLOAT_EQ(Preset().GetParameterFloatValue(cutoff), before) << "the undo step is gone";
+    Send(CommandTag::kUndo, 1.0f);
+    Settle();
     EXPECT_FLOAT_EQ(Preset().GetParameterFloatValue(cutoff), before);
-    EXPECT_FALSE(Controller().commandManager().canUndo());
+    EXPECT_EQ(Preset().GetName(), stepped);
     // The output ends before the server: its client leaves while the server still answers.
     m_pController.reset();
     InstallAudioOutputBackend(nullptr);
