@@ -6,6 +6,7 @@
 #include "dsp/filters_effects/CDSPHelpers.h"
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CResourceObject.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "engine/CEngineInterface.h"
@@ -13,8 +14,9 @@
 
 namespace {
 
+// A level of a table held loaded: its storage is complete and stays until the hold is given back.
 const float* LevelOf(const CPeriodicWaveTable* table, int level, int* length) {
-    if (table == nullptr || !table->HasStorage() || level < 0 || level >= CWaveTableManager::kLevelTableSize)
+    if (table == nullptr || table->m_pLevels == nullptr || level < 0 || level >= CWaveTableManager::kLevelTableSize)
         return nullptr;
     *length = CWaveTableManager::sWaveformLengths[level];
     return table->m_pLevels + CWaveTableManager::sWaveformStarts[level];
@@ -42,29 +44,43 @@ void CEngineDisplayTables::Install() const { CDSPDisplayHelpers::SetTables(Table
 
 CWaveTableManager* CEngineDisplayTables::Waveforms() const { return m_Services ? m_Services().waveforms : nullptr; }
 
-const float* CEngineDisplayTables::GetLevel(int index, int level, int* length) const {
-    const CWaveTableManager* manager = Waveforms();
-    if (manager == nullptr || index < 0) return nullptr;
-    return LevelOf(manager->GetWavetable(index), level, length);
+bool CEngineDisplayTables::Hold(bool sequence, int index, SDisplayWave* wave) const {
+    CWaveTableManager* manager = Waveforms();
+    if (manager == nullptr || index < 0) return false;
+    // A number past the list draws its first entry, as the look-ups give it.
+    const int count = sequence ? manager->GetNumberOfWavesequences() : manager->GetNumberOfWavetables();
+    const int place = index < count ? index : 0;
+    CResourceObject* resource = manager->AcquireLoaded(sequence, place);
+    if (resource == nullptr) return false;
+    wave->index = place;
+    wave->sequence = sequence;
+    wave->resource = resource;
+    wave->owner = manager;
+    wave->generation = manager->GetGeneration();
+    return true;
 }
 
-int CEngineDisplayTables::GetWaveformLength(int index) const {
-    const CWaveTableManager* manager = Waveforms();
-    const CPeriodicWaveTable* table = manager != nullptr && index >= 0 ? manager->GetWavetable(index) : nullptr;
-    return table != nullptr ? table->m_nCycleLength : 0;
+void CEngineDisplayTables::Release(const SDisplayWave& wave) const {
+    CWaveTableManager::ReleaseHeld(static_cast<CWaveTableManager*>(wave.owner), wave.generation, wave.sequence,
+                                   wave.index);
 }
 
-int CEngineDisplayTables::GetWavesequenceSize(int index) const {
-    const CWaveTableManager* manager = Waveforms();
-    const CWavesequence* sequence = manager != nullptr && index >= 0 ? manager->GetWavesequence(index) : nullptr;
-    return sequence != nullptr ? static_cast<int>(sequence->m_Frames.size()) : 0;
+const float* CEngineDisplayTables::GetLevel(const SDisplayWave& wave, int frame, int level, int* length) const {
+    if (wave.resource == nullptr) return nullptr;
+    if (!wave.sequence) return LevelOf(static_cast<const CPeriodicWaveTable*>(wave.resource), level, length);
+    const auto* sequence = static_cast<const CWavesequence*>(wave.resource);
+    if (frame < 0 || frame >= static_cast<int>(sequence->m_Frames.size())) return nullptr;
+    return LevelOf(sequence->m_Frames[static_cast<size_t>(frame)], level, length);
 }
 
-const float* CEngineDisplayTables::GetWavesequenceLevel(int index, int waveform, int level, int* length) const {
-    const CWaveTableManager* manager = Waveforms();
-    const CWavesequence* sequence = manager != nullptr && index >= 0 ? manager->GetWavesequence(index) : nullptr;
-    if (sequence == nullptr || waveform < 0 || waveform >= static_cast<int>(sequence->m_Frames.size())) return nullptr;
-    return LevelOf(sequence->m_Frames[static_cast<size_t>(waveform)], level, length);
+int CEngineDisplayTables::GetWaveformLength(const SDisplayWave& wave) const {
+    if (wave.resource == nullptr || wave.sequence) return 0;
+    return static_cast<const CPeriodicWaveTable*>(wave.resource)->m_nCycleLength;
+}
+
+int CEngineDisplayTables::GetWavesequenceSize(const SDisplayWave& wave) const {
+    if (wave.resource == nullptr || !wave.sequence) return 0;
+    return static_cast<int>(static_cast<const CWavesequence*>(wave.resource)->m_Frames.size());
 }
 
 const float* CEngineDisplayTables::GetNoise(int index, int* count) const {

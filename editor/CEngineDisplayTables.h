@@ -24,10 +24,14 @@ public:
     // Hands Tables() to the renderers.
     void Install() const;
 
-    const float* GetLevel(int index, int level, int* length) const override;
-    int GetWaveformLength(int index) const override;
-    int GetWavesequenceSize(int index) const override;
-    const float* GetWavesequenceLevel(int index, int waveform, int level, int* length) const override;
+    // A hold is a reference on the table or wave sequence taken as the render's readers take
+    // theirs, so that the worker's unload pass leaves it, and only on one whose load completed;
+    // it is given back to the manager it was taken from while that manager exists.
+    bool Hold(bool sequence, int index, SDisplayWave* wave) const override;
+    void Release(const SDisplayWave& wave) const override;
+    const float* GetLevel(const SDisplayWave& wave, int frame, int level, int* length) const override;
+    int GetWaveformLength(const SDisplayWave& wave) const override;
+    int GetWavesequenceSize(const SDisplayWave& wave) const override;
     const float* GetNoise(int index, int* count) const override;
     const char* GetName(int waveType, int index) const override;
     bool GetAlgorithmDetails(int oscillatorType, int algorithm, float p1, float p2,

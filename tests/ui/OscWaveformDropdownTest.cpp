@@ -1,9 +1,11 @@
 // The oscillator waveform menu: its sections follow the tags the oscillator has, the current
-// source is marked, and a choice writes the type before the waveform as one edit.
+// source is marked, a choice writes the type before the waveform as one edit, and a
+// wave not loaded yet is drawn again once it is.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/CChunkInstance.h"
@@ -15,6 +17,7 @@
 #include "tests/ui/PresetUiTest.h"
 #include "ui/framework/UIHelpers.h"
 #include "ui/framework/UIKWMenu.h"
+#include "ui/views/CDSPDisplayHelpers.h"
 #include "ui/views/UIOscWaveformDropdown.h"
 
 namespace {
@@ -35,8 +38,10 @@ protected:
                                 : std::string(v->className());
         });
     }
-    // The folders a test pointed below its temporary folder go with it, however it ended.
+    // The folders a test pointed below its temporary folder, and the waves it handed the
+    // display, go with it, however it ended.
     void TearDown() override {
+        CDSPDisplayHelpers::SetTables(SDisplayTables());
         PresetUiTest::TearDown();
         platform::ResetEnvironmentOverrides();
     }
@@ -152,6 +157,51 @@ TEST_F(OscWaveformDropdownTest, ADroppedWaveIsSavedImportedAndSelectedAndTheMenu
     const size_t lines = editor->log().size();
     ASSERT_TRUE(drop("../Bell"));
     EXPECT_EQ(editor->log().size(), lines);  // refused: nothing imported, no edit
+}
+
+// A waveform the engine has not loaded yet draws nothing and the dropdown looks again a tenth of a
+// second later, until it is loaded; every hold a drawing takes is given back.
+TEST_F(OscWaveformDropdownTest, AWaveNotLoadedYetIsDrawnAgainOnceItIs) {
+    struct Waves : CDisplayWaveformSource {
+        bool Hold(bool sequence, int index, SDisplayWave* wave) const override {
+            asked.emplace_back(sequence, index);
+            if (!loaded) return false;
+            wave->index = index;
+            ++held;
+            return true;
+        }
+        void Release(const SDisplayWave&) const override { --held; }
+        const float* GetLevel(const SDisplayWave&, int, int, int* length) const override {
+            *length = 1;
+            return level;
+        }
+        bool loaded = false;
+        float level[2] = {0.5f, 0.0f};
+        mutable int held = 0;
+        mutable std::vector<std::pair<bool, int>> asked;
+    } waves;
+    SDisplayTables tables;
+    tables.waveforms = &waves;
+    CDSPDisplayHelpers::SetTables(tables);
+    auto d = Make(true);
+    d->populateMenuItems();
+    Choose(*d, 5 + 1);  // the waveform Organ, number 7
+    auto draw = [&] { uitest::DrawPicture(80, 40, [&] { d->renderInContext(UIGraphicsGetCurrentContext()); }); };
+
+    draw();
+    EXPECT_FALSE(d->needsDisplay());
+    EXPECT_EQ(waves.asked.back(), std::make_pair(false, 7));
+    Tick(0.1);
+    EXPECT_TRUE(d->needsDisplay()) << "asked again while not loaded";
+    draw();
+    Tick(0.1);
+    EXPECT_TRUE(d->needsDisplay());
+
+    waves.loaded = true;
+    draw();
+    Tick(1.0);
+    EXPECT_FALSE(d->needsDisplay()) << "loaded: not asked again";
+    EXPECT_EQ(waves.held, 0);
 }
 
 }  // namespace

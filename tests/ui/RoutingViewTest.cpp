@@ -18,7 +18,6 @@ namespace {
 // Names a few noise models, waveforms and wavetables, and keeps the numbers it was asked for.
 class NamedWaves : public CDisplayWaveformSource {
 public:
-    const float* GetLevel(int, int, int*) const override { return nullptr; }
     const char* GetName(int waveType, int index) const override {
         asked.emplace_back(waveType, index);
         if (waveType == 5 && index == 2) return "Hiss";

@@ -25,8 +25,9 @@ public:
             m_Level[2 * k + 1] = 0.0f;
         }
     }
-    const float* GetLevel(int index, int level, int* length) const override {
-        if (index != 7 || level != 0) return nullptr;
+    bool Hold(bool sequence, int index, SDisplayWave*) const override { return !sequence && index == 7; }
+    const float* GetLevel(const SDisplayWave&, int, int level, int* length) const override {
+        if (level != 0) return nullptr;
         *length = kLength;
         return m_Level;
     }

@@ -26,18 +26,22 @@ public:
             l[2 * static_cast<size_t>(k) + 1] = delta * value(k);
         }
     }
-    const float* GetLevel(int index, int level, int* length) const override {
-        auto it = m_Levels.find({index, level});
+    // Waveforms are held by the number of their levels, sequence 20 only; its waveforms are the
+    // waveforms 100, 101, ... of the levels above.
+    bool Hold(bool sequence, int index, SDisplayWave* wave) const override {
+        if (sequence ? index != 20 : m_Levels.count({index, 0}) == 0) return false;
+        wave->index = index;
+        wave->sequence = sequence;
+        return true;
+    }
+    const float* GetLevel(const SDisplayWave& wave, int frame, int level, int* length) const override {
+        auto it = m_Levels.find({wave.sequence ? 100 + frame : wave.index, level});
         if (it == m_Levels.end()) return nullptr;
         *length = kLength;
         return it->second.data();
     }
-    int GetWaveformLength(int) const override { return kLength; }
-    // Sequence 20 holds the waveforms 100, 101, ... of the levels above.
-    int GetWavesequenceSize(int index) const override { return index == 20 ? sequenceSize : 0; }
-    const float* GetWavesequenceLevel(int index, int waveform, int level, int* length) const override {
-        return index == 20 ? GetLevel(100 + waveform, level, length) : nullptr;
-    }
+    int GetWaveformLength(const SDisplayWave&) const override { return kLength; }
+    int GetWavesequenceSize(const SDisplayWave& wave) const override { return wave.sequence ? sequenceSize : 0; }
     const float* GetNoise(int index, int* count) const override {
         if (index != 3) return nullptr;
         *count = static_cast<int>(noise.size());

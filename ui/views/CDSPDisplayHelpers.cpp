@@ -314,7 +314,8 @@ bool CDSPDisplayHelpers::RenderLFOResponse(float* out, int points, int waveform,
     if (out == nullptr || !ValidCount(points)) return false;
     constexpr int kSamples = 2048;
     int length = 0;
-    const float* level = gTables.waveforms != nullptr ? gTables.waveforms->GetLevel(waveform, 0, &length) : nullptr;
+    const CHeldDisplayWave wave(gTables.waveforms, false, waveform);
+    const float* level = wave.Level(-1, 0, &length);
     if (level == nullptr || length < 1 || gTables.LinearTable2 == nullptr) {
         std::fill(out, out + 2 * points, 0.0f);
         return false;
@@ -378,16 +379,13 @@ namespace {
 
 constexpr int kPeriodSamples = 2048;
 
-// One waveform's band-limited levels, from the waveform list or from one place of a sequence.
+// One waveform's band-limited levels, from a waveform of the list or from one place of a sequence,
+// held for the drawing.
 struct SLevelSource {
-    const CDisplayWaveformSource* source;
-    int index;
+    const CHeldDisplayWave* wave;
     int element;  // -1: a waveform of the list
 
-    const float* Level(int level, int* length) const {
-        return element < 0 ? source->GetLevel(index, level, length)
-                           : source->GetWavesequenceLevel(index, element, level, length);
-    }
+    const float* Level(int level, int* length) const { return wave->Level(element, level, length); }
 };
 
 // The read of level word `word` at phase `phi` (one period is 2^27), or at a 16.16 position of
@@ -523,14 +521,15 @@ bool CDSPDisplayHelpers::RenderOscWaveform(float* out, int points, float p1, flo
         const int index = oscillatorType >= 0 && oscillatorType < 5 ? kBuiltIn[oscillatorType] : waveform;
         int length = 0;
         SDisplayAlgorithm d;
-        if (gTables.waveforms->GetLevel(index, 0, &length) == nullptr ||
+        const CHeldDisplayWave wave(gTables.waveforms, false, index);
+        if (wave.Level(-1, 0, &length) == nullptr ||
             !gTables.waveforms->GetAlgorithmDetails(oscillatorType, algorithm, p1, p2, &d))
             return Cleared(out, points);
-        const SLevelSource s{gTables.waveforms, index, -1};
+        const SLevelSource s{&wave, -1};
         auto read = [&](int word, int phi, double phase16) {
             return ReadLevel(s, word, phi, phase16 >= 0.0 ? LevelPosition(s, word, phase16) : -1);
         };
-        const int waveformLength = gTables.waveforms->GetWaveformLength(index);
+        const int waveformLength = wave.WaveformLength();
         for (int i = 0; i < kPeriodSamples; ++i) {
             gDrawBuffer[i] = AlgorithmSample(d, algorithm, p2, waveformLength, false, i, read);
         }
@@ -543,7 +542,8 @@ bool CDSPDisplayHelpers::RenderOscWavetable(float* out, int points, float positi
                                             int algorithm, int /*oscillatorType*/, int waveform) {
     if (out == nullptr || !ValidCount(points)) return false;
     if (!OscillatorTablesPresent()) return Cleared(out, points);
-    const int size = gTables.waveforms->GetWavesequenceSize(waveform);
+    const CHeldDisplayWave wave(gTables.waveforms, true, waveform);
+    const int size = wave.SequenceSize();
     SDisplayAlgorithm d;
     if (size < 1 || !gTables.waveforms->GetAlgorithmDetails(-1, algorithm, p1, p2, &d)) return Cleared(out, points);
     // A sequence of one waveform has no neighbour to morph to: both reads take it.
@@ -551,7 +551,7 @@ bool CDSPDisplayHelpers::RenderOscWavetable(float* out, int points, float positi
     const int e = std::min(pos >> 14, size - 1);
     const int e1 = std::min(e + 1, size - 1);
     const float f = static_cast<float>(pos & 16383) / 16384.0f;
-    const SLevelSource a{gTables.waveforms, waveform, e}, b{gTables.waveforms, waveform, e1};
+    const SLevelSource a{&wave, e}, b{&wave, e1};
     auto read = [&](int word, int phi, double phase16) {
         const float ra = ReadLevel(a, word, phi, phase16 >= 0.0 ? LevelPosition(a, word, phase16) : -1);
         const float rb = ReadLevel(b, word, phi, phase16 >= 0.0 ? LevelPosition(b, word, phase16) : -1);

@@ -2,6 +2,8 @@
 // the engine, so that the views never reach the DSP code themselves.
 #pragma once
 
+#include <cstdint>
+
 // What the oscillator's set-up gives for one setting: the runtime algorithm (0 to 8), three level
 // words (16.16: a band-limited level and the morph towards the next) and three weights.
 struct SDisplayAlgorithm {
@@ -10,21 +12,37 @@ struct SDisplayAlgorithm {
     float weight[3] = {1.0f, 0.0f, 0.0f};
 };
 
+// One waveform or wave sequence a drawing reads, held by its source from Hold to Release so that
+// no load rewrites and no unload frees its levels meanwhile. The fields are the source's own.
+struct SDisplayWave {
+    int index = -1;
+    bool sequence = false;
+    const void* resource = nullptr;
+    void* owner = nullptr;
+    uint32_t generation = 0;
+};
+
 // Where the loaded waveforms, wave sequences and noise recordings are read for display. A level
 // is a run of interleaved (value, delta) pairs; every accessor answers null (or 0) for what is
-// not loaded.
+// not loaded. The levels are read only through a hold, since the engine's worker loads and frees
+// them beside the drawing.
 class CDisplayWaveformSource {
 public:
     virtual ~CDisplayWaveformSource() = default;
-    // Level `level` of waveform `index`, with its number of samples in *length.
-    virtual const float* GetLevel(int index, int level, int* length) const = 0;
-    // The length member of waveform `index` (the phase unit of the difference algorithm).
-    virtual int GetWaveformLength(int /*index*/) const { return 0; }
-    // The number of waveforms of wave sequence `index`, and a level of one of them.
-    virtual int GetWavesequenceSize(int /*index*/) const { return 0; }
-    virtual const float* GetWavesequenceLevel(int /*index*/, int /*waveform*/, int /*level*/, int* /*length*/) const {
+    // Holds waveform `index` (wave sequence `index` with `sequence`) once its load is complete,
+    // filling *wave; false, holding nothing, while it is missing, not loaded yet, being loaded or
+    // being freed. Each hold is given back by one Release.
+    virtual bool Hold(bool /*sequence*/, int /*index*/, SDisplayWave* /*wave*/) const { return false; }
+    virtual void Release(const SDisplayWave& /*wave*/) const {}
+    // Level `level` of the held waveform (frame -1), or of waveform `frame` of the held sequence,
+    // with its number of samples in *length.
+    virtual const float* GetLevel(const SDisplayWave& /*wave*/, int /*frame*/, int /*level*/, int* /*length*/) const {
         return nullptr;
     }
+    // The length member of the held waveform (the phase unit of the difference algorithm).
+    virtual int GetWaveformLength(const SDisplayWave& /*wave*/) const { return 0; }
+    // The number of waveforms of the held sequence.
+    virtual int GetWavesequenceSize(const SDisplayWave& /*wave*/) const { return 0; }
     // The samples of noise model `index`, with their number in *count.
     virtual const float* GetNoise(int /*index*/, int* /*count*/) const { return nullptr; }
     // The name of noise model (wave type 5), waveform (6) or wavetable (8) `index`; null when
@@ -35,6 +53,31 @@ public:
                                      SDisplayAlgorithm* /*out*/) const {
         return false;
     }
+};
+
+// A waveform or wave sequence held for one drawing (nothing without a source, or while it is not
+// loaded), given back when the drawing ends.
+class CHeldDisplayWave {
+public:
+    CHeldDisplayWave(const CDisplayWaveformSource* source, bool sequence, int index)
+        : m_pSource(source), m_bHeld(source != nullptr && source->Hold(sequence, index, &m_Wave)) {}
+    ~CHeldDisplayWave() {
+        if (m_bHeld) m_pSource->Release(m_Wave);
+    }
+    CHeldDisplayWave(const CHeldDisplayWave&) = delete;
+    CHeldDisplayWave& operator=(const CHeldDisplayWave&) = delete;
+
+    bool IsHeld() const { return m_bHeld; }
+    const float* Level(int frame, int level, int* length) const {
+        return m_bHeld ? m_pSource->GetLevel(m_Wave, frame, level, length) : nullptr;
+    }
+    int WaveformLength() const { return m_bHeld ? m_pSource->GetWaveformLength(m_Wave) : 0; }
+    int SequenceSize() const { return m_bHeld ? m_pSource->GetWavesequenceSize(m_Wave) : 0; }
+
+private:
+    const CDisplayWaveformSource* m_pSource;
+    SDisplayWave m_Wave;
+    bool m_bHeld;
 };
 
 struct SDisplayTables {

@@ -232,9 +232,8 @@ void UIOscWaveformDropdown::redrawWhenLoaded(int type, int waveform) {
     const CDisplayWaveformSource* source = CDSPDisplayHelpers::GetTables().waveforms;
     if (source == nullptr || (type != kWaveforms && type != kWavetables) || _loadCheck) return;
     int length = 0;
-    const bool loaded = type == kWavetables ? source->GetWavesequenceSize(waveform) > 0 &&
-                                                  source->GetWavesequenceLevel(waveform, 0, 0, &length) != nullptr
-                                            : source->GetLevel(waveform, 0, &length) != nullptr;
+    const CHeldDisplayWave wave(source, type == kWavetables, waveform);
+    const bool loaded = wave.Level(type == kWavetables ? 0 : -1, 0, &length) != nullptr;
     if (loaded || _loadChecksLeft <= 0) return;
     --_loadChecksLeft;
     std::weak_ptr<UIView> weak = weak_from_this();
