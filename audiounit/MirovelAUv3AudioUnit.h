@@ -177,11 +177,13 @@ private:
     // The effect's own key among the events of the engine block of frames about to render: held
     // from the block's start while the sound takes the audio input and the host has played no
     // key since the unit started, let go at the host's first key (or when the sound stops
-    // taking the input), pressed again a block after an all-notes-off or a stopped transport.
+    // taking the input), pressed again a block after an all-notes-off or a stop.
     void holdInputKey(int frames);
     bool soundTakesInput() const;
     // A packet put in front of the event at position (the later ones move up); false when the
-    // list is full.
+    // list is full. insertMidiPacket puts the unit's own key, whose echoes the MIDI it sends
+    // leaves out.
+    bool insertEvent(int position, uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2);
     bool insertMidiPacket(int position, uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2);
     void applyParameterEvent(int index, AUValue value);
     void sendMidiOutput(const AUMIDIOutputEventBlock& block, double sampleTime, int offsetShift, int frameCount);
@@ -267,8 +269,6 @@ private:
     static constexpr uint8_t kInputVelocity = 127;
     bool m_bInputKeyHeld = false;
     bool m_bHostPlayedKey = false;
-    // The engine blocks to pass before the key is pressed again (the transport stopped).
-    int32_t m_nInputKeyWait = 0;
     // The channel's turn-offs served when the key was last pressed: one served since (the
     // editor's panic) let go of it.
     uint32_t m_nTurnOffsSeen = 0;

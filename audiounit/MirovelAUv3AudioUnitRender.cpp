@@ -180,7 +180,6 @@ void MirovelAUv3AudioUnit::clearRenderState() {
     // The effect's own key waits for the host's keys again.
     m_bInputKeyHeld = false;
     m_bHostPlayedKey = false;
-    m_nInputKeyWait = 0;
 }
 
 void MirovelAUv3AudioUnit::clearEffectQueues() {
@@ -306,10 +305,11 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
     const int sampleTimeWhole = static_cast<int>(sampleTime);
     if (started || (m_nSampleCounter >= 1 && sampleTimeWhole == 0)) m_pSynth->Rewind();
     if ((previousFlags & AUHostTransportStateMoving) && !(currentFlags & AUHostTransportStateMoving)) {
-        m_pSynth->TurnOffVoices(false);
-        // The effect's own key too, in the engine's next block: it is pressed again after it.
-        m_bInputKeyHeld = false;
-        m_nInputKeyWait = 1;
+        // The stop at this call's first frame, among the events as a sequencer's stop: what was
+        // played before it is released there (the effect's own key too, pressed again in the next
+        // block), what this call plays sounds. With the list full, the channel's turn-off ends it
+        // all at the start of its next block instead.
+        if (!insertEvent(firstNew, 0, 0xFC, 0, 0)) m_pSynth->TurnOffVoices(false);
     }
 
     const AUMIDIOutputEventBlock* midiOutput = midiOutputEnabled && midiOutputBlock ? &midiOutputBlock : nullptr;
@@ -493,12 +493,17 @@ bool MirovelAUv3AudioUnit::soundTakesInput() const {
 
 bool MirovelAUv3AudioUnit::insertMidiPacket(int position, uint32_t offset, uint8_t status, uint8_t data1,
                                             uint8_t data2) {
-    if (m_nEvents >= kMaxEvents) return false;
+    if (!insertEvent(position, offset, status, data1, data2)) return false;
     // The unit's own key stays out of the MIDI it sends: its echoes in this block are dropped.
     if ((status & 0xF0) == 0x90)
         ++m_nOwnKeyOns;
     else
         ++m_nOwnKeyOffs;
+    return true;
+}
+
+bool MirovelAUv3AudioUnit::insertEvent(int position, uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2) {
+    if (m_nEvents >= kMaxEvents) return false;
     std::memmove(m_pEventsBuffer + position + 1, m_pEventsBuffer + position,
                  sizeof(MidiPacket) * static_cast<size_t>(m_nEvents - position));
     ++m_nEvents;
@@ -519,22 +524,20 @@ void MirovelAUv3AudioUnit::holdInputKey(int frames) {
         if (m_bInputKeyHeld && insertMidiPacket(0, 0, 0x80, kInputKey, 0)) m_bInputKeyHeld = false;
         return;
     }
-    // The key the engine let go of (an all-notes-off, the transport stopping, the editor's panic)
-    // is pressed again in the block after the one that ends it.
+    // The key the engine let go of (an all-notes-off, a stop, the editor's panic) is pressed again
+    // in the block after the one that ends it.
     if (const uint32_t served = m_pSynth->GetTurnOffsServed(); served != m_nTurnOffsSeen) {
         m_nTurnOffsSeen = served;
         m_bInputKeyHeld = false;
     }
-    const bool waiting = m_nInputKeyWait > 0;
-    if (waiting) --m_nInputKeyWait;
     int first = 0;
-    if (!waiting && !m_bHostPlayedKey && !m_bInputKeyHeld && insertMidiPacket(0, 0, 0x90, kInputKey, kInputVelocity)) {
+    if (!m_bHostPlayedKey && !m_bInputKeyHeld && insertMidiPacket(0, 0, 0x90, kInputKey, kInputVelocity)) {
         m_bInputKeyHeld = true;
         first = 1;
     }
     // The block's events from the host: its first key takes over from the unit's, and a mode
-    // message that ends every note (all sound off, all notes off, the omni and mono switches)
-    // ends the unit's key as well.
+    // message that ends every note (all sound off, all notes off, the omni and mono switches) or
+    // a stop (the host's, or its transport's) ends the unit's key as well.
     for (int i = first; i < m_nEvents; ++i) {
         const MidiPacket packet = m_pEventsBuffer[i];
         if (packet.sampleOffset >= static_cast<uint32_t>(frames)) continue;
@@ -545,7 +548,7 @@ void MirovelAUv3AudioUnit::holdInputKey(int frames) {
                 m_bInputKeyHeld = false;
                 ++i;
             }
-        } else if (kind == 0xB0 && EndsAllNotes(packet.data1)) {
+        } else if ((kind == 0xB0 && EndsAllNotes(packet.data1)) || packet.status == 0xFC) {
             m_bInputKeyHeld = false;
         }
     }

@@ -420,9 +420,9 @@ private:
     int32_t m_nTimeSignatureNumerator;
     int32_t m_nTimeSignatureDenominator;
     bool m_bPlaying;
-    // A turn-off asked from any thread (the editor's panic, the host stopping or resetting),
-    // which the next block serves as an all-notes-off before its own MIDI; and how many the
-    // blocks have served.
+    // A turn-off asked from any thread (the editor's panic, the host resetting or stopping the
+    // channel), which the next block serves as an all-notes-off before its own MIDI; and how
+    // many the blocks have served. A stop within a block's MIDI is served where it stands.
     std::atomic<bool> m_bTurnOffPending;
     uint32_t m_nTurnOffsServed = 0;
 
@@ -448,6 +448,9 @@ public:
 private:
     void InitializeChannelModulators();
     void AppendPacket(const MidiPacket& packet);
+    // Ends every sound as an all-notes-off at that offset of the block does, in order with the
+    // block's packets; false when nothing could sound (nothing is added then).
+    bool EndEverySound(uint32_t offset, int subBlock);
     // A pending turn-off, as an all-notes-off at the block's start.
     void ServeTurnOff();
     void HandleBlockPacket(MidiPacket& packet, int subBlock);

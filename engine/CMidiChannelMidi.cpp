@@ -68,6 +68,15 @@ float CMidiChannel::GetHeldCount(int subBlock) const {
 
 void CMidiChannel::HandleBlockPacket(MidiPacket& packet, int subBlock) {
     if (m_PluginFormat != ePluginFormatHighResolutionPressure) packet.extra = 0;
+    // A system message has no channel to fold in omni mode: it keeps its status byte.
+    if (packet.status >= 0xF0) {
+        // The sequencer's stop ends what sounds where it stands among the block's messages, as
+        // an all-notes-off there would: what played before it is released, what comes after it
+        // plays. The stop itself goes on to the block's transport.
+        if (packet.status == 0xFC) EndEverySound(packet.sampleOffset, subBlock);
+        AppendPacket(packet);
+        return;
+    }
     int c;
     if (m_nMidiMode == 16) {
         packet.status = static_cast<uint8_t>(packet.status & 0xF0);
@@ -153,19 +162,27 @@ void CMidiChannel::HandleBlockPacket(MidiPacket& packet, int subBlock) {
     AppendPacket(packet);
 }
 
-void CMidiChannel::ServeTurnOff() {
-    if (!m_bTurnOffPending.exchange(false, std::memory_order_acq_rel)) return;
-    // Nothing held, sounding or arpeggiated: nothing to end, and the block plays as without it.
-    if (m_nNumberOfHeldKeys + m_nNumberOfSustainedKeys == 0 && m_pLayer->GetNumberOfActiveNotes() == 0 &&
-        m_pLayer->GetNumberOfVoices() == 0 && m_pLayer->GetArpeggiator()->GetNumberOfNotes() == 0)
-        return;
-    // The one panic of the MIDI controllers, at the block's start before the host's packets.
+bool CMidiChannel::EndEverySound(uint32_t offset, int subBlock) {
+    // Nothing held, sounding, arpeggiated or played earlier in the block: nothing to end, and the
+    // block plays as without it.
+    if (m_nNumberOfPackets == 0 && m_nNumberOfHeldKeys + m_nNumberOfSustainedKeys == 0 &&
+        m_pLayer->GetNumberOfActiveNotes() == 0 && m_pLayer->GetNumberOfVoices() == 0 &&
+        m_pLayer->GetArpeggiator()->GetNumberOfNotes() == 0)
+        return false;
+    // The one panic of the MIDI controllers.
     MidiPacket allNotesOff;
     std::memset(&allNotesOff, 0, sizeof(allNotesOff));
+    allNotesOff.sampleOffset = offset;
     allNotesOff.status = 0xB0;
     allNotesOff.data1 = 123;
-    HandleBlockPacket(allNotesOff, 0);
-    ++m_nTurnOffsServed;
+    HandleBlockPacket(allNotesOff, subBlock);
+    return true;
+}
+
+void CMidiChannel::ServeTurnOff() {
+    if (!m_bTurnOffPending.exchange(false, std::memory_order_acq_rel)) return;
+    // Asked between blocks: at the block's start, before the host's packets.
+    if (EndEverySound(0, 0)) ++m_nTurnOffsServed;
 }
 
 void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
@@ -226,10 +243,10 @@ void CMidiChannel::ProcessNonVoiceMessages(MidiPacket* list, int& count, int& po
             case 0xE: SetControllerValue(128, false, false, c, static_cast<short>((d1 + d2 * 128) * 2 - 16384)); break;
             case 0xC: SetMidiProgram(static_cast<short>(d1)); break;
             case 0xF:
+                // What sounded before the stop ended at its frame, in the block's own MIDI.
                 if (p.status == 0xFC) {
                     m_bPlaying = false;
                     m_pPreset->SetRendering(false);
-                    m_bTurnOffPending.store(true, std::memory_order_relaxed);
                 } else if (p.status == 0xFA) {
                     Rewind();
                 }

@@ -163,6 +163,26 @@ TEST(EffectTest, AfterThePanicTheEffectsOwnKeyPlaysTheInputAgain) {
     EXPECT_NEAR(hosttest::Rms(host.left, 33075, 44100), before, 0.1 * before);
 }
 
+// The transport stopping ends the key the effect holds itself where it stops, as the stop ends
+// every sound; the effect presses it again the block after, so its input plays on.
+TEST(EffectTest, AfterATransportStopTheEffectsOwnKeyPlaysTheInputAgain) {
+    hosttest::PrepareProcess();
+    StandInHost host(true);
+    host.input = Sine;
+    bool moving = true;
+    host.Unit().setTransportStateBlock([&](AUHostTransportStateFlags* flags, double* position, double*, double*) {
+        *flags = moving ? AUHostTransportStateMoving : 0;
+        *position = static_cast<double>(host.sampleTime);
+        return true;
+    });
+    ASSERT_EQ(host.Render(22050, {512}, {Parameter(0, WaveTypeAddress(), 9.0f)}), noErr);
+    const double before = hosttest::Rms(host.left, 11025, 22050);
+    ASSERT_GT(before, 0.05);
+    moving = false;
+    ASSERT_EQ(host.Render(22050, {512}), noErr);
+    EXPECT_NEAR(hosttest::Rms(host.left, 33075, 44100), before, 0.1 * before);
+}
+
 TEST(EffectTest, ThePullBlocksResultDecides) {
     StandInHost host(true);
     host.offerPullBlock = false;

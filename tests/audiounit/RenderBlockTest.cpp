@@ -1,13 +1,17 @@
-// The render block: the default sound's pitch, the direct and the carry path at every host length and rate, events at their offsets, the conversion rules, transport and musical context.
+// The render block: the default sound's pitch, the direct and the carry path at every host length and rate, events at their offsets, the conversion rules, transport and musical context; a stop, the host's own or its transport's, ends what sounds at its frame, and the keys after it play.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "audiounit/CHostLoop.h"
 #include "dsp/core/CRenderContext.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
+#include "support/TestPaths.h"
 #include "tests/audiounit/StandInHost.h"
 
 namespace {
@@ -206,6 +210,84 @@ TEST(RenderBlockTest, ATransportThatStopsTurnsTheVoicesOff) {
     ASSERT_EQ(host.Render(44100, {512}), noErr);
     EXPECT_EQ(host.Unit().getSynth()->GetNumberOfVoices(), 0);
     EXPECT_GT(calls, 8);
+}
+
+// The transport stopping at a call's start ends what sounds there exactly as all notes off at that
+// frame does, the keys played before it in the engine's block (the effect's, waiting behind its
+// latency) released there, and the key the call plays after it sounds 2 s later as the key alone
+// does: for an instrument and an effect, at host lengths on the direct and the carry path.
+TEST(RenderBlockTest, ATransportStopEndsWhatSoundsAtTheCallsStartAndTheKeysAfterItPlay) {
+    constexpr double kRate = 44100.0;
+    constexpr int kStopCall = 20;
+    for (const bool effect : {false, true}) {
+        for (const uint32_t length : {512u, 256u, 64u, 100u}) {
+            SCOPED_TRACE(testing::Message() << (effect ? "effect, " : "instrument, ") << length << "-frame calls");
+            const int64_t stopAt = kStopCall * static_cast<int64_t>(length);
+            const int64_t total = stopAt + static_cast<int64_t>(2.1 * kRate);
+            // The transport stops; it moves on and the host sends all notes off where it stopped;
+            // the later key alone.
+            enum { kStops, kAllNotesOff, kAlone };
+            std::vector<float> left[3], right[3];
+            for (const int run : {kStops, kAllNotesOff, kAlone}) {
+                StandInHost host(effect, kRate);
+                CHostLoop::StartOver(host.Unit(), 1);
+                host.input = [](int64_t n) {
+                    return 0.5f * static_cast<float>(std::sin(0.047 * static_cast<double>(n)));
+                };
+                host.Unit().setTransportStateBlock(
+                    [&](AUHostTransportStateFlags* f, double* position, double*, double*) {
+                        *f = run == kStops && host.sampleTime >= stopAt ? 0 : AUHostTransportStateMoving;
+                        *position = static_cast<double>(host.sampleTime);
+                        return true;
+                    });
+                std::vector<hosttest::HostEvent> events;
+                if (run != kAlone) {
+                    events.push_back(Midi(0, 0x90, 60, 100));
+                    events.push_back(Midi(stopAt - 1, 0x90, 64, 100));
+                }
+                if (run == kAllNotesOff) events.push_back(Midi(stopAt, 0xB0, 123, 0));
+                events.push_back(Midi(stopAt + 10, 0x90, 67, 100));
+                ASSERT_EQ(host.Render(total, {length}, events), noErr);
+                left[run] = host.left;
+                right[run] = host.right;
+            }
+            EXPECT_TRUE(left[kStops] == left[kAllNotesOff] && right[kStops] == right[kAllNotesOff])
+                << "the stop renders as all notes off at its frame";
+            const size_t from = static_cast<size_t>(total - static_cast<int64_t>(0.1 * kRate));
+            const size_t to = static_cast<size_t>(total);
+            const double alone = 20.0 * std::log10(hosttest::Rms(left[kAlone], from, to));
+            ASSERT_GT(alone, -40.0) << "the key alone sounds";
+            EXPECT_NEAR(20.0 * std::log10(hosttest::Rms(left[kStops], from, to)), alone, 0.5) << "dB";
+        }
+    }
+}
+
+// Figures: a factory lead's key 2 s after a MIDI stop in its block, against the key alone, at the
+// host lengths a sequencer's restart falls in. Prints; asserts nothing.
+TEST(DISABLED_MidiStopFigures, Print) {
+    constexpr double kRate = 44100.0;
+    const std::string path = testpaths::TestsSourceDir() + "/../resources/Presets/Synth Lead/Soft Sine Lead.tvpr";
+    for (const uint32_t length : {512u, 256u, 64u}) {
+        double level[2] = {};
+        for (const bool stop : {false, true}) {
+            StandInHost host(false, kRate);
+            ASSERT_EQ(host.Unit().getSynth()->LoadPreset(path.c_str(), -1), 0);
+            CHostLoop::StartOver(host.Unit(), 1);
+            const int64_t block = 8 * static_cast<int64_t>(length);
+            std::vector<hosttest::HostEvent> events;
+            if (stop) events.push_back(Midi(block + length / 4, 0xFC, 0, 0));
+            events.push_back(Midi(block + length / 2, 0x90, 60, 100));
+            const int64_t at = block + length / 2 + static_cast<int64_t>(2.0 * kRate);
+            ASSERT_EQ(host.Render(at + static_cast<int64_t>(0.1 * kRate), {length}, events), noErr);
+            const double rms =
+                std::sqrt((std::pow(hosttest::Rms(host.left, static_cast<size_t>(at), host.left.size()), 2.0) +
+                           std::pow(hosttest::Rms(host.right, static_cast<size_t>(at), host.right.size()), 2.0)) /
+                          2.0);
+            level[stop] = rms > 0.0 ? 20.0 * std::log10(rms) : -999.0;
+        }
+        std::printf("%u-frame blocks: the key 2 s after a stop in its block %.1f dBFS, the key alone %.1f dBFS\n",
+                    length, level[1], level[0]);
+    }
 }
 
 TEST(RenderBlockTest, TheMusicalContextSetsTempoAndMeter) {

@@ -1,8 +1,9 @@
-// The panic a host or a keyboard sends after a lost note-off: all notes off (and the mode messages that imply it) ends every note through its release, all sound off ends every sound at once, on a poly, a mono and an arpeggiated sound, with keys still held and under the sustain pedal; the keys held before count as released.
+// The panic a host or a keyboard sends after a lost note-off: all notes off (and the mode messages that imply it) ends every note through its release, all sound off ends every sound at once, on a poly, a mono and an arpeggiated sound, with keys still held and under the sustain pedal; the keys held before count as released. A sequencer's stop ends every sound as all notes off does at its frame, and what the block plays after it sounds.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/CArpeggiator.h"
@@ -25,8 +26,9 @@ class AllNotesOffTest : public voicetest::InstalledDefinitionsTest {
 protected:
     // The init patch as a sine with a release of a few hundred milliseconds, mono or poly, the
     // arpeggiator on or off; seeded and started.
-    void Start(bool mono, bool arpeggiated) {
-        MakeSineChannel(kRate, kBlock, 0.5f);
+    void Start(bool mono, bool arpeggiated, int block = kBlock) {
+        m_nBlock = block;
+        MakeSineChannel(kRate, block, 0.5f);
         m_pChannel->SetTempoBPMSongPositionTimeSignature(120.0f, 0.0f, 4, 4);
         SComplexMidiSynthChunk& record = *m_pChannel->GetChunk();
         record.m_Layer.m_nParameter12 = mono ? 128 : 0;
@@ -44,26 +46,46 @@ protected:
         m_pChannel->GetMidiChannel()->UpdateDiscreteChannelParameters();
     }
 
-    // One block with the packets; its level in dBFS over both sides.
+    // One block with the packets (its frames kept in the taken output); its level in dBFS over
+    // both sides.
     double Block(std::vector<MidiPacket> packets) {
-        std::vector<float> l(kBlock), r(kBlock);
+        std::vector<float> l(static_cast<size_t>(m_nBlock)), r(static_cast<size_t>(m_nBlock));
         EXPECT_TRUE(m_pChannel->ProcessMidiMessagesAndRenderAudio(packets.empty() ? nullptr : packets.data(),
                                                                   static_cast<int>(packets.size()), nullptr, nullptr,
-                                                                  l.data(), r.data(), kBlock));
+                                                                  l.data(), r.data(), m_nBlock));
+        m_Taken.insert(m_Taken.end(), l.begin(), l.end());
+        m_Taken.insert(m_Taken.end(), r.begin(), r.end());
         double squares = 0.0;
-        for (int i = 0; i < kBlock; ++i) squares += static_cast<double>(l[i]) * l[i] + static_cast<double>(r[i]) * r[i];
-        const double rms = std::sqrt(squares / (2.0 * kBlock));
+        for (int i = 0; i < m_nBlock; ++i)
+            squares += static_cast<double>(l[i]) * l[i] + static_cast<double>(r[i]) * r[i];
+        const double rms = std::sqrt(squares / (2.0 * m_nBlock));
         return rms > 0.0 ? 20.0 * std::log10(rms) : -999.0;
     }
 
     // Empty blocks for seconds; the loudest block's level.
     double Play(double seconds) {
         double loudest = -999.0;
-        for (int b = 0; b < static_cast<int>(seconds * kRate) / kBlock; ++b) loudest = std::max(loudest, Block({}));
+        for (int b = 0; b < static_cast<int>(seconds * kRate) / m_nBlock; ++b) loudest = std::max(loudest, Block({}));
         return loudest;
     }
 
+    // Empty blocks for seconds; the level in dBFS over all their frames.
+    double Level(double seconds) {
+        const size_t from = m_Taken.size();
+        Play(seconds);
+        double squares = 0.0;
+        for (size_t i = from; i < m_Taken.size(); ++i) squares += static_cast<double>(m_Taken[i]) * m_Taken[i];
+        const double rms = std::sqrt(squares / static_cast<double>(m_Taken.size() - from));
+        return rms > 0.0 ? 20.0 * std::log10(rms) : -999.0;
+    }
+
+    // The frames rendered since the last take.
+    std::vector<float> Take() { return std::exchange(m_Taken, {}); }
+
     CMidiChannel& Midi() { return *m_pChannel->GetMidiChannel(); }
+
+    int m_nBlock = kBlock;
+    std::vector<float> m_Taken;
 };
 
 TEST_F(AllNotesOffTest, EndsEveryNoteWithKeysStillHeld) {
@@ -114,6 +136,77 @@ TEST_F(AllNotesOffTest, EndsEveryNoteWithKeysStillHeld) {
         // And a key played afterwards sounds as before.
         Block({Packet(0x90, 62, 100)});
         EXPECT_GT(Play(0.3), -40.0) << "a key played after the panic";
+    }
+}
+
+// A stop in the block's MIDI (alone, or a restart: stop and start) ends what sounded before it,
+// and the key played after it in the same block sounds 2 s later as the key played alone does, at
+// every block length and whether the channel listens to one MIDI channel or folds them all.
+TEST_F(AllNotesOffTest, AKeyAfterAStopInItsBlockSoundsAsTheKeyAlone) {
+    constexpr uint8_t kLater = 62;
+    for (const int block : {512, 256, 64}) {
+        for (const int mode : {0, 16}) {
+            for (const bool restart : {false, true}) {
+                SCOPED_TRACE(testing::Message() << block << "-frame blocks, MIDI mode " << mode
+                                                << (restart ? ", stop and start" : ", stop"));
+                const uint32_t stop = static_cast<uint32_t>(block / 4), key = static_cast<uint32_t>(block / 2);
+                Start(false, false, block);
+                Midi().SetMidiMode(mode);
+                Block({Packet(0x90, kLater, 100, key)});
+                const double alone = Level(2.0);
+                ASSERT_GT(alone, -40.0) << "the key alone sounds";
+
+                Start(false, false, block);
+                Midi().SetMidiMode(mode);
+                std::vector<MidiPacket> held;
+                for (uint8_t k : kKeys) held.push_back(Packet(0x90, k, 100));
+                Block(held);
+                ASSERT_GT(Play(0.3), -40.0) << "the keys before the stop sound";
+                std::vector<MidiPacket> packets = {Packet(0xFC, 0, 0, stop)};
+                if (restart) packets.push_back(Packet(0xFA, 0, 0, stop));
+                packets.push_back(Packet(0x90, kLater, 100, key));
+                Block(packets);
+                EXPECT_EQ(Midi().GetNumberOfHeldKeys(), 1) << "the keys before the stop count as released";
+                EXPECT_NEAR(Level(2.0), alone, 0.5) << "dB";
+                EXPECT_EQ(Channel().GetNumberOfVoices(), 1);
+            }
+        }
+    }
+}
+
+// What sounds at a stop (a key pressed earlier in the block too) ends at the stop's frame exactly
+// as at an all-notes-off there, on a poly, a mono and an arpeggiated sound, under the pedal.
+TEST_F(AllNotesOffTest, AStopEndsWhatSoundsAtItsFrameAsAllNotesOffThere) {
+    const struct {
+        const char* name;
+        bool mono, arpeggiated, pedal;
+    } cases[] = {
+        {"poly", false, false, false},
+        {"mono", true, false, false},
+        {"arpeggiated", false, true, false},
+        {"poly, under the pedal", false, false, true},
+    };
+    constexpr uint32_t kAt = 3 * kBlock / 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> rendered[2];
+        for (const bool stop : {false, true}) {
+            Start(c.mono, c.arpeggiated);
+            std::vector<MidiPacket> keys;
+            if (c.pedal) keys.push_back(Packet(0xB0, 64, 127));
+            for (uint8_t key : kKeys) keys.push_back(Packet(0x90, key, 100));
+            Block(keys);
+            if (c.pedal) Block({Packet(0x80, kKeys[1], 0)});
+            Play(0.3);
+            Take();
+            Block({Packet(0x90, 62, 100, kBlock / 4), stop ? Packet(0xFC, 0, 0, kAt) : Packet(0xB0, 123, 0, kAt)});
+            EXPECT_EQ(Midi().GetNumberOfHeldKeys(), 0);
+            EXPECT_EQ(Layer().GetArpeggiator()->GetNumberOfNotes(), 0);
+            Play(2.0);
+            EXPECT_LT(Block({}), kSilent) << "2 s after";
+            rendered[stop] = Take();
+        }
+        EXPECT_TRUE(rendered[0] == rendered[1]) << "the stop renders as all notes off at its frame";
     }
 }
 
