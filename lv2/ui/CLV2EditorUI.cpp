@@ -2,13 +2,18 @@
 // the host's, driven from the host's idle calls on the host's UI thread.
 #include "lv2/ui/CLV2EditorUI.h"
 
+#include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/CPresetBrowser.h"
@@ -21,11 +26,15 @@
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "ui/framework/UIBaseView.h"
 #include "ui/framework/UIDialogContainer.h"
 #include "ui/framework/UIEditorInterface.h"
+#include "ui/framework/UIImageList.h"
 #include "ui/framework/UIInspectable.h"
 #include "ui/framework/UISkin.h"
 
@@ -43,6 +52,55 @@ const void* Feature(const LV2_Feature* const* features, const char* uri) {
         if (std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
     }
     return nullptr;
+}
+
+// A scale factor as the editor's art comes in: 2 from 1.5 on, else 1; 0 for none (not a positive
+// number).
+double ArtScale(double factor) {
+    if (!std::isfinite(factor) || factor <= 0.0) return 0.0;
+    return factor >= 1.5 ? 2.0 : 1.0;
+}
+
+// The host's ui:scaleFactor among the options it hands the UI (a float); 0 without it.
+float HostScaleFactor(const LV2_Feature* const* features) {
+    const auto* map = static_cast<const LV2_URID_Map*>(Feature(features, LV2_URID__map));
+    const auto* options = static_cast<const LV2_Options_Option*>(Feature(features, LV2_OPTIONS__options));
+    if (map == nullptr || options == nullptr) return 0.0f;
+    const LV2_URID key = map->map(map->handle, LV2_UI__scaleFactor);
+    const LV2_URID type = map->map(map->handle, LV2_ATOM__Float);
+    // The list ends with an option of key 0 and no value.
+    for (const LV2_Options_Option* option = options; option->key != 0 || option->value != nullptr; ++option) {
+        if (option->key != key || option->type != type || option->size != sizeof(float) || option->value == nullptr)
+            continue;
+        float factor;
+        std::memcpy(&factor, option->value, sizeof factor);
+        return factor;
+    }
+    return 0.0f;
+}
+
+// The display's scale: the dots per inch its desktop gives the toolkits (Xft.dpi in the resource
+// database on the root window, as xrdb writes it) over 96, as the art comes in; 0 without them.
+double DisplayScale(Display* display) {
+    const char* resources = XResourceManagerString(display);
+    if (resources == nullptr) return 0.0;
+    constexpr std::string_view kSpace = " \t";
+    double dpi = 0.0;
+    std::string_view rest = resources;
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view name = line.substr(0, colon);
+        name.remove_prefix(std::min(name.find_first_not_of(kSpace), name.size()));
+        name = name.substr(0, name.find_last_not_of(kSpace) + 1);
+        if (name != "Xft.dpi") continue;
+        const std::string value(line.substr(colon + 1));
+        dpi = std::strtod(value.c_str(), nullptr);
+    }
+    return ArtScale(dpi / 96.0);
 }
 
 // The text a key typed, in UTF-8 (empty for a key that types none, or one held with Control or
@@ -95,7 +153,8 @@ CLV2EditorUI* CLV2EditorUI::Instantiate(bool effect, LV2UI_Write_Function write,
     ui->m_Write = write;
     ui->m_Controller = controller;
     ui->m_pHostResize = static_cast<const LV2UI_Resize*>(Feature(features, LV2_UI__resize));
-    if (!ui->Open(effect, plugin->GetUnit().shared_from_this(), reinterpret_cast<Window>(parent), error)) {
+    if (!ui->Open(effect, plugin->GetUnit().shared_from_this(), reinterpret_cast<Window>(parent),
+                  HostScaleFactor(features), error)) {
         std::fprintf(stderr, "Mirovel's editor: %s\n", error.c_str());
         return nullptr;
     }
@@ -103,13 +162,17 @@ CLV2EditorUI* CLV2EditorUI::Instantiate(bool effect, LV2UI_Write_Function write,
     return ui.release();
 }
 
-bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit, unsigned long parent,
+bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit, unsigned long parent, float hostScale,
                         std::string& error) {
     m_pDisplay = XOpenDisplay(nullptr);
     if (m_pDisplay == nullptr) {
         error = "cannot open the X display";
         return false;
     }
+    // The scale is the window's from its start: its art is loaded at it and never changes under it.
+    const double forced = UIScreen::environmentScale(), host = ArtScale(hostScale), shown = DisplayScale(m_pDisplay);
+    m_dScale = forced > 0.0 ? forced : host > 0.0 ? host : shown > 0.0 ? shown : 1.0;
+    const UIScreen::CScaleScope scale(m_dScale);
     m_Parent = parent;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(m_pDisplay, parent, &attributes) == 0) {
@@ -134,11 +197,12 @@ bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit,
 
     // The view tree: the editor controller's view fills a window of the host's size; the
     // controller takes the unit once its view is loaded and sized, as a host does it.
-    m_nWidth = attributes.width > 1 ? attributes.width : 1;
-    m_nHeight = attributes.height > 1 ? attributes.height : 1;
+    m_nWidth = std::max(PointsOf(attributes.width), 1);
+    m_nHeight = std::max(PointsOf(attributes.height), 1);
     m_pWindow = std::make_shared<UIWindow>(CGRectMake(0, 0, m_nWidth, m_nHeight));
     m_pWindow->setBackgroundColor(UIColor::blackColor());
     m_pFrames = std::make_unique<CWindowFrames>(*m_pWindow);
+    m_pFrames->setScale(m_dScale);
     m_pEditor = MakeEditorController();
     const UIViewPtr& view = m_pEditor->viewController().view();
     view->setFrame(m_pWindow->bounds());
@@ -154,7 +218,7 @@ bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit,
     // the skin would be scaled below it, its captions too small to read. The default skin's
     // design size is what the UI asks the host for when the parent window is a host's 1 by 1
     // placeholder; a parent of a size of its own is filled, and one smaller than the least is
-    // given the least.
+    // given the least. These sizes are in points, the window's pixels the scale times them.
     for (const std::unique_ptr<UISkin>& skin : m_pEditor->skins()) {
         m_nLeastWidth = m_nLeastWidth == 0 ? skin->width() : std::min(m_nLeastWidth, skin->width());
         m_nLeastHeight = m_nLeastHeight == 0 ? skin->height() : std::min(m_nLeastHeight, skin->height());
@@ -168,26 +232,27 @@ bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit,
     set.background_pixel = BlackPixel(m_pDisplay, DefaultScreen(m_pDisplay));
     set.event_mask =
         ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask;
-    m_Window = XCreateWindow(m_pDisplay, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                             attributes.depth, InputOutput, attributes.visual, CWBackPixel | CWEventMask, &set);
+    m_Window = XCreateWindow(m_pDisplay, parent, 0, 0, static_cast<unsigned>(Pixels(width)),
+                             static_cast<unsigned>(Pixels(height)), 0, attributes.depth, InputOutput, attributes.visual,
+                             CWBackPixel | CWEventMask, &set);
     m_pVisual = attributes.visual;
     // The least size and the size asked for, as the toolkits' embedding reads them from the
     // window's normal hints (their minimum and natural sizes), so that no host makes the window
     // smaller than the least or opens it at a size of its own first.
     if (XSizeHints* hints = XAllocSizeHints()) {
         hints->flags = PMinSize | PBaseSize;
-        hints->min_width = std::max(m_nLeastWidth, 1);
-        hints->min_height = std::max(m_nLeastHeight, 1);
-        hints->base_width = width;
-        hints->base_height = height;
+        hints->min_width = std::max(Pixels(m_nLeastWidth), 1);
+        hints->min_height = std::max(Pixels(m_nLeastHeight), 1);
+        hints->base_width = Pixels(width);
+        hints->base_height = Pixels(height);
         XSetWMNormalHints(m_pDisplay, m_Window, hints);
         XFree(hints);
     }
     // The host's window size is followed: the UI's window fills it.
     XSelectInput(m_pDisplay, parent, StructureNotifyMask);
     XMapWindow(m_pDisplay, m_Window);
-    if (m_pHostResize != nullptr) m_pHostResize->ui_resize(m_pHostResize->handle, width, height);
-    FollowSize(width, height);
+    if (m_pHostResize != nullptr) m_pHostResize->ui_resize(m_pHostResize->handle, Pixels(width), Pixels(height));
+    FollowSize(Pixels(width), Pixels(height));
     XFlush(m_pDisplay);
     return true;
 }
@@ -231,10 +296,16 @@ bool CLV2EditorUI::WithPlugin(What what) {
     return false;
 }
 
+int CLV2EditorUI::PointsOf(int pixels) const { return static_cast<int>(std::ceil(pixels / m_dScale)); }
+
+int CLV2EditorUI::Pixels(int points) const { return static_cast<int>(std::lround(points * m_dScale)); }
+
 void CLV2EditorUI::FollowSize(int windowWidth, int windowHeight) {
     if (windowWidth <= 0 || windowHeight <= 0 || !m_pEditor) return;
-    // A window below the least shows part of the editor laid out at the least.
-    const int width = std::max(windowWidth, m_nLeastWidth), height = std::max(windowHeight, m_nLeastHeight);
+    // A window below the least shows part of the editor laid out at the least; one of an odd
+    // number of pixels at scale 2 is laid out half a pixel wider, which it leaves out.
+    const int width = std::max(PointsOf(windowWidth), m_nLeastWidth),
+              height = std::max(PointsOf(windowHeight), m_nLeastHeight);
     if (width != m_nWidth || height != m_nHeight) {
         m_nWidth = width;
         m_nHeight = height;
@@ -267,14 +338,14 @@ void CLV2EditorUI::HandleEvent(const _XEvent& event) {
         case ConfigureNotify:
             if (event.xconfigure.window == m_Parent) {
                 XResizeWindow(m_pDisplay, m_Window,
-                              static_cast<unsigned>(std::max(event.xconfigure.width, m_nLeastWidth)),
-                              static_cast<unsigned>(std::max(event.xconfigure.height, m_nLeastHeight)));
+                              static_cast<unsigned>(std::max(event.xconfigure.width, Pixels(m_nLeastWidth))),
+                              static_cast<unsigned>(std::max(event.xconfigure.height, Pixels(m_nLeastHeight))));
             } else if (event.xconfigure.window == m_Window) {
                 FollowSize(event.xconfigure.width, event.xconfigure.height);
             }
             break;
         case ButtonPress: {
-            const CGPoint at = CGPointMake(event.xbutton.x, event.xbutton.y);
+            const CGPoint at = PointAt(event.xbutton.x, event.xbutton.y);
             // X gives each notch of the wheel as a press (and a release) of a button of its own:
             // 4 away from the user, 5 towards; 6 and 7, sideways, scroll nothing.
             if (event.xbutton.button == Button1)
@@ -286,9 +357,9 @@ void CLV2EditorUI::HandleEvent(const _XEvent& event) {
             break;
         }
         case ButtonRelease:
-            if (event.xbutton.button == Button1) m_pFrames->mouseUp(CGPointMake(event.xbutton.x, event.xbutton.y), now);
+            if (event.xbutton.button == Button1) m_pFrames->mouseUp(PointAt(event.xbutton.x, event.xbutton.y), now);
             break;
-        case MotionNotify: m_pFrames->mouseMove(CGPointMake(event.xmotion.x, event.xmotion.y), now); break;
+        case MotionNotify: m_pFrames->mouseMove(PointAt(event.xmotion.x, event.xmotion.y), now); break;
         case KeyPress: {
             XKeyEvent key = event.xkey;
             KeySym keysym = NoSymbol;
@@ -388,6 +459,16 @@ float CLV2EditorUI::Scale() const { return m_pEditor ? m_pEditor->getScaleFactor
 CGRect CLV2EditorUI::SkinFrame() const {
     UIView* top = m_pEditor ? m_pEditor->editor().getTopView() : nullptr;
     return top != nullptr ? top->frame() : CGRectZero;
+}
+
+double CLV2EditorUI::ImageScaleAt(CGPoint point) const {
+    if (!m_pWindow) return 0.0;
+    for (UIView* view = m_pWindow->hitTest(point, nullptr); view != nullptr; view = view->superview()) {
+        const auto* drawn = dynamic_cast<const UIBaseView*>(view);
+        const UIImageListPtr strip = drawn != nullptr ? drawn->getBackgroundImage() : nullptr;
+        if (const UIImagePtr image = strip ? strip->getSelectedImage() : nullptr) return image->scale();
+    }
+    return 0.0;
 }
 
 bool CLV2EditorUI::ControlAt(CGPoint point, double& value, int& imageFrame) const {

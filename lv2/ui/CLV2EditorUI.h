@@ -45,6 +45,9 @@ struct SLV2EditorInspect {
     // The text being edited ("" while none is) and the name of the unit's preset.
     const char* (*editedText)(LV2UI_Handle ui);
     const char* (*presetName)(LV2UI_Handle ui);
+    // The scale of the picture the view under the point (window points) draws from its image
+    // strip: 2 for the double-resolution art; 0 where no view with a strip is there.
+    double (*imageScaleAt)(LV2UI_Handle ui, double x, double y);
 };
 
 class CLV2EditorUI {
@@ -52,7 +55,9 @@ public:
     static constexpr const char* kInspectURI = "urn:dravo-audio:mirovel#ui-inspect";
 
     // Null, with the reason on stderr, without the plug-in's instance, a parent window or a
-    // display.
+    // display. The editor's scale (pixels per point, which picks the 1x or the double-resolution
+    // art) is MIROVEL_SCREEN_SCALE's where a test sets it, else the host's ui:scaleFactor
+    // option, else the display's (its Xft.dpi over 96), each rounded to 1 or 2; 1 without any.
     static CLV2EditorUI* Instantiate(bool effect, LV2UI_Write_Function write, LV2UI_Controller controller,
                                      LV2UI_Widget* widget, const LV2_Feature* const* features);
     ~CLV2EditorUI();
@@ -66,12 +71,16 @@ public:
     int Idle();
     // The host gives the window this size.
     int Resize(int width, int height);
+    // The scale the editor's views load their art and draw at: every call into them runs in a
+    // UIScreen::CScaleScope of it, so that editors of other scales in the process keep theirs.
+    double ScreenScale() const { return m_dScale; }
 
     std::string SkinName() const;
     int SkinIndex() const;
     float Scale() const;
     CGRect SkinFrame() const;
     bool ControlAt(CGPoint point, double& value, int& imageFrame) const;
+    double ImageScaleAt(CGPoint point) const;
     const char* FrontPanel() const;
     std::string EditedText() const;
     std::string PresetName() const;
@@ -80,10 +89,17 @@ public:
 
 private:
     CLV2EditorUI() = default;
-    bool Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit, unsigned long parent, std::string& error);
+    // hostScale: the host's ui:scaleFactor, 0 without it.
+    bool Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit, unsigned long parent, float hostScale,
+              std::string& error);
     void HandleEvent(const _XEvent& event);
-    // The editor's window is this size: the editor is laid out at it, or at the least when smaller.
+    // The editor's window is this size (pixels): the editor is laid out at it in points, or at
+    // the least when smaller.
     void FollowSize(int windowWidth, int windowHeight);
+    // Points of the editor for pixels of its window (a size's rounded up), and the other way.
+    CGPoint PointAt(int x, int y) const { return CGPointMake(x / m_dScale, y / m_dScale); }
+    int PointsOf(int pixels) const;
+    int Pixels(int points) const;
     // The skin the layout chose, centred in the window.
     void CentreSkin();
     void Present();
@@ -120,7 +136,9 @@ private:
     unsigned long m_Window = 0;
     void* m_pVisual = nullptr;
     cairo_surface_t* m_pSurface = nullptr;
-    // The size the editor is laid out at, and the least: its smallest skin's design size.
+    // Pixels per point of the editor's window: 1 or 2.
+    double m_dScale = 1.0;
+    // The size the editor is laid out at, and the least: its smallest skin's design size (points).
     int m_nWidth = 0, m_nHeight = 0;
     int m_nLeastWidth = 0, m_nLeastHeight = 0;
     long m_nFrames = 0, m_nPartialFrames = 0;

@@ -8,6 +8,7 @@
 
 #include "lv2/LV2Ports.h"
 #include "lv2/ui/CLV2EditorUI.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace {
 
@@ -15,7 +16,10 @@ CLV2EditorUI* UI(LV2UI_Handle handle) { return static_cast<CLV2EditorUI*>(handle
 
 // Every callback of the editor runs on the host's UI thread, one at a time (the UI class of the
 // threading rules): instantiate, port_event, idle, resize and cleanup; what they hand the instance
-// goes through its own thread-safe paths, since run() and save() may run meanwhile.
+// goes through its own thread-safe paths, since run() and save() may run meanwhile. Each runs the
+// editor's views at the editor's own scale (instantiate once it knows it), whatever another
+// editor of the process runs at.
+using Scale = UIScreen::CScaleScope;
 
 template <bool Effect>
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
@@ -23,14 +27,25 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
     return CLV2EditorUI::Instantiate(Effect, write, controller, widget, features);
 }
 
-void Cleanup(LV2UI_Handle handle) { delete UI(handle); }
+void Cleanup(LV2UI_Handle handle) {
+    const Scale scale(UI(handle)->ScreenScale());
+    delete UI(handle);
+}
 
 void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    const Scale scale(UI(handle)->ScreenScale());
     UI(handle)->PortEvent(port, size, format, buffer);
 }
 
-int Idle(LV2UI_Handle handle) { return UI(handle)->Idle(); }
-int Resize(LV2UI_Feature_Handle handle, int width, int height) { return UI(handle)->Resize(width, height); }
+int Idle(LV2UI_Handle handle) {
+    const Scale scale(UI(handle)->ScreenScale());
+    return UI(handle)->Idle();
+}
+
+int Resize(LV2UI_Feature_Handle handle, int width, int height) {
+    const Scale scale(UI(handle)->ScreenScale());
+    return UI(handle)->Resize(width, height);
+}
 
 const LV2UI_Idle_Interface kIdle = {Idle};
 const LV2UI_Resize kResize = {nullptr, Resize};
@@ -55,11 +70,16 @@ const SLV2EditorInspect kInspect = {
     [](LV2UI_Handle ui) { return UI(ui)->Frames(); },
     [](LV2UI_Handle ui) { return UI(ui)->PartialFrames(); },
     [](LV2UI_Handle ui, double x, double y, double* value, int* imageFrame) {
+        const Scale scale(UI(ui)->ScreenScale());
         return UI(ui)->ControlAt(CGPointMake(x, y), *value, *imageFrame);
     },
     [](LV2UI_Handle ui) { return UI(ui)->FrontPanel(); },
     [](LV2UI_Handle ui) { return Kept(UI(ui)->EditedText()); },
     [](LV2UI_Handle ui) { return Kept(UI(ui)->PresetName()); },
+    [](LV2UI_Handle ui, double x, double y) {
+        const Scale scale(UI(ui)->ScreenScale());
+        return UI(ui)->ImageScaleAt(CGPointMake(x, y));
+    },
 };
 
 const void* ExtensionData(const char* uri) {

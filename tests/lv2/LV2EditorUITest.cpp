@@ -5,7 +5,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 
 #include <atomic>
@@ -28,6 +30,7 @@
 #include "tests/support/TestSupport.h"
 
 // Last: Xlib's macros would rename what the headers above declare.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -115,7 +118,15 @@ public:
         const LV2_Feature access = {LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(m_pInstance->instance())};
         const LV2_Feature parent = {LV2_UI__parent, reinterpret_cast<void*>(m_Parent)};
         const LV2_Feature resize = {LV2_UI__resize, &m_Resize};
-        const LV2_Feature* features[] = {&map, &access, &parent, &resize, nullptr};
+        LV2_URID_Map* urids = lv2test::UridMap();
+        const LV2_Options_Option options[] = {
+            {LV2_OPTIONS_INSTANCE, 0, urids->map(urids->handle, LV2_UI__scaleFactor), sizeof(float),
+             urids->map(urids->handle, LV2_ATOM__Float), &m_fScaleFactor},
+            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
+        };
+        const LV2_Feature option = {LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
+        const LV2_Feature* features[] = {&map,   &access, &parent, &resize, m_fScaleFactor > 0 ? &option : nullptr,
+                                         nullptr};
         LV2UI_Widget widget = nullptr;
         m_UI = m_pDescriptor->instantiate(
             m_pDescriptor, lv2test::kInstrumentURI, "",
@@ -164,6 +175,15 @@ public:
             if (condition()) return true;
         }
         return false;
+    }
+    // Idle calls of this editor and of another one the host shows beside it, until the condition
+    // holds (each one's idle runs the process's queue and clock for both).
+    template <typename Condition>
+    bool IdleBothUntil(EditorHost& other, Condition condition) {
+        return IdleUntil([&] {
+            other.IdlePasses(1);
+            return condition();
+        });
     }
     // Idle calls, a host's few milliseconds apart, until what opened has come to rest: a dozen
     // calls in a row draw nothing (false when that does not happen within a generous limit).
@@ -224,6 +244,19 @@ public:
         return {hints.min_width, hints.min_height};
     }
 
+    // The display's resources as xrdb puts them on the root window ("Xft.dpi:\t192\n"; null: none),
+    // which a UI reads as it opens its connection.
+    void SetResources(const char* resources) {
+        const Window root = DefaultRootWindow(m_pDisplay);
+        if (resources == nullptr)
+            XDeleteProperty(m_pDisplay, root, XA_RESOURCE_MANAGER);
+        else
+            XChangeProperty(m_pDisplay, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(resources),
+                            static_cast<int>(std::strlen(resources)));
+        XSync(m_pDisplay, False);
+    }
+
     void ResizeParent(int width, int height) {
         XResizeWindow(m_pDisplay, m_Parent, static_cast<unsigned>(width), static_cast<unsigned>(height));
         XSync(m_pDisplay, False);
@@ -277,7 +310,10 @@ public:
     }
 
     void PortEvent(uint32_t port, float value) { m_pDescriptor->port_event(m_UI, port, sizeof(float), 0, &value); }
+    double ImageScaleAt(double x, double y) const { return m_pInspect->imageScaleAt(m_UI, x, y); }
 
+    // The ui:scaleFactor the next UI opened is given among the host's options (0: no options).
+    float m_fScaleFactor = 0.0f;
     std::vector<std::vector<int>> m_Asked;
     std::vector<SWrite> m_Writes;
 
@@ -383,6 +419,86 @@ TEST(LV2EditorUITest, AskesTheHostForTheDefaultSkinsSizeAndFollowsTheHostsWindow
     EXPECT_TRUE(host.IdleUntil([&] {
         return host.SkinName() == "MrvIPadBlueAU2" && host.SkinFrame() == std::vector<double>{0, 0, 1024, 670};
     })) << host.SkinName();
+}
+
+// The editor's scale: the host's ui:scaleFactor, else the display's Xft.dpi over 96, unless a
+// test's MIROVEL_SCREEN_SCALE picks it. At 2 the window has two pixels a point (the size asked of
+// the host, the least, the mouse) and the controls draw the double-resolution art; at 1 the 1x art.
+TEST(LV2EditorUITest, TheEditorsScaleIsTheHostsOptionElseTheDisplaysAndPicksItsArt) {
+    struct SCase {
+        float option;
+        const char* resources;
+        const char* environment;
+        int scale;
+    };
+    const std::vector<SCase> cases = {
+        {0.0f, nullptr, nullptr, 1},
+        {0.0f, "Xft.dpi:\t96\n", nullptr, 1},
+        {0.0f, "Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", nullptr, 2},
+        {0.0f, "Xft.dpi:\t144\n", nullptr, 2},
+        {2.0f, "Xft.dpi:\t96\n", nullptr, 2},
+        {1.0f, "Xft.dpi:\t192\n", nullptr, 1},
+        {2.0f, "Xft.dpi:\t192\n", "1", 1},
+    };
+    EditorHost host;
+    REQUIRE_X(host);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string("option ") + std::to_string(c.option) + ", resources " +
+                     (c.resources != nullptr ? c.resources : "none") + ", MIROVEL_SCREEN_SCALE " +
+                     (c.environment != nullptr ? c.environment : "unset"));
+        host.SetResources(c.resources);
+        if (c.environment != nullptr) setenv("MIROVEL_SCREEN_SCALE", c.environment, 1);
+        host.m_fScaleFactor = c.option;
+        const bool opened = host.Open("iPad", 1, 1);
+        unsetenv("MIROVEL_SCREEN_SCALE");
+        ASSERT_TRUE(opened);
+        const int s = c.scale;
+        EXPECT_EQ(host.m_Asked, (std::vector<std::vector<int>>{{1024 * s, 335 * s}}));
+        EXPECT_EQ(host.WindowSize(), (std::vector<int>{1024 * s, 335 * s}));
+        EXPECT_EQ(host.LeastSize(), (std::vector<int>{1024 * s, 335 * s}));
+        // The host gives its window the size asked for.
+        host.ResizeParent(1024 * s, 335 * s);
+        ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
+        EXPECT_EQ(host.SkinFrame(), (std::vector<double>{0, 0, 1024, 335}));
+        // The volume knob's strip.
+        EXPECT_EQ(host.ImageScaleAt(915, 30), s);
+        // Drawn (the part of a window at scale 2 the test's screen of 1600 pixels shows).
+        EXPECT_GE(lv2test::DistinctColours(host.Pixels(0, 0, 1024, 335 * s)), 300u);
+        // The mouse's pixels are the editor's points times the scale.
+        const double before = host.ControlAt(915, 30).value;
+        host.Drag(915 * s, 30 * s, 915 * s, 10 * s);
+        EXPECT_GT(host.ControlAt(915, 30).value, before);
+        host.Close();
+    }
+    host.SetResources(nullptr);
+}
+
+// Two editors of one process at two scales (hosts of two displays' scales): each one's art stays
+// at its own, also what it loads later while the other runs: the skin its host's larger window
+// picks, built from the idle calls, which run the process's queue and clock for both.
+TEST(LV2EditorUITest, EditorsOfTwoScalesInOneProcessEachLoadTheirOwnArt) {
+    EditorHost doubled;
+    REQUIRE_X(doubled);
+    EditorHost single(&doubled);
+    ASSERT_TRUE(single.Ready());
+    doubled.m_fScaleFactor = 2.0f;
+    ASSERT_TRUE(doubled.Open("iPad", 1024, 335));
+    ASSERT_TRUE(single.Open("iPad", 1024, 335, 700));
+    const auto both = [&](auto condition) { return doubled.IdleBothUntil(single, condition); };
+    ASSERT_TRUE(both([&] { return doubled.Frames() > 0 && single.Frames() > 0; }));
+    EXPECT_EQ(doubled.ImageScaleAt(915, 30), 2.0);
+    EXPECT_EQ(single.ImageScaleAt(915, 30), 1.0);
+    // A parent of 1024 by 335 pixels holds half the smallest skin's points at scale 2: the
+    // editor's window takes that skin's design size, in twice its pixels.
+    EXPECT_EQ(doubled.WindowSize(), (std::vector<int>{2048, 670}));
+    EXPECT_EQ(doubled.SkinFrame(), (std::vector<double>{0, 0, 1024, 335}));
+
+    single.ResizeParent(1024, 670);
+    doubled.ResizeParent(2048, 1340);
+    ASSERT_TRUE(both([&] { return single.SkinName() == "MrvIPadBlueAU2" && doubled.SkinName() == "MrvIPadBlueAU2"; }))
+        << single.SkinName() << " and " << doubled.SkinName();
+    EXPECT_EQ(doubled.ImageScaleAt(915, 30), 2.0);
+    EXPECT_EQ(single.ImageScaleAt(915, 30), 1.0);
 }
 
 TEST(LV2EditorUITest, AKnobDraggedWritesTheHostsPortAndTheHostsPortEventShowsWithoutComingBack) {
@@ -701,13 +817,8 @@ TEST(LV2EditorUITest, TwoInstancesEditorsSideBySideDrawTakeTheirOwnInputAndOneOu
     ASSERT_TRUE(first.Open("iPad", 1024, 335));
     // Each at its own size shows its own skin.
     ASSERT_TRUE(second.Open("iPad", 1024, 670, 400));
-    // The host idles both editors; each one's idle runs the process's queue and clock for both.
-    const auto both = [&](auto condition) {
-        return first.IdleUntil([&] {
-            second.IdlePasses(1);
-            return condition();
-        });
-    };
+    // The host idles both editors.
+    const auto both = [&](auto condition) { return first.IdleBothUntil(second, condition); };
     ASSERT_TRUE(both([&] {
         return first.SkinName() == "MrvIPadBlueAU" && second.SkinName() == "MrvIPadBlueAU2" && first.Frames() > 0 &&
                second.Frames() > 0;

@@ -1,6 +1,8 @@
 // Image strips: a picture cut top to bottom into frames at its scale, the @2x lookup of single
-// files, scaled copies, and a selected frame outside the strip.
+// files (at the scale of the thread's scope while one lives), scaled copies, and a selected frame
+// outside the strip.
 #include <string>
+#include <thread>
 
 #include "support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -83,6 +85,30 @@ TEST_F(UIImageListTest, SingleFilesPreferTheirRetinaFormOnARetinaScreen) {
     }
     EXPECT_EQ(UIImageList::loadImage("absent.png"), nullptr);
     EXPECT_EQ(UIImageList::initWithImageName("absent.png", false)->getNumberOfImages(), 0);
+}
+
+// A window of a scale of its own among others in one process (a plug-in's editor in a host's):
+// what its calls load takes the scope's scale, nested scopes the innermost, and another thread
+// meanwhile the screen's.
+TEST_F(UIImageListTest, AScaleScopePicksTheArtOfItsOwnThreadUntilItEnds) {
+    WriteRows("panel.png", 10, 20);
+    WriteRows("panel@2x.png", 20, 40);
+    const auto loaded = [] { return UIImageList::loadImage("panel.png")->scale(); };
+    {
+        const UIScreen::CScaleScope doubled(2.0);
+        EXPECT_EQ(loaded(), 2.0);
+        double elsewhere = 0.0;
+        std::thread([&] { elsewhere = loaded(); }).join();
+        EXPECT_EQ(elsewhere, 1.0) << "another thread takes the screen's scale";
+        {
+            const UIScreen::CScaleScope single(1.0);
+            EXPECT_EQ(loaded(), 1.0);
+            const UIScreen::CScaleScope unknown(3.0);
+            EXPECT_EQ(loaded(), 1.0) << "a scale of no art leaves the thread's";
+        }
+        EXPECT_EQ(loaded(), 2.0);
+    }
+    EXPECT_EQ(loaded(), 1.0);
 }
 
 TEST_F(UIImageListTest, ScaledCopyHasEveryFrameAtTheNewSize) {
