@@ -639,7 +639,7 @@ TEST_F(SaveUnderALoadTest, ASoundLoadedWhileTheUserIsAskedIsToldAndNothingIsWrit
     const struct {
         const char* asked;
         int item;
-        // What the answer writes, and what the alert says was not done.
+        // The file the answer would have written (besides the user's own), and the alert.
         const char* unwritten;
         const char* alert;
     } ways[] = {
