@@ -4,7 +4,9 @@
 // about it: a file that was not written leaves no record behind.
 #include "editor/CPresetSaving.h"
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +22,7 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CStringHelpers.h"
+#include "foundation/KWChunkDataParser.h"
 #include "foundation/eSettingTypes.h"
 #include "foundation/generated/CommandTags.h"
 #include "library/CPresetManager.h"
@@ -54,6 +57,18 @@ constexpr size_t kRenameMessageLength = 255;
 constexpr const char* kFactoryAttribute = "Factory";
 constexpr const char* kFactoryDeleteMessage = "Factory presets can not be deleted!";
 constexpr const char* kFactoryRenameMessage = "Factory presets can not be renamed!";
+constexpr const char* kSoundChangedTitle = "Sound Changed";
+// What was open while the sound changed, as the alert tells it.
+constexpr const char* kDuringTheQuestion = "the question was open";
+constexpr const char* kDuringTheDialog = "the dialog was open";
+constexpr const char* kDuringTheSave = "it was being saved";
+
+// Whether the live preset holds another sound than the one counted when the user was asked: a
+// load was under way then, one writes the texts now, or one was applied since. The caller holds
+// the preset lock, under which a load marks its texts and applies its values.
+bool ChangedSince(const CComplexMidiSynthPreset& preset, uint32_t changes, bool loadingWhenAsked) {
+    return loadingWhenAsked || preset.AreTextsLoading() || preset.GetSoundChangeCount() != changes;
+}
 
 std::string UserPresetsFolder() {
     char buffer[512] = {};
@@ -153,8 +168,7 @@ struct SPresetTextsCopy {
             if (!live.AreTextsLoading()) applyTo(preset);
         });
     }
-
-private:
+    // The caller holds the preset lock.
     void applyTo(CComplexMidiSynthPreset& preset) const {
         CComplexMidiSynthPreset::STexts texts;
         texts.name = name.c_str();
@@ -184,6 +198,32 @@ std::string CPresetSaving::proposedSaveAsName(const std::string& name) {
     return stem + " " + std::to_string(number + 1);
 }
 
+CPresetSaving::SAskedSound CPresetSaving::askedSound() const {
+    SAskedSound asked;
+    // A load the editor has heard of and not yet shown counts as under way: the screen shows
+    // the sound before it.
+    asked.loading = _links.loadingStarted;
+    const CComplexMidiSynthPreset* preset = _context.preset();
+    _editor.readPreset([&](const CLivePresetInterface& live) {
+        asked.loading = asked.loading || live.AreTextsLoading();
+        if (preset != nullptr) asked.changes = preset->GetSoundChangeCount();
+    });
+    return asked;
+}
+
+bool CPresetSaving::soundChanged(const SAskedSound& asked) const {
+    const CComplexMidiSynthPreset* preset = _context.preset();
+    bool changed = preset == nullptr;
+    _editor.readPreset(
+        [&](const CLivePresetInterface&) { changed = changed || ChangedSince(*preset, asked.changes, asked.loading); });
+    return changed;
+}
+
+void CPresetSaving::alertSoundChanged(const std::string& during, const std::string& nothingDone) {
+    _context.alert(kSoundChangedTitle, "Another sound was loaded while " + during + ": " + nothingDone + ".", 0, {},
+                   {});
+}
+
 void CPresetSaving::startSavePreset(bool saveAs) {
     onBeforePresetSaved(false);
     CPresetManager* library = _context.presetManager();
@@ -206,7 +246,9 @@ void CPresetSaving::startSavePreset(bool saveAs) {
         box->setCText(proposed.c_str());
 }
 
-void CPresetSaving::savePreset(const std::string& given) {
+void CPresetSaving::savePreset(const std::string& given) { savePreset(given, askedSound(), kDuringTheSave); }
+
+void CPresetSaving::savePreset(const std::string& given, const SAskedSound& asked, const char* during) {
     const std::string path = WithPresetExtension(given);
     // Nothing is written over or beside the factory presets: the user picks a name of their own.
     if (CPresetManager::IsFactoryPresetPath(path.c_str())) {
@@ -219,19 +261,30 @@ void CPresetSaving::savePreset(const std::string& given) {
         return;
     }
     if (!CFileHelpers::FileExists(path.c_str())) {
-        completeSavePreset(path);
+        completeSavePreset(path, asked, during);
         return;
     }
+    // The question is modal: only a load (a file handed to the app, a program change, a host's
+    // restore) changes the sound under it.
     _context.alert(CUIHelpers::kMessageTitle, "Are you sure you want to overwrite this preset?", 4,
-                   [this, path]() { completeSavePreset(path); }, {});
+                   [this, path, asked]() { completeSavePreset(path, asked, kDuringTheQuestion); }, {});
 }
 
 bool CPresetSaving::completeSavePreset(const std::string& path) {
+    return completeSavePreset(path, askedSound(), kDuringTheSave);
+}
+
+bool CPresetSaving::completeSavePreset(const std::string& path, const SAskedSound& asked, const char* during) {
     CComplexMidiSynthPreset* preset = _context.preset();
     CChannelInterface* synth = _context.synth();
     CPresetManager* library = _context.presetManager();
     if (preset == nullptr || synth == nullptr || library == nullptr) return false;
     const std::string name = FileNameWithoutExtension(path).substr(0, kTextLength);
+    const std::string nothingSaved = "nothing was saved under \"" + name + "\"";
+    if (soundChanged(asked)) {
+        alertSoundChanged(during, nothingSaved);
+        return false;
+    }
     const std::optional<SPresetTextsCopy> before = SPresetTextsCopy::Read(_editor);
     // A sound being loaded is not saved under a name meanwhile.
     if (!before) {
@@ -256,15 +309,33 @@ bool CPresetSaving::completeSavePreset(const std::string& path) {
     if (saved.attributes.find(kFactoryAttribute) != std::string::npos)
         saved.attributes = WithoutFactoryAttribute(saved.attributes);
     saved.name = name;
-    saved.write(_editor, *preset);
-    if (!synth->SavePreset(path.c_str())) {
-        before->write(_editor, *preset);
+    // The save's texts go in and the sound is copied at one instant, and only while it is the
+    // sound asked about: a load on another thread between two looks would otherwise be written
+    // under the user's name. The file is written from the copy after the lock.
+    const auto values = std::make_unique<CComplexMidiSynthPreset::SSavedValues>();
+    int64_t hash = 0;
+    bool copied = false;
+    _editor.writePreset([&](CLivePresetInterface&) {
+        if (ChangedSince(*preset, asked.changes, asked.loading)) return;
+        saved.applyTo(*preset);
+        preset->CopySavedValues(*values);
+        hash = preset->GetHashCode();
+        copied = true;
+    });
+    if (!copied) {
+        alertSoundChanged(during, nothingSaved);
+        return false;
+    }
+    KWChunkDataParser codec;
+    if (preset->SavePresetToFile(*values, true, codec, path.c_str()) != 0) {
+        // The texts of before, unless a sound loaded since has its own.
+        _editor.writePreset([&](CLivePresetInterface&) {
+            if (!ChangedSince(*preset, asked.changes, asked.loading)) before->applyTo(*preset);
+        });
         alertSaveFailed("the preset " + name);
         return false;
     }
     const int date = CFileHelpers::GetFileLastWriteTime(path.c_str());
-    int64_t hash = 0;
-    _editor.readPreset([&](const CLivePresetInterface&) { hash = preset->GetHashCode(); });
     const char* categories = saved.categories.c_str();
     const char* styles = saved.styles.c_str();
     SPresetMetadata* record = existing;
@@ -364,6 +435,7 @@ bool CPresetSaving::renameCurrentPreset(const std::string& given) {
         _context.alert(CUIHelpers::kMessageTitle, "Preset deleted!", 0, {}, {});
         return false;
     }
+    const SAskedSound asked = askedSound();
     const std::string oldPath = record->m_szPath;
     const std::string path = WithPresetExtension(given);
     // Another preset's file under the new name would be lost to the move.
@@ -374,8 +446,10 @@ bool CPresetSaving::renameCurrentPreset(const std::string& given) {
         return false;
     }
     const std::string name = FileNameWithoutExtension(path);
-    _editor.writePreset([&name](CLivePresetInterface& preset) {
-        if (!preset.AreTextsLoading()) preset.SetName(name.c_str());
+    // The renamed file's sound takes the name; a sound loaded meanwhile keeps its own.
+    CComplexMidiSynthPreset* live = _context.preset();
+    _editor.writePreset([&](CLivePresetInterface& preset) {
+        if (live != nullptr && !ChangedSince(*live, asked.changes, asked.loading)) preset.SetName(name.c_str());
     });
     if (auto* menu = dynamic_cast<UIPresetDropdown*>(_links.presetMenu.get())) menu->setCurrentPreset(record);
     if (auto* save = dynamic_cast<UIPresetSaveDropdown*>(_links.saveButton.get())) save->setCurrentPreset(record);
@@ -401,7 +475,8 @@ void CPresetSaving::deleteCurrentPreset() {
     _context.alert(CUIHelpers::kMessageTitle, "Are you sure you want to delete this preset?", 4,
                    [this, path]() {
                        if (CPresetManager* library = _context.presetManager()) library->DeletePreset(path.c_str());
-                       _links.record = nullptr;
+                       // A preset loaded while the question was open stays the current one.
+                       if (_links.record != nullptr && path == _links.record->m_szPath) _links.record = nullptr;
                        _browser.refreshResult();
                    },
                    {});
@@ -443,6 +518,7 @@ void CPresetSaving::showFileDialog(const std::string& title, const std::string& 
     auto* dialog = dynamic_cast<UIDialogContainer*>(
         _editor.showDialog("FileDialog", nullptr, CGPointMake(-1, -1), true, nullptr, false));
     _dialogType = type;
+    _dialogAsked = askedSound();
     if (dialog == nullptr) return;
     dialog->setDialogTitle(title);
     // The dialog lists the folder it was asked for; a bank of its folder menu is chosen there.
@@ -514,9 +590,17 @@ void CPresetSaving::onCloseSaveFileDialog(int command) {
         _editor.closeDialog(dialog);
         _links.fileName.reset();
         _links.fileFolders.reset();
+        const bool renaming = type == kDialogTypeRename;
+        // The name was chosen for the sound the dialog opened on, which only a load replaces.
+        if ((renaming || type == kDialogTypeSave || type == kDialogTypeSaveAs) && soundChanged(_dialogAsked)) {
+            alertSoundChanged(kDuringTheDialog,
+                              renaming ? "nothing was renamed"
+                                       : "nothing was saved under \"" + FileNameWithoutExtension(path) + "\"");
+            return;
+        }
         if (type == kDialogTypeSave || type == kDialogTypeSaveAs)
-            savePreset(path);
-        else if (type == kDialogTypeRename)
+            savePreset(path, _dialogAsked, kDuringTheDialog);
+        else if (renaming)
             renameCurrentPreset(path);
         return;
     }

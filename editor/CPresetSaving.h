@@ -43,15 +43,19 @@ public:
     CPresetSaving& operator=(const CPresetSaving&) = delete;
 
     void startSavePreset(bool saveAs);
-    // ".tvpr" added unless the path ends with it; an existing file is asked about first.
+    // ".tvpr" added unless the path ends with it; an existing file is asked about first, and the
+    // answer writes the sound of the moment it was asked, or, when another was loaded meanwhile,
+    // tells so and writes nothing.
     void savePreset(const std::string& path);
     // The file first: only a file that was written gets its record added or updated (with the
     // file's time); a failed write is told and leaves the library and the preset's name alone.
+    // The texts and values written are the live preset's at one instant, between loads.
     bool completeSavePreset(const std::string& path);
     // The browser's fields written into the live preset's texts.
     void onBeforePresetSaved(bool unused);
     void startRenameCurrentPreset();
-    // Refused (and told) when the target holds another file or the record has gone.
+    // Refused (and told) when the target holds another file or the record has gone; from the
+    // dialog, also when another sound was loaded while it was open.
     bool renameCurrentPreset(const std::string& path);
     void deleteCurrentPreset();
     void addCurrentPresetToFavourites();
@@ -71,6 +75,23 @@ public:
     static std::string proposedSaveAsName(const std::string& name);
 
 private:
+    // The sound a question or the file dialog is about, as it stood when the user asked: the
+    // preset's count of sound changes (each load applied, and each group the user pastes or
+    // resets; a knob's edit does not count) and whether a load was under way or not yet shown
+    // then. The question and the dialog are modal: only a load changes the count under them.
+    struct SAskedSound {
+        uint32_t changes = 0;
+        bool loading = false;
+    };
+    SAskedSound askedSound() const;
+    // Whether the live sound is another than the one asked about: a load under way when asked,
+    // one applied since, or one writing the texts now.
+    bool soundChanged(const SAskedSound& asked) const;
+    // The alert that the sound changed while the user was asked (during: "the question was
+    // open", ...) and that nothing was done.
+    void alertSoundChanged(const std::string& during, const std::string& nothingDone);
+    void savePreset(const std::string& path, const SAskedSound& asked, const char* during);
+    bool completeSavePreset(const std::string& path, const SAskedSound& asked, const char* during);
     void changeCurrentPresetFavourite(bool favourite);
     // The alert of a write that failed: what could not be saved.
     void alertSaveFailed(const std::string& what);
@@ -82,4 +103,6 @@ private:
     CPresetBrowser& _browser;
     SLinks _links;
     int _dialogType = 0;
+    // The sound the open file dialog is about.
+    SAskedSound _dialogAsked;
 };

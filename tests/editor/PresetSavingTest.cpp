@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "editor/BaseViewController.h"
@@ -26,11 +27,13 @@
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CSettings.h"
+#include "foundation/CTarvexWorkerThread.h"
 #include "foundation/SParameterDefinition.h"
 #include "foundation/eSettingTypes.h"
 #include "foundation/generated/CommandTags.h"
 #include "foundation/generated/ParameterNames.h"
 #include "library/CPresetManager.h"
+#include "library/DropPresetFile.h"
 #include "library/PresetMetadata.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
@@ -538,6 +541,228 @@ TEST_F(PresetSavingTest, TheEditorsTextsGoIntoTheSavedPreset) {
     controller.removeView("_authorNameTextbox");
     controller.removeView("_bankNameTextbox");
     controller.removeView("_companyNameTextbox");
+}
+
+// ---- A sound loaded while the user is asked ----
+
+// The user's preset "ARP Multisaw 2" on screen with an edit of theirs, and "Church Organ", another
+// sound of the library on MIDI program 5, which arrives while a question or the file dialog is
+// open: as a file handed to the app, or by a program change the engine's worker loads.
+class SaveUnderALoadTest : public PresetSavingTest {
+protected:
+    static constexpr float kSavedLevel = 0.2f;
+    static constexpr float kEditedLevel = 0.35f;
+    static constexpr float kOrganLevel = 0.8f;
+    static constexpr short kOrganProgram = 5;
+
+    void SetUp() override {
+        PresetSavingTest::SetUp();
+        level = preset->GetParameterIndex("o1vl");
+        ASSERT_GE(level, 0);
+        mine = presets + "/ARP Multisaw 2.tvpr";
+        organ = presets + "/Church Organ.tvpr";
+        Write(organ, "Church Organ", kOrganLevel);
+        Write(mine, "ARP Multisaw 2", kSavedLevel);
+        mineBytes = testsupport::ReadTextFile(mine);
+        library->RebuildPresetMetadata();
+        ASSERT_NE(Record(organ), nullptr);
+        library->SetProgramInMidiBank(0, kOrganProgram, Record(organ));
+        // The user's preset loaded as the browser loads it, then edited.
+        ASSERT_EQ(controller.getSynth()->LoadPreset(mine.c_str(), -1), 0);
+        Settle();
+        ASSERT_EQ(controller.currentPresetMetadata(), Record(mine));
+        preset->SetParameterFloatValue(level, kEditedLevel, false);
+    }
+
+    void Write(const std::string& path, const char* name, float value) {
+        preset->SetName(name);
+        preset->SetParameterFloatValue(level, value, false);
+        ASSERT_TRUE(controller.getSynth()->SavePreset(path.c_str()));
+    }
+    // The background work, its completion and the preset's notices, then one timer pass.
+    void Settle() {
+        DispatchGlobalQueue::global().waitUntilIdle();
+        DispatchQueue::main().drain();
+        controller.onTimer();
+    }
+    // Church Organ arrives as a file handed to the app (a second start hands it to the first).
+    void HandIn() {
+        const std::string text = testsupport::ReadTextFile(organ);
+        controller.loadDroppedPreset(
+            DropPresetFile::objectWithItemProviderData(std::vector<uint8_t>(text.begin(), text.end()),
+                                                       DropPresetFile::kPresetDocumentType),
+            "Church Organ.tvpr");
+        Settle();
+    }
+    // Church Organ arrives by a program change: the render posts it, the worker loads it; the
+    // editor shows it at its next pass, unless the test holds that pass back.
+    void ProgramChange(bool pass = true) {
+        CChannelInterface* synth = controller.getSynth();
+        CTarvexWorkerThread worker;
+        synth->SetWorkerQueue(worker.GetMessageQueue());
+        std::vector<float> left(static_cast<size_t>(synth->GetBlockSize())), right(left.size());
+        MidiPacket packet{};
+        packet.status = 0xC0;
+        packet.data1 = kOrganProgram;
+        synth->ProcessMidiMessagesAndRenderAudio(&packet, 1, nullptr, nullptr, left.data(), right.data(),
+                                                 synth->GetBlockSize());
+        worker.SetSleepFunction([](void*, const timespec&) {}, nullptr);
+        worker.GetMessageQueue()->WriteMessage(eUIMessageQuitWorker);
+        worker.Run();
+        synth->SetWorkerQueue(nullptr);
+        DispatchGlobalQueue::global().waitUntilIdle();
+        DispatchQueue::main().drain();
+        if (pass) controller.onTimer();
+    }
+    // The name and the level a file holds, as a load of its bytes reads them; the live sound is
+    // put back after.
+    std::pair<std::string, float> Holds(const std::string& path) {
+        CChannelInterface* synth = controller.getSynth();
+        unsigned char* data = nullptr;
+        int length = 0;
+        EXPECT_TRUE(synth->SavePreset(&data, &length));
+        const std::vector<unsigned char> live(data, data + length);
+        const std::string bytes = testsupport::ReadTextFile(path);
+        std::pair<std::string, float> held{"(no preset)", -1.0f};
+        if (synth->LoadPreset(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) ==
+            0)
+            held = {preset->GetName(), preset->GetParameterFloatValue(level)};
+        synth->LoadPreset(live.data(), static_cast<int>(live.size()));
+        return held;
+    }
+
+    int level = -1;
+    std::string mine, organ, mineBytes;
+};
+
+TEST_F(SaveUnderALoadTest, ASoundLoadedWhileTheUserIsAskedIsToldAndNothingIsWritten) {
+    const struct {
+        const char* asked;
+        int item;
+        // The file the answer would have written (besides the user's own), and the alert.
+        const char* unwritten;
+        const char* alert;
+    } ways[] = {
+        {"the overwrite question", kSave, "ARP Multisaw 2.tvpr",
+         "Sound Changed: Another sound was loaded while the question was open: nothing was saved under \"ARP "
+         "Multisaw 2\"."},
+        {"the Save As dialog", kSaveAs, "ARP Multisaw 3.tvpr",
+         "Sound Changed: Another sound was loaded while the dialog was open: nothing was saved under \"ARP "
+         "Multisaw 3\"."},
+        {"the rename dialog", kRename, "ARP Renamed.tvpr",
+         "Sound Changed: Another sound was loaded while the dialog was open: nothing was renamed."},
+    };
+    const struct {
+        const char* name;
+        bool programChange;
+    } loads[] = {{"a file handed to the app", false}, {"a program change", true}};
+    for (const auto& way : ways) {
+        for (const auto& load : loads) {
+            SCOPED_TRACE(std::string(way.asked) + ", " + load.name);
+            ASSERT_EQ(controller.getSynth()->LoadPreset(mine.c_str(), -1), 0);
+            Settle();
+            ASSERT_EQ(controller.currentPresetMetadata(), Record(mine));
+            preset->SetParameterFloatValue(level, kEditedLevel, false);
+            const size_t records = Records();
+
+            Send(CommandTag::kSaveMenu, static_cast<float>(way.item));
+            if (way.item == kSave) {
+                ASSERT_EQ(Alert(), "Mirovel iOS: Are you sure you want to overwrite this preset?");
+            } else {
+                ASSERT_NE(NameBox(), nullptr);
+                if (way.item == kSaveAs) {
+                    EXPECT_EQ(TypedName(), "ARP Multisaw 3");
+                } else {
+                    NameBox()->setCText("ARP Renamed");
+                }
+            }
+            if (load.programChange)
+                ProgramChange();
+            else
+                HandIn();
+            ASSERT_STREQ(preset->GetName(), "Church Organ");
+            ASSERT_EQ(controller.currentPresetMetadata(), Record(organ));
+            if (way.item == kSave)
+                ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+            else
+                Send(CommandTag::kAccept);
+
+            EXPECT_EQ(Alert(), way.alert);
+            EXPECT_EQ(controller.modalDialog(), nullptr);
+            EXPECT_FALSE(way.item != kSave && Exists(presets + "/" + way.unwritten)) << way.unwritten;
+            EXPECT_EQ(Records(), records);
+            // The loaded sound stays on screen as it came, with its own record.
+            EXPECT_STREQ(preset->GetName(), "Church Organ");
+            EXPECT_NEAR(preset->GetParameterFloatValue(level), kOrganLevel, 0.01f);
+            ASSERT_NE(Record(organ), nullptr) << "Church Organ's file stays where it was";
+            EXPECT_EQ(controller.currentPresetMetadata(), Record(organ));
+            // The user's file holds their earlier version, byte for byte.
+            EXPECT_TRUE(testsupport::ReadTextFile(mine) == mineBytes);
+            const auto [name, held] = Holds(mine);
+            EXPECT_EQ(name, "ARP Multisaw 2");
+            EXPECT_NEAR(held, kSavedLevel, 0.01f);
+            EXPECT_NEAR(Holds(organ).second, kOrganLevel, 0.01f);
+            Dismiss();
+        }
+    }
+}
+
+// A load applied and heard of, which the editor's next pass has not shown yet, is not written
+// under the name the screen still shows.
+TEST_F(SaveUnderALoadTest, ALoadNotYetShownWhenTheUserAsksIsNotSavedUnderTheShownName) {
+    ProgramChange(false);
+    ASSERT_EQ(controller.currentPresetMetadata(), Record(mine)) << "the screen shows the user's preset";
+    Send(CommandTag::kSaveMenu, kSave);
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+    EXPECT_EQ(Alert(),
+              "Sound Changed: Another sound was loaded while the question was open: nothing was saved "
+              "under \"ARP Multisaw 2\".");
+    EXPECT_TRUE(testsupport::ReadTextFile(mine) == mineBytes);
+    Dismiss();
+    controller.onTimer();
+    EXPECT_EQ(controller.currentPresetMetadata(), Record(organ));
+}
+
+// A delete answered after a load removes the file it asked about; the loaded sound stays the
+// current preset, with its record.
+TEST_F(SaveUnderALoadTest, ADeleteAfterALoadRemovesTheFileAskedAboutAndKeepsTheLoadedSound) {
+    Send(CommandTag::kSaveMenu, kDelete);
+    ASSERT_EQ(Alert(), "Mirovel iOS: Are you sure you want to delete this preset?");
+    HandIn();
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+    EXPECT_FALSE(Exists(mine));
+    EXPECT_TRUE(Exists(organ));
+    EXPECT_EQ(Record(mine), nullptr);
+    ASSERT_NE(Record(organ), nullptr);
+    EXPECT_EQ(controller.currentPresetMetadata(), Record(organ));
+    EXPECT_EQ(SaveMenuItems(controller).front(), "Save Preset");
+}
+
+// The user's own edits before asking are what is saved, a group reset among them (which counts as
+// a change of the sound, as a load does) even before the editor has shown it.
+TEST_F(SaveUnderALoadTest, TheUsersOwnEditsBeforeAskingAreSaved) {
+    auto edit = UIBaseView::Create<UIPresetEditButton>(CGRectMake(0, 0, 60, 20), nullptr, "o1", &controller, nullptr);
+    const uint32_t before = preset->GetSoundChangeCount();
+    edit->populateMenuItems();
+    ASSERT_TRUE(edit->getMenu()->findMenuItemWithId(UIPresetEditButton::kReset, false));
+    edit->updateValueFromMenu(edit->getMenu());
+    ASSERT_NE(preset->GetSoundChangeCount(), before);
+    preset->SetParameterFloatValue(level, kEditedLevel, false);
+
+    Send(CommandTag::kSaveMenu, kSave);
+    ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+    EXPECT_EQ(Alert(), "");
+    const auto [name, held] = Holds(mine);
+    EXPECT_EQ(name, "ARP Multisaw 2");
+    EXPECT_NEAR(held, kEditedLevel, 0.01f);
+
+    // Save As through the dialog, with no load meanwhile, writes the proposed name.
+    preset->SetParameterFloatValue(level, kOrganLevel / 2, false);
+    Send(CommandTag::kSaveMenu, kSaveAs);
+    ASSERT_EQ(TypedName(), "ARP Multisaw 3");
+    Send(CommandTag::kAccept);
+    EXPECT_EQ(Alert(), "");
+    EXPECT_NEAR(Holds(presets + "/ARP Multisaw 3.tvpr").second, kOrganLevel / 2, 0.01f);
 }
 
 // ---- Beside the render ----
