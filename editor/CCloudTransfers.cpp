@@ -119,8 +119,8 @@ void OnCloudJobFinished(void* context) {
     }
     CWebService* service = ticket.service;
     const eTransferStatus status = service ? service->GetTransferStatus() : eTransferStatusFailed;
-    // Whoever waits for the run: the bucket has the bytes, and the next run must know it if
-    // this one stores no state.
+    // Written down whether or not anyone still waits for the run: the bucket holds the bytes,
+    // which the next run must know if this one stores no state.
     if (ticket.type == eTransferTypeUpload && status == eTransferStatusFinished)
         CCloudSync::ConfirmUpload(ticket.upload);
     std::shared_ptr<Link> link = ticket.link.lock();

@@ -117,8 +117,11 @@ void AppendJournalLine(const std::string& path, const std::string& line) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return;
     struct stat info {};
-    // One write a line: lines the run and the transfer worker add at once never mix.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::write(fd, line.data(), line.size()) < 0) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // One write a line, so that the lines the run and the transfer worker add at once never
+        // mix. A line not written is an upload not known for this device's own: at worst a
+        // conflict kept or a file sent again, never a file lost.
+        [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
     }
     ::close(fd);
 }
@@ -912,6 +915,7 @@ bool CCloudSync::FinishJob(eTransferType type, const char* localPath, const SOut
         if (m_pRemote && job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0)
             object = m_pRemote->GetFile(BucketRelativePath(job.localPath.c_str() + m_Env.documentsRoot.size()).c_str());
         if (!succeeded && (type == eTransferTypeDeleteRemote || type == eTransferTypeDeleteLocal)) {
+            // Found and asked again by the next run, as a deletion declined.
             if (job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0)
                 KeepDeletionPending(file, object, job.localPath.substr(m_Env.documentsRoot.size()));
         } else if (!succeeded) {
