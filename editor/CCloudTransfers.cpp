@@ -84,6 +84,8 @@ struct STicket {
     std::string localPath;
     // The service the job was queued on.
     CWebService* service = nullptr;
+    // An upload's job, whose arrival its journal is told of.
+    CCloudSync::SJob upload;
 };
 std::mutex gTicketLock;
 std::unordered_map<uintptr_t, STicket> gTickets;
@@ -115,10 +117,14 @@ void OnCloudJobFinished(void* context) {
         ticket = std::move(it->second);
         gTickets.erase(it);
     }
-    std::shared_ptr<Link> link = ticket.link.lock();
-    if (!link) return;
     CWebService* service = ticket.service;
     const eTransferStatus status = service ? service->GetTransferStatus() : eTransferStatusFailed;
+    // Written down whether or not anyone still waits for the run: the bucket holds the bytes,
+    // which the next run must know if this one stores no state.
+    if (ticket.type == eTransferTypeUpload && status == eTransferStatusFinished)
+        CCloudSync::ConfirmUpload(ticket.upload);
+    std::shared_ptr<Link> link = ticket.link.lock();
+    if (!link) return;
     if (!link->detached && service != nullptr) {
         // Read on the transfer thread before its next job changes them.
         CCloudSync::SOutcome outcome;
@@ -144,7 +150,8 @@ bool QueueCloudJob(const std::shared_ptr<Link>& link, CWebService* service, cons
     {
         std::lock_guard<std::mutex> guard(gTicketLock);
         number = gNextTicket++;
-        gTickets[number] = STicket{link, job.type, job.localPath, service};
+        gTickets[number] =
+            STicket{link, job.type, job.localPath, service, job.type == eTransferTypeUpload ? job : CCloudSync::SJob()};
     }
     link->pendingCompletions.fetch_add(1);
     void* context = reinterpret_cast<void*>(number);
@@ -344,7 +351,17 @@ void CCloudTransfers::finishCloudRun(const std::shared_ptr<CCloudSync>& run, con
     // A run that made snapshots replaces those of the one before.
     if (run->LocalFiles() != nullptr) _cloudSync = run;
     // With jobs queued the run ends when the timer has processed their batch.
-    if (run->Jobs().empty()) _cloudSyncActive = false;
+    if (!run->Jobs().empty()) return;
+    // What the run changed on the device itself is taken in and told as a batch's would be.
+    if (_cloudSync == run && run->ChangedDevice()) {
+        processTransferredFiles();
+        return;
+    }
+    _cloudSyncActive = false;
+    // Every run that completes stores its state, with nothing to transfer too: the next
+    // compares with what both sides hold now, so that a file deleted on either side afterwards
+    // is taken for deleted, never for new on the other.
+    run->SaveLocalState();
 }
 
 // ---- Progress and completions ----
@@ -469,11 +486,16 @@ void CCloudTransfers::processTransferredFiles() {
     }
     // A job that never reported (its message lost, or refused by the queue) failed.
     if (run) failures += run->FailUnreportedJobs();
+    // The files the run placed itself, a conflict's versions.
+    const bool placed = run && run->ChangedDevice();
+    if (run)
+        for (const std::string& path : run->PlacedFiles())
+            if (path.compare(0, waveformFolder.size(), waveformFolder) == 0) waveforms.push_back(path);
     const int count = successes + failures;
     // A token the bucket refused is dropped: the next run asks for a new one.
     if (run && run->TokenRefused()) userManager()->ClearCloudAccessToken();
 
-    if (successes > 0) {
+    if (successes > 0 || placed) {
         if (CWaveTableManager* manager = _context.services().waveforms; !waveforms.empty() && manager != nullptr) {
             std::vector<char*> paths;
             for (std::string& path : waveforms) paths.push_back(path.data());
@@ -490,7 +512,7 @@ void CCloudTransfers::processTransferredFiles() {
     _context.showBusy(false);
     _context.selectHeaderPage(0);
 
-    if (count > 0) {
+    if (count > 0 || placed) {
         std::string summary;
         if (successes == count)
             summary = packages ? "All of the preset banks were downloaded and installed successfuly"

@@ -110,6 +110,22 @@ std::string InTheWay(const std::string& root, const std::string& relative) {
 constexpr const char* kLeftAsItIs = "; it is left as it is and the cloud's file is not downloaded";
 constexpr const char* kNotDeleted = "; it is left as it is, and the cloud's file is neither deleted nor downloaded";
 
+// Adds a line to the journal at path, only where it is a regular file (or none yet): a device
+// or a named pipe that came to the name is neither written nor waited on.
+void AppendJournalLine(const std::string& path, const std::string& line) {
+    if (path.empty()) return;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // One write a line, so that the lines the run and the transfer worker add at once never
+        // mix. A line not written is an upload not known for this device's own: at worst a
+        // conflict kept or a file sent again, never a file lost.
+        [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    }
+    ::close(fd);
+}
+
 // Copies the open file's bytes into out; false on a read or write error.
 bool CopyBytes(std::FILE* in, std::FILE* out) {
     char buffer[65536];
@@ -320,8 +336,38 @@ bool CCloudSync::IsOwnUpload(const std::string& relativePath, const char* md5) c
     return md5 != nullptr && IsDigest(md5) && found != m_OwnUploads.end() && found->second.count(Lower(md5)) > 0;
 }
 
+bool CCloudSync::HoldsOwnUpload(const CBucketFile& object, const std::string& relativePath) const {
+    if (m_OwnUploads.count(relativePath) == 0) return false;
+    if (IsDigest(object.GetMD5Hash())) return IsOwnUpload(relativePath, object.GetMD5Hash());
+    char md5[33] = {};
+    return FetchDigest(object, md5) && IsOwnUpload(relativePath, md5);
+}
+
+bool CCloudSync::IsConfirmedUpload(const std::string& relativePath, const char* md5) const {
+    if (md5 == nullptr || !IsDigest(md5) || m_ConfirmedUploads.empty()) return false;
+    const std::string address =
+        ObjectAddress(m_Env.webService->GetBucketEndpoint(), ObjectKey(m_strCloudFolder.c_str(), relativePath.c_str()));
+    const auto found = m_ConfirmedUploads.find(address);
+    return found != m_ConfirmedUploads.end() && found->second.count(Lower(md5)) > 0;
+}
+
+void CCloudSync::ConfirmUpload(const SJob& job) {
+    if (job.type != eTransferTypeUpload || !IsDigest(job.md5.c_str()) || job.address.find('\n') != std::string::npos)
+        return;
+    AppendJournalLine(job.journal, "=" + Lower(job.md5) + " " + job.address + "\n");
+}
+
+void CCloudSync::KeepDeletionPending(CLocalFile* file, CBucketFile* object, const std::string& relativePath) {
+    // A file new since the stored state goes out of it, so that it is found new again.
+    if (file != nullptr) file->RevertToPreviousState();
+    if (object != nullptr) ForgetObjectChange(*object);
+    m_PendingDeletions.insert(relativePath);
+}
+
 void CCloudSync::ReadUploadJournal() {
     m_OwnUploads.clear();
+    m_ConfirmedUploads.clear();
+    m_JournalLines.clear();
     const std::string main = m_Env.stateFolder + "/" + kUploadJournalFile;
     const std::string other = m_Env.stateFolder + "/" + kOtherUploadJournalFile;
     std::string mainTold, otherTold;
@@ -358,8 +404,15 @@ bool CCloudSync::ReadJournalFile(const std::string& path, std::string& told) {
                 const size_t end = std::min(bytes.find('\n', start), bytes.size());
                 const std::string line = bytes.substr(start, end - start);
                 start = end + 1;
+                // "=digest address": the bucket took that upload.
+                if (line.size() >= 35 && line[0] == '=' && line[33] == ' ' && IsDigest(line.substr(1, 32).c_str())) {
+                    m_ConfirmedUploads[line.substr(34)].insert(Lower(line.substr(1, 32)));
+                    m_JournalLines.emplace_back(line.substr(34), line);
+                    continue;
+                }
                 if (line.size() < 34 || line[32] != ' ' || !IsDigest(line.substr(0, 32).c_str())) continue;
                 m_OwnUploads[line.substr(33)].insert(Lower(line.substr(0, 32)));
+                m_JournalLines.emplace_back(line.substr(33), line);
             }
             return true;
         }
@@ -481,11 +534,8 @@ bool CCloudSync::Queue(SJob job) {
     if (job.type == eTransferTypeUpload && IsDigest(job.md5.c_str()) &&
         job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0 &&
         job.localPath.find('\n') == std::string::npos) {
-        if (std::FILE* journal = m_strJournal.empty() ? nullptr : std::fopen(m_strJournal.c_str(), "a")) {
-            std::fprintf(journal, "%s %s\n", Lower(job.md5).c_str(),
-                         job.localPath.c_str() + m_Env.documentsRoot.size());
-            std::fclose(journal);
-        }
+        AppendJournalLine(m_strJournal, Lower(job.md5) + " " + job.localPath.substr(m_Env.documentsRoot.size()) + "\n");
+        job.journal = m_strJournal;
     }
     m_Jobs.push_back(std::move(job));
     for (;;) {
@@ -534,7 +584,11 @@ std::string CCloudSync::Run() {
         MirrorPasses();
     else
         SyncPasses();
-    if (!m_Jobs.empty()) return std::string();
+    // The app went while the run decided (a question it had open answered No for the user):
+    // what it decided then is no state to store.
+    if (m_Env.cancelled && m_Env.cancelled()) m_bStoppedEarly = true;
+    // The summary of the transfers, or of what the run changed on the device, follows.
+    if (!m_Jobs.empty() || ChangedDevice()) return std::string();
     // Nothing was done, but what was left for the next run is told, and why.
     return m_strLeftOver.empty() ? kNoChanges : std::string(kNoChanges) + "\n\n" + m_strLeftOver;
 }
@@ -634,7 +688,6 @@ bool CCloudSync::SyncPasses() {
     // Pass 2: the device's records in list order. Each side is compared with the state both had
     // after the last run: what changed on one side only goes to the other, whatever the clocks
     // say; what changed on both is a conflict, and neither version is dropped.
-    bool askedRemote = false, deleteRemote = false;
     for (int i = 0; i < m_pLocal->GetNumberOfFiles(); ++i) {
         CLocalFile* file = m_pLocal->GetFile(i);
         const eFileStatus status = file->GetFileStatus();
@@ -649,10 +702,10 @@ bool CCloudSync::SyncPasses() {
                 continue;
             }
         }
-        CBucketFile* object = m_pRemote->GetFile(BucketRelativePath(file->GetRelativePath()).c_str());
-        if (object != nullptr) object->SetLocalFile(file);
+        CBucketFile* listed = m_pRemote->GetFile(BucketRelativePath(file->GetRelativePath()).c_str());
+        if (listed != nullptr) listed->SetLocalFile(file);
         // An object deleted in the cloud is no longer there to compare with.
-        if (object != nullptr && IsGone(object->GetFileStatus())) object = nullptr;
+        CBucketFile* object = listed != nullptr && IsGone(listed->GetFileStatus()) ? nullptr : listed;
         const bool localChanged = IsChangedOrNew(status);
         const bool remoteChanged = object != nullptr && IsChangedOrNew(object->GetFileStatus());
         SJob job;
@@ -666,18 +719,35 @@ bool CCloudSync::SyncPasses() {
             // nothing is deleted in the cloud or downloaded onto it.
             if (Obstructed(file->GetRelativePath(), kNotDeleted)) continue;
             // Changed in the cloud since the last run left it, the object comes back rather
-            // than going.
+            // than going; unless what changed it is this device's own upload, which a run ended
+            // before it stored its state sent before the file was deleted here.
             const CLocalFile* before = file->GetPreviousState();
-            if (before == nullptr || remoteChanged ||
-                Differs(*object, before->GetMD5Hash(), before->GetFileSize(), before->GetLastModificationTime(),
-                        false)) {
+            if ((before == nullptr || remoteChanged ||
+                 Differs(*object, before->GetMD5Hash(), before->GetFileSize(), before->GetLastModificationTime(),
+                         false)) &&
+                !HoldsOwnUpload(*object, file->GetRelativePath())) {
                 job = DownloadJob(*object, file->GetPath(), endpoint);
                 mark = eFileStatusDownloadQueued;
             } else {
-                if (!Ask(kAskDeleteRemote, askedRemote, deleteRemote)) continue;
+                if (!Ask(kAskDeleteRemote, m_bAskedRemote, m_bDeleteRemote)) {
+                    KeepDeletionPending(file, object, file->GetRelativePath());
+                    continue;
+                }
                 job.type = eTransferTypeDeleteRemote;
                 mark = eFileStatusDeleteQueued;
             }
+        } else if (object == nullptr && IsConfirmedUpload(file->GetRelativePath(), file->GetMD5Hash())) {
+            // These bytes went up from here in a run ended before it stored its state, and the
+            // bucket took them: gone from it now, they were deleted in the cloud since, and go
+            // from the device as pass 1's do. Changed here since, they would go up again.
+            if (!Ask(kAskDeleteLocal, m_bAskedLocal, m_bDeleteLocal)) {
+                KeepDeletionPending(file, listed, file->GetRelativePath());
+                continue;
+            }
+            job.type = eTransferTypeDeleteLocal;
+            job.address.clear();
+            mark = eFileStatusDeleteQueued;
+            if (listed != nullptr) listed->SetFileStatus(eFileStatusDeleteQueued);
         } else if (object == nullptr) {
             if (!localChanged) continue;
             job.type = eTransferTypeUpload;
@@ -758,7 +828,8 @@ bool CCloudSync::MirrorPasses() {
 }
 
 bool CCloudSync::DeleteRemovedCopies(const char* question) {
-    bool asked = question == nullptr, answer = question == nullptr;
+    // A mirror deletes what the library removed without a question.
+    if (question == nullptr) m_bAskedLocal = m_bDeleteLocal = true;
     for (int i = 0; i < m_pRemote->GetNumberOfFiles(); ++i) {
         CBucketFile* object = m_pRemote->GetFile(i);
         if (object->GetFileStatus() != eFileStatusDeleted || IsSkipped(object->GetRelativePath())) continue;
@@ -766,7 +837,10 @@ bool CCloudSync::DeleteRemovedCopies(const char* question) {
         if (file == nullptr || IsGone(file->GetFileStatus())) continue;
         object->SetLocalFile(file);
         if (file->GetFileStatus() != eFileStatusUnchanged) continue;
-        if (!Ask(question, asked, answer)) continue;
+        if (!Ask(question, m_bAskedLocal, m_bDeleteLocal)) {
+            KeepDeletionPending(file, object, file->GetRelativePath());
+            continue;
+        }
         SJob job;
         job.type = eTransferTypeDeleteLocal;
         job.localPath = file->GetPath();
@@ -793,6 +867,20 @@ bool CCloudSync::DownloadNewObjects(const std::string& endpoint) {
         // user's: told each run, never replaced, and since no record of it is made, never taken
         // for a file deleted on the device.
         if (Obstructed(relative, kLeftAsItIs)) continue;
+        // This device's own upload, which a run ended before it stored its state sent, with no
+        // file here: deleted on the device since, it goes from the cloud as pass 2's do.
+        if (!m_Env.mirror && HoldsOwnUpload(*object, relative)) {
+            if (!Ask(kAskDeleteRemote, m_bAskedRemote, m_bDeleteRemote)) {
+                KeepDeletionPending(nullptr, object, relative);
+                continue;
+            }
+            SJob job;
+            job.type = eTransferTypeDeleteRemote;
+            job.localPath = m_Env.documentsRoot + relative;
+            job.address = ObjectAddress(endpoint, object->GetPath());
+            if (!Queue(std::move(job))) return false;
+            continue;
+        }
         if (!Queue(DownloadJob(*object, m_Env.documentsRoot + relative, endpoint))) return false;
     }
     return true;
@@ -826,7 +914,11 @@ bool CCloudSync::FinishJob(eTransferType type, const char* localPath, const SOut
         CBucketFile* object = nullptr;
         if (m_pRemote && job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0)
             object = m_pRemote->GetFile(BucketRelativePath(job.localPath.c_str() + m_Env.documentsRoot.size()).c_str());
-        if (!succeeded) {
+        if (!succeeded && (type == eTransferTypeDeleteRemote || type == eTransferTypeDeleteLocal)) {
+            // Found and asked again by the next run, as a deletion declined.
+            if (job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0)
+                KeepDeletionPending(file, object, job.localPath.substr(m_Env.documentsRoot.size()));
+        } else if (!succeeded) {
             if (file != nullptr) file->RevertToPreviousState();
             // The stored listing keeps the object as the last run saw it, so that the next run
             // finds it changed (or new) again and fetches it once more.
@@ -957,15 +1049,21 @@ bool CCloudSync::CloudHolds(const CBucketFile& object, const char* md5, int64_t 
     if (IsDigest(object.GetMD5Hash())) return strcasecmp(object.GetMD5Hash(), md5) == 0;
     if (object.GetSize() != size) return false;
     // A composed object's tag says nothing of its bytes: they are fetched and compared.
+    char digest[33] = {};
+    return FetchDigest(object, digest) && strcasecmp(digest, md5) == 0;
+}
+
+bool CCloudSync::FetchDigest(const CBucketFile& object, char (&md5)[33]) const {
+    std::error_code error;
+    std::filesystem::create_directories(m_Env.stateFolder + "/Incoming", error);
     const std::string part = m_Env.stateFolder + "/Incoming/copy-" + std::to_string(m_Jobs.size()) + ".part";
     const std::string address = ObjectAddress(m_Env.webService->GetBucketEndpoint(), object.GetPath());
     int64_t edited = 0;
-    char digest[33] = {};
-    const bool same = m_Env.webService->FetchBucketObject(m_pToken, address.c_str(), part.c_str(), edited) ==
-                          CWebService::kResultSuccess &&
-                      CFileHelpers::GetFileMD5Hash(part.c_str(), digest) && strcasecmp(digest, md5) == 0;
+    const bool fetched = m_Env.webService->FetchBucketObject(m_pToken, address.c_str(), part.c_str(), edited) ==
+                             CWebService::kResultSuccess &&
+                         CFileHelpers::GetFileMD5Hash(part.c_str(), md5);
     RemovePath(part);
-    return same;
+    return fetched;
 }
 
 int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std::string& endpoint) {
@@ -1069,10 +1167,14 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
         file.Update(static_cast<int32_t>(CFileHelpers::GetFileSize(path.c_str())), md5);
         file.SetFileStatus(eFileStatusUnchanged);
         ++m_nTakenIn;
+        m_Placed.push_back(path);
+        if (!existing) m_Placed.push_back(copyPath);
     } else if (existing) {
         RemovePath(fetch.downloadPath);
     } else if (!PlaceUnder(fetch.downloadPath, copyPath)) {
         return leave(fetch.downloadPath, kNotPlaced);
+    } else {
+        m_Placed.push_back(copyPath);
     }
     tell();
     int queued = 0;
@@ -1135,6 +1237,15 @@ bool CCloudSync::SaveLocalState() const {
             if (job.type == eTransferTypeUpload && !job.succeeded && IsDigest(job.md5.c_str()) &&
                 job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0)
                 kept += Lower(job.md5) + " " + job.localPath.substr(m_Env.documentsRoot.size()) + "\n";
+        // A deletion still to be agreed to rests on what the journal held of the file.
+        std::set<std::string> pending;
+        const std::string endpoint = m_Env.webService ? m_Env.webService->GetBucketEndpoint() : std::string();
+        for (const std::string& relative : m_PendingDeletions) {
+            pending.insert(relative);
+            pending.insert(ObjectAddress(endpoint, ObjectKey(m_strCloudFolder.c_str(), relative.c_str())));
+        }
+        for (const auto& [name, line] : m_JournalLines)
+            if (pending.count(name) > 0) kept += line + "\n";
         // No journal is kept where neither name can hold one (told when the run read them).
         if (journal.empty()) return saved;
         if (kept.empty()) {

@@ -66,6 +66,8 @@ public:
         bool reported = false;      // a finished job said how it ended
         bool succeeded = false;
         std::string failure;  // why it failed, for the summary
+        // The journal an upload is written down in, where its arrival is confirmed; empty when none.
+        std::string journal;
     };
 
     // How a transfer job ended, as its completion saw it.
@@ -112,6 +114,16 @@ public:
     // The run stopped before it had decided about every file (the queue never took a job, or
     // the run was cancelled): the local state is then not stored.
     bool StoppedEarly() const { return m_bStoppedEarly; }
+    // Whether the run itself changed files on the device: a conflict's versions placed side by
+    // side (the cloud's taken in under the name, or the other kept beside it). The summary then
+    // tells it, whatever was transferred.
+    bool ChangedDevice() const { return !m_Placed.empty() || !m_Conflicts.empty(); }
+    // The files the run itself placed on the device, by their paths.
+    const std::vector<std::string>& PlacedFiles() const { return m_Placed; }
+    // Any thread, once an upload has reached the bucket: written down in its journal, so that a
+    // run after one ended before it stored its state knows the cloud held those bytes, and their
+    // absence from the cloud for a deletion there.
+    static void ConfirmUpload(const SJob& job);
     CLocalFileList* LocalFiles() const { return m_pLocal.get(); }
     CListBucketResult* RemoteFiles() const { return m_pRemote.get(); }
 
@@ -127,8 +139,9 @@ public:
     // The jobs that never reported count as failed; how many there were.
     int FailUnreportedJobs();
     // Stores the local snapshot and the bucket snapshot (the listing as the run's transfers
-    // left it) for the next run, unless the run stopped early; the journal of uploads then keeps
-    // only the uploads that did not succeed.
+    // left it) for the next run, unless the run stopped early, whether or not the run had
+    // anything to transfer; the journal of uploads then keeps only the uploads that did not
+    // succeed and what a deletion still to be agreed to or done rests on.
     bool SaveLocalState() const;
     // What the run did, for below the summary's first line: how many files went each way; each
     // conflict kept, with the name the other version was kept under; and a line for each file
@@ -175,6 +188,15 @@ private:
     std::string TooLongForCloud(const std::string& relativePath) const;
     // Whether this device uploaded these bytes to that path since the state was last stored.
     bool IsOwnUpload(const std::string& relativePath, const char* md5) const;
+    // The same for the object's bytes, fetched where its tag is no digest.
+    bool HoldsOwnUpload(const CBucketFile& object, const std::string& relativePath) const;
+    // Whether the bucket took these bytes of this device's at that path since the state was last
+    // stored (the upload confirmed).
+    bool IsConfirmedUpload(const std::string& relativePath, const char* md5) const;
+    // A deletion the user did not agree to (No, no answer) or that failed: the state stored keeps
+    // the file and the object as the last stored state had them, and the journal what this
+    // device sent of it, so that the next run finds the same deletion and asks again.
+    void KeepDeletionPending(CLocalFile* file, CBucketFile* object, const std::string& relativePath);
     // Reads the journal and its other name, if either is there, and chooses where this run
     // writes it (m_strJournal); one that cannot be read is told, and set aside where it is a
     // folder or a regular file.
@@ -212,6 +234,8 @@ private:
     // Whether the object holds the bytes of that digest and size: by its tag where that is a
     // digest, else by its bytes, fetched.
     bool CloudHolds(const CBucketFile& object, const char* md5, int64_t size) const;
+    // The digest of the object's bytes, fetched; false when they did not come.
+    bool FetchDigest(const CBucketFile& object, char (&md5)[33]) const;
     // The listing once more, after the token was refused: a new token is asked for once.
     bool TakeListing(const std::string& destination);
     // A download of the object onto the file at path.
@@ -265,6 +289,17 @@ private:
     int m_nTakenIn = 0;
     // The uploads queued since the state was last stored: relative path and digests.
     std::map<std::string, std::set<std::string>> m_OwnUploads;
+    // Of them, those the bucket took: object address and digests.
+    std::map<std::string, std::set<std::string>> m_ConfirmedUploads;
+    // The journal's lines as read, each with its relative path or object address.
+    std::vector<std::pair<std::string, std::string>> m_JournalLines;
+    // The relative paths whose deletion waits for the next run.
+    std::set<std::string> m_PendingDeletions;
+    // The files the run itself placed on the device.
+    std::vector<std::string> m_Placed;
+    // The answers of the run's two questions, each asked once at the first file it concerns.
+    bool m_bAskedLocal = false, m_bDeleteLocal = false;
+    bool m_bAskedRemote = false, m_bDeleteRemote = false;
     // Where this run writes down its uploads; empty when nowhere.
     std::string m_strJournal;
     bool m_bStoppedEarly = false;

@@ -1050,6 +1050,83 @@ TEST_P(CloudKilledRunTest, TwoDevicesKeepOneCopyOfTheLosingVersionWhateverRunsAr
     }
 }
 
+// Whatever runs came before a deletion (one ended after its uploads and one with nothing to
+// transfer after it, one ended after its uploads alone, a new device's first run over copies of
+// the presets the cloud holds), the file stays deleted on both devices and in the cloud, deleted
+// on either. Each case in a folder of its own.
+TEST_P(CloudKilledRunTest, ADeletionOnEitherDeviceStaysDeletedWhateverRunsCameBefore) {
+    m_bucket->SetComposedETags(GetParam());
+    const auto write = [this](int device, const std::string& folder) {
+        for (const char* name : {"x", "z"}) EditOn(device, folder + name + ".tvpr", name, Now() - 1000);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::string& folder)> before;
+    } lanes[] = {
+        {"ended after its uploads, then a run with nothing to transfer",
+         [&](const std::string& folder) {
+             write(0, folder);
+             KilledRunOn(0);
+             EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+         }},
+        {"ended after its uploads",
+         [&](const std::string& folder) {
+             write(0, folder);
+             KilledRunOn(0);
+         }},
+        {"a new device's first run over copies",
+         [&](const std::string& folder) {
+             write(0, folder);
+             ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+             write(1, folder);
+             EXPECT_EQ(SyncOn(1).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+         }},
+    };
+    std::map<std::string, std::string> expected;
+    for (size_t i = 0; i < std::size(lanes); ++i)
+        for (int deleting : {0, 1}) {
+            SCOPED_TRACE(std::string(lanes[i].name) + ", deleted on device " + std::to_string(deleting));
+            const std::string folder = "Presets/" + std::to_string(i) + std::to_string(deleting) + "/";
+            lanes[i].before(folder);
+            // The second device holds the files too.
+            SyncOn(1);
+            UseDevice(deleting);
+            fs::remove(Path(folder + "x.tvpr"));
+            EXPECT_EQ(SyncOn(deleting, {"Yes"}).questions, std::vector<std::string>{CCloudSync::kAskDeleteRemote});
+            EXPECT_EQ(SyncOn(1 - deleting, {"Yes"}).questions, std::vector<std::string>{CCloudSync::kAskDeleteLocal});
+            for (int device : {0, 1})
+                EXPECT_EQ(SyncOn(device).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+            expected[folder + "z.tvpr"] = "z";
+            ExpectEverywhere(expected);
+        }
+}
+
+// A run that sets a conflict aside with nothing to transfer (the other device sent both versions
+// already) tells what it took in and where this device's version went, and stores its state: a
+// deletion of the copy then stays.
+TEST_P(CloudKilledRunTest, ARunThatSetsAConflictAsideWithNothingToTransferTellsIt) {
+    m_bucket->SetComposedETags(GetParam());
+    const std::string k = "Presets/k.tvpr";
+    Share(k, "v0");
+    const int64_t firstEdit = Now() - 100;
+    EditOn(0, k, "first's edit", firstEdit);
+    EditOn(1, k, "second's edit", Now() - 50);
+    KilledRunOn(0);
+    ASSERT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+    const std::string copy = "Presets/k (conflicted copy " + Stamp(firstEdit) + ").tvpr";
+    EXPECT_EQ(SyncOn(0).messages,
+              std::vector<std::string>{std::string(kAllSynced) + "\n\n0 files uploaded, 1 downloaded\n\n/" + k +
+                                       " changed on both sides: the cloud's version keeps the "
+                                       "name, this device's is kept as /" +
+                                       copy});
+    ExpectEverywhere({{k, "second's edit"}, {copy, "first's edit"}});
+    UseDevice(0);
+    fs::remove(Path(copy));
+    EXPECT_EQ(SyncOn(0, {"Yes"}).questions, std::vector<std::string>{CCloudSync::kAskDeleteRemote});
+    EXPECT_EQ(SyncOn(1, {"Yes"}).questions, std::vector<std::string>{CCloudSync::kAskDeleteLocal});
+    ExpectEverywhere({{k, "second's edit"}});
+}
+
 INSTANTIATE_TEST_SUITE_P(Tags, CloudKilledRunTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Composed" : "Digests"; });
 
@@ -1207,6 +1284,16 @@ TEST_P(CloudQuestionTest, DeletionsFollowTheAnswersAndChangedFilesAreKept) {
     EXPECT_EQ(Object(Key("Presets/e.tvpr")), "changed");
     EXPECT_EQ(Read("Presets/f.tvpr"), "cloud f");
     EXPECT_EQ(Read("Presets/d.tvpr"), "d");
+    // A deletion declined is asked again by the next run, and neither side brings the file back
+    // meanwhile.
+    std::vector<std::string> again;
+    if (!c.deleteLocally) again.push_back(CCloudSync::kAskDeleteLocal);
+    if (!c.deleteInCloud) again.push_back(CCloudSync::kAskDeleteRemote);
+    EXPECT_EQ(Sync({"No", "No"}).questions, again);
+    EXPECT_FALSE(Exists("Presets/a.tvpr"));
+    EXPECT_FALSE(m_bucket->HasObject(Key("Presets/c.tvpr")));
+    EXPECT_EQ(!Exists("Presets/c.tvpr"), c.deleteLocally);
+    EXPECT_EQ(!m_bucket->HasObject(Key("Presets/a.tvpr")), c.deleteInCloud);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CloudQuestionTest,
