@@ -142,7 +142,7 @@ core_report() {  # FOLDER
     trace="$(gdb -batch -nx -ex "thread apply all bt 30" /usr/lib/ardour7/luasession "$core" 2>/dev/null |
       grep -E '^(Thread|#)')"
     local crashed
-    crashed="$(gdb -batch -nx -ex "bt 30" /usr/lib/ardour7/luasession "$core" 2>/dev/null | grep -E '^#')"
+    crashed="$(gdb -batch -nx -ex "bt 30" /usr/lib/ardour7/luasession "$core" 2>/dev/null | grep -E '^#' | uniq)"
     echo "    core $core; the crashing thread:"
     echo "$crashed" | sed 's/^/      /'
     if grep -q 'mirovel' <<<"$crashed"; then
@@ -199,7 +199,7 @@ export_loop() {  # NAME SESSION-FOLDER EACH FILES
     line="run $i: $(status_text "$rc")"
     if [[ "$rc" -gt 128 && "$rc" -ne 137 ]]; then
       crashes=$((crashes + 1))
-      echo "$line  CRASH after $(find "$folder/out" -name '*.wav' | wc -l) of $files exports"
+      echo "$line  CRASH with $(find "$folder/out" -name '*.wav' | wc -l) of $files files begun"
       core_report "$folder"
     elif [[ "$rc" -ne 0 || "$(grep -c '^export-session: wrote' "$folder/log")" -ne "$files" ]]; then
       others=$((others + 1))

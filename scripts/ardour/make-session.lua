@@ -5,13 +5,13 @@
 -- after MV_SAVE_DELAY seconds of the engine running (0: at once).
 --
 -- The host's scripting has no call that makes a MIDI region, so the session is saved with
--- its empty tracks, a standard MIDI file of notes is written beside each track's playlist in
--- the session's own folder of MIDI files, the state file names it as a region of that
+-- its empty tracks, a standard MIDI file of notes is written for each track into the
+-- session's own folder of MIDI files, the state file names it as a region of the track's
 -- playlist, and the session is opened again before anything is set on the instrument.
 
 local dir = assert(os.getenv("MV_DIR"), "MV_DIR")
 local name = assert(os.getenv("MV_NAME"), "MV_NAME")
-local uri = os.getenv("MV_URI") or "urn:dravo-audio:mirovel"
+local uri = "urn:dravo-audio:mirovel"
 local rate = 48000
 local bpm = 120
 local beats = 8
