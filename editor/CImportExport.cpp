@@ -40,6 +40,7 @@
 #include "library/DropPresetFile.h"
 #include "library/PresetMetadata.h"
 #include "library/SPresetMetadata.h"
+#include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIAlertController.h"
@@ -121,12 +122,17 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 }
 
 // Written beside the destination first and then moved over it: a write that fails leaves a
-// file of that name as it was, and what is not a regular file there is refused.
-bool WriteReplacing(const std::string& path, const std::string& bytes) {
+// file of that name as it was, and what is not a regular file there is refused. A writer of many
+// files gives its batch of folders (a folder made for them is noted in it too).
+bool WriteReplacing(const std::string& path, const std::string& bytes, CFolderFlushes* folders = nullptr) {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    if (!CFileHelpers::DirectoryExists(folder.c_str())) CFileHelpers::CreateFolder(folder.c_str());
-    return CFileHelpers::ReplaceFile(path.c_str(), bytes.data(), bytes.size());
+    std::error_code error;
+    if (folders != nullptr)
+        folders->MakeFolders(folder, error);
+    else if (!CFileHelpers::DirectoryExists(folder.c_str()))
+        CFileHelpers::CreateFolder(folder.c_str());
+    return CFileHelpers::ReplaceFile(path.c_str(), bytes.data(), bytes.size(), nullptr, folders);
 }
 
 // A name the folder does not hold yet: "Bass.tvpr" stays, or becomes "Bass 2.tvpr", "Bass 3.tvpr"...
@@ -326,6 +332,8 @@ void CImportExport::documentPickerDidPickDocumentsAtURLs(const std::vector<std::
     const std::string folder = SharedFolder() + ImportSubFolder(kind);
     // What was refused or could not be written is told once, after the whole pick.
     std::vector<std::string> refused, unsaved;
+    // The folder's entries reach the disk once, after the last file of the pick.
+    CFolderFlushes folders;
     for (const std::string& url : urls) {
         const std::string source = PathOfURL(url);
         // A bank among the presets is added as any bank is: checked where it is, its own bytes
@@ -348,12 +356,14 @@ void CImportExport::documentPickerDidPickDocumentsAtURLs(const std::vector<std::
             refused.push_back(name);
             continue;
         }
-        if (!WriteReplacing(destination, bytes)) {
+        if (!WriteReplacing(destination, bytes, &folders)) {
             unsaved.push_back(name);
             continue;
         }
         _importedFiles.push_back(destination);
     }
+    std::string unflushed;
+    folders.Flush(unflushed);
     if (!refused.empty() || !unsaved.empty()) {
         std::string message;
         if (!refused.empty()) message = "These file names can not be used: " + JoinedNames(refused) + ".";

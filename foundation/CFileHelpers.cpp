@@ -401,13 +401,14 @@ bool FileHolds(const char* path, const void* data, size_t size) {
 
 }  // namespace
 
-bool CFileHelpers::ReplaceFile(const char* path, const void* data, size_t size, std::string* error) {
+bool CFileHelpers::ReplaceFile(const char* path, const void* data, size_t size, std::string* error,
+                               CFolderFlushes* folders) {
     std::string reason;
     bool ok = path != nullptr && path[0] != '\0' && (data != nullptr || size == 0);
     if (!ok) reason = "no file name or nothing to write";
     // A descriptor's file is written into at its position whatever it holds already.
     if (ok && !CFileReplacement::NamesOpenDescriptor(path) && FileHolds(path, data, size)) return true;
-    if (ok) ok = CFileReplacement::WriteWhole(path, data, size, reason);
+    if (ok) ok = CFileReplacement::WriteWhole(path, data, size, reason, folders);
     if (!ok && error != nullptr) *error = reason;
     return ok;
 }

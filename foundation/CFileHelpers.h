@@ -10,6 +10,7 @@
 namespace tinyxml2 {
 class XMLDocument;
 }
+class CFolderFlushes;
 
 class CFileHelpers {
 public:
@@ -50,8 +51,11 @@ public:
     // to replaced; anything at the path that is not a regular file (a folder, a named pipe, a
     // device) is refused and left as it is, as is a read-only file; a path that names an open
     // descriptor (/dev/stdout) is written into at its position (CFileReplacement). False when
-    // it cannot be written, the reason in error when given (the old file stays).
-    static bool ReplaceFile(const char* path, const void* data, size_t size, std::string* error = nullptr);
+    // it cannot be written, the reason in error when given (the old file stays). A writer of many
+    // files gives its batch of folders, which puts each folder's entries on the disk once at the
+    // batch's end; without one the folder is flushed at once.
+    static bool ReplaceFile(const char* path, const void* data, size_t size, std::string* error = nullptr,
+                            CFolderFlushes* folders = nullptr);
     // The same with a document's text, indented as tinyxml2 saves it.
     static bool ReplaceXmlFile(const char* path, const tinyxml2::XMLDocument& document, std::string* error = nullptr);
     // Parses the XML file into document as tinyxml2's LoadFile would, but reads it as a file of

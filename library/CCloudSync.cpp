@@ -186,13 +186,15 @@ bool PlaceUnder(const std::string& from, const std::string& to) {
 
 // Puts a received file in the place of the regular file at path (or where nothing is), as every
 // save replaces a file: anything else that came to the name is left as it is, the reason in
-// error. From another file system the bytes are copied beside it first.
-bool PutReceivedInPlace(const std::string& received, const std::string& path, std::string& error) {
+// error. From another file system the bytes are copied beside it first. The folder's new entry
+// is left to the run's batch of folders; flushed says the received bytes are on the disk already.
+bool PutReceivedInPlace(const std::string& received, const std::string& path, std::string& error,
+                        CFolderFlushes& folders, bool flushed) {
     struct stat from {};
     struct stat folder {};
     const std::string parent = path.substr(0, path.rfind('/'));
     if (::stat(received.c_str(), &from) == 0 && ::stat(parent.c_str(), &folder) == 0 && from.st_dev == folder.st_dev)
-        return CFileReplacement::PutInPlace(received, path, error);
+        return CFileReplacement::PutInPlace(received, path, error, &folders, flushed);
     CFileReplacement file;
     if (!file.Open(path, CFileReplacement::eOthers::Refuse, error)) return false;
     std::FILE* in = std::fopen(received.c_str(), "rb");
@@ -202,7 +204,7 @@ bool PutReceivedInPlace(const std::string& received, const std::string& path, st
         error = path + ": " + (errno == ENOSPC ? "disk full" : "the file could not be written");
         return false;
     }
-    return file.Commit(error);
+    return file.Commit(error, &folders);
 }
 
 // Takes the record back to what the last stored listing held of the object, so that the next
@@ -949,7 +951,7 @@ bool CCloudSync::FinishJob(eTransferType type, const char* localPath, const SOut
     return succeeded;
 }
 
-std::string CCloudSync::PlaceDownload(const SJob& job) const {
+std::string CCloudSync::PlaceDownload(const SJob& job) {
     const std::string refusal = CheckReceived(job);
     if (!refusal.empty()) return refusal;
     // What came to the name (or on the way to it) since the run looked is left as it is too.
@@ -958,11 +960,20 @@ std::string CCloudSync::PlaceDownload(const SJob& job) const {
             !why.empty())
             return why + kLeftAsItIs;
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(job.localPath).parent_path(), error);
+    m_PlacedFolders.MakeFolders(std::filesystem::path(job.localPath).parent_path().string(), error);
+    // The first download taken in flushes the bytes of all that were received with it.
+    if (m_FlushedDownloads.count(job.downloadPath) == 0) FlushReceivedDownloads(job);
+    bool flushed = false;
+    if (const auto found = m_FlushedDownloads.find(job.downloadPath); found != m_FlushedDownloads.end()) {
+        struct stat info {};
+        flushed = ::lstat(job.downloadPath.c_str(), &info) == 0 && info.st_dev == found->second.first &&
+                  info.st_ino == found->second.second;
+        m_FlushedDownloads.erase(found);
+    }
     // Renamed into place (or, from another file system, copied beside it and renamed): a
     // failed move leaves the file as it was.
     std::string why;
-    if (!PutReceivedInPlace(job.downloadPath, job.localPath, why)) {
+    if (!PutReceivedInPlace(job.downloadPath, job.localPath, why, m_PlacedFolders, flushed)) {
         if (errno == ENOSPC) return "disk full";
         // The reason names the path first; the report names it once.
         return why.compare(0, job.localPath.size() + 2, job.localPath + ": ") == 0
@@ -970,6 +981,30 @@ std::string CCloudSync::PlaceDownload(const SJob& job) const {
                    : "the file could not be written";
     }
     return std::string();
+}
+
+void CCloudSync::FlushReceivedDownloads(const SJob& placing) {
+    // From another file system each file is copied, and the copy flushed, as it is placed.
+    struct stat staging {};
+    struct stat documents {};
+    if (::stat((m_Env.stateFolder + "/Incoming").c_str(), &staging) != 0 ||
+        ::stat(m_Env.documentsRoot.c_str(), &documents) != 0 || staging.st_dev != documents.st_dev)
+        return;
+    // A download's staging file is there only once it was received whole.
+    std::vector<std::string> received;
+    std::vector<std::pair<dev_t, ino_t>> files;
+    for (const SJob& job : m_Jobs) {
+        struct stat info {};
+        if (job.type != eTransferTypeDownload || (job.reported && &job != &placing) ||
+            m_FlushedDownloads.count(job.downloadPath) != 0 || ::lstat(job.downloadPath.c_str(), &info) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        received.push_back(job.downloadPath);
+        files.emplace_back(info.st_dev, info.st_ino);
+    }
+    const std::vector<bool> flushed = CFileReplacement::FlushFiles(received);
+    for (size_t i = 0; i < received.size(); ++i)
+        if (flushed[i]) m_FlushedDownloads[received[i]] = files[i];
 }
 
 std::string CCloudSync::CheckReceived(const SJob& job) {
@@ -1212,7 +1247,10 @@ int CCloudSync::FailUnreportedJobs() {
     return failed;
 }
 
-bool CCloudSync::SaveLocalState() const {
+bool CCloudSync::SaveLocalState() {
+    // The files placed since are in their folders on the disk before a state says so.
+    std::string unflushed;
+    if (!m_PlacedFolders.Flush(unflushed)) return false;
     if (!m_pLocal || m_bStoppedEarly) return false;
     const std::string path = m_Env.stateFolder + "/" + StateFileName(false, false);
     // The listing the next run compares with: the bucket after this run's transfers, so that

@@ -1,6 +1,8 @@
 // One two-way synchronisation run between the user's files on the device and their folder in the cloud bucket.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +14,7 @@
 #include "library/CListBucketResult.h"
 #include "library/CLocalFileList.h"
 #include "library/CWebService.h"
+#include "platform/foundation/CFileReplacement.h"
 
 class CUserManager;
 
@@ -141,8 +144,11 @@ public:
     // Stores the local snapshot and the bucket snapshot (the listing as the run's transfers
     // left it) for the next run, unless the run stopped early, whether or not the run had
     // anything to transfer; the journal of uploads then keeps only the uploads that did not
-    // succeed and what a deletion still to be agreed to or done rests on.
-    bool SaveLocalState() const;
+    // succeed and what a deletion still to be agreed to or done rests on. The folders the run's
+    // downloads were renamed into are put on the disk first, each once: no state says a file is
+    // there before its folder's entry is (a folder that cannot be flushed leaves the state as it
+    // was).
+    bool SaveLocalState();
     // What the run did, for below the summary's first line: how many files went each way; each
     // conflict kept, with the name the other version was kept under; and a line for each file
     // skipped or left for the next run and for each job that failed: the file's path below the
@@ -209,7 +215,11 @@ private:
     // Moves a finished download into its place once its length, digest and contents are
     // checked and only a regular file (or nothing) is at its name, with no link or file on the
     // way, as the file replacement puts a file in place; the reason when it is refused.
-    std::string PlaceDownload(const SJob& job) const;
+    std::string PlaceDownload(const SJob& job);
+    // Puts the bytes of the download being placed and of every other one received and not yet
+    // taken in on the disk, many at once (each then placed without a flush of its own), where
+    // they are placed by a rename on the same file system.
+    void FlushReceivedDownloads(const SJob& placing);
     // Whether the bytes received for a download are the object's and its reader takes them;
     // the reason when not.
     static std::string CheckReceived(const SJob& job);
@@ -304,4 +314,10 @@ private:
     std::string m_strJournal;
     bool m_bStoppedEarly = false;
     bool m_bTokenRefused = false;
+    // The folders the placed downloads changed (and those a placing made), flushed once each
+    // when the state is stored (or when the run goes, for one that never stores it).
+    CFolderFlushes m_PlacedFolders;
+    // The received downloads whose bytes are on the disk, by their staging path: the file's
+    // device and inode when it was flushed (a file staged anew under the name is flushed again).
+    std::map<std::string, std::pair<dev_t, ino_t>> m_FlushedDownloads;
 };

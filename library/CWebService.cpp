@@ -123,10 +123,13 @@ std::string ObjectNameOf(const char* url) {
 std::string TemporaryPath(const char* destination) { return std::string(destination) + ".tmp"; }
 
 // Puts the finished temporary file in the destination's place in one step; what is there that
-// is not a regular file is left as it is (the download fails).
-bool ReplaceWith(const std::string& temporary, const char* destination) {
+// is not a regular file is left as it is (the download fails). A staging file (staged) is moved
+// on by its taker, whose move puts the bytes on the disk: flushing them here as well would cost
+// every file of a large download a second flush of its bytes and one of the staging folder.
+bool ReplaceWith(const std::string& temporary, const char* destination, bool staged = false) {
     std::string error;
-    return CFileReplacement::PutInPlace(temporary, destination, error);
+    return staged ? CFileReplacement::StageInPlace(temporary, destination, error)
+                  : CFileReplacement::PutInPlace(temporary, destination, error);
 }
 
 void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
@@ -1072,7 +1075,7 @@ int CWebService::DownloadFileOnce(const char* url, const char* destination, cons
     } else if (TakeErrorReply(request, true)) {
         m_nTransferStatus = eTransferStatusFailed;
         m_nResultCode = kResultError;
-    } else if (!ReplaceWith(temporary, destination)) {
+    } else if (!ReplaceWith(temporary, destination, staged)) {
         SetLastError(FailureText(kDownloadFailed, CURLE_WRITE_ERROR, 0, errno).c_str());
         m_nTransferStatus = eTransferStatusFailed;
         m_nResultCode = kResultNoConnection;

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <filesystem>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -227,11 +230,19 @@ int CreateBeside(const std::string& target, std::string& temporary, std::string&
     return -1;
 }
 
+// Where a rename's folder entry goes to the disk: at once, in a batch's Flush, or (for a staged
+// file that is moved on later) nowhere.
+struct SFolderEntry {
+    bool flush = true;
+    CFolderFlushes* batch = nullptr;
+};
+
 // Renames the finished file (its bytes already on the disk) over target (what path resolved
 // to), unless what is there now is not a regular file or is read-only: whatever came to the
 // path while the file was written is left alone too. Then puts the folder's new entry on the
-// disk.
-bool Install(const std::string& finished, const std::string& path, const std::string& target, std::string& error) {
+// disk, or leaves it to the batch.
+bool Install(const std::string& finished, const std::string& path, const std::string& target, std::string& error,
+             SFolderEntry entry = {}) {
     struct stat info {};
     int code = 0;
     const eKind now = KindAt(target, info, code);
@@ -247,7 +258,10 @@ bool Install(const std::string& finished, const std::string& path, const std::st
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    return SyncFolder(FolderOf(target), path, error);
+    if (!entry.flush) return true;
+    if (entry.batch == nullptr) return SyncFolder(FolderOf(target), path, error);
+    entry.batch->Add(FolderOf(target));
+    return true;
 }
 
 // The file that a write to path replaces: path itself, or the regular file a link there leads
@@ -386,7 +400,7 @@ bool CFileReplacement::Open(const std::string& path, eOthers others, std::string
     return true;
 }
 
-bool CFileReplacement::Commit(std::string& error) {
+bool CFileReplacement::Commit(std::string& error, CFolderFlushes* folders) {
     if (m_pFile == nullptr) {
         error = "no file is open";
         return false;
@@ -405,7 +419,7 @@ bool CFileReplacement::Commit(std::string& error) {
         m_bStream = false;
         return ok;
     }
-    ok = ok && Install(m_strTemporary, m_strPath, m_strTarget, error);
+    ok = ok && Install(m_strTemporary, m_strPath, m_strTarget, error, {true, folders});
     // (After the rename, a folder that could not be synced, the name is gone: nothing is removed.)
     if (!ok) unlink(m_strTemporary.c_str());
     m_strTemporary.clear();
@@ -424,7 +438,8 @@ void CFileReplacement::Abort() {
     m_bStream = false;
 }
 
-bool CFileReplacement::WriteWhole(const std::string& path, const void* data, size_t size, std::string& error) {
+bool CFileReplacement::WriteWhole(const std::string& path, const void* data, size_t size, std::string& error,
+                                  CFolderFlushes* folders) {
     if (data == nullptr && size > 0) {
         error = path + ": nothing to write";
         return false;
@@ -435,10 +450,11 @@ bool CFileReplacement::WriteWhole(const std::string& path, const void* data, siz
         error = (file.IsStream() ? path : file.GetTemporaryPath()) + ": write error (" + std::strerror(errno) + ")";
         return false;
     }
-    return file.Commit(error);
+    return file.Commit(error, folders);
 }
 
-bool CFileReplacement::CopyWhole(const std::string& source, const std::string& path, std::string& error) {
+bool CFileReplacement::CopyWhole(const std::string& source, const std::string& path, std::string& error,
+                                 CFolderFlushes* folders) {
     FILE* in = std::fopen(source.c_str(), "rb");
     struct stat info {};
     if (in == nullptr || fstat(fileno(in), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -462,7 +478,7 @@ bool CFileReplacement::CopyWhole(const std::string& source, const std::string& p
         ok = false;
     }
     std::fclose(in);
-    return ok && file.Commit(error);
+    return ok && file.Commit(error, folders);
 }
 
 bool CFileReplacement::OpenInPlace(const std::string& path, int mode, SInPlace& opened, std::string& error) {
@@ -558,7 +574,12 @@ bool CFileReplacement::IsReplaceable(const std::string& path, std::string& error
     return ResolveTarget(path, target, info, error);
 }
 
-bool CFileReplacement::PutInPlace(const std::string& finished, const std::string& path, std::string& error) {
+namespace {
+
+// PutInPlace and StageInPlace: the finished file renamed over the regular file path leads to
+// (or where nothing is), its bytes first put on the disk where flushBytes says so.
+bool MoveInPlace(const std::string& finished, const std::string& path, std::string& error, SFolderEntry entry,
+                 bool flushBytes) {
     int descriptor = -1;
     if (NamedDescriptor(path, descriptor) != eDescriptor::None) {
         error = path + ": it names an open descriptor, which is written into, never replaced";
@@ -567,13 +588,46 @@ bool CFileReplacement::PutInPlace(const std::string& finished, const std::string
     std::string target;
     struct stat info {};
     if (!ResolveTarget(path, target, info, error)) return false;
-    // The finished file's bytes go to the disk before it takes the old file's place (where the
-    // finished name is a link, the bytes of the file it leads to, and the link is moved).
-    const int fd = open(finished.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    const bool synced = fd >= 0 && SyncDescriptor(fd) == 0;
-    if (!synced) error = finished + ": it could not be put on the disk (" + std::strerror(errno) + ")";
-    if (fd >= 0) close(fd);
-    return synced && Install(finished, path, target, error);
+    if (flushBytes) {
+        // The finished file's bytes go to the disk before it takes the old file's place (where
+        // the finished name is a link, the bytes of the file it leads to, and the link is moved).
+        const int fd = open(finished.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const bool synced = fd >= 0 && SyncDescriptor(fd) == 0;
+        if (!synced) error = finished + ": it could not be put on the disk (" + std::strerror(errno) + ")";
+        if (fd >= 0) close(fd);
+        if (!synced) return false;
+    }
+    return Install(finished, path, target, error, entry);
+}
+
+}  // namespace
+
+bool CFileReplacement::PutInPlace(const std::string& finished, const std::string& path, std::string& error,
+                                  CFolderFlushes* folders, bool flushed) {
+    return MoveInPlace(finished, path, error, {true, folders}, !flushed);
+}
+
+std::vector<bool> CFileReplacement::FlushFiles(const std::vector<std::string>& files) {
+    // Each flush waits for the disk; several waiting at once share its commits.
+    constexpr size_t kAtOnce = 8;
+    std::vector<char> flushed(files.size(), 0);
+    std::atomic<size_t> next{0};
+    const auto flush = [&] {
+        for (size_t i = next++; i < files.size(); i = next++) {
+            const int fd = open(files[i].c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            flushed[i] = fd >= 0 && SyncDescriptor(fd) == 0;
+            if (fd >= 0) close(fd);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < std::min(kAtOnce, files.size()); ++i) helpers.emplace_back(flush);
+    flush();
+    for (std::thread& helper : helpers) helper.join();
+    return std::vector<bool>(flushed.begin(), flushed.end());
+}
+
+bool CFileReplacement::StageInPlace(const std::string& finished, const std::string& path, std::string& error) {
+    return MoveInPlace(finished, path, error, {false, nullptr}, false);
 }
 
 bool CFileReplacement::NamesOpenDescriptor(const std::string& path) {
@@ -582,3 +636,37 @@ bool CFileReplacement::NamesOpenDescriptor(const std::string& path) {
 }
 
 void CFileReplacement::SetSystemCalls(const SSystemCalls* calls) { g_Calls.store(calls, std::memory_order_release); }
+
+bool CFolderFlushes::MakeFolders(const std::string& folder, std::error_code& error) {
+    std::error_code ignored;
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path at = folder; !at.empty() && !std::filesystem::exists(at, ignored);
+         at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path()) break;
+    }
+    error.clear();
+    std::filesystem::create_directories(folder, error);
+    for (const std::filesystem::path& made : missing)
+        if (std::filesystem::is_directory(made, ignored))
+            Add(made.has_parent_path() ? made.parent_path().string() : ".");
+    return !error && std::filesystem::is_directory(folder, ignored);
+}
+
+CFolderFlushes::~CFolderFlushes() {
+    std::string ignored;
+    Flush(ignored);
+}
+
+bool CFolderFlushes::Flush(std::string& error) {
+    bool ok = true;
+    for (const std::string& folder : m_Folders) {
+        std::string failed;
+        if (!SyncFolder(folder, folder, failed) && ok) {
+            error = failed;
+            ok = false;
+        }
+    }
+    m_Folders.clear();
+    return ok;
+}

@@ -3,14 +3,46 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <system_error>
+#include <vector>
+
+// The folders whose new entries a batch of writes puts on the disk once, at the batch's end,
+// rather than once a file: a download of thousands of files into a few folders flushes each
+// folder once. Each file's own bytes still go to the disk before its rename; only the folders'
+// entries wait for Flush, which the batch's writer calls before anything it records says the
+// files are there (and the destructor, for a batch that ends without it). A writer of one file
+// gives no batch, and its folder is flushed at once after the rename.
+class CFolderFlushes {
+public:
+    CFolderFlushes() = default;
+    ~CFolderFlushes();
+    CFolderFlushes(const CFolderFlushes&) = delete;
+    CFolderFlushes& operator=(const CFolderFlushes&) = delete;
+
+    // A folder whose entries changed (a file renamed into it, a folder made in it).
+    void Add(const std::string& folder) { m_Folders.insert(folder); }
+    // Makes the folders down to folder that are missing, each folder one was made in noted, so
+    // that the new folder's own entry reaches the disk with the files put in it. Whether folder
+    // is a folder now, the system's reason in error when not.
+    bool MakeFolders(const std::string& folder, std::error_code& error);
+    // Puts each folder's entries on the disk once and forgets them all; false with the reason
+    // of the first that could not be (the others are still flushed).
+    bool Flush(std::string& error);
+    bool Empty() const { return m_Folders.empty(); }
+
+private:
+    std::set<std::string> m_Folders;
+};
 
 // Where the path names nothing or a regular file, the new file is written beside it under a
 // name made afresh for this write (created exclusively, never through a link, so a name planted
 // there beforehand is neither followed nor taken; the file's name cut short in it where the
 // whole would not fit the folder's limit on names) and renamed over it by Commit: a reader sees
 // the old file or the new one, never half of either, and the new file's bytes are on the disk
-// before the rename (and the folder's entry after it). A link to a regular file is the user's
+// before the rename (and the folder's entry after it, or at the end of the writer's batch:
+// CFolderFlushes). A link to a regular file is the user's
 // choice of place: the file is written where the link leads, and the link stays. The new file
 // takes the old one's permissions, or those a new file gets from the process's umask. A file
 // its owner made read-only (no write permission for this process by its mode; for the
@@ -42,24 +74,40 @@ public:
     bool IsStream() const { return m_bStream; }
     // The name written under until Commit; empty for a stream or when nothing is open.
     const std::string& GetTemporaryPath() const { return m_strTemporary; }
-    // Flushes and closes, then puts the written file in the path's place. False with the reason
-    // (the temporary file removed, what was at the path kept).
-    bool Commit(std::string& error);
+    // Flushes and closes, then puts the written file in the path's place, its folder's entry
+    // flushed at once or, given a batch, left to it. False with the reason (the temporary file
+    // removed, what was at the path kept).
+    bool Commit(std::string& error, CFolderFlushes* folders = nullptr);
     // Closes and removes the temporary file; what was at the path stays as it was.
     void Abort();
 
     // The whole of the bytes at path, as Open (refusing anything but a regular file), a write
     // and Commit do.
-    static bool WriteWhole(const std::string& path, const void* data, size_t size, std::string& error);
+    static bool WriteWhole(const std::string& path, const void* data, size_t size, std::string& error,
+                           CFolderFlushes* folders = nullptr);
     // A copy of the regular file source, put at path as WriteWhole puts its bytes.
-    static bool CopyWhole(const std::string& source, const std::string& path, std::string& error);
+    static bool CopyWhole(const std::string& source, const std::string& path, std::string& error,
+                          CFolderFlushes* folders = nullptr);
     // Whether path holds nothing or a regular file (through links): what a writer may replace;
     // false with the message Open refuses anything else with.
     static bool IsReplaceable(const std::string& path, std::string& error);
     // For a writer that wrote a file of its own beside path: renames it over path as Commit does
     // (the file a link there leads to replaced; false with the reason, and the caller's file
     // left to it, when what is there is not a regular file).
-    static bool PutInPlace(const std::string& finished, const std::string& path, std::string& error);
+    // flushed: the finished file's bytes are on the disk already (FlushFiles), and are not
+    // flushed again.
+    static bool PutInPlace(const std::string& finished, const std::string& path, std::string& error,
+                           CFolderFlushes* folders = nullptr, bool flushed = false);
+    // Puts the bytes of each of the files on the disk, several files at once, so that the file
+    // system commits many of them together rather than one a commit: what a writer that puts a
+    // batch of finished files in place does first, each then put in place as flushed. Whether
+    // each file's bytes were (false where it could not be opened or flushed).
+    static std::vector<bool> FlushFiles(const std::vector<std::string>& files);
+    // For a file staged in the writer's own folders that a later PutInPlace (or Commit of a copy)
+    // moves on to its last place: renamed over path under the same rules, but neither its bytes
+    // nor the folder's entry are flushed here; the move on puts the bytes on the disk before its
+    // own rename, and a staged name lost to a power cut is only fetched again.
+    static bool StageInPlace(const std::string& finished, const std::string& path, std::string& error);
     // For a writer that writes its file in place from the start (a take that stays readable as it
     // grows): a regular file at the path (through links) or a new one, opened for writing and
     // emptied; a regular file behind an open descriptor the path names, written into at the

@@ -36,19 +36,22 @@ std::string LowerExtension(const std::string& name) {
 // Copies what source holds into target, the folders made where missing and each file put in
 // place as a save puts it (CFileReplacement): a read-only file there, or a named pipe or a device,
 // is refused in words and left as it is. Entries that are neither (a pipe in the source) are
-// passed over. False with the reason; what was copied before stays.
-bool CopyInto(const std::filesystem::path& source, const std::filesystem::path& target, std::string& reason) {
+// passed over. False with the reason; what was copied before stays. The folders' entries are
+// left to the batch of folders the whole copy shares.
+bool CopyInto(const std::filesystem::path& source, const std::filesystem::path& target, std::string& reason,
+              CFolderFlushes& folders) {
     namespace fs = std::filesystem;
     std::error_code failed;
-    if (!fs::is_directory(source, failed)) return CFileReplacement::CopyWhole(source.string(), target.string(), reason);
-    fs::create_directories(target, failed);
+    if (!fs::is_directory(source, failed))
+        return CFileReplacement::CopyWhole(source.string(), target.string(), reason, &folders);
+    folders.MakeFolders(target.string(), failed);
     fs::recursive_directory_iterator entry(source, failed), end;
     for (; !failed && entry != end; entry.increment(failed)) {
         const fs::path to = target / entry->path().lexically_relative(source);
         if (entry->is_directory(failed)) {
-            if (!failed) fs::create_directories(to, failed);
+            if (!failed) folders.MakeFolders(to.string(), failed);
         } else if (entry->is_regular_file(failed) &&
-                   !CFileReplacement::CopyWhole(entry->path().string(), to.string(), reason)) {
+                   !CFileReplacement::CopyWhole(entry->path().string(), to.string(), reason, &folders)) {
             return false;
         }
     }
@@ -150,14 +153,18 @@ bool UIDocumentPickerViewController::exportDocuments(const std::string& folder, 
     // copy fails, the picker then still open.
     const auto copy = [copies](std::string& reason) {
         std::vector<std::string> copied;
+        // Each folder the copies went into reaches the disk once, before the delegate hears of them.
+        CFolderFlushes folders;
         for (const auto& [source, target] : copies) {
             std::string failed;
-            if (!CopyInto(source, target, failed)) {
+            if (!CopyInto(source, target, failed, folders)) {
                 reason = "could not copy " + source.string() + " to " + target.string() + ": " + failed;
                 return false;
             }
             copied.push_back(target.string());
         }
+        std::string unflushed;
+        folders.Flush(unflushed);
         return pickDocuments(copied);
     };
     if (taken.empty() || replace) return copy(error);

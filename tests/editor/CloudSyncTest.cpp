@@ -48,6 +48,7 @@
 #include "platform/foundation/DispatchSemaphore.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIAlertController.h"
+#include "support/FlushLog.h"
 #include "support/LibraryServicesFixture.h"
 #include "support/LoopbackBucket.h"
 #include "support/TestSupport.h"
@@ -296,7 +297,7 @@ protected:
         result.started = started;
         size_t next = 0;
         std::shared_ptr<UIAlertController> left;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(m_runLimitSeconds);
         for (;;) {
             DispatchQueue::main().drain();
             std::shared_ptr<UIAlertController> alert = UIAlertController::currentAlert();
@@ -339,6 +340,8 @@ protected:
     CUserManager m_user{[this] { return m_services; }};
     std::unique_ptr<BaseViewController> m_controller;
     std::string m_root, m_state;
+    // How long a run may take before RunToEnd gives up on it.
+    int m_runLimitSeconds = 30;
 };
 
 using ERequest = LoopbackBucket::ERequest;
@@ -2454,6 +2457,104 @@ TEST_F(OnlineLibraryTest, TheLibrarySurvivesARestartAndCopiesThatAreGoneComeAgai
     EXPECT_EQ(ReadAt(Path(Copy("Presets/Pad.tvpr"))), m_bucket->Object(LibraryKey("Presets/Pad.tvpr")));
     EXPECT_EQ(ReadAt(Path(Copy("Samples/Hit.wav"))), m_bucket->Object(LibraryKey("Samples/Hit.wav")));
     EXPECT_EQ(DeviceFiles().size(), mirrored.size());
+}
+
+// ---- What a first download asks of the disk ----
+
+using testsupport::FlushLog;
+
+TEST_F(CloudSyncTest, AFirstDownloadFlushesEachFileOnceAndEachFolderOnceBeforeTheStateSaysTheFilesAreThere) {
+    m_controller->setInternetReachable(true);
+    m_service->PingServer(5);
+    struct SCase {
+        const char* run;
+        bool mirror;
+        // Where the run's files go below the documents root, and their keys' folder.
+        const char* below;
+        std::string (*key)(const std::string&);
+        const char* state;
+    };
+    const SCase cases[] = {{"the sync", false, "", [](const std::string& r) { return Key(r); }, "/LocalFilesList.xml"},
+                           {"the online library", true, "OnlineLibrary/",
+                            [](const std::string& r) { return LibraryKey(r); }, "/PublicLocalFilesList.xml"}};
+    // Many files into few folders, all of them new, two inside a new one.
+    std::vector<std::string> names;
+    for (const char* folder : {"Presets/Pads/", "Presets/Bass/", "Scales/"})
+        for (int i = 0; i < 8; ++i) names.push_back(folder + std::to_string(i) + (folder[0] == 'S' ? ".scl" : ".tvpr"));
+    for (const SCase& c : cases) {
+        for (const std::string& name : names) PutObject(c.key(name), name, Now() - 500);
+        std::string root = fs::weakly_canonical(Path(c.below)).string();
+        if (root.back() == '/') root.pop_back();
+        const std::string state = fs::weakly_canonical(m_state).string();
+        // The folders whose entries the run changed: each file's own, and each a new one was made in.
+        const std::vector<std::string> folders = {root + "/Presets/Pads", root + "/Presets/Bass", root + "/Scales",
+                                                  root + "/Presets", root};
+        FlushLog log;
+        const SResult result = c.mirror ? Mirror() : Sync();
+        ASSERT_EQ(result.Headlines(), std::vector<std::string>{kAllSynced}) << c.run;
+        const std::vector<FlushLog::SCall> calls = log.Calls();
+        const auto below = [](const std::string& path, const std::string& folder) {
+            return path.compare(0, folder.size() + 1, folder + "/") == 0;
+        };
+        // The bytes of each download are flushed once, wherever they are staged on the way.
+        std::vector<ino_t> flushed;
+        for (const FlushLog::SCall& call : calls)
+            if (call.call == FlushLog::eCall::File &&
+                (below(call.path, state + "/Incoming") || (below(call.path, root) && !below(call.path, state))))
+                flushed.push_back(call.inode);
+        EXPECT_EQ(flushed.size(), names.size()) << c.run;
+        for (const std::string& name : names) {
+            struct stat info {};
+            ASSERT_EQ(::stat(Path(c.below + name).c_str(), &info), 0) << name;
+            EXPECT_NE(std::find(flushed.begin(), flushed.end(), info.st_ino), flushed.end())
+                << c.run << ": the bytes of " << name;
+        }
+        // Where the state that lists the files took its place: after every folder's flush.
+        size_t stored = calls.size();
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].call == FlushLog::eCall::Rename && calls[i].path == m_state + c.state) stored = i;
+        ASSERT_LT(stored, calls.size()) << c.run << ": the state was stored";
+        int documentFolders = 0;
+        for (const FlushLog::SCall& call : calls)
+            documentFolders += call.call == FlushLog::eCall::Folder && call.path != state &&
+                               (call.path == root || (below(call.path, root) && !below(call.path, state)));
+        EXPECT_EQ(documentFolders, static_cast<int>(folders.size())) << c.run << ": no folder is flushed for a file";
+        for (const std::string& folder : folders) {
+            size_t at = 0;
+            ASSERT_EQ(log.FolderFlushes(folder, &at), 1) << c.run << ": " << folder << " once for its batch";
+            EXPECT_GT(at, log.LastRenameInto(folder)) << c.run << ": " << folder << " after the renames into it";
+            EXPECT_LT(at, stored) << c.run << ": " << folder << " before the state is stored";
+        }
+    }
+}
+
+// A first download of as many presets as a large library holds, for measuring how long it
+// takes with and without the flushes (a run of its own: --gtest_also_run_disabled_tests; another
+// number of presets in MIROVEL_DOWNLOAD_PRESETS).
+TEST_F(CloudSyncTest, DISABLED_AFirstDownloadOfFiveThousandPresets) {
+    const char* asked = std::getenv("MIROVEL_DOWNLOAD_PRESETS");
+    const int count = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 5000;
+    // A bucket that serves every request of so large a run.
+    m_runLimitSeconds = 3600;
+    m_bucket = std::make_unique<LoopbackBucket>(count + 1000, m_runLimitSeconds);
+    ASSERT_TRUE(m_bucket->IsRunning());
+    m_service->SetEndpoints(m_bucket->ServiceUrl().c_str(), m_bucket->BucketUrl().c_str());
+    for (int i = 0; i < count; ++i)
+        PutObject(Key("Presets/Bulk " + std::to_string(i) + ".tvpr"), std::to_string(i), Now() - 500);
+    std::vector<FlushLog::SCall> calls;
+    {
+        FlushLog log;
+        ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+        calls = log.Calls();
+    }
+    int files = 0, folders = 0;
+    for (const FlushLog::SCall& call : calls) {
+        files += call.call == FlushLog::eCall::File;
+        folders += call.call == FlushLog::eCall::Folder;
+    }
+    std::printf("%d presets downloaded: %d flushes of files, %d of folders (%.2f a file)\n", count, files, folders,
+                static_cast<double>(files + folders) / count);
+    EXPECT_EQ(Read("Presets/Bulk " + std::to_string(count - 1) + ".tvpr"), std::to_string(count - 1));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIDocumentPickerViewController.h"
+#include "support/FlushLog.h"
 #include "tests/editor/EditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIKWMenu.h"
@@ -325,9 +326,20 @@ TEST_F(MenusTest, ThreePickedWaveFilesLandInTheSharedFolderAndRegisterOnce) {
     EXPECT_TRUE(picker->allowsMultipleSelection());
     const std::vector<std::string> picked = {Picked("a.wav", "RIFFa"), "file://" + Picked("b.wav", "RIFFb"),
                                              Picked("c.wav", "RIFFc")};
+    testsupport::FlushLog log;
     ASSERT_TRUE(UIDocumentPickerViewController::pickDocuments(picked));
 
     const std::string folder = Shared() + "/Waveforms";
+    // Each file's bytes before its rename, then the folder once (and the one it was made in, when
+    // the import made it), after the last of them.
+    std::vector<testsupport::FlushLog::eCall> calls;
+    for (const testsupport::FlushLog::SCall& call : log.Calls()) calls.push_back(call.call);
+    using eCall = testsupport::FlushLog::eCall;
+    ASSERT_GE(calls.size(), 7u);
+    EXPECT_EQ(std::vector<eCall>(calls.begin(), calls.begin() + 6),
+              (std::vector<eCall>{eCall::File, eCall::Rename, eCall::File, eCall::Rename, eCall::File, eCall::Rename}));
+    EXPECT_EQ(std::vector<eCall>(calls.begin() + 6, calls.end()), std::vector<eCall>(calls.size() - 6, eCall::Folder));
+    EXPECT_EQ(log.FolderFlushes(fs::weakly_canonical(folder).string()), 1);
     ASSERT_EQ(controller.waveformImports.size(), 1u);
     EXPECT_EQ(controller.waveformImports[0].paths,
               (std::vector<std::string>{folder + "/a.wav", folder + "/b.wav", folder + "/c.wav"}));

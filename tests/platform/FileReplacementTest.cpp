@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -82,9 +83,15 @@ struct SCallLog {
         static int fail = 0;
         return fail;
     }
+    // Files are flushed from several threads at once.
+    static std::mutex& Lock() {
+        static std::mutex lock;
+        return lock;
+    }
     static int Sync(int fd) {
         struct stat info {};
         ::fstat(fd, &info);
+        std::lock_guard<std::mutex> guard(Lock());
         Calls().push_back(std::string(S_ISDIR(info.st_mode) ? "folder " : "file ") + std::to_string(info.st_ino));
         if (FailSyncs() > 0) {
             --FailSyncs();
@@ -94,6 +101,7 @@ struct SCallLog {
         return ::fsync(fd);
     }
     static int Rename(const char* from, const char* to) {
+        std::lock_guard<std::mutex> guard(Lock());
         Calls().push_back(std::string("rename ") + from + " " + to);
         return std::rename(from, to);
     }
@@ -556,4 +564,124 @@ TEST(CFileReplacement, TheNewFileIsOnTheDiskBeforeItsRenameAndItsFolderAfter) {
         EXPECT_EQ(testsupport::ReadTextFile(path), "downloaded");
         EXPECT_EQ(OtherEntries(folder.Path(), {"preset.mvp"}), std::vector<std::string>{});
     }
+}
+
+TEST(CFileReplacement, ABatchFlushesEachFolderOnceAtItsEndAndEachFileBeforeItsRename) {
+    testsupport::TempFolder folder;
+    fs::create_directories(folder.File("a"));
+    fs::create_directories(folder.File("b"));
+    const std::string a = "folder " + std::to_string(InodeOf(folder.File("a")));
+    const std::string b = "folder " + std::to_string(InodeOf(folder.File("b")));
+    ASSERT_TRUE(testsupport::WriteTextFile(folder.File("source"), "copied"));
+    ASSERT_TRUE(testsupport::WriteTextFile(folder.File("finished"), "downloaded"));
+    const auto isFolder = [](const std::string& call) { return call.rfind("folder ", 0) == 0; };
+    std::string error;
+    {
+        // Every writer that takes a batch: the bytes before each rename, no folder until Flush.
+        SCallLog log;
+        CFolderFlushes batch;
+        ASSERT_TRUE(CFileReplacement::WriteWhole(folder.File("a/one"), "1", 1, error, &batch)) << error;
+        ASSERT_TRUE(CFileReplacement::CopyWhole(folder.File("source"), folder.File("a/two"), error, &batch)) << error;
+        ASSERT_TRUE(CFileReplacement::PutInPlace(folder.File("finished"), folder.File("b/three"), error, &batch))
+            << error;
+        CFileReplacement file;
+        ASSERT_TRUE(file.Open(folder.File("a/four"), CFileReplacement::eOthers::Refuse, error)) << error;
+        ASSERT_TRUE(file.Commit(error, &batch)) << error;
+        const std::vector<std::string> written = SCallLog::Calls();
+        ASSERT_EQ(written.size(), 8u);
+        for (size_t i = 0; i < written.size(); i += 2) {
+            EXPECT_EQ(written[i].rfind("file ", 0), 0u) << written[i];
+            EXPECT_EQ(written[i + 1].rfind("rename ", 0), 0u) << written[i + 1];
+        }
+        EXPECT_EQ(testsupport::ReadTextFile(folder.File("a/two")), "copied");
+        EXPECT_EQ(testsupport::ReadTextFile(folder.File("b/three")), "downloaded");
+        ASSERT_TRUE(batch.Flush(error)) << error;
+        std::vector<std::string> flushed(SCallLog::Calls().begin() + 8, SCallLog::Calls().end());
+        std::sort(flushed.begin(), flushed.end());
+        std::vector<std::string> expected{a, b};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(flushed, expected) << "each folder once";
+        EXPECT_TRUE(batch.Empty());
+        EXPECT_TRUE(batch.Flush(error));
+        EXPECT_EQ(SCallLog::Calls().size(), 10u) << "a second Flush has nothing left to do";
+    }
+    {
+        // A batch that ends without its Flush still flushes its folders.
+        SCallLog log;
+        {
+            CFolderFlushes batch;
+            ASSERT_TRUE(CFileReplacement::WriteWhole(folder.File("a/one"), "2", 1, error, &batch)) << error;
+            EXPECT_EQ(std::count_if(SCallLog::Calls().begin(), SCallLog::Calls().end(), isFolder), 0);
+        }
+        EXPECT_EQ(SCallLog::Calls().back(), a);
+    }
+    {
+        // A folder that cannot be flushed is told, and the others are flushed all the same.
+        SCallLog log;
+        CFolderFlushes batch;
+        ASSERT_TRUE(CFileReplacement::WriteWhole(folder.File("a/one"), "3", 1, error, &batch)) << error;
+        ASSERT_TRUE(CFileReplacement::WriteWhole(folder.File("b/three"), "3", 1, error, &batch)) << error;
+        SCallLog::FailSyncs() = 1;
+        EXPECT_FALSE(batch.Flush(error));
+        EXPECT_NE(error.find("the folder could not be put on the disk"), std::string::npos) << error;
+        EXPECT_EQ(std::count_if(SCallLog::Calls().begin(), SCallLog::Calls().end(), isFolder), 2);
+        EXPECT_TRUE(batch.Empty());
+    }
+    {
+        // Files flushed together beforehand are put in place without a flush of their own; one
+        // that cannot be flushed is told.
+        SCallLog log;
+        std::vector<std::string> finished, inodes;
+        for (int i = 0; i < 20; ++i) {
+            finished.push_back(folder.File("finished" + std::to_string(i)));
+            ASSERT_TRUE(testsupport::WriteTextFile(finished.back(), std::to_string(i)));
+            inodes.push_back("file " + std::to_string(InodeOf(finished.back())));
+        }
+        finished.push_back(folder.File("missing"));
+        std::vector<bool> expected(20, true);
+        expected.push_back(false);
+        EXPECT_EQ(CFileReplacement::FlushFiles(finished), expected);
+        std::vector<std::string> calls = SCallLog::Calls();
+        std::sort(calls.begin(), calls.end());
+        std::sort(inodes.begin(), inodes.end());
+        EXPECT_EQ(calls, inodes) << "each file once";
+        CFolderFlushes batch;
+        ASSERT_TRUE(CFileReplacement::PutInPlace(finished[0], folder.File("a/placed"), error, &batch, true)) << error;
+        EXPECT_EQ(SCallLog::Calls().back(), "rename " + finished[0] + " " + folder.File("a/placed"));
+        EXPECT_EQ(SCallLog::Calls().size(), 21u);
+    }
+    {
+        // A staged file is renamed with nothing flushed: its taker flushes it as it moves it on.
+        SCallLog log;
+        ASSERT_TRUE(testsupport::WriteTextFile(folder.File("finished"), "staged"));
+        ASSERT_TRUE(CFileReplacement::StageInPlace(folder.File("finished"), folder.File("a/staged"), error)) << error;
+        EXPECT_EQ(SCallLog::Calls(),
+                  std::vector<std::string>{"rename " + folder.File("finished") + " " + folder.File("a/staged")});
+    }
+}
+
+TEST(CFileReplacement, ABatchKeepsTheRulesOfWhatIsAtThePath) {
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(testsupport::WriteTextFile(folder.File("real"), "older"));
+    fs::create_symlink("real", folder.File("link"));
+    ASSERT_TRUE(testsupport::WriteTextFile(folder.File("locked"), "kept"));
+    fs::permissions(folder.File("locked"), fs::perms::owner_read);
+    fs::create_directory(folder.File("folder"));
+    std::string error;
+    CFolderFlushes batch;
+    // A link keeps its name and its file is replaced.
+    ASSERT_TRUE(CFileReplacement::WriteWhole(folder.File("link"), "newer", 5, error, &batch)) << error;
+    EXPECT_TRUE(fs::is_symlink(folder.File("link")));
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("real")), "newer");
+    // A read-only file and a folder are refused, staged or not.
+    for (const char* name : {"locked", "folder"}) {
+        ASSERT_TRUE(testsupport::WriteTextFile(folder.File("finished"), "new"));
+        EXPECT_FALSE(CFileReplacement::WriteWhole(folder.File(name), "new", 3, error, &batch)) << name;
+        EXPECT_FALSE(CFileReplacement::PutInPlace(folder.File("finished"), folder.File(name), error, &batch)) << name;
+        EXPECT_FALSE(CFileReplacement::StageInPlace(folder.File("finished"), folder.File(name), error)) << name;
+    }
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("locked")), "kept");
+    EXPECT_TRUE(fs::is_directory(folder.File("folder")));
+    fs::permissions(folder.File("locked"), fs::perms::owner_all);
+    EXPECT_TRUE(batch.Flush(error)) << error;
 }

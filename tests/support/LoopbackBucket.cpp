@@ -67,8 +67,8 @@ SLoopbackResponse Xml(const std::string& body, int status = 200) {
 
 }  // namespace
 
-LoopbackBucket::LoopbackBucket()
-    : m_server([this](const SLoopbackRequest& request) { return Handle(request); }, 4096, 240) {}
+LoopbackBucket::LoopbackBucket(int maxConnections, int lifetimeSeconds)
+    : m_server([this](const SLoopbackRequest& request) { return Handle(request); }, maxConnections, lifetimeSeconds) {}
 
 std::string LoopbackBucket::MD5(const std::string& text) {
     FILE* file = text.empty() ? std::tmpfile() : ::fmemopen(const_cast<char*>(text.data()), text.size(), "rb");

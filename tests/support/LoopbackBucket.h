@@ -53,7 +53,8 @@ public:
     static constexpr const char* kSessionId = "loopback-session";
     static constexpr const char* kToken = "loopback-token";
 
-    LoopbackBucket();
+    // The server stops after that many connections or seconds.
+    explicit LoopbackBucket(int maxConnections = 4096, int lifetimeSeconds = 240);
     bool IsRunning() const { return m_server.IsRunning(); }
     std::string ServiceUrl() const { return m_server.Url("/service"); }
     std::string BucketUrl() const { return m_server.Url("/bucket"); }
