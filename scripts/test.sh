@@ -131,6 +131,8 @@ threaded+=(mirovel_tests_uikit)
 threaded+=(mirovel_tests_ui)
 # Hosts render several plug-in instances on threads of their own.
 threaded+=(mirovel_tests_lv2)
+# The editor's wave displays draw beside the engine's worker loading and unloading what they draw.
+threaded+=(mirovel_tests_ui_views)
 start_build "TSan build" build/tsan "${threaded[@]}"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   stage "ASan tests" run_tests build/asan 600 "Factory(Sound|Tuning|Balance|Register|WaveAliasing|Phrase|Panic)Test\\..*/[1-9][0-9]*\$|$journeys"
