@@ -132,10 +132,10 @@ public:
     void setFullState(const NSDictionary& state) override;
     // The same, telling whether the unit took the chunk (false: the sound is as it was).
     bool loadFullState(const NSDictionary& state);
-    // The cell a host's value for the parameter of internal index i, taken as a render event
-    // takes it, leaves the parameter on once it has arrived (at once, or where its glide ends),
-    // were it taken now; nothing changes. Under the preset lock.
-    int32_t hostValueCell(int index, AUValue value) const;
+    // A host's value for the parameter of internal index i taken as a render event takes it, but
+    // landed at once where it would arrive (no glide): a value the host hands back with a
+    // restored state plays as the state's own. The render thread, under the preset lock.
+    void applyHostValueAtOnce(int index, AUValue value);
     std::vector<size_t> supportedViewConfigurations(
         const std::vector<AUAudioUnitViewConfiguration>& availableViewConfigurations) override;
     void selectViewConfiguration(const AUAudioUnitViewConfiguration& viewConfiguration) override;

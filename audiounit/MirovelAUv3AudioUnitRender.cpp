@@ -11,6 +11,7 @@
 #include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLock.h"
+#include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterMetadata.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -597,14 +598,10 @@ void MirovelAUv3AudioUnit::applyParameterEvent(int index, AUValue value) {
     m_pSynth->SetParameterValueAutomated(index, value, true);
 }
 
-int32_t MirovelAUv3AudioUnit::hostValueCell(int index, AUValue value) const {
-    const int32_t* cell = m_pPreset->GetParameterAddress(index);
-    if (cell == nullptr || std::isnan(value)) return cell != nullptr ? *cell : 0;
-    // As applyParameterEvent takes the value.
-    if (isDiscreteParameter(index))
-        return m_pPreset->GetFloatValueCell(
-            index, std::clamp(value, 0.0f, m_fParameterMaxima[static_cast<size_t>(index)]), false);
-    return m_pSynth->GetAutomatedValueEnd(index, std::clamp(value, 0.0f, 1.0f));
+void MirovelAUv3AudioUnit::applyHostValueAtOnce(int index, AUValue value) {
+    applyParameterEvent(index, value);
+    CModulateableParameter* parameter = index >= 0 ? m_pPreset->GetModulateableParameter(index) : nullptr;
+    if (parameter != nullptr) parameter->EndAutomation(m_pSynth->GetAutomationSmoothingLength());
 }
 
 void MirovelAUv3AudioUnit::appendMidiPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2) {

@@ -89,6 +89,9 @@ public:
     // The cell SetParameterValueAutomated lands the parameter on for value, at once or at its
     // glide's end, were it called now; nothing changes. Under the preset lock.
     virtual int32_t GetAutomatedValueEnd(int index, float value) const = 0;
+    // Each value still gliding to what was set, written into cells (by internal index, count of
+    // them) at the cell its glide lands on; the others left as they are. Under the preset lock.
+    virtual void CopyGlideEnds(int32_t* cells, int count) const = 0;
     virtual void ResetControllers() = 0;
     virtual short GetVelocity(short velocity) const = 0;
     virtual bool SendMidiOutputEvents(int* count, MidiPacket* list, int room) = 0;

@@ -193,6 +193,7 @@ public:
     // Host automation; an index outside the record's parameters changes nothing.
     void SetParameterValueAutomated(int index, float value, bool notify) override;
     int32_t GetAutomatedValueEnd(int index, float value) const override;
+    void CopyGlideEnds(int32_t* cells, int count) const override;
     void ResetMPEControllersForChannel(int channel);
     // How far an automated value moves the parameter, in cells; and whether the change is set at
     // once rather than glided (too small to glide, or no room left in the list of glides).
@@ -336,6 +337,9 @@ public:
     CEffect* const* GetEffects() const { return m_pEffects; }
 
 private:
+    // Calls each(index, parameter) for every parameter whose automation ramp runs.
+    template <typename Each>
+    void ForEachAutomationRamp(Each each) const;
     // A preset file; a file's own name becomes the preset's unless nameFromFile is false.
     int LoadPresetFile(const char* path, int argument, bool nameFromFile);
     void RecalculateDcBlocker();

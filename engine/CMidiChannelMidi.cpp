@@ -517,14 +517,25 @@ void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notif
     if (notify) WriteParameterChangeToUserInterfaceQueue(index, value);
 }
 
-void CMidiChannel::EndAutomationRamps() {
+template <typename Each>
+void CMidiChannel::ForEachAutomationRamp(Each each) const {
+    // A ramp that ended stays listed until the list is compacted: its parameter's slot is gone.
     for (int i = 0; i < m_nNumberOfAutomations; ++i) {
         const int index = m_nAutomationIndexes[i];
         CModulateableParameter* parameter = index >= 0 ? m_pPreset->GetModulateableParameter(index) : nullptr;
-        if (parameter == nullptr || parameter->m_nAutomationIndex != i) continue;
-        parameter->m_nValue = parameter->GetRampEnd(m_nAutomationSmoothingLength);
-        parameter->ResetaAutomation();
+        if (parameter != nullptr && parameter->m_nAutomationIndex == i) each(index, *parameter);
     }
+}
+
+void CMidiChannel::EndAutomationRamps() {
+    ForEachAutomationRamp(
+        [this](int, CModulateableParameter& parameter) { parameter.EndAutomation(m_nAutomationSmoothingLength); });
+}
+
+void CMidiChannel::CopyGlideEnds(int32_t* cells, int count) const {
+    ForEachAutomationRamp([this, cells, count](int index, const CModulateableParameter& parameter) {
+        if (index < count) cells[index] = parameter.GetRampEnd(m_nAutomationSmoothingLength);
+    });
 }
 
 void CMidiChannel::ResetControllers() {

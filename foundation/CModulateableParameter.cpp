@@ -215,6 +215,12 @@ int32_t CModulateableParameter::GetRampEnd(int stepCount) const {
     return m_nAutomationIndex == -1 ? m_nValue : RampEnd(stepCount);
 }
 
+void CModulateableParameter::EndAutomation(int stepCount) {
+    if (m_nAutomationIndex < 0) return;
+    m_nValue = RampEnd(stepCount);
+    ResetaAutomation();
+}
+
 void CModulateableParameter::UpdateValue(int stepCount) {
     if (m_nRampStep < stepCount) {
         ++m_nRampStep;

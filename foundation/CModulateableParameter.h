@@ -130,6 +130,8 @@ public:
     // One ramp step towards stepCount, the last one onto the ramp's end; the call after the last
     // step ends the ramp.
     void UpdateValue(int stepCount);
+    // A ramp of stepCount steps that runs lands at once on its end, and stops.
+    void EndAutomation(int stepCount);
 
     // ---- Modulation list (the thread that edits the preset) ----
 

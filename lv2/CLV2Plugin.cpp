@@ -64,12 +64,6 @@ bool SameStoredPortValue(float value, float stored) {
     return std::fabs(value - stored) <= 1e-6f * std::max(1.0f, std::fabs(stored));
 }
 
-// A control port's value as the host last wrote it. The host writes its ports on its own thread,
-// and a save reads them beside it: one load of the word.
-float ReadPort(const float* port) {
-    return std::atomic_ref<float>(*const_cast<float*>(port)).load(std::memory_order_relaxed);
-}
-
 void AppendWord(std::vector<uint8_t>& bytes, uint32_t word) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
 }
@@ -125,8 +119,14 @@ const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
 
 struct CLV2Plugin::SSaveCopy {
     CComplexMidiSynthPreset::SSavedValues values;
-    // The ports the state names stale: each its parameter's address and the bits of the value the
-    // host holds there (room for every port, kept from the instance's start).
+    // The ports stale at the copy, with the values the host holds there (room for every port, kept
+    // from the instance's start, so that the copy allocates nothing); and the state's record of
+    // them built after it: each its parameter's address and the bits of the value.
+    struct SStalePort {
+        uint32_t parameter;
+        float value;
+    };
+    std::vector<SStalePort> stale;
     std::vector<uint8_t> stalePorts;
     // The save's own: another thread's load or save of the preset uses the preset's.
     KWChunkDataParser codec;
@@ -294,6 +294,7 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
     }
     FollowRenderChanges(true);
     m_pSaveCopy = std::make_unique<SSaveCopy>();
+    m_pSaveCopy->stale.reserve(m_Parameters.size());
     m_pSaveCopy->stalePorts.reserve(m_Parameters.size() * 8);
 
     m_RunEvents.reserve(kMaxRunEvents);
@@ -431,13 +432,6 @@ bool CLV2Plugin::IsStaleView(size_t parameter, float value) const {
            SameStoredPortValue(value, m_StalePortValues[parameter]);
 }
 
-bool CLV2Plugin::ReadUntakenChange(size_t parameter, float& value) const {
-    const float* port = m_ParameterPorts[parameter];
-    if (port == nullptr) return false;
-    value = ReadPort(port);
-    return std::memcmp(&value, &m_LastPortValues[parameter], sizeof value) != 0 && !IsStaleView(parameter, value);
-}
-
 void CLV2Plugin::MarkUnitValue(size_t parameter, float value, EPortState stale) {
     const uint8_t state = m_PortStates[parameter].load(std::memory_order_relaxed);
     if (std::memcmp(&value, &m_LastPortValues[parameter], sizeof value) == 0) {
@@ -485,9 +479,14 @@ bool CLV2Plugin::IsGliding(const CComplexMidiSynthPreset& preset, size_t paramet
 }
 
 void CLV2Plugin::CollectParameterChanges() {
+    // The ports a host hands back with a restore (set before the restore or after it) are the
+    // session's values: the first block after it plays them from its first frame, as a state
+    // that held them would, rather than gliding to them from the restored sound.
+    const bool restoredPorts = m_bRestoredPortsToTake;
+    m_bRestoredPortsToTake = false;
     for (size_t i = 0; i < m_ParameterPorts.size(); ++i) {
         if (m_ParameterPorts[i] == nullptr) continue;
-        const float value = ReadPort(m_ParameterPorts[i]);
+        const float value = *m_ParameterPorts[i];
         // Bits, not values: a NaN the host writes is a change once, not one every block.
         if (std::memcmp(&value, &m_LastPortValues[i], sizeof value) == 0) continue;
         m_LastPortValues[i] = value;
@@ -497,6 +496,10 @@ void CLV2Plugin::CollectParameterChanges() {
         if (IsStaleView(i, value)) continue;
         m_PortStates[i].store(kPortCurrent, std::memory_order_release);
         m_HostChangeArriving[i] = 1;
+        if (restoredPorts) {
+            m_pUnit->applyHostValueAtOnce(m_InternalIndexes[i], value);
+            continue;
+        }
         if (m_RunEvents.size() >= kMaxRunEvents) continue;
         m_RunEvents.push_back(
             SHostEvent{m_nTime, MakeParameterRenderEvent(m_nTime, m_Parameters[i]->address(), value)});
@@ -707,30 +710,15 @@ void CLV2Plugin::Run(uint32_t frames) {
 void CLV2Plugin::CopyStateToSave() {
     FollowUnitChanges();
     SSaveCopy& copy = *m_pSaveCopy;
-    const CComplexMidiSynthPreset& preset = *m_pUnit->getPreset();
-    preset.CopySavedValues(copy.values);
-    copy.stalePorts.clear();
-    const int glideSteps = m_pUnit->getSynth()->GetAutomationSmoothingLength();
-    for (size_t i = 0; i < m_Parameters.size(); ++i) {
-        const int index = m_InternalIndexes[i];
-        const bool hasCell = index >= 0 && index < CComplexMidiSynthPreset::m_cstNumberOfParameters;
-        // What the host set is saved where it arrives, the value a restore sets again: a port
-        // value no run() has taken yet as run() will take it (the port is then the host's, never
-        // stale), a value still gliding to what was set at the glide's end, not where it is now.
-        float value = 0.0f;
-        if (ReadUntakenChange(i, value)) {
-            if (hasCell) copy.values.cells[index] = m_pUnit->hostValueCell(index, value);
-            continue;
-        }
-        const CModulateableParameter* parameter = hasCell ? preset.GetModulateableParameter(index) : nullptr;
-        if (parameter != nullptr && parameter->m_nAutomationIndex >= 0)
-            copy.values.cells[index] = parameter->GetRampEnd(glideSteps);
-        if (m_PortStates[i].load(std::memory_order_relaxed) == kPortCurrent) continue;
-        uint32_t bits = 0;
-        std::memcpy(&bits, &m_StalePortValues[i], sizeof bits);
-        AppendWord(copy.stalePorts, static_cast<uint32_t>(m_Parameters[i]->address()));
-        AppendWord(copy.stalePorts, bits);
-    }
+    m_pUnit->getPreset()->CopySavedValues(copy.values);
+    // A value still gliding to what was set is saved at the glide's end, the value a restore sets
+    // again, not where it is now. A port value no run() has taken yet is the host's to hand back
+    // with its record of the port: the save reads no port.
+    m_pUnit->getSynth()->CopyGlideEnds(copy.values.cells, CComplexMidiSynthPreset::m_cstNumberOfParameters);
+    copy.stale.clear();
+    for (size_t i = 0; i < m_Parameters.size(); ++i)
+        if (m_PortStates[i].load(std::memory_order_relaxed) != kPortCurrent)
+            copy.stale.push_back({static_cast<uint32_t>(i), m_StalePortValues[i]});
 }
 
 LV2_State_Status CLV2Plugin::Save(LV2_State_Store_Function store, LV2_State_Handle handle) {
@@ -745,6 +733,13 @@ LV2_State_Status CLV2Plugin::Save(LV2_State_Store_Function store, LV2_State_Hand
         CopyStateToSave();
     }
     SSaveCopy& copy = *m_pSaveCopy;
+    copy.stalePorts.clear();
+    for (const SSaveCopy::SStalePort& stale : copy.stale) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &stale.value, sizeof bits);
+        AppendWord(copy.stalePorts, static_cast<uint32_t>(m_Parameters[stale.parameter]->address()));
+        AppendWord(copy.stalePorts, bits);
+    }
     SPlugInChunk* chunk = nullptr;
     int32_t size = 0;
     if (m_pUnit->getPreset()->BuildPresetChunk(copy.values, true, copy.codec, &chunk, &size) != 0 || chunk == nullptr ||
@@ -783,10 +778,12 @@ LV2_State_Status CLV2Plugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_S
     m_nSeenSoundChanges = preset.GetSoundChangeCount();
     // The host set this state itself: nothing of the unit's own is left to tell it.
     m_bStateChangeToTell = false;
+    m_bRestoredPortsToTake = true;
     FollowRenderChanges(true);
     // The ports are taken afresh from the restored sound: a port whose value differs from it is
-    // the host's own (its session's record of a value set just before the save), whichever
-    // order the host sets the ports and the state in.
+    // the host's own (its session's record of a value set just before the save, which the state
+    // may not hold yet), whichever order the host sets the ports and the state in, and the next
+    // block plays it at once.
     for (size_t i = 0; i < m_Parameters.size(); ++i) {
         m_PortStates[i].store(kPortCurrent, std::memory_order_release);
         m_LastPortValues[i] = m_Parameters[i]->value();

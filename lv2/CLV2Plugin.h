@@ -97,7 +97,7 @@ private:
     // in an offline program change).
     void StartOver();
     // The host's parameter port changes since the last block, as the unit's parameter events at
-    // the block's start. Under the preset lock.
+    // the block's start (at once in the first block after a restore). Under the preset lock.
     void CollectParameterChanges();
     // The ports the unit's own changes of its sound since the last look left behind, marked
     // stale. Under the preset lock.
@@ -115,11 +115,10 @@ private:
     // changed itself (the value the host held there), not a change of the host's. Under the
     // preset lock.
     bool IsStaleView(size_t parameter, float value) const;
-    // Whether the port holds a change of the host's that no run() has taken yet, and its value.
-    // Under the preset lock.
-    bool ReadUntakenChange(size_t parameter, float& value) const;
-    // Under the preset lock, what a save stores: the sound as the host set it (each value still
-    // gliding or not taken yet at the cell it arrives at) and the ports left stale.
+    // Under the preset lock, what a save stores: the sound as run() last took it (each value
+    // still gliding at the cell it arrives at) and the ports left stale. It reads no port: the
+    // host writes them on its render thread, and a value no run() has taken yet is in the host's
+    // own record of its ports, which it hands back at a restore.
     void CopyStateToSave();
     // A time:Position object read into the position the unit's transport and musical context ask
     // for.
@@ -158,7 +157,8 @@ private:
     LV2_Atom_Forge m_Forge{};
     LV2_Atom_Forge_Frame m_OutFrame{};
 
-    // Ports.
+    // Ports: connect_port sets them and run() alone reads and writes their buffers (a host may
+    // write a control port on its render thread and connect another buffer between blocks).
     const LV2_Atom_Sequence* m_pEventsIn = nullptr;
     LV2_Atom_Sequence* m_pEventsOut = nullptr;
     float* m_pOutLeft = nullptr;
@@ -183,7 +183,8 @@ private:
     std::vector<const float*> m_ParameterPorts;
     std::vector<std::shared_ptr<AUParameter>> m_Parameters;
     // Per parameter port, the value the unit last took from it: only a port that moves from it
-    // is the host's change, so a stale port never undoes what the unit set itself.
+    // is the host's change, so a stale port never undoes what the unit set itself. What the save,
+    // the restore and the editor know of the ports is this, never their buffers.
     std::vector<float> m_LastPortValues;
     // Per parameter port, whether the host's port is stale: the unit changed the parameter itself
     // since the host last set the port, so the unit's state, not the port, holds the sound. A
@@ -197,6 +198,9 @@ private:
     std::vector<float> m_StalePortValues;
     // The parameter ports by the unit's parameter address (-1 for none).
     std::vector<int> m_PortByAddress;
+    // Whether a restore came since the last block: the ports the host handed back with it are
+    // yet to be taken (at once, as the state's own values). Under the preset lock.
+    bool m_bRestoredPortsToTake = false;
     // The unit's count of its own sound changes, as last looked at.
     uint32_t m_nSeenSoundChanges = 0;
     // Whether the unit changed its state itself (its sound, or a value its render moved) since

@@ -7,7 +7,10 @@
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -374,16 +377,21 @@ LV2_URID_Map& ProcessUridMap() {
     return map;
 }
 
+// The features the plug-ins of this process are made with: the process's URID map.
+const LV2_Feature* const* ProcessFeatures() {
+    static const LV2_Feature mapFeature = {LV2_URID__map, &ProcessUridMap()};
+    static const LV2_Feature* const features[] = {&mapFeature, nullptr};
+    return features;
+}
+
 // The LV2 plug-ins' run(): the host's MIDI, transport and parameter ports turned into the unit's
 // events, block lengths of every kind, MIDI out forged into the host's sequence.
 TEST(RenderAllocationTest, ThePlugInsRunAllocatesNothingAndLocksOnlyThePreset) {
     if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
     hosttest::PrepareProcess();
     LV2_URID_Map& map = ProcessUridMap();
-    const LV2_Feature mapFeature = {LV2_URID__map, &map};
-    const LV2_Feature* features[] = {&mapFeature, nullptr};
     for (bool effect : {false, true}) {
-        std::unique_ptr<CLV2Plugin> plugin(CLV2Plugin::Instantiate(effect, 44100.0, nullptr, features));
+        std::unique_ptr<CLV2Plugin> plugin(CLV2Plugin::Instantiate(effect, 44100.0, nullptr, ProcessFeatures()));
         ASSERT_NE(plugin, nullptr);
         const std::set<void*> presetLock = PresetLockOf(plugin->GetUnit().getPreset());
         CEngineInterface::Instance()->SetMidiOutputEnabled(true);
@@ -479,8 +487,7 @@ SWatched WatchDuring(void* lock, Call call) {
 // An instrument of this process with its ports connected and every buffer made, which renders
 // a held chord and saves as a host does.
 struct SPlugInHost {
-    explicit SPlugInHost(const LV2_Feature* const* features)
-        : plugin(CLV2Plugin::Instantiate(false, 44100.0, nullptr, features)) {
+    SPlugInHost() : plugin(CLV2Plugin::Instantiate(false, 44100.0, nullptr, ProcessFeatures())) {
         if (plugin == nullptr) return;
         // The ports hold the unit's values, as a host's ports hold the defaults the bundle gives.
         const auto parameters = lv2ports::ParametersInPortOrder(*plugin->GetUnit().parameterTree());
@@ -542,9 +549,7 @@ TEST(RenderAllocationTest, ThePlugInsSaveHoldsThePresetLockForACopyAlone) {
     if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
     hosttest::PrepareProcess();
     LV2_URID_Map& map = ProcessUridMap();
-    const LV2_Feature mapFeature = {LV2_URID__map, &map};
-    const LV2_Feature* features[] = {&mapFeature, nullptr};
-    SPlugInHost host(features);
+    SPlugInHost host;
     ASSERT_NE(host.plugin, nullptr);
     const std::set<void*> presetLocks = PresetLockOf(host.plugin->GetUnit().getPreset());
     ASSERT_EQ(presetLocks.size(), 1u);
@@ -579,19 +584,90 @@ TEST(RenderAllocationTest, ThePlugInsSaveHoldsThePresetLockForACopyAlone) {
     }
 }
 
+// The state a host keeps of a save, each key's value, handed back at its restore.
+struct SKeptState {
+    std::map<uint32_t, std::pair<uint32_t, std::vector<uint8_t>>> values;
+    static LV2_State_Status Store(LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type,
+                                  uint32_t) {
+        const uint8_t* bytes = static_cast<const uint8_t*>(value);
+        static_cast<SKeptState*>(handle)->values[key] = {type, std::vector<uint8_t>(bytes, bytes + size)};
+        return LV2_STATE_SUCCESS;
+    }
+    static const void* Retrieve(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) {
+        const auto& values = static_cast<const SKeptState*>(handle)->values;
+        const auto found = values.find(key);
+        if (found == values.end()) return nullptr;
+        *size = found->second.second.size();
+        *type = found->second.first;
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return found->second.second.data();
+    }
+};
+
+// A host writes its control ports on its render thread and may connect a port to another buffer
+// between blocks: no callback but run() touches a port's buffer. The ports here lie in a page that
+// no thread may read or write while the host saves (with a change no run() has taken yet and a
+// value gliding), restores, activates the instance again and connects its ports anew, and the
+// editor takes the unit's changes and asks about a host's value: a touch ends the process.
+TEST(LV2PortBufferTest, NoCallbackButRunTouchesAPortsBuffer) {
+    hosttest::PrepareProcess();
+    LV2_URID_Map& map = ProcessUridMap();
+    SPlugInHost host;
+    ASSERT_NE(host.plugin, nullptr);
+    const size_t count = host.controls.size() + 2;
+    const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t bytes = (count * sizeof(float) + pageSize - 1) / pageSize * pageSize;
+    void* page = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    float* ports = static_cast<float*>(page);
+    const uint32_t first = lv2ports::FirstParameterPort(false);
+    auto connect = [&] {
+        for (size_t i = 0; i < host.controls.size(); ++i)
+            host.plugin->ConnectPort(first + static_cast<uint32_t>(i), &ports[i]);
+        host.plugin->ConnectPort(lv2ports::kLatency, &ports[count - 2]);
+        host.plugin->ConnectPort(lv2ports::kFreewheel, &ports[count - 1]);
+    };
+    std::copy(host.controls.begin(), host.controls.end(), ports);
+    ports[count - 1] = 0.0f;
+    connect();
+    for (int block = 0; block < 8; ++block) host.Run(256, map);
+    // One port set and taken (its value may still glide), the next one set and not taken yet.
+    ports[0] = ports[0] > 0.5f ? 0.1f : 0.9f;
+    host.Run(64, map);
+    ports[1] = ports[1] > 0.5f ? 0.1f : 0.9f;
+
+    ASSERT_EQ(mprotect(page, bytes, PROT_NONE), 0);
+    SKeptState kept;
+    const LV2_State_Status saved = host.plugin->Save(SKeptState::Store, &kept);
+    const LV2_State_Status restored = host.plugin->Restore(SKeptState::Retrieve, &kept);
+    host.plugin->Activate();
+    connect();
+    std::vector<std::pair<uint32_t, float>> changes;
+    host.plugin->TakeUnitChanges(changes);
+    const bool own = host.plugin->IsHostsOwnValue(0, 0.5f);
+    ASSERT_EQ(mprotect(page, bytes, PROT_READ | PROT_WRITE), 0);
+    EXPECT_EQ(saved, LV2_STATE_SUCCESS);
+    EXPECT_EQ(restored, LV2_STATE_SUCCESS);
+    EXPECT_FALSE(kept.values.empty());
+    EXPECT_TRUE(own);
+    // run() still takes the ports, and writes the latency there.
+    ports[count - 2] = -1.0f;
+    host.Run(256, map);
+    EXPECT_GE(ports[count - 2], 0.0f);
+    munmap(page, bytes);
+}
+
 // The render's waits for the preset lock while a host saves every 100 ms beside it, printed for a
 // report (not a test: wall-clock figures): the render thread paced as a live host's at
 // MIROVEL_LV2_BLOCK frames (256) for MIROVEL_LV2_SECONDS (10).
 TEST(DISABLED_LV2SaveLockWaits, Print) {
     hosttest::PrepareProcess();
     LV2_URID_Map& map = ProcessUridMap();
-    const LV2_Feature mapFeature = {LV2_URID__map, &map};
-    const LV2_Feature* features[] = {&mapFeature, nullptr};
     const char* block = std::getenv("MIROVEL_LV2_BLOCK");
     const char* seconds = std::getenv("MIROVEL_LV2_SECONDS");
     const uint32_t frames = block != nullptr ? static_cast<uint32_t>(std::atoi(block)) : 256u;
     const int blocks = static_cast<int>((seconds != nullptr ? std::atof(seconds) : 10.0) * 44100.0 / frames);
-    SPlugInHost host(features);
+    SPlugInHost host;
     ASSERT_NE(host.plugin, nullptr);
     g_pWatchedLock = *PresetLockOf(host.plugin->GetUnit().getPreset()).begin();
     std::atomic<bool> rendering{true};
@@ -627,8 +703,6 @@ TEST(LV2MidiOutputTest, TheSoundsMidiComesAsLateAsTheSound) {
     hosttest::PrepareProcess();
     LV2_URID_Map& map = ProcessUridMap();
     const LV2_URID midiEvent = map.map(map.handle, LV2_MIDI__MidiEvent);
-    const LV2_Feature mapFeature = {LV2_URID__map, &map};
-    const LV2_Feature* features[] = {&mapFeature, nullptr};
     CEngineInterface::Instance()->SetMidiOutputEnabled(true);
     struct SSent {
         int64_t frame;
@@ -639,7 +713,8 @@ TEST(LV2MidiOutputTest, TheSoundsMidiComesAsLateAsTheSound) {
             for (const uint32_t frames : {256u, 100u, 37u}) {
                 SCOPED_TRACE(std::string(effect ? "effect" : "instrument") + (mode > 0.0f ? " exporting" : " live") +
                              " in blocks of " + std::to_string(frames));
-                std::unique_ptr<CLV2Plugin> plugin(CLV2Plugin::Instantiate(effect, 44100.0, nullptr, features));
+                std::unique_ptr<CLV2Plugin> plugin(
+                    CLV2Plugin::Instantiate(effect, 44100.0, nullptr, ProcessFeatures()));
                 ASSERT_NE(plugin, nullptr);
                 std::vector<float> left(frames), right(frames), in(frames);
                 std::vector<uint8_t> eventsIn(4096), eventsOut(4096);

@@ -1,6 +1,7 @@
 // The channel's MIDI: sustain, controller smoothing, automation ramps, list bounds, remote commands, learn, MIDI output and a note from MIDI in to audio out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -251,19 +252,32 @@ TEST_F(ChannelMidiTest, AutomationRampsAndRefusesIndexesOutsideTheRecord) {
     // Already current: set directly without a ramp.
     Channel().SetParameterValueAutomated(index, parameter->m_nValue / 16256.0f, false);
     EXPECT_EQ(Channel().GetNumberOfAutomations(), 0);
-    // Where a glide lands is known before it starts, and nothing changes for the asking; a start
-    // over (an export's) lands a glide still on its way there at once.
+    // Where a glide lands is known before it starts, and nothing changes for the asking; a copy
+    // of the cells (a save's) takes a glide on its way at its end, and a start over (an export's)
+    // lands it there at once.
     parameter->m_nValue = 0;
     const int32_t end = Channel().GetAutomatedValueEnd(index, 0.8f);
     EXPECT_EQ(parameter->m_nValue, 0);
     EXPECT_EQ(end, 13005);  // 0.8 of the full scale, as a value set at once
     Channel().SetParameterValueAutomated(index, 0.8f, false);
     ASSERT_TRUE(Render({}));
-    EXPECT_GT(parameter->m_nValue, 0);
-    EXPECT_LT(parameter->m_nValue, end);
+    const int32_t midway = parameter->m_nValue;
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, end);
+    std::vector<int32_t> cells(static_cast<size_t>(preset->GetNumberOfParameters()), -7);
+    Channel().CopyGlideEnds(cells.data(), static_cast<int>(cells.size()));
+    EXPECT_EQ(cells[static_cast<size_t>(index)], end);
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), -7), static_cast<long>(cells.size()) - 1);
+    EXPECT_EQ(parameter->m_nValue, midway);
+    // Room for the cells below the glide's alone: it is left out.
+    cells.assign(cells.size(), -7);
+    Channel().CopyGlideEnds(cells.data(), index);
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), -7), static_cast<long>(cells.size()));
     Channel().ResetControllers();
     EXPECT_EQ(parameter->m_nValue, end);
     EXPECT_EQ(Channel().GetNumberOfAutomations(), 0);
+    Channel().CopyGlideEnds(cells.data(), static_cast<int>(cells.size()));
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), -7), static_cast<long>(cells.size()));
     // Outside 0..878 nothing changes and nothing is listed.
     ASSERT_EQ(preset->GetNumberOfParameters(), 879);
     for (int bad : {-1, 879, 100000}) {

@@ -630,15 +630,17 @@ TEST(LV2EditorUITest, AnEditorWhoseInstanceTheHostFreedFirstDrawsNothingMoreAndC
     }
 }
 
-// A host renders three instances, each on a thread of its own with its volume automated: it
-// restores saved sounds there between blocks and starts an export now and then (freewheeling,
-// which starts the unit over), and ends it. Another thread of its saves each state (never beside
-// that instance's restore, as the state's threading rules have it), while its UI thread opens the
-// first instance's editor, sends it port events, drags its volume knob, idles it with the
-// browser and the matrix shown and left, and closes it. The editor reads the preset as the
-// render and the save do, under the preset lock or from a copy taken under it, and a port event
-// only shows the host's value (the ThreadSanitizer build sees each read beside the restores' and
-// start-overs' writes); it draws throughout, and the instances play after.
+// A host renders three instances, each on a thread of its own with its volume automated (its
+// control ports written on that thread, the restores' port values too): it restores saved sounds
+// there between blocks and starts an export now and then (freewheeling, which starts the unit
+// over), and ends it. Another thread of its saves each state (never beside that instance's
+// restore, as the state's threading rules have it), while its UI thread opens the first
+// instance's editor, sends it port events, drags its volume knob, idles it with the browser and
+// the matrix shown and left, and closes it. The editor reads the preset as the render and the
+// save do, under the preset lock or from a copy taken under it, neither the save nor the editor
+// reads a port, and a port event only shows the host's value (the ThreadSanitizer build sees each
+// read beside the restores', start-overs' and ports' writes); it draws throughout, and the
+// instances play after.
 TEST(LV2EditorUITest, TheEditorOpensDrawsAndTakesPortEventsBesideRendersSavesAndRestores) {
     std::vector<LilvState*> sounds;
     {

@@ -18,10 +18,12 @@ using lv2test::Note;
 
 // The state interface lets a host save while run() renders (restore is an instantiation call, so
 // it goes to an instance that does not render meanwhile): each instance renders on a thread of
-// its own, its volume automated every block and an export started now and then (the unit starts
-// over, ending its glides), while the host's thread saves every instance in
-// turn, restores each state into an instance of its own and makes and frees another instance. The
-// ThreadSanitizer build sees each save beside a render; every state restores a sound that plays.
+// its own, its volume automated every block (the host writing the port on that thread, between
+// its run() calls, as hosts write their control ports) and an export started now and then (the
+// unit starts over, ending its glides), while the host's thread saves every instance in turn,
+// restores each state into an instance of its own and makes and frees another instance. The
+// ThreadSanitizer build sees each save beside a render and the host's port writes: a save reads
+// no port; every state restores a sound that plays.
 TEST(LV2SaveBesideRenderTest, SavesAndRestoresOnTheHostsThreadWhileInstancesRender) {
     const std::vector<std::string> sounds = {"Upright Thump", "Brass Section", "Church Organ"};
     std::vector<std::unique_ptr<CInstance>> rendering;

@@ -324,19 +324,39 @@ TEST(LV2StateTest, ASessionSavedAtOnceAfterAControlChangeReopensWithTheControlsV
 // cutoff, each between two of the preset's cells.
 constexpr SHostControl kStepControls[] = {{"mvlm", 0.8f}, {"f1cf", 0.9f}};
 
-// The steps of two controls set in one step and saved. "WHEN" sets them on "Upright Thump" and
-// saves, WHEN being "late" (a second after the change), "at once" (after a few of a host's short
-// blocks), "unread" (before a run() has read the ports) or "first" (in an instance that has
-// never run); then it exports. "WHEN reopen N" opens the session the step before saved in a new
-// instance that has played, plays a few short blocks (a session's load), exports, plays on and
-// saves again. An export freewheels over the phrase from the start over it makes; each step
-// keeps its export.
+// The steps of two controls set in one step and saved. "WHEN" saves "Upright Thump" as "WHEN
+// before", sets them and saves, WHEN being "late" (a second after the change), "at once" (after a
+// few of a host's short blocks), "unread" (before a run() has read the ports) or "first" (in an
+// instance that has never run); then it exports. "WHEN reopen N" opens the session the step
+// before saved in a new instance that has played, plays a few short blocks (a session's load),
+// exports, plays on and saves again. An export freewheels over the phrase from the start over it
+// makes; each step keeps its export. "WHEN live ORDER" opens the session WHEN saved in a new
+// instance that has played, in that order ("ports first" or "state first"), and plays the phrase
+// from the restore's first frame, live; it keeps that render.
 TEST(DISABLED_LV2SaveAtOnceStep, Run) {
     const char* step = lv2test::StepName();
     const char* folder = lv2test::StepFolder();
     ASSERT_NE(step, nullptr);
     ASSERT_NE(folder, nullptr);
     const std::string name = step;
+    const auto phraseFrom = [](int64_t frame) {
+        std::vector<SMidiEvent> notes = Phrase();
+        for (SMidiEvent& e : notes) e.frame += frame;
+        return notes;
+    };
+    if (const size_t live = name.find(" live "); live != std::string::npos) {
+        CInstance instance(kInstrumentURI, 44100.0);
+        ASSERT_NE(instance.instance(), nullptr);
+        LilvState* state = ReadState(std::string(folder) + "/" + name.substr(0, live) + "0");
+        ASSERT_NE(state, nullptr);
+        instance.Render(1024, {256});
+        instance.Restore(state, name.substr(live + 6) == "ports first");
+        lilv_state_free(state);
+        const int64_t phrase = instance.Frames();
+        instance.Render(22050, {256}, phraseFrom(phrase));
+        WriteFloats(std::string(folder) + "/" + name + ".raw", instance, phrase);
+        return;
+    }
     const size_t reopen = name.find(" reopen ");
     const std::string when = name.substr(0, reopen);
     const int cycle = reopen == std::string::npos ? 0 : std::stoi(name.substr(reopen + 8));
@@ -350,11 +370,9 @@ TEST(DISABLED_LV2SaveAtOnceStep, Run) {
     auto exportPhrase = [&] {
         instance.Control("freewheel") = 1.0f;
         const int64_t phrase = instance.Frames();
-        std::vector<SMidiEvent> notes = Phrase();
-        for (SMidiEvent& e : notes) e.frame += phrase;
         lv2test::SPositionEvent rolling;
         rolling.frame = phrase;
-        instance.Render(22050, {256}, notes, {rolling});
+        instance.Render(22050, {256}, phraseFrom(phrase), {rolling});
         instance.Control("freewheel") = 0.0f;
         WriteFloats(base + " export " + std::to_string(cycle) + ".raw", instance, phrase);
     };
@@ -375,6 +393,8 @@ TEST(DISABLED_LV2SaveAtOnceStep, Run) {
     ASSERT_TRUE(when == "late" || when == "at once" || when == "unread" || when == "first") << when;
     ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Upright Thump"));
     if (when != "first") instance.Render(8192, {256});
+    std::filesystem::create_directories(base + " before");
+    WriteState(instance, base + " before");
     for (const SHostControl& control : kStepControls) instance.Control(control.symbol) = control.value;
     if (when == "late" || when == "at once") instance.Render(256, {32});
     if (when == "late") instance.Render(44100, {256});
@@ -384,30 +404,46 @@ TEST(DISABLED_LV2SaveAtOnceStep, Run) {
 
 // Two controls a host sets in one step and saves at once, however soon (after a few short blocks,
 // before any run() reads the ports, in an instance that has never run), make the session the same
-// change saved a second later makes: its sound to the byte, no port stale, and its export to the
-// bit, in every one of three open-and-save cycles with no change (where the host runs the
-// instance before its restore and exports while the session's load plays). The exports in the
-// saving process, right after the save, are those bits too, except where the export starts in
-// the very cycle that first reads the ports: there the values glide in from the sound before, as
-// any change the host makes at an export's start.
+// change saved a second later makes. The save reads no port: the state holds the sound as run()
+// last took it (saved after a few blocks, the values set, to the byte; before any run() read the
+// ports, the sound before them) with no port stale, and the host's record of its ports, handed
+// back at the restore, holds the values set. Reopened in either order of ports and state by a
+// host that has played the instance before, it plays the later session's bits from the restore's
+// first frame, live; and in every one of three open-and-save cycles with no change (where the
+// host runs the instance before its restore and exports while the session's load plays) its
+// export is those bits and its state the later one's. The exports in the saving process, right
+// after the save, are those bits too, except where the export starts in the very cycle that first
+// reads the ports: there the values glide in from the sound before, as any change the host makes
+// at an export's start.
 TEST(LV2StateTest, ControlsSetInOneStepAndSavedAtOnceReopenAsTheChangeSavedASecondLater) {
     testsupport::TempFolder folder;
-    for (const char* step : {"late", "late reopen 1"})
+    for (const char* step : {"late", "late reopen 1", "late live ports first", "late live state first"})
         ASSERT_EQ(lv2test::RunStep("LV2SaveAtOnceStep", step, folder.Path()), 0) << step;
     const std::string late = ReadBytes(folder.File("late0/state.ttl"));
     const std::string exported = ReadBytes(folder.File("late export 1.raw"));
     ASSERT_EQ(exported.size(), 22050u * 2u * sizeof(float));
     EXPECT_TRUE(ReadBytes(folder.File("late export 0.raw")) == exported);
+    const std::string heard = ReadBytes(folder.File("late live ports first.raw"));
+    ASSERT_EQ(heard.size(), 22050u * 2u * sizeof(float));
+    EXPECT_TRUE(ReadBytes(folder.File("late live state first.raw")) == heard);
     for (const std::string when : {"at once", "unread", "first"}) {
         SCOPED_TRACE(when);
-        for (const char* step : {"", " reopen 1", " reopen 2", " reopen 3"})
+        for (const char* step : {"", " reopen 1", " reopen 2", " reopen 3", " live ports first", " live state first"})
             ASSERT_EQ(lv2test::RunStep("LV2SaveAtOnceStep", when + step, folder.Path()), 0) << step;
         const std::string atOnce = ReadBytes(folder.File(when + "0/state.ttl"));
-        EXPECT_TRUE(SoundText(atOnce) == SoundText(late));
+        const bool taken = when == "at once";
+        EXPECT_TRUE(SoundText(atOnce) == SoundText(taken ? late : ReadBytes(folder.File(when + " before/state.ttl"))));
+        // Saved before a run() took the ports, the sound has no word of them: what the reopened
+        // session plays of them below comes from the host's record.
+        if (!taken) {
+            EXPECT_FALSE(SoundText(atOnce) == SoundText(late));
+        }
         EXPECT_EQ(atOnce.find("urn:dravo-audio:mirovel#stalePorts"), std::string::npos);
         if (when != "unread") {
             EXPECT_TRUE(ReadBytes(folder.File(when + " export 0.raw")) == exported);
         }
+        for (const char* order : {"ports first", "state first"})
+            EXPECT_TRUE(ReadBytes(folder.File(when + " live " + order + ".raw")) == heard) << order;
         for (const int cycle : {1, 2, 3}) {
             SCOPED_TRACE("cycle " + std::to_string(cycle));
             EXPECT_TRUE(ReadBytes(folder.File(when + " export " + std::to_string(cycle) + ".raw")) == exported);

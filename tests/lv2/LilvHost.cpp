@@ -13,7 +13,6 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -308,10 +307,10 @@ void CInstance::Render(int64_t frames, const std::vector<uint32_t>& blocks, cons
     const int64_t end = m_nFrame + frames;
     size_t next = 0;
     while (m_nFrame < end) {
-        // One store of the word: a save on another thread reads the host's ports beside it.
+        // Written on the thread that runs the instance, as a host writes its control ports in its
+        // render cycle: nothing else of the plug-in's reads them.
         for (const SControlChange& change : changes)
-            if (change.frame == m_nFrame)
-                std::atomic_ref<float>(Control(change.symbol)).store(change.value, std::memory_order_relaxed);
+            if (change.frame == m_nFrame) Control(change.symbol) = change.value;
         int64_t length = std::min<int64_t>(blocks[next++ % blocks.size()], end - m_nFrame);
         for (const SControlChange& change : changes)
             if (change.frame > m_nFrame && change.frame < m_nFrame + length) length = change.frame - m_nFrame;
