@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "dsp/common/SimdForms.h"
@@ -705,6 +707,24 @@ void CLV2Plugin::Run(uint32_t frames) {
         m_nTime -= kClockStep;
         for (size_t i = 0; i < m_nPendingMidi; ++i) m_PendingMidi[i].time -= kClockStep;
     }
+    m_RunThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    m_nRunsEnded.fetch_add(1, std::memory_order_release);
+}
+
+void CLV2Plugin::WaitForARunsEnd() {
+    // A host that plays calls run() once a period, and the render takes the preset lock in it:
+    // a copy taken just after a run() ends has the most of a period before the render wants the
+    // lock again, where a copy at any instant may hold up the block that starts meanwhile. A
+    // host that ran nothing since the last save (its transport stopped, a session being saved
+    // before it plays) is not waited on, nor one that saves on the thread that runs the
+    // instance, between its blocks; no wait outlasts a long host block.
+    const uint64_t ended = m_nRunsEnded.load(std::memory_order_acquire);
+    if (ended != m_nRunsEndedAtSave && m_RunThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(25);
+        while (m_nRunsEnded.load(std::memory_order_acquire) == ended && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    m_nRunsEndedAtSave = m_nRunsEnded.load(std::memory_order_acquire);
 }
 
 void CLV2Plugin::CopyStateToSave() {
@@ -728,6 +748,7 @@ LV2_State_Status CLV2Plugin::Save(LV2_State_Store_Function store, LV2_State_Hand
     // is held for the copy alone; the state is built from the copy after it, so that the render
     // waits no longer than a copy takes. Saves on two threads at once take turns over the copy.
     const CLockScope<CLock> saving(&m_SaveLock);
+    WaitForARunsEnd();
     {
         const CLockScope<CChannelInterface> presetLock(m_pUnit->getSynth());
         CopyStateToSave();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -144,6 +145,12 @@ private:
     struct SSaveCopy;
     std::unique_ptr<SSaveCopy> m_pSaveCopy;
     CLock m_SaveLock;
+    // The run() calls ended, which a save waits on to copy between two blocks, and how many had
+    // ended at the last save's copy (under the saves' lock).
+    std::atomic<uint64_t> m_nRunsEnded{0};
+    std::atomic<std::thread::id> m_RunThread{};
+    uint64_t m_nRunsEndedAtSave = 0;
+    void WaitForARunsEnd();
     // Whether the instance has its place among the process's instances at its rate.
     bool m_bHoldsRate = false;
     std::shared_ptr<SLV2InstanceLink> m_pEditorLink;
