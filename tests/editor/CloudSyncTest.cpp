@@ -72,6 +72,23 @@ std::string Key(const std::string& relative) { return std::string(kFolder) + "/"
 // without what the run did.
 std::string FirstParagraph(const std::string& message) { return message.substr(0, message.find("\n\n")); }
 
+// A deletion question as the user sees it: what it asks, how many files a Yes deletes and the
+// first of them by name.
+std::string AskedToDelete(const char* question, const std::string& count, const std::vector<std::string>& names,
+                          size_t more = 0) {
+    std::string text = std::string(question) + "\n\nA Yes deletes " + count + ":";
+    for (const std::string& name : names) text += "\n" + name;
+    if (more > 0) text += "\nand " + std::to_string(more) + " more";
+    return text;
+}
+
+// What the question to delete on the device adds when the listing lacks most of what the cloud held.
+std::string NoLongerHolds(int missing, const std::string& held) {
+    return "\n\nThe cloud no longer holds " + std::to_string(missing) + " of the " + held +
+           " it held at the last sync: its listing may be incomplete, or the cloud was reset. A No keeps them on "
+           "this device, and the next sync asks again while they are missing.";
+}
+
 class CloudSyncTest : public testsupport::PlatformTest {
 protected:
     void SetUp() override {
@@ -1105,8 +1122,13 @@ TEST_P(CloudKilledRunTest, ADeletionOnEitherDeviceStaysDeletedWhateverRunsCameBe
             SyncOn(1);
             UseDevice(deleting);
             fs::remove(Path(folder + "x.tvpr"));
-            EXPECT_EQ(SyncOn(deleting, {"Yes"}).Asked(), std::vector<std::string>{CCloudSync::kAskDeleteRemote});
-            EXPECT_EQ(SyncOn(1 - deleting, {"Yes"}).Asked(), std::vector<std::string>{CCloudSync::kAskDeleteLocal});
+            const std::vector<std::string> named{"/" + folder + "x.tvpr"};
+            EXPECT_EQ(
+                SyncOn(deleting, {"Yes"}).questions,
+                std::vector<std::string>{AskedToDelete(CCloudSync::kAskDeleteRemote, "1 preset in the cloud", named)});
+            EXPECT_EQ(
+                SyncOn(1 - deleting, {"Yes"}).questions,
+                std::vector<std::string>{AskedToDelete(CCloudSync::kAskDeleteLocal, "1 preset on this device", named)});
             for (int device : {0, 1})
                 EXPECT_EQ(SyncOn(device).messages, std::vector<std::string>{CCloudSync::kNoChanges});
             expected[folder + "z.tvpr"] = "z";
@@ -1319,22 +1341,6 @@ INSTANTIATE_TEST_SUITE_P(Answers, CloudQuestionTest,
                                            SAnswerCase{"No", {"No", "No"}, false, false},
                                            SAnswerCase{"Mixed", {"Yes", "No"}, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// What a deletion question adds to what it asks: how many files a Yes deletes and the first of
-// them by name, and, for a deletion on the device, how much of what the cloud held it lacks.
-std::string AskedToDelete(const char* question, const std::string& count, const std::vector<std::string>& names,
-                          size_t more = 0) {
-    std::string text = std::string(question) + "\n\nA Yes deletes " + count + ":";
-    for (const std::string& name : names) text += "\n" + name;
-    if (more > 0) text += "\nand " + std::to_string(more) + " more";
-    return text;
-}
-
-std::string NoLongerHolds(int missing, const std::string& held) {
-    return "\n\nThe cloud no longer holds " + std::to_string(missing) + " of the " + held +
-           " it held at the last sync: its listing may be incomplete, or the cloud was reset. A No keeps them on "
-           "this device, and the next sync asks again while they are missing.";
-}
 
 // A listing that comes back once well-formed but short (empty, or half a page marked complete)
 // while the bucket still holds every preset.
