@@ -136,7 +136,7 @@ bool CAppScriptRunner::pass() {
             break;
         }
         case EPending::Frames:
-            if (m_Hooks.presentedFrames && m_Hooks.presentedFrames() < m_nFrames) return true;
+            if (waitingForFrames()) return true;
             break;
         case EPending::Audio:
             if (m_Hooks.recordedFrames && m_Hooks.recordedFrames() < m_nAudioUntil) return true;
@@ -217,6 +217,8 @@ bool CAppScriptRunner::runAppCommand(size_t number, const std::vector<std::strin
     } else if (w[0] == "frames") {
         m_nFrames = static_cast<long>(count);
         m_Pending = EPending::Frames;
+        // The frame is asked for now, so the pass this command runs in may draw it.
+        waitingForFrames();
     } else if (w[0] == "audio") {
         m_nAudioUntil = recorded + static_cast<uint64_t>(count);
         m_Pending = EPending::Audio;
@@ -227,6 +229,12 @@ bool CAppScriptRunner::runAppCommand(size_t number, const std::vector<std::strin
         m_nNext = m_Lines.size();
         if (m_Hooks.quit) m_Hooks.quit();
     }
+    return true;
+}
+
+bool CAppScriptRunner::waitingForFrames() {
+    if (!m_Hooks.presentedFrames || m_Hooks.presentedFrames() >= m_nFrames) return false;
+    if (m_Hooks.requestFrame) m_Hooks.requestFrame();
     return true;
 }
 

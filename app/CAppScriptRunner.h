@@ -21,12 +21,15 @@ public:
     CAppScriptRunner(std::shared_ptr<UIWindow> window, IEditorController* controller, const std::string& scriptPath);
 
     // What the app's own commands reach: the frames its recording kept so far (mark, audio),
-    // the frames its window presented (frames), a file dropped on its window at a point (drop;
-    // the point is (-1, -1) when the script names none) and its end (quit). Unset, mark writes
-    // 0, frames and audio wait for nothing, drop fails and quit only ends the script.
+    // the frames its window presented (frames) and a frame asked of the window each pass frames
+    // waits (a window with nothing new to draw shows none of its own), a file dropped on its
+    // window at a point (drop; the point is (-1, -1) when the script names none) and its end
+    // (quit). Unset, mark writes 0, frames and audio wait for nothing, drop fails and quit only
+    // ends the script.
     struct SHooks {
         std::function<uint64_t()> recordedFrames;
         std::function<long()> presentedFrames;
+        std::function<void()> requestFrame;
         std::function<bool(const std::string& path, double x, double y, std::string& error)> drop;
         // The mouse wheel turned by notches at x, y, as the window system reports it.
         std::function<void(double x, double y, double notches)> wheel;
@@ -54,6 +57,8 @@ private:
     bool runAppCommand(size_t number, const std::vector<std::string>& w, double now);
     // pick and drop; false when the line is neither.
     bool runFileCommand(size_t number, const std::vector<std::string>& w);
+    // True while the window has shown fewer frames than frames waits for, a frame asked of it.
+    bool waitingForFrames();
 
     std::shared_ptr<UIWindow> m_pWindow;
     std::string m_strPath;

@@ -308,6 +308,7 @@ int main(int argc, char** argv) {
         CAppScriptRunner::SHooks hooks;
         hooks.recordedFrames = [] { return gRecording != nullptr ? gRecording->keptFrames() : uint64_t(0); };
         hooks.presentedFrames = [&loop] { return loop.presentedFrames(); };
+        hooks.requestFrame = [&loop] { loop.requestFrame(); };
         // A script's drop is complete before its next command: the readers' hand-over and the
         // load it starts have run, and the next pass shows the sound or the alert.
         hooks.drop = [&dropFile](const std::string& path, double x, double y, std::string& error) {

@@ -62,13 +62,17 @@ public:
     // tick callbacks, drains the main queue and calls the pass hook; then it draws the window
     // only where something changed (at most ~60 times a second): whole after the window was
     // shown or resized or a view moved, came, went or changed its look, else the region of the
-    // views that asked for a redraw. A still window is not drawn at all; between passes the loop
-    // sleeps until an event, the next timer or a frame is due. The snapshot of the options is
-    // written, then the quit hook runs. Returns the exit status: 0, or 1 when the loop was not
-    // open or the snapshot could not be written.
+    // views that asked for a redraw. A still window is not drawn at all, unless a frame was asked
+    // for; between passes the loop sleeps until an event, the next timer or a frame is due. The
+    // snapshot of the options is written, then the quit hook runs. Returns the exit status: 0, or
+    // 1 when the loop was not open or the snapshot could not be written.
     int run();
     // From any thread: the loop ends after the pass it is in.
     void requestQuit();
+    // On the loop's thread: the next frame due draws the whole window, though nothing in it
+    // changed, for one who waits on the frames shown (a script); a hidden or minimised window
+    // shows it once it is shown again.
+    void requestFrame() { m_Frames.setNeedsWhole(); }
     // From any thread: the loop's sleep ends now, for a pass at once.
     void wake();
     // A mouse wheel event of notches (positive: away from the user) at the point, put into the

@@ -1,5 +1,6 @@
 // The app's script runner on a window of its own: a tap stays a tap whatever the time between
-// the passes that carry it, and the app's own commands (mark, frames, waitfor, quit).
+// the passes that carry it, and the app's own commands (mark, frames, waitfor, quit); frames on
+// the app's loop past what its still window has shown.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "app/CAppScriptRunner.h"
 #include "platform/uikit/MediaClock.h"
+#include "platform/uikit/UIApplicationMain.h"
 #include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UITouch.h"
 #include "platform/uikit/UIWindow.h"
@@ -88,17 +90,21 @@ TEST_F(AppScriptRunnerTest, ATapLastsItsTimeHoweverLateThePassesCome) {
 TEST_F(AppScriptRunnerTest, TheAppsOwnCommandsMarkWaitAndQuit) {
     uint64_t recorded = 0;
     long presented = 0;
+    int asked = 0;
     bool quit = false;
     std::unique_ptr<CAppScriptRunner> runner =
         Runner("mark marks.txt\nframes 3\naudio 1000\nmark marks.txt\nwaitfor shot.txt\nquit\nmark marks.txt\n");
     CAppScriptRunner::SHooks hooks;
     hooks.recordedFrames = [&] { return recorded; };
     hooks.presentedFrames = [&] { return presented; };
+    hooks.requestFrame = [&] { ++asked; };
     hooks.quit = [&] { quit = true; };
     runner->setHooks(hooks);
     recorded = 128;
     ASSERT_TRUE(Pass(*runner));
+    EXPECT_EQ(asked, 0);
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(Pass(*runner)) << "frames waits for the third frame";
+    EXPECT_EQ(asked, 5) << "a frame asked of the window in each pass that waits, the first one too";
     EXPECT_EQ(testsupport::ReadTextFile(folder.File("marks.txt")), "128\n");
     presented = 3;
     ASSERT_TRUE(Pass(*runner));
@@ -115,6 +121,7 @@ TEST_F(AppScriptRunnerTest, TheAppsOwnCommandsMarkWaitAndQuit) {
     EXPECT_TRUE(quit);
     EXPECT_FALSE(Pass(*runner)) << "nothing runs after quit";
     EXPECT_EQ(testsupport::ReadTextFile(folder.File("marks.txt")), "128\n4096\n");
+    EXPECT_EQ(asked, 5) << "no frame asked for once the third was shown";
     EXPECT_FALSE(runner->failed()) << runner->error();
 
     for (const char* bad : {"mark\n", "frames x\n", "audio -1\n", "waitfor\n", "quit now\n"}) {
@@ -123,6 +130,66 @@ TEST_F(AppScriptRunnerTest, TheAppsOwnCommandsMarkWaitAndQuit) {
         EXPECT_TRUE(wrong->failed()) << bad;
         EXPECT_EQ(wrong->error().rfind("1: expected: ", 0), 0u) << wrong->error();
     }
+}
+
+// The app's loop draws a still window no more; a script's frames past what it has shown has it
+// drawn again, each frame counted, until they are, and the next command runs. Then the window
+// rests again.
+TEST_F(AppScriptRunnerTest, FramesPastWhatAStillWindowShowedAreDrawnAndTheScriptGoesOn) {
+    UIApplicationLoop loop;
+    SApplicationOptions options;
+    options.videoDriver = "dummy";
+    options.width = 200;
+    options.height = 200;
+    // Only ends a run whose wait never would; nothing is measured by it.
+    options.seconds = 60;
+    std::string error;
+    ASSERT_TRUE(loop.open(options, error)) << error;
+    loop.window().addSubview(std::make_shared<UIView>(CGRectMake(20, 20, 100, 100)));
+    const auto rest = [&loop](int passes) {
+        int pass = 0;
+        loop.setPassHook([&] {
+            loop.wake();
+            if (++pass == passes) loop.requestQuit();
+        });
+        loop.run();
+        loop.setPassHook(nullptr);
+    };
+    rest(30);
+    ASSERT_GE(loop.presentedFrames(), 1);
+    const long settled = loop.presentedFrames();
+    rest(30);
+    ASSERT_EQ(loop.presentedFrames(), settled) << "a still window draws nothing";
+
+    // As the app wires its script to its loop.
+    testsupport::WriteTextFile(folder.File("script.txt"),
+                               "frames " + std::to_string(settled + 3) + "\nmark marks.txt\nquit\n");
+    auto script = std::make_unique<CAppScriptRunner>(
+        std::shared_ptr<UIWindow>(std::shared_ptr<UIWindow>(), &loop.window()), nullptr, folder.File("script.txt"));
+    ASSERT_TRUE(script->load(error)) << error;
+    CAppScriptRunner::SHooks hooks;
+    hooks.presentedFrames = [&loop] { return loop.presentedFrames(); };
+    hooks.requestFrame = [&loop] { loop.requestFrame(); };
+    bool quit = false;
+    hooks.quit = [&] {
+        quit = true;
+        loop.requestQuit();
+    };
+    script->setHooks(hooks);
+    loop.setInputHook([&] { script->input(); });
+    loop.setPassHook([&] { script->pass(); });
+    loop.run();
+    loop.setInputHook(nullptr);
+    loop.setPassHook(nullptr);
+    EXPECT_TRUE(quit) << "the script ran to its end";
+    EXPECT_FALSE(script->failed()) << script->error();
+    EXPECT_EQ(loop.presentedFrames(), settled + 3) << "the frames waited for, and no more";
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("marks.txt")), "0\n") << "the command after the wait ran";
+    script.reset();
+
+    const long shown = loop.presentedFrames();
+    rest(30);
+    EXPECT_EQ(loop.presentedFrames(), shown) << "no frame drawn once the wait ended";
 }
 
 }  // namespace

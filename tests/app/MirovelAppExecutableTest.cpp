@@ -625,6 +625,19 @@ TEST(MirovelAppExecutableTest, TheWheelOverAKnobMovesItsValueAndBack) {
         << "no menu opened";
 }
 
+// A window at rest after its start draws nothing of its own: a script's frames past what it has
+// shown has the app draw it again until they are, and the command after the wait runs (a wait
+// that never ended would leave the run to its --seconds, with nothing dumped).
+TEST(MirovelAppExecutableTest, AScriptsFramesPastWhatTheRestingWindowShowedEnd) {
+    testsupport::TempFolder folder;
+    WriteText(folder.File("frames.txt"), "frames 1\ntick 0.5\nframes 40\ndump views.json\nquit\n");
+    const SRun run = RunApp(folder, "--video dummy --audio null --midi none --seconds 60 --script frames.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("views.json")).find("\"skin\": {\"name\": \"MrvIPad"),
+              std::string::npos)
+        << run.err;
+}
+
 // One app on the user's folders: a second start with a preset hands it to the running app and
 // ends at once, with no window of its own (its snapshot is never written); the running app loads
 // it. A start with no file only brings the window forward; once the app has ended, the next start
