@@ -184,6 +184,10 @@ void CLV2Plugin::LogStartUpReports() {
 CLV2Plugin* CLV2Plugin::Instantiate(bool effect, double rate, const char* bundlePath,
                                     const LV2_Feature* const* features) {
     std::unique_ptr<CLV2Plugin> plugin(new CLV2Plugin(effect));
+    plugin->m_fRate = rate;
+    if (const auto* clock = static_cast<const lv2ports::SClock*>(FindFeature(features, lv2ports::kClockURI));
+        clock != nullptr && clock->nanoseconds != nullptr)
+        plugin->m_Clock = *clock;
     plugin->m_pMap = static_cast<LV2_URID_Map*>(const_cast<void*>(FindFeature(features, LV2_URID__map)));
     // The log's message types are URIDs: without a map the messages go to standard error.
     if (plugin->m_pMap != nullptr)
@@ -364,6 +368,18 @@ void CLV2Plugin::Activate() {
     m_bRightInputHeard = false;
     m_nPad = 0;
     m_nPendingMidi = 0;
+}
+
+void CLV2Plugin::Deactivate() {
+    // The run before is no period of a host that plays now: the next save waits for none.
+    m_nLastRunFrames.store(0, std::memory_order_relaxed);
+}
+
+int64_t CLV2Plugin::Now() const {
+    if (m_Clock.nanoseconds != nullptr) return m_Clock.nanoseconds(m_Clock.handle);
+    // CLOCK_MONOTONIC, read without a call into the kernel.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 int32_t CLV2Plugin::ReportedLatency() const {
@@ -608,6 +624,11 @@ void CLV2Plugin::RenderSegment(uint32_t start, uint32_t frames) {
 }
 
 void CLV2Plugin::Run(uint32_t frames) {
+    // What a save beside the render knows of it: a run goes on, for how long a period and since
+    // when (see WaitForARunsEnd).
+    m_nRunsStarted.fetch_add(1, std::memory_order_relaxed);
+    m_nLastRunFrames.store(frames, std::memory_order_relaxed);
+    m_nLastRunStart.store(Now(), std::memory_order_relaxed);
     // A host's export (freewheeling) renders as the offline host does: program changes and wave
     // loads complete before the render goes on.
     const bool offline = m_pFreewheel != nullptr && *m_pFreewheel > 0.5f;
@@ -713,16 +734,30 @@ void CLV2Plugin::Run(uint32_t frames) {
 
 void CLV2Plugin::WaitForARunsEnd() {
     // A host that plays calls run() once a period, and the render takes the preset lock in it:
-    // a copy taken just after a run() ends has the most of a period before the render wants the
-    // lock again, where a copy at any instant may hold up the block that starts meanwhile. A
-    // host that ran nothing since the last save (its transport stopped, a session being saved
-    // before it plays) is not waited on, nor one that saves on the thread that runs the
-    // instance, between its blocks; no wait outlasts a long host block.
+    // a copy taken between two runs with half a period or more before the next one is due holds
+    // up no block, where a copy at any instant may hold up the block that starts meanwhile. A
+    // host that ran nothing since the last save, deactivated the instance, or saves on the
+    // thread that runs it, between its blocks, is not waited on. Else the save waits one period
+    // of the last run (its frames at the rate) at the most: for the run that goes on to end, or
+    // for the next one to start and end, which a playing host starts a period after the last
+    // one (an eighth more for a thread woken late, other plug-ins before this one in the host's
+    // cycle); a host that has not started one by then has stopped, or holds its cycle for the
+    // save.
     const uint64_t ended = m_nRunsEnded.load(std::memory_order_acquire);
-    if (ended != m_nRunsEndedAtSave && m_RunThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(25);
-        while (m_nRunsEnded.load(std::memory_order_acquire) == ended && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(20));
+    const uint32_t frames = m_nLastRunFrames.load(std::memory_order_relaxed);
+    if (ended != m_nRunsEndedAtSave && frames > 0 &&
+        m_RunThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
+        const int64_t period = static_cast<int64_t>(static_cast<double>(frames) * 1e9 / m_fRate);
+        const int64_t lastStart = m_nLastRunStart.load(std::memory_order_relaxed);
+        const int64_t start = Now();
+        const bool between = m_nRunsStarted.load(std::memory_order_relaxed) == ended;
+        if (!between || start >= lastStart + period / 2) {
+            for (int64_t now = start; m_nRunsEnded.load(std::memory_order_acquire) == ended; now = Now()) {
+                const bool running = m_nRunsStarted.load(std::memory_order_relaxed) != ended;
+                if (now >= start + period || (!running && now >= lastStart + period + period / 8)) break;
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+        }
     }
     m_nRunsEndedAtSave = m_nRunsEnded.load(std::memory_order_acquire);
 }

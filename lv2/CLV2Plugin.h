@@ -18,6 +18,7 @@
 
 #include "audiounit/CHostLoop.h"
 #include "foundation/CLock.h"
+#include "lv2/LV2Ports.h"
 #include "platform/audiotoolbox/AudioToolboxTypes.h"
 
 class AUParameter;
@@ -50,6 +51,8 @@ public:
     // The unit starts over: its voices end and the next block is its first. Its random sources
     // restart from the seed, as they do when the host starts an export (freewheeling).
     void Activate();
+    // The host stops running the instance until it activates it again: no save waits for a run.
+    void Deactivate();
     // Real-time: allocates nothing, takes no lock but the preset's, does no I/O.
     void Run(uint32_t frames);
 
@@ -145,12 +148,21 @@ private:
     struct SSaveCopy;
     std::unique_ptr<SSaveCopy> m_pSaveCopy;
     CLock m_SaveLock;
-    // The run() calls ended, which a save waits on to copy between two blocks, and how many had
-    // ended at the last save's copy (under the saves' lock).
+    // The run() calls started and ended, which a save waits on to copy between two blocks, the
+    // last one's start on the clock and its frames (0 before the first and after deactivate()),
+    // and how many had ended at the last save's copy (under the saves' lock).
+    std::atomic<uint64_t> m_nRunsStarted{0};
     std::atomic<uint64_t> m_nRunsEnded{0};
+    std::atomic<int64_t> m_nLastRunStart{0};
+    std::atomic<uint32_t> m_nLastRunFrames{0};
     std::atomic<std::thread::id> m_RunThread{};
     uint64_t m_nRunsEndedAtSave = 0;
     void WaitForARunsEnd();
+    // Nanoseconds on the host's clock where it hands one (lv2ports::kClockURI), else on the
+    // system's monotonic one; real-time safe.
+    int64_t Now() const;
+    lv2ports::SClock m_Clock;
+    double m_fRate = 44100.0;
     // Whether the instance has its place among the process's instances at its rate.
     bool m_bHoldsRate = false;
     std::shared_ptr<SLV2InstanceLink> m_pEditorLink;

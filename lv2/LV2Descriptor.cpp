@@ -12,10 +12,10 @@ namespace {
 CLV2Plugin* Plugin(LV2_Handle handle) { return static_cast<CLV2Plugin*>(handle); }
 
 // Each callback runs in the threading class the host keeps it to. Instantiation class (never beside
-// another of its class on the instance, nor beside run()): instantiate, activate, cleanup and the
-// state's restore. Audio class: connect_port and run. save() has a class of its own: never beside
-// an instantiation callback, but beside run() (it copies one instant under the preset lock and
-// stores it after).
+// another of its class on the instance, nor beside run()): instantiate, activate, deactivate,
+// cleanup and the state's restore. Audio class: connect_port and run. save() has a class of its
+// own: never beside an instantiation callback, but beside run() (it copies one instant under the
+// preset lock and stores it after).
 // Discovery class: lv2_descriptor and extension_data.
 
 // Instantiation class.
@@ -28,6 +28,8 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char* bundlePat
 void ConnectPort(LV2_Handle handle, uint32_t port, void* data) { Plugin(handle)->ConnectPort(port, data); }
 // Instantiation class.
 void Activate(LV2_Handle handle) { Plugin(handle)->Activate(); }
+// Instantiation class.
+void Deactivate(LV2_Handle handle) { Plugin(handle)->Deactivate(); }
 // Audio class: real-time.
 void Run(LV2_Handle handle, uint32_t frames) { Plugin(handle)->Run(frames); }
 // Instantiation class: the last instance's cleanup takes the engine and its threads with it.
@@ -52,8 +54,8 @@ const LV2_State_Interface kState = {Save, Restore};
 const void* ExtensionData(const char* uri) { return std::strcmp(uri, LV2_STATE__interface) == 0 ? &kState : nullptr; }
 
 const LV2_Descriptor kDescriptors[2] = {
-    {lv2ports::kInstrumentURI, Instantiate<false>, ConnectPort, Activate, Run, nullptr, Cleanup, ExtensionData},
-    {lv2ports::kEffectURI, Instantiate<true>, ConnectPort, Activate, Run, nullptr, Cleanup, ExtensionData},
+    {lv2ports::kInstrumentURI, Instantiate<false>, ConnectPort, Activate, Run, Deactivate, Cleanup, ExtensionData},
+    {lv2ports::kEffectURI, Instantiate<true>, ConnectPort, Activate, Run, Deactivate, Cleanup, ExtensionData},
 };
 
 }  // namespace

@@ -25,6 +25,14 @@ constexpr const char* kBinaryName = "mirovel.so";
 // The editors of the two plug-ins, X11 UIs in the plug-ins' own module.
 constexpr const char* kInstrumentUIURI = "urn:dravo-audio:mirovel#ui";
 constexpr const char* kEffectUIURI = "urn:dravo-audio:mirovel-fx#ui";
+// A feature a host may hand the plug-ins: a monotonic clock in nanoseconds read in place of the
+// system's (CLOCK_MONOTONIC) where a run() starts and while a save waits for one to end, so that
+// a test host steps the time a save sees.
+constexpr const char* kClockURI = "urn:dravo-audio:mirovel#clock";
+struct SClock {
+    void* handle = nullptr;
+    int64_t (*nanoseconds)(void* handle) = nullptr;
+};
 
 // The plug-ins' version as hosts read it. The port list (symbols, indexes, ranges) is recorded
 // with the version in lv2/PortList.txt: a change of the list raises the version (the minor one

@@ -155,7 +155,7 @@ std::vector<std::string> LoggedMessages() {
     return u.logged;
 }
 
-CInstance::CInstance(const char* uri, double rate) : m_pPlugin(Plugin(uri)), m_fRate(rate) {
+CInstance::CInstance(const char* uri, double rate, const LV2_Feature* feature) : m_pPlugin(Plugin(uri)), m_fRate(rate) {
     if (m_pPlugin == nullptr) return;
     LilvWorld* world = World();
     const LV2_Descriptor* descriptor = nullptr;
@@ -167,8 +167,9 @@ CInstance::CInstance(const char* uri, double rate) : m_pPlugin(Plugin(uri)), m_f
         if (path != nullptr) bundle = path;
         lilv_free(path);
     }
+    const LV2_Feature* const features[] = {&g_MapFeature, &g_UnmapFeature, &g_LogFeature, feature, nullptr};
     LV2_Handle handle =
-        descriptor != nullptr ? descriptor->instantiate(descriptor, rate, bundle.c_str(), g_Features) : nullptr;
+        descriptor != nullptr ? descriptor->instantiate(descriptor, rate, bundle.c_str(), features) : nullptr;
     if (handle == nullptr) return;
     m_pInstance = new LilvInstance{descriptor, handle, nullptr};
     std::unique_lock<std::mutex> guard(WorldLock());
@@ -209,21 +210,32 @@ CInstance::CInstance(const char* uri, double rate) : m_pPlugin(Plugin(uri)), m_f
     lilv_node_free(control);
     lilv_node_free(audio);
     guard.unlock();
-    lilv_instance_activate(m_pInstance);
+    Activate();
 }
 
 CInstance::~CInstance() {
     if (m_pInstance == nullptr) return;
-    lilv_instance_deactivate(m_pInstance);
+    Deactivate();
     // The library stays open for the process (Descriptor): the instance is the plug-in's alone.
     m_pInstance->lv2_descriptor->cleanup(m_pInstance->lv2_handle);
     delete m_pInstance;
 }
 
 void CInstance::Reactivate() {
-    if (m_pInstance == nullptr) return;
+    Deactivate();
+    Activate();
+}
+
+void CInstance::Deactivate() {
+    if (m_pInstance == nullptr || !m_bActive) return;
     lilv_instance_deactivate(m_pInstance);
+    m_bActive = false;
+}
+
+void CInstance::Activate() {
+    if (m_pInstance == nullptr || m_bActive) return;
     lilv_instance_activate(m_pInstance);
+    m_bActive = true;
 }
 
 uint32_t CInstance::PortIndex(const std::string& symbol) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <lilv/lilv.h>
+#include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
@@ -44,8 +45,9 @@ SMidiEvent Note(int64_t frame, uint8_t status, uint8_t key, uint8_t velocity);
 
 class CInstance {
 public:
-    // Null instance() when the plug-in refuses to instantiate.
-    CInstance(const char* uri, double rate);
+    // Null instance() when the plug-in refuses to instantiate. A feature given is handed to the
+    // plug-in beside the host's own.
+    CInstance(const char* uri, double rate, const LV2_Feature* feature = nullptr);
     ~CInstance();
     CInstance(const CInstance&) = delete;
     CInstance& operator=(const CInstance&) = delete;
@@ -80,6 +82,9 @@ public:
     // The host deactivates and activates the instance again (as hosts do on a session load or a
     // latency change); the frames rendered stay.
     void Reactivate();
+    // The host stops running the instance (deactivates it) and starts again (activates it).
+    void Deactivate();
+    void Activate();
 
     // The plug-in's state as lilv saves it (its ports, unless left out, and the state extension's
     // keys).
@@ -105,6 +110,7 @@ private:
     std::vector<int64_t> m_StateChanges;
     int64_t m_nFrame = 0;
     bool m_bEffect = false;
+    bool m_bActive = false;
 };
 
 // The presets of a plug-in, each with its label as a host lists them (their data is not read);
