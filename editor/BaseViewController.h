@@ -697,6 +697,7 @@ public:
     int findCurrentPresetIndex() const;
     // Each drop's bytes belong to its own load, however many drops follow.
     void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file) override;
+    void partialPresetNotLoaded(const std::string& name, const std::string& group) override;
     bool importBankFile(const std::string& path) override;
     // The same for a file of that name (the alert a damaged one gives names it); the sound
     // stays as it was when the file cannot be loaded.

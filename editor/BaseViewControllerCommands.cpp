@@ -31,6 +31,8 @@ void BaseViewController::runGuardedLoad(const std::function<void()>& load, bool 
         load();
     } catch (...) {
         if (clearsLoadingMark) synthpresetchanging = false;
+        // The load that threw is not under way.
+        hideBusyIndicator();
         // Told from the main queue, once the control's own handling is over.
         displaySimpleAlert(kOpenPresetFailedTitle, kOpenPresetFailedMessage);
     }

@@ -30,6 +30,7 @@ constexpr const char* kNewPresetName = "New Preset";
 constexpr const char* kNewPresetAttributes = "Mirovel%";
 constexpr const char* kNewPresetScale = "Chromatic";
 constexpr int kMaxNewNameLength = 31;
+constexpr const char* kPartialPresetNotLoadedTitle = "Partial Preset Not Loaded";
 }  // namespace
 
 // ---- The library ----
@@ -70,7 +71,6 @@ void BaseViewController::startPresetLoad(const SPresetMetadata& record, bool set
         return;
     }
     const SPresetRecordLoad load{record.m_szName, record.m_szPath, record.m_szBankFile, setName};
-    ++_recordLoadsRunning;
     // The completion follows the preset's notices on the main queue.
     _host->loadPresetRecord(load, [done = std::move(done), post](int result) {
         post([done, result](BaseViewController& c) {
@@ -78,6 +78,10 @@ void BaseViewController::startPresetLoad(const SPresetMetadata& record, bool set
             done(c, result);
         });
     });
+    // Counted once handed on (the completion runs on this queue, after this): a hand-over that
+    // throws leaves no load counted that would hold back every later refresh, and with it the
+    // end of the loading mark.
+    ++_recordLoadsRunning;
 }
 
 void BaseViewController::failPresetLoad() {
@@ -183,16 +187,11 @@ void BaseViewController::loadDroppedPreset(const std::shared_ptr<DropPresetFile>
     SPresetMetadata* const before = _currentPresetMetadata;
     const int64_t beforeKey = _currentPresetIndex;
     const std::string beforeName = menu != nullptr ? menu->getPresetName() : std::string();
-    _currentPresetMetadata = nullptr;
-    if (save != nullptr) save->setCurrentPreset(nullptr);
-    if (menu != nullptr) menu->setCurrentPreset(nullptr);
-    showBusyIndicator();
     std::shared_ptr<MirovelAUv3AudioUnit> unit = _audioUnit;
     CChannelInterface* synth = getSynth();
     MainPoster post = mainPoster();
     // A chunk the channel refuses leaves the sound as it was; the user learns which file it was.
     const std::string shown = fileName.empty() ? std::string("The dropped file") : "The file \"" + fileName + "\"";
-    ++_recordLoadsRunning;
     DispatchGlobalQueue::global().async([unit, synth, bytes, post, shown, before, beforeKey, beforeName]() {
         const int result = synth != nullptr ? synth->LoadPreset(bytes->data(), static_cast<int>(bytes->size())) : -1;
         post([result, shown, before, beforeKey, beforeName](BaseViewController& c) {
@@ -205,6 +204,22 @@ void BaseViewController::loadDroppedPreset(const std::shared_ptr<DropPresetFile>
                                     shown + " is damaged or holds no preset; the current sound stays.", 0, {}, {}, {});
         });
     });
+    // Once the load is handed on (its completion runs on this queue, after this): a hand-over
+    // that throws leaves the editor as it was, with no load counted that would hold back every
+    // later refresh.
+    ++_recordLoadsRunning;
+    _currentPresetMetadata = nullptr;
+    if (save != nullptr) save->setCurrentPreset(nullptr);
+    if (menu != nullptr) menu->setCurrentPreset(nullptr);
+    showBusyIndicator();
+}
+
+void BaseViewController::partialPresetNotLoaded(const std::string& name, const std::string& group) {
+    // Nothing was applied and no load was marked: the sound, the screen and the saves stay as
+    // they were.
+    displaySimpleAlert(kPartialPresetNotLoadedTitle, "The partial preset \"" + name +
+                                                         "\" is damaged or holds no settings of " + group +
+                                                         "; the current sound stays.");
 }
 
 void BaseViewController::restoreCurrentPreset(SPresetMetadata* record, int64_t key, const std::string& name) {

@@ -142,6 +142,23 @@ std::string CutUtf8(const std::string& text, size_t bytes) {
     return text.substr(0, n);
 }
 
+// A path as a message shows it: at most 300 bytes of it, every control character as "?", so
+// that no name breaks the message's lines.
+std::string Shown(const std::string& path) {
+    std::string shown = CutUtf8(path, 300);
+    if (shown.size() < path.size()) shown += "...";
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return shown;
+}
+
+// "1 preset", "8 presets", or files where not all of them are presets.
+std::string Files(size_t count, bool presets) {
+    return std::to_string(count) + (presets ? " preset" : " file") + (count == 1 ? "" : "s");
+}
+
+bool IsPreset(const std::string& relativePath) { return relativePath.compare(0, 9, "/Presets/") == 0; }
+
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -488,14 +505,11 @@ void CCloudSync::TellRefusedKeys() {
     for (size_t i = 0; i < keys.size() && i < kMostTold; ++i) {
         // Below the listing's prefix, which each of them begins with; shown printable and short.
         const std::string relative = keys[i].substr(std::min(keys[i].size(), std::strlen(m_pRemote->GetPrefix())));
-        std::string shown = CutUtf8(relative, 300);
-        if (shown.size() < relative.size()) shown += "...";
-        for (char& c : shown)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-        LeaveOut(shown, keys[i].size() > static_cast<size_t>(CCloudKey::kMaxKeyLength)
-                            ? "the name is longer than the cloud takes, and is not downloaded"
-                            : "the name has a part no file name can be (empty, \".\", \"..\", a control character "
-                              "or \"\\\"), and is not downloaded");
+        LeaveOut(Shown(relative),
+                 keys[i].size() > static_cast<size_t>(CCloudKey::kMaxKeyLength)
+                     ? "the name is longer than the cloud takes, and is not downloaded"
+                     : "the name has a part no file name can be (empty, \".\", \"..\", a control character "
+                       "or \"\\\"), and is not downloaded");
     }
     if (keys.size() > kMostTold) LeaveOut("...", std::to_string(keys.size() - kMostTold) + " more such names");
 }
@@ -611,14 +625,6 @@ bool CCloudSync::QueueUpload(CLocalFile& record, const std::string& endpoint) {
     if (!Queue(std::move(job))) return false;
     record.SetFileStatus(eFileStatusUploadQueued);
     return true;
-}
-
-bool CCloudSync::Ask(const char* question, bool& asked, bool& answer) {
-    if (!asked) {
-        asked = true;
-        answer = m_Env.ask && m_Env.ask(question);
-    }
-    return answer;
 }
 
 const char* CCloudSync::StateFileName(bool cloudList, bool previous) const {
@@ -750,7 +756,8 @@ bool CCloudSync::SyncPasses() {
         return ObjectAddress(endpoint, ObjectKey(m_strCloudFolder.c_str(), localRelative));
     };
 
-    // Pass 1: objects deleted in the cloud. A file changed on the device since stays and goes up again.
+    // Pass 1: objects deleted in the cloud, after one question that names them. A file changed on
+    // the device since stays and goes up again.
     if (!DeleteRemovedCopies(kAskDeleteLocal)) return false;
 
     // Pass 2: the device's records in list order. Each side is compared with the state both had
@@ -797,26 +804,11 @@ bool CCloudSync::SyncPasses() {
                 job = DownloadJob(*object, file->GetPath(), endpoint);
                 mark = eFileStatusDownloadQueued;
             } else {
-                if (!Ask(kAskDeleteRemote, m_bAskedRemote, m_bDeleteRemote)) {
-                    KeepDeletionPending(file, object, file->GetRelativePath());
-                    continue;
-                }
+                // Asked about with every other deletion in the cloud once pass 3 is done.
                 job.type = eTransferTypeDeleteRemote;
-                mark = eFileStatusDeleteQueued;
-            }
-        } else if (object == nullptr && !m_bStateUnread &&
-                   IsConfirmedUpload(file->GetRelativePath(), file->GetMD5Hash())) {
-            // These bytes went up from here in a run ended before it stored its state, and the
-            // bucket took them: gone from it now, they were deleted in the cloud since, and go
-            // from the device as pass 1's do. Changed here since, they would go up again.
-            if (!Ask(kAskDeleteLocal, m_bAskedLocal, m_bDeleteLocal)) {
-                KeepDeletionPending(file, listed, file->GetRelativePath());
+                m_RemoteDeletions.push_back({std::move(job), file, object, file->GetRelativePath()});
                 continue;
             }
-            job.type = eTransferTypeDeleteLocal;
-            job.address.clear();
-            mark = eFileStatusDeleteQueued;
-            if (listed != nullptr) listed->SetFileStatus(eFileStatusDeleteQueued);
         } else if (object == nullptr) {
             if (!localChanged) continue;
             job.type = eTransferTypeUpload;
@@ -846,7 +838,10 @@ bool CCloudSync::SyncPasses() {
     }
 
     // Pass 3: objects with no record on the device.
-    return DownloadNewObjects(endpoint);
+    if (!DownloadNewObjects(endpoint)) return false;
+
+    // The deletions in the cloud, once all of them are known.
+    return DecideDeletions(m_RemoteDeletions, kAskDeleteRemote, false);
 }
 
 bool CCloudSync::MirrorPasses() {
@@ -897,8 +892,18 @@ bool CCloudSync::MirrorPasses() {
 }
 
 bool CCloudSync::DeleteRemovedCopies(const char* question) {
-    // A mirror deletes what the library removed without a question.
-    if (question == nullptr) m_bAskedLocal = m_bDeleteLocal = true;
+    std::vector<SDeletion> deletions;
+    const auto found = [&deletions](CLocalFile* file, CBucketFile* object) {
+        SDeletion deletion;
+        deletion.job.type = eTransferTypeDeleteLocal;
+        deletion.job.localPath = file->GetPath();
+        deletion.file = file;
+        deletion.object = object;
+        deletion.relativePath = file->GetRelativePath();
+        deletions.push_back(std::move(deletion));
+        // Marked for the passes after this one, which leave it to the answer.
+        file->SetFileStatus(eFileStatusDeleteQueued);
+    };
     for (int i = 0; i < m_pRemote->GetNumberOfFiles(); ++i) {
         CBucketFile* object = m_pRemote->GetFile(i);
         if (object->GetFileStatus() != eFileStatusDeleted || IsSkipped(object->GetRelativePath())) continue;
@@ -906,18 +911,97 @@ bool CCloudSync::DeleteRemovedCopies(const char* question) {
         if (file == nullptr || IsGone(file->GetFileStatus())) continue;
         object->SetLocalFile(file);
         if (file->GetFileStatus() != eFileStatusUnchanged) continue;
-        if (!Ask(question, m_bAskedLocal, m_bDeleteLocal)) {
-            KeepDeletionPending(file, object, file->GetRelativePath());
+        found(file, object);
+    }
+    // These bytes went up from here in a run ended before it stored its state, and the bucket
+    // took them: gone from it now, they were deleted in the cloud since, and go from the device
+    // as the others do. Changed here since, they go up again (pass 2). Not while the state is
+    // unread: the run is a first sync, which deletes nothing.
+    for (int i = 0; i < m_pLocal->GetNumberOfFiles() && !m_ConfirmedUploads.empty() && !m_bStateUnread; ++i) {
+        CLocalFile* file = m_pLocal->GetFile(i);
+        const eFileStatus status = file->GetFileStatus();
+        if (IsGone(status) || status == eFileStatusUploadQueued || IsSkipped(file->GetRelativePath()) ||
+            !TooLongForCloud(file->GetRelativePath()).empty())
+            continue;
+        CBucketFile* listed = m_pRemote->GetFile(BucketRelativePath(file->GetRelativePath()).c_str());
+        if ((listed == nullptr || IsGone(listed->GetFileStatus())) &&
+            IsConfirmedUpload(file->GetRelativePath(), file->GetMD5Hash()))
+            found(file, listed);
+    }
+    return DecideDeletions(deletions, question, true);
+}
+
+bool CCloudSync::DecideDeletions(const std::vector<SDeletion>& deletions, const char* question, bool local) {
+    if (deletions.empty()) return true;
+    // A mirror deletes what the library removed without a question.
+    const bool yes =
+        question == nullptr || (m_Env.ask && m_Env.ask(DeletionQuestion(deletions, question, local).c_str()));
+    for (const SDeletion& deletion : deletions) {
+        if (!yes) {
+            KeepDeletionPending(deletion.file, deletion.object, deletion.relativePath);
             continue;
         }
-        SJob job;
-        job.type = eTransferTypeDeleteLocal;
-        job.localPath = file->GetPath();
-        if (!Queue(std::move(job))) return false;
-        file->SetFileStatus(eFileStatusDeleteQueued);
-        object->SetFileStatus(eFileStatusDeleteQueued);
+        if (!Queue(deletion.job)) return false;
+        if (deletion.file != nullptr) deletion.file->SetFileStatus(eFileStatusDeleteQueued);
+        if (local && deletion.object != nullptr) deletion.object->SetFileStatus(eFileStatusDeleteQueued);
     }
     return true;
+}
+
+std::string CCloudSync::DeletionQuestion(const std::vector<SDeletion>& deletions, const char* question,
+                                         bool local) const {
+    std::vector<std::string> paths;
+    bool presets = true;
+    for (const SDeletion& deletion : deletions) {
+        paths.push_back(deletion.relativePath);
+        presets = presets && IsPreset(deletion.relativePath);
+    }
+    // By name, whatever order the passes found them in.
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    std::string text = std::string(question) + "\n\nA Yes deletes " + Files(paths.size(), presets) +
+                       (local ? " on this device:" : " in the cloud:");
+    for (size_t i = 0; i < paths.size() && i < kMostNamed; ++i) text += "\n" + Shown(paths[i]);
+    if (paths.size() > kMostNamed) text += "\nand " + std::to_string(paths.size() - kMostNamed) + " more";
+    if (!local) return text;
+    int held = 0, missing = 0;
+    bool heldPresets = true;
+    CountMissingFromCloud(held, missing, heldPresets);
+    // A listing that lacks most of what the cloud held is more often a fault or a reset than
+    // deletions on other devices, and a Yes to it would empty this device.
+    if (missing * 2 > held)
+        text += "\n\nThe cloud no longer holds " + std::to_string(missing) + " of the " +
+                Files(static_cast<size_t>(held), heldPresets) +
+                " it held at the last sync: its listing may be incomplete, or the cloud was reset. A No keeps "
+                "them on this device, and the next sync asks again while they are missing.";
+    return text;
+}
+
+void CCloudSync::CountMissingFromCloud(int& held, int& missing, bool& allPresets) const {
+    held = missing = 0;
+    allPresets = true;
+    if (!m_pPreviousRemote || !m_pRemote) return;
+    const std::string endpoint = m_Env.webService->GetBucketEndpoint();
+    std::set<std::string> listed, before;
+    for (int i = 0; i < m_pRemote->GetNumberOfFiles(); ++i) {
+        const CBucketFile* object = m_pRemote->GetFile(i);
+        if (!IsGone(object->GetFileStatus())) listed.insert(ObjectAddress(endpoint, object->GetPath()));
+    }
+    const auto count = [&](const std::string& address, bool preset) {
+        ++held;
+        missing += listed.count(address) == 0;
+        allPresets = allPresets && preset;
+    };
+    for (int i = 0; i < m_pPreviousRemote->GetNumberOfFiles(); ++i) {
+        const CBucketFile* object = m_pPreviousRemote->GetFile(i);
+        if (object->IsFolder() || IsSkipped(object->GetRelativePath())) continue;
+        const std::string address = ObjectAddress(endpoint, object->GetPath());
+        if (before.insert(address).second) count(address, IsPreset(object->GetRelativePath()));
+    }
+    // What the bucket took since the state was stored was in the cloud as much.
+    const std::string presets = ObjectAddress(endpoint, ObjectKey(m_strCloudFolder.c_str(), "/Presets/"));
+    for (const auto& [address, digests] : m_ConfirmedUploads)
+        if (before.count(address) == 0) count(address, address.compare(0, presets.size(), presets) == 0);
 }
 
 bool CCloudSync::DownloadNewObjects(const std::string& endpoint) {
@@ -939,15 +1023,13 @@ bool CCloudSync::DownloadNewObjects(const std::string& endpoint) {
         // This device's own upload, which a run ended before it stored its state sent, with no
         // file here: deleted on the device since, it goes from the cloud as pass 2's do.
         if (!m_Env.mirror && !m_bStateUnread && HoldsOwnUpload(*object, relative)) {
-            if (!Ask(kAskDeleteRemote, m_bAskedRemote, m_bDeleteRemote)) {
-                KeepDeletionPending(nullptr, object, relative);
-                continue;
-            }
-            SJob job;
-            job.type = eTransferTypeDeleteRemote;
-            job.localPath = m_Env.documentsRoot + relative;
-            job.address = ObjectAddress(endpoint, object->GetPath());
-            if (!Queue(std::move(job))) return false;
+            SDeletion deletion;
+            deletion.job.type = eTransferTypeDeleteRemote;
+            deletion.job.localPath = m_Env.documentsRoot + relative;
+            deletion.job.address = ObjectAddress(endpoint, object->GetPath());
+            deletion.object = object;
+            deletion.relativePath = relative;
+            m_RemoteDeletions.push_back(std::move(deletion));
             continue;
         }
         if (!Queue(DownloadJob(*object, m_Env.documentsRoot + relative, endpoint))) return false;

@@ -26,10 +26,15 @@ public:
     static constexpr const char* kServerError = "Server connection not available!";
     // How long the ping that opens a run may take, in seconds.
     static constexpr int kPingSeconds = 10;
+    // The deletion questions' first paragraph. What a Yes deletes follows it: how many files and
+    // the first kMostNamed of them by name; the first also says when the cloud's listing lacks
+    // more than half of what the cloud held at the last sync, which a fault or a reset of the
+    // cloud does and a deletion seldom does.
     static constexpr const char* kAskDeleteLocal =
         "Detected deleted cloud files. Are you sure you want to delete them locally as well?";
     static constexpr const char* kAskDeleteRemote =
         "Detected deleted local files. Are you sure you want to delete them from the cloud as well?";
+    static constexpr size_t kMostNamed = 5;
     // The state files in the cloud-sync folder.
     static constexpr const char* kCloudListFile = "CloudFilesList.xml";
     static constexpr const char* kPreviousCloudListFile = "PreviousCloudFilesList.xml";
@@ -250,7 +255,24 @@ private:
     bool TakeListing(const std::string& destination);
     // A download of the object onto the file at path.
     SJob DownloadJob(const CBucketFile& object, const std::string& path, const std::string& endpoint) const;
-    bool Ask(const char* question, bool& asked, bool& answer);
+    // A deletion the run found, done only once the user has agreed to it.
+    struct SDeletion {
+        SJob job;
+        CLocalFile* file = nullptr;     // the device's record, where there is one
+        CBucketFile* object = nullptr;  // the bucket's record, where there is one
+        std::string relativePath;
+    };
+    // Asks the question once for all the deletions, with what a Yes deletes; then queues them, or
+    // keeps each for the next run to ask again. A mirror's (no question) are queued. False when
+    // the queue refused one.
+    bool DecideDeletions(const std::vector<SDeletion>& deletions, const char* question, bool local);
+    // The question as the user sees it: its text, how many files a Yes deletes and which, and for
+    // a deletion on the device how much of what the cloud held at the last sync its listing lacks,
+    // where that is more than half.
+    std::string DeletionQuestion(const std::vector<SDeletion>& deletions, const char* question, bool local) const;
+    // What the cloud held at the last sync that its listing now lacks: the stored listing's
+    // objects and the uploads the bucket took since (a killed run's), each counted once.
+    void CountMissingFromCloud(int& held, int& missing, bool& allPresets) const;
     void ScanDevice();
     // Each folder whose files the scan left out for their depth, and each object of the
     // listing whose key may not become a path, told in the report.
@@ -284,7 +306,9 @@ private:
     bool SyncPasses();
     bool MirrorPasses();
     // The first pass of both: an object gone from the bucket takes the device's unchanged copy
-    // with it, after the question when there is one. False when the queue refused a job.
+    // with it, and so does an upload of a run ended before it stored its state that the bucket
+    // took and no longer holds; all of them after one question, when there is one. False when
+    // the queue refused a job.
     bool DeleteRemovedCopies(const char* question);
     // The last pass of both: every object without a record on the device is downloaded.
     bool DownloadNewObjects(const std::string& endpoint);
@@ -320,9 +344,8 @@ private:
     std::set<std::string> m_PendingDeletions;
     // The files the run itself placed on the device.
     std::vector<std::string> m_Placed;
-    // The answers of the run's two questions, each asked once at the first file it concerns.
-    bool m_bAskedLocal = false, m_bDeleteLocal = false;
-    bool m_bAskedRemote = false, m_bDeleteRemote = false;
+    // The deletions in the cloud the passes found, asked about together once they are all known.
+    std::vector<SDeletion> m_RemoteDeletions;
     // Where this run writes down its uploads; empty when nowhere.
     std::string m_strJournal;
     bool m_bStoppedEarly = false;

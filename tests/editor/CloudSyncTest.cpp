@@ -72,6 +72,27 @@ int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
 std::string Key(const std::string& relative) { return std::string(kFolder) + "/" + relative; }
 
+// The first paragraph of a message: a question without what it says a Yes deletes, a summary
+// without what the run did.
+std::string FirstParagraph(const std::string& message) { return message.substr(0, message.find("\n\n")); }
+
+// A deletion question as the user sees it: what it asks, how many files a Yes deletes and the
+// first of them by name.
+std::string AskedToDelete(const char* question, const std::string& count, const std::vector<std::string>& names,
+                          size_t more = 0) {
+    std::string text = std::string(question) + "\n\nA Yes deletes " + count + ":";
+    for (const std::string& name : names) text += "\n" + name;
+    if (more > 0) text += "\nand " + std::to_string(more) + " more";
+    return text;
+}
+
+// What the question to delete on the device adds when the listing lacks most of what the cloud held.
+std::string NoLongerHolds(int missing, const std::string& held) {
+    return "\n\nThe cloud no longer holds " + std::to_string(missing) + " of the " + held +
+           " it held at the last sync: its listing may be incomplete, or the cloud was reset. A No keeps them on "
+           "this device, and the next sync asks again while they are missing.";
+}
+
 class CloudSyncTest : public testsupport::PlatformTest {
 protected:
     void SetUp() override {
@@ -282,8 +303,14 @@ protected:
         // The first paragraph of each message: the summary without what the run did.
         std::vector<std::string> Headlines() const {
             std::vector<std::string> lines;
-            for (const std::string& message : messages) lines.push_back(message.substr(0, message.find("\n\n")));
+            for (const std::string& message : messages) lines.push_back(FirstParagraph(message));
             return lines;
+        }
+        // The first paragraph of each question: what it asks, without what a Yes deletes.
+        std::vector<std::string> Asked() const {
+            std::vector<std::string> asked;
+            for (const std::string& question : questions) asked.push_back(FirstParagraph(question));
+            return asked;
         }
     };
 
@@ -843,7 +870,7 @@ TEST_P(CloudLinkTest, ALinkGivesNoFileASecondNameAndADeletionOfEitherNameLosesNo
     const std::string deleted = c.deleteSecond ? second : first;
     UseDevice(1);
     fs::remove(Path(deleted));
-    EXPECT_EQ(SyncOn(1, {"Yes"}).questions, std::vector<std::string>{CCloudSync::kAskDeleteRemote});
+    EXPECT_EQ(SyncOn(1, {"Yes"}).Asked(), std::vector<std::string>{CCloudSync::kAskDeleteRemote});
     everywhere.erase(deleted);
     EXPECT_EQ(BucketTexts(), everywhere);
     for (int run = 0; run < 2; ++run) SyncOn(0, {"Yes", "Yes"});
@@ -1099,8 +1126,13 @@ TEST_P(CloudKilledRunTest, ADeletionOnEitherDeviceStaysDeletedWhateverRunsCameBe
             SyncOn(1);
             UseDevice(deleting);
             fs::remove(Path(folder + "x.tvpr"));
-            EXPECT_EQ(SyncOn(deleting, {"Yes"}).questions, std::vector<std::string>{CCloudSync::kAskDeleteRemote});
-            EXPECT_EQ(SyncOn(1 - deleting, {"Yes"}).questions, std::vector<std::string>{CCloudSync::kAskDeleteLocal});
+            const std::vector<std::string> named{"/" + folder + "x.tvpr"};
+            EXPECT_EQ(
+                SyncOn(deleting, {"Yes"}).questions,
+                std::vector<std::string>{AskedToDelete(CCloudSync::kAskDeleteRemote, "1 preset in the cloud", named)});
+            EXPECT_EQ(
+                SyncOn(1 - deleting, {"Yes"}).questions,
+                std::vector<std::string>{AskedToDelete(CCloudSync::kAskDeleteLocal, "1 preset on this device", named)});
             for (int device : {0, 1})
                 EXPECT_EQ(SyncOn(device).messages, std::vector<std::string>{CCloudSync::kNoChanges});
             expected[folder + "z.tvpr"] = "z";
@@ -1129,8 +1161,8 @@ TEST_P(CloudKilledRunTest, ARunThatSetsAConflictAsideWithNothingToTransferTellsI
     ExpectEverywhere({{k, "second's edit"}, {copy, "first's edit"}});
     UseDevice(0);
     fs::remove(Path(copy));
-    EXPECT_EQ(SyncOn(0, {"Yes"}).questions, std::vector<std::string>{CCloudSync::kAskDeleteRemote});
-    EXPECT_EQ(SyncOn(1, {"Yes"}).questions, std::vector<std::string>{CCloudSync::kAskDeleteLocal});
+    EXPECT_EQ(SyncOn(0, {"Yes"}).Asked(), std::vector<std::string>{CCloudSync::kAskDeleteRemote});
+    EXPECT_EQ(SyncOn(1, {"Yes"}).Asked(), std::vector<std::string>{CCloudSync::kAskDeleteLocal});
     ExpectEverywhere({{k, "second's edit"}});
 }
 
@@ -1396,7 +1428,7 @@ TEST_P(CloudUnreadStateTest, AStateListThatCannotBeReadIsToldAndTheRunDeletesNot
     Share("Presets/b.tvpr", "b");
     UseDevice(1);
     fs::remove(Path("Presets/b.tvpr"));
-    ASSERT_EQ(SyncOn(1, {"Yes"}).questions, std::vector<std::string>{CCloudSync::kAskDeleteRemote});
+    ASSERT_EQ(SyncOn(1, {"Yes"}).Asked(), std::vector<std::string>{CCloudSync::kAskDeleteRemote});
     ASSERT_FALSE(m_bucket->HasObject(Key("Presets/b.tvpr")));
 
     UseDevice(0);
@@ -1499,7 +1531,12 @@ TEST_P(CloudQuestionTest, DeletionsFollowTheAnswersAndChangedFilesAreKept) {
         PutObject(Key("Presets/f.tvpr"), "cloud f", Now() - 5);
     }
     SResult result = Sync(c.answers);
-    EXPECT_EQ(result.questions, (std::vector<std::string>{CCloudSync::kAskDeleteLocal, CCloudSync::kAskDeleteRemote}));
+    // Each names what a Yes deletes; the cloud still holds most of what it held.
+    const std::string askLocal =
+        std::string(CCloudSync::kAskDeleteLocal) + "\n\nA Yes deletes 1 preset on this device:\n/Presets/c.tvpr";
+    const std::string askRemote = std::string(CCloudSync::kAskDeleteRemote) +
+                                  "\n\nA Yes deletes 2 presets in the cloud:\n/Presets/a.tvpr\n/Presets/b.tvpr";
+    EXPECT_EQ(result.questions, (std::vector<std::string>{askLocal, askRemote}));
     EXPECT_EQ(!Exists("Presets/c.tvpr"), c.deleteLocally);
     EXPECT_EQ(!m_bucket->HasObject(Key("Presets/a.tvpr")), c.deleteInCloud);
     EXPECT_EQ(!m_bucket->HasObject(Key("Presets/b.tvpr")), c.deleteInCloud);
@@ -1512,8 +1549,8 @@ TEST_P(CloudQuestionTest, DeletionsFollowTheAnswersAndChangedFilesAreKept) {
     // A deletion declined is asked again by the next run, and neither side brings the file back
     // meanwhile.
     std::vector<std::string> again;
-    if (!c.deleteLocally) again.push_back(CCloudSync::kAskDeleteLocal);
-    if (!c.deleteInCloud) again.push_back(CCloudSync::kAskDeleteRemote);
+    if (!c.deleteLocally) again.push_back(askLocal);
+    if (!c.deleteInCloud) again.push_back(askRemote);
     EXPECT_EQ(Sync({"No", "No"}).questions, again);
     EXPECT_FALSE(Exists("Presets/a.tvpr"));
     EXPECT_FALSE(m_bucket->HasObject(Key("Presets/c.tvpr")));
@@ -1526,6 +1563,136 @@ INSTANTIATE_TEST_SUITE_P(Answers, CloudQuestionTest,
                                            SAnswerCase{"No", {"No", "No"}, false, false},
                                            SAnswerCase{"Mixed", {"Yes", "No"}, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A listing that comes back once well-formed but short (empty, or half a page marked complete)
+// while the bucket still holds every preset.
+struct SShortListingCase {
+    const char* name;
+    EBucketFault fault;
+    int presets;         // synchronised before: P1.tvpr, P2.tvpr, ...
+    int listed;          // of them, the first that the short listing holds
+    bool noLongerHolds;  // more than half are missing, and the question says so
+};
+
+void PrintTo(const SShortListingCase& c, std::ostream* out) { *out << c.name; }
+
+class CloudShortListingTest : public CloudSyncTest, public ::testing::WithParamInterface<SShortListingCase> {};
+
+TEST_P(CloudShortListingTest, TheQuestionNamesWhatAYesDeletesAndSaysWhatTheCloudNoLongerHolds) {
+    const SShortListingCase& c = GetParam();
+    std::vector<std::string> all;
+    for (int i = 1; i <= c.presets; ++i) {
+        all.push_back("Presets/P" + std::to_string(i) + ".tvpr");
+        Write(all.back(), "p" + std::to_string(i));
+    }
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+    const std::map<std::string, std::pair<std::string, int64_t>> synced = DeviceFiles();
+    ASSERT_EQ(synced.size(), all.size());
+    const int gone = c.presets - c.listed;
+    std::vector<std::string> named;
+    for (int i = c.listed; i < c.presets && named.size() < CCloudSync::kMostNamed; ++i) named.push_back("/" + all[i]);
+    const std::string question =
+        AskedToDelete(CCloudSync::kAskDeleteLocal, std::to_string(gone) + " presets on this device", named,
+                      static_cast<size_t>(gone) - named.size()) +
+        (c.noLongerHolds ? NoLongerHolds(gone, std::to_string(c.presets) + " presets") : "");
+
+    // No keeps every file, and the next run, with the whole listing, finds nothing to do.
+    m_bucket->InjectFault(c.fault, 1, "GET", true);
+    const SResult declined = Sync({"No"});
+    EXPECT_EQ(declined.questions, std::vector<std::string>{question});
+    EXPECT_EQ(declined.messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(DeviceFiles(), synced);
+    const SResult whole = Sync();
+    EXPECT_TRUE(whole.questions.empty());
+    EXPECT_EQ(whole.messages, std::vector<std::string>{CCloudSync::kNoChanges});
+
+    // Yes deletes what the question named, and nothing else.
+    m_bucket->InjectFault(c.fault, 1, "GET", true);
+    const SResult agreed = Sync({"Yes"});
+    EXPECT_EQ(agreed.questions, std::vector<std::string>{question});
+    EXPECT_EQ(agreed.messages,
+              std::vector<std::string>{std::string(kAllSynced) + "\n\n0 files uploaded, 0 downloaded, " +
+                                       std::to_string(gone) + " deleted on this device"});
+    for (int i = 0; i < c.presets; ++i) EXPECT_EQ(Exists(all[i]), i < c.listed) << all[i];
+    EXPECT_EQ(m_bucket->ObjectCount(), all.size());
+    // The bucket still held them: the next run brings them back.
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+    for (int i = 0; i < c.presets; ++i) EXPECT_EQ(Read(all[i]), "p" + std::to_string(i + 1)) << all[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, CloudShortListingTest,
+                         ::testing::Values(SShortListingCase{"Empty", EBucketFault::EmptyListing, 8, 0, true},
+                                           // Exactly half is not more than half.
+                                           SShortListingCase{"Half", EBucketFault::HalfListing, 8, 4, false},
+                                           SShortListingCase{"LessThanHalf", EBucketFault::HalfListing, 9, 4, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CloudSyncTest, EachDeletionQuestionNamesTheFirstFilesAYesDeletesAndCountsTheRest) {
+    std::vector<std::string> presets;
+    for (int i = 1; i <= 11; ++i) {
+        presets.push_back("Presets/Pad " + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".tvpr");
+        Write(presets.back(), "pad " + std::to_string(i));
+    }
+    Write("Samples/Kit/kick.wav", "kick");
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+
+    // Seven deleted on the device: five named, by name, and the rest counted.
+    for (int i = 0; i < 7; ++i) fs::remove(Path(presets[i]));
+    const SResult remote = Sync({"Yes"});
+    EXPECT_EQ(remote.questions, std::vector<std::string>{AskedToDelete(
+                                    CCloudSync::kAskDeleteRemote, "7 presets in the cloud",
+                                    {"/Presets/Pad 01.tvpr", "/Presets/Pad 02.tvpr", "/Presets/Pad 03.tvpr",
+                                     "/Presets/Pad 04.tvpr", "/Presets/Pad 05.tvpr"},
+                                    2)});
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(m_bucket->HasObject(Key(presets[i])), i >= 7) << presets[i];
+    EXPECT_TRUE(m_bucket->HasObject(Key("Samples/Kit/kick.wav")));
+
+    // A preset and a sample deleted in the cloud: they are files, both named. Two of the five the
+    // cloud held is no more than half.
+    for (const std::string& relative : {presets[8], std::string("Samples/Kit/kick.wav")})
+        ASSERT_EQ(
+            m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + Key(relative)).c_str(), LoopbackBucket::kToken),
+            CWebService::kResultSuccess);
+    const SResult local = Sync({"Yes"});
+    EXPECT_EQ(local.questions,
+              std::vector<std::string>{AskedToDelete(CCloudSync::kAskDeleteLocal, "2 files on this device",
+                                                     {"/Presets/Pad 09.tvpr", "/Samples/Kit/kick.wav"})});
+    EXPECT_FALSE(Exists(presets[8]));
+    EXPECT_FALSE(Exists("Samples/Kit/kick.wav"));
+    EXPECT_EQ(DeviceFiles().size(), 3u);
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+}
+
+// The presets a run ended after its uploads sent, which the bucket took, were in the cloud too:
+// emptied, the cloud no longer holds them either, and a Yes deletes them with the others.
+TEST_F(CloudTwoDevicesTest, AnEmptiedCloudCountsAKilledRunsUploadsAmongWhatItHeld) {
+    for (const char* name : {"a", "b", "c"}) EditOn(0, std::string("Presets/") + name + ".tvpr", name, Now() - 1000);
+    ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+    for (const char* name : {"d", "e"}) EditOn(0, std::string("Presets/") + name + ".tvpr", name, Now() - 500);
+    KilledRunOn(0);
+    ASSERT_EQ(m_bucket->ObjectCount(), 5u);
+    for (const std::string& key : m_bucket->Keys())
+        ASSERT_EQ(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + key).c_str(), LoopbackBucket::kToken),
+                  CWebService::kResultSuccess);
+    const std::string question =
+        AskedToDelete(CCloudSync::kAskDeleteLocal, "5 presets on this device",
+                      {"/Presets/a.tvpr", "/Presets/b.tvpr", "/Presets/c.tvpr", "/Presets/d.tvpr", "/Presets/e.tvpr"}) +
+        NoLongerHolds(5, "5 presets");
+    const std::map<std::string, std::string> device = DeviceTexts(0);
+    // No keeps them and is asked again while the cloud lacks them; Yes deletes every one.
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(SyncOn(0, {"No"}).questions, std::vector<std::string>{question}) << "run " << run;
+        EXPECT_EQ(DeviceTexts(0), device);
+    }
+    EXPECT_EQ(m_bucket->ObjectCount(), 0u);
+    const SResult agreed = SyncOn(0, {"Yes"});
+    EXPECT_EQ(agreed.questions, std::vector<std::string>{question});
+    EXPECT_EQ(agreed.messages,
+              std::vector<std::string>{std::string(kAllSynced) +
+                                       "\n\n0 files uploaded, 0 downloaded, 5 deleted on this device"});
+    EXPECT_TRUE(DeviceTexts(0).empty());
+    EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+}
 
 TEST_F(CloudSyncTest, AQuestionOnTheScreenWaitsForItsAnswerAndAQuitEndsTheRunAtOnce) {
     for (const char* name : {"a", "b"}) Write(std::string("Presets/") + name + ".tvpr", name);
@@ -1542,7 +1709,7 @@ TEST_F(CloudSyncTest, AQuestionOnTheScreenWaitsForItsAnswerAndAQuitEndsTheRunAtO
         question = UIAlertController::currentAlert();
         if (!question) DispatchGlobalQueue::global().waitUntilIdle(0.002);
     }
-    ASSERT_EQ(question->message(), CCloudSync::kAskDeleteLocal);
+    ASSERT_EQ(FirstParagraph(question->message()), CCloudSync::kAskDeleteLocal);
     EXPECT_FALSE(DispatchGlobalQueue::global().waitUntilIdle(0.2));
     // The app goes: the run takes the dismissal's answer, queues nothing more and ends. The
     // wait below is a join, with no time limit to run out.
@@ -1715,7 +1882,7 @@ TEST_F(CloudSyncTest, AFailedDeletionIsAskedAgainOnTheNextRun) {
     ASSERT_TRUE(m_bucket->HasObject(Key("Presets/a.tvpr")));
     // The next run asks the server afresh: the failed transfer does not stand in its way.
     SResult again = Sync({"Yes"});
-    EXPECT_EQ(again.questions, std::vector<std::string>{CCloudSync::kAskDeleteRemote});
+    EXPECT_EQ(again.Asked(), std::vector<std::string>{CCloudSync::kAskDeleteRemote});
     EXPECT_FALSE(m_bucket->HasObject(Key("Presets/a.tvpr")));
 }
 
@@ -1860,7 +2027,7 @@ TEST_F(CloudSyncTest, TheBatchWaitsForTheRunThatStillAsks) {
         while (std::chrono::steady_clock::now() < limit) {
             DispatchQueue::main().drain();
             auto alert = UIAlertController::currentAlert();
-            if (alert && alert->message() == question) return true;
+            if (alert && FirstParagraph(alert->message()) == question) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
@@ -1880,7 +2047,7 @@ TEST_F(CloudSyncTest, TheBatchWaitsForTheRunThatStillAsks) {
     }
     EXPECT_FALSE(m_controller->cloud().transfersQueue().empty());
     EXPECT_TRUE(m_controller->cloud().isCloudSyncActive());
-    EXPECT_EQ(UIAlertController::currentAlert()->message(), CCloudSync::kAskDeleteRemote);
+    EXPECT_EQ(FirstParagraph(UIAlertController::currentAlert()->message()), CCloudSync::kAskDeleteRemote);
     EXPECT_FALSE(m_controller->syncUserFilesWithCloud());
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
     SResult rest = Sync();
@@ -2065,7 +2232,7 @@ TEST_P(CloudBodyFaultTest, WithComposedTagsNothingButTheObjectReplacesAFile) {
     m_bucket->Server().ClearRequests();
     m_bucket->InjectFault(c.fault, -1, "GET", false, 1);
     SResult spoiled = Sync({"Yes"});
-    EXPECT_EQ(spoiled.questions, std::vector<std::string>{CCloudSync::kAskDeleteRemote});
+    EXPECT_EQ(spoiled.Asked(), std::vector<std::string>{CCloudSync::kAskDeleteRemote});
     EXPECT_EQ(spoiled.messages,
               std::vector<std::string>{std::string("2 out of 3 files were synced successfuly\n\n0 files uploaded, 0 "
                                                    "downloaded, 2 deleted in the cloud\n\n/Presets/b.tvpr: ") +
@@ -2161,7 +2328,7 @@ TEST_P(CloudTagTest, ADeletionOnAnotherDeviceReachesThisOne) {
               CWebService::kResultSuccess);
     m_bucket->Server().ClearRequests();
     SResult result = Sync({"Yes"});
-    EXPECT_EQ(result.questions, std::vector<std::string>{CCloudSync::kAskDeleteLocal});
+    EXPECT_EQ(result.Asked(), std::vector<std::string>{CCloudSync::kAskDeleteLocal});
     EXPECT_EQ(result.Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_FALSE(Exists("Presets/a.tvpr"));
     EXPECT_FALSE(m_bucket->HasObject(Key("Presets/a.tvpr")));

@@ -39,6 +39,8 @@ public:
 private:
     void count(const std::string& load) {
         ++loads[load];
+        // As the loads do, the busy indicator shows before the step that throws.
+        showBusyIndicator();
         if (throwing) throw std::runtime_error("unreadable");
     }
 };
@@ -90,6 +92,7 @@ TEST_F(CommandTagsTest, ALoadThatThrowsIsToldOnceAndTheButtonsWorkAtOnce) {
         Send(c.tag, c.value);
         EXPECT_EQ(controller.loads[c.load], 1) << c.load;
         EXPECT_FALSE(controller.isPresetChanging()) << c.load;
+        EXPECT_EQ(controller.busyIndicator(), nullptr) << c.load;
         // Told from the main queue, not while the control is still reporting.
         EXPECT_TRUE(Alerts().empty()) << c.load;
         DispatchQueue::main().drain();

@@ -21,13 +21,17 @@
 #include "engine/CEngineGlobals.h"
 #include "engine/CEngineInterface.h"
 #include "engine/MidiPacket.h"
+#include "foundation/CChunkInstance.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLock.h"
 #include "foundation/CMasterChunk.h"
+#include "foundation/CParameterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CSettings.h"
 #include "foundation/CTarvexWorkerThread.h"
+#include "foundation/KWChunkDataParser.h"
+#include "foundation/PresetContainerFixtures.h"
 #include "foundation/SParameterDefinition.h"
 #include "foundation/eSettingTypes.h"
 #include "foundation/generated/CommandTags.h"
@@ -763,6 +767,105 @@ TEST_F(SaveUnderALoadTest, TheUsersOwnEditsBeforeAskingAreSaved) {
     Send(CommandTag::kAccept);
     EXPECT_EQ(Alert(), "");
     EXPECT_NEAR(Holds(presets + "/ARP Multisaw 3.tvpr").second, kOrganLevel / 2, 0.01f);
+}
+
+// A partial preset of the user's chosen from a group's edit menu: one that cannot be loaded is
+// told by name and changes nothing, so that the next Save Preset As saves the sound on screen and
+// a tap on the preset list loads; one that loads changes the group and holds the saves only until
+// the editor has shown it.
+TEST_F(SaveUnderALoadTest, APartialPresetThatDoesNotLoadIsToldAndLeavesTheSavesAndTheListWorking) {
+    constexpr float kPartialLevel = 0.6f;
+    CChunkInstance* group = preset->GetChunkInstance("o1");
+    ASSERT_NE(group, nullptr);
+    KWChunkDataParser partial;
+    partial.AddInt16("VERS", 61);
+    partial.AddInt16("GRPn", 1);
+    partial.AddChar("GRP0", "x");
+    partial.AddInt16("xo1vl", static_cast<int16_t>(kPartialLevel * 16384));
+    const fixtures::Bytes good = fixtures::SerializeChunk(partial, "Bright", MakeFourCC("tvpp"));
+    fixtures::Bytes noise(3000);
+    uint32_t seed = 117;
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    const std::string whole = testsupport::ReadTextFile(mine);
+    const struct {
+        const char* name;
+        fixtures::Bytes bytes;
+        bool loads;
+    } files[] = {
+        {"Noise", noise, false}, {"Whole Preset", fixtures::Bytes(whole.begin(), whole.end()), false},
+        {"Empty", {}, false},    {"Header Only", fixtures::Bytes(good.begin(), good.begin() + 56), false},
+        {"Bright", good, true},
+    };
+    testsupport::TempFolder partials;
+    const std::string folder = partials.File(group->GetChunkDefinition()->GetPath());
+    std::filesystem::create_directories(folder);
+    for (const auto& file : files)
+        ASSERT_TRUE(fixtures::WriteBytes(folder + "/" + file.name + ".tvpp", file.bytes)) << file.name;
+    library->AddPartialPresetsUnderDirectory(partials.Path().c_str());
+    auto edit = UIBaseView::Create<UIPresetEditButton>(CGRectMake(0, 0, 60, 20), nullptr, "o1", &controller, nullptr);
+    auto* list = dynamic_cast<UIPresetListbox*>(controller.getViewWithName("_presetsListbox").get());
+    ASSERT_NE(list, nullptr);
+    const auto values = [&] {
+        std::vector<float> all;
+        for (int i = 0; i < CComplexMidiSynthPreset::kNumberOfVisibleParameters; ++i)
+            all.push_back(preset->GetParameterFloatValue(i));
+        return all;
+    };
+
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        ASSERT_EQ(controller.getSynth()->LoadPreset(mine.c_str(), -1), 0);
+        Settle();
+        preset->SetParameterFloatValue(level, kEditedLevel, false);
+        const std::vector<float> before = values();
+        const uint32_t changes = preset->GetSoundChangeCount();
+
+        edit->populateMenuItems();
+        UIKWMenu* menu = edit->getMenu()->findSubMenu("Load Preset");
+        ASSERT_NE(menu, nullptr);
+        const auto row = std::find_if(menu->menuItems().begin(), menu->menuItems().end(),
+                                      [&](const SMenuItem& item) { return item.text == file.name; });
+        ASSERT_NE(row, menu->menuItems().end());
+        ASSERT_TRUE(menu->findMenuItemWithId(row->id, false));
+        edit->updateValueFromMenu(menu);
+        if (file.loads) {
+            EXPECT_NEAR(preset->GetParameterFloatValue(level), kPartialLevel, 0.01f);
+            EXPECT_TRUE(controller.presetLoadingStarted()) << "the screen does not show the group yet";
+        } else {
+            EXPECT_EQ(values(), before);
+            EXPECT_EQ(preset->GetSoundChangeCount(), changes);
+            EXPECT_FALSE(controller.presetLoadingStarted());
+            EXPECT_FALSE(controller.isPresetChanging());
+        }
+        Settle();
+        EXPECT_EQ(Alert(), file.loads ? std::string()
+                                      : "Partial Preset Not Loaded: The partial preset \"" + std::string(file.name) +
+                                            "\" is damaged or holds no settings of " + edit->groupFullName() +
+                                            "; the current sound stays.");
+        Dismiss();
+        EXPECT_FALSE(controller.presetLoadingStarted());
+        EXPECT_FALSE(controller.isPresetChanging());
+        EXPECT_STREQ(preset->GetName(), "ARP Multisaw 2");
+        EXPECT_EQ(controller.currentPresetMetadata(), Record(mine));
+        const float onScreen = file.loads ? kPartialLevel : kEditedLevel;
+
+        const std::string saved = "After " + std::string(file.name);
+        SaveThroughDialog(kSaveAs, saved);
+        EXPECT_EQ(Alert(), "");
+        Dismiss();
+        const auto [name, held] = Holds(presets + "/" + saved + ".tvpr");
+        EXPECT_EQ(name, saved);
+        EXPECT_NEAR(held, onScreen, 0.01f);
+
+        list->setSelectedIndex(list->getItemIndexByValue(static_cast<int32_t>(Record(organ)->m_nKeyHash)));
+        Send(CommandTag::kPresetList);
+        Settle();
+        EXPECT_STREQ(preset->GetName(), "Church Organ");
+        EXPECT_NEAR(preset->GetParameterFloatValue(level), kOrganLevel, 0.01f);
+        EXPECT_EQ(controller.currentPresetMetadata(), Record(organ));
+        EXPECT_EQ(Alert(), "");
+        Dismiss();
+    }
 }
 
 // ---- Beside the render ----

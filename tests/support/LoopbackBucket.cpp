@@ -2,6 +2,7 @@
 // inject.
 #include "support/LoopbackBucket.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -332,10 +333,18 @@ SLoopbackResponse LoopbackBucket::Listing(const std::string& prefix, const std::
     std::string contents, last;
     int count = 0;
     bool truncated = false;
+    // A page cut short that says it is whole: the first half of what it would hold.
+    int pageSize = m_nPageSize;
+    if (fault == EBucketFault::HalfListing) {
+        int under = 0;
+        for (auto it = m_objects.upper_bound(marker); it != m_objects.end(); ++it)
+            under += it->first.compare(0, prefix.size(), prefix) == 0;
+        pageSize = std::min(under, m_nPageSize) / 2;
+    }
     for (auto it = m_objects.upper_bound(marker); it != m_objects.end(); ++it) {
         if (it->first.compare(0, prefix.size(), prefix) != 0) continue;
-        if (count == m_nPageSize) {
-            truncated = true;
+        if (count == pageSize) {
+            truncated = fault != EBucketFault::HalfListing;
             break;
         }
         const SObject& o = it->second;
@@ -349,6 +358,10 @@ SLoopbackResponse LoopbackBucket::Listing(const std::string& prefix, const std::
     }
     if (fault == EBucketFault::TruncatedEmpty) {
         truncated = true;
+        contents.clear();
+    }
+    if (fault == EBucketFault::EmptyListing) {
+        truncated = false;
         contents.clear();
     }
     std::string xml =

@@ -30,7 +30,9 @@ enum class EBucketFault {
     RevokeToken,     // the token in force stops being accepted from this request on (401)
     ErrorDocument,   // an XML "Error" document with status 200
     WrongPrefix,     // a listing of another prefix
-    TruncatedEmpty   // a page marked truncated that holds no key and names nowhere to go on
+    TruncatedEmpty,  // a page marked truncated that holds no key and names nowhere to go on
+    EmptyListing,    // a well-formed listing of the prefix, marked complete, that holds no object
+    HalfListing      // the first half of the page's objects (rounded down), marked complete
 };
 
 // How a listing tells where its next page starts.

@@ -216,9 +216,10 @@ TEST_F(PresetEditButtonTest, PartialPresetsNestByTheirSubFolders) {
     EXPECT_EQ(RowId(*presets, "Warm"), 10000);
     EXPECT_EQ(RowId(*presets->findSubMenu("Pads"), "Soft"), 10001);
 
+    // A file that holds no partial preset is told by its name, and no load is marked.
     const size_t before = editor->log().size();
     Choose(*b, *b->getMenu(), 10001);
-    EXPECT_EQ(LogFrom(before), Rows{"synthPresetLoading"});
+    EXPECT_EQ(LogFrom(before), Rows{"partialPresetNotLoaded:Soft:" + b->groupFullName()});
 }
 
 TEST_F(PresetEditButtonTest, TheLockStripSitsBesideTheBackgroundWhenTheyFillTheWidthElseBelow) {

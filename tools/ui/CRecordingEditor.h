@@ -113,6 +113,9 @@ public:
     void onPresetMetadataChanged(SPresetMetadata* record, UIView* control) override;
     void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file) override;
     void synthPresetLoading() override { m_Log.push_back("synthPresetLoading"); }
+    void partialPresetNotLoaded(const std::string& name, const std::string& group) override {
+        m_Log.push_back("partialPresetNotLoaded:" + name + ":" + group);
+    }
     bool syncUserFilesWithCloud() override {
         m_Log.push_back("syncUserFilesWithCloud");
         return true;

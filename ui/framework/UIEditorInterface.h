@@ -173,6 +173,9 @@ public:
     virtual void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& /*file*/) {}
     // synthPresetLoading: a preset load begins (the next values are a preset change).
     virtual void synthPresetLoading() {}
+    // The partial preset of that name (its file's name without extension) could not be read or
+    // holds no settings of the group: nothing was changed, and the user is told.
+    virtual void partialPresetNotLoaded(const std::string& /*name*/, const std::string& /*group*/) {}
     // The preset menu's commands.
     virtual void downloadOnlineLibraryFromCloud() {}
     virtual void SaveSettings() {}

@@ -187,15 +187,30 @@ bool UIPresetEditButton::updateValueFromMenu(UIView* view) {
                 });
             } else if (id >= kPartialPreset && _presetsList != nullptr &&
                        static_cast<size_t>(id - kPartialPreset) < _presetsList->size()) {
-                const std::string& entry = (*_presetsList)[static_cast<size_t>(id - kPartialPreset)];
-                _controller->synthPresetLoading();
-                // The file is read before the lock is taken, its values applied under it.
-                if (_preset->ReadParameterGroupFile(entry.substr(0, entry.find('?')).c_str()) != 0)
-                    _controller->writePreset([group](CLivePresetInterface& p) { p.LoadParameterGroup(group); });
+                loadPartialPreset((*_presetsList)[static_cast<size_t>(id - kPartialPreset)]);
             }
             break;
     }
     return true;
+}
+
+void UIPresetEditButton::loadPartialPreset(const std::string& entry) {
+    const std::string path = entry.substr(0, entry.find('?'));
+    CChunkInstance* group = _parameterGroup;
+    // The file is read before the lock is taken, its values applied under it. A file that does
+    // not read, or holds no settings of a group, changes nothing: the group's values are staged
+    // only once the file's group entries are found.
+    bool applied = false;
+    if (_preset->ReadParameterGroupFile(path.c_str()) != 0)
+        _controller->writePreset(
+            [group, &applied](CLivePresetInterface& p) { applied = p.LoadParameterGroup(group) != 0; });
+    if (!applied) {
+        _controller->partialPresetNotLoaded(std::filesystem::path(path).stem().string(), groupFullName());
+        return;
+    }
+    // Only a load that was applied is marked: the preset's loaded notice, which the apply has
+    // posted already, ends the mark once the editor shows the group's new values.
+    _controller->synthPresetLoading();
 }
 
 void UIPresetEditButton::drawRect(CGRect) {

@@ -63,6 +63,9 @@ private:
                        UIStylePtr popupOffStyle, UIStylePtr popupOnStyle, std::string popupText,
                        UIImageListPtr lockImage, UIStylePtr offStyle, UIStylePtr onStyle, std::string buttonText, int);
     static CChunkInstance* FindGroup(UIEditorInterface* editor, const char* groupName);
+    // The partial preset of the library's list entry (its path, '?' and its sub-folder) onto the
+    // group; one that cannot be loaded is told by name and leaves the sound as it was.
+    void loadPartialPreset(const std::string& entry);
 
     std::shared_ptr<UIKWMenu> _menu;
     UIImageListPtr _lockImage;
