@@ -12,31 +12,46 @@
 #include "foundation/CFileHelpers.h"
 #include "platform/foundation/RefusedFiles.h"
 
-CUserFile::EResult CUserFile::Open(const char* path, uint64_t maxBytes, int& fd, uint64_t& size) {
+namespace {
+
+// Open with further flags of the open (O_NOFOLLOW).
+CUserFile::EResult OpenWith(const char* path, uint64_t maxBytes, int flags, int& fd, uint64_t& size) {
+    using R = CUserFile::EResult;
     fd = -1;
     size = 0;
     // Describe tells the open's own error; none is left over from before.
     errno = 0;
-    if (path == nullptr || path[0] == '\0') return kCannotOpen;
+    if (path == nullptr || path[0] == '\0') return R::kCannotOpen;
     // Non-blocking, so that a named pipe cannot hold the open; it is refused below.
-    const int opened = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (opened < 0) return kCannotOpen;
+    const int opened = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
+    // A link not followed is no regular file at the name.
+    if (opened < 0) return errno == ELOOP && (flags & O_NOFOLLOW) != 0 ? R::kNotRegular : R::kCannotOpen;
     struct stat info {};
-    EResult result = kOK;
+    R result = R::kOK;
     if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode))
-        result = kNotRegular;
+        result = R::kNotRegular;
     else if (static_cast<uint64_t>(info.st_size) > maxBytes)
-        result = kTooLarge;
-    if (result != kOK) {
+        result = R::kTooLarge;
+    if (result != R::kOK) {
         ::close(opened);
         return result;
     }
     // Reads of a regular file never wait; the stream's reads go on as for any file.
-    const int flags = ::fcntl(opened, F_GETFL);
-    if (flags >= 0) ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
+    const int status = ::fcntl(opened, F_GETFL);
+    if (status >= 0) ::fcntl(opened, F_SETFL, status & ~O_NONBLOCK);
     fd = opened;
     size = static_cast<uint64_t>(info.st_size);
-    return kOK;
+    return R::kOK;
+}
+
+}  // namespace
+
+CUserFile::EResult CUserFile::Open(const char* path, uint64_t maxBytes, int& fd, uint64_t& size) {
+    return OpenWith(path, maxBytes, 0, fd, size);
+}
+
+CUserFile::EResult CUserFile::OpenAtOwnName(const char* path, uint64_t maxBytes, int& fd, uint64_t& size) {
+    return OpenWith(path, maxBytes, O_NOFOLLOW, fd, size);
 }
 
 FILE* CUserFile::OpenStream(const char* path, uint64_t maxBytes, EResult& result) {

@@ -29,6 +29,9 @@ public:
     // closes it) and the file's size, or why not (fd is then -1). A file that is not a regular
     // one (a named pipe, a device, a folder) or holds more than maxBytes is closed again unread.
     static EResult Open(const char* path, uint64_t maxBytes, int& fd, uint64_t& size);
+    // The same for a file the program keeps at its own name (a state or a journal): a link at the
+    // path is not followed, and is kNotRegular.
+    static EResult OpenAtOwnName(const char* path, uint64_t maxBytes, int& fd, uint64_t& size);
     // The same as a stream for fread; null with the result.
     static FILE* OpenStream(const char* path, uint64_t maxBytes, EResult& result);
     // The same with a message that names the path; -1 then.

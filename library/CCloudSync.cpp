@@ -25,6 +25,7 @@
 #include "library/CCloudKey.h"
 #include "library/CReceivedFile.h"
 #include "library/CUserManager.h"
+#include "library/SyncStateFiles.h"
 #include "platform/foundation/CFileReplacement.h"
 
 namespace {
@@ -62,6 +63,8 @@ void RemovePath(const std::string& path) { ::unlink(path.c_str()); }
 constexpr const char* kTokenRefused = "the cloud refused the access token";
 // Where a conflict's other version is kept when the scan would not see it beside the file.
 constexpr const char* kConflictsFolder = "/Conflicts";
+// Where the run's downloads are received before they are placed.
+constexpr const char* kIncomingFolder = "/Incoming";
 constexpr const char* kNoAnswer = "the transfer did not finish";
 
 // Anything at the path, a link that leads nowhere too.
@@ -75,19 +78,7 @@ bool IsPlainFile(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// What is at a path, as the report names it.
-std::string KindOf(const std::string& path, mode_t mode) {
-    if (S_ISREG(mode)) return "a file";
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISLNK(mode)) {
-        struct stat target {};
-        if (::stat(path.c_str(), &target) != 0) return "a link that leads nowhere";
-        return S_ISDIR(target.st_mode) ? "a link to a folder" : S_ISREG(target.st_mode) ? "a link to a file" : "a link";
-    }
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "a device";
-}
+using syncstate::KindOf;
 
 // What stands in the way of the run's writing, replacing or removing a file at the relative
 // path below root: a link on the way or at the name (never followed, so that no file is reached
@@ -110,18 +101,26 @@ std::string InTheWay(const std::string& root, const std::string& relative) {
 constexpr const char* kLeftAsItIs = "; it is left as it is and the cloud's file is not downloaded";
 constexpr const char* kNotDeleted = "; it is left as it is, and the cloud's file is neither deleted nor downloaded";
 
-// Adds a line to the journal at path, only where it is a regular file (or none yet): a device
-// or a named pipe that came to the name is neither written nor waited on.
+// Adds a line to the journal at path, only where it is a regular file at that name (or none
+// yet): a link, a device or a named pipe that came to the name is neither written through nor
+// waited on.
 void AppendJournalLine(const std::string& path, const std::string& line) {
     if (path.empty()) return;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return;
     struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return;
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // A journal that ends inside a line (a write cut by a full disk, a copy cut short) gets
+        // the record on a line of its own, or the record would be read as part of that line.
+        char last = '\n';
+        const bool cut = info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+        const std::string record = cut ? "\n" + line : line;
         // One write a line, so that the lines the run and the transfer worker add at once never
         // mix. A line not written is an upload not known for this device's own: at worst a
         // conflict kept or a file sent again, never a file lost.
-        [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+        [[maybe_unused]] const ssize_t written = ::write(fd, record.data(), record.size());
     }
     ::close(fd);
 }
@@ -412,8 +411,11 @@ bool CCloudSync::ReadJournalFile(const std::string& path, std::string& told) {
     // only a regular file within the bound is read.
     int fd = -1;
     uint64_t size = 0;
-    const CUserFile::EResult opened = CUserFile::Open(path.c_str(), kMaxUploadJournalBytes, fd, size);
+    // A link is not followed: what it leads to is no journal of the run's.
+    const CUserFile::EResult opened = CUserFile::OpenAtOwnName(path.c_str(), kMaxUploadJournalBytes, fd, size);
     std::string error = CUserFile::Describe(opened, path.c_str(), kMaxUploadJournalBytes);
+    if (opened == CUserFile::kNotRegular && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        error = path + ": " + KindOf(path, info.st_mode) + ", which the run neither reads nor writes through";
     if (opened == CUserFile::kOK) {
         std::string bytes(static_cast<size_t>(size), '\0');
         const bool read = CUserFile::ReadAt(fd, 0, bytes.data(), bytes.size(), path.c_str(), error);
@@ -439,8 +441,8 @@ bool CCloudSync::ReadJournalFile(const std::string& path, std::string& told) {
     // The refusal names the path first; the report names it once.
     told = error.substr(std::min(error.size(), path.size() + 2));
     // A folder or a file of the journal's own is the run's to move out of the way, unread and
-    // whole; a device or a pipe (or a link to one) is the user's and stays.
-    if (::stat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+    // whole; a device, a pipe or a link is the user's and stays.
+    if (::lstat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
         for (int n = 1; n < 100; ++n) {
             const std::string aside = path + ".unread" + (n == 1 ? std::string() : "." + std::to_string(n));
             struct stat taken {};
@@ -519,17 +521,63 @@ void CCloudSync::TellFoldersTooDeep() {
                      " folders deep and are not synchronised");
 }
 
-bool CCloudSync::LoadPreviousLocalState() {
+bool CCloudSync::LoadPreviousLocalState(std::string& unread) {
     m_pPreviousLocal = std::make_unique<CLocalFileList>(m_Env.documentsRoot.c_str());
-    const std::string path = m_Env.stateFolder + "/" + (m_Env.mirror ? kPublicLocalListFile : kLocalListFile);
+    const std::string path = m_Env.stateFolder + "/" + StateFileName(false, false);
     // A state of another root (or one that does not read) describes other files: comparing
     // with it would take all of them for deleted.
-    if (!m_pPreviousLocal->LoadFilesList(path.c_str()) ||
+    if (!m_pPreviousLocal->LoadFilesList(path.c_str(), &unread) ||
         std::strcmp(m_pPreviousLocal->GetRootPath(), m_Env.documentsRoot.c_str()) != 0) {
         m_pPreviousLocal = std::make_unique<CLocalFileList>(m_Env.documentsRoot.c_str());
         return false;
     }
     return true;
+}
+
+void CCloudSync::ForgetUnreadState(const std::string& localUnread) {
+    const std::string cloudUnread = m_pPreviousRemote->Unread();
+    if (localUnread.empty() && cloudUnread.empty()) return;
+    // Half a state compares as the other half's side deleted, or as unchanged what changed: the
+    // run compares as a first sync does, which deletes nothing and keeps both versions of a
+    // file the two sides hold differently; the journal then decides no deletion either.
+    m_pPreviousLocal = std::make_unique<CLocalFileList>(m_Env.documentsRoot.c_str());
+    m_pPreviousRemote = std::make_unique<CListBucketResult>();
+    m_bStateUnread = true;
+    for (const auto& [name, why] :
+         {std::pair{StateFileName(false, false), localUnread}, std::pair{StateFileName(true, false), cloudUnread}}) {
+        if (why.empty()) continue;
+        std::string line = std::string("The sync state in ") + name + " could not be read (" + why + ")";
+        struct stat info {};
+        if (::lstat((m_Env.stateFolder + "/" + name).c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            line += "; it is left as it is, and no state is stored under that name";
+        if (!m_strLeftOver.empty()) m_strLeftOver += "\n";
+        m_strLeftOver += line +
+                         ": this run compared the files as on a first sync, deleting nothing and keeping both "
+                         "versions where this device and the cloud differ";
+    }
+}
+
+void CCloudSync::TellOddPreviousListing() {
+    // Never read; but a link, a pipe or a folder there is not turned over, replaced or removed.
+    const std::string name = StateFileName(true, true);
+    const std::string path = m_Env.stateFolder + "/" + name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+    if (!m_strLeftOver.empty()) m_strLeftOver += "\n";
+    m_strLeftOver += name + " is " + KindOf(path, info.st_mode) +
+                     ", where the sync keeps the listing before the last: it is left as it is, and that listing is "
+                     "not kept";
+}
+
+std::string CCloudSync::StagingPath(const std::string& name) const {
+    // A name that a link, a pipe or a folder holds (which the clean-up leaves) is passed over:
+    // what the run receives would be written through it, or wait on it.
+    const std::string first = m_Env.stateFolder + kIncomingFolder + "/" + name;
+    for (int n = 2; n < 1000; ++n) {
+        const std::string path = n == 2 ? first : first + "." + std::to_string(n - 1);
+        if (!Exists(path) && !Exists(path + ".tmp")) return path;
+    }
+    return first;
 }
 
 CCloudSync::SJob CCloudSync::DownloadJob(const CBucketFile& object, const std::string& path,
@@ -538,7 +586,7 @@ CCloudSync::SJob CCloudSync::DownloadJob(const CBucketFile& object, const std::s
     job.type = eTransferTypeDownload;
     job.localPath = path;
     job.address = ObjectAddress(endpoint, object.GetPath());
-    job.downloadPath = m_Env.stateFolder + "/Incoming/" + std::to_string(m_Jobs.size()) + ".part";
+    job.downloadPath = StagingPath(std::to_string(m_Jobs.size()) + ".part");
     job.md5 = object.GetMD5Hash();
     job.expectedSize = object.GetSize();
     return job;
@@ -605,7 +653,7 @@ std::string CCloudSync::TakeSnapshots() {
     if (m_Env.webService == nullptr || m_Env.userManager == nullptr) return kTokenError;
     std::error_code error;
     std::filesystem::create_directories(m_Env.stateFolder, error);
-    RemoveLeftovers();
+    if (const std::string blocked = RemoveLeftovers(); !blocked.empty()) return blocked;
     m_strCloudFolder = m_Env.mirror ? kOnlineLibraryPrefix : m_Env.userManager->GetCloudPath();
     // Without the user's folder the listing would be the whole bucket's.
     if (m_strCloudFolder.empty()) return kTokenError;
@@ -639,7 +687,10 @@ std::string CCloudSync::TakeSnapshots() {
     m_pPreviousRemote = std::make_unique<CListBucketResult>(current.c_str(), m_strCloudFolder.c_str());
 
     ScanDevice();
-    LoadPreviousLocalState();
+    std::string localUnread;
+    LoadPreviousLocalState(localUnread);
+    ForgetUnreadState(localUnread);
+    TellOddPreviousListing();
     if (!m_Env.mirror) {
         TellRefusedKeys();
         TellFoldersTooDeep();
@@ -651,13 +702,28 @@ std::string CCloudSync::TakeSnapshots() {
     return std::string();
 }
 
-void CCloudSync::RemoveLeftovers() const {
-    // Runs go one at a time, so whatever a run takes in and has not placed is a killed run's.
+std::string CCloudSync::RemoveLeftovers() const {
+    // Runs go one at a time, so whatever a run takes in and has not placed is a killed run's:
+    // its files, never a link, a pipe or a folder that came to one of their names.
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(m_Env.stateFolder + "/Incoming", error))
-        if (entry.is_regular_file(error)) std::filesystem::remove(entry.path(), error);
+    const std::string incoming = m_Env.stateFolder + kIncomingFolder;
+    for (const auto& entry : std::filesystem::directory_iterator(incoming, error))
+        if (entry.symlink_status(error).type() == std::filesystem::file_type::regular)
+            std::filesystem::remove(entry.path(), error);
     const std::string fresh = m_Env.stateFolder + "/" + StateFileName(true, false) + ".new";
-    for (const char* ending : {"", ".tmp", ".tmp.page"}) RemovePath(fresh + ending);
+    for (const char* ending : {"", ".tmp", ".tmp.page"}) syncstate::RemoveOwn(fresh + ending);
+    // The run takes the listing in at these names and its files into these folders: anything
+    // there the run may not remove would have them written through it, or hold the run.
+    for (const std::string& path :
+         {fresh, fresh + ".tmp", fresh + ".tmp.page", incoming, m_Env.stateFolder + kConflictsFolder}) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || (S_ISDIR(info.st_mode) && path.compare(0, fresh.size(), fresh) != 0))
+            continue;
+        return path + " is " + KindOf(path, info.st_mode) +
+               ", where the sync keeps files of its own: it is left as it is, and no run can go on until it is "
+               "moved away";
+    }
+    return std::string();
 }
 
 bool CCloudSync::TakeListing(const std::string& destination) {
@@ -849,8 +915,9 @@ bool CCloudSync::DeleteRemovedCopies(const char* question) {
     }
     // These bytes went up from here in a run ended before it stored its state, and the bucket
     // took them: gone from it now, they were deleted in the cloud since, and go from the device
-    // as the others do. Changed here since, they go up again (pass 2).
-    for (int i = 0; i < m_pLocal->GetNumberOfFiles() && !m_ConfirmedUploads.empty(); ++i) {
+    // as the others do. Changed here since, they go up again (pass 2). Not while the state is
+    // unread: the run is a first sync, which deletes nothing.
+    for (int i = 0; i < m_pLocal->GetNumberOfFiles() && !m_ConfirmedUploads.empty() && !m_bStateUnread; ++i) {
         CLocalFile* file = m_pLocal->GetFile(i);
         const eFileStatus status = file->GetFileStatus();
         if (IsGone(status) || status == eFileStatusUploadQueued || IsSkipped(file->GetRelativePath()) ||
@@ -955,7 +1022,7 @@ bool CCloudSync::DownloadNewObjects(const std::string& endpoint) {
         if (Obstructed(relative, kLeftAsItIs)) continue;
         // This device's own upload, which a run ended before it stored its state sent, with no
         // file here: deleted on the device since, it goes from the cloud as pass 2's do.
-        if (!m_Env.mirror && HoldsOwnUpload(*object, relative)) {
+        if (!m_Env.mirror && !m_bStateUnread && HoldsOwnUpload(*object, relative)) {
             SDeletion deletion;
             deletion.job.type = eTransferTypeDeleteRemote;
             deletion.job.localPath = m_Env.documentsRoot + relative;
@@ -1069,7 +1136,7 @@ void CCloudSync::FlushReceivedDownloads(const SJob& placing) {
     // From another file system each file is copied, and the copy flushed, as it is placed.
     struct stat staging {};
     struct stat documents {};
-    if (::stat((m_Env.stateFolder + "/Incoming").c_str(), &staging) != 0 ||
+    if (::stat((m_Env.stateFolder + kIncomingFolder).c_str(), &staging) != 0 ||
         ::stat(m_Env.documentsRoot.c_str(), &documents) != 0 || staging.st_dev != documents.st_dev)
         return;
     // A download's staging file is there only once it was received whole.
@@ -1172,8 +1239,8 @@ bool CCloudSync::CloudHolds(const CBucketFile& object, const char* md5, int64_t 
 
 bool CCloudSync::FetchDigest(const CBucketFile& object, char (&md5)[33]) const {
     std::error_code error;
-    std::filesystem::create_directories(m_Env.stateFolder + "/Incoming", error);
-    const std::string part = m_Env.stateFolder + "/Incoming/copy-" + std::to_string(m_Jobs.size()) + ".part";
+    std::filesystem::create_directories(m_Env.stateFolder + kIncomingFolder, error);
+    const std::string part = StagingPath("copy-" + std::to_string(m_Jobs.size()) + ".part");
     const std::string address = ObjectAddress(m_Env.webService->GetBucketEndpoint(), object.GetPath());
     int64_t edited = 0;
     const bool fetched = m_Env.webService->FetchBucketObject(m_pToken, address.c_str(), part.c_str(), edited) ==
@@ -1193,9 +1260,9 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
         return 0;
     };
     SJob fetch = DownloadJob(object, file.GetPath(), endpoint);
-    fetch.downloadPath = m_Env.stateFolder + "/Incoming/conflict-" + std::to_string(m_Jobs.size()) + ".part";
+    fetch.downloadPath = StagingPath("conflict-" + std::to_string(m_Jobs.size()) + ".part");
     std::error_code error;
-    std::filesystem::create_directories(m_Env.stateFolder + "/Incoming", error);
+    std::filesystem::create_directories(m_Env.stateFolder + kIncomingFolder, error);
     // The cloud's version is taken in before anything is decided: the edit time it carries
     // chooses, and it is kept whichever wins.
     int64_t edited = 0;
@@ -1256,8 +1323,7 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
         // downloaded as any other, replaces it.
         // Never over another file, and with no limit on the path's length; whole or not at all.
         if (!existing) {
-            const std::string part =
-                m_Env.stateFolder + "/Incoming/conflict-" + std::to_string(m_Jobs.size()) + ".copy";
+            const std::string part = StagingPath("conflict-" + std::to_string(m_Jobs.size()) + ".copy");
             if (!std::filesystem::copy_file(path, part, std::filesystem::copy_options::none, error) ||
                 !PlaceUnder(part, copyPath)) {
                 RemovePath(part);
@@ -1339,9 +1405,9 @@ bool CCloudSync::SaveLocalState() {
     // a file this run uploaded and another device then deleted reads as deleted there.
     const std::string current = m_Env.stateFolder + "/" + StateFileName(true, false);
     const std::string previous = m_Env.stateFolder + "/" + StateFileName(true, true);
-    RemovePath(previous);
-    // Turned over by a plain rename, only as a file: a folder at either name stays where it is.
-    if (IsPlainFile(current)) std::rename(current.c_str(), previous.c_str());
+    // Turned over by a plain rename, only as a file onto none: a folder, a link or a pipe at
+    // either name stays where it is.
+    if (syncstate::RemoveOwn(previous) && IsPlainFile(current)) std::rename(current.c_str(), previous.c_str());
     if (m_pRemote) m_pRemote->SaveListing(current.c_str());
     const bool saved = m_pLocal->SaveFilesList(path.c_str());
     if (saved && !m_Env.mirror) {
@@ -1369,9 +1435,10 @@ bool CCloudSync::SaveLocalState() {
         // No journal is kept where neither name can hold one (told when the run read them).
         if (journal.empty()) return saved;
         if (kept.empty()) {
-            RemovePath(journal);
+            syncstate::RemoveOwn(journal);
         } else {
-            CFileHelpers::ReplaceFile(journal.c_str(), kept.data(), kept.size());
+            std::string error;
+            CFileReplacement::WriteOwn(journal, kept.data(), kept.size(), error);
         }
     }
     return saved;

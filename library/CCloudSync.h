@@ -47,12 +47,12 @@ public:
     // this device's own at the next run, not taken for another device's edit.
     static constexpr const char* kUploadJournalFile = "UploadsSinceState.txt";
     // Where the journal is written while its own name is taken by what the run may not replace
-    // (a device or a named pipe, the user's); read beside it each run.
+    // (a device, a named pipe or a link, the user's); read beside it each run.
     static constexpr const char* kOtherUploadJournalFile = "UploadsSinceState.2.txt";
     // The most a journal is read: a line an upload (a digest and a path below the root), for
     // tens of thousands of uploads of runs ended before they stored their state. Past it, or
-    // when it is no regular file, it is told and set aside (a folder or a file) or left (a
-    // device, a named pipe), and read as none: nothing sent before is taken for this device's
+    // when it is no regular file at its name, it is told and set aside (a folder or a file) or
+    // left (a device, a named pipe, a link, never followed), and read as none: nothing sent before is taken for this device's
     // own, so that a difference from it is kept as a conflict, never overwritten.
     static constexpr uint64_t kMaxUploadJournalBytes = uint64_t(16) << 20;
     // The public online library's folder in the bucket.
@@ -284,9 +284,22 @@ private:
     // folder, a link, a device; a link or a file on the way): then told in the report, with the
     // consequence.
     bool Obstructed(const std::string& relativePath, const char* consequence);
-    // Removes what killed runs left in the state folder: parts of downloads, listings taken in.
-    void RemoveLeftovers() const;
-    bool LoadPreviousLocalState();
+    // Removes what killed runs left in the state folder: parts of downloads, listings taken in,
+    // only their files. What the run then may not take its files in through (anything left at
+    // the names it takes the listing in at, anything but a folder at those of the folders it
+    // receives and sets conflicts aside in) is told, and the run ends: the message, else empty.
+    std::string RemoveLeftovers() const;
+    // A file of the state folder's "Incoming" for what the run receives, the name or, where that
+    // or its ".tmp" holds something, the first numbered one free.
+    std::string StagingPath(const std::string& name) const;
+    // The device's state stored by the last run; false when none is taken, with why in unread
+    // when one was there and could not be read.
+    bool LoadPreviousLocalState(std::string& unread);
+    // Where either state file was there and could not be read: both are dropped, the run
+    // compares as a first sync, and each is told in the report.
+    void ForgetUnreadState(const std::string& localUnread);
+    // Anything but a regular file at the name of the listing before the last, told.
+    void TellOddPreviousListing();
     // The token, the listing and both comparisons; the message when the run cannot go on.
     std::string TakeSnapshots();
     // The passes of a two-way run and of a mirror; false when the run stopped early.
@@ -337,6 +350,9 @@ private:
     std::string m_strJournal;
     bool m_bStoppedEarly = false;
     bool m_bTokenRefused = false;
+    // A state file could not be read: the run compares as a first sync, and no deletion rests on
+    // the journal either.
+    bool m_bStateUnread = false;
     // The folders the placed downloads changed (and those a placing made), flushed once each
     // when the state is stored (or when the run goes, for one that never stores it).
     CFolderFlushes m_PlacedFolders;

@@ -1,7 +1,10 @@
 // The state of one libcurl request of the web service client: handle, headers, file and reply.
 #include "library/CCurlRequest.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -90,8 +93,23 @@ bool CCurlRequest::AddHeader(const std::string& line) {
 bool CCurlRequest::OpenOutputFile(const char* path) {
     CloseFile();
     m_nWriteError = 0;
-    m_pFile = path ? std::fopen(path, "wb") : nullptr;
-    if (m_pFile == nullptr) m_nWriteError = errno;
+    // Never waited on: a named pipe with no reader is refused by the open, one with a reader
+    // (or a socket) after it.
+    const int fd = path ? ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666) : -1;
+    struct stat info {};
+    const bool regular = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (fd >= 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || (regular && ::ftruncate(fd, 0) != 0))) {
+        m_nWriteError = regular ? errno : EINVAL;
+        ::close(fd);
+        return false;
+    }
+    // The writes go on as to any file.
+    if (const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1; flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_pFile = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (m_pFile == nullptr) {
+        m_nWriteError = path ? errno : EINVAL;
+        if (fd >= 0) ::close(fd);
+    }
     return m_pFile != nullptr;
 }
 

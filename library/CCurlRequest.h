@@ -35,7 +35,9 @@ public:
     // One more header line ("Name: value") of no secret.
     bool AddHeader(const std::string& line);
 
-    // Output into a file: opened for binary writing (truncated); false when it cannot be.
+    // Output into a file, the download's own ".tmp" beside its destination: opened for binary
+    // writing (a regular file truncated); a named pipe or a socket there is refused, never
+    // waited on. False when it cannot be.
     bool OpenOutputFile(const char* path);
     // Input from a file for an upload.
     bool OpenInputFile(const char* path);

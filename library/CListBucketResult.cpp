@@ -10,10 +10,10 @@
 #include <string>
 #include <unordered_set>
 
-#include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CCloudKey.h"
 #include "library/CompareSnapshots.h"
+#include "library/SyncStateFiles.h"
 #include "library/XmlText.h"
 
 namespace {
@@ -95,10 +95,13 @@ void CListBucketResult::AppendListingPage(tinyxml2::XMLDocument& first, const ti
 bool CListBucketResult::Read(const char* path, const char* expectedPrefix) {
     if (path == nullptr) return false;
     tinyxml2::XMLDocument document;
-    if (document.LoadFile(path) != tinyxml2::XML_SUCCESS) return false;
+    if (syncstate::ReadXml(path, document, m_strUnread) != syncstate::eRead::Read) return false;
     bool truncated = false;
     std::string nextMarker;
-    if (!CheckListingPage(document, expectedPrefix, truncated, nextMarker) || truncated) return false;
+    if (!CheckListingPage(document, expectedPrefix, truncated, nextMarker) || truncated) {
+        m_strUnread = "it is no whole listing of this cloud folder";
+        return false;
+    }
     const tinyxml2::XMLElement* root = document.RootElement();
     // Every key is checked against the listing's one prefix, wherever the document places it
     // among the objects.
@@ -126,7 +129,10 @@ bool CListBucketResult::Read(const char* path, const char* expectedPrefix) {
             }
             // A bucket lists a key once; a repeated one means pages that overlap, and the
             // comparison would take the second copy for a new file.
-            if (!keys.insert(key).second) return false;
+            if (!keys.insert(key).second) {
+                m_strUnread = "it lists an object twice";
+                return false;
+            }
             m_Files.push_back(new CBucketFile(m_strPrefix, e));
         }
     }
@@ -171,7 +177,8 @@ bool CListBucketResult::SaveListing(const char* path) const {
         add(contents, "ETag", (quoted ? "\"" + tag + "\"" : tag).c_str());
         add(contents, "Size", std::to_string(file->GetSize()).c_str());
     }
-    return CFileHelpers::ReplaceXmlFile(path, document);
+    std::string why;
+    return syncstate::WriteXml(path, document, why);
 }
 
 void CListBucketResult::CompareWithPreviousState(const CListBucketResult& previous) {

@@ -16,11 +16,13 @@ public:
     static constexpr int kMaxListingPages = 1000;
 
     CListBucketResult();
-    // Reads a listing file. Only a whole listing is taken: a file that is missing, does not
-    // parse, is not a "ListBucketResult" document (an error or HTML page, say), still marks
-    // itself truncated, lists a key twice or, when expectedPrefix is given, lists another
-    // prefix leaves the list empty and IsComplete false. Objects whose keys may not become
-    // paths are left out.
+    // Reads a listing file, only as a regular file at its own name (a link is not followed, a
+    // named pipe not waited on) of at most a state list's bound. Only a whole listing is taken: a
+    // file that is missing, refused, does not parse, is not a "ListBucketResult" document (an
+    // error or HTML page, say), still marks itself truncated, lists a key twice or, when
+    // expectedPrefix is given, lists another prefix leaves the list empty and IsComplete false,
+    // and Unread says why when a file was there. Objects whose keys may not become paths are
+    // left out.
     explicit CListBucketResult(const char* path, const char* expectedPrefix = nullptr);
     ~CListBucketResult();
     CListBucketResult(const CListBucketResult&) = delete;
@@ -42,9 +44,12 @@ public:
     static void AppendListingPage(tinyxml2::XMLDocument& first, const tinyxml2::XMLDocument& page);
 
     bool IsComplete() const { return m_bComplete; }
+    // Why the file read was not taken, in words; empty when it was, or when nothing was there.
+    const std::string& Unread() const { return m_strUnread; }
     CBucketFile* AddFile(const char* key, int32_t size, int64_t lastModified, const char* md5);
     // Writes the snapshot as a whole listing of its prefix that reads back to the same
-    // records; records of objects gone or being deleted (marks 3 and 7) are left out.
+    // records, only where nothing or a regular file is at the path (never through a link);
+    // records of objects gone or being deleted (marks 3 and 7) are left out.
     bool SaveListing(const char* path) const;
     void CompareWithPreviousState(const CListBucketResult& previous);
     int GetNumberOfFiles() const { return static_cast<int>(m_Files.size()); }
@@ -67,5 +72,6 @@ private:
     char m_strMarker[512] = {};
     std::vector<CBucketFile*> m_Files;
     std::vector<std::string> m_RefusedKeys;
+    std::string m_strUnread;
     bool m_bComplete = false;
 };

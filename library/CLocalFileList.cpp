@@ -16,6 +16,7 @@
 #include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CompareSnapshots.h"
+#include "library/SyncStateFiles.h"
 
 namespace {
 
@@ -128,15 +129,21 @@ bool CLocalFileList::SaveFilesList(const char* path) const {
     }
     // The previous list is what the next run compares with: a half-written one would read
     // as files deleted on the device.
-    return CFileHelpers::ReplaceXmlFile(path, document);
+    std::string why;
+    return syncstate::WriteXml(path, document, why);
 }
 
-bool CLocalFileList::LoadFilesList(const char* path) {
-    if (path == nullptr || !CFileHelpers::FileExists(path)) return true;
+bool CLocalFileList::LoadFilesList(const char* path, std::string* unread) {
+    if (path == nullptr) return true;
     tinyxml2::XMLDocument document;
-    if (document.LoadFile(path) != tinyxml2::XML_SUCCESS) return false;
-    const tinyxml2::XMLElement* root = document.FirstChildElement();
-    if (root == nullptr) return false;
+    std::string why;
+    const syncstate::eRead read = syncstate::ReadXml(path, document, why);
+    if (read == syncstate::eRead::Missing) return true;
+    const tinyxml2::XMLElement* root = read == syncstate::eRead::Read ? document.FirstChildElement() : nullptr;
+    if (root == nullptr) {
+        if (unread != nullptr) *unread = why.empty() ? "it holds no list" : why;
+        return false;
+    }
     CStringHelpers::CopyBounded(m_strRootPath, root->Attribute("rootPath"), sizeof m_strRootPath - 1);
     if (const char* date = root->Attribute("syncDate")) m_nSyncDate = CStringHelpers::ParseLongTimeString(date);
     for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {

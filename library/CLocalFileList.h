@@ -32,13 +32,15 @@ public:
     const std::vector<std::string>& LinksNotFollowed() const { return m_LinksNotFollowed; }
 
     // Writes the list without the records marked deleted or queued for deletion, through a
-    // temporary file that replaces the old list only when complete. False when not written.
+    // temporary file that replaces the old list only when complete, and only where nothing or a
+    // regular file is at the path (never through a link). False when not written.
     bool SaveFilesList(const char* path) const;
     // Appends the records of a saved list and takes its root and date; a record of a path
     // longer than any file's is left out. A file that does not exist leaves the list as it is
-    // and counts as read; one that does not parse, or holds no element, is a failure and adds
-    // nothing.
-    bool LoadFilesList(const char* path);
+    // and counts as read; one that is no regular file at its name (a link is not followed, a
+    // named pipe not waited on), is larger than any list, does not parse or holds no element is
+    // a failure, adds nothing and says why in unread (when given).
+    bool LoadFilesList(const char* path, std::string* unread = nullptr);
 
     void CompareWithPreviousState(const CLocalFileList& previous);
 

@@ -132,7 +132,12 @@ bool ReplaceWith(const std::string& temporary, const char* destination, bool sta
                   : CFileReplacement::PutInPlace(temporary, destination, error);
 }
 
-void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
+// A download's own file: a link, a named pipe or a folder that came to its name is not the
+// download's to remove.
+void RemoveFile(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+}
 
 // Accepts an identifier of printable characters without blanks, 1 to 63 of them.
 bool IsValidSessionId(const char* text, size_t length) {

@@ -180,6 +180,15 @@ std::string Refusal(const std::string& path, eKind kind, const struct stat& info
     return path + ": " + what + " is there, not a regular file; it is left as it is and nothing was written";
 }
 
+bool IsLinkAt(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::string LinkRefusal(const std::string& path) {
+    return path + ": a link is there, not the file itself; it is left as it is and nothing was written";
+}
+
 // Six letters or digits nobody can guess before the write.
 std::string RandomSuffix() {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -336,6 +345,10 @@ bool CFileReplacement::Open(const std::string& path, eOthers others, std::string
         return false;
     }
     struct stat info {};
+    if (others == eOthers::OwnName && IsLinkAt(path)) {
+        error = LinkRefusal(path);
+        return false;
+    }
     int descriptor = -1;
     const eDescriptor named = NamedDescriptor(path, descriptor);
     if (named == eDescriptor::Another) {
@@ -347,7 +360,7 @@ bool CFileReplacement::Open(const std::string& path, eOthers others, std::string
         // Written into as it is: never created, emptied or replaced (a named pipe waits here
         // for its reader); a descriptor of the process's through itself, at its position.
         const int fd = named == eDescriptor::Ours
-                           ? CopyOfDescriptor(path, descriptor, others == eOthers::Refuse, info, error)
+                           ? CopyOfDescriptor(path, descriptor, others != eOthers::WriteInto, info, error)
                            : open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (named == eDescriptor::Ours && fd < 0) return false;
         // What the process printed before, still in its buffers, reaches the descriptor first.
@@ -394,6 +407,7 @@ bool CFileReplacement::Open(const std::string& path, eOthers others, std::string
         return false;
     }
     m_bStream = false;
+    m_bOwnName = others == eOthers::OwnName;
     m_strPath = path;
     m_strTarget = target;
     m_strTemporary = temporary;
@@ -419,6 +433,10 @@ bool CFileReplacement::Commit(std::string& error, CFolderFlushes* folders) {
         m_bStream = false;
         return ok;
     }
+    if (ok && m_bOwnName && IsLinkAt(m_strTarget)) {
+        error = LinkRefusal(m_strPath);
+        ok = false;
+    }
     ok = ok && Install(m_strTemporary, m_strPath, m_strTarget, error, {true, folders});
     // (After the rename, a folder that could not be synced, the name is gone: nothing is removed.)
     if (!ok) unlink(m_strTemporary.c_str());
@@ -436,21 +454,36 @@ void CFileReplacement::Abort() {
         m_strTemporary.clear();
     }
     m_bStream = false;
+    m_bOwnName = false;
 }
 
-bool CFileReplacement::WriteWhole(const std::string& path, const void* data, size_t size, std::string& error,
-                                  CFolderFlushes* folders) {
+namespace {
+
+// The whole of the bytes at path through a replacement opened for others.
+bool WriteWith(const std::string& path, const void* data, size_t size, CFileReplacement::eOthers others,
+               std::string& error, CFolderFlushes* folders) {
     if (data == nullptr && size > 0) {
         error = path + ": nothing to write";
         return false;
     }
     CFileReplacement file;
-    if (!file.Open(path, eOthers::Refuse, error)) return false;
+    if (!file.Open(path, others, error)) return false;
     if (size > 0 && std::fwrite(data, 1, size, file.File()) != size) {
         error = (file.IsStream() ? path : file.GetTemporaryPath()) + ": write error (" + std::strerror(errno) + ")";
         return false;
     }
     return file.Commit(error, folders);
+}
+
+}  // namespace
+
+bool CFileReplacement::WriteWhole(const std::string& path, const void* data, size_t size, std::string& error,
+                                  CFolderFlushes* folders) {
+    return WriteWith(path, data, size, eOthers::Refuse, error, folders);
+}
+
+bool CFileReplacement::WriteOwn(const std::string& path, const void* data, size_t size, std::string& error) {
+    return WriteWith(path, data, size, eOthers::OwnName, error, nullptr);
 }
 
 bool CFileReplacement::CopyWhole(const std::string& source, const std::string& path, std::string& error,

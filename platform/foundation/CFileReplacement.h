@@ -56,9 +56,11 @@ private:
 // writer that can stream (eOthers::WriteInto) writes into it as it is, with no seeking back;
 // every other writer is refused with a message that names what is there (a regular file behind
 // a descriptor is written into by every writer). A folder is refused for every writer.
+// A file the program keeps at its own name (a state, a journal: eOthers::OwnName) is written only
+// there: a link at the name is refused as well, never written through or replaced.
 class CFileReplacement {
 public:
-    enum class eOthers { Refuse, WriteInto };
+    enum class eOthers { Refuse, WriteInto, OwnName };
 
     CFileReplacement() = default;
     ~CFileReplacement() { Abort(); }
@@ -85,6 +87,8 @@ public:
     // and Commit do.
     static bool WriteWhole(const std::string& path, const void* data, size_t size, std::string& error,
                            CFolderFlushes* folders = nullptr);
+    // The same for a file of the program's own, at its own name only (eOthers::OwnName).
+    static bool WriteOwn(const std::string& path, const void* data, size_t size, std::string& error);
     // A copy of the regular file source, put at path as WriteWhole puts its bytes.
     static bool CopyWhole(const std::string& source, const std::string& path, std::string& error,
                           CFolderFlushes* folders = nullptr);
@@ -145,6 +149,8 @@ public:
 private:
     FILE* m_pFile = nullptr;
     bool m_bStream = false;
+    // Opened as eOthers::OwnName: a link that came to the name since is not replaced either.
+    bool m_bOwnName = false;
     std::string m_strPath;
     std::string m_strTarget;
     std::string m_strTemporary;

@@ -1,5 +1,6 @@
 // Two-way cloud synchronisation through the editor controller against the loopback test bucket:
 // what goes up and down, the questions, the names, the summary, the faults and the threads.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +19,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "editor/BaseViewController.h"
@@ -1185,7 +1189,13 @@ std::vector<SJournalCase> JournalCases() {
          "not a regular file", false},
         {"LinkToDevFull",
          [](const std::string& path) { return fs::exists("/dev/full") && ::symlink("/dev/full", path.c_str()) == 0; },
-         "not a regular file", false},
+         "a link, which the run neither reads nor writes through", false},
+        {"LinkToAFile",
+         [](const std::string& path) {
+             std::ofstream(path + ".notes") << "the user's notes\n";
+             return ::symlink((path + ".notes").c_str(), path.c_str()) == 0;
+         },
+         "a link to a file, which the run neither reads nor writes through", false},
         {"Pipe", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }, "not a regular file",
          false},
         {"Folder",
@@ -1260,6 +1270,218 @@ TEST_P(CloudJournalTest, AJournalThatIsNoReadableFileIsToldAndSetAsideOrLeftWith
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CloudJournalTest, ::testing::ValuesIn(JournalCases()),
                          [](const auto& info) { return info.param.name; });
+
+// A named pipe the test holds open at both ends: a reader that waited on it would wait only until
+// the test lets go, never for ever.
+class HeldPipe {
+public:
+    explicit HeldPipe(const std::string& path) {
+        if (::mkfifo(path.c_str(), 0600) == 0) m_fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~HeldPipe() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    HeldPipe(const HeldPipe&) = delete;
+    HeldPipe& operator=(const HeldPipe&) = delete;
+    bool Made() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+enum class eOddShape { Link, Pipe, Folder };
+
+struct SOwnFileCase {
+    const char* file;  // below the state folder
+    eOddShape shape;
+    // The run takes the listing in at that name: nothing can go on until it is moved.
+    bool blocks;
+};
+
+std::vector<SOwnFileCase> OwnFileCases() {
+    std::vector<SOwnFileCase> cases;
+    for (const char* file : {CCloudSync::kLocalListFile, CCloudSync::kCloudListFile, CCloudSync::kPreviousCloudListFile,
+                             "CloudFilesList.xml.new"})
+        for (eOddShape shape : {eOddShape::Link, eOddShape::Pipe, eOddShape::Folder})
+            cases.push_back({file, shape, std::strcmp(file, "CloudFilesList.xml.new") == 0});
+    // The journal's pipe and folder are the journal's own cases.
+    cases.push_back({CCloudSync::kUploadJournalFile, eOddShape::Link, false});
+    // The folders the run receives into and sets conflicts aside in.
+    for (const char* folder : {"Incoming", "Conflicts"})
+        for (eOddShape shape : {eOddShape::Link, eOddShape::Pipe}) cases.push_back({folder, shape, true});
+    return cases;
+}
+
+std::string CaseName(const SOwnFileCase& c) {
+    std::string name;
+    for (const char* p = c.file; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name + (c.shape == eOddShape::Link ? "Link" : c.shape == eOddShape::Pipe ? "Pipe" : "Folder");
+}
+
+void PrintTo(const SOwnFileCase& c, std::ostream* out) { *out << CaseName(c); }
+
+class CloudOwnFilesTest : public CloudSyncTest, public ::testing::WithParamInterface<SOwnFileCase> {};
+
+// Each file the sync keeps in its state folder is read and written only as a regular file at its
+// own name: a link there (to one of the user's presets) is never written through, a pipe never
+// waited on, a folder never replaced; each run ends, tells it, and keeps the shape as it was.
+TEST_P(CloudOwnFilesTest, ALinkAPipeOrAFolderAtTheSyncsOwnFileIsToldAndNeverWrittenThrough) {
+    const SOwnFileCase& c = GetParam();
+    Write("Presets/Keep.tvpr", "the user's preset");
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+    const std::string kept = ReadAt(Path("Presets/Keep.tvpr"));
+    const std::string path = m_state + "/" + c.file;
+    fs::remove(path);
+    std::unique_ptr<HeldPipe> pipe;
+    switch (c.shape) {
+        case eOddShape::Link: ASSERT_EQ(::symlink(Path("Presets/Keep.tvpr").c_str(), path.c_str()), 0); break;
+        case eOddShape::Pipe:
+            pipe = std::make_unique<HeldPipe>(path);
+            ASSERT_TRUE(pipe->Made());
+            break;
+        case eOddShape::Folder:
+            fs::create_directories(path);
+            std::ofstream(path + "/inside.txt") << "the user's";
+            break;
+    }
+    const fs::file_type shape = fs::symlink_status(path).type();
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Write("Presets/New" + std::to_string(run) + ".tvpr", "new");
+        const SResult result = Sync();
+        ASSERT_EQ(result.messages.size(), 1u);
+        EXPECT_NE(result.messages[0].find(c.file), std::string::npos) << result.messages[0];
+        EXPECT_TRUE(result.questions.empty());
+        EXPECT_EQ(m_bucket->HasObject(Key("Presets/New" + std::to_string(run) + ".tvpr")), !c.blocks);
+        EXPECT_EQ(ReadAt(Path("Presets/Keep.tvpr")), kept) << "byte for byte as it was";
+        EXPECT_EQ(Object(Key("Presets/Keep.tvpr")), "the user's preset");
+        EXPECT_EQ(fs::symlink_status(path).type(), shape);
+        if (c.shape == eOddShape::Folder) {
+            EXPECT_EQ(ReadAt(path + "/inside.txt"), "the user's");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CloudOwnFilesTest, ::testing::ValuesIn(OwnFileCases()),
+                         [](const auto& info) { return CaseName(info.param); });
+
+// A name the run would receive a download under that a link or a pipe holds (which the clean-up
+// of a killed run's files leaves) is passed over for the next free one.
+TEST_F(CloudSyncTest, AReceivingNameALinkOrAPipeHoldsIsPassedOver) {
+    Write("Presets/Keep.tvpr", "the user's preset");
+    const std::string kept = ReadAt(Path("Presets/Keep.tvpr"));
+    PutObject(Key("Presets/x.tvpr"), "x");
+    PutObject(Key("Presets/y.tvpr"), "y");
+    const std::string incoming = m_state + "/Incoming";
+    fs::create_directories(incoming);
+    ASSERT_EQ(::symlink(Path("Presets/Keep.tvpr").c_str(), (incoming + "/0.part").c_str()), 0);
+    const HeldPipe pipe(incoming + "/1.part.tmp");
+    ASSERT_TRUE(pipe.Made());
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Read("Presets/x.tvpr"), "x");
+    EXPECT_EQ(Read("Presets/y.tvpr"), "y");
+    EXPECT_EQ(ReadAt(Path("Presets/Keep.tvpr")), kept);
+    EXPECT_EQ(Object(Key("Presets/Keep.tvpr")), "the user's preset");
+    EXPECT_TRUE(fs::is_symlink(incoming + "/0.part"));
+    EXPECT_EQ(fs::symlink_status(incoming + "/1.part.tmp").type(), fs::file_type::fifo);
+}
+
+// A state list the run cannot read: a summary that tells it, and a run that compares as a first
+// sync does, so that the other device's deletion asks nothing here and no untouched file is kept
+// twice; the next run, the state stored, finds nothing to do.
+struct SUnreadCase {
+    const char* name;
+    std::function<void(const std::string& path)> spoil;
+    const char* why;
+};
+
+std::vector<SUnreadCase> UnreadCases() {
+    return {
+        {"Garbage", [](const std::string& path) { std::ofstream(path, std::ios::trunc) << "\x01\x02garbage<<"; },
+         "it is no whole XML document"},
+        {"FirstHalf",
+         [](const std::string& path) {
+             std::ifstream in(path, std::ios::binary);
+             std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+         },
+         "it is no whole XML document"},
+        {"TooLarge",
+         [](const std::string& path) {
+             // Sparse: what a reader that takes it whole would fail to hold.
+             fs::resize_file(path, uint64_t(64) << 30);
+         },
+         "the file is larger than 67108864 bytes"},
+    };
+}
+
+void PrintTo(const SUnreadCase& c, std::ostream* out) { *out << c.name; }
+
+class CloudUnreadStateTest : public CloudTwoDevicesTest,
+                             public ::testing::WithParamInterface<std::tuple<SUnreadCase, const char*>> {};
+
+TEST_P(CloudUnreadStateTest, AStateListThatCannotBeReadIsToldAndTheRunDeletesNothing) {
+    const auto& [c, file] = GetParam();
+    Share("Presets/a.tvpr", "a");
+    Share("Presets/b.tvpr", "b");
+    UseDevice(1);
+    fs::remove(Path("Presets/b.tvpr"));
+    ASSERT_EQ(SyncOn(1, {"Yes"}).Asked(), std::vector<std::string>{CCloudSync::kAskDeleteRemote});
+    ASSERT_FALSE(m_bucket->HasObject(Key("Presets/b.tvpr")));
+
+    UseDevice(0);
+    const std::string path = m_state + "/" + file;
+    c.spoil(path);
+    const SResult result = SyncOn(0, {"Yes", "Yes"});
+    EXPECT_TRUE(result.questions.empty()) << "no deletion rests on a state not read";
+    ASSERT_EQ(result.messages.size(), 1u);
+    const std::string told = std::string("The sync state in ") + file + " could not be read (" + c.why +
+                             "): this run compared the files as on a first sync, deleting nothing and keeping "
+                             "both versions where this device and the cloud differ";
+    EXPECT_NE(result.messages[0].find(told), std::string::npos) << result.messages[0];
+    // Nothing is lost and nothing is kept twice: the file this device still holds goes up again.
+    EXPECT_EQ(DeviceTexts(0), (std::map<std::string, std::string>{{"Presets/a.tvpr", "a"}, {"Presets/b.tvpr", "b"}}));
+    EXPECT_EQ(BucketTexts(), DeviceTexts(0));
+    EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CloudUnreadStateTest,
+                         ::testing::Combine(::testing::ValuesIn(UnreadCases()),
+                                            ::testing::Values(CCloudSync::kLocalListFile, CCloudSync::kCloudListFile)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == CCloudSync::kLocalListFile ? "Local" : "Cloud");
+                         });
+
+// A journal that ends inside a line (a write cut short): the next record starts a line of its
+// own, and a killed run's upload written down after it is still known for this device's own.
+TEST_F(CloudTwoDevicesTest, AJournalRecordAfterALastLineWithoutItsNewlineIsALineOfItsOwn) {
+    const std::string k = "Presets/k.tvpr";
+    Share(k, "v0");
+    UseDevice(0);
+    const std::string journal = m_state + "/" + CCloudSync::kUploadJournalFile;
+    const std::string cut = "0123456789abcdef0123456789abcdef /Presets/Cut.tv";
+    std::ofstream(journal, std::ios::binary) << cut;
+    EditOn(0, k, "second edit", Now() - 200);
+    KilledRunOn(0);
+    std::istringstream lines(ReadAt(journal));
+    std::vector<std::string> records;
+    for (std::string line; std::getline(lines, line);) records.push_back(line);
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[0], cut);
+    for (size_t i = 1; i < records.size(); ++i) {
+        const size_t digest = records[i][0] == '=' ? 1 : 0;
+        EXPECT_TRUE(CCloudSync::IsDigest(records[i].substr(digest, 32).c_str())) << records[i];
+    }
+    EditOn(0, k, "third edit", Now() - 100);
+    const SResult next = SyncOn(0);
+    ASSERT_EQ(next.messages.size(), 1u);
+    EXPECT_EQ(next.messages[0].find("changed on both sides"), std::string::npos) << next.messages[0];
+    EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+    ExpectEverywhere({{k, "third edit"}});
+}
 
 TEST_F(CloudTwoDevicesTest, AConflictOnALongNameKeepsBothWithTheCopysNameShortenedToFit) {
     std::string keys;
@@ -2502,6 +2724,41 @@ TEST_F(OnlineLibraryTest, TheMirrorCopiesTheLibraryIntoItsFolderAndKeepsItsOwnSt
     m_bucket->Server().ClearRequests();
     EXPECT_EQ(Mirror().messages, std::vector<std::string>{CCloudSync::kNoChanges});
     EXPECT_TRUE(ObjectRequests().empty());
+}
+
+// The mirror's own state lists are read and written as the sync's are: a link there (to one of
+// the library's copies) is never written through, a pipe never waited on; each run ends and tells.
+TEST_F(OnlineLibraryTest, ALinkOrAPipeAtTheMirrorsStateIsToldAndNeverWrittenThrough) {
+    m_controller->setInternetReachable(true);
+    m_service->PingServer(5);
+    PutObject(LibraryKey("Presets/Shared Pad.tvpr"), "pad", Now() - 500);
+    for (const char* file : {CCloudSync::kPublicLocalListFile, CCloudSync::kPublicCloudListFile})
+        for (const bool link : {true, false}) {
+            SCOPED_TRACE(std::string(file) + (link ? " link" : " pipe"));
+            ASSERT_EQ(Mirror().Headlines().size(), 1u);
+            const std::string copy = Path(Copy("Presets/Shared Pad.tvpr"));
+            const std::string kept = ReadAt(copy);
+            const std::string path = m_state + "/" + file;
+            fs::remove(path);
+            std::unique_ptr<HeldPipe> pipe;
+            if (link) {
+                ASSERT_EQ(::symlink(copy.c_str(), path.c_str()), 0);
+            } else {
+                pipe = std::make_unique<HeldPipe>(path);
+                ASSERT_TRUE(pipe->Made());
+            }
+            for (int run = 0; run < 2; ++run) {
+                const SResult result = Mirror();
+                ASSERT_EQ(result.messages.size(), 1u);
+                EXPECT_NE(result.messages[0].find(std::string("The sync state in ") + file + " could not be read"),
+                          std::string::npos)
+                    << result.messages[0];
+                EXPECT_EQ(ReadAt(copy), kept);
+                EXPECT_EQ(fs::symlink_status(path).type(), link ? fs::file_type::symlink : fs::file_type::fifo);
+            }
+            pipe.reset();
+            fs::remove(path);
+        }
 }
 
 TEST_F(OnlineLibraryTest, TheMirrorNeverTouchesWhatIsNotTheLibrarysToReplace) {

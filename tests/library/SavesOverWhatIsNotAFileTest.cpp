@@ -1,4 +1,4 @@
-// The library's saves (presets and settings, banks, dropped files, the cloud's listings, user defaults, moves and copies into place) over a named pipe, a device, a link or a read-only file: a link kept with its file written where it leads, the rest refused and left what they were; a name of 250 bytes saved.
+// The library's saves (presets and settings, banks, dropped files, the cloud's listings, user defaults, moves and copies into place) over a named pipe, a device, a link or a read-only file: a link kept with its file written where it leads (the cloud sync's own state refusing it), the rest refused and left what they were; a name of 250 bytes saved.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -30,6 +30,8 @@ struct SSave {
     std::function<bool(const std::string& path)> save;
     // Whether the path may be any the test chooses (not one the site names itself).
     bool anyName;
+    // A file the program keeps at its own name: written only there, never through a link.
+    bool ownName = false;
 };
 
 // A move or copy onto the path of a file written beside it.
@@ -55,9 +57,9 @@ std::vector<SSave> Saves() {
          },
          true},
         {"the cloud's listing", own("CloudFilesList.xml"),
-         [](const std::string& path) { return CListBucketResult().SaveListing(path.c_str()); }, true},
+         [](const std::string& path) { return CListBucketResult().SaveListing(path.c_str()); }, true, true},
         {"the local file list", own("LocalFilesList.xml"),
-         [](const std::string& path) { return CLocalFileList("/nowhere").SaveFilesList(path.c_str()); }, true},
+         [](const std::string& path) { return CLocalFileList("/nowhere").SaveFilesList(path.c_str()); }, true, true},
         {"user defaults", [](const testsupport::TempFolder&) { return NSUserDefaults::PathForSuite("group.saves"); },
          [](const std::string&) {
              NSUserDefaults defaults("group.saves");
@@ -95,7 +97,7 @@ TEST_F(SavesOverWhatIsNotAFile, ANamedPipeOrADeviceIsRefusedAndLeftWhatItWas) {
     if (!skipped.empty()) GTEST_SKIP() << "the device's cases: " << skipped;
 }
 
-TEST_F(SavesOverWhatIsNotAFile, ALinkToAFileIsKeptAndTheFileItLeadsToReplaced) {
+TEST_F(SavesOverWhatIsNotAFile, ALinkToAFileIsKeptAndTheFileItLeadsToReplacedButNeverForAnOwnName) {
     for (const SSave& save : Saves()) {
         testsupport::TempFolder folder;
         const std::string path = save.path(folder);
@@ -104,9 +106,13 @@ TEST_F(SavesOverWhatIsNotAFile, ALinkToAFileIsKeptAndTheFileItLeadsToReplaced) {
         const std::string real = folder.File("elsewhere/real");
         ASSERT_TRUE(testsupport::WriteTextFile(real, "older"));
         fs::create_symlink(real, path);
-        EXPECT_TRUE(save.save(path)) << save.what;
+        EXPECT_EQ(save.save(path), !save.ownName) << save.what;
         EXPECT_TRUE(fs::is_symlink(path)) << save.what << ": the link stays";
-        EXPECT_NE(testsupport::ReadTextFile(real), "older") << save.what << ": the file it leads to is written";
+        if (save.ownName) {
+            EXPECT_EQ(testsupport::ReadTextFile(real), "older") << save.what << ": never written through the link";
+        } else {
+            EXPECT_NE(testsupport::ReadTextFile(real), "older") << save.what << ": the file it leads to is written";
+        }
         EXPECT_EQ(testsupport::TemporaryFilesOf(real), std::vector<std::string>{}) << save.what;
         fs::remove(path);
     }

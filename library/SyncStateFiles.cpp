@@ -1,0 +1,76 @@
+// The files the cloud sync keeps in its state folder: read and written only as regular files at
+// their own names.
+#include "library/SyncStateFiles.h"
+
+#include <sys/stat.h>
+#include <tinyxml2.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "foundation/CUserFile.h"
+#include "platform/foundation/CFileReplacement.h"
+
+namespace syncstate {
+
+std::string KindOf(const std::string& path, mode_t mode) {
+    if (S_ISREG(mode)) return "a file";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) {
+        struct stat target {};
+        if (::stat(path.c_str(), &target) != 0) return "a link that leads nowhere";
+        return S_ISDIR(target.st_mode) ? "a link to a folder" : S_ISREG(target.st_mode) ? "a link to a file" : "a link";
+    }
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a device";
+}
+
+eRead ReadXml(const std::string& path, tinyxml2::XMLDocument& document, std::string& why) {
+    why.clear();
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return eRead::Missing;
+    int fd = -1;
+    uint64_t size = 0;
+    const CUserFile::EResult opened = CUserFile::OpenAtOwnName(path.c_str(), kMaxListBytes, fd, size);
+    if (opened == CUserFile::kNotRegular) {
+        why = "it is " + KindOf(path, ::lstat(path.c_str(), &info) == 0 ? info.st_mode : S_IFREG) +
+              ", not a file of the sync's own";
+        return eRead::Unread;
+    }
+    if (opened != CUserFile::kOK) {
+        const std::string described = CUserFile::Describe(opened, path.c_str(), kMaxListBytes);
+        why = described.substr(std::min(described.size(), path.size() + 2));
+        return eRead::Unread;
+    }
+    std::vector<char> bytes(static_cast<size_t>(size));
+    std::string error;
+    const bool read = CUserFile::ReadAt(fd, 0, bytes.data(), bytes.size(), path.c_str(), error);
+    ::close(fd);
+    if (!read) {
+        why = error.substr(std::min(error.size(), path.size() + 2));
+        return eRead::Unread;
+    }
+    if (document.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS) {
+        why = "it is no whole XML document";
+        return eRead::Unread;
+    }
+    return eRead::Read;
+}
+
+bool WriteXml(const std::string& path, const tinyxml2::XMLDocument& document, std::string& why) {
+    tinyxml2::XMLPrinter printer(nullptr, false);
+    document.Print(&printer);
+    return CFileReplacement::WriteOwn(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1), why);
+}
+
+bool RemoveOwn(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+    return S_ISREG(info.st_mode) && (::unlink(path.c_str()) == 0 || errno == ENOENT);
+}
+
+}  // namespace syncstate

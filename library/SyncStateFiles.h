@@ -1,0 +1,37 @@
+// The files the cloud sync keeps in its state folder: read and written only as regular files at their own names.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace tinyxml2 {
+class XMLDocument;
+}
+
+// A link at one of the sync's own names would lead its writes into another file, a named pipe
+// would hold the run and the app's quit, a file of gigabytes would be read whole: each is read
+// without waiting, only as a regular file at its name within a bound, and written only there.
+namespace syncstate {
+
+// The most a state list is read. The listing the web service takes in is held to 32 MB, and the
+// listing stored from it writes no more of an object than the bucket sent; a device's list of as
+// many files (a path up to 4 KB each) is of the same order: twice that leaves room for both.
+constexpr uint64_t kMaxListBytes = uint64_t(64) << 20;
+
+// What is at a path, in words: "a file", "a folder", "a link to a file", "a named pipe"...
+std::string KindOf(const std::string& path, mode_t mode);
+
+enum class eRead { Missing, Read, Unread };
+// The XML document at path: Missing when nothing is there; Unread, with why in words (without
+// the path), when what is there is no regular file at the name (a link is not followed), is
+// larger than kMaxListBytes or does not parse.
+eRead ReadXml(const std::string& path, tinyxml2::XMLDocument& document, std::string& why);
+// The document written at path in one piece, only where nothing or a regular file is: a link or
+// anything else there is left as it is. False with why.
+bool WriteXml(const std::string& path, const tinyxml2::XMLDocument& document, std::string& why);
+// Removes what is at path only when it is a regular file; whether nothing is there now.
+bool RemoveOwn(const std::string& path);
+
+}  // namespace syncstate
