@@ -120,7 +120,7 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
     }
     if (previous == nullptr) m_nFadeFrom = -1;
     if (ExitIfResourceNotLoaded(current, addOutput)) {
-        if (previous != nullptr) previous->RemoveReference();
+        if (previous != nullptr) previous->RemoveReaderReference();
         // A note that waits in silence for its table ramps up from nothing once it is there.
         for (float& volume : m_fPrevVolume) volume = 0.0f;
         return;
@@ -395,8 +395,8 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
         if (m_nFadeDone >= kFadeFrames) m_nFadeFrom = -1;
     }
     HoldResources(manager, wavetable);
-    if (currentOwn) current->RemoveReference();
-    if (previous != nullptr) previous->RemoveReference();
+    if (currentOwn) current->RemoveReaderReference();
+    if (previous != nullptr) previous->RemoveReaderReference();
     if (family == eFamilyAdd) FinishAdd(direct, addOutput);
 }
 
@@ -448,7 +448,7 @@ bool CAdditiveWaveTableSynth::RequestResource(CWaveTableManager* manager, bool w
 void CAdditiveWaveTableSynth::ReleaseRequested() {
     if (m_nRequestedResource < 0) return;
     // Only while the manager the reference was taken from exists (by its generation).
-    CWaveTableManager::ReleaseHeld(m_pRequestedManager, m_nRequestedGeneration, m_bRequestedWavetable,
+    CWaveTableManager::ReleaseKept(m_pRequestedManager, m_nRequestedGeneration, m_bRequestedWavetable,
                                    m_nRequestedResource);
     m_pRequestedManager = nullptr;
     m_nRequestedGeneration = 0;

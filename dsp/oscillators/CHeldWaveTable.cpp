@@ -53,7 +53,7 @@ const CPeriodicWaveTable* CHeldWaveTable::BeginOther(CWaveTableManager* manager,
 
 void CHeldWaveTable::ReleaseRequested() {
     if (m_nRequested >= 0)
-        CWaveTableManager::ReleaseHeld(m_pRequestedManager, m_nRequestedGeneration, false, m_nRequested);
+        CWaveTableManager::ReleaseKept(m_pRequestedManager, m_nRequestedGeneration, false, m_nRequested);
     m_nRequested = -1;
     m_pRequestedManager = nullptr;
     m_nRequestedGeneration = 0;
@@ -71,7 +71,7 @@ void CHeldWaveTable::EndOther() {
             m_pHeldTable = m_pBlock;
         }
     }
-    m_pBlock->RemoveReference();
+    m_pBlock->RemoveReaderReference();
     m_pBlock = nullptr;
 }
 

@@ -100,10 +100,13 @@ void CPeriodicWaveTable::FreeLevels() {
 
 void CPeriodicWaveTable::Unload() {
     if (m_pLevels == nullptr) return;
-    // The built-in waveforms stay loaded, and nothing frees the data of a table in use.
+    // The built-in waveforms stay loaded, and nothing frees the data of a table in use: the
+    // claim makes the test of the count and the free one step against a reader's reference,
+    // which it refuses until the levels are gone and the table reads as not loaded.
     if (m_nIndex >= 0 && m_nIndex < kBuiltInTables) return;
-    if (GetReferenceCount() >= 1) return;
+    if (!BeginUnload()) return;
     FreeLevels();
+    EndUnload();
 }
 
 bool CPeriodicWaveTable::Load(CWaveTableManager* manager) { return Load(manager, nullptr); }

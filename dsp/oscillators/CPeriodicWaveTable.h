@@ -29,8 +29,9 @@ public:
     // The same, with the level storage copied from copy (what a build of these sources made)
     // instead of made again; null makes it.
     bool Load(CWaveTableManager* manager, const float* copy);
-    // Frees the level storage, except for the built-in tables and for tables that are still
-    // referenced.
+    // Frees the level storage, except for the built-in tables and for tables that are
+    // referenced, under the unload claim (BeginUnload), so that no reader gains a reference to
+    // levels being freed.
     void Unload() override;
     // Whether level storage exists (loaded, or left silent by a failed load).
     bool HasStorage() const { return m_pLevels != nullptr; }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-CResourceObject::CResourceObject() : m_szName(), m_nReferences(0), m_bLoaded(false) {}
+CResourceObject::CResourceObject() : m_szName(), m_nState(0), m_bLoaded(false) {}
 
 CResourceObject::~CResourceObject() = default;
 
@@ -14,40 +14,56 @@ bool CResourceObject::Load(CWaveTableManager* /*manager*/) { return true; }
 
 void CResourceObject::Unload() {}
 
-namespace {
-// Added to the count while the unload pass holds its claim.
-constexpr int32_t kUnloadClaim = INT32_MIN;
-}  // namespace
-
 void CResourceObject::RemoveReference() {
-    // Release: what the holder read of the data happens before the unload pass that claims the
-    // resource next (its claim acquires) frees or rebuilds it. A claimed count is the claim plus
-    // the references taken since, which EndUnload keeps: one of those may go too.
-    int32_t count = m_nReferences.load(std::memory_order_relaxed);
-    while (
-        (count >= 1 || (count < 0 && count != kUnloadClaim)) &&
-        !m_nReferences.compare_exchange_weak(count, count - 1, std::memory_order_release, std::memory_order_relaxed)) {
+    // Release: what the holder did before happens before the unload pass that claims the
+    // resource next (its claim acquires). A holder's reference taken while the pass holds its
+    // claim may go before the claim ends; a reader's is never given back here.
+    uint64_t state = m_nState.load(std::memory_order_relaxed);
+    while ((state & kKeepMask) != 0 && !m_nState.compare_exchange_weak(state, state - kKeep, std::memory_order_release,
+                                                                       std::memory_order_relaxed)) {
     }
 }
 
 bool CResourceObject::TryAddReference() {
-    int32_t count = m_nReferences.load(std::memory_order_relaxed);
-    while (count >= 0) {
-        if (m_nReferences.compare_exchange_weak(count, count + 1, std::memory_order_acquire)) return true;
+    uint64_t state = m_nState.load(std::memory_order_relaxed);
+    while ((state & kClaim) == 0 && (state & kReaderMask) != kReaderMask) {
+        // Acquire: the reader's test of the loaded flag after it sees what the last unload or
+        // load did.
+        if (m_nState.compare_exchange_weak(state, state + kReader, std::memory_order_acquire,
+                                           std::memory_order_relaxed))
+            return true;
     }
     return false;
 }
 
-bool CResourceObject::AddKeepingReference() { return m_nReferences.fetch_add(1, std::memory_order_acquire) >= 0; }
+void CResourceObject::RemoveReaderReference() {
+    // Release: what the reader read happens before the unload pass that claims the resource next.
+    uint64_t state = m_nState.load(std::memory_order_relaxed);
+    while (
+        (state & kReaderMask) != 0 &&
+        !m_nState.compare_exchange_weak(state, state - kReader, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+}
+
+bool CResourceObject::AddKeepingReference() {
+    return (m_nState.fetch_add(kKeep, std::memory_order_acquire) & kClaim) == 0;
+}
 
 bool CResourceObject::BeginUnload() {
-    int32_t expected = 0;
-    return m_nReferences.compare_exchange_strong(expected, kUnloadClaim, std::memory_order_acquire);
+    uint64_t expected = 0;
+    return m_nState.compare_exchange_strong(expected, kClaim, std::memory_order_acquire, std::memory_order_relaxed);
 }
 
 void CResourceObject::EndUnload() {
-    // Atomic arithmetic wraps, so references added under the manager's lock meanwhile survive.
-    m_nReferences.fetch_sub(kUnloadClaim, std::memory_order_release);
+    // The holders' references taken meanwhile stay (no reader's can have been).
+    m_nState.fetch_and(~kClaim, std::memory_order_release);
+}
+
+int32_t CResourceObject::GetReferenceCount() const {
+    const uint64_t state = m_nState.load(std::memory_order_relaxed);
+    const int64_t count = static_cast<int64_t>(state & kReaderMask) + static_cast<int64_t>((state & kKeepMask) >> 32);
+    const int64_t total = (state & kClaim) != 0 ? count + INT32_MIN : count;
+    return static_cast<int32_t>(total < INT32_MIN ? INT32_MIN : (total > INT32_MAX ? INT32_MAX : total));
 }
 
 void CResourceObject::SetName(const char* name) {

@@ -137,9 +137,10 @@ public:
     bool LoadWavesequence(int index);
     void ReleaseWavetable(int index);
     void ReleaseWavesequence(int index);
-    // For the render thread: wavetable or table `index` with a reference taken for the reader,
-    // or null (and no reference) when it is missing, not loaded or being freed. The reader
-    // releases it with RemoveReference when it has read.
+    // For the render thread: wavetable or table `index` with a reader's reference taken for it
+    // (TryAddReference, whose claim test comes before the test of the loaded flag), or null (and
+    // no reference) when it is missing, not loaded or being freed. The reader gives it back with
+    // RemoveReaderReference when it has read.
     CResourceObject* AcquireLoaded(bool wavetable, int index);
     // The same for a reader that already holds a reference on it (taken while it was loaded, so
     // that the unload pass leaves it): no reference of the block's own to take and give back.
@@ -169,10 +170,12 @@ public:
     // references held of one made beyond them are never given back, so its tables stay loaded).
     static constexpr int kMaxLiveManagers = 64;
     static bool IsLive(uint32_t generation);
-    // Gives back one reference on wavetable or table index that was taken from manager while
-    // it had generation: nothing once that manager has gone (its references went with it), for
-    // no manager, or for an index outside the list. Never asks a manager that has gone.
+    // Gives back one reader's reference on wavetable or table index that was taken from manager
+    // while it had generation: nothing once that manager has gone (its references went with it),
+    // for no manager, or for an index outside the list. Never asks a manager that has gone.
     static void ReleaseHeld(CWaveTableManager* manager, uint32_t generation, bool wavetable, int index);
+    // The same for a reference that reads nothing (AddKeepingReference: a request for a load).
+    static void ReleaseKept(CWaveTableManager* manager, uint32_t generation, bool wavetable, int index);
 
     // ---- Look-ups (absent keys give 0 with the fall-back flag, else -1) ----
     int GetWavetableIndexByName(const char* categoryAndName, bool fallBack) const;
@@ -234,6 +237,8 @@ private:
     // AcquireLoaded, and with kReference false HeldLoaded.
     template <bool kReference>
     CResourceObject* Loaded(bool wavetable, int index);
+    // The resource of ReleaseHeld and ReleaseKept, null where they give nothing back.
+    static CResourceObject* HeldOf(CWaveTableManager* manager, uint32_t generation, bool wavetable, int index);
     void BuildLevelTables();
     // Loads the built-in tables, which stay loaded, from the cache folder's copy where it is this
     // program's.

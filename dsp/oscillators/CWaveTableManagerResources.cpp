@@ -586,7 +586,7 @@ CResourceObject* CWaveTableManager::Loaded(bool wavetable, int index) {
     if (index < 0) return nullptr;
     auto take = [](CResourceObject* r, bool readable) -> CResourceObject* {
         if (readable) return r;
-        if (kReference) r->RemoveReference();
+        if (kReference) r->RemoveReaderReference();
         return nullptr;
     };
     if (wavetable) {
@@ -606,10 +606,18 @@ CResourceObject* CWaveTableManager::AcquireLoaded(bool wavetable, int index) { r
 
 CResourceObject* CWaveTableManager::HeldLoaded(bool wavetable, int index) { return Loaded<false>(wavetable, index); }
 
+CResourceObject* CWaveTableManager::HeldOf(CWaveTableManager* manager, uint32_t generation, bool wavetable, int index) {
+    if (manager == nullptr || index < 0 || !IsLive(generation) || manager->m_nGeneration != generation) return nullptr;
+    if (wavetable) return index < manager->GetNumberOfWavesequences() ? manager->GetWavesequence(index) : nullptr;
+    return index < manager->GetNumberOfWavetables() ? manager->GetWavetable(index) : nullptr;
+}
+
 void CWaveTableManager::ReleaseHeld(CWaveTableManager* manager, uint32_t generation, bool wavetable, int index) {
-    if (manager == nullptr || index < 0 || !IsLive(generation) || manager->m_nGeneration != generation) return;
-    if (wavetable && index < manager->GetNumberOfWavesequences()) manager->GetWavesequence(index)->RemoveReference();
-    if (!wavetable && index < manager->GetNumberOfWavetables()) manager->GetWavetable(index)->RemoveReference();
+    if (CResourceObject* resource = HeldOf(manager, generation, wavetable, index)) resource->RemoveReaderReference();
+}
+
+void CWaveTableManager::ReleaseKept(CWaveTableManager* manager, uint32_t generation, bool wavetable, int index) {
+    if (CResourceObject* resource = HeldOf(manager, generation, wavetable, index)) resource->RemoveReference();
 }
 
 void CWaveTableManager::LoadChosenResource(int kind, int index) {
@@ -631,10 +639,8 @@ void CWaveTableManager::UnloadReleasedWavetables() {
     const int count = m_Tables.Size();
     for (int i = 0; i < count && !m_bClosing; ++i) {
         CPeriodicWaveTable* table = m_Tables.Get(i);
-        if (table->m_pParent == nullptr && table->HasStorage() && table->BeginUnload()) {
-            table->Unload();
-            table->EndUnload();
-        }
+        // A wavetable's frame is its wavetable's to free (the wavetable's pointers reach it).
+        if (table->m_pParent == nullptr && table->HasStorage()) table->Unload();
     }
     Unlock();
 }
@@ -644,10 +650,7 @@ void CWaveTableManager::UnloadReleasedWavesequences() {
     const int count = m_Wavesequences.Size();
     for (int i = 0; i < count && !m_bClosing; ++i) {
         CWavesequence* sequence = m_Wavesequences.Get(i);
-        if ((sequence->IsLoaded() || sequence->m_pFrameLevels != nullptr) && sequence->BeginUnload()) {
-            sequence->Unload();
-            sequence->EndUnload();
-        }
+        if (sequence->IsLoaded() || sequence->m_pFrameLevels != nullptr) sequence->Unload();
     }
     Unlock();
 }

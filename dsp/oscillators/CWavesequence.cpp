@@ -51,8 +51,11 @@ bool CWavesequence::Load(CWaveTableManager* manager) {
 }
 
 void CWavesequence::Unload() {
-    if (GetReferenceCount() >= 1) return;
+    // Under the claim, as a table's: a reader of the wavetable is refused until its frames and
+    // their pointers are gone, and one that holds it keeps every frame.
+    if (!BeginUnload()) return;
     Release(false);
+    EndUnload();
 }
 
 void CWavesequence::Release(bool force) {
@@ -61,6 +64,8 @@ void CWavesequence::Release(bool force) {
     for (size_t i = 0; i < frames; ++i) {
         if (i + 1 == frames && m_bLastFrameRepeated) break;
         if (force) continue;  // the destructor deletes the frames, which frees their storage
+        // A frame is a table of its own too, which a reader may play alone: it is freed under a
+        // claim of its own, and stays while that reader holds it.
         m_Frames[i]->Unload();
     }
     if (m_pFrameLevels != nullptr)

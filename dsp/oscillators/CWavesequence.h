@@ -18,8 +18,9 @@ public:
     // pointers (one per frame plus one). False when a frame could not be loaded (the pointers
     // are then valid, the failed frames silent, and the next Load tries again).
     bool Load(CWaveTableManager* manager) override;
-    // Unloads every frame, clears the pointers and drops the repeated last frame, unless the
-    // wavetable is still referenced.
+    // Unloads every frame that nothing else references, clears the pointers and drops the
+    // repeated last frame, unless the wavetable is referenced: under the unload claim of the
+    // wavetable and of each frame, so that no reader gains a reference to what is being freed.
     void Unload() override;
 
     int32_t GetNumberOfFrames() const;

@@ -134,8 +134,13 @@ TEST(ValidationTest, WaveformStepsMoveTheTableReference) {
     // event dropped then was a host's choice lost on the worker's timing). Other units of this
     // process may hold table 3; their references are set aside meanwhile.
     CPeriodicWaveTable* three = manager->GetWavetable(3);
-    const int others = references(3);
-    for (int i = 0; i < others; ++i) three->RemoveReference();
+    int others = 0;
+    // Readers' references are not the others' to give back: only theirs are set aside.
+    for (int count = references(3); count > 0; count = references(3)) {
+        three->RemoveReference();
+        if (references(3) == count) break;
+        ++others;
+    }
     auto claim = [&] {
         bool claimed = false;
         for (int i = 0; i < 1000 && !claimed; ++i) claimed = three->BeginUnload();  // the worker may hold it an instant

@@ -382,7 +382,12 @@ TEST(WaveChoiceTest, AnOfflineRenderGivesTheSameBitsHoweverSlowTheWorkerLoadsThe
             bool claimed = false;
             int others = 0;
             for (int i = 0; !slow && wavetable && i < 10000 && !claimed; ++i) {
-                for (; passed->GetReferenceCount() > 0; ++others) passed->RemoveReference();
+                // Readers' references are not the others' to give back: only theirs are set aside.
+                for (int count = passed->GetReferenceCount(); count > 0; count = passed->GetReferenceCount()) {
+                    passed->RemoveReference();
+                    if (passed->GetReferenceCount() == count) break;
+                    ++others;
+                }
                 claimed = passed->BeginUnload();
                 // The worker's own pass may be freeing it: it ends within a load's time.
                 if (!claimed) LetTheWorkerRun();
@@ -412,7 +417,7 @@ TEST(WaveChoiceTest, AnOfflineRenderGivesTheSameBitsHoweverSlowTheWorkerLoadsThe
         ASSERT_TRUE(resource->IsLoaded());
         const std::vector<float> loaded = render(false);
         wavetable ? Manager().ReleaseWavesequence(c.number) : Manager().ReleaseWavetable(c.number);
-        resource->RemoveReference();
+        resource->RemoveReaderReference();
         ASSERT_EQ(slow.size(), loaded.size());
         size_t differing = 0;
         for (size_t i = 0; i < slow.size(); ++i) differing += slow[i] != loaded[i] ? 1 : 0;

@@ -396,7 +396,13 @@ TEST(ResourceReferenceTest, TheUnloadClaimRefusesReferencesUntilItEnds) {
     EXPECT_TRUE(resource.TryAddReference());
     EXPECT_EQ(resource.GetReferenceCount(), 2);
     resource.RemoveReference();
+    // A holder's release given once too often takes nothing from the reader.
     resource.RemoveReference();
+    EXPECT_EQ(resource.GetReferenceCount(), 1);
+    EXPECT_FALSE(resource.BeginUnload()) << "the reader still holds it";
+    resource.RemoveReaderReference();
+    resource.RemoveReaderReference();  // none left: nothing to give back
+    EXPECT_EQ(resource.GetReferenceCount(), 0);
     EXPECT_TRUE(resource.BeginUnload());
     resource.EndUnload();
     EXPECT_EQ(resource.GetReferenceCount(), 0);
