@@ -77,8 +77,8 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
     // A new channel's record does not hold every definition's default in its cells (the
     // tremolo and chorus amounts start at full depth while the preset reports the default),
     // so the sound, the host's values and a saved state would disagree: start from the
-    // parameter defaults.
-    m_pPreset->ResetParameters(true);
+    // parameter defaults (the waves the new record's cells took given back for the defaults').
+    m_pPreset->ResetParameters(false);
     if (isEffect) setEffectStartingSound(*m_pPreset);
     // A preset gets its identifier when it is first loaded; a host that saved a new unit's
     // state and restored it would get a different state back. The new sound is loaded once
@@ -267,7 +267,9 @@ void MirovelAUv3AudioUnit::applyHostValue(int index, AUValue value, AUValue minV
     if (value < minValue) value = minValue;
     if (value > maxValue) value = maxValue;
     const SParameterDefinition* d = DefinitionOfInternalIndex(index);
-    if (d != nullptr && d->isWaveform) selectWaveResource(index, static_cast<int>(value));
+    // The reference moves to the number the preset writes for the value (rounded, as a host's
+    // value between two numbers is).
+    if (d != nullptr && d->isWaveform) selectWaveResource(index, m_pPreset->GetFloatValueCell(index, value, false));
     selectWaveType(index, value);
     m_pPreset->SetParameterFloatValue(index, value, false);
 }
@@ -287,8 +289,8 @@ void MirovelAUv3AudioUnit::selectWaveResource(int index, int resource) {
 void MirovelAUv3AudioUnit::selectWaveType(int typeIndex, AUValue value) {
     const int32_t* typeCell = m_pPreset->GetParameterAddress(typeIndex);
     if (typeCell == nullptr) return;
-    // The kind the type's cell will hold, as the preset writes a discrete step.
-    const int kind = static_cast<int32_t>(static_cast<double>(value) * 128.0 + 0.5) >> 7;
+    // The kind the type's cell will hold, as the preset writes it.
+    const int kind = m_pPreset->GetFloatValueCell(typeIndex, value, false) >> 7;
     for (const auto& [type, wave] : m_WaveParametersByType) {
         const int32_t* cell = type == typeIndex ? m_pPreset->GetParameterAddress(wave) : nullptr;
         if (cell != nullptr) moveWaveReference(*typeCell >> 7, *cell, kind, *cell);

@@ -13,12 +13,14 @@
 #include "dsp/filters_effects/CSIMDHelpers.h"
 #include "dsp/oscillators/CDownSampler.h"
 #include "dsp/oscillators/CUpSampler.h"
+#include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CLFO.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLock.h"
 #include "foundation/CModulateableParameter.h"
 
 namespace {
@@ -85,6 +87,10 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
     // 3. The process-wide anti-denormal noise is filled by the render context's constructor.
     // 4. The live preset over the channel's own record.
     m_pPreset = std::make_unique<CComplexMidiSynthPreset>(&m_Record, this);
+    // The modules made below write starting values of their own into some of the cells the
+    // preset's reset set (the phaser's wave): the references its reset took go back here, and
+    // those of the cells' values are taken once the modules are made.
+    m_pPreset->ReleaseWaveResources();
     // Whole presets pass through the channel's codec, loads and saves alike.
     m_pPreset->SetPresetCodec(&m_ChunkDataParser);
     // 5. The modulator table first: the layer's voices register the first-on voice with it.
@@ -119,6 +125,9 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
     ResetControllers();
     Reset();
     m_pLayer->GetEffects(m_pEffects);
+    // Under the manager's lock, as a preset load's: the worker's unload pass may run meanwhile.
+    CLockScope<CWaveTableManager> waveforms(m_pWaveTables);
+    m_pPreset->TakeWaveResources();
 }
 
 CMidiChannel::~CMidiChannel() {

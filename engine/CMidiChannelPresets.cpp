@@ -231,8 +231,8 @@ bool CMidiChannel::SaveLastUsedPreset() {
 
 void CMidiChannel::ResetPresetToParameterDefaults() {
     CComplexMidiSynthPreset* preset = m_pPreset.get();
-    for (int i = 0; i < preset->GetNumberOfParameters(); ++i)
-        preset->SetParameterFloatValue(i, preset->GetParameterDefaultFloatValue(i), false);
+    // The waves the sound chose are given back for the defaults' own.
+    preset->ResetParameters(false);
     preset->ResetControllers();
     preset->ResetModulations(true);
     preset->UpdateModulationSources();

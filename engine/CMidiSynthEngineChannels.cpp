@@ -4,6 +4,7 @@
 
 #include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CParameterMetadata.h"
 
 CMidiSynthEngine* CMidiSynthEngine::m_pInstance = nullptr;
@@ -64,6 +65,9 @@ void CMidiSynthEngine::RemoveMidiChannel(CMidiChannel* channel) {
     auto found = std::find(m_Channels.begin(), m_Channels.end(), channel);
     if (found != m_Channels.end()) {
         m_Channels.erase(found);
+        // What its sound chose goes back to the waveform manager, which outlives the channel:
+        // the worker's unload pass frees it once no other channel holds it.
+        ChannelInterface(channel)->GetPreset()->ReleaseWaveResources();
         delete ChannelInterface(channel);
     }
     m_EngineLock.Unlock();

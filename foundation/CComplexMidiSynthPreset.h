@@ -151,8 +151,15 @@ public:
     // The metadata default in 7-bit units.
     int GetParameterDefaultValue(int index) const;
     float GetParameterDefaultFloatValue(int index) const override;
+    // keepResources: the cells hold no wave resource yet (a new record), so none is given back.
     void ResetParameter(int index, bool keepResources);
     void ResetParameters(bool keepResources);
+    // Gives back the wave resources the live cells and a staged load hold, for a preset whose
+    // channel goes; the cells keep their values.
+    void ReleaseWaveResources();
+    // Takes one reference on each wave resource a live cell plays (loading it): for cells whose
+    // values were written around the preset (a new channel's modules start their own).
+    void TakeWaveResources();
     bool IsParameterPersistable(int index) const;
     // length is the size of text, its end mark included.
     char* GetParameterText(int index, char* text, int length, bool compact) const override;
@@ -379,7 +386,11 @@ private:
     struct SRelease {
         int32_t kind;
         int32_t index;
+        int32_t parameter;  // the cell whose choice it is
     };
+    // The wave resource the live cell of waveform parameter `parameter` holds: its kind from
+    // the wave-type cell (6 without one), -1 for none.
+    SRelease LiveWaveResource(int parameter) const;
     void BeginLoad();
     void ReadMatrix(KWChunkDataParser* codec);
     void ReadMappings(KWChunkDataParser* codec);
@@ -448,9 +459,13 @@ private:
     bool m_bTextsLoading = false;
     bool m_bAnnounceLoading = false;
     bool m_bResetMappings = false;
+    // What the live cells held that an applied load replaced, read under the lock the apply
+    // holds (a host's choice may have moved them since the load was staged).
     SRelease m_Releases[kMaxReleases];
     int32_t m_nNumberOfReleases = 0;
-    // The references a staged load took; given back when the staged load is dropped.
+    // The waveform cells a staged load stages, each with the reference it took (kind -1 for
+    // none); given back when the staged load is dropped, the live cells' given back in their
+    // place when it is applied.
     SRelease m_Acquired[kMaxReleases];
     int32_t m_nNumberOfAcquired = 0;
     std::vector<std::string> m_LoadMessages;

@@ -782,7 +782,8 @@ float CComplexMidiSynthPreset::GetParameterDefaultFloatValue(int index) const {
 
 void CComplexMidiSynthPreset::ResetParameter(int index, bool keepResources) {
     const SParameterDefinition* p = GetDefinition(index);
-    if (p == nullptr || !p->isWaveform) {
+    // A parameter without a cell plays nothing and holds nothing.
+    if (p == nullptr || !p->isWaveform || GetParameterAddress(index) == nullptr) {
         return;
     }
     // The wave kind comes from the wave-type parameter: 6 a single-cycle waveform, 8 a wavetable.

@@ -163,7 +163,9 @@ void CComplexMidiSynthPreset::BeginLoad() {
     }
     CPresetEngineServices* services = CPresetEngineServices::Get();
     for (int i = 0; i < m_nNumberOfAcquired; ++i) {
-        services->ReleaseWaveResource(m_pChannel, m_Acquired[i].kind, m_Acquired[i].index);
+        if (m_Acquired[i].kind >= 0) {
+            services->ReleaseWaveResource(m_pChannel, m_Acquired[i].kind, m_Acquired[i].index);
+        }
     }
     m_nNumberOfAcquired = 0;
     m_nNumberOfReleases = 0;
@@ -199,14 +201,8 @@ void CComplexMidiSynthPreset::LoadParameter(int index, KWChunkDataParser* codec,
     }
 
     CPresetEngineServices* services = CPresetEngineServices::Get();
-    // The resource this parameter plays now is the one it gives up once the load is applied.
     const int typeIndex = p->waveTypeParameter[0] != '\0' ? p->waveTypeParameterIndex : -1;
     const int32_t* typeCell = GetDefinition(typeIndex) != nullptr ? GetParameterAddress(typeIndex) : nullptr;
-    const int liveKind = typeCell != nullptr ? (*typeCell >> 7) : 6;
-    if ((liveKind == 6 || liveKind == 8) && m_nNumberOfReleases < kMaxReleases) {
-        const int32_t* cell = GetParameterAddress(index);
-        m_Releases[m_nNumberOfReleases++] = SRelease{liveKind, cell != nullptr ? *cell : 0};
-    }
 
     long long checksum = 0;
     codec->FindInt64(key, &checksum);
@@ -242,12 +238,19 @@ void CComplexMidiSynthPreset::LoadParameter(int index, KWChunkDataParser* codec,
             resource = 0;
         }
         m_Staged.m_nCells[index] = resource;
-        services->LoadWaveResource(m_pChannel, kind, resource);
-        if (m_nNumberOfAcquired < kMaxReleases) {
-            m_Acquired[m_nNumberOfAcquired++] = SRelease{kind, resource};
+        // A parameter without a cell plays nothing: its staged value takes no reference.
+        if (GetParameterAddress(index) == nullptr) {
+            kind = -1;
+        } else {
+            services->LoadWaveResource(m_pChannel, kind, resource);
         }
     } else {
         m_Staged.m_nCells[index] = ClampInt64(checksum) < 0 ? 0 : ClampInt64(checksum);
+    }
+    // Also a cell that takes no resource now: the one it holds goes once the load is applied.
+    if (m_nNumberOfAcquired < kMaxReleases) {
+        m_Acquired[m_nNumberOfAcquired++] =
+            SRelease{kind == 6 || kind == 8 ? kind : -1, m_Staged.m_nCells[index], index};
     }
 }
 
@@ -566,6 +569,19 @@ int CComplexMidiSynthPreset::CopyTemporaryParameters(bool valuesOnly) {
     if (m_bAnnounceLoading) {
         if (PresetCallback loading = m_pPresetLoadingCallback.load()) loading(m_pClientContext.load());
     }
+    // The resource each cell the load chose for plays now is the one it gives up: read here,
+    // under the lock the cells change under, not when the load was staged (a host's choice
+    // since then moved the cell's reference with it).
+    m_nNumberOfReleases = 0;
+    for (int i = 0; i < m_nNumberOfAcquired; ++i) {
+        const int parameter = m_Acquired[i].parameter;
+        if (parameter < 0 || parameter >= kNumberOfVisibleParameters || m_nParameterLocks[parameter] != 0 ||
+            m_Staged.m_nCells[parameter] == -1) {
+            continue;
+        }
+        const SRelease live = LiveWaveResource(parameter);
+        if (live.kind >= 0) m_Releases[m_nNumberOfReleases++] = live;
+    }
     for (int i = 0; i < kNumberOfVisibleParameters; ++i) {
         const int32_t stagedRaw = m_Staged.m_nCells[i];
         if (m_nParameterLocks[i] != 0 || stagedRaw == -1) {
@@ -601,6 +617,38 @@ int CComplexMidiSynthPreset::CopyTemporaryParameters(bool valuesOnly) {
     CountSoundChange();
     if (PresetCallback loaded = m_pPresetLoadedCallback.load()) loaded(m_pClientContext.load());
     return 1;
+}
+
+CComplexMidiSynthPreset::SRelease CComplexMidiSynthPreset::LiveWaveResource(int parameter) const {
+    const SParameterDefinition* p = GetDefinition(parameter);
+    const int32_t* cell = GetParameterAddress(parameter);
+    if (p == nullptr || !p->isWaveform || cell == nullptr) return SRelease{-1, 0, parameter};
+    const int typeIndex = p->waveTypeParameter[0] != '\0' ? p->waveTypeParameterIndex : -1;
+    const int32_t* typeCell = GetDefinition(typeIndex) != nullptr ? GetParameterAddress(typeIndex) : nullptr;
+    const int kind = typeCell != nullptr ? (*typeCell >> 7) : 6;
+    return SRelease{kind == 6 || kind == 8 ? kind : -1, *cell, parameter};
+}
+
+void CComplexMidiSynthPreset::ReleaseWaveResources() {
+    CPresetEngineServices* services = CPresetEngineServices::Get();
+    for (int i = 0; i < m_nNumberOfAcquired; ++i) {
+        if (m_Acquired[i].kind >= 0) {
+            services->ReleaseWaveResource(m_pChannel, m_Acquired[i].kind, m_Acquired[i].index);
+        }
+    }
+    m_nNumberOfAcquired = 0;
+    for (int i = 0; i < m_cstNumberOfParameters; ++i) {
+        const SRelease live = LiveWaveResource(i);
+        if (live.kind >= 0) services->ReleaseWaveResource(m_pChannel, live.kind, live.index);
+    }
+}
+
+void CComplexMidiSynthPreset::TakeWaveResources() {
+    CPresetEngineServices* services = CPresetEngineServices::Get();
+    for (int i = 0; i < m_cstNumberOfParameters; ++i) {
+        const SRelease live = LiveWaveResource(i);
+        if (live.kind >= 0) services->LoadWaveResource(m_pChannel, live.kind, live.index);
+    }
 }
 
 void CComplexMidiSynthPreset::ReleaseResourcesAfterLoad() {

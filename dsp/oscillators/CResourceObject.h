@@ -47,6 +47,11 @@ public:
     void RemoveReference();
     // The readers' and the other holders' references together (negative while claimed).
     int32_t GetReferenceCount() const;
+    // The other holders' references alone (a preset's, the choices', the requests'), which
+    // those holders balance among themselves.
+    int32_t GetHolderReferenceCount() const {
+        return static_cast<int32_t>((m_nState.load(std::memory_order_relaxed) & kKeepMask) >> 32);
+    }
     bool IsLoaded() const { return m_bLoaded.load(std::memory_order_acquire); }
     const char* GetName() const { return m_szName; }
     // Copies at most 63 characters.
