@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <unordered_set>
 
 // Last: Xlib's macros would rename what the headers above declare.
@@ -33,6 +34,34 @@ void CloseDisplay(Display* display) {
     if (display == nullptr) return;
     XCloseDisplay(display);
     XSetErrorHandler(g_Before);
+}
+
+namespace {
+
+std::map<unsigned long, Display*>& HostConnections() {
+    static std::map<unsigned long, Display*> connections;
+    return connections;
+}
+
+}  // namespace
+
+unsigned long OpenHostWindow(const std::string& display, int width, int height) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return 0;
+    const Window window = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0,
+                                              static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0);
+    XMapWindow(connection, window);
+    XSync(connection, False);
+    HostConnections()[window] = connection;
+    return window;
+}
+
+void CloseHostWindow(unsigned long window) {
+    const auto found = HostConnections().find(window);
+    if (found == HostConnections().end()) return;
+    XDestroyWindow(found->second, window);
+    XCloseDisplay(found->second);
+    HostConnections().erase(found);
 }
 
 std::vector<unsigned long> WindowPixels(Display* display, unsigned long window, int x, int y, int width, int height) {

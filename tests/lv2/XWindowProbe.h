@@ -17,6 +17,12 @@ namespace lv2test {
 Display* OpenDisplay(const std::string& name);
 void CloseDisplay(Display* display);
 
+// A host's window for an editor on the display, over a connection of the host's own (whose errors
+// end the program as usual): a plain window of that size at the screen's top left, shown and
+// known to the server (0: the display cannot be opened). CloseHostWindow ends both.
+unsigned long OpenHostWindow(const std::string& display, int width, int height);
+void CloseHostWindow(unsigned long window);
+
 // The pixels the window shows in a rectangle of its own coordinates (empty when it cannot be read).
 std::vector<unsigned long> WindowPixels(Display* display, unsigned long window, int x, int y, int width, int height);
 // The pixels of two pictures of one rectangle that differ by more than a shade in a colour (a row
