@@ -272,6 +272,10 @@ private:
     // The channel's turn-offs served when the key was last pressed: one served since (the
     // editor's panic) let go of it.
     uint32_t m_nTurnOffsSeen = 0;
+    // The channel's playback starts and turn-offs served when the note statuses were last let go
+    // of: the keys they hold down have no voice left after either.
+    uint32_t m_nStartsSeenByKeys = 0;
+    uint32_t m_nTurnOffsSeenByKeys = 0;
     // The presses and releases of the key put in the block the engine renders now.
     int32_t m_nOwnKeyOns = 0;
     int32_t m_nOwnKeyOffs = 0;

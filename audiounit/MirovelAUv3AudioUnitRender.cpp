@@ -557,6 +557,16 @@ void MirovelAUv3AudioUnit::holdInputKey(int frames) {
 
 void MirovelAUv3AudioUnit::convertEvents(const AURenderEvent* events, double sampleTime) {
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
+    // A repeated note-on is dropped for a key that still sounds. A sound loaded or restored, a
+    // reset or a turn-off (the editor's panic, a stop) since the last block let go of every key
+    // the engine held: the key a host presses again plays, whether or not it sent its note-off.
+    const uint32_t starts = m_pSynth->GetPlaybackStarts();
+    const uint32_t turnOffs = m_pSynth->GetTurnOffsServed();
+    if (starts != m_nStartsSeenByKeys || turnOffs != m_nTurnOffsSeenByKeys) {
+        m_nStartsSeenByKeys = starts;
+        m_nTurnOffsSeenByKeys = turnOffs;
+        std::memset(notestatuses, 0, sizeof(notestatuses));
+    }
     for (const AURenderEvent* event = events; event != nullptr; event = event->head.next) {
         switch (event->head.eventType) {
             case AURenderEventParameter:
@@ -613,6 +623,8 @@ void MirovelAUv3AudioUnit::appendMidiPacket(uint32_t offset, uint8_t status, uin
     std::memset(&packet, 0, sizeof(packet));
     packet.sampleOffset = offset;
     if (noteOn && data2 > 0 && data1 < 128 && notestatuses[data1] == 9) return;  // a repeated note-on: ignored
+    // A mode message that ends every note lets go of every key, as the engine does in the packets' order.
+    if ((status & 0xF0) == 0xB0 && EndsAllNotes(data1)) std::memset(notestatuses, 0, sizeof(notestatuses));
     if (data1 < 128) notestatuses[data1] = kind;
     packet.status = status;
     packet.data1 = data1;

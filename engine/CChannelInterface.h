@@ -66,6 +66,9 @@ public:
     // The turn-offs the blocks have served so far (render thread): a host that holds a key of its
     // own presses it again after one.
     virtual uint32_t GetTurnOffsServed() const = 0;
+    // The playback starts so far (a sound loaded or restored, a reset, the render resources
+    // allocated), each of which drops every voice and every key held; any thread.
+    virtual uint32_t GetPlaybackStarts() const = 0;
     virtual void SetTempoBPMSongPositionTimeSignature(float tempoBPM, float songPosition, int numerator,
                                                       int denominator) = 0;
     virtual float GetSamplesPerBeat() const = 0;

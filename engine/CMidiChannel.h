@@ -124,6 +124,7 @@ public:
     void Reset() override;
     void TurnOffVoices(bool flag) override;
     uint32_t GetTurnOffsServed() const override { return m_nTurnOffsServed; }
+    uint32_t GetPlaybackStarts() const override { return m_nPlaybackStarts.load(std::memory_order_acquire); }
     bool IsPlaying() const { return m_bPlaying; }
 
     // A tempo of 0 or below keeps the tempo; song position and time signature are always stored.
@@ -429,6 +430,8 @@ private:
     // many the blocks have served. A stop within a block's MIDI is served where it stands.
     std::atomic<bool> m_bTurnOffPending;
     uint32_t m_nTurnOffsServed = 0;
+    // Counted by StartPlayback, which runs on the thread that loads a sound, under the preset lock.
+    std::atomic<uint32_t> m_nPlaybackStarts{0};
 
     // Master gain.
     CBlockRamp<float> m_PreviousMasterGain;

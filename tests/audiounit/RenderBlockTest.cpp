@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,36 @@ TEST(RenderBlockTest, MidiConversionRules) {
     const int again = VoicesAfter({Midi(0, 0x90, 64, 100), Midi(600, 0x80, 64, 0), Midi(700, 0x90, 64, 100)});
     EXPECT_EQ(repeated, 1);
     EXPECT_GE(again, 1);
+}
+
+// A key held while the unit lets go of every key (a state restored, a reset, the editor's panic,
+// an all-notes-off in the host's MIDI) has no voice left: the host's next note-on for it plays,
+// with no note-off between, as it plays in a fresh unit.
+TEST(RenderBlockTest, AKeyHeldWhenEveryKeyIsLetGoOfPlaysAtItsNextNoteOn) {
+    struct SCase {
+        const char* name;
+        std::function<void(StandInHost&)> letGo;
+    };
+    const SCase cases[] = {
+        {"a state restored", [](StandInHost& host) { host.Unit().setFullState(host.Unit().fullState()); }},
+        {"a reset", [](StandInHost& host) { host.Unit().reset(); }},
+        {"the editor's panic", [](StandInHost& host) { host.Unit().getSynth()->TurnOffVoices(false); }},
+        {"an all-notes-off",
+         [](StandInHost& host) { ASSERT_EQ(host.Call(512, {Midi(host.sampleTime, 0xB0, 123, 0)}), noErr); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInHost host;
+        ASSERT_EQ(host.Render(4096, {512}, {Midi(0, 0x90, 60, 100)}), noErr);
+        c.letGo(host);
+        // Long enough for a released voice to end.
+        ASSERT_EQ(host.Render(88200, {512}), noErr);
+        const size_t quiet = host.left.size();
+        EXPECT_LT(hosttest::Rms(host.left, quiet - 4096, quiet), 1e-4);
+        ASSERT_EQ(host.Render(8192, {512}, {Midi(host.sampleTime, 0x90, 60, 100)}), noErr);
+        EXPECT_EQ(host.Unit().getNoteStatus(60), 9);
+        EXPECT_GT(hosttest::Rms(host.left, quiet + 4096, quiet + 8192), 1e-2);
+    }
 }
 
 TEST(RenderBlockTest, ATransportThatStopsTurnsTheVoicesOff) {

@@ -519,6 +519,38 @@ TEST(LV2StateTest, ARestoreOfDataTheUnitCannotReadFailsAndKeepsTheSound) {
     }
 }
 
+// A session state restored into an instance whose key the host still holds (a clip's note that
+// goes on across the restore, the state taken with its ports from another instance mid-note):
+// the restore ends every note, and the host's next note-on of that key, with no note-off between,
+// plays the restored sound as it plays in a fresh instance.
+TEST(LV2StateTest, AKeyHeldAcrossARestorePlaysTheRestoredSoundAtItsNextNoteOn) {
+    CInstance source(kInstrumentURI, 44100.0);
+    ASSERT_NE(source.instance(), nullptr);
+    ASSERT_TRUE(lv2test::LoadPreset(source, kInstrumentURI, "Alarm Siren"));
+    source.Render(4096, {256}, {Note(0, 0x90, 60, 100)});
+    LilvState* saved = source.Save();
+    ASSERT_NE(saved, nullptr);
+    double levels[2] = {0.0, 0.0};
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the key held" : "a fresh instance");
+        CInstance instance(kInstrumentURI, 44100.0);
+        ASSERT_NE(instance.instance(), nullptr);
+        if (held) {
+            ASSERT_TRUE(lv2test::LoadPreset(instance, kInstrumentURI, "Glass Keys"));
+            instance.Render(4096, {256}, {Note(0, 0x90, 60, 100)});
+        }
+        instance.Restore(saved);
+        // Long enough for anything the restore let sound on to end.
+        instance.Render(44100, {256});
+        const int64_t at = instance.Frames();
+        instance.Render(12288, {256}, {Note(at, 0x90, 60, 110)});
+        levels[held ? 1 : 0] = lv2test::RmsDecibels(instance.Left().data() + at + 8192, 4096);
+    }
+    lilv_state_free(saved);
+    EXPECT_GT(levels[0], -40.0);
+    EXPECT_NEAR(levels[1], levels[0], 1.0);
+}
+
 // A host that loads a preset and sets a control before its next block (as a host's command line
 // or an automation lane's first point does) has its value heard.
 TEST(LV2StateTest, AControlSetRightAfterAPresetIsTheHostsOwn) {

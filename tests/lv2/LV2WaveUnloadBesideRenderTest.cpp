@@ -359,9 +359,11 @@ void HostPresetsBesideRenders(int blocks, int hostSteps, bool editor) {
         CInstance& instance = *hosted[i]->instance;
         EXPECT_GT(hosted[i]->presets, 0);
         EXPECT_GT(hosted[i]->restores, 0);
-        // A note more of the sound restored last, and all of it finite.
+        // A note more of the sound restored last, which plays (its key may be one the render
+        // thread still holds from before the restore, pressed again), and all of it finite.
         const int64_t at = instance.Frames();
-        instance.Render(4096, {256}, {Note(at, 0x90, 60, 110)});
+        instance.Render(12288, {256}, {Note(at, 0x90, 60, 110)});
+        EXPECT_GT(lv2test::RmsDecibels(instance.Left().data() + at + 8192, 4096), -60.0);
         bool finite = true;
         for (float v : instance.Left()) finite = finite && std::isfinite(v);
         for (float v : instance.Right()) finite = finite && std::isfinite(v);
