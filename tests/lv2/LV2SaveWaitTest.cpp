@@ -165,11 +165,14 @@ TEST(LV2SaveWaitTest, ASaveBesideAPlayingHostWaitsForTheNextRunsEndWithinAPeriod
                 blocks.fetch_add(1);
             }
         });
-        // Reads of the clock on this thread move it on to the next block, which the host runs
-        // (after the one it may still be finishing, whose end a save saw).
+        // Reads of the clock on this thread move it on to the next block's start, which the host
+        // then runs (after the one it may still be finishing, whose end a save saw); once that
+        // block has started the clock is left alone until the host has counted it, so that it
+        // stands at the block's start and no reads pass the hold the host moves on meanwhile.
         auto nextBlock = [&] {
             const int next = started.load() + 1;
-            while (blocks.load() < next) SSteppedClock::Read(&clock);
+            while (started.load() < next) SSteppedClock::Read(&clock);
+            while (blocks.load() < next) std::this_thread::yield();
         };
         nextBlock();
         for (const auto& [at, waits] : {std::pair<int64_t, bool>{1, false}, {12, false}, {16, true}, {31, true}}) {
