@@ -14,15 +14,18 @@ bool CResourceObject::Load(CWaveTableManager* /*manager*/) { return true; }
 
 void CResourceObject::Unload() {}
 
-void CResourceObject::RemoveReference() {
-    // Release: what the holder did before happens before the unload pass that claims the
-    // resource next (its claim acquires). A holder's reference taken while the pass holds its
-    // claim may go before the claim ends; a reader's is never given back here.
+void CResourceObject::RemoveOne(uint64_t mask, uint64_t one) {
+    // Release: what the holder did or read before happens before the unload pass that claims the
+    // resource next (its claim acquires). Nothing when that kind of reference has none left.
     uint64_t state = m_nState.load(std::memory_order_relaxed);
-    while ((state & kKeepMask) != 0 && !m_nState.compare_exchange_weak(state, state - kKeep, std::memory_order_release,
-                                                                       std::memory_order_relaxed)) {
+    while ((state & mask) != 0 &&
+           !m_nState.compare_exchange_weak(state, state - one, std::memory_order_release, std::memory_order_relaxed)) {
     }
 }
+
+// A holder's reference taken while the pass holds its claim may go before the claim ends; a
+// reader's is never given back here.
+void CResourceObject::RemoveReference() { RemoveOne(kKeepMask, kKeep); }
 
 bool CResourceObject::TryAddReference() {
     uint64_t state = m_nState.load(std::memory_order_relaxed);
@@ -36,14 +39,7 @@ bool CResourceObject::TryAddReference() {
     return false;
 }
 
-void CResourceObject::RemoveReaderReference() {
-    // Release: what the reader read happens before the unload pass that claims the resource next.
-    uint64_t state = m_nState.load(std::memory_order_relaxed);
-    while (
-        (state & kReaderMask) != 0 &&
-        !m_nState.compare_exchange_weak(state, state - kReader, std::memory_order_release, std::memory_order_relaxed)) {
-    }
-}
+void CResourceObject::RemoveReaderReference() { RemoveOne(kReaderMask, kReader); }
 
 bool CResourceObject::AddKeepingReference() {
     return (m_nState.fetch_add(kKeep, std::memory_order_acquire) & kClaim) == 0;

@@ -70,4 +70,8 @@ protected:
     static constexpr uint64_t kClaim = 1ull << 62;
     std::atomic<uint64_t> m_nState;
     std::atomic<bool> m_bLoaded;
+
+private:
+    // One reference less of the kind in mask (one is its unit), when there is one.
+    void RemoveOne(uint64_t mask, uint64_t one);
 };
