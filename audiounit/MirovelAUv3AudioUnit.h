@@ -174,6 +174,8 @@ private:
     void renderThroughQueues(const float* leftInput, const float* rightInput, float* leftOutput, float* rightOutput,
                              int frameCount, int firstNew, const AUMIDIOutputEventBlock* midiOutput, double sampleTime);
     void appendMidiPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2);
+    // The record of the keys held down cleared: the engine let go of every key.
+    void letGoOfKeys();
     // The effect's own key among the events of the engine block of frames about to render: held
     // from the block's start while the sound takes the audio input and the host has played no
     // key since the unit started, let go at the host's first key (or when the sound stops

@@ -310,7 +310,10 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
         // played before it is released there (the effect's own key too, pressed again in the next
         // block), what this call plays sounds. With the list full, the channel's turn-off ends it
         // all at the start of its next block instead.
+        // The keys the host holds are let go of for its later calls (a key this call pressed
+        // again without its note-off was taken for a repeat already; the next press plays).
         if (!insertEvent(firstNew, 0, 0xFC, 0, 0)) m_pSynth->TurnOffVoices(false);
+        letGoOfKeys();
     }
 
     const AUMIDIOutputEventBlock* midiOutput = midiOutputEnabled && midiOutputBlock ? &midiOutputBlock : nullptr;
@@ -565,7 +568,7 @@ void MirovelAUv3AudioUnit::convertEvents(const AURenderEvent* events, double sam
     if (starts != m_nStartsSeenByKeys || turnOffs != m_nTurnOffsSeenByKeys) {
         m_nStartsSeenByKeys = starts;
         m_nTurnOffsSeenByKeys = turnOffs;
-        std::memset(notestatuses, 0, sizeof(notestatuses));
+        letGoOfKeys();
     }
     for (const AURenderEvent* event = events; event != nullptr; event = event->head.next) {
         switch (event->head.eventType) {
@@ -614,6 +617,8 @@ void MirovelAUv3AudioUnit::applyHostValueAtOnce(int index, AUValue value) {
     if (parameter != nullptr) parameter->EndAutomation(m_pSynth->GetAutomationSmoothingLength());
 }
 
+void MirovelAUv3AudioUnit::letGoOfKeys() { std::memset(notestatuses, 0, sizeof(notestatuses)); }
+
 void MirovelAUv3AudioUnit::appendMidiPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2) {
     if (status == 0 && data1 >= 1 && data1 <= 127) status = data2 > 0 ? 0x90 : 0x80;
     const bool noteOn = (status & 0xF0) == 0x90;
@@ -623,8 +628,9 @@ void MirovelAUv3AudioUnit::appendMidiPacket(uint32_t offset, uint8_t status, uin
     std::memset(&packet, 0, sizeof(packet));
     packet.sampleOffset = offset;
     if (noteOn && data2 > 0 && data1 < 128 && notestatuses[data1] == 9) return;  // a repeated note-on: ignored
-    // A mode message that ends every note lets go of every key, as the engine does in the packets' order.
-    if ((status & 0xF0) == 0xB0 && EndsAllNotes(data1)) std::memset(notestatuses, 0, sizeof(notestatuses));
+    // A mode message that ends every note, or a stop, lets go of every key, as the engine does in
+    // the packets' order.
+    if (((status & 0xF0) == 0xB0 && EndsAllNotes(data1)) || status == 0xFC) letGoOfKeys();
     if (data1 < 128) notestatuses[data1] = kind;
     packet.status = status;
     packet.data1 = data1;

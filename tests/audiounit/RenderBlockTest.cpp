@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -209,6 +210,8 @@ TEST(RenderBlockTest, AKeyHeldWhenEveryKeyIsLetGoOfPlaysAtItsNextNoteOn) {
         {"the editor's panic", [](StandInHost& host) { host.Unit().getSynth()->TurnOffVoices(false); }},
         {"an all-notes-off",
          [](StandInHost& host) { ASSERT_EQ(host.Call(512, {Midi(host.sampleTime, 0xB0, 123, 0)}), noErr); }},
+        {"a MIDI stop",
+         [](StandInHost& host) { ASSERT_EQ(host.Call(512, {Midi(host.sampleTime, 0xFC, 0, 0)}), noErr); }},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,6 +225,24 @@ TEST(RenderBlockTest, AKeyHeldWhenEveryKeyIsLetGoOfPlaysAtItsNextNoteOn) {
         ASSERT_EQ(host.Render(8192, {512}, {Midi(host.sampleTime, 0x90, 60, 100)}), noErr);
         EXPECT_EQ(host.Unit().getNoteStatus(60), 9);
         EXPECT_GT(hosttest::Rms(host.left, quiet + 4096, quiet + 8192), 1e-2);
+    }
+}
+
+// A sequencer's restart: a stop or an all-notes-off and the held key pressed again after it in
+// the same call, with no note-off between, plays at the key's frame.
+TEST(RenderBlockTest, AKeyPressedAgainAfterAStopInTheSameCallPlays) {
+    for (const uint32_t length : {512u, 256u, 64u}) {
+        for (const auto& data : {std::array<uint8_t, 2>{0xFC, 0}, std::array<uint8_t, 2>{0xB0, 123}}) {
+            SCOPED_TRACE(testing::Message() << length << "-frame calls, status " << int(data[0]));
+            StandInHost host;
+            ASSERT_EQ(host.Render(4096, {length}, {Midi(0, 0x90, 60, 100)}), noErr);
+            const int64_t at = host.sampleTime;
+            ASSERT_EQ(host.Call(length, {Midi(at, data[0], data[1], 0), Midi(at + length / 2, 0x90, 60, 100)}), noErr);
+            EXPECT_EQ(host.Unit().getNoteStatus(60), 9);
+            const size_t from = host.left.size();
+            ASSERT_EQ(host.Render(8192, {length}), noErr);
+            EXPECT_GT(hosttest::Rms(host.left, from + 4096, from + 8192), 1e-2);
+        }
     }
 }
 
