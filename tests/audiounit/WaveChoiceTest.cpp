@@ -59,6 +59,14 @@ std::chrono::steady_clock::time_point LoadDeadline() {
 // Each pause lets the worker run on a machine whose cores are all busy.
 void LetTheWorkerRun() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
+// A reader's reference, taken once no unload pass holds its claim on the resource (a refused
+// acquire is that claim: the pass ends within a load's time).
+bool AcquireAsAReader(CResourceObject& resource) {
+    for (const auto deadline = LoadDeadline(); std::chrono::steady_clock::now() < deadline; LetTheWorkerRun())
+        if (resource.TryAddReference()) return true;
+    return resource.TryAddReference();
+}
+
 bool RenderUntilLoaded(StandInHost& host, int sequence) {
     for (const auto deadline = LoadDeadline(); std::chrono::steady_clock::now() < deadline;) {
         if (Manager().GetWavesequence(sequence)->IsLoaded()) return true;
@@ -408,14 +416,16 @@ TEST(WaveChoiceTest, AnOfflineRenderGivesTheSameBitsHoweverSlowTheWorkerLoadsThe
             out.insert(out.end(), host.right.begin(), host.right.end());
             return out;
         };
-        for (int pass = 0; pass < 1000 && resource->IsLoaded(); ++pass) {
+        // The worker's own pass may hold the claim meanwhile; it frees the wave as this one would.
+        for (const auto deadline = LoadDeadline(); resource->IsLoaded() && std::chrono::steady_clock::now() < deadline;
+             LetTheWorkerRun())
             wavetable ? Manager().UnloadReleasedWavesequences() : Manager().UnloadReleasedWavetables();
-            std::this_thread::yield();
-        }
         ASSERT_FALSE(resource->IsLoaded());
         const std::vector<float> slow = render(true);
-        // Loaded before the second render begins, under the test's own reference.
-        ASSERT_TRUE(resource->TryAddReference());
+        // Loaded before the second render begins, under the test's own reference, taken as a
+        // reader takes it: the worker's idle unload pass may hold its claim on the wave the slow
+        // render let go of, and a reader's acquire is refused until the pass has ended.
+        ASSERT_TRUE(AcquireAsAReader(*resource));
         wavetable ? Manager().LoadWavesequence(c.number) : Manager().LoadWavetable(c.number);
         ASSERT_TRUE(resource->IsLoaded());
         const std::vector<float> loaded = render(false);
