@@ -60,6 +60,12 @@ SGroupRange RangeOf(CChunkInstance* group) {
     return range;
 }
 
+// A partial preset's entry of one parameter: the file's key prefix and the parameter's id.
+constexpr size_t kGroupKeySize = 40;
+void GroupKey(char (&key)[kGroupKeySize], const char* prefix, const SParameterDefinition* p) {
+    std::snprintf(key, sizeof(key), "%s%.15s", prefix, p->id);
+}
+
 }  // namespace
 
 // ---- Parameter groups ----
@@ -157,6 +163,24 @@ int CComplexMidiSynthPreset::LoadParameterGroup(CChunkInstance* group) {
     if (!codec->FindInt16("GRPn", &groups) || !codec->FindChar("GRP0", prefix, sizeof(prefix))) {
         return 0;
     }
+    // A file of another instance of the kind (oscillator 2's "xo2..." chosen on oscillator 1) or
+    // of another kind of group holds no value under this group's keys: loaded, it would set every
+    // parameter of the group to its default. It is no partial preset of this group.
+    bool holdsSetting = false;
+    for (int i = 0; i < range.count && !holdsSetting; ++i) {
+        const SParameterDefinition* p = GetDefinition(range.first + i);
+        if (p == nullptr) {
+            break;
+        }
+        char key[kGroupKeySize];
+        GroupKey(key, prefix, p);
+        short value = 0;
+        long long checksum = 0;
+        holdsSetting = p->isWaveform ? codec->FindInt64(key, &checksum) : codec->FindInt16(key, &value);
+    }
+    if (!holdsSetting) {
+        return 0;
+    }
     BeginLoad();
     for (int i = 0; i < range.count; ++i) {
         const int index = range.first + i;
@@ -164,8 +188,8 @@ int CComplexMidiSynthPreset::LoadParameterGroup(CChunkInstance* group) {
         if (p == nullptr) {
             break;
         }
-        char key[40];
-        std::snprintf(key, sizeof(key), "%s%.15s", prefix, p->id);
+        char key[kGroupKeySize];
+        GroupKey(key, prefix, p);
         LoadParameter(index, codec, version, key);
     }
     StageGroupChange();

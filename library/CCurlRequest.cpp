@@ -3,10 +3,10 @@
 
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -16,6 +16,15 @@
 
 #include "foundation/CStringHelpers.h"
 #include "library/CWebService.h"
+#include "library/SyncStateFiles.h"
+
+namespace {
+
+std::atomic<CCurlRequest::FileWrite> g_FileWrite{nullptr};
+
+}  // namespace
+
+void CCurlRequest::SetFileWrite(FileWrite write) { g_FileWrite.store(write, std::memory_order_release); }
 
 CCurlRequest::CCurlRequest(CWebService* owner, int transferType)
     : m_pOwner(owner),
@@ -93,21 +102,14 @@ bool CCurlRequest::AddHeader(const std::string& line) {
 bool CCurlRequest::OpenOutputFile(const char* path) {
     CloseFile();
     m_nWriteError = 0;
-    // Never waited on: a named pipe with no reader is refused by the open, one with a reader
-    // (or a socket) after it.
-    const int fd = path ? ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666) : -1;
-    struct stat info {};
-    const bool regular = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (fd >= 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || (regular && ::ftruncate(fd, 0) != 0))) {
-        m_nWriteError = regular ? errno : EINVAL;
-        ::close(fd);
-        return false;
-    }
-    // The writes go on as to any file.
-    if (const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1; flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // The name is the download's own: a regular file an earlier run left there goes, and the file
+    // is made afresh, exclusively. Anything else at the name (a link, a named pipe, a folder, a
+    // device, a socket) is the user's: never written through, replaced or waited on.
+    const bool ours = path != nullptr && syncstate::RemoveOwn(path);
+    const int fd = ours ? ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666) : -1;
     m_pFile = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (m_pFile == nullptr) {
-        m_nWriteError = path ? errno : EINVAL;
+        m_nWriteError = path == nullptr ? EINVAL : (ours ? errno : EEXIST);
         if (fd >= 0) ::close(fd);
     }
     return m_pFile != nullptr;
@@ -285,7 +287,9 @@ size_t CCurlRequest::curl_write_file_function(char* data, size_t size, size_t co
     size_t length = size * count;
     if (!request->Fits(length)) return request->RefusePastCap();
     request->KeepHead(data, length);
-    size_t written = std::fwrite(data, 1, length, request->m_pFile);
+    const FileWrite write = g_FileWrite.load(std::memory_order_acquire);
+    size_t written =
+        write != nullptr ? write(data, 1, length, request->m_pFile) : std::fwrite(data, 1, length, request->m_pFile);
     if (written != length && request->m_nWriteError == 0) request->m_nWriteError = errno != 0 ? errno : EIO;
     request->m_nBytesReceived += static_cast<int64_t>(written);
     return written;

@@ -35,9 +35,10 @@ public:
     // One more header line ("Name: value") of no secret.
     bool AddHeader(const std::string& line);
 
-    // Output into a file, the download's own ".tmp" beside its destination: opened for binary
-    // writing (a regular file truncated); a named pipe or a socket there is refused, never
-    // waited on. False when it cannot be.
+    // Output into a file, the download's own ".tmp" beside its destination: made afresh at that
+    // name (a regular file there replaced); a link, a named pipe, a folder, a device or a socket
+    // there is refused, left as it is and never waited on. False when it cannot be, the reason
+    // in WriteError (EEXIST for what is not the download's at the name).
     bool OpenOutputFile(const char* path);
     // Input from a file for an upload.
     bool OpenInputFile(const char* path);
@@ -74,6 +75,11 @@ public:
     int64_t EditTime() const { return m_nEditTime; }
     // The errno of a write to the output file that failed (its close included), else 0.
     int WriteError() const { return m_nWriteError; }
+
+    // The write of a download's bytes into its file (fwrite's arguments and result), which a test
+    // may stand in for to meet a full disk; null (the default) for fwrite.
+    using FileWrite = size_t (*)(const void* data, size_t size, size_t count, FILE* file);
+    static void SetFileWrite(FileWrite write);
 
     // Tests of the response's first bytes.
     bool IsHtmlPage() const;

@@ -28,6 +28,7 @@
 #include "library/CCurlRequest.h"
 #include "library/CListBucketResult.h"
 #include "library/CProductMetadata.h"
+#include "library/SyncStateFiles.h"
 #include "platform/foundation/CFileReplacement.h"
 
 namespace {
@@ -842,8 +843,9 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     if (done) {
         result = kResultSuccess;
         const bool merged = whole.RootElement() != nullptr;
-        if ((merged && whole.SaveFile(temporary.c_str()) != tinyxml2::XML_SUCCESS) ||
-            !ReplaceWith(temporary, destination)) {
+        // The pages merged go where the first one went, as the download's own file only.
+        std::string why;
+        if ((merged && !syncstate::WriteXml(temporary, whole, why)) || !ReplaceWith(temporary, destination)) {
             SetLastError(kListingFailed);
             result = kResultNoConnection;
         }
@@ -870,6 +872,8 @@ int CWebService::FetchBucketObject(const char* token, const char* url, const cha
             if (token) request.AddBearerHeader(token, 2047);
             request.CaptureHeaders();
             code = PerformToFile(request, address, false, kMaxObjectBytes);
+        } else if (request.Handle()) {
+            code = CURLE_WRITE_ERROR;
         }
         request.CloseFile();
         m_nLastHttpStatus = request.HttpStatus();

@@ -783,6 +783,16 @@ TEST_F(SaveUnderALoadTest, APartialPresetThatDoesNotLoadIsToldAndLeavesTheSavesA
     partial.AddChar("GRP0", "x");
     partial.AddInt16("xo1vl", static_cast<int16_t>(kPartialLevel * 16384));
     const fixtures::Bytes good = fixtures::SerializeChunk(partial, "Bright", MakeFourCC("tvpp"));
+    // Files of another instance of the kind and of another kind of group: none of their entries
+    // is a setting of oscillator 1.
+    const auto of = [](std::vector<std::pair<const char*, int16_t>> entries) {
+        KWChunkDataParser other;
+        other.AddInt16("VERS", 61);
+        other.AddInt16("GRPn", 1);
+        other.AddChar("GRP0", "x");
+        for (const auto& [key, value] : entries) other.AddInt16(key, value);
+        return fixtures::SerializeChunk(other, "Other", MakeFourCC("tvpp"));
+    };
     fixtures::Bytes noise(3000);
     uint32_t seed = 117;
     for (uint8_t& byte : noise) byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
@@ -792,8 +802,12 @@ TEST_F(SaveUnderALoadTest, APartialPresetThatDoesNotLoadIsToldAndLeavesTheSavesA
         fixtures::Bytes bytes;
         bool loads;
     } files[] = {
-        {"Noise", noise, false}, {"Whole Preset", fixtures::Bytes(whole.begin(), whole.end()), false},
-        {"Empty", {}, false},    {"Header Only", fixtures::Bytes(good.begin(), good.begin() + 56), false},
+        {"Noise", noise, false},
+        {"Whole Preset", fixtures::Bytes(whole.begin(), whole.end()), false},
+        {"Empty", {}, false},
+        {"Header Only", fixtures::Bytes(good.begin(), good.begin() + 56), false},
+        {"Oscillator 2 Level", of({{"xo2vl", 9000}, {"xo2ct", 3000}}), false},
+        {"LFO 1 Speed", of({{"xv1fq", 9000}, {"xv1vl", 3000}}), false},
         {"Bright", good, true},
     };
     testsupport::TempFolder partials;

@@ -1,8 +1,10 @@
 // The live preset's persistence over the installed definitions: round trips, upgrades, corrupt chunks, bank redirection, staged loads, parameter groups and controller mappings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -605,6 +607,82 @@ TEST_F(PresetLoadTest, PartialPresetLoadsOneGroupAndReleasesWhatItPlayed) {
     EXPECT_EQ(p.LoadParameterGroup(o1), 0);
     EXPECT_EQ(Cell(p, kOsc1Level), 3000);
     EXPECT_EQ(p.ReadParameterGroupFile(m_root.File("absent.tvpp").c_str()), 0);
+}
+
+// A partial preset holds one instance's settings: its entries are the file's prefix and the
+// instance's parameter ids ("xf1cf" for Filter 1's cutoff). A file saved from one group (every
+// parameter of it, the values as a whole preset holds them) loads on that group; chosen for
+// another instance of its kind (oscillator 2's for oscillator 1, Filter 2's for Filter 1) or for
+// another kind of group (LFO 1's for Filter 1) it holds none of that group's settings, loads
+// nothing and changes no value, where it set every parameter of the group to its default.
+TEST_F(PresetLoadTest, APartialPresetLoadsOnlyOnTheGroupItHoldsSettingsOf) {
+    CComplexMidiSynthPreset& p = *m_pPreset;
+    const CParameterChunk* master = CParameterMetadata::GetInstance()->GetMasterChunk();
+    std::vector<CChunkInstance*> groups;
+    const std::function<void(CChunkInstance*)> collect = [&](CChunkInstance* at) {
+        for (int i = 0; i < at->GetNumberOfSubChunks(); ++i) {
+            CChunkInstance* group = at->GetSubChunk(i);
+            if (group->GetChunkDefinition() != nullptr && group->GetChunkDefinition()->GetCopyBuffer() != nullptr &&
+                group->GetChunkDefinition()->GetNumberOfParameters() > 0)
+                groups.push_back(group);
+            collect(group);
+        }
+    };
+    collect(p.GetChunkInstance(nullptr));
+    std::vector<std::string> kinds;
+    for (const CChunkInstance* group : groups) kinds.push_back(group->GetChunkDefinition()->GetPath());
+    for (const char* kind : {"Oscillator", "Filter", "Envelope", "LFO"})
+        EXPECT_GE(std::count(kinds.begin(), kinds.end(), kind), 2) << kind;
+
+    // The file a save of the group writes, each value moved off the one the preset holds.
+    const auto saved = [&](const CChunkInstance* group) {
+        KWChunkDataParser file;
+        file.AddInt16("VERS", 61);
+        file.AddInt16("GRPn", 1);
+        file.AddChar("GRP0", "x");
+        const int first = group->GetFirstParameterIndex(nullptr);
+        for (int i = 0; i < group->GetChunkDefinition()->GetNumberOfParameters(); ++i) {
+            const SParameterDefinition* d = master->GetParameter(first + i);
+            const std::string key = std::string("x") + d->id;
+            if (d->isWaveform)
+                file.AddInt64(key.c_str(), 88);
+            else
+                file.AddInt16(key.c_str(), static_cast<int16_t>(Cell(p, first + i) == 640 ? 512 : 640));
+        }
+        return ChunkOf(file, MakeFourCC("tvpp"));
+    };
+    const auto cells = [&] {
+        std::vector<int32_t> all;
+        for (int i = 0; i < kCount; ++i) all.push_back(p.GetParameterAddress(i) ? Cell(p, i) : 0);
+        return all;
+    };
+    const std::string path = m_root.File("group.tvpp");
+    for (CChunkInstance* from : groups) {
+        ASSERT_TRUE(fixtures::WriteBytes(path, saved(from)));
+        for (CChunkInstance* onto : groups) {
+            if (onto == from) continue;
+            SCOPED_TRACE(std::string(from->GetDisplayName()) + "'s partial preset on " + onto->GetDisplayName());
+            const std::vector<int32_t> before = cells();
+            ASSERT_EQ(p.ReadParameterGroupFile(path.c_str()), 1);
+            EXPECT_EQ(p.LoadParameterGroup(onto), 0);
+            EXPECT_EQ(cells(), before);
+        }
+        SCOPED_TRACE(std::string(from->GetDisplayName()) + "'s partial preset on itself");
+        const std::vector<int32_t> before = cells();
+        ASSERT_EQ(p.ReadParameterGroupFile(path.c_str()), 1);
+        EXPECT_EQ(p.LoadParameterGroup(from), 1);
+        const int first = from->GetFirstParameterIndex(nullptr);
+        // The values of the oscillators, filters, envelopes and LFOs (a discrete value is held to
+        // its range as it applies; the effects reshape some of theirs).
+        const std::string kind = from->GetChunkDefinition()->GetPath();
+        if (kind != "Oscillator" && kind != "Filter" && kind != "Envelope" && kind != "LFO") continue;
+        for (int i = 0; i < from->GetChunkDefinition()->GetNumberOfParameters(); ++i) {
+            const SParameterDefinition* d = master->GetParameter(first + i);
+            if (!d->isWaveform && !d->isDiscrete && !d->isShort) {
+                EXPECT_EQ(Cell(p, first + i), before[static_cast<size_t>(first + i)] == 640 ? 512 : 640) << d->id;
+            }
+        }
+    }
 }
 
 // ---- Controller mappings ----

@@ -1,4 +1,5 @@
 // The web service's transfers: downloads, uploads, deletes and the queued jobs of its worker.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "library/CCurlLibrary.h"
+#include "library/CCurlRequest.h"
 #include "library/WebServiceFixture.h"
 
 using testsupport::PathExists;
@@ -630,12 +632,105 @@ TEST_F(WebServiceTest, AFullDiskIsToldAndLeavesTheFileAsItWas) {
     const std::string destination = AppGroup("Presets/full.tvpr");
     ASSERT_TRUE(WriteTextFile(destination, "kept"));
     // Whatever is written where the download goes first meets a full disk.
-    ASSERT_EQ(::symlink("/dev/full", (destination + ".tmp").c_str()), 0);
+    CCurlRequest::SetFileWrite([](const void*, size_t, size_t, FILE*) -> size_t {
+        errno = ENOSPC;
+        return 0;
+    });
     m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text(std::string(100000, 'x')); };
-    EXPECT_EQ(m_service->DownloadFile(m_server->Url("/bucket/d").c_str(), destination.c_str(), "t"), 0);
+    const int result = m_service->DownloadFile(m_server->Url("/bucket/d").c_str(), destination.c_str(), "t");
+    CCurlRequest::SetFileWrite(nullptr);
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
     EXPECT_EQ(LastError(), "Error occured while downloading file: disk full");
     EXPECT_EQ(ReadTextFile(destination), "kept");
+    EXPECT_FALSE(PathExists(destination + ".tmp"));
+}
+
+// What is at a download's temporary name and is no regular file is the user's: every download of
+// the service fails on it and tells so, whatever the server would answer, and leaves it as it is
+// (the file a link leads to keeps its bytes, a link that leads nowhere makes no file, a named pipe
+// is not waited on). A regular file there is one an earlier run left, and is replaced; one that
+// is a second name of a user's file leaves that file as it was.
+TEST_F(WebServiceTest, ADownloadIsWrittenOnlyAsItsOwnFileAtItsTemporaryName) {
+    namespace fs = std::filesystem;
+    ::setenv(CWebService::kSessionEnvironmentVariable, "session", 1);
+    const std::string mine = m_root.File("notes.txt");
+    const std::string nowhere = m_root.File("nowhere.txt");
+    const std::string object = AppGroup("Presets/p.tvpr");
+    const std::string listing = AppGroup("CloudFilesList.xml");
+    const std::string catalogue = m_root.File("Caches") + "/TarvexProducts.xml";
+    const std::string bucketObject = m_server->Url("/bucket/Users/u/p.tvpr");
+    const std::string listed = "<ListBucketResult><Prefix>Users/u</Prefix></ListBucketResult>";
+    const struct {
+        const char* name;
+        std::string destination;
+        std::string answer;  // what the download takes
+        std::function<bool()> run;
+    } downloads[] = {
+        {"a download with a token", object, "preset bytes",
+         [&] { return m_service->DownloadFile(bucketObject.c_str(), object.c_str(), "t") == 2; }},
+        {"a download without", object, "preset bytes",
+         [&] { return m_service->DownloadFile(bucketObject.c_str(), object.c_str(), nullptr) == 2; }},
+        {"an object fetched", object, "preset bytes",
+         [&] {
+             int64_t edited = 0;
+             return m_service->FetchBucketObject("t", bucketObject.c_str(), object.c_str(), edited) == 2;
+         }},
+        {"a listing", listing, listed,
+         [&] { return m_service->GetGoogleCloudBucketList("t", "Users/u", listing.c_str()) == 2; }},
+        {"the catalogue", catalogue, "<Products version=\"4\"/>",
+         [&] { return m_service->DownloadLatestProductsMetadata() == 2; }},
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    } others[] = {
+        {"a link to the user's file", [&](const std::string& at) { fs::create_symlink(mine, at); }},
+        {"a link that leads nowhere", [&](const std::string& at) { fs::create_symlink(nowhere, at); }},
+        {"a named pipe", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"a folder", [](const std::string& at) { fs::create_directory(at); }},
+    };
+    const std::string notes = "My own notes, not a download.\n";
+    ASSERT_TRUE(WriteTextFile(mine, notes));
+    for (const auto& download : downloads) {
+        const std::string temporary = download.destination + ".tmp";
+        fs::create_directories(fs::path(temporary).parent_path());
+        ASSERT_TRUE(WriteTextFile(download.destination, "stored"));
+        for (const auto& other : others) {
+            for (const std::string& answer :
+                 {download.answer, std::string("any text"), std::string("Error No such file")}) {
+                SCOPED_TRACE(std::string(download.name) + " at " + other.name + ", answered " + answer);
+                other.make(temporary);
+                const fs::file_type kind = fs::symlink_status(temporary).type();
+                m_handler = [&](const SLoopbackRequest&) { return SLoopbackResponse::Text(answer); };
+                EXPECT_FALSE(download.run());
+                EXPECT_NE(LastError(), "");
+                EXPECT_EQ(fs::symlink_status(temporary).type(), kind);
+                EXPECT_EQ(ReadTextFile(mine), notes);
+                EXPECT_FALSE(PathExists(nowhere));
+                EXPECT_EQ(ReadTextFile(download.destination), "stored");
+                fs::remove(temporary);
+            }
+        }
+        // The download's own file from before, and a second name of the user's file.
+        for (const bool second : {false, true}) {
+            SCOPED_TRACE(std::string(download.name) +
+                         (second ? " at a second name of a file" : " at a file left over"));
+            if (second)
+                fs::create_hard_link(mine, temporary);
+            else
+                ASSERT_TRUE(WriteTextFile(temporary, std::string(200000, 'o')));
+            m_handler = [&](const SLoopbackRequest&) { return SLoopbackResponse::Text(download.answer); };
+            EXPECT_TRUE(download.run());
+            EXPECT_EQ(ReadTextFile(download.destination), download.answer);
+            EXPECT_FALSE(PathExists(temporary));
+            EXPECT_EQ(ReadTextFile(mine), notes);
+        }
+    }
+    // The failure says what kept the download from its file.
+    fs::create_symlink(mine, object + ".tmp");
+    EXPECT_EQ(m_service->DownloadFile(bucketObject.c_str(), object.c_str(), "t"), 0);
+    EXPECT_EQ(LastError(), std::string(kDownloadError) + "the file could not be written (File exists)");
 }
 
 TEST_F(WebServiceTest, AWaitForABusyBucketEndsWithTheClient) {
