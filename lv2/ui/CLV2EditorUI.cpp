@@ -369,6 +369,8 @@ void CLV2EditorUI::HandleEvent(const _XEvent& event) {
                 m_pFrames->pressKey(CWindowFrames::EKey::Backspace);
             else if (keysym == XK_Return || keysym == XK_KP_Enter || keysym == XK_ISO_Enter)
                 m_pFrames->pressKey(CWindowFrames::EKey::Return);
+            else if (keysym == XK_Escape)
+                m_pFrames->pressKey(CWindowFrames::EKey::Escape);
             else if (const std::string text = TypedText(keysym, key.state); !text.empty())
                 m_pFrames->typeText(text);
             break;
