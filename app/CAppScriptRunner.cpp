@@ -1,6 +1,7 @@
 // Runs the probe's commands against the running app, one a line, a little each pass of the app's
 // loop: tick waits in media time (the system's time in the app), tap and drag take their time,
-// mark, frames, audio, waitfor, pick, drop and quit are the app's own, the rest is the probe's.
+// mark, frames, audio, waitfor, pick, wheel, key, drop and quit are the app's own, the rest is the
+// probe's.
 #include "app/CAppScriptRunner.h"
 
 #include <cctype>
@@ -280,6 +281,17 @@ bool CAppScriptRunner::runFileCommand(size_t number, const std::vector<std::stri
             fail(number, "nothing takes the wheel here");
         else
             m_Hooks.wheel(v[0], v[1], v[2]);
+        return true;
+    }
+    if (w[0] == "key") {
+        if (w.size() != 2 || (w[1] != "Return" && w[1] != "Escape" && w[1] != "Backspace")) {
+            fail(number, "expected: key Return|Escape|Backspace");
+            return true;
+        }
+        if (!m_Hooks.key)
+            fail(number, "nothing takes keys here");
+        else
+            m_Hooks.key(w[1]);
         return true;
     }
     if (w[0] == "drop") {

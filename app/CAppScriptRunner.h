@@ -1,7 +1,7 @@
 // Runs the probe's commands against the running app, one a line, a little each pass of the
 // app's loop: tick waits in media time (the system's time in the app), tap and drag take their
-// time, mark, frames, audio, waitfor, pick, drop and quit are the app's own, the rest is the
-// probe's.
+// time, mark, frames, audio, waitfor, pick, wheel, key, drop and quit are the app's own, the rest
+// is the probe's.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,8 @@ public:
         std::function<bool(const std::string& path, double x, double y, std::string& error)> drop;
         // The mouse wheel turned by notches at x, y, as the window system reports it.
         std::function<void(double x, double y, double notches)> wheel;
+        // A key pressed ("Return", "Escape" or "Backspace"), as the keyboard reports it.
+        std::function<void(const std::string& key)> key;
         std::function<void()> quit;
     };
     void setHooks(SHooks hooks) { m_Hooks = std::move(hooks); }

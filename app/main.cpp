@@ -318,6 +318,11 @@ int main(int argc, char** argv) {
             return true;
         };
         hooks.wheel = [&loop](double x, double y, double notches) { loop.postWheel(CGPointMake(x, y), notches); };
+        hooks.key = [&loop](const std::string& key) {
+            loop.postKey(key == "Return"   ? CWindowFrames::EKey::Return
+                         : key == "Escape" ? CWindowFrames::EKey::Escape
+                                           : CWindowFrames::EKey::Backspace);
+        };
         hooks.quit = [&loop] { loop.requestQuit(); };
         script->setHooks(std::move(hooks));
         if (!script->load(error)) {

@@ -39,6 +39,7 @@
 #include "ui/framework/UISkin.h"
 
 // Last: Xlib's macros would rename what the headers above declare.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -169,6 +170,9 @@ bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit,
         error = "cannot open the X display";
         return false;
     }
+    // A key held down repeats as presses alone, without releases between, so that a repeat is
+    // told from a press (where the server cannot, every repeat counts as a press, as before).
+    XkbSetDetectableAutoRepeat(m_pDisplay, True, nullptr);
     // The scale is the window's from its start: its art is loaded at it and never changes under it.
     const double forced = UIScreen::environmentScale(), host = ArtScale(hostScale), shown = DisplayScale(m_pDisplay);
     m_dScale = forced > 0.0 ? forced : host > 0.0 ? host : shown > 0.0 ? shown : 1.0;
@@ -230,8 +234,8 @@ bool CLV2EditorUI::Open(bool effect, std::shared_ptr<MirovelAUv3AudioUnit> unit,
     }
     XSetWindowAttributes set{};
     set.background_pixel = BlackPixel(m_pDisplay, DefaultScreen(m_pDisplay));
-    set.event_mask =
-        ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask;
+    set.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask |
+                     KeyPressMask | KeyReleaseMask;
     m_Window = XCreateWindow(m_pDisplay, parent, 0, 0, static_cast<unsigned>(Pixels(width)),
                              static_cast<unsigned>(Pixels(height)), 0, attributes.depth, InputOutput, attributes.visual,
                              CWBackPixel | CWEventMask, &set);
@@ -360,15 +364,26 @@ void CLV2EditorUI::HandleEvent(const _XEvent& event) {
             if (event.xbutton.button == Button1) m_pFrames->mouseUp(PointAt(event.xbutton.x, event.xbutton.y), now);
             break;
         case MotionNotify: m_pFrames->mouseMove(PointAt(event.xmotion.x, event.xmotion.y), now); break;
+        case KeyRelease:
+            if (event.xkey.keycode == m_nHeldKey) m_nHeldKey = 0;
+            break;
         case KeyPress: {
             XKeyEvent key = event.xkey;
+            // A press of the key already down, within a second of its last press or repeat (the
+            // slowest repeat's delay), is its repeat: it answers no alert. A release the window
+            // never saw, its focus gone, holds a key for no longer than that.
+            const bool repeated = key.keycode == m_nHeldKey && key.time - m_nHeldSince < 1000;
+            m_nHeldSince = key.time;
+            m_nHeldKey = key.keycode;
             KeySym keysym = NoSymbol;
             char ignored[32];
             XLookupString(&key, ignored, sizeof ignored, &keysym, nullptr);
             if (keysym == XK_BackSpace)
-                m_pFrames->pressKey(CWindowFrames::EKey::Backspace);
+                m_pFrames->pressKey(CWindowFrames::EKey::Backspace, repeated);
             else if (keysym == XK_Return || keysym == XK_KP_Enter || keysym == XK_ISO_Enter)
-                m_pFrames->pressKey(CWindowFrames::EKey::Return);
+                m_pFrames->pressKey(CWindowFrames::EKey::Return, repeated);
+            else if (keysym == XK_Escape)
+                m_pFrames->pressKey(CWindowFrames::EKey::Escape, repeated);
             else if (const std::string text = TypedText(keysym, key.state); !text.empty())
                 m_pFrames->typeText(text);
             break;

@@ -141,5 +141,9 @@ private:
     // The size the editor is laid out at, and the least: its smallest skin's design size (points).
     int m_nWidth = 0, m_nHeight = 0;
     int m_nLeastWidth = 0, m_nLeastHeight = 0;
+    // The key last pressed while it is down (0: none) and the server's time of its last press or
+    // repeat (in milliseconds), by which its repeats are told.
+    unsigned m_nHeldKey = 0;
+    unsigned long m_nHeldSince = 0;
     long m_nFrames = 0, m_nPartialFrames = 0;
 };

@@ -1,10 +1,11 @@
 // What a desktop window of the view tree shares: the tree drawn into one picture kept from frame to
-// frame, only where something changed, and the mouse as one touch.
+// frame, only where something changed, the mouse as one touch and the keys.
 #include "platform/uikit/CWindowFrames.h"
 
 #include <memory>
 
 #include "platform/coregraphics/CGContext.h"
+#include "platform/uikit/CAlertPanel.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
@@ -117,7 +118,16 @@ void CWindowFrames::typeText(const std::string& text) {
         textView->insertText(text);
 }
 
-void CWindowFrames::pressKey(EKey key) {
+void CWindowFrames::pressKey(EKey key, bool repeated) {
+    if (key != EKey::Backspace) {
+        if (CAlertPanel* alert = CAlertPanel::Shown(m_Window)) {
+            // The alert's own text field included: Return there answers as its default button.
+            if (!repeated) key == EKey::Return ? alert->answerDefault() : alert->answerCancel();
+            return;
+        }
+    }
+    // Escape has nothing to do in a text.
+    if (key == EKey::Escape) return;
     UIView* responder = this->responder();
     if (auto* field = dynamic_cast<UITextField*>(responder)) {
         if (key == EKey::Backspace)

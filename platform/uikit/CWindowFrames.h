@@ -1,7 +1,7 @@
 // What a desktop window of the view tree shares, whatever puts its pixels on the screen (the
 // app's SDL window, a plug-in's X window in a host): the tree drawn into one picture kept from
 // frame to frame, only where something changed, the mouse as one touch, its wheel as the window's
-// scroll and the keyboard's typing into the text being edited.
+// scroll and the keyboard's typing into the text being edited (or its answer to an open alert).
 #pragma once
 
 #include <string>
@@ -56,11 +56,13 @@ public:
     void wheel(CGPoint point, double notches, double time);
 
     // The keyboard: what a person types goes to the text being edited in the window (the first
-    // responder, a text field or an editable text view), nowhere while none is.
-    enum class EKey { Backspace, Return };
+    // responder, a text field or an editable text view), nowhere while none is. While the window
+    // shows an alert, Return and Escape answer it by its default and its cancel button (a key held
+    // down and repeating answers none, so that it cannot go on to answer the next question too).
+    enum class EKey { Backspace, Return, Escape };
     bool isEditingText() const;
     void typeText(const std::string& text);
-    void pressKey(EKey key);
+    void pressKey(EKey key, bool repeated = false);
 
 private:
     // The first responder when it is a view of the window.

@@ -160,6 +160,18 @@ void UIApplicationLoop::postWheel(CGPoint point, double notches) {
     SDL_PushEvent(&event);
 }
 
+void UIApplicationLoop::postKey(CWindowFrames::EKey key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.timestamp = SDL_GetTicks();
+    event.key.windowID = m_Window.sdlWindow() != nullptr ? SDL_GetWindowID(m_Window.sdlWindow()) : 0;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key == CWindowFrames::EKey::Return   ? SDLK_RETURN
+                           : key == CWindowFrames::EKey::Escape ? SDLK_ESCAPE
+                                                                : SDLK_BACKSPACE;
+    SDL_PushEvent(&event);
+}
+
 void UIApplicationLoop::handleWheel(const SDL_Event& event) {
     const SDL_MouseWheelEvent& wheel = event.wheel;
     // A touch pad's two-finger swipe reports itself as a wheel too: the same drag, in fractions.
@@ -204,10 +216,13 @@ void UIApplicationLoop::handleText(const char* text) { m_Frames.typeText(text); 
 
 void UIApplicationLoop::handleKey(const SDL_Event& event) {
     const SDL_Keycode key = event.key.keysym.sym;
+    const bool repeated = event.key.repeat != 0;
     if (key == SDLK_BACKSPACE)
-        m_Frames.pressKey(CWindowFrames::EKey::Backspace);
+        m_Frames.pressKey(CWindowFrames::EKey::Backspace, repeated);
     else if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_RETURN2)
-        m_Frames.pressKey(CWindowFrames::EKey::Return);
+        m_Frames.pressKey(CWindowFrames::EKey::Return, repeated);
+    else if (key == SDLK_ESCAPE)
+        m_Frames.pressKey(CWindowFrames::EKey::Escape, repeated);
 }
 
 bool UIApplicationLoop::handleEvent(const SDL_Event& event) {

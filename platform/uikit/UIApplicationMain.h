@@ -78,6 +78,9 @@ public:
     // A mouse wheel event of notches (positive: away from the user) at the point, put into the
     // window system's queue as the wheel puts it there: the next pass takes it.
     void postWheel(CGPoint point, double notches);
+    // A press of Return, Escape or Backspace, put into the window system's queue as the keyboard
+    // puts it there.
+    void postKey(CWindowFrames::EKey key);
     // The window comes to the front (out of its icon first), as far as the window manager lets it.
     void raiseWindow();
     void setPassHook(std::function<void()> hook) { m_PassHook = std::move(hook); }

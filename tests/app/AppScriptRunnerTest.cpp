@@ -124,7 +124,7 @@ TEST_F(AppScriptRunnerTest, TheAppsOwnCommandsMarkWaitAndQuit) {
     EXPECT_EQ(asked, 5) << "no frame asked for once the third was shown";
     EXPECT_FALSE(runner->failed()) << runner->error();
 
-    for (const char* bad : {"mark\n", "frames x\n", "audio -1\n", "waitfor\n", "quit now\n"}) {
+    for (const char* bad : {"mark\n", "frames x\n", "audio -1\n", "waitfor\n", "quit now\n", "key Tab\n", "key\n"}) {
         std::unique_ptr<CAppScriptRunner> wrong = Runner(bad);
         Pass(*wrong);
         EXPECT_TRUE(wrong->failed()) << bad;

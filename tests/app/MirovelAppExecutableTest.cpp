@@ -625,6 +625,77 @@ TEST(MirovelAppExecutableTest, TheWheelOverAKnobMovesItsValueAndBack) {
         << "no menu opened";
 }
 
+// A summary longer than the window (fifteen files changed on both sides), on the phone's window
+// and the iPad's, as the user meets it: its button is drawn on the window, a tap where it is drawn,
+// Return and Escape each answer it, and the wheel over the message moves the message and not the
+// button.
+TEST(MirovelAppExecutableTest, AnAlertLongerThanTheWindowIsAnsweredWhereItsButtonIsDrawnAndByItsKeys) {
+    std::string body = "All of the files were synced successfuly\\n\\n0 files uploaded, 15 downloaded\\n";
+    for (int i = 0; i < 15; ++i) {
+        const std::string name = "/Presets/Factory Banks/Ambient Textures/Evolving Glass Pad " + std::to_string(i);
+        body += "\\n" + name +
+                ".tvpr changed on both sides: the cloud's version keeps the name, this device's is kept as " + name +
+                " (2026-12-31 20-14-05 this device).tvpr";
+    }
+    struct SWindow {
+        const char* model;
+        int width, height;
+    };
+    for (const SWindow& window : {SWindow{"iPhone", 667, 375}, SWindow{"iPad", 1024, 768}}) {
+        SCOPED_TRACE(window.model);
+        testsupport::TempFolder folder;
+        WriteText(folder.File("note.json"), "{\"title\": \"Mirovel iOS\", \"body\": \"" + body +
+                                                "\", \"link\": {\"type\": \"AppLink\", \"data\": \"77\"}}");
+        const std::string size = std::to_string(window.width) + "x" + std::to_string(window.height);
+        const std::string middle = std::to_string(window.width / 2) + " " + std::to_string(window.height / 2);
+        const auto run = [&](const std::string& script) {
+            WriteText(folder.File("script.txt"), "frames 2\n" + script + "frames 4\ndump after.json\nquit\n");
+            const SRun done = RunApp(folder,
+                                     "--video dummy --audio null --midi none --seconds 60 --size " + size +
+                                         " --notify note.json --script script.txt",
+                                     std::string("MIROVEL_DEVICE_MODEL=") + window.model);
+            EXPECT_EQ(done.status, 0) << done.err;
+            return testsupport::ReadTextFile(folder.File("after.json"));
+        };
+        const std::string open = run("png open.png\nwheel " + middle + " -3\nframes 4\npng scrolled.png\n");
+        ASSERT_NE(open.find("Evolving Glass Pad 14.tvpr"), std::string::npos) << "no alert open";
+        CGImageRef before = CGImageCreateWithPNGFile(folder.File("open.png"));
+        CGImageRef after = CGImageCreateWithPNGFile(folder.File("scrolled.png"));
+        ASSERT_TRUE(before && after);
+        ASSERT_EQ(before->width(), window.width);
+        // The button's blue title: nothing else of the dimmed window is that blue.
+        int top = window.height, bottom = -1, left = window.width, right = -1;
+        for (int y = 0; y < window.height; ++y)
+            for (int x = 0; x < window.width; ++x) {
+                const CGPixel p = before->pixelAt(x, y);
+                if (p.b > 200 && p.r < 60 && p.g > 90 && p.g < 150) {
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+            }
+        ASSERT_GE(bottom, 0) << "no button drawn on the window";
+        EXPECT_LT(bottom - top, 20) << "one row of buttons";
+        EXPECT_GT(top, window.height / 2);
+        const auto differing = [&](int x0, int y0, int x1, int y1) {
+            int count = 0;
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) count += !(before->pixelAt(x, y) == after->pixelAt(x, y));
+            return count;
+        };
+        EXPECT_EQ(differing(left, top, right, bottom), 0) << "the wheel moved the button";
+        EXPECT_GT(
+            differing(window.width / 2 - 100, window.height / 2 - 40, window.width / 2 + 100, window.height / 2 + 40),
+            200)
+            << "the wheel did not move the message";
+        const std::string tap =
+            "tap " + std::to_string((left + right) / 2) + " " + std::to_string((top + bottom) / 2) + "\n";
+        for (const std::string& answer : {tap, std::string("key Return\n"), std::string("key Escape\n")}) {
+            SCOPED_TRACE(answer);
+            EXPECT_NE(run(answer).find("\"alert\": null"), std::string::npos);
+        }
+    }
+}
+
 // A window at rest after its start draws nothing of its own: a script's frames past what it has
 // shown has the app draw it again until they are, and the command after the wait runs (a wait
 // that never ended would leave the run to its --seconds, with nothing dumped).

@@ -291,6 +291,11 @@ public:
         lv2test::SendKey(m_pDisplay, m_Child, keysym, shift, control);
         IdlePasses(2);
     }
+    // Only its press (held down: a later press before the release is its repeat), or only its release.
+    void KeyDown(unsigned long keysym, bool down) {
+        lv2test::SendKey(m_pDisplay, m_Child, keysym, false, false, down, !down);
+        IdlePasses(2);
+    }
     void Type(const std::string& text) {
         lv2test::SendText(m_pDisplay, m_Child, text);
         IdlePasses(2);
@@ -943,9 +948,12 @@ TEST(LV2EditorUITest, AnAlertShowsOverTheEditorAndIsAnsweredThereWithWhatIsTyped
     static int runs = 0;
     const std::string bank = "Pads" + (runs++ > 0 ? " " + std::to_string(runs) : std::string());
 
-    // Cancel: nothing made. OK: the bank typed into the alert's field is made and chosen.
-    for (const bool made : {false, true}) {
-        SCOPED_TRACE(made ? "OK" : "Cancel");
+    // Cancel (its button, then Escape): nothing made. OK (Return, the field still edited): the
+    // bank typed into the alert's field is made and chosen.
+    enum class EBy { CancelTapped, Escape, Return };
+    for (const EBy by : {EBy::CancelTapped, EBy::Escape, EBy::Return}) {
+        const bool made = by == EBy::Return;
+        SCOPED_TRACE(static_cast<int>(by));
         host.Tap(685, 72);
         ASSERT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "alert"; }));
         ASSERT_TRUE(host.Settle());
@@ -953,7 +961,10 @@ TEST(LV2EditorUITest, AnAlertShowsOverTheEditorAndIsAnsweredThereWithWhatIsTyped
         host.Tap(512, 180);
         host.Type(bank);
         EXPECT_EQ(host.EditedText(), bank);
-        host.Tap(made ? 592 : 432, 218);
+        if (by == EBy::CancelTapped)
+            host.Tap(432, 218);
+        else
+            host.Key(by == EBy::Escape ? XK_Escape : XK_Return);
         EXPECT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "dialog"; })) << host.FrontPanel();
         ASSERT_TRUE(host.Settle());
         EXPECT_EQ(lv2test::DifferingPixels(middle(), dialog), 0u) << "the alert's panel stays";
@@ -962,6 +973,22 @@ TEST(LV2EditorUITest, AnAlertShowsOverTheEditorAndIsAnsweredThereWithWhatIsTyped
         else
             EXPECT_EQ(lv2test::DifferingPixels(bankField(), noBank), 0u);
     }
+    // Escape held down: its press answers the alert, its repeat does not answer the next one; a
+    // press after its release does.
+    const auto openAlert = [&] {
+        host.Tap(685, 72);
+        return host.IdleUntil([&] { return host.FrontPanel() == "alert"; });
+    };
+    ASSERT_TRUE(openAlert());
+    host.KeyDown(XK_Escape, true);
+    EXPECT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "dialog"; })) << host.FrontPanel();
+    ASSERT_TRUE(openAlert());
+    host.KeyDown(XK_Escape, true);
+    ASSERT_TRUE(host.Settle());
+    EXPECT_EQ(host.FrontPanel(), "alert") << "a repeat answered";
+    host.KeyDown(XK_Escape, false);
+    host.Key(XK_Escape);
+    EXPECT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "dialog"; })) << host.FrontPanel();
 }
 
 // A preset the user picks in the editor's own browser (after a factory preset from the host's menu

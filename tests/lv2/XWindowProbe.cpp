@@ -119,7 +119,8 @@ void SendDrag(Display* display, unsigned long window, int x, int y) {
     XFlush(display);
 }
 
-void SendKey(Display* display, unsigned long window, unsigned long keysym, bool shift, bool control) {
+void SendKey(Display* display, unsigned long window, unsigned long keysym, bool shift, bool control, bool press,
+             bool release) {
     KeyCode code = XKeysymToKeycode(display, keysym);
     if (code == 0) {
         int low = 0, high = 0, perCode = 0;
@@ -143,9 +144,9 @@ void SendKey(Display* display, unsigned long window, unsigned long keysym, bool 
     e.xkey.keycode = code;
     e.xkey.state = (shift ? ShiftMask : 0) | (control ? ControlMask : 0);
     e.xkey.same_screen = True;
-    XSendEvent(display, window, False, KeyPressMask, &e);
+    if (press) XSendEvent(display, window, False, KeyPressMask, &e);
     e.xkey.type = KeyRelease;
-    XSendEvent(display, window, False, KeyReleaseMask, &e);
+    if (release) XSendEvent(display, window, False, KeyReleaseMask, &e);
     XFlush(display);
 }
 

@@ -36,9 +36,11 @@ void SendButton(Display* display, unsigned long window, bool press, int x, int y
 // The pointer moved to the point with the left button held.
 void SendDrag(Display* display, unsigned long window, int x, int y);
 
-// A key pressed over the window, as the keyboard's keysym (X's code of what the key shows) with
-// Shift or Control held; a keysym no key has is put on a spare key of the test's server first.
-void SendKey(Display* display, unsigned long window, unsigned long keysym, bool shift = false, bool control = false);
+// A key pressed and released (or only one of the two) over the window, as the keyboard's keysym
+// (X's code of what the key shows) with Shift or Control held; a keysym no key has is put on a
+// spare key of the test's server first.
+void SendKey(Display* display, unsigned long window, unsigned long keysym, bool shift = false, bool control = false,
+             bool press = true, bool release = true);
 // Plain text of letters, digits and spaces typed key by key (capitals with Shift).
 void SendText(Display* display, unsigned long window, const std::string& text);
 
