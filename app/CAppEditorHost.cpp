@@ -11,6 +11,7 @@
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
+#include "foundation/CLock.h"
 #include "library/CLibraryServices.h"
 
 CAppEditorHost::CAppEditorHost(IEditorController& controller)
@@ -49,6 +50,9 @@ SLibraryServices CAppEditorHost::getServices() const {
 }
 
 void CAppEditorHost::setParameter(int index, float value) {
+    // Under the preset lock, as a host's value is set: the render thread writes the cells and
+    // moves the wave choices' references too.
+    const CLockScope<CChannelInterface> lock(getSynth());
     if (CLivePresetInterface* preset = LivePresetInterface(getPreset()))
         preset->SetParameterFloatValue(index, value, false);
 }

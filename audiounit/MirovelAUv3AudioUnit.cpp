@@ -7,10 +7,6 @@
 #include <cstring>
 
 #include "dsp/core/CSynthTables.h"
-#include "dsp/oscillators/CPeriodicWaveTable.h"
-#include "dsp/oscillators/CWaveTableManager.h"
-#include "dsp/oscillators/CWavesequence.h"
-#include "dsp/oscillators/eBasicOscWaveTypes.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineGlobals.h"
 #include "engine/CEngineInterface.h"
@@ -78,7 +74,7 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
     // tremolo and chorus amounts start at full depth while the preset reports the default),
     // so the sound, the host's values and a saved state would disagree: start from the
     // parameter defaults (the waves the new record's cells took given back for the defaults').
-    m_pPreset->ResetParameters(false);
+    m_pPreset->ResetParameters();
     if (isEffect) setEffectStartingSound(*m_pPreset);
     // A preset gets its identifier when it is first loaded; a host that saved a new unit's
     // state and restored it would get a different state back. The new sound is loaded once
@@ -171,12 +167,6 @@ void MirovelAUv3AudioUnit::createParameterTreeFromMasterChunk() {
     const int parameterCount = m_pPreset != nullptr ? m_pPreset->GetNumberOfParameters() : 0;
     m_DiscreteParameters.assign(static_cast<size_t>(parameterCount > 0 ? parameterCount : 0), 0);
     m_fParameterMaxima.assign(m_DiscreteParameters.size(), 1.0f);
-    m_WaveParametersByType.clear();
-    for (int i = 0; i < parameterCount; ++i) {
-        const SParameterDefinition* d = DefinitionOfInternalIndex(i);
-        if (d != nullptr && d->isWaveform && d->waveTypeParameter[0] != '\0')
-            m_WaveParametersByType.emplace_back(d->waveTypeParameterIndex, i);
-    }
 
     std::vector<std::shared_ptr<AUParameterNode>> topLevel;
     std::vector<std::shared_ptr<AUParameterNode>> groupNodes;
@@ -266,61 +256,7 @@ void MirovelAUv3AudioUnit::applyHostValue(int index, AUValue value, AUValue minV
     // Values outside the published range would index past the parameter's lists and tables.
     if (value < minValue) value = minValue;
     if (value > maxValue) value = maxValue;
-    const SParameterDefinition* d = DefinitionOfInternalIndex(index);
-    // The reference moves to the number the preset writes for the value (rounded, as a host's
-    // value between two numbers is).
-    if (d != nullptr && d->isWaveform) selectWaveResource(index, m_pPreset->GetFloatValueCell(index, value, false));
-    selectWaveType(index, value);
     m_pPreset->SetParameterFloatValue(index, value, false);
-}
-
-void MirovelAUv3AudioUnit::selectWaveResource(int index, int resource) {
-    const int32_t* cell = m_pPreset->GetParameterAddress(index);
-    const SParameterDefinition* d = DefinitionOfInternalIndex(index);
-    if (cell == nullptr || d == nullptr) return;
-    int kind = eBasicOscWaveWaveform;
-    if (d->waveTypeParameter[0] != '\0') {
-        const int32_t* typeCell = m_pPreset->GetParameterAddress(d->waveTypeParameterIndex);
-        if (typeCell != nullptr) kind = *typeCell >> 7;
-    }
-    moveWaveReference(kind, *cell, kind, resource);
-}
-
-void MirovelAUv3AudioUnit::selectWaveType(int typeIndex, AUValue value) {
-    const int32_t* typeCell = m_pPreset->GetParameterAddress(typeIndex);
-    if (typeCell == nullptr) return;
-    // The kind the type's cell will hold, as the preset writes it.
-    const int kind = m_pPreset->GetFloatValueCell(typeIndex, value, false) >> 7;
-    for (const auto& [type, wave] : m_WaveParametersByType) {
-        const int32_t* cell = type == typeIndex ? m_pPreset->GetParameterAddress(wave) : nullptr;
-        if (cell != nullptr) moveWaveReference(*typeCell >> 7, *cell, kind, *cell);
-    }
-}
-
-void MirovelAUv3AudioUnit::moveWaveReference(int fromKind, int fromResource, int toKind, int toResource) {
-    CWaveTableManager* manager = getServices().waveforms;
-    if (manager == nullptr || (fromKind == toKind && fromResource == toResource)) return;
-    auto resourceOf = [manager](int kind, int resource) -> CResourceObject* {
-        if (resource < 0) return nullptr;
-        if (kind == eBasicOscWaveWaveform && resource < manager->GetNumberOfWavetables())
-            return manager->GetWavetable(resource);
-        if (kind == eBasicOscWaveWavetable && resource < manager->GetNumberOfWavesequences())
-            return manager->GetWavesequence(resource);
-        return nullptr;
-    };
-    // The choice holds a reference, so that the worker's unload pass keeps what it plays. The
-    // choice reads nothing of the data, so its reference is taken even while the pass frees
-    // that resource (a choice refused then would be a host's event lost on whether the worker
-    // was freeing at that instant); one not loaded, or being freed, is asked of the worker.
-    // Neither thread builds the resource: that is the worker's work, and the voices play the
-    // table they have until it is there (offline the request waits for it).
-    if (CResourceObject* chosen = resourceOf(toKind, toResource)) {
-        const bool kept = chosen->AddKeepingReference();
-        if ((!kept || !chosen->IsLoaded()) && m_pSynth != nullptr)
-            m_pSynth->RequestWaveResourceLoad(toKind, toResource);
-    }
-    // A kind that selects no table (a drawn shape, noise, an input) held nothing.
-    if (CResourceObject* previous = resourceOf(fromKind, fromResource)) previous->RemoveReference();
 }
 
 void MirovelAUv3AudioUnit::setParameter(int index, float value) {

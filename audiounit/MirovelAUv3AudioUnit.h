@@ -191,16 +191,8 @@ private:
     void sendMidiOutput(const AUMIDIOutputEventBlock& block, double sampleTime, int offsetShift, int frameCount);
     bool isDiscreteParameter(int index) const;
     // A host value for internal index i, held inside the published range (NaN changes
-    // nothing). Waveform steps move the parameter's reference to the resource they select.
+    // nothing). The preset moves a wave choice's reference with the cells it writes.
     void applyHostValue(int index, AUValue value, AUValue minValue, AUValue maxValue);
-    void selectWaveResource(int index, int resource);
-    // A wave type's step changes what its waveform parameters' numbers select: their references
-    // move to the resources of the new kind, and a resource not loaded yet is asked of the worker
-    // at once.
-    void selectWaveType(int typeIndex, AUValue value);
-    // The reference a waveform parameter's choice holds, from one kind and number to another:
-    // never refused, so that no choice is lost, whatever the worker does at that moment.
-    void moveWaveReference(int fromKind, int fromResource, int toKind, int toResource);
 
     bool m_bHoldsEngine = false;
     int m_nHeldEngineRate = 44100;
@@ -246,8 +238,6 @@ private:
     bool _renderResourcesAllocated = false;
     // Per parameter index, set for the discrete ones: their events carry step numbers.
     std::vector<uint8_t> m_DiscreteParameters;
-    // The waveform parameters with a wave type, as (the type's index, the waveform's index).
-    std::vector<std::pair<int, int>> m_WaveParametersByType;
     // Per parameter index, the published range (for the render events' values).
     std::vector<AUValue> m_fParameterMaxima;
     // The offline switch changed: the engine block is recomputed at the next call.

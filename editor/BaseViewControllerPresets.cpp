@@ -244,7 +244,7 @@ void BaseViewController::initPreset() {
         {
             // The render thread reads the parameters and the matrix in every block.
             CLockScope<CChannelInterface> lock(synth);
-            preset->ResetParameters(false);
+            preset->ResetParameters();
             preset->ResetControllers();
             preset->ResetModulations(true);
             preset->UpdateModulationSources();

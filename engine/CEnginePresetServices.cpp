@@ -5,6 +5,7 @@
 
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CResourceObject.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWavesequence.h"
 #include "dsp/oscillators/eBasicOscWaveTypes.h"
@@ -208,6 +209,42 @@ void CEnginePresetServices::LoadWaveResource(CMidiChannel* channel, int kind, in
     if (manager == nullptr || index < 0) return;
     if (kind == eBasicOscWaveWaveform && index < manager->GetNumberOfWavetables()) manager->LoadWavetable(index);
     if (kind == eBasicOscWaveWavetable && index < manager->GetNumberOfWavesequences()) manager->LoadWavesequence(index);
+}
+
+int CEnginePresetServices::MoveWaveResource(CMidiChannel* channel, int fromKind, int fromResource, int toKind,
+                                            int toNumber) {
+    CWaveTableManager* manager = WaveTables(channel);
+    if (manager == nullptr) return -1;
+    auto resourceOf = [manager](int kind, int index) -> CResourceObject* {
+        if (kind == eBasicOscWaveWaveform && index >= 0 && index < manager->GetNumberOfWavetables())
+            return manager->GetWavetable(index);
+        if (kind == eBasicOscWaveWavetable && index >= 0 && index < manager->GetNumberOfWavesequences())
+            return manager->GetWavesequence(index);
+        return nullptr;
+    };
+    // What the voices play for the number, so that the choice keeps that resource loaded.
+    const bool table = toKind == eBasicOscWaveWaveform || toKind == eBasicOscWaveWavetable;
+    const int chosen = table ? manager->GetPlayedIndex(toKind == eBasicOscWaveWavetable, toNumber) : -1;
+    // The choice reads nothing of the data, so its reference is taken even while the unload pass
+    // frees that resource (a choice refused then would be a host's event or a controller's move
+    // lost on whether the worker was freeing at that instant); one not loaded, or being freed, is
+    // asked of the worker. No lock is taken and nothing is built here: the render thread moves
+    // references too, and the voices play the table they have until the new one is there
+    // (offline the request waits for it).
+    CResourceObject* resource = resourceOf(toKind, chosen);
+    if (resource != nullptr) {
+        const bool kept = resource->AddKeepingReference();
+        if ((!kept || !resource->IsLoaded()) && channel != nullptr) channel->RequestWaveResourceLoad(toKind, chosen);
+    }
+    // A kind that selects no table (a drawn shape, noise, an input) held nothing.
+    if (CResourceObject* previous = resourceOf(fromKind, fromResource)) previous->RemoveReference();
+    return resource != nullptr ? chosen : -1;
+}
+
+int CEnginePresetServices::GetNumberOfWaveResources(CMidiChannel* channel, int kind) {
+    const CWaveTableManager* manager = WaveTables(channel);
+    if (manager == nullptr) return 0;
+    return kind == eBasicOscWaveWavetable ? manager->GetNumberOfWavesequences() : manager->GetNumberOfWavetables();
 }
 
 int CEnginePresetServices::GetWaveResourceIndexByName(CMidiChannel* channel, int kind, const char* name) {

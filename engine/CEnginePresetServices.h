@@ -45,6 +45,8 @@ public:
 
     void ReleaseWaveResource(CMidiChannel* channel, int kind, int index) override;
     void LoadWaveResource(CMidiChannel* channel, int kind, int index) override;
+    int MoveWaveResource(CMidiChannel* channel, int fromKind, int fromResource, int toKind, int toNumber) override;
+    int GetNumberOfWaveResources(CMidiChannel* channel, int kind) override;
     int GetWaveResourceIndexByName(CMidiChannel* channel, int kind, const char* name) override;
     int GetWaveResourceIndexByChecksum(CMidiChannel* channel, int kind, long long checksum, int version) override;
     bool GetWaveResourceInfo(CMidiChannel* channel, int kind, int index, long long* checksum, char* name,

@@ -232,7 +232,7 @@ bool CMidiChannel::SaveLastUsedPreset() {
 void CMidiChannel::ResetPresetToParameterDefaults() {
     CComplexMidiSynthPreset* preset = m_pPreset.get();
     // The waves the sound chose are given back for the defaults' own.
-    preset->ResetParameters(false);
+    preset->ResetParameters();
     preset->ResetControllers();
     preset->ResetModulations(true);
     preset->UpdateModulationSources();

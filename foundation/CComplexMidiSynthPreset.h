@@ -151,14 +151,14 @@ public:
     // The metadata default in 7-bit units.
     int GetParameterDefaultValue(int index) const;
     float GetParameterDefaultFloatValue(int index) const override;
-    // keepResources: the cells hold no wave resource yet (a new record), so none is given back.
-    void ResetParameter(int index, bool keepResources);
-    void ResetParameters(bool keepResources);
+    // Every parameter at its default, each wave choice's reference moved with it.
+    void ResetParameters();
     // Gives back the wave resources the live cells and a staged load hold, for a preset whose
     // channel goes; the cells keep their values.
     void ReleaseWaveResources();
-    // Takes one reference on each wave resource a live cell plays (loading it): for cells whose
-    // values were written around the preset (a new channel's modules start their own).
+    // Takes one reference on each wave resource a live cell plays (loading it; the caller holds
+    // the waveform manager's lock): for cells whose values were written around the preset (a new
+    // channel's modules start their own).
     void TakeWaveResources();
     bool IsParameterPersistable(int index) const;
     // length is the size of text, its end mark included.
@@ -262,7 +262,6 @@ public:
     int GetNumberOfLoadMessages() const { return static_cast<int>(m_LoadMessages.size()); }
     // Null outside the list.
     const char* GetLoadMessage(int index) const;
-    void ReleaseResourcesAfterLoad();
     bool IsLoadPending() const { return m_bLoadPending; }
     // How many times the sound changed as a whole or by a group (each applied load, each reset to
     // the defaults): a host that keeps its own copy of the values learns from it that the unit
@@ -459,15 +458,37 @@ private:
     bool m_bTextsLoading = false;
     bool m_bAnnounceLoading = false;
     bool m_bResetMappings = false;
-    // What the live cells held that an applied load replaced, read under the lock the apply
-    // holds (a host's choice may have moved them since the load was staged).
-    SRelease m_Releases[kMaxReleases];
-    int32_t m_nNumberOfReleases = 0;
-    // The waveform cells a staged load stages, each with the reference it took (kind -1 for
-    // none); given back when the staged load is dropped, the live cells' given back in their
-    // place when it is applied.
+    // The waveform cells a staged load stages, each with the reference its load took to have the
+    // wave loaded when it is applied (kind -1 for none); given back when the staged load is
+    // dropped, and once it is applied, when the choices hold their own.
     SRelease m_Acquired[kMaxReleases];
     int32_t m_nNumberOfAcquired = 0;
+    // Each waveform parameter with a cell (its wave-type parameter, -1 for none) and the reference
+    // its choice holds: on the resource its cells chose when that reference last moved (kind -1
+    // and resource -1 for none). Every writer of a wave cell or of its type's cell moves it
+    // through HoldChosenWave, under the preset lock, so that each wave is held by exactly the
+    // choices that play it.
+    struct SWaveChoice {
+        int32_t parameter;
+        int32_t type;
+        int32_t kind;
+        int32_t number;
+        int32_t resource;
+    };
+    static constexpr int kMaxWaveChoices = 16;
+    SWaveChoice m_WaveChoices[kMaxWaveChoices] = {};
+    int32_t m_nNumberOfWaveChoices = 0;
+    void InitializeWaveChoices();
+    // Moves the choice's reference to what its cells now choose.
+    void HoldChosenWave(SWaveChoice& choice);
+    // The same for the choices a write of the cell at index changes (a wave's or a wave type's);
+    // for every choice with -1.
+    void HoldChosenWaves(int index);
+    // Gives back the references a staged load's waves took.
+    void ReleaseStagedWaves();
+    // The wave kind the cells of waveform parameter `parameter` choose: its wave-type cell's, 6
+    // without one.
+    int WaveKindOf(int parameter) const;
     std::vector<std::string> m_LoadMessages;
     KWChunkDataParser* m_pPresetCodec = nullptr;
     std::unique_ptr<KWChunkDataParser> m_pOwnPresetCodec;

@@ -54,6 +54,20 @@ public:
     // Wave resources of waveform parameters: kind 6 a single-cycle waveform, 8 a wavetable.
     virtual void ReleaseWaveResource(CMidiChannel*, int /*kind*/, int /*index*/) {}
     virtual void LoadWaveResource(CMidiChannel*, int /*kind*/, int /*index*/) {}
+    // A wave choice's reference moved, on any thread that changes the cells (the render thread's
+    // controllers among them): one taken on the resource wave number toNumber of kind toKind plays,
+    // its load asked of the engine's worker where it is not loaded, and the one held on resource
+    // fromResource of fromKind (-1: none) given back. The resource now held, -1 for none. The
+    // default takes the new reference as a load does.
+    virtual int MoveWaveResource(CMidiChannel* channel, int fromKind, int fromResource, int toKind, int toNumber) {
+        const bool table = toKind == 6 || toKind == 8;
+        if (table) LoadWaveResource(channel, toKind, toNumber);
+        if (fromResource >= 0) ReleaseWaveResource(channel, fromKind, fromResource);
+        return table ? toNumber : -1;
+    }
+    // How many waves a wave number of kind chooses among (wavetables for kind 8, single cycles for
+    // the others), which a controller's value spreads over.
+    virtual int GetNumberOfWaveResources(CMidiChannel*, int /*kind*/) { return 0; }
     // "Engine Quality", "Engine Buffer Size", "Offline Engine Quality", "Offline Engine Buffer
     // Size" for setting 0 to 3.
     virtual int GetEngineSetting(CMidiChannel*, int) { return 0; }

@@ -134,7 +134,8 @@ CComplexMidiSynthPreset::CComplexMidiSynthPreset(SComplexMidiSynthChunk* record,
     m_pName = record->m_strPresetName;
 
     InitializeParameterAddresses();
-    ResetParameters(true);
+    InitializeWaveChoices();
+    ResetParameters();
     DeleteControllers();
     ReserveMappingRecords();
     SetName("<empty preset>");
@@ -684,6 +685,7 @@ void CComplexMidiSynthPreset::SetParameterFloatValue(int index, float value, boo
                          static_cast<int16_t>(r.m_nCurve));
     } else {
         WriteCell(index, FloatCellValue(index, value), value);
+        HoldChosenWaves(index);
     }
     Notify(index, notify);
 }
@@ -699,6 +701,7 @@ void CComplexMidiSynthPreset::SetParameterNormalizedFloatValue(int index, float 
     float cached = 0.0f;
     const double v = NormalizedCellValue(index, x, cached);
     WriteCell(index, v, cached);
+    HoldChosenWaves(index);
     Notify(index, notify);
 }
 
@@ -714,7 +717,11 @@ double CComplexMidiSynthPreset::NormalizedCellValue(int index, float x, float& c
         return v;
     }
     if (p != nullptr && p->isWaveform) {
-        const double v = static_cast<double>(x) * 16777216.0;
+        // A wave of the list the cell's kind chooses among, spread as a discrete parameter's
+        // values are (a controller bound to the wave steps through the list from 0 to 127).
+        const int waves = CPresetEngineServices::Get()->GetNumberOfWaveResources(m_pChannel, WaveKindOf(index));
+        const double position = x < 0.0f ? 0.0 : (x > 1.0f ? 1.0 : static_cast<double>(x));
+        const double v = waves > 1 ? std::floor(static_cast<double>(waves - 1) * position + 0.49) : 0.0;
         cached = static_cast<float>(v);
         return v;
     }
@@ -780,36 +787,9 @@ float CComplexMidiSynthPreset::GetParameterDefaultFloatValue(int index) const {
     return g_fParameterInverseScale[index] * static_cast<float>(defaultValue * 128);
 }
 
-void CComplexMidiSynthPreset::ResetParameter(int index, bool keepResources) {
-    const SParameterDefinition* p = GetDefinition(index);
-    // A parameter without a cell plays nothing and holds nothing.
-    if (p == nullptr || !p->isWaveform || GetParameterAddress(index) == nullptr) {
-        return;
-    }
-    // The wave kind comes from the wave-type parameter: 6 a single-cycle waveform, 8 a wavetable.
-    int kind = 6;
-    int defaultKind = 6;
-    const SParameterDefinition* typeParameter =
-        p->waveTypeParameter[0] != '\0' ? GetDefinition(p->waveTypeParameterIndex) : nullptr;
-    if (typeParameter != nullptr) {
-        if (const int32_t* cell = GetParameterAddress(p->waveTypeParameterIndex)) {
-            kind = *cell >> 7;
-        }
-        defaultKind = typeParameter->defaultValue;
-    }
-    CPresetEngineServices* services = CPresetEngineServices::Get();
-    if (!keepResources) {
-        if (const int32_t* cell = GetParameterAddress(index)) {
-            services->ReleaseWaveResource(m_pChannel, kind, *cell);
-        }
-    }
-    services->LoadWaveResource(m_pChannel, defaultKind, 0);
-}
-
-void CComplexMidiSynthPreset::ResetParameters(bool keepResources) {
-    for (int i = 0; i < m_cstNumberOfParameters; ++i) {
-        ResetParameter(i, keepResources);
-    }
+void CComplexMidiSynthPreset::ResetParameters() {
+    // Each wave's type is written before its wave (the definitions list it first), and every
+    // default wave is a built-in table or none: no step between them asks a load.
     for (int i = 0; i < m_cstNumberOfParameters; ++i) {
         SetParameterFloatValue(i, GetParameterDefaultFloatValue(i), false);
     }

@@ -161,14 +161,7 @@ void CComplexMidiSynthPreset::BeginLoad() {
         m_bLoadStarted = false;
         CLogger::LogDebugMessage("s", "previous load did not complete");
     }
-    CPresetEngineServices* services = CPresetEngineServices::Get();
-    for (int i = 0; i < m_nNumberOfAcquired; ++i) {
-        if (m_Acquired[i].kind >= 0) {
-            services->ReleaseWaveResource(m_pChannel, m_Acquired[i].kind, m_Acquired[i].index);
-        }
-    }
-    m_nNumberOfAcquired = 0;
-    m_nNumberOfReleases = 0;
+    ReleaseStagedWaves();
     for (int32_t& cell : m_Staged.m_nCells) {
         cell = -1;
     }
@@ -569,19 +562,6 @@ int CComplexMidiSynthPreset::CopyTemporaryParameters(bool valuesOnly) {
     if (m_bAnnounceLoading) {
         if (PresetCallback loading = m_pPresetLoadingCallback.load()) loading(m_pClientContext.load());
     }
-    // The resource each cell the load chose for plays now is the one it gives up: read here,
-    // under the lock the cells change under, not when the load was staged (a host's choice
-    // since then moved the cell's reference with it).
-    m_nNumberOfReleases = 0;
-    for (int i = 0; i < m_nNumberOfAcquired; ++i) {
-        const int parameter = m_Acquired[i].parameter;
-        if (parameter < 0 || parameter >= kNumberOfVisibleParameters || m_nParameterLocks[parameter] != 0 ||
-            m_Staged.m_nCells[parameter] == -1) {
-            continue;
-        }
-        const SRelease live = LiveWaveResource(parameter);
-        if (live.kind >= 0) m_Releases[m_nNumberOfReleases++] = live;
-    }
     for (int i = 0; i < kNumberOfVisibleParameters; ++i) {
         const int32_t stagedRaw = m_Staged.m_nCells[i];
         if (m_nParameterLocks[i] != 0 || stagedRaw == -1) {
@@ -603,33 +583,66 @@ int CComplexMidiSynthPreset::CopyTemporaryParameters(bool valuesOnly) {
         ApplyStagedMatrix();
         UpdateModulationSources();
     }
-    // The staged values are spent (a later apply must not bring them back over newer edits);
-    // the references they took now belong to the live cells.
+    // Each choice's reference moves once every cell is written (a wave's type and number
+    // together, whichever the load wrote first), from what it held, whoever chose that (a host's
+    // choice since the load was staged among them); then the load's own references go.
+    HoldChosenWaves(-1);
+    // The staged values are spent (a later apply must not bring them back over newer edits).
     for (int32_t& cell : m_Staged.m_nCells) {
         cell = -1;
     }
     m_nStagedMatrixCount = -1;
     m_nStagedMappingCount = -1;
     m_bAnnounceLoading = false;
-    m_nNumberOfAcquired = 0;
-    ReleaseResourcesAfterLoad();
+    ReleaseStagedWaves();
     ReclaimRetiredMappings();
     CountSoundChange();
     if (PresetCallback loaded = m_pPresetLoadedCallback.load()) loaded(m_pClientContext.load());
     return 1;
 }
 
+int CComplexMidiSynthPreset::WaveKindOf(int parameter) const {
+    const SParameterDefinition* p = GetDefinition(parameter);
+    const int typeIndex = p != nullptr && p->waveTypeParameter[0] != '\0' ? p->waveTypeParameterIndex : -1;
+    const int32_t* typeCell = GetDefinition(typeIndex) != nullptr ? GetParameterAddress(typeIndex) : nullptr;
+    return typeCell != nullptr ? (*typeCell >> 7) : 6;
+}
+
 CComplexMidiSynthPreset::SRelease CComplexMidiSynthPreset::LiveWaveResource(int parameter) const {
     const SParameterDefinition* p = GetDefinition(parameter);
     const int32_t* cell = GetParameterAddress(parameter);
     if (p == nullptr || !p->isWaveform || cell == nullptr) return SRelease{-1, 0, parameter};
-    const int typeIndex = p->waveTypeParameter[0] != '\0' ? p->waveTypeParameterIndex : -1;
-    const int32_t* typeCell = GetDefinition(typeIndex) != nullptr ? GetParameterAddress(typeIndex) : nullptr;
-    const int kind = typeCell != nullptr ? (*typeCell >> 7) : 6;
+    const int kind = WaveKindOf(parameter);
     return SRelease{kind == 6 || kind == 8 ? kind : -1, *cell, parameter};
 }
 
-void CComplexMidiSynthPreset::ReleaseWaveResources() {
+void CComplexMidiSynthPreset::InitializeWaveChoices() {
+    m_nNumberOfWaveChoices = 0;
+    for (int i = 0; i < m_cstNumberOfParameters && m_nNumberOfWaveChoices < kMaxWaveChoices; ++i) {
+        const SParameterDefinition* p = GetDefinition(i);
+        if (p == nullptr || !p->isWaveform || GetParameterAddress(i) == nullptr) continue;
+        const int type = p->waveTypeParameter[0] != '\0' ? p->waveTypeParameterIndex : -1;
+        m_WaveChoices[m_nNumberOfWaveChoices++] = SWaveChoice{i, type, -1, 0, -1};
+    }
+}
+
+void CComplexMidiSynthPreset::HoldChosenWave(SWaveChoice& choice) {
+    const SRelease live = LiveWaveResource(choice.parameter);
+    if (live.kind == choice.kind && (live.kind < 0 || live.index == choice.number)) return;
+    choice.resource =
+        CPresetEngineServices::Get()->MoveWaveResource(m_pChannel, choice.kind, choice.resource, live.kind, live.index);
+    choice.kind = live.kind;
+    choice.number = live.index;
+}
+
+void CComplexMidiSynthPreset::HoldChosenWaves(int index) {
+    for (int i = 0; i < m_nNumberOfWaveChoices; ++i) {
+        SWaveChoice& choice = m_WaveChoices[i];
+        if (index < 0 || choice.parameter == index || choice.type == index) HoldChosenWave(choice);
+    }
+}
+
+void CComplexMidiSynthPreset::ReleaseStagedWaves() {
     CPresetEngineServices* services = CPresetEngineServices::Get();
     for (int i = 0; i < m_nNumberOfAcquired; ++i) {
         if (m_Acquired[i].kind >= 0) {
@@ -637,27 +650,27 @@ void CComplexMidiSynthPreset::ReleaseWaveResources() {
         }
     }
     m_nNumberOfAcquired = 0;
-    for (int i = 0; i < m_cstNumberOfParameters; ++i) {
-        const SRelease live = LiveWaveResource(i);
-        if (live.kind >= 0) services->ReleaseWaveResource(m_pChannel, live.kind, live.index);
+}
+
+void CComplexMidiSynthPreset::ReleaseWaveResources() {
+    ReleaseStagedWaves();
+    CPresetEngineServices* services = CPresetEngineServices::Get();
+    for (int i = 0; i < m_nNumberOfWaveChoices; ++i) {
+        SWaveChoice& choice = m_WaveChoices[i];
+        if (choice.resource >= 0) services->MoveWaveResource(m_pChannel, choice.kind, choice.resource, -1, 0);
+        choice = SWaveChoice{choice.parameter, choice.type, -1, 0, -1};
     }
 }
 
 void CComplexMidiSynthPreset::TakeWaveResources() {
     CPresetEngineServices* services = CPresetEngineServices::Get();
-    for (int i = 0; i < m_cstNumberOfParameters; ++i) {
-        const SRelease live = LiveWaveResource(i);
+    for (int i = 0; i < m_nNumberOfWaveChoices; ++i) {
+        // Loaded here as a load's staged waves are, under that load's own passing reference.
+        const SRelease live = LiveWaveResource(m_WaveChoices[i].parameter);
         if (live.kind >= 0) services->LoadWaveResource(m_pChannel, live.kind, live.index);
+        HoldChosenWave(m_WaveChoices[i]);
+        if (live.kind >= 0) services->ReleaseWaveResource(m_pChannel, live.kind, live.index);
     }
-}
-
-void CComplexMidiSynthPreset::ReleaseResourcesAfterLoad() {
-    CPresetEngineServices* services = CPresetEngineServices::Get();
-    for (int i = 0; i < m_nNumberOfReleases; ++i) {
-        services->ReleaseWaveResource(m_pChannel, m_Releases[i].kind, m_Releases[i].index);
-        CLogger::LogDebugMessage("sii", "releaseRef", m_Releases[i].kind, m_Releases[i].index);
-    }
-    m_nNumberOfReleases = 0;
 }
 
 // ---- Saving ----

@@ -77,8 +77,10 @@ void CAdditiveWaveTableSynth::RenderVoicesOf(bool addOutput) {
     // plays (host automation, a controller, the menu) that is not loaded yet is asked of the
     // worker; the last block's resource plays on meanwhile. Once it is there it takes over at
     // once: the old one fades out while the new one fades in from the same phase, over
-    // kFadeFrames, so the change makes no step.
-    const int chosen = wavetable ? c->m_nWaveformNumber : WaveformFor(type, c->m_nWaveformNumber);
+    // kFadeFrames, so the change makes no step. A number that names no wave of the list plays
+    // the one the manager gives for it.
+    const int chosen =
+        manager->GetPlayedIndex(wavetable, wavetable ? c->m_nWaveformNumber : WaveformFor(type, c->m_nWaveformNumber));
     // A resource held between blocks was taken while it was loaded, and the unload pass frees
     // nothing with a reference: the block reads the chosen one under that reference where it is
     // the one held, else under one of its own (currentOwn).

@@ -186,6 +186,11 @@ public:
     // Element index, or element 0 for an index outside the list (null while the list is empty).
     CPeriodicWaveTable* GetWavetable(int index) const;
     CWavesequence* GetWavesequence(int index) const;
+    // The wavesequence's (wavetable true) or table's number that wave number `number` plays: the
+    // number where the list holds it, else 0, the element GetWavetable and GetWavesequence give
+    // for it (a number that names no wave never silences what plays it); -1 while the list is
+    // empty.
+    int GetPlayedIndex(bool wavetable, int number) const;
     int GetNumberOfWavetables() const { return m_Tables.Size(); }
     int GetNumberOfWavesequences() const { return m_Wavesequences.Size(); }
     int GetNumberOfWaveforms() const { return m_Waveforms.Size(); }

@@ -695,15 +695,17 @@ int CWaveTableManager::GetWavesequenceIndexByChecksum64(int64_t checksum, bool f
 }
 
 CPeriodicWaveTable* CWaveTableManager::GetWavetable(int index) const {
-    const int count = m_Tables.Size();
-    if (index < 0 || index >= count) index = 0;
-    return m_Tables.Get(index);
+    return m_Tables.Get(GetPlayedIndex(false, index));
 }
 
 CWavesequence* CWaveTableManager::GetWavesequence(int index) const {
-    const int count = m_Wavesequences.Size();
-    if (index < 0 || index >= count) index = 0;
-    return m_Wavesequences.Get(index);
+    return m_Wavesequences.Get(GetPlayedIndex(true, index));
+}
+
+int CWaveTableManager::GetPlayedIndex(bool wavetable, int number) const {
+    const int count = wavetable ? m_Wavesequences.Size() : m_Tables.Size();
+    if (count <= 0) return -1;
+    return number >= 0 && number < count ? number : 0;
 }
 
 // ---- LFO shapes ----

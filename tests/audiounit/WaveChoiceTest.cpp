@@ -22,6 +22,7 @@
 #include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLivePresetInterface.h"
+#include "foundation/CLock.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CTarvexWorkerThread.h"
@@ -496,9 +497,10 @@ public:
                 const int32_t* type =
                     d->waveTypeParameter[0] != '\0' ? preset->GetParameterAddress(d->waveTypeParameterIndex) : nullptr;
                 const int kind = type != nullptr ? *type >> 7 : kSingleCycles;
-                if (kind == kSingleCycles && *cell >= 0 && *cell < tables) ++counts[static_cast<size_t>(*cell)];
-                if (kind == kWavetables && *cell >= 0 && *cell < m.GetNumberOfWavesequences())
-                    ++counts[static_cast<size_t>(tables + *cell)];
+                // A number beyond its list plays the list's first wave, which its choice holds.
+                auto played = [&](int count) { return *cell >= 0 && *cell < count ? *cell : 0; };
+                if (kind == kSingleCycles) ++counts[static_cast<size_t>(played(tables))];
+                if (kind == kWavetables) ++counts[static_cast<size_t>(tables + played(m.GetNumberOfWavesequences()))];
             }
         }
         return counts;
@@ -538,6 +540,47 @@ void Tree(StandInHost& host, const char* id, float value) {
     const auto node = host.Unit().parameterTree()->parameterWithAddress(static_cast<AUParameterAddress>(address));
     ASSERT_TRUE(node) << id;
     node->setValue(value);
+}
+
+// A controller's move as a host's MIDI brings it, in a call of its own.
+void Controller(StandInHost& host, int number, int value) {
+    ASSERT_EQ(host.Call(512, {hosttest::Midi(host.sampleTime, 0xB0, static_cast<uint8_t>(number),
+                                             static_cast<uint8_t>(value))}),
+              noErr);
+}
+
+// A controller bound to the parameter in the live preset (as a learn or an imported binding
+// gives it), on MIDI channel 1; or a global mapping of the settings, which the preset takes when
+// its controllers are reset (the global mapping is gone again afterwards: the process shares it).
+void Bind(StandInHost& host, int number, const char* id, bool global = false) {
+    CEngineInterface* engine = host.Unit().getEngine();
+    if (global) engine->AddGlobalMidiMapping(InternalIndex(id), number, 0);
+    const CLockScope<CChannelInterface> lock(host.Unit().getSynth());
+    CComplexMidiSynthPreset* preset = host.Unit().getPreset();
+    if (global) {
+        preset->ResetControllers();
+        engine->RemoveGlobalMidiMapping(InternalIndex(id));
+    } else {
+        preset->AddControllerParameterMapping(static_cast<int16_t>(number), static_cast<int16_t>(InternalIndex(id)), 0);
+    }
+    ASSERT_NE(preset->GetControllerMapping(0, number), nullptr);
+}
+
+// The edit button's group actions, under the preset lock as the editor takes it.
+void CopyGroup(StandInHost& host, const char* group) {
+    const CLockScope<CChannelInterface> lock(host.Unit().getSynth());
+    CComplexMidiSynthPreset* preset = host.Unit().getPreset();
+    ASSERT_GT(preset->CopyParameterGroup(preset->GetChunkInstance(group)), 0) << group;
+}
+void PasteGroup(StandInHost& host, const char* group) {
+    const CLockScope<CChannelInterface> lock(host.Unit().getSynth());
+    CComplexMidiSynthPreset* preset = host.Unit().getPreset();
+    ASSERT_EQ(preset->PasteParameterGroup(preset->GetChunkInstance(group)), 1) << group;
+}
+void ResetGroup(StandInHost& host, const char* group) {
+    const CLockScope<CChannelInterface> lock(host.Unit().getSynth());
+    CComplexMidiSynthPreset* preset = host.Unit().getPreset();
+    preset->ResetParameterGroup(preset->GetChunkInstance(group));
 }
 
 // Waves among the factory's: wavetables for the oscillators, single cycles for the LFOs and the
@@ -683,6 +726,58 @@ const SHistory kHistories[] = {
          Load(b, preset);
          live->SetClient(nullptr, nullptr, nullptr, nullptr, nullptr);
      }},
+    {"GroupPasteAndReset", "a group copied, another wave chosen, the copy pasted back; groups reset to defaults",
+     [](Units& units, const SWaves& w) {
+         StandInHost& a = units.Make();
+         ChooseWaves(a, w.sweep, w.drawbar, w.pulse25, w.pulse50);
+         CopyGroup(a, "o1");
+         Port(a, "o1w1", static_cast<float>(w.vowels));
+         PasteGroup(a, "o1");
+         EXPECT_EQ(units.Imbalances(), "");
+         // Pasted onto the other oscillator, and an LFO's group copied and pasted back.
+         PasteGroup(a, "o2");
+         CopyGroup(a, "v1");
+         Tree(a, "v1w1", static_cast<float>(w.pulse33));
+         PasteGroup(a, "v1");
+         EXPECT_EQ(units.Imbalances(), "");
+         ResetGroup(a, "o1");
+         ResetGroup(a, "v1");
+         EXPECT_EQ(units.Imbalances(), "");
+         ChooseWaves(a, w.vowels, w.sweep, w.pulse40, w.pulse33);
+         ResetGroup(a, "o2");
+     }},
+    {"Controllers", "controllers bound to waves and to a wave type, moved through their range",
+     [](Units& units, const SWaves& w) {
+         StandInHost& a = units.Make();
+         StandInHost& b = units.Make();
+         ChooseWaves(a, w.sweep, w.drawbar, w.pulse25, w.pulse50);
+         ChooseWaves(b, w.sweep, w.drawbar, w.pulse25, w.pulse50);
+         Bind(a, 20, "o1w1");
+         Bind(a, 21, "o1t1");
+         Bind(a, 22, "v1w1");
+         Bind(b, 20, "o1w1");
+         for (const int value : {1, 64, 127, 0, 99}) {
+             Controller(a, 20, value);
+             Controller(a, 22, value);
+             Controller(b, 20, 127 - value);
+         }
+         EXPECT_EQ(units.Imbalances(), "");
+         // The type's steps: single cycles (6 of the 11 types), a drawn sawtooth, wavetables (8).
+         for (const int value : {72, 38, 100, 72}) Controller(a, 21, value);
+         EXPECT_EQ(units.Imbalances(), "");
+         Controller(a, 20, 64);
+         units.Delete(1);
+     }},
+    {"NumberBeyondTheList",
+     "a single cycle's number beyond the wavetables' list, kept when the type steps to wavetables",
+     [](Units& units, const SWaves&) {
+         StandInHost& a = units.Make();
+         Port(a, "o1t1", kSingleCycles);
+         Port(a, "o1w1", static_cast<float>(Manager().GetNumberOfWavesequences() + 7));
+         Port(a, "o1t1", kWavetables);
+         EXPECT_EQ(units.Imbalances(), "");
+         Port(a, "o1t1", kSingleCycles);
+     }},
 };
 
 class WaveReferenceBalanceTest : public ::testing::TestWithParam<SHistory> {};
@@ -704,5 +799,165 @@ TEST_P(WaveReferenceBalanceTest, EveryWaveIsHeldByTheChoicesThatPlayItAndByNoneO
 
 INSTANTIATE_TEST_SUITE_P(Histories, WaveReferenceBalanceTest, ::testing::ValuesIn(kHistories),
                          [](const ::testing::TestParamInfo<SHistory>& info) { return std::string(info.param.id); });
+
+// An offline unit on oscillator 1 alone (the filter bypassed), its type set: every wave a move
+// asks for is loaded before the call that asks returns, so that what a note plays is told in
+// frames, whatever the worker's pace.
+void Prepare(StandInHost& host, int type) {
+    host.Unit().setRenderingOffline(true);
+    Port(host, "f1bp", 1.0f);
+    Port(host, "o1t1", static_cast<float>(type));
+}
+
+// The first eight harmonics of a note of 220 Hz over the last 4096 frames, each as its share of
+// them all: what tells one wave from another whatever the level (and whether the wave has a
+// fundamental at all).
+std::vector<double> Overtones(const StandInHost& host) {
+    const size_t to = host.left.size(), from = to - 4096;
+    std::vector<double> shares;
+    double sum = 0.0;
+    for (int h = 1; h <= 8; ++h) {
+        shares.push_back(hosttest::MagnitudeAt(host.left, from, to, 220.0 * h, host.rate));
+        sum += shares.back();
+    }
+    for (double& share : shares) share = sum > 0.0 ? share / sum : 0.0;
+    return shares;
+}
+
+double LevelDb(const StandInHost& host) {
+    const size_t to = host.left.size();
+    return 20.0 * std::log10(std::max(hosttest::Rms(host.left, to - 4096, to), 1e-12));
+}
+
+// A note held for `frames` from the next call.
+void Note(StandInHost& host, int frames = 8192) {
+    ASSERT_EQ(host.Call(512, {hosttest::Midi(host.sampleTime, 0x90, 57, 100)}), noErr);
+    ASSERT_EQ(host.Render(frames - 512, {512}), noErr);
+}
+
+void Release(StandInHost& host) {
+    ASSERT_EQ(host.Call(512, {hosttest::Midi(host.sampleTime, 0x80, 57, 0)}), noErr);
+    ASSERT_EQ(host.Render(44100, {512}), noErr);
+}
+
+// What a fresh unit plays with the wave chosen by the host, `age` frames into a note (a
+// wavetable's sound moves as its note goes on).
+std::vector<double> FreshOvertones(int type, int wave, int age = 8192) {
+    StandInHost fresh;
+    Prepare(fresh, type);
+    Port(fresh, "o1w1", static_cast<float>(wave));
+    Note(fresh, age);
+    return Overtones(fresh);
+}
+
+void ExpectSameWave(const std::vector<double>& played, const std::vector<double>& fresh, const char* what) {
+    ASSERT_EQ(played.size(), fresh.size());
+    for (size_t h = 0; h < played.size(); ++h)
+        EXPECT_NEAR(played[h], fresh[h], 0.02 + 0.1 * fresh[h]) << what << ", harmonic " << h + 1;
+}
+
+// A controller bound to oscillator 1's wave, moved while a note is held: the cell names the wave
+// of the list its value picks (0 to 127 spread over the list as a discrete parameter's values
+// are), the choice holds it through the worker's unload passes, and the held note and the next
+// one play it as a fresh unit with that wave chosen does.
+TEST(WaveChoiceTest, AControllerBoundToTheWaveChoosesAWaveOfTheListThatTheNotesPlay) {
+    hosttest::PrepareProcess();
+    const struct {
+        int type;
+        int value;
+        bool global;
+    } cases[] = {{kWavetables, 0, false},   {kWavetables, 1, false},    {kWavetables, 64, false},
+                 {kWavetables, 127, false}, {kSingleCycles, 64, false}, {kWavetables, 99, true}};
+    for (const auto& c : cases) {
+        const bool wavetable = c.type == kWavetables;
+        const int waves = wavetable ? Manager().GetNumberOfWavesequences() : Manager().GetNumberOfWavetables();
+        ASSERT_GT(waves, 1);
+        const int expected = static_cast<int>(std::floor((waves - 1) * (c.value / 127.0) + 0.49));
+        const std::string name =
+            wavetable ? Manager().GetWavesequence(expected)->GetName() : Manager().GetWavetable(expected)->GetName();
+        SCOPED_TRACE((wavetable ? "wavetables, value " : "single cycles, value ") + std::to_string(c.value) + ": " +
+                     name + (c.global ? ", a global mapping" : ""));
+        StandInHost host;
+        Prepare(host, c.type);
+        Bind(host, 22, "o1w1", c.global);
+        ASSERT_EQ(host.Call(512, {hosttest::Midi(host.sampleTime, 0x90, 57, 100)}), noErr);
+        ASSERT_EQ(host.Render(4096, {512}), noErr);
+        Controller(host, 22, c.value);
+        const int32_t cell = *host.Unit().getPreset()->GetParameterAddress(InternalIndex("o1w1"));
+        EXPECT_EQ(cell, expected);
+        CResourceObject* chosen = wavetable ? static_cast<CResourceObject*>(Manager().GetWavesequence(expected))
+                                            : static_cast<CResourceObject*>(Manager().GetWavetable(expected));
+        // Held by the choice: the unload passes leave it.
+        wavetable ? Manager().UnloadReleasedWavesequences() : Manager().UnloadReleasedWavetables();
+        EXPECT_TRUE(chosen->IsLoaded());
+        EXPECT_GE(chosen->GetHolderReferenceCount(), 1);
+        ASSERT_EQ(host.Render(8192, {512}), noErr);
+        ExpectSameWave(Overtones(host), FreshOvertones(c.type, expected, 512 + 4096 + 512 + 8192), "the held note");
+        const std::vector<double> fresh = FreshOvertones(c.type, expected);
+        Release(host);
+        wavetable ? Manager().UnloadReleasedWavesequences() : Manager().UnloadReleasedWavetables();
+        Note(host);
+        EXPECT_GT(LevelDb(host), -40.0) << "the next note sounds";
+        ExpectSameWave(Overtones(host), fresh, "the next note");
+        std::printf("controller %3d: cell %d of %d (%s), next note %.1f dBFS\n", c.value, cell, waves, name.c_str(),
+                    LevelDb(host));
+    }
+}
+
+// The edit button's paste of a group copied before another wavetable was chosen, and its reset:
+// the wave pasted (the default) is held by the choice, the worker's unload passes leave it, and
+// the notes after play it; the wavetable chosen between is held no more.
+TEST(WaveChoiceTest, AGroupPastedBackOrResetPlaysItsWaveAfterTheWorkersUnloadPasses) {
+    hosttest::PrepareProcess();
+    const int pluck = Sequence("Acoustic\\Pluck Decay"), sweep = Sequence("Additive\\Harmonic Sweep");
+    ASSERT_GE(pluck, 0);
+    ASSERT_GE(sweep, 0);
+    CWavesequence* pasted = Manager().GetWavesequence(pluck);
+    CWavesequence* between = Manager().GetWavesequence(sweep);
+    const std::vector<double> fresh = FreshOvertones(kWavetables, pluck);
+    const std::vector<double> sawtooth = FreshOvertones(kDrawnSaw, 0);
+    const int heldBetween = between->GetHolderReferenceCount();
+    StandInHost host;
+    Prepare(host, kWavetables);
+    Port(host, "o1w1", static_cast<float>(pluck));
+    CopyGroup(host, "o1");
+    Port(host, "o1w1", static_cast<float>(sweep));
+    // Nothing but the copy, which holds nothing, chooses the pluck now: the pass frees it.
+    Manager().UnloadReleasedWavesequences();
+    PasteGroup(host, "o1");
+    EXPECT_EQ(*host.Unit().getPreset()->GetParameterAddress(InternalIndex("o1w1")), pluck);
+    EXPECT_EQ(between->GetHolderReferenceCount(), heldBetween) << "the wavetable chosen between is given back";
+    for (int pass = 0; pass < 3; ++pass) Manager().UnloadReleasedWavesequences();
+    EXPECT_TRUE(pasted->IsLoaded()) << "the pasted wavetable is held";
+    Note(host);
+    std::printf("pasted: RMS %.4f\n", hosttest::Rms(host.left, host.left.size() - 8192, host.left.size()));
+    EXPECT_GT(LevelDb(host), -40.0);
+    ExpectSameWave(Overtones(host), fresh, "after the paste");
+    Release(host);
+    ResetGroup(host, "o1");
+    Manager().UnloadReleasedWavesequences();
+    Note(host);
+    EXPECT_GT(LevelDb(host), -40.0);
+    ExpectSameWave(Overtones(host), sawtooth, "after the reset (the default drawn sawtooth)");
+    host.Unit().reset();
+}
+
+// A number the host gave a single cycle, beyond the wavetables' list when the type steps to
+// wavetables: the note plays the list's first wavetable, as a fresh unit with it chosen does,
+// never silence.
+TEST(WaveChoiceTest, AWaveNumberThatNamesNoWaveOfItsListPlaysTheListsFirst) {
+    hosttest::PrepareProcess();
+    const int beyond = Manager().GetNumberOfWavesequences() + 7;
+    ASSERT_LT(beyond, Manager().GetNumberOfWavetables());
+    StandInHost host;
+    Prepare(host, kSingleCycles);
+    Port(host, "o1w1", static_cast<float>(beyond));
+    Port(host, "o1t1", kWavetables);
+    Note(host);
+    std::printf("number %d of %d wavetables: next note %.1f dBFS\n", beyond, Manager().GetNumberOfWavesequences(),
+                LevelDb(host));
+    EXPECT_GT(LevelDb(host), -40.0);
+    ExpectSameWave(Overtones(host), FreshOvertones(kWavetables, 0), "the first wavetable");
+}
 
 }  // namespace wavebalance

@@ -325,7 +325,7 @@ TEST(RenderAllocationTest, TheQuietOfflineRenderCallAllocatesNothingAndLocksOnly
         ASSERT_EQ(presetLock.size(), 1u);
         // The effect's starting sound holds a key to play its input: the parameters' defaults
         // take none, and nothing plays.
-        if (effect) unit.getPreset()->ResetParameters(true);
+        if (effect) unit.getPreset()->ResetParameters();
         unit.setRenderingOffline(true);
 
         auto outputs = AllocateAudioBufferList(2);

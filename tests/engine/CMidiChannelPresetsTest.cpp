@@ -425,17 +425,18 @@ TEST_F(ChannelPresetsTest, WaveformsTravelByNameAndKeepTheirReferencesBalanced) 
     EXPECT_FALSE(m_Services.GetWaveResourceInfo(MidiChannel(), 6, count + 5, &checksum, name, sizeof name));
 
     // Oscillator 1 plays the square; the saved preset brings it back by name.
-    *Preset().GetParameterAddress(type) = 6 * 128;
-    *Preset().GetParameterAddress(wave) = square;
+    Preset().SetParameterFloatValue(type, 6.0f, false);
+    Preset().SetParameterFloatValue(wave, static_cast<float>(square), false);
     const Bytes saved = SavedWithVolume(100);
-    *Preset().GetParameterAddress(wave) = saw;
-    const int squareBefore = m_pManager->GetWavetable(square)->GetReferenceCount();
-    const int sawBefore = m_pManager->GetWavetable(saw)->GetReferenceCount();
-    m_pManager->GetWavetable(saw)->AddReference();  // what playing the saw held
+    const int squareHeld = m_pManager->GetWavetable(square)->GetReferenceCount();
+    // Playing the saw, the choice holds it in the square's place.
+    Preset().SetParameterFloatValue(wave, static_cast<float>(saw), false);
+    EXPECT_EQ(m_pManager->GetWavetable(square)->GetReferenceCount(), squareHeld - 1);
+    const int sawHeld = m_pManager->GetWavetable(saw)->GetReferenceCount();
     ASSERT_EQ(Channel().LoadPreset(saved.data(), static_cast<int>(saved.size())), 0);
     EXPECT_EQ(*Preset().GetParameterAddress(wave), square);
-    EXPECT_EQ(m_pManager->GetWavetable(square)->GetReferenceCount(), squareBefore + 1);
-    EXPECT_EQ(m_pManager->GetWavetable(saw)->GetReferenceCount(), sawBefore);
+    EXPECT_EQ(m_pManager->GetWavetable(square)->GetReferenceCount(), squareHeld);
+    EXPECT_EQ(m_pManager->GetWavetable(saw)->GetReferenceCount(), sawHeld - 1);
 }
 
 }  // namespace

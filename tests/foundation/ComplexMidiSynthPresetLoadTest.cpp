@@ -573,10 +573,10 @@ TEST_F(PresetLoadTest, ACopyOutlivesItsSourceAndNoLaterInstanceIsTheSource) {
 TEST_F(PresetLoadTest, PartialPresetLoadsOneGroupAndReleasesWhatItPlayed) {
     CComplexMidiSynthPreset& p = *m_pPreset;
     CChunkInstance* o1 = p.GetChunkInstance("o1");
-    // The oscillator plays single-cycle waveform 5.
-    *p.GetParameterAddress(kOsc1Type) = 6 * 128;
-    *p.GetParameterAddress(kOsc1Wave) = 5;
-    m_Services.references[{6, 5}] = 1;
+    // The oscillator plays single-cycle waveform 5, which its choice holds.
+    p.SetParameterFloatValue(kOsc1Type, 6.0f, false);
+    p.SetParameterFloatValue(kOsc1Wave, 5.0f, false);
+    ASSERT_EQ((m_Services.references[{6, 5}]), 1);
     m_Services.checksums[{6, 88}] = 2;
 
     KWChunkDataParser partial;

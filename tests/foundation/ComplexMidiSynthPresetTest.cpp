@@ -166,7 +166,8 @@ TEST_F(ComplexMidiSynthPresetTest, ValueFormsConvertBetweenFloatsAndCells) {
         {"discrete normalised", kFiveValues, true, 0.6f, 256, 2.0f},
         {"short", kShort, false, 77.0f, 77, 77.0f},
         {"short normalised", kShort, true, 0.5f, 16384, 16384.0f},
-        {"waveform normalised", kWaveform, true, 0.25f, 4194304, 4194304.0f},
+        // A wave number spread over the waves installed: none here.
+        {"waveform normalised", kWaveform, true, 0.25f, 0, 0.0f},
         {"matrix target", 700, false, 356.0f, 356, 356.0f},
     };
     for (const Case& c : cases) {
@@ -209,7 +210,7 @@ TEST_F(ComplexMidiSynthPresetTest, DefaultsFollowTheMetadataAndTheVoiceLimit) {
     EXPECT_FLOAT_EQ(p.GetParameterDefaultFloatValue(4), static_cast<float>(CMidiSynthEngine::GetMaxPolyphony() / 4));
 
     p.SetParameterFloatValue(kFiveValues, 1.0f, false);
-    p.ResetParameters(true);
+    p.ResetParameters();
     EXPECT_EQ(*p.GetParameterAddress(kFiveValues), 384);
 }
 

@@ -196,7 +196,7 @@ bool CFactoryPresetGenerator::ReadFile(const std::string& path, std::string& err
 }
 
 bool CFactoryPresetGenerator::Apply(const SFactoryPresetSource& source, std::string& error) {
-    m_Preset.ResetParameters(true);
+    m_Preset.ResetParameters();
     m_Preset.ResetModulations(true);
     for (const SFactoryPresetSource::SLine& line : source.settings) {
         const bool mod = line.text.rfind("mod ", 0) == 0;
