@@ -53,16 +53,11 @@ struct SEnder {
     EEnder ender;
 };
 const SEnder kEnders[] = {
-    {"all notes off", EEnder::kAllNotesOff},
-    {"all sound off", EEnder::kAllSoundOff},
-    {"a MIDI stop", EEnder::kMidiStop},
-    {"the transport stopping", EEnder::kTransportStop},
-    {"the editor's panic", EEnder::kPanic},
-    {"a unit reset", EEnder::kUnitReset},
-    {"a channel reset", EEnder::kChannelReset},
-    {"a start over", EEnder::kStartOver},
-    {"a state restored", EEnder::kStateRestored},
-    {"the sound loaded again", EEnder::kSoundLoaded},
+    {"all notes off", EEnder::kAllNotesOff},      {"all sound off", EEnder::kAllSoundOff},
+    {"a MIDI stop", EEnder::kMidiStop},           {"the transport stopping", EEnder::kTransportStop},
+    {"the editor's panic", EEnder::kPanic},       {"a unit reset", EEnder::kUnitReset},
+    {"a channel reset", EEnder::kChannelReset},   {"a start over", EEnder::kStartOver},
+    {"a state restored", EEnder::kStateRestored}, {"the sound loaded again", EEnder::kSoundLoaded},
 };
 
 // Where the key's two strikes fall: before the ender's call, in it after the ender (halfway and
@@ -131,12 +126,12 @@ SPlayed Play(const SSound& sound, EEnder ender, const SStrikes& strikes, uint32_
     events.push_back(Midi(off, 0x80, 60, 0));
     if (sound.pedal) events.push_back(Midi(released, 0xB0, 64, 0));
     if (ender == EEnder::kTransportStop) {
-        host.Unit().setTransportStateBlock([&host, call](AUHostTransportStateFlags* flags, double* position, double*,
-                                                         double*) {
-            *flags = host.sampleTime < call ? AUHostTransportStateMoving : 0;
-            *position = static_cast<double>(host.sampleTime);
-            return true;
-        });
+        host.Unit().setTransportStateBlock(
+            [&host, call](AUHostTransportStateFlags* flags, double* position, double*, double*) {
+                *flags = host.sampleTime < call ? AUHostTransportStateMoving : 0;
+                *position = static_cast<double>(host.sampleTime);
+                return true;
+            });
     }
     EXPECT_EQ(host.Render(call, {length}, events), noErr);
     MirovelAUv3AudioUnit& unit = host.Unit();
@@ -171,8 +166,8 @@ TEST_P(KeyStruckAgainTest, TheKeyPlaysAndEndsAtItsOneNoteOff) {
     for (const SEnder& ender : kEnders) {
         for (const SStrikes& strikes : kStrikes) {
             for (const uint32_t length : kLengths) {
-                SCOPED_TRACE(testing::Message() << ender.name << ", " << strikes.name << ", " << length
-                                                << "-frame calls");
+                SCOPED_TRACE(testing::Message()
+                             << ender.name << ", " << strikes.name << ", " << length << "-frame calls");
                 const SPlayed played = Play(sound, ender.ender, strikes, length);
                 EXPECT_GT(played.struckAgain, once.struckAgain - 12.0) << "dBFS before the note-off";
                 EXPECT_LT(played.afterRelease, quiet) << "dBFS 0.6 s after the release";
