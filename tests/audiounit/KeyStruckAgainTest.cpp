@@ -79,7 +79,7 @@ const uint32_t kLengths[] = {512, 256, 64, 100};
 
 struct SPlayed {
     double struckAgain = 0.0;   // dBFS over the 0.1 s before the note-off
-    double afterRelease = 0.0;  // dBFS over 0.1 s from 0.6 s after the last release
+    double afterRelease = 0.0;  // dBFS over 0.1 s from 0.6 s (or the time asked) after the last release
 };
 
 double Decibels(const StandInHost& host, int64_t from, int64_t frames) {
@@ -94,7 +94,7 @@ double Decibels(const StandInHost& host, int64_t from, int64_t frames) {
 // released once 1.2 s after the second strike (long enough for a voice an ender let go of to fade),
 // the pedal let up 0.05 s later; in calls of the length throughout, the ender's call starting at
 // 0.5 s.
-SPlayed Play(const SSound& sound, EEnder ender, const SStrikes& strikes, uint32_t length) {
+SPlayed Play(const SSound& sound, EEnder ender, const SStrikes& strikes, uint32_t length, double measured = 0.6) {
     SPlayed played;
     StandInHost host(false, kRate);
     const std::string path = PathOf(sound);
@@ -144,9 +144,9 @@ SPlayed Play(const SSound& sound, EEnder ender, const SStrikes& strikes, uint32_
         case EEnder::kSoundLoaded: EXPECT_EQ(unit.getSynth()->LoadPreset(path.c_str(), -1), 0); break;
         default: break;
     }
-    EXPECT_EQ(host.Render(released + Seconds(0.7) - call, {length}, events), noErr);
+    EXPECT_EQ(host.Render(released + Seconds(measured + 0.1) - call, {length}, events), noErr);
     played.struckAgain = Decibels(host, off - Seconds(0.1), Seconds(0.1));
-    played.afterRelease = Decibels(host, released + Seconds(0.6), Seconds(0.1));
+    played.afterRelease = Decibels(host, released + Seconds(measured), Seconds(0.1));
     return played;
 }
 
@@ -184,21 +184,26 @@ INSTANTIATE_TEST_SUITE_P(Sounds, KeyStruckAgainTest, ::testing::ValuesIn(kSounds
                              return name;
                          });
 
-// Figures: the level 0.6 s after the one release of a key pressed in the call of a transport
-// stop, the editor's panic or a channel reset and struck again after it, for each sound and host
-// length. Prints; asserts nothing.
+// Figures: the level 0.6 s and 3 s after the one release of a key pressed in the call of a
+// transport stop, the editor's panic or a reset and struck again after it, for each sound and
+// host length, beside the key struck once. Prints; asserts nothing.
 TEST(DISABLED_KeyStruckAgainFigures, Print) {
-    const SEnder enders[] = {{"transport stop", EEnder::kTransportStop},
+    const SEnder enders[] = {{"struck once", EEnder::kAllNotesOff},
+                             {"transport stop", EEnder::kTransportStop},
                              {"panic", EEnder::kPanic},
                              {"channel reset", EEnder::kChannelReset},
                              {"unit reset", EEnder::kUnitReset}};
-    const SStrikes strikes = {"", kInTheCall, kAfterTheCall};
-    for (const SEnder& ender : enders) {
-        for (const SSound& sound : kSounds) {
-            std::printf("%-15s %-26s", ender.name, sound.file);
-            for (const uint32_t length : kLengths)
-                std::printf("  %4u: %7.1f", length, Play(sound, ender.ender, strikes, length).afterRelease);
-            std::printf("  dBFS\n");
+    for (const double measured : {0.6, 3.0}) {
+        std::printf("dBFS %.1f s after the release, in 512-, 256-, 64- and 100-frame calls\n", measured);
+        for (const SEnder& ender : enders) {
+            const bool once = ender.ender == EEnder::kAllNotesOff;
+            const SStrikes strikes = {"", once ? kAfterTheCall : kInTheCall, kAfterTheCall};
+            for (const SSound& sound : kSounds) {
+                std::printf("  %-15s %-26s", ender.name, sound.file);
+                for (const uint32_t length : kLengths)
+                    std::printf(" %7.1f", Play(sound, ender.ender, strikes, length, measured).afterRelease);
+                std::printf("\n");
+            }
         }
     }
 }
