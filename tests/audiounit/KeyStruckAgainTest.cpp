@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ const SSound kSounds[] = {{"Keys/Church Organ", false},
                           {"Synth Lead/Soft Sine Lead", false},
                           {"Bass/Acid Line", false},
                           {"Keys/Digital Grand", true}};
+
+// The test's name names the sound.
+void PrintTo(const SSound& sound, std::ostream* os) { *os << sound.file; }
 
 std::string PathOf(const SSound& sound) {
     return testpaths::TestsSourceDir() + "/../resources/Presets/" + sound.file + ".tvpr";
