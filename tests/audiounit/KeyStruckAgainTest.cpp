@@ -1,4 +1,4 @@
-// A key the host strikes again before its note-off, around everything that ends every note (the host's mode messages and stops, its transport stopping, the editor's panic, the resets, a sound restored): the key plays after each strike, and nothing sounds once its one note-off (and the pedal's release) has passed, whatever the call the key falls in and whatever the host's lengths.
+// A key the host strikes again before its note-off, around everything that ends every note (the host's mode messages and stops, its transport stopping, the editor's panic, the resets, a sound restored) and after a message of its own number: the key plays after each strike, and nothing sounds once its one note-off (and the pedal's release) has passed, whatever the call the key falls in and whatever the host's lengths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -187,6 +187,35 @@ INSTANTIATE_TEST_SUITE_P(Sounds, KeyStruckAgainTest, ::testing::ValuesIn(kSounds
                                  if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                              return name;
                          });
+
+// A message for the key's number between its two strikes (the pedal on key 64, the key's own
+// pressure) leaves the key held: the second strike is a repeat, and 0.6 s after the key's one
+// release and the pedal's the organ is as quiet as after the key struck once.
+TEST(KeyStruckAgainTest, AMessageOfTheKeysNumberBetweenItsStrikesLeavesItHeld) {
+    const SSound organ = kSounds[0];
+    struct SCase {
+        const char* name;
+        uint8_t key, status, value;
+    } cases[] = {{"the pedal on key 64", 64, 0xB0, 127}, {"the key's pressure", 60, 0xA0, 90}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        double levels[2] = {};
+        for (const bool again : {false, true}) {
+            StandInHost host(false, kRate);
+            const std::string path = PathOf(organ);
+            ASSERT_EQ(host.Unit().getSynth()->LoadPreset(path.c_str(), -1), 0) << path;
+            const int64_t released = Seconds(1.5);
+            std::vector<hosttest::HostEvent> events = {Midi(0, 0x90, c.key, 100),
+                                                       Midi(Seconds(0.2), c.status, c.key, c.value)};
+            if (again) events.push_back(Midi(Seconds(0.5), 0x90, c.key, 100));
+            events.push_back(Midi(Seconds(1.0), 0x80, c.key, 0));
+            events.push_back(Midi(released, 0xB0, 64, 0));
+            ASSERT_EQ(host.Render(released + Seconds(0.7), {512}, events), noErr);
+            levels[again] = Decibels(host, released + Seconds(0.6), Seconds(0.1));
+        }
+        EXPECT_LT(levels[1], levels[0] + 6.0) << "dBFS 0.6 s after the release, against the key struck once";
+    }
+}
 
 // Figures: the level 0.6 s and 3 s after the one release of a key pressed in the call of a
 // transport stop, the editor's panic or a reset and struck again after it, for each sound and
