@@ -69,6 +69,9 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
         SetError(error, "Mirovel", kAudioComponentErr_InstanceInvalidated, "The engine has no channel for the unit.");
         return false;
     }
+    // A sequencer, a MIDI file or an arpeggiating MIDI effect strikes a key again before its
+    // note-off: the unit's key plays on, and its one note-off ends it.
+    m_pSynth->SetDropsRepeatedNoteOns(true);
     m_pPreset = m_pSynth->GetPreset();
     // A new channel's record does not hold every definition's default in its cells (the
     // tremolo and chorus amounts start at full depth while the preset reports the default),

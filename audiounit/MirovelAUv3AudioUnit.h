@@ -174,8 +174,6 @@ private:
     void renderThroughQueues(const float* leftInput, const float* rightInput, float* leftOutput, float* rightOutput,
                              int frameCount, int firstNew, const AUMIDIOutputEventBlock* midiOutput, double sampleTime);
     void appendMidiPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2);
-    // The record of the keys held down cleared: the engine let go of every key.
-    void letGoOfKeys();
     // The effect's own key among the events of the engine block of frames about to render: held
     // from the block's start while the sound takes the audio input and the host has played no
     // key since the unit started, let go at the host's first key (or when the sound stops
@@ -234,6 +232,8 @@ private:
     int32_t m_nInternalBufferSize = 32;
     int32_t m_nSampleCounter = 0;
     uint64_t m_lastTransportState = 0;
+    // Per key (data1), the kind of the last MIDI event the host sent for it (status >> 4, 8 for
+    // a note-on of velocity 0).
     int8_t notestatuses[128] = {};
     bool _renderResourcesAllocated = false;
     // Per parameter index, set for the discrete ones: their events carry step numbers.
@@ -264,10 +264,6 @@ private:
     // The channel's turn-offs served when the key was last pressed: one served since (the
     // editor's panic) let go of it.
     uint32_t m_nTurnOffsSeen = 0;
-    // The channel's playback starts and turn-offs served when the note statuses were last let go
-    // of: the keys they hold down have no voice left after either.
-    uint32_t m_nStartsSeenByKeys = 0;
-    uint32_t m_nTurnOffsSeenByKeys = 0;
     // The presses and releases of the key put in the block the engine renders now.
     int32_t m_nOwnKeyOns = 0;
     int32_t m_nOwnKeyOffs = 0;

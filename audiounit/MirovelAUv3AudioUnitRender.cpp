@@ -310,10 +310,7 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
         // played before it is released there (the effect's own key too, pressed again in the next
         // block), what this call plays sounds. With the list full, the channel's turn-off ends it
         // all at the start of its next block instead.
-        // The keys the host holds are let go of for its later calls (a key this call pressed
-        // again without its note-off was taken for a repeat already; the next press plays).
         if (!insertEvent(firstNew, 0, 0xFC, 0, 0)) m_pSynth->TurnOffVoices(false);
-        letGoOfKeys();
     }
 
     const AUMIDIOutputEventBlock* midiOutput = midiOutputEnabled && midiOutputBlock ? &midiOutputBlock : nullptr;
@@ -560,16 +557,6 @@ void MirovelAUv3AudioUnit::holdInputKey(int frames) {
 
 void MirovelAUv3AudioUnit::convertEvents(const AURenderEvent* events, double sampleTime) {
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
-    // A repeated note-on is dropped for a key that still sounds. A sound loaded or restored, a
-    // reset or a turn-off (the editor's panic, a stop) since the last block let go of every key
-    // the engine held: the key a host presses again plays, whether or not it sent its note-off.
-    const uint32_t starts = m_pSynth->GetPlaybackStarts();
-    const uint32_t turnOffs = m_pSynth->GetTurnOffsServed();
-    if (starts != m_nStartsSeenByKeys || turnOffs != m_nTurnOffsSeenByKeys) {
-        m_nStartsSeenByKeys = starts;
-        m_nTurnOffsSeenByKeys = turnOffs;
-        letGoOfKeys();
-    }
     for (const AURenderEvent* event = events; event != nullptr; event = event->head.next) {
         switch (event->head.eventType) {
             case AURenderEventParameter:
@@ -617,8 +604,6 @@ void MirovelAUv3AudioUnit::applyHostValueAtOnce(int index, AUValue value) {
     if (parameter != nullptr) parameter->EndAutomation(m_pSynth->GetAutomationSmoothingLength());
 }
 
-void MirovelAUv3AudioUnit::letGoOfKeys() { std::memset(notestatuses, 0, sizeof(notestatuses)); }
-
 void MirovelAUv3AudioUnit::appendMidiPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2) {
     if (status == 0 && data1 >= 1 && data1 <= 127) status = data2 > 0 ? 0x90 : 0x80;
     const bool noteOn = (status & 0xF0) == 0x90;
@@ -627,10 +612,8 @@ void MirovelAUv3AudioUnit::appendMidiPacket(uint32_t offset, uint8_t status, uin
     MidiPacket& packet = m_pEventsBuffer[m_nEvents++];
     std::memset(&packet, 0, sizeof(packet));
     packet.sampleOffset = offset;
-    if (noteOn && data2 > 0 && data1 < 128 && notestatuses[data1] == 9) return;  // a repeated note-on: ignored
-    // A mode message that ends every note, or a stop, lets go of every key, as the engine does in
-    // the packets' order.
-    if (((status & 0xF0) == 0xB0 && EndsAllNotes(data1)) || status == 0xFC) letGoOfKeys();
+    // A note-on for a key still held goes on to the channel too, which drops it in the order it
+    // serves the messages: after an all-notes-off, a stop, a turn-off or a reset the key plays.
     if (data1 < 128) notestatuses[data1] = kind;
     packet.status = status;
     packet.data1 = data1;

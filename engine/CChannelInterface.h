@@ -66,9 +66,13 @@ public:
     // The turn-offs the blocks have served so far (render thread): a host that holds a key of its
     // own presses it again after one.
     virtual uint32_t GetTurnOffsServed() const = 0;
-    // The playback starts so far (a sound loaded or restored, a reset, the render resources
-    // allocated), each of which drops every voice and every key held; any thread.
-    virtual uint32_t GetPlaybackStarts() const = 0;
+    // Whether a note-on for a key the channel holds is dropped: a host that strikes a key again
+    // before its note-off (overlapping notes of one pitch) then hears one voice, which the key's
+    // one note-off ends. Held is what the block's messages left held where the note-on stands, in
+    // the order the channel serves them: after an all-notes-off, a stop, a turn-off, a reset or a
+    // start, no key is held, and the key pressed after one plays. Off (as a channel starts), each
+    // note-on starts a voice of its own. Set before the channel renders.
+    virtual void SetDropsRepeatedNoteOns(bool drops) = 0;
     virtual void SetTempoBPMSongPositionTimeSignature(float tempoBPM, float songPosition, int numerator,
                                                       int denominator) = 0;
     virtual float GetSamplesPerBeat() const = 0;

@@ -614,7 +614,6 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     m_pUpSamplerRight->Reset();
     UpdateLayerVoices(true);
     m_pLayer->StartPlayback(clearEffectBuffers, prepareVoices);
-    m_nPlaybackStarts.fetch_add(1, std::memory_order_acq_rel);
     m_PreviousMasterGain.Reset();
     m_OutputCeiling.Reset();
     m_pLayer->RefreshModuleContext();

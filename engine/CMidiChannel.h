@@ -124,7 +124,7 @@ public:
     void Reset() override;
     void TurnOffVoices(bool flag) override;
     uint32_t GetTurnOffsServed() const override { return m_nTurnOffsServed; }
-    uint32_t GetPlaybackStarts() const override { return m_nPlaybackStarts.load(std::memory_order_acquire); }
+    void SetDropsRepeatedNoteOns(bool drops) override { m_bDropsRepeatedNoteOns = drops; }
     bool IsPlaying() const { return m_bPlaying; }
 
     // A tempo of 0 or below keeps the tempo; song position and time signature are always stored.
@@ -430,8 +430,6 @@ private:
     // many the blocks have served. A stop within a block's MIDI is served where it stands.
     std::atomic<bool> m_bTurnOffPending;
     uint32_t m_nTurnOffsServed = 0;
-    // Counted by StartPlayback, which runs on the thread that loads a sound, under the preset lock.
-    std::atomic<uint32_t> m_nPlaybackStarts{0};
 
     // Master gain.
     CBlockRamp<float> m_PreviousMasterGain;
@@ -461,6 +459,8 @@ private:
     // A pending turn-off, as an all-notes-off at the block's start.
     void ServeTurnOff();
     void HandleBlockPacket(MidiPacket& packet, int subBlock);
+    // The place of the key (note, MIDI channel) in the list of held keys, -1 when it is not held.
+    int FindHeldKey(int16_t note, int channel) const;
     void SetHeldCountFrom(int subBlock, float count);
     void HandleController(int channel, int number, int value);
     void CompleteLearning(int channel);
@@ -498,6 +498,7 @@ private:
     int16_t m_nSustainedChannels[kKeyListCapacity] = {};
     int m_nNumberOfSustainedKeys = 0;
     bool m_bSustainPedal = false;
+    bool m_bDropsRepeatedNoteOns = false;
     float m_fHeldCounts[kMaxSubBlocks] = {};
     float m_fPreviousHeldCount = 0.0f;
 

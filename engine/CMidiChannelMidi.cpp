@@ -91,6 +91,9 @@ void CMidiChannel::HandleBlockPacket(MidiPacket& packet, int subBlock) {
     }
     const int16_t note = static_cast<int16_t>(packet.data1 & 0x7F);
     if (type == 0x90) {
+        // A key struck again while it is held, where the host's repeats are dropped: its voice
+        // plays on, and the key's one note-off ends it.
+        if (m_bDropsRepeatedNoteOns && FindHeldKey(note, c) >= 0) return;
         if (m_nNumberOfHeldKeys < kKeyListCapacity) {
             m_nHeldNotes[m_nNumberOfHeldKeys] = note;
             m_nHeldChannels[m_nNumberOfHeldKeys] = static_cast<int16_t>(c);
@@ -101,13 +104,7 @@ void CMidiChannel::HandleBlockPacket(MidiPacket& packet, int subBlock) {
         return;
     }
     if (type == 0x80) {
-        int found = -1;
-        for (int i = 0; i < m_nNumberOfHeldKeys; ++i) {
-            if (m_nHeldNotes[i] == note && m_nHeldChannels[i] == c) {
-                found = i;
-                break;
-            }
-        }
+        const int found = FindHeldKey(note, c);
         bool held = false;
         if (found >= 0) {
             for (int i = found + 1; i < m_nNumberOfHeldKeys; ++i) {
@@ -160,6 +157,12 @@ void CMidiChannel::HandleBlockPacket(MidiPacket& packet, int subBlock) {
         return;
     }
     AppendPacket(packet);
+}
+
+int CMidiChannel::FindHeldKey(int16_t note, int channel) const {
+    for (int i = 0; i < m_nNumberOfHeldKeys; ++i)
+        if (m_nHeldNotes[i] == note && m_nHeldChannels[i] == channel) return i;
+    return -1;
 }
 
 bool CMidiChannel::EndEverySound(uint32_t offset, int subBlock) {

@@ -1,4 +1,4 @@
-// The channel's MIDI: sustain, controller smoothing, automation ramps, list bounds, remote commands, learn, MIDI output and a note from MIDI in to audio out.
+// The channel's MIDI: sustain, the repeated note-ons of held keys, controller smoothing, automation ramps, list bounds, remote commands, learn, MIDI output and a note from MIDI in to audio out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -333,6 +333,103 @@ TEST_F(ChannelMidiTest, TheLayersMessageListKeepsTheTurnOffFirstAndDropsTheExces
     EXPECT_EQ(m[1].data.data.data1, 1);
     EXPECT_EQ(m[CMidiLayer::kMessageCapacity - 1].status, 0xB0);
     EXPECT_EQ(Channel().GetNumberOfHeldKeys(), 0) << "the three keys count as released";
+}
+
+// Where the unit drops a host's repeats, a note-on for a key the channel holds at that place
+// among the messages it serves is dropped; an all-notes-off, a stop, a turn-off, a reset or a
+// start before it lets go of the key, and the key pressed after one plays, as a key released is.
+// Without, each note-on is handed on.
+TEST_F(ChannelMidiTest, ANoteOnForAKeyHeldWhereItIsServedIsDroppedWhereTheHostsRepeatsAre) {
+    enum EBetween { kNothing, kTurnOff, kReset, kStart };
+    struct Case {
+        const char* name;
+        bool drops;
+        std::vector<MidiPacket> first;
+        EBetween between;
+        std::vector<MidiPacket> second;
+        Events expected;  // what the second block hands the layer
+        int held;
+    } cases[] = {
+        {"struck again", true, {Packet(0x90, 60, 100)}, kNothing, {Packet(0x90, 60, 90)}, {}, 1},
+        {"struck again in its block",
+         true,
+         {},
+         kNothing,
+         {Packet(0x90, 60, 100), Packet(0x90, 60, 90, 9)},
+         {{0x90, 60}},
+         1},
+        {"released and struck again",
+         true,
+         {Packet(0x90, 60, 100)},
+         kNothing,
+         {Packet(0x80, 60, 0), Packet(0x90, 60, 90, 9)},
+         {{0x80, 60}, {0x90, 60}},
+         1},
+        {"after all notes off",
+         true,
+         {Packet(0x90, 60, 100)},
+         kNothing,
+         {Packet(0xB0, 123, 0), Packet(0x90, 60, 90, 9)},
+         {{0xB0, 123}, {0x90, 60}},
+         1},
+        {"before all notes off",
+         true,
+         {Packet(0x90, 60, 100)},
+         kNothing,
+         {Packet(0x90, 60, 90), Packet(0xB0, 123, 0, 9)},
+         {{0xB0, 123}},
+         0},
+        {"after a stop",
+         true,
+         {Packet(0x90, 60, 100)},
+         kNothing,
+         {Packet(0xFC, 0, 0), Packet(0x90, 60, 90, 9)},
+         {{0xB0, 123}, {0xFC, 0}, {0x90, 60}},
+         1},
+        {"after a turn-off asked between the blocks",
+         true,
+         {Packet(0x90, 60, 100)},
+         kTurnOff,
+         {Packet(0x90, 60, 90)},
+         {{0xB0, 123}, {0x90, 60}},
+         1},
+        {"after a reset", true, {Packet(0x90, 60, 100)}, kReset, {Packet(0x90, 60, 90)}, {{0x90, 60}}, 1},
+        {"after a start", true, {Packet(0x90, 60, 100)}, kStart, {Packet(0x90, 60, 90)}, {{0x90, 60}}, 1},
+        {"released under the pedal",
+         true,
+         {Packet(0xB0, 64, 127), Packet(0x90, 60, 100), Packet(0x80, 60, 0)},
+         kNothing,
+         {Packet(0x90, 60, 90)},
+         {{0x90, 60}},
+         1},
+        {"held on another MIDI channel",
+         true,
+         {Packet(0x90, 60, 100)},
+         kNothing,
+         {Packet(0x91, 60, 90)},
+         {{0x91, 60}},
+         2},
+        {"struck again where repeats are not dropped",
+         false,
+         {Packet(0x90, 60, 100)},
+         kNothing,
+         {Packet(0x90, 60, 90)},
+         {{0x90, 60}},
+         2},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeChannel(44100);
+        Channel().SetMidiMode(0);
+        Channel().SetDropsRepeatedNoteOns(c.drops);
+        Channel().ProcessMidiMessages(c.first.data(), static_cast<int>(c.first.size()));
+        if (c.between == kTurnOff) Channel().TurnOffVoices(false);
+        if (c.between == kReset) Channel().Reset();
+        if (c.between == kStart) Channel().StartPlayback(true, true, true);
+        Channel().ProcessMidiMessages(c.second.data(), static_cast<int>(c.second.size()));
+        EXPECT_EQ(Internal(), c.expected);
+        EXPECT_EQ(Channel().GetNumberOfHeldKeys(), c.held);
+    }
 }
 
 TEST_F(ChannelMidiTest, MidiOutputSkipsDataBytesAndKeepsWithinTheRoom) {

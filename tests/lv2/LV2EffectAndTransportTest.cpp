@@ -372,6 +372,47 @@ TEST(LV2TransportTest, TheHostStoppingItsTransportEndsTheNotes) {
     EXPECT_LT(after, playing - 40.0);
 }
 
+// A key pressed in the run where the host's transport stops (two frames into it), struck again
+// 0.4 s later with no note-off between and released once (the pedal let up after it where the
+// sound is played with one): 0.6 s after the release the sound is as quiet as the key struck once
+// is there, for a sustained organ, a mono lead, a mono legato bass and a piano, at the host's
+// lengths.
+TEST(LV2TransportTest, AKeyPressedWhereTheTransportStopsEndsAtItsOneNoteOff) {
+    struct SSound {
+        const char* name;
+        bool pedal;
+    };
+    const SSound sounds[] = {
+        {"Church Organ", false}, {"Soft Sine Lead", false}, {"Acid Line", false}, {"Digital Grand", true}};
+    for (const SSound& sound : sounds) {
+        for (const uint32_t length : {512u, 256u, 64u, 100u}) {
+            SCOPED_TRACE(testing::Message() << sound.name << ", " << length << "-frame runs");
+            double levels[2] = {};
+            for (const bool again : {false, true}) {
+                CInstance instance(lv2test::kInstrumentURI, 44100.0);
+                ASSERT_NE(instance.instance(), nullptr);
+                ASSERT_TRUE(lv2test::LoadPreset(instance, lv2test::kInstrumentURI, sound.name));
+                const int64_t run = (22050 + length - 1) / length * length;
+                lv2test::SPositionEvent rolling, stopped;
+                stopped.frame = run + 2;
+                stopped.speed = 0.0f;
+                const int64_t pressed = run + length / 2, off = pressed + 17640 + 13230;
+                const int64_t released = sound.pedal ? off + 2205 : off;
+                std::vector<SMidiEvent> midi;
+                if (sound.pedal) midi.push_back(Note(0, 0xB0, 64, 127));
+                midi.push_back(Note(0, 0x90, 48, 100));
+                midi.push_back(Note(pressed, 0x90, 60, 100));
+                if (again) midi.push_back(Note(pressed + 17640, 0x90, 60, 100));
+                midi.push_back(Note(off, 0x80, 60, 0));
+                if (sound.pedal) midi.push_back(Note(released, 0xB0, 64, 0));
+                instance.Render(released + 30870, {length}, midi, {rolling, stopped});
+                levels[again] = lv2test::RmsDecibels(instance.Left().data() + released + 26460, 4410);
+            }
+            EXPECT_LT(levels[1], levels[0] + 6.0) << "dBFS 0.6 s after the release, against the key struck once";
+        }
+    }
+}
+
 // The host's export of the instance's sound, freewheeling with the transport rolling from its
 // start, the keys held for its first half: its left channel, then its right.
 std::vector<float> Export(CInstance& instance, const std::vector<uint8_t>& keys, int64_t frames) {
