@@ -236,7 +236,7 @@ void ForgetObjectChange(CBucketFile& object) {
 
 }  // namespace
 
-CCloudSync::CCloudSync(SEnvironment environment) : m_Env(std::move(environment)) {}
+CCloudSync::CCloudSync(SEnvironment environment) : m_Env(std::move(environment)), m_Steps(m_Env.cancelled) {}
 
 CCloudSync::~CCloudSync() { CStringHelpers::Wipe(m_strToken.data(), m_strToken.size()); }
 
@@ -462,7 +462,7 @@ void CCloudSync::ScanDevice() {
     m_pLocal = std::make_unique<CLocalFileList>(m_Env.documentsRoot.c_str());
     for (const SSyncedFolder& folder : kSyncedFolders)
         m_pLocal->AddFilesUnderDirectory((m_Env.documentsRoot + "/" + folder.name).c_str(), true,
-                                         m_Env.mirror ? "*" : folder.extension);
+                                         m_Env.mirror ? "*" : folder.extension, &m_Steps);
     if (m_Env.mirror) return;
     // Each only as a regular file: a link there is told, as the folders' links are.
     for (const auto& [included, name] : {std::pair{m_Env.includeFavourites, kFavouritesFile},
@@ -526,7 +526,7 @@ bool CCloudSync::LoadPreviousLocalState(std::string& unread) {
     const std::string path = m_Env.stateFolder + "/" + StateFileName(false, false);
     // A state of another root (or one that does not read) describes other files: comparing
     // with it would take all of them for deleted.
-    if (!m_pPreviousLocal->LoadFilesList(path.c_str(), &unread) ||
+    if (!m_pPreviousLocal->LoadFilesList(path.c_str(), &unread, &m_Steps) ||
         std::strcmp(m_pPreviousLocal->GetRootPath(), m_Env.documentsRoot.c_str()) != 0) {
         m_pPreviousLocal = std::make_unique<CLocalFileList>(m_Env.documentsRoot.c_str());
         return false;
@@ -604,15 +604,29 @@ bool CCloudSync::Queue(SJob job) {
     m_Jobs.push_back(std::move(job));
     for (;;) {
         if (m_Env.cancelled && m_Env.cancelled()) break;
-        if (m_Env.queue && m_Env.queue(m_Jobs.back(), m_pToken)) return true;
+        if (m_Env.queue && m_Env.queue(m_Jobs.back(), m_pToken)) {
+            m_Unreported[{m_Jobs.back().type, m_Jobs.back().localPath}].push_back(m_Jobs.size() - 1);
+            return true;
+        }
         // A full queue is no failure: the worker makes room as it goes.
         if (!m_Env.waitForRoom || !m_Env.waitForRoom()) break;
     }
     m_Jobs.pop_back();
+    StopEarly();
+    return false;
+}
+
+bool CCloudSync::Going() {
+    if (m_Steps.Step()) return true;
+    StopEarly();
+    return false;
+}
+
+void CCloudSync::StopEarly() {
+    if (m_bStoppedEarly) return;
     m_bStoppedEarly = true;
     if (!m_strLeftOver.empty()) m_strLeftOver += "\n";
-    m_strLeftOver += "The run ended before it had compared every file: the rest is left for the next run";
-    return false;
+    m_strLeftOver += kEndedEarly;
 }
 
 bool CCloudSync::QueueUpload(CLocalFile& record, const std::string& endpoint) {
@@ -642,9 +656,11 @@ std::string CCloudSync::Run() {
         SyncPasses();
     // The app went while the run decided (a question it had open answered No for the user):
     // what it decided then is no state to store.
-    if (m_Env.cancelled && m_Env.cancelled()) m_bStoppedEarly = true;
+    if (!m_bStoppedEarly && m_Env.cancelled && m_Env.cancelled()) m_bStoppedEarly = true;
     // The summary of the transfers, or of what the run changed on the device, follows.
     if (!m_Jobs.empty() || ChangedDevice()) return std::string();
+    // Ended before it had gone through every file, and nothing done: no "no changes" to tell.
+    if (m_bStoppedEarly && m_strLeftOver.find(kEndedEarly) != std::string::npos) return kEndedEarly;
     // Nothing was done, but what was left for the next run is told, and why.
     return m_strLeftOver.empty() ? kNoChanges : std::string(kNoChanges) + "\n\n" + m_strLeftOver;
 }
@@ -673,7 +689,14 @@ std::string CCloudSync::TakeSnapshots() {
         const std::string cause = m_Env.webService->GetLastFailureCause();
         return cause.empty() ? kListingError : std::string(kListingError) + "\n\n" + cause;
     }
-    m_pRemote = std::make_unique<CListBucketResult>(fresh.c_str(), m_strCloudFolder.c_str());
+    m_pRemote = std::make_unique<CListBucketResult>(fresh.c_str(), m_strCloudFolder.c_str(), &m_Steps);
+    // Ended while it read the listing: nothing is compared, and no state is stored.
+    if (m_Steps.Stopped()) {
+        RemovePath(fresh);
+        m_pRemote.reset();
+        StopEarly();
+        return kEndedEarly;
+    }
     if (!m_pRemote->IsComplete()) {
         m_pRemote.reset();
         RemovePath(fresh);
@@ -684,11 +707,15 @@ std::string CCloudSync::TakeSnapshots() {
     // the device's snapshot. A run that stored nothing (it found nothing to do, or it was ended
     // before its transfers were taken in) changed neither, so its differences are found again.
     // A listing of another folder (or none) counts as empty: every object is new.
-    m_pPreviousRemote = std::make_unique<CListBucketResult>(current.c_str(), m_strCloudFolder.c_str());
-
-    ScanDevice();
+    m_pPreviousRemote = std::make_unique<CListBucketResult>(current.c_str(), m_strCloudFolder.c_str(), &m_Steps);
+    if (!m_Steps.Stopped()) ScanDevice();
     std::string localUnread;
-    LoadPreviousLocalState(localUnread);
+    if (!m_Steps.Stopped()) LoadPreviousLocalState(localUnread);
+    // A snapshot read in part would take what it lacks for deleted: the run goes no further.
+    if (m_Steps.Stopped()) {
+        StopEarly();
+        return kEndedEarly;
+    }
     ForgetUnreadState(localUnread);
     TellOddPreviousListing();
     if (!m_Env.mirror) {
@@ -697,8 +724,11 @@ std::string CCloudSync::TakeSnapshots() {
         TellLinksNotFollowed();
         ReadUploadJournal();
     }
-    m_pLocal->CompareWithPreviousState(*m_pPreviousLocal);
-    m_pRemote->CompareWithPreviousState(*m_pPreviousRemote);
+    if (!m_pLocal->CompareWithPreviousState(*m_pPreviousLocal, &m_Steps) ||
+        !m_pRemote->CompareWithPreviousState(*m_pPreviousRemote, &m_Steps)) {
+        StopEarly();
+        return kEndedEarly;
+    }
     return std::string();
 }
 
@@ -764,6 +794,7 @@ bool CCloudSync::SyncPasses() {
     // after the last run: what changed on one side only goes to the other, whatever the clocks
     // say; what changed on both is a conflict, and neither version is dropped.
     for (int i = 0; i < m_pLocal->GetNumberOfFiles(); ++i) {
+        if (!Going()) return false;
         CLocalFile* file = m_pLocal->GetFile(i);
         const eFileStatus status = file->GetFileStatus();
         // A conflict's copy joins the list already queued.
@@ -854,6 +885,7 @@ bool CCloudSync::MirrorPasses() {
 
     // Pass 2: the device's copies, replaced only by a different and later library object.
     for (int i = 0; i < m_pLocal->GetNumberOfFiles(); ++i) {
+        if (!Going()) return false;
         CLocalFile* file = m_pLocal->GetFile(i);
         if (IsSkipped(file->GetRelativePath())) continue;
         CBucketFile* object = m_pRemote->GetFile(BucketRelativePath(file->GetRelativePath()).c_str());
@@ -905,6 +937,7 @@ bool CCloudSync::DeleteRemovedCopies(const char* question) {
         file->SetFileStatus(eFileStatusDeleteQueued);
     };
     for (int i = 0; i < m_pRemote->GetNumberOfFiles(); ++i) {
+        if (!Going()) return false;
         CBucketFile* object = m_pRemote->GetFile(i);
         if (object->GetFileStatus() != eFileStatusDeleted || IsSkipped(object->GetRelativePath())) continue;
         CLocalFile* file = m_pLocal->GetFile(LocalRelativePath(object->GetRelativePath()).c_str());
@@ -918,6 +951,7 @@ bool CCloudSync::DeleteRemovedCopies(const char* question) {
     // as the others do. Changed here since, they go up again (pass 2). Not while the state is
     // unread: the run is a first sync, which deletes nothing.
     for (int i = 0; i < m_pLocal->GetNumberOfFiles() && !m_ConfirmedUploads.empty() && !m_bStateUnread; ++i) {
+        if (!Going()) return false;
         CLocalFile* file = m_pLocal->GetFile(i);
         const eFileStatus status = file->GetFileStatus();
         if (IsGone(status) || status == eFileStatusUploadQueued || IsSkipped(file->GetRelativePath()) ||
@@ -1007,6 +1041,7 @@ void CCloudSync::CountMissingFromCloud(int& held, int& missing, bool& allPresets
 bool CCloudSync::DownloadNewObjects(const std::string& endpoint) {
     // As far as the scan would see them: what it cannot see would read as deleted next time.
     for (int i = 0; i < m_pRemote->GetNumberOfFiles(); ++i) {
+        if (!Going()) return false;
         CBucketFile* object = m_pRemote->GetFile(i);
         if (object->GetLocalFile() != nullptr || object->IsFolder() || IsGone(object->GetFileStatus())) continue;
         const std::string relative = LocalRelativePath(object->GetRelativePath());
@@ -1046,8 +1081,12 @@ bool CCloudSync::FinishJob(eTransferType type, const char* localPath, bool succe
 bool CCloudSync::FinishJob(eTransferType type, const char* localPath, const SOutcome& outcome) {
     bool succeeded = outcome.succeeded;
     if (localPath == nullptr) return succeeded;
-    for (SJob& job : m_Jobs) {
-        if (job.reported || job.type != type || job.localPath != localPath) continue;
+    // The first job of that file and type that has not reported, found without a search of all.
+    const auto waiting = m_Unreported.find({type, localPath});
+    if (waiting != m_Unreported.end()) {
+        SJob& job = m_Jobs[waiting->second.front()];
+        waiting->second.erase(waiting->second.begin());
+        if (waiting->second.empty()) m_Unreported.erase(waiting);
         job.reported = true;
         if (outcome.httpStatus == 401) m_bTokenRefused = true;
         if (!succeeded)

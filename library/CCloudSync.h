@@ -14,6 +14,7 @@
 #include "library/CListBucketResult.h"
 #include "library/CLocalFileList.h"
 #include "library/CWebService.h"
+#include "library/CompareSnapshots.h"
 #include "platform/foundation/CFileReplacement.h"
 
 class CUserManager;
@@ -24,6 +25,9 @@ public:
     static constexpr const char* kListingError = "Error getting file list from the cloud!";
     static constexpr const char* kNoChanges = "No changes detected";
     static constexpr const char* kServerError = "Server connection not available!";
+    // The run was ended (the app quit) before it had compared every file.
+    static constexpr const char* kEndedEarly =
+        "The run ended before it had compared every file: the rest is left for the next run";
     // How long the ping that opens a run may take, in seconds.
     static constexpr int kPingSeconds = 10;
     // The deletion questions' first paragraph. What a Yes deletes follows it: how many files and
@@ -104,7 +108,8 @@ public:
         // After the queue refused a job: waits a while for room in it, false when none will
         // come. The run then queues the job again, so that a run of any size sends everything.
         std::function<bool()> waitForRoom;
-        // True once nobody waits for the run any more: nothing more is queued.
+        // True once nobody waits for the run any more (the app quits): nothing more is queued,
+        // and the run ends at its next step, a long comparison's or a scan's too.
         std::function<bool()> cancelled;
     };
 
@@ -154,6 +159,9 @@ public:
     // there before its folder's entry is (a folder that cannot be flushed leaves the state as it
     // was).
     bool SaveLocalState();
+    // How many steps the run's long passes took: each record read, compared or passed over, and
+    // each entry the scan met, once.
+    uint64_t Steps() const { return m_Steps.Count(); }
     // What the run did, for below the summary's first line: how many files went each way; each
     // conflict kept, with the name the other version was kept under; and a line for each file
     // skipped or left for the next run and for each job that failed: the file's path below the
@@ -190,6 +198,10 @@ private:
     // Excluded, or one of the two single files while it is not synchronised.
     bool IsSkipped(const char* relativePath) const;
     bool Queue(SJob job);
+    // One step of a long pass: false once the run is no longer wanted, which then stops early.
+    bool Going();
+    // The run stops before it has decided about every file: told once, and no state is stored.
+    void StopEarly();
     // A file left as it stands, told in the report with why.
     void LeaveOut(const std::string& relativePath, const std::string& why);
     // Why no file of that relative path can be on the device (a name or path longer than its
@@ -324,6 +336,10 @@ private:
     std::unique_ptr<CListBucketResult> m_pRemote;
     std::unique_ptr<CListBucketResult> m_pPreviousRemote;
     std::vector<SJob> m_Jobs;
+    // The jobs queued for each file by their type and path, in order, that have not reported.
+    std::map<std::pair<eTransferType, std::string>, std::vector<size_t>> m_Unreported;
+    // The steps of the run's long passes, which ask m_Env.cancelled whether it is still wanted.
+    CSnapshotSteps m_Steps;
     // The files left as they stood for the next run, a line each: the path and why.
     std::string m_strLeftOver;
     // The conflicts kept, a line each: the file and the name of the other version.

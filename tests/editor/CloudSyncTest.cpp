@@ -1800,6 +1800,104 @@ TEST_F(CloudSyncTest, TheSingleFilesAreLeftAloneWhileNotSynchronisedInsteadOfRea
 
 // A folder of the user's at a listing's name in the state folder is neither moved to the other
 // name nor replaced by it, run after run; the files still sync.
+// The state lists of a library of n files that are gone from the device and from the cloud, as
+// the sync stored them: a run reads, compares and passes over every record.
+void WriteLargeState(const std::string& root, const std::string& state, int n) {
+    fs::create_directories(state);
+    std::string local = "<LocalFileList syncDate=\"2026-12-01 10:00:00\" rootPath=\"" + root + "\">\n";
+    std::string listing = "<ListBucketResult><Name>b</Name><Prefix>" + std::string(kFolder) + "</Prefix>";
+    for (int i = 0; i < n; ++i) {
+        char digest[33] = {};
+        std::snprintf(digest, sizeof digest, "%032x", static_cast<unsigned>(i));
+        const std::string relative =
+            "/Presets/Bank " + std::to_string(i % 97) + "/Evolving Pad " + std::to_string(i) + ".tvpr";
+        local += "<LocalFile path=\"" + root + relative + "\" size=\"1234\" md5Hash=\"" + digest + "\"/>\n";
+        listing += "<Contents><Key>" + std::string(kFolder) + relative +
+                   "</Key><LastModified>2026-12-01T10:00:00.000Z</LastModified><ETag>\"" + digest +
+                   "\"</ETag><Size>1234</Size></Contents>\n";
+    }
+    std::ofstream(state + "/LocalFilesList.xml", std::ios::binary) << local << "</LocalFileList>\n";
+    std::ofstream(state + "/CloudFilesList.xml", std::ios::binary) << listing << "</ListBucketResult>\n";
+}
+
+// A state of 100,000 files: the run reads, compares and passes over them with a few steps and
+// look-ups a file (a search of the list for each took thousands), and a quit at any of its steps
+// ends it at once: the step the run was told at is its last, nothing is queued and no state is
+// stored.
+TEST_F(CloudSyncTest, AStateOfAHundredThousandFilesComparesInStepsOfItsSizeAndAQuitEndsItAtAnyStep) {
+    constexpr int kFiles = 100000;
+    WriteLargeState(m_root, m_state, kFiles);
+    const std::string local = ReadAt(m_state + "/LocalFilesList.xml");
+    const std::string listing = ReadAt(m_state + "/CloudFilesList.xml");
+    // The run, told to quit at the check-th time it asks whether it is still wanted (0: never).
+    int asked = 0;
+    const auto run = [&](int check) {
+        asked = 0;
+        CCloudSync::SEnvironment environment;
+        environment.webService = m_service.get();
+        environment.userManager = &m_user;
+        environment.documentsRoot = m_root;
+        environment.stateFolder = m_state;
+        environment.ask = [](const char*) { return false; };
+        environment.queue = [](const CCloudSync::SJob&, const char*) {
+            ADD_FAILURE() << "nothing is queued";
+            return false;
+        };
+        environment.cancelled = [&asked, check] { return ++asked == check || (check > 0 && asked > check); };
+        return std::make_unique<CCloudSync>(std::move(environment));
+    };
+    const std::unique_ptr<CCloudSync> whole = run(0);
+    ASSERT_EQ(whole->Run(), CCloudSync::kNoChanges);
+    ASSERT_NE(whole->LocalFiles(), nullptr);
+    EXPECT_EQ(whole->LocalFiles()->GetNumberOfFiles(), kFiles);
+    EXPECT_EQ(whole->RemoteFiles()->GetNumberOfFiles(), kFiles);
+    const uint64_t steps = whole->Steps();
+    const uint64_t compared = whole->LocalFiles()->NamesCompared() + whole->RemoteFiles()->NamesCompared();
+    std::printf("%d files: %llu steps, %llu names compared\n", kFiles, static_cast<unsigned long long>(steps),
+                static_cast<unsigned long long>(compared));
+    // Read, compared and passed over in a few steps a file, each side looked up a few times.
+    EXPECT_LE(steps, 12u * kFiles);
+    EXPECT_LE(compared, 8u * kFiles);
+    const int checks = static_cast<int>(steps / CSnapshotSteps::kStride);
+    ASSERT_GT(checks, 8);
+
+    m_bucket->Server().ClearRequests();
+    for (const int check : {1, checks / 4, checks / 2, checks - 1}) {
+        SCOPED_TRACE(check);
+        const std::unique_ptr<CCloudSync> ended = run(check);
+        EXPECT_EQ(ended->Run(), CCloudSync::kEndedEarly);
+        EXPECT_EQ(ended->Steps(), static_cast<uint64_t>(check) * CSnapshotSteps::kStride);
+        EXPECT_EQ(asked, check);
+        EXPECT_TRUE(ended->StoppedEarly());
+        EXPECT_TRUE(ended->Jobs().empty());
+        // A quarter in, the device's records are half compared: what the run left would have
+        // read as deleted on the device.
+        if (check == checks / 4) {
+            ASSERT_NE(ended->LocalFiles(), nullptr);
+            EXPECT_GT(ended->LocalFiles()->GetNumberOfFiles(), 0);
+            EXPECT_LT(ended->LocalFiles()->GetNumberOfFiles(), kFiles);
+        }
+        EXPECT_FALSE(ended->SaveLocalState());
+        EXPECT_EQ(ReadAt(m_state + "/LocalFilesList.xml"), local);
+        EXPECT_EQ(ReadAt(m_state + "/CloudFilesList.xml"), listing);
+    }
+    EXPECT_TRUE(ObjectRequests().empty());
+}
+
+// The app's quit reaches the run through its cloud room: a run comparing a large state ends at
+// its next step, nothing is queued and the state stays as it was.
+TEST_F(CloudSyncTest, TheAppsQuitEndsARunThatComparesALargeState) {
+    WriteLargeState(m_root, m_state, 100000);
+    const std::string local = ReadAt(m_state + "/LocalFilesList.xml");
+    ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+    m_controller->endCloudQuestions();
+    // A join: the run ends however far it had gone, with no time limit to run out.
+    DispatchGlobalQueue::global().waitUntilIdle();
+    Settle();
+    EXPECT_EQ(ReadAt(m_state + "/LocalFilesList.xml"), local);
+    EXPECT_TRUE(ObjectRequests().empty());
+}
+
 TEST_F(CloudSyncTest, AFolderAtAStateListingsNameStaysWhereItIs) {
     for (const char* name : {"CloudFilesList.xml", "PreviousCloudFilesList.xml"}) {
         SCOPED_TRACE(name);
