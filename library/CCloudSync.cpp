@@ -548,8 +548,10 @@ void CCloudSync::ForgetUnreadState(const std::string& localUnread) {
         if (why.empty()) continue;
         std::string line = std::string("The sync state in ") + name + " could not be read (" + why + ")";
         struct stat info {};
-        if (::lstat((m_Env.stateFolder + "/" + name).c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        if (::lstat((m_Env.stateFolder + "/" + name).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
             line += "; it is left as it is, and no state is stored under that name";
+            m_OddStateFiles.insert(name);
+        }
         if (!m_strLeftOver.empty()) m_strLeftOver += "\n";
         m_strLeftOver += line +
                          ": this run compared the files as on a first sync, deleting nothing and keeping both "
@@ -685,9 +687,11 @@ std::string CCloudSync::TakeSnapshots() {
     if (!TakeListing(fresh)) {
         RemovePath(fresh);
         if (m_pToken == nullptr) return kTokenError;
-        // What the bucket said, where it said something a person can act on.
+        // What the bucket said, where it said something a person can act on; or why this
+        // device could not store what it sent, which is no fault of the cloud's.
         const std::string cause = m_Env.webService->GetLastFailureCause();
-        return cause.empty() ? kListingError : std::string(kListingError) + "\n\n" + cause;
+        const char* headline = m_Env.webService->ListingNotStored() ? kListingNotStored : kListingError;
+        return cause.empty() ? headline : std::string(headline) + "\n\n" + cause;
     }
     m_pRemote = std::make_unique<CListBucketResult>(fresh.c_str(), m_strCloudFolder.c_str(), &m_Steps);
     // Ended while it read the listing: nothing is compared, and no state is stored.
@@ -1435,9 +1439,16 @@ int CCloudSync::FailUnreportedJobs() {
 }
 
 bool CCloudSync::SaveLocalState() {
+    m_strNotStored.clear();
+    // What is kept instead, and that the next run compares with it.
+    const auto notStored = [this](const std::string& why) {
+        m_strNotStored = "The sync state could not be stored (" + why +
+                         "): the next sync compares with the state stored before this run";
+        return false;
+    };
     // The files placed since are in their folders on the disk before a state says so.
     std::string unflushed;
-    if (!m_PlacedFolders.Flush(unflushed)) return false;
+    if (!m_PlacedFolders.Flush(unflushed)) return m_pLocal && !m_bStoppedEarly ? notStored(unflushed) : false;
     if (!m_pLocal || m_bStoppedEarly) return false;
     const std::string path = m_Env.stateFolder + "/" + StateFileName(false, false);
     // The listing the next run compares with: the bucket after this run's transfers, so that
@@ -1446,10 +1457,32 @@ bool CCloudSync::SaveLocalState() {
     const std::string previous = m_Env.stateFolder + "/" + StateFileName(true, true);
     // Turned over by a plain rename, only as a file onto none: a folder, a link or a pipe at
     // either name stays where it is.
-    if (syncstate::RemoveOwn(previous) && IsPlainFile(current)) std::rename(current.c_str(), previous.c_str());
-    if (m_pRemote) m_pRemote->SaveListing(current.c_str());
-    const bool saved = m_pLocal->SaveFilesList(path.c_str());
-    if (saved && !m_Env.mirror) {
+    const bool had = IsPlainFile(current);
+    const bool turned = syncstate::RemoveOwn(previous) && had && std::rename(current.c_str(), previous.c_str()) == 0;
+    // Why a list was not written, without the path of the file it was written under: its name.
+    std::string why, failed;
+    const bool listed = !m_pRemote || m_pRemote->SaveListing(current.c_str(), &why);
+    if (!listed) failed = StateFileName(true, false);
+    const bool saved = listed && m_pLocal->SaveFilesList(path.c_str(), &why);
+    if (listed && !saved) failed = StateFileName(false, false);
+    if (!saved) {
+        // Half a state would compare this run's listing with the device as the last run left it:
+        // the last stored pair stays, listing and list together.
+        if (turned) {
+            std::rename(previous.c_str(), current.c_str());
+        } else if (listed && m_pRemote && !had) {
+            syncstate::RemoveOwn(current);
+        }
+        // A name that holds no file of the sync's was told when the run read it.
+        if (m_OddStateFiles.count(failed) > 0) return false;
+        const std::string folder = m_Env.stateFolder + "/";
+        if (why.compare(0, folder.size(), folder) == 0) {
+            const size_t colon = why.find(": ", folder.size());
+            why = colon == std::string::npos ? why.substr(folder.size()) : why.substr(colon + 2);
+        }
+        return notStored(failed + ": " + why);
+    }
+    if (!m_Env.mirror) {
         // The stored state holds what went up; an upload that failed may still have reached
         // the bucket, and stays written down. Turned over only once the state is stored.
         const std::string& journal = m_strJournal;

@@ -25,6 +25,9 @@ public:
     static constexpr const char* kListingError = "Error getting file list from the cloud!";
     static constexpr const char* kNoChanges = "No changes detected";
     static constexpr const char* kServerError = "Server connection not available!";
+    // The listing came, and this device could not store it (its disk full, say): the cloud is
+    // not to blame. Why follows, a paragraph apart.
+    static constexpr const char* kListingNotStored = "The file list from the cloud could not be stored on this device";
     // The run was ended (the app quit) before it had compared every file.
     static constexpr const char* kEndedEarly =
         "The run ended before it had compared every file: the rest is left for the next run";
@@ -157,8 +160,12 @@ public:
     // succeed and what a deletion still to be agreed to or done rests on. The folders the run's
     // downloads were renamed into are put on the disk first, each once: no state says a file is
     // there before its folder's entry is (a folder that cannot be flushed leaves the state as it
-    // was).
+    // was). The two lists are stored as a pair: where either cannot be written (a full disk,
+    // say), both stay as the last stored state had them, and StateNotStored tells it.
     bool SaveLocalState();
+    // Why the state was not stored, as a line for the summary, where storing it failed; empty
+    // when it was stored, or when the run stores none (it stopped early, or made no snapshots).
+    const std::string& StateNotStored() const { return m_strNotStored; }
     // How many steps the run's long passes took: each record read, compared or passed over, and
     // each entry the scan met, once.
     uint64_t Steps() const { return m_Steps.Count(); }
@@ -340,6 +347,10 @@ private:
     std::map<std::pair<eTransferType, std::string>, std::vector<size_t>> m_Unreported;
     // The steps of the run's long passes, which ask m_Env.cancelled whether it is still wanted.
     CSnapshotSteps m_Steps;
+    // The state's lists not stored, as a line for the summary.
+    std::string m_strNotStored;
+    // The state files told as no regular file when the run read them, which no line tells twice.
+    std::set<std::string> m_OddStateFiles;
     // The files left as they stood for the next run, a line each: the path and why.
     std::string m_strLeftOver;
     // The conflicts kept, a line each: the file and the name of the other version.

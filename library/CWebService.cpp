@@ -761,6 +761,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
 
     const std::string temporary = TemporaryPath(destination);
     const std::string pagePath = temporary + ".page";
+    m_bListingNotStored = false;
     SetLastError("");
     {
         std::lock_guard<std::mutex> guard(m_TextLock);
@@ -797,6 +798,8 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         else if (url.size() < 2048 && request.OpenOutputFile(target.c_str()))
             code = PerformToFile(request, url.c_str(), false, left);
         request.CloseFile();
+        // A page this device could not write whole (its disk full) is no damaged answer.
+        if (code == CURLE_OK && request.WriteError() != 0) code = CURLE_WRITE_ERROR;
         m_nLastHttpStatus = request.HttpStatus();
         NoteRetryAfter(request);
         // A busy bucket that says when to come back is asked once more for the same page.
@@ -811,6 +814,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
                 std::lock_guard<std::mutex> guard(m_TextLock);
                 m_strLastCause = FailureCause(code, request.HttpStatus(), request.WriteError());
             }
+            m_bListingNotStored = request.WriteError() != 0;
             result = kResultNoConnection;
             reported = true;
             break;
@@ -846,7 +850,13 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         // The pages merged go where the first one went, as the download's own file only.
         std::string why;
         if ((merged && !syncstate::WriteXml(temporary, whole, why)) || !ReplaceWith(temporary, destination)) {
+            const int error = errno;
             SetLastError(kListingFailed);
+            {
+                std::lock_guard<std::mutex> guard(m_TextLock);
+                m_strLastCause = FailureCause(CURLE_WRITE_ERROR, 0, error);
+            }
+            m_bListingNotStored = true;
             result = kResultNoConnection;
         }
     }

@@ -104,6 +104,9 @@ public:
     static std::string FailureCause(int code, long httpStatus, int writeError);
     // The cause of the last listing that failed (empty when it was none of those).
     std::string GetLastFailureCause() const;
+    // Whether the last listing failed where this device wrote what the bucket sent (its disk
+    // full, say), not in the bucket's answer; its cause then says why.
+    bool ListingNotStored() const { return m_bListingNotStored.load(); }
     // The ETag the bucket gave the object of the last successful upload (empty when none).
     std::string GetLastUploadETag() const;
 
@@ -255,6 +258,7 @@ private:
     CEngineInterface* m_pEngine;
     std::atomic<int32_t> m_nResultCode;
     std::atomic<long> m_nLastHttpStatus{0};
+    std::atomic<bool> m_bListingNotStored{false};
 
     mutable std::mutex m_TextLock;
     char m_strSessionId[64];

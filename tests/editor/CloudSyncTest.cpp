@@ -46,6 +46,7 @@
 #include "library/CUserManager.h"
 #include "library/CWebService.h"
 #include "library/SPresetMetadata.h"
+#include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -1800,6 +1801,114 @@ TEST_F(CloudSyncTest, TheSingleFilesAreLeftAloneWhileNotSynchronisedInsteadOfRea
 
 // A folder of the user's at a listing's name in the state folder is neither moved to the other
 // name nor replaced by it, run after run; the files still sync.
+// A file system with no room left for the files of one folder whose names hold one of the
+// texts and none of the others: each flush of such a file fails as a full disk fails it
+// (ENOSPC), whoever writes it. One at a time.
+class FullFolder {
+public:
+    FullFolder(const std::string& folder, std::vector<std::string> full, std::vector<std::string> room = {})
+        : m_folder(fs::weakly_canonical(folder).string()), m_full(std::move(full)), m_room(std::move(room)) {
+        s_full = this;
+        static const CFileReplacement::SSystemCalls calls{&FullFolder::Sync, &std::rename};
+        CFileReplacement::SetSystemCalls(&calls);
+    }
+    ~FullFolder() {
+        CFileReplacement::SetSystemCalls(nullptr);
+        s_full = nullptr;
+    }
+    FullFolder(const FullFolder&) = delete;
+    FullFolder& operator=(const FullFolder&) = delete;
+
+private:
+    static int Sync(int fd) {
+        struct stat info {};
+        std::error_code error;
+        const fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+        const std::string name = path.filename().string();
+        const auto holds = [&name](const std::vector<std::string>& texts) {
+            return std::any_of(texts.begin(), texts.end(),
+                               [&name](const std::string& text) { return name.find(text) != std::string::npos; });
+        };
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && path.parent_path() == s_full->m_folder &&
+            holds(s_full->m_full) && !holds(s_full->m_room)) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::fsync(fd);
+    }
+
+    static inline FullFolder* s_full = nullptr;
+    std::string m_folder;
+    std::vector<std::string> m_full, m_room;
+};
+
+// The disk fills up: while the run stores its state (after its transfers, or with nothing to
+// transfer), or before the listing could be taken in. The summary says what was not stored and
+// why, never blaming the cloud; the state keeps its bytes, and once there is room again the next
+// run finds nothing left to do and stores it.
+TEST_F(CloudSyncTest, AStateThatCannotBeStoredOnAFullDiskIsToldAndTheNextRunConverges) {
+    const std::string notStored =
+        "The sync state could not be stored (CloudFilesList.xml: write error (No space left on device)): the next "
+        "sync compares with the state stored before this run";
+    struct SCase {
+        const char* name;
+        bool transfers;                 // a file to upload and an object to download
+        std::vector<std::string> full;  // the state folder's files the disk has no room for
+        std::string message;            // what the run says
+    };
+    const SCase cases[] = {
+        {"after the transfers",
+         true,
+         {"FilesList.xml"},
+         std::string(kAllSynced) + "\n\n1 file uploaded, 1 downloaded\n\n" + notStored},
+        {"with nothing to transfer",
+         false,
+         {"FilesList.xml"},
+         std::string(CCloudSync::kNoChanges) + "\n\n" + notStored},
+        {"before the listing", true, {""}, std::string(CCloudSync::kListingNotStored) + "\n\ndisk full"},
+    };
+    int file = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mine = "Presets/mine " + std::to_string(file) + ".tvpr";
+        const std::string theirs = "Presets/theirs " + std::to_string(file++) + ".tvpr";
+        Write("Presets/kept.tvpr", "kept");
+        ASSERT_EQ(Sync().Headlines().size(), 1u);
+        if (c.transfers) {
+            Write(mine, "mine");
+            PutObject(Key(theirs), "theirs", Now() - 500);
+        }
+        const std::string local = ReadAt(m_state + "/LocalFilesList.xml");
+        const std::string listing = ReadAt(m_state + "/CloudFilesList.xml");
+        ASSERT_FALSE(local.empty());
+        ASSERT_FALSE(listing.empty());
+        m_bucket->Server().ClearRequests();
+        SResult full;
+        {
+            // The listing is taken in under its own name, which has room while the state's have none.
+            FullFolder disk(m_state, c.full,
+                            c.full[0].empty() ? std::vector<std::string>() : std::vector<std::string>{".new"});
+            full = Sync();
+        }
+        EXPECT_EQ(full.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(ReadAt(m_state + "/LocalFilesList.xml"), local);
+        EXPECT_EQ(ReadAt(m_state + "/CloudFilesList.xml"), listing);
+        if (!c.transfers) continue;
+        // Transferred or not, nothing is lost, and the next run with room left does what is left.
+        const SResult next = Sync();
+        if (c.full[0].empty()) {
+            EXPECT_EQ(next.messages,
+                      std::vector<std::string>{std::string(kAllSynced) + "\n\n1 file uploaded, 1 downloaded"});
+        } else {
+            EXPECT_EQ(next.messages, std::vector<std::string>{CCloudSync::kNoChanges});
+        }
+        EXPECT_EQ(Read(theirs), "theirs");
+        EXPECT_EQ(Object(Key(mine)), "mine");
+        EXPECT_NE(ReadAt(m_state + "/LocalFilesList.xml"), local);
+        EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    }
+}
+
 // The state lists of a library of n files that are gone from the device and from the cloud, as
 // the sync stored them: a run reads, compares and passes over every record.
 void WriteLargeState(const std::string& root, const std::string& state, int n) {
@@ -1878,6 +1987,7 @@ TEST_F(CloudSyncTest, AStateOfAHundredThousandFilesComparesInStepsOfItsSizeAndAQ
             EXPECT_LT(ended->LocalFiles()->GetNumberOfFiles(), kFiles);
         }
         EXPECT_FALSE(ended->SaveLocalState());
+        EXPECT_TRUE(ended->StateNotStored().empty());
         EXPECT_EQ(ReadAt(m_state + "/LocalFilesList.xml"), local);
         EXPECT_EQ(ReadAt(m_state + "/CloudFilesList.xml"), listing);
     }
