@@ -1293,7 +1293,18 @@ bool CCloudSync::FetchDigest(const CBucketFile& object, char (&md5)[33]) const {
     return fetched;
 }
 
+const char* CCloudSync::ConflictSeen(const CLocalFile& file, const CBucketFile& object) {
+    // Changed since a stored state only where a state described the file on both sides: with
+    // none (a first sync, a state that could not be read, a file added on both sides since)
+    // the run saw only that the two versions differ, not which of them changed.
+    const bool changedHere = file.GetFileStatus() == eFileStatusChanged && file.GetPreviousState() != nullptr;
+    const bool changedThere = object.GetFileStatus() == eFileStatusChanged && object.GetPreviousState() != nullptr;
+    return changedHere && changedThere ? " changed on both sides: " : " differs between this device and the cloud: ";
+}
+
 int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std::string& endpoint) {
+    // What the run saw, before the records take what it does.
+    const char* seen = ConflictSeen(file, object);
     // Left as both sides stand, for the next run to find again, and told why.
     const auto leave = [&](const std::string& part, const std::string& why) {
         LeaveOut(file.GetRelativePath(), why);
@@ -1356,7 +1367,7 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     // Told with the name each version ends under.
     const auto tell = [&] {
         const std::string kept = aside ? "is kept on this device only, as " + copyPath : "is kept as " + copyName;
-        m_Conflicts.push_back(std::string(file.GetRelativePath()) + " changed on both sides: " +
+        m_Conflicts.push_back(std::string(file.GetRelativePath()) + seen +
                               (cloudWins ? "the cloud's version keeps the name, this device's "
                                          : "this device's version keeps the name, the cloud's ") +
                               kept);

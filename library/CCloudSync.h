@@ -209,6 +209,8 @@ private:
     bool Going();
     // The run stops before it has decided about every file: told once, and no state is stored.
     void StopEarly();
+    // The words of a conflict's first half: what the run saw of the file on either side.
+    static const char* ConflictSeen(const CLocalFile& file, const CBucketFile& object);
     // A file left as it stands, told in the report with why.
     void LeaveOut(const std::string& relativePath, const std::string& why);
     // Why no file of that relative path can be on the device (a name or path longer than its

@@ -2008,6 +2008,41 @@ TEST_F(CloudSyncTest, TheAppsQuitEndsARunThatComparesALargeState) {
     EXPECT_TRUE(ObjectRequests().empty());
 }
 
+// Where the state could not be read, or there is none, the run sees only that the two sides hold
+// different versions, not which of them changed: the summary says so, and keeps both.
+TEST_F(CloudTwoDevicesTest, AFileThatDiffersWithNoStateToTellWhichSideChangedItIsToldAsDiffering) {
+    const std::function<void(const std::string& state)> spoils[] = {
+        [](const std::string& state) { std::ofstream(state + "/LocalFilesList.xml", std::ios::trunc) << "<<"; },
+        [](const std::string& state) { std::ofstream(state + "/CloudFilesList.xml", std::ios::trunc) << "<<"; },
+        [](const std::string& state) {
+            fs::remove(state + "/LocalFilesList.xml");
+            fs::remove(state + "/CloudFilesList.xml");
+        },
+    };
+    int n = 0;
+    for (const auto& spoil : spoils) {
+        SCOPED_TRACE(n);
+        const std::string name = "Presets/p" + std::to_string(n++) + ".tvpr";
+        Share(name, "v0");
+        // Edited on the second device only.
+        EditOn(1, name, "second's", Now() - 50);
+        ASSERT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+        UseDevice(0);
+        spoil(m_state);
+        const SResult result = SyncOn(0);
+        ASSERT_EQ(result.messages.size(), 1u);
+        const std::string copy = "/" + name.substr(0, name.size() - 5) + " (conflicted copy ";
+        EXPECT_NE(result.messages[0].find("/" + name +
+                                          " differs between this device and the cloud: the cloud's version keeps the "
+                                          "name, this device's is kept as " +
+                                          copy),
+                  std::string::npos)
+            << result.messages[0];
+        EXPECT_EQ(result.messages[0].find("changed on both sides"), std::string::npos) << result.messages[0];
+        EXPECT_EQ(DeviceTexts(0)[name], "second's");
+    }
+}
+
 TEST_F(CloudSyncTest, AFolderAtAStateListingsNameStaysWhereItIs) {
     for (const char* name : {"CloudFilesList.xml", "PreviousCloudFilesList.xml"}) {
         SCOPED_TRACE(name);
