@@ -3225,3 +3225,61 @@ TEST_F(CloudSyncTest, DISABLED_AFirstDownloadOfFiveThousandPresets) {
 }
 
 }  // namespace
+
+namespace {
+
+// How long a sync over a large state takes, and how long the app's quit takes during one, for
+// measuring (a run of its own: --gtest_also_run_disabled_tests). The sizes in MIROVEL_STATE_FILES
+// ("24000,95000" by default); with MIROVEL_STATE_ON_DEVICE=1 every file of the state is on the
+// device and in the bucket, as after a sync of a large library, else gone from both. The quit
+// comes MIROVEL_QUIT_AFTER seconds (1 by default) into a run over the last size.
+TEST_F(CloudSyncTest, DISABLED_ASyncOverALargeStateAndAQuitDuringIt) {
+    const char* asked = std::getenv("MIROVEL_STATE_FILES");
+    const std::string sizes = asked != nullptr ? asked : "24000,95000";
+    const bool onDevice = std::getenv("MIROVEL_STATE_ON_DEVICE") != nullptr;
+    const double quitAfter = std::getenv("MIROVEL_QUIT_AFTER") ? std::atof(std::getenv("MIROVEL_QUIT_AFTER")) : 1.0;
+    m_runLimitSeconds = 3600;
+    int last = 0;
+    for (size_t start = 0; start < sizes.size();) {
+        const size_t comma = std::min(sizes.find(',', start), sizes.size());
+        const int n = std::atoi(sizes.substr(start, comma - start).c_str());
+        start = comma + 1;
+        if (n <= 0) continue;
+        last = n;
+        fs::remove_all(m_root);
+        m_bucket = std::make_unique<LoopbackBucket>(n + 1000, m_runLimitSeconds);
+        ASSERT_TRUE(m_bucket->IsRunning());
+        m_service->SetEndpoints(m_bucket->ServiceUrl().c_str(), m_bucket->BucketUrl().c_str());
+        if (onDevice) {
+            for (int i = 0; i < n; ++i) {
+                const std::string name =
+                    "Presets/Bank " + std::to_string(i % 97) + "/Pad " + std::to_string(i) + ".tvpr";
+                Write(name, std::to_string(i));
+                PutObject(Key(name), std::to_string(i), Now() - 500);
+            }
+            // The first sync finds both sides alike and stores the state of all of them.
+            ASSERT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+        } else {
+            WriteLargeState(m_root, m_state, n);
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        const SResult result = Sync();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        std::printf("%d files in the state%s: the sync took %.2f s (%s)\n", n,
+                    onDevice ? ", on the device and in the bucket" : "", seconds,
+                    result.messages.empty() ? "" : FirstParagraph(result.messages[0]).c_str());
+    }
+    if (last == 0) return;
+    if (!onDevice) WriteLargeState(m_root, m_state, last);
+    ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+    std::this_thread::sleep_for(std::chrono::duration<double>(quitAfter));
+    // As the app goes: the questions ended, then a wait for the global queue.
+    const auto quit = std::chrono::steady_clock::now();
+    m_controller->endCloudQuestions();
+    DispatchGlobalQueue::global().waitUntilIdle();
+    std::printf("the quit %.1f s into a sync over %d files took %.3f s\n", quitAfter, last,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count());
+    Settle();
+}
+
+}  // namespace

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -412,9 +414,11 @@ std::string LocalListXml(const std::string& root, int first, int last, Changed c
 
 template <typename Changed>
 std::string ListingXml(int first, int last, Changed changed) {
+    // As little as a bucket lists of an object, so that 400,000 of them stay within a list's bound.
     std::string contents;
     for (int i = first; i < last; ++i)
-        contents += Contents(kPrefix + Relative(i), "\"" + Digest(i, changed(i)) + "\"", "1234");
+        contents += "<Contents><Key>" + std::string(kPrefix) + Relative(i) + "</Key><ETag>\"" + Digest(i, changed(i)) +
+                    "\"</ETag><Size>1234</Size></Contents>\n";
     return Listing(contents);
 }
 
@@ -530,4 +534,36 @@ TEST_F(CloudFileListsTest, ALookUpFindsTheFirstRecordWhosePathOrRelativePathIsTh
     EXPECT_EQ(list.GetFile("/b.tvpr"), nullptr);
     EXPECT_EQ(list.GetFile(nullptr), nullptr);
     EXPECT_EQ(CLocalFileList("/r").GetFile("/a.tvpr"), nullptr);
+}
+
+// How long the comparison of two state lists takes, for measuring (a run of its own:
+// --gtest_also_run_disabled_tests; the sizes in MIROVEL_STATE_RECORDS, "20000,80000,400000" by
+// default): the device's list and the bucket's, each against a previous one of as many records.
+TEST_F(CloudFileListsTest, DISABLED_TheComparisonTimeOfLargeStateLists) {
+    const char* asked = std::getenv("MIROVEL_STATE_RECORDS");
+    std::string sizes = asked != nullptr ? asked : "20000,80000,400000";
+    const auto changed = [](int i) { return i % 3 == 0; };
+    const auto same = [](int) { return false; };
+    for (size_t start = 0; start < sizes.size();) {
+        const size_t comma = std::min(sizes.find(',', start), sizes.size());
+        const int n = std::atoi(sizes.substr(start, comma - start).c_str());
+        start = comma + 1;
+        if (n <= 0) continue;
+        const std::string root = "/home/u/Mirovel";
+        CLocalFileList previousLocal(""), currentLocal("");
+        ASSERT_TRUE(previousLocal.LoadFilesList(Write("previous.xml", LocalListXml(root, 0, n, same)).c_str()));
+        ASSERT_TRUE(
+            currentLocal.LoadFilesList(Write("current.xml", LocalListXml(root, n / 4, n + n / 4, changed)).c_str()));
+        CListBucketResult previousListing(Write("previous-listing.xml", ListingXml(0, n, same)).c_str(), kPrefix);
+        CListBucketResult currentListing(Write("listing.xml", ListingXml(n / 4, n + n / 4, changed)).c_str(), kPrefix);
+        ASSERT_TRUE(previousListing.IsComplete() && currentListing.IsComplete()) << n;
+        const auto seconds = [](auto compare) {
+            const auto begin = std::chrono::steady_clock::now();
+            compare();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        };
+        const double local = seconds([&] { currentLocal.CompareWithPreviousState(previousLocal); });
+        const double listing = seconds([&] { currentListing.CompareWithPreviousState(previousListing); });
+        std::printf("%d records: the device's list compares in %.3f s, the bucket's in %.3f s\n", n, local, listing);
+    }
 }
