@@ -85,8 +85,22 @@ void CListBucketResult::AppendListingPage(tinyxml2::XMLDocument& first, const ti
     tinyxml2::XMLElement* whole = first.RootElement();
     const tinyxml2::XMLElement* part = page.RootElement();
     if (whole == nullptr || part == nullptr) return;
-    for (const char* name : {"IsTruncated", "NextMarker", "NextContinuationToken"})
-        while (tinyxml2::XMLElement* e = whole->FirstChildElement(name)) whole->DeleteChild(e);
+    // The marks that more pages follow are taken out once, when the first page is appended to,
+    // and noted on its element: the pages after it add only their objects, so that a listing of
+    // many pages is joined in time that grows with it, not with its pages times its objects.
+    static char marksTakenOut;
+    if (whole->GetUserData() != &marksTakenOut) {
+        for (tinyxml2::XMLElement* e = whole->FirstChildElement(); e != nullptr;) {
+            tinyxml2::XMLElement* next = e->NextSiblingElement();
+            for (const char* name : {"IsTruncated", "NextMarker", "NextContinuationToken"})
+                if (std::strcmp(e->Name(), name) == 0) {
+                    whole->DeleteChild(e);
+                    break;
+                }
+            e = next;
+        }
+        whole->SetUserData(&marksTakenOut);
+    }
     for (const tinyxml2::XMLElement* e = part->FirstChildElement("Contents"); e; e = e->NextSiblingElement("Contents"))
         whole->InsertEndChild(e->DeepClone(&first));
 }

@@ -42,7 +42,8 @@ public:
     static bool CheckListingPage(const tinyxml2::XMLDocument& page, const char* expectedPrefix, bool& truncated,
                                  std::string& next);
     // Moves the "Contents" of a later page to the end of the first page and marks the first
-    // page as complete (no "IsTruncated", "NextMarker" or "NextContinuationToken").
+    // page as complete (no "IsTruncated", "NextMarker" or "NextContinuationToken"), in time that
+    // grows with the page, not with the first page's objects.
     static void AppendListingPage(tinyxml2::XMLDocument& first, const tinyxml2::XMLDocument& page);
 
     bool IsComplete() const { return m_bComplete; }

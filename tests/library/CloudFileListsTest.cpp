@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -189,22 +190,30 @@ TEST(CloudListingPagesTest, PagesNameTheirNextMarkerAndJoinIntoOneListing) {
         EXPECT_EQ(c.next, next);
     }
 
-    tinyxml2::XMLDocument first, second;
+    // The first page's marks wherever it holds them, and twice; the later pages' own are not taken.
+    tinyxml2::XMLDocument first, second, third;
     first.Parse(("<ListBucketResult><Prefix>p</Prefix><IsTruncated>true</IsTruncated><NextMarker>p/a</NextMarker>" +
-                 Contents("p/a") + "</ListBucketResult>")
+                 Contents("p/a") + "<NextMarker>p/a</NextMarker><NextContinuationToken>t</NextContinuationToken>" +
+                 "</ListBucketResult>")
                     .c_str());
-    second.Parse(("<ListBucketResult><Prefix>p</Prefix><Marker>p/a</Marker>" + Contents("p/b") + Contents("p/c") +
-                  "</ListBucketResult>")
+    second.Parse(("<ListBucketResult><Prefix>p</Prefix><Marker>p/a</Marker><IsTruncated>true</IsTruncated>" +
+                  Contents("p/b") + Contents("p/c") + "<NextMarker>p/c</NextMarker></ListBucketResult>")
                      .c_str());
+    third.Parse(
+        ("<ListBucketResult><Prefix>p</Prefix><Marker>p/c</Marker>" + Contents("p/d") + "</ListBucketResult>").c_str());
     CListBucketResult::AppendListingPage(first, second);
+    CListBucketResult::AppendListingPage(first, third);
     bool truncated = true;
     std::string next;
     EXPECT_TRUE(CListBucketResult::CheckListingPage(first, "p", truncated, next));
     EXPECT_FALSE(truncated);
-    int count = 0;
-    for (auto* e = first.RootElement()->FirstChildElement("Contents"); e; e = e->NextSiblingElement("Contents"))
-        ++count;
-    EXPECT_EQ(count, 3);
+    std::vector<std::string> elements;
+    for (auto* e = first.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement())
+        elements.push_back(std::string(e->Name()) + (std::strcmp(e->Name(), "Contents") == 0
+                                                         ? " " + std::string(e->FirstChildElement("Key")->GetText())
+                                                         : ""));
+    EXPECT_EQ(elements,
+              (std::vector<std::string>{"Prefix", "Contents p/a", "Contents p/b", "Contents p/c", "Contents p/d"}));
 }
 
 TEST_F(CloudFileListsTest, ComparisonMarksUnchangedChangedNewAndDeleted) {
