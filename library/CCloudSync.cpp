@@ -686,6 +686,8 @@ std::string CCloudSync::TakeSnapshots() {
     const std::string fresh = current + ".new";
     if (!TakeListing(fresh)) {
         RemovePath(fresh);
+        // Ended between two of its pages.
+        if (m_bStoppedEarly) return kEndedEarly;
         if (m_pToken == nullptr) return kTokenError;
         // What the bucket said, where it said something a person can act on; or why this
         // device could not store what it sent, which is no fault of the cloud's.
@@ -762,7 +764,13 @@ std::string CCloudSync::RemoveLeftovers() const {
 
 bool CCloudSync::TakeListing(const std::string& destination) {
     CWebService* service = m_Env.webService;
-    if (service->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(), destination.c_str()) ==
+    // Asked before each page: a listing of many pages is a long step too.
+    const std::function<bool()> cancelled = [this] {
+        if (!m_Env.cancelled || !m_Env.cancelled()) return false;
+        StopEarly();
+        return true;
+    };
+    if (service->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(), destination.c_str(), cancelled) ==
         CWebService::kResultSuccess)
         return true;
     if (service->GetLastHttpStatus() != 401) return false;
@@ -775,7 +783,7 @@ bool CCloudSync::TakeListing(const std::string& destination) {
     }
     CStringHelpers::Wipe(fresh.data(), fresh.size());
     if (m_pToken == nullptr) return false;
-    if (service->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(), destination.c_str()) ==
+    if (service->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(), destination.c_str(), cancelled) ==
         CWebService::kResultSuccess)
         return true;
     // The new token refused as well is not kept either: the next run asks for another.

@@ -752,7 +752,8 @@ bool CWebService::IsValidToken(const char* text, int length) {
     return true;
 }
 
-int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination) {
+int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination,
+                                          const std::function<bool()>& cancelled) {
     if (!OpenSession()) return m_nResultCode;
     if (!InitializeCurlSession()) return m_nResultCode;
     if (!destination || !*destination) return m_nResultCode;
@@ -778,6 +779,11 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     int64_t left = kMaxListingBytes;
     bool continuation = false, waited = false;
     for (int page = 0; page < CListBucketResult::kMaxListingPages && !done && left > 0; ++page) {
+        if (cancelled && cancelled()) {
+            SetLastError(kListingFailed);
+            reported = true;
+            break;
+        }
         // A fresh request a page: one Authorization header each.
         CCurlRequest request(this, -1);
         if (!request.Reset()) break;

@@ -156,7 +156,10 @@ public:
     // The download alone: 2 when a new catalogue replaced the stored one; the caller reloads.
     int DownloadLatestProductsMetadata();
     int GetGoogleCloudAccessToken(char* token, int capacity);
-    int GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination);
+    // The listing of the prefix's objects, every page of it, into destination. A run that is no
+    // longer wanted (cancelled true before a page) asks for no more pages: a failure.
+    int GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination,
+                                 const std::function<bool()>& cancelled = {});
 
     // The app's calls. The token is sent once per token by the app; 2 only when the service
     // answered exactly "Success", otherwise 6 (or the status of a failed initialisation).

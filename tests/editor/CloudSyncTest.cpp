@@ -1975,8 +1975,11 @@ TEST_F(CloudSyncTest, AStateOfAHundredThousandFilesComparesInStepsOfItsSizeAndAQ
         SCOPED_TRACE(check);
         const std::unique_ptr<CCloudSync> ended = run(check);
         EXPECT_EQ(ended->Run(), CCloudSync::kEndedEarly);
-        EXPECT_EQ(ended->Steps(), static_cast<uint64_t>(check) * CSnapshotSteps::kStride);
+        // The run asked no more after it was told, and did at most a stride's work since it asked
+        // before (the listing asks before each page, the passes every stride of steps).
         EXPECT_EQ(asked, check);
+        EXPECT_LE(ended->Steps(), static_cast<uint64_t>(check) * CSnapshotSteps::kStride);
+        EXPECT_GE(ended->Steps() + 2 * CSnapshotSteps::kStride, static_cast<uint64_t>(check) * CSnapshotSteps::kStride);
         EXPECT_TRUE(ended->StoppedEarly());
         EXPECT_TRUE(ended->Jobs().empty());
         // A quarter in, the device's records are half compared: what the run left would have
