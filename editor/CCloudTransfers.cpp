@@ -347,21 +347,23 @@ void CCloudTransfers::endQueuing(const std::string& message) {
 }
 
 void CCloudTransfers::finishCloudRun(const std::shared_ptr<CCloudSync>& run, const std::string& message) {
-    endQueuing(message);
     // A run that made snapshots replaces those of the one before.
     if (run->LocalFiles() != nullptr) _cloudSync = run;
-    // With jobs queued the run ends when the timer has processed their batch.
-    if (!run->Jobs().empty()) return;
-    // What the run changed on the device itself is taken in and told as a batch's would be.
-    if (_cloudSync == run && run->ChangedDevice()) {
-        processTransferredFiles();
+    // With jobs queued the run ends when the timer has processed their batch; what the run
+    // changed on the device itself is taken in and told as a batch's would be.
+    if (!run->Jobs().empty() || (_cloudSync == run && run->ChangedDevice())) {
+        endQueuing(message);
+        if (run->Jobs().empty()) processTransferredFiles();
         return;
     }
     _cloudSyncActive = false;
     // Every run that completes stores its state, with nothing to transfer too: the next
     // compares with what both sides hold now, so that a file deleted on either side afterwards
-    // is taken for deleted, never for new on the other.
+    // is taken for deleted, never for new on the other. A state that could not be stored is
+    // told with the run's message.
     run->SaveLocalState();
+    const std::string& notStored = run->StateNotStored();
+    endQueuing(notStored.empty() || message.empty() ? message : message + "\n\n" + notStored);
 }
 
 // ---- Progress and completions ----
@@ -486,6 +488,8 @@ void CCloudTransfers::processTransferredFiles() {
     }
     // A job that never reported (its message lost, or refused by the queue) failed.
     if (run) failures += run->FailUnreportedJobs();
+    // Stored once every job is taken in, before the summary, which tells a state not stored.
+    if (run) run->SaveLocalState();
     // The files the run placed itself, a conflict's versions.
     const bool placed = run && run->ChangedDevice();
     if (run)
@@ -525,13 +529,13 @@ void CCloudTransfers::processTransferredFiles() {
                       (packages ? " preset banks were downloaded and installed successfuly"
                                 : " files were synced successfuly");
         // What the run did, below the summary: each way, the conflicts kept, what failed or
-        // was skipped and why.
+        // was skipped and why; and a state that could not be stored.
         const std::string report = run ? run->Report() : std::string();
         if (!report.empty()) summary += "\n\n" + report;
+        if (run && !run->StateNotStored().empty()) summary += "\n\n" + run->StateNotStored();
         _context.alert(CUIHelpers::kMessageTitle, summary, 0, {}, {});
     }
     _transfersQueue.clear();
-    if (run) run->SaveLocalState();
     _cloudSync.reset();
     _cloudSyncActive = false;
 }

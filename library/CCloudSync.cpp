@@ -236,7 +236,7 @@ void ForgetObjectChange(CBucketFile& object) {
 
 }  // namespace
 
-CCloudSync::CCloudSync(SEnvironment environment) : m_Env(std::move(environment)) {}
+CCloudSync::CCloudSync(SEnvironment environment) : m_Env(std::move(environment)), m_Steps(m_Env.cancelled) {}
 
 CCloudSync::~CCloudSync() { CStringHelpers::Wipe(m_strToken.data(), m_strToken.size()); }
 
@@ -462,7 +462,7 @@ void CCloudSync::ScanDevice() {
     m_pLocal = std::make_unique<CLocalFileList>(m_Env.documentsRoot.c_str());
     for (const SSyncedFolder& folder : kSyncedFolders)
         m_pLocal->AddFilesUnderDirectory((m_Env.documentsRoot + "/" + folder.name).c_str(), true,
-                                         m_Env.mirror ? "*" : folder.extension);
+                                         m_Env.mirror ? "*" : folder.extension, &m_Steps);
     if (m_Env.mirror) return;
     // Each only as a regular file: a link there is told, as the folders' links are.
     for (const auto& [included, name] : {std::pair{m_Env.includeFavourites, kFavouritesFile},
@@ -526,7 +526,7 @@ bool CCloudSync::LoadPreviousLocalState(std::string& unread) {
     const std::string path = m_Env.stateFolder + "/" + StateFileName(false, false);
     // A state of another root (or one that does not read) describes other files: comparing
     // with it would take all of them for deleted.
-    if (!m_pPreviousLocal->LoadFilesList(path.c_str(), &unread) ||
+    if (!m_pPreviousLocal->LoadFilesList(path.c_str(), &unread, &m_Steps) ||
         std::strcmp(m_pPreviousLocal->GetRootPath(), m_Env.documentsRoot.c_str()) != 0) {
         m_pPreviousLocal = std::make_unique<CLocalFileList>(m_Env.documentsRoot.c_str());
         return false;
@@ -548,8 +548,10 @@ void CCloudSync::ForgetUnreadState(const std::string& localUnread) {
         if (why.empty()) continue;
         std::string line = std::string("The sync state in ") + name + " could not be read (" + why + ")";
         struct stat info {};
-        if (::lstat((m_Env.stateFolder + "/" + name).c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        if (::lstat((m_Env.stateFolder + "/" + name).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
             line += "; it is left as it is, and no state is stored under that name";
+            m_OddStateFiles.insert(name);
+        }
         if (!m_strLeftOver.empty()) m_strLeftOver += "\n";
         m_strLeftOver += line +
                          ": this run compared the files as on a first sync, deleting nothing and keeping both "
@@ -604,15 +606,29 @@ bool CCloudSync::Queue(SJob job) {
     m_Jobs.push_back(std::move(job));
     for (;;) {
         if (m_Env.cancelled && m_Env.cancelled()) break;
-        if (m_Env.queue && m_Env.queue(m_Jobs.back(), m_pToken)) return true;
+        if (m_Env.queue && m_Env.queue(m_Jobs.back(), m_pToken)) {
+            m_Unreported[{m_Jobs.back().type, m_Jobs.back().localPath}].push_back(m_Jobs.size() - 1);
+            return true;
+        }
         // A full queue is no failure: the worker makes room as it goes.
         if (!m_Env.waitForRoom || !m_Env.waitForRoom()) break;
     }
     m_Jobs.pop_back();
+    StopEarly();
+    return false;
+}
+
+bool CCloudSync::Going() {
+    if (m_Steps.Step()) return true;
+    StopEarly();
+    return false;
+}
+
+void CCloudSync::StopEarly() {
+    if (m_bStoppedEarly) return;
     m_bStoppedEarly = true;
     if (!m_strLeftOver.empty()) m_strLeftOver += "\n";
-    m_strLeftOver += "The run ended before it had compared every file: the rest is left for the next run";
-    return false;
+    m_strLeftOver += kEndedEarly;
 }
 
 bool CCloudSync::QueueUpload(CLocalFile& record, const std::string& endpoint) {
@@ -642,9 +658,11 @@ std::string CCloudSync::Run() {
         SyncPasses();
     // The app went while the run decided (a question it had open answered No for the user):
     // what it decided then is no state to store.
-    if (m_Env.cancelled && m_Env.cancelled()) m_bStoppedEarly = true;
+    if (!m_bStoppedEarly && m_Env.cancelled && m_Env.cancelled()) m_bStoppedEarly = true;
     // The summary of the transfers, or of what the run changed on the device, follows.
     if (!m_Jobs.empty() || ChangedDevice()) return std::string();
+    // Ended before it had gone through every file, and nothing done: no "no changes" to tell.
+    if (m_bStoppedEarly && m_strLeftOver.find(kEndedEarly) != std::string::npos) return kEndedEarly;
     // Nothing was done, but what was left for the next run is told, and why.
     return m_strLeftOver.empty() ? kNoChanges : std::string(kNoChanges) + "\n\n" + m_strLeftOver;
 }
@@ -668,12 +686,23 @@ std::string CCloudSync::TakeSnapshots() {
     const std::string fresh = current + ".new";
     if (!TakeListing(fresh)) {
         RemovePath(fresh);
+        // Ended between two of its pages.
+        if (m_bStoppedEarly) return kEndedEarly;
         if (m_pToken == nullptr) return kTokenError;
-        // What the bucket said, where it said something a person can act on.
+        // What the bucket said, where it said something a person can act on; or why this
+        // device could not store what it sent, which is no fault of the cloud's.
         const std::string cause = m_Env.webService->GetLastFailureCause();
-        return cause.empty() ? kListingError : std::string(kListingError) + "\n\n" + cause;
+        const char* headline = m_Env.webService->ListingNotStored() ? kListingNotStored : kListingError;
+        return cause.empty() ? headline : std::string(headline) + "\n\n" + cause;
     }
-    m_pRemote = std::make_unique<CListBucketResult>(fresh.c_str(), m_strCloudFolder.c_str());
+    m_pRemote = std::make_unique<CListBucketResult>(fresh.c_str(), m_strCloudFolder.c_str(), &m_Steps);
+    // Ended while it read the listing: nothing is compared, and no state is stored.
+    if (m_Steps.Stopped()) {
+        RemovePath(fresh);
+        m_pRemote.reset();
+        StopEarly();
+        return kEndedEarly;
+    }
     if (!m_pRemote->IsComplete()) {
         m_pRemote.reset();
         RemovePath(fresh);
@@ -684,11 +713,15 @@ std::string CCloudSync::TakeSnapshots() {
     // the device's snapshot. A run that stored nothing (it found nothing to do, or it was ended
     // before its transfers were taken in) changed neither, so its differences are found again.
     // A listing of another folder (or none) counts as empty: every object is new.
-    m_pPreviousRemote = std::make_unique<CListBucketResult>(current.c_str(), m_strCloudFolder.c_str());
-
-    ScanDevice();
+    m_pPreviousRemote = std::make_unique<CListBucketResult>(current.c_str(), m_strCloudFolder.c_str(), &m_Steps);
+    if (!m_Steps.Stopped()) ScanDevice();
     std::string localUnread;
-    LoadPreviousLocalState(localUnread);
+    if (!m_Steps.Stopped()) LoadPreviousLocalState(localUnread);
+    // A snapshot read in part would take what it lacks for deleted: the run goes no further.
+    if (m_Steps.Stopped()) {
+        StopEarly();
+        return kEndedEarly;
+    }
     ForgetUnreadState(localUnread);
     TellOddPreviousListing();
     if (!m_Env.mirror) {
@@ -697,8 +730,11 @@ std::string CCloudSync::TakeSnapshots() {
         TellLinksNotFollowed();
         ReadUploadJournal();
     }
-    m_pLocal->CompareWithPreviousState(*m_pPreviousLocal);
-    m_pRemote->CompareWithPreviousState(*m_pPreviousRemote);
+    if (!m_pLocal->CompareWithPreviousState(*m_pPreviousLocal, &m_Steps) ||
+        !m_pRemote->CompareWithPreviousState(*m_pPreviousRemote, &m_Steps)) {
+        StopEarly();
+        return kEndedEarly;
+    }
     return std::string();
 }
 
@@ -728,7 +764,13 @@ std::string CCloudSync::RemoveLeftovers() const {
 
 bool CCloudSync::TakeListing(const std::string& destination) {
     CWebService* service = m_Env.webService;
-    if (service->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(), destination.c_str()) ==
+    // Asked before each page: a listing of many pages is a long step too.
+    const std::function<bool()> cancelled = [this] {
+        if (!m_Env.cancelled || !m_Env.cancelled()) return false;
+        StopEarly();
+        return true;
+    };
+    if (service->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(), destination.c_str(), cancelled) ==
         CWebService::kResultSuccess)
         return true;
     if (service->GetLastHttpStatus() != 401) return false;
@@ -741,7 +783,7 @@ bool CCloudSync::TakeListing(const std::string& destination) {
     }
     CStringHelpers::Wipe(fresh.data(), fresh.size());
     if (m_pToken == nullptr) return false;
-    if (service->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(), destination.c_str()) ==
+    if (service->GetGoogleCloudBucketList(m_pToken, m_strCloudFolder.c_str(), destination.c_str(), cancelled) ==
         CWebService::kResultSuccess)
         return true;
     // The new token refused as well is not kept either: the next run asks for another.
@@ -764,6 +806,7 @@ bool CCloudSync::SyncPasses() {
     // after the last run: what changed on one side only goes to the other, whatever the clocks
     // say; what changed on both is a conflict, and neither version is dropped.
     for (int i = 0; i < m_pLocal->GetNumberOfFiles(); ++i) {
+        if (!Going()) return false;
         CLocalFile* file = m_pLocal->GetFile(i);
         const eFileStatus status = file->GetFileStatus();
         // A conflict's copy joins the list already queued.
@@ -854,6 +897,7 @@ bool CCloudSync::MirrorPasses() {
 
     // Pass 2: the device's copies, replaced only by a different and later library object.
     for (int i = 0; i < m_pLocal->GetNumberOfFiles(); ++i) {
+        if (!Going()) return false;
         CLocalFile* file = m_pLocal->GetFile(i);
         if (IsSkipped(file->GetRelativePath())) continue;
         CBucketFile* object = m_pRemote->GetFile(BucketRelativePath(file->GetRelativePath()).c_str());
@@ -905,6 +949,7 @@ bool CCloudSync::DeleteRemovedCopies(const char* question) {
         file->SetFileStatus(eFileStatusDeleteQueued);
     };
     for (int i = 0; i < m_pRemote->GetNumberOfFiles(); ++i) {
+        if (!Going()) return false;
         CBucketFile* object = m_pRemote->GetFile(i);
         if (object->GetFileStatus() != eFileStatusDeleted || IsSkipped(object->GetRelativePath())) continue;
         CLocalFile* file = m_pLocal->GetFile(LocalRelativePath(object->GetRelativePath()).c_str());
@@ -918,6 +963,7 @@ bool CCloudSync::DeleteRemovedCopies(const char* question) {
     // as the others do. Changed here since, they go up again (pass 2). Not while the state is
     // unread: the run is a first sync, which deletes nothing.
     for (int i = 0; i < m_pLocal->GetNumberOfFiles() && !m_ConfirmedUploads.empty() && !m_bStateUnread; ++i) {
+        if (!Going()) return false;
         CLocalFile* file = m_pLocal->GetFile(i);
         const eFileStatus status = file->GetFileStatus();
         if (IsGone(status) || status == eFileStatusUploadQueued || IsSkipped(file->GetRelativePath()) ||
@@ -1007,6 +1053,7 @@ void CCloudSync::CountMissingFromCloud(int& held, int& missing, bool& allPresets
 bool CCloudSync::DownloadNewObjects(const std::string& endpoint) {
     // As far as the scan would see them: what it cannot see would read as deleted next time.
     for (int i = 0; i < m_pRemote->GetNumberOfFiles(); ++i) {
+        if (!Going()) return false;
         CBucketFile* object = m_pRemote->GetFile(i);
         if (object->GetLocalFile() != nullptr || object->IsFolder() || IsGone(object->GetFileStatus())) continue;
         const std::string relative = LocalRelativePath(object->GetRelativePath());
@@ -1046,8 +1093,12 @@ bool CCloudSync::FinishJob(eTransferType type, const char* localPath, bool succe
 bool CCloudSync::FinishJob(eTransferType type, const char* localPath, const SOutcome& outcome) {
     bool succeeded = outcome.succeeded;
     if (localPath == nullptr) return succeeded;
-    for (SJob& job : m_Jobs) {
-        if (job.reported || job.type != type || job.localPath != localPath) continue;
+    // The first job of that file and type that has not reported, found without a search of all.
+    const auto waiting = m_Unreported.find({type, localPath});
+    if (waiting != m_Unreported.end()) {
+        SJob& job = m_Jobs[waiting->second.front()];
+        waiting->second.erase(waiting->second.begin());
+        if (waiting->second.empty()) m_Unreported.erase(waiting);
         job.reported = true;
         if (outcome.httpStatus == 401) m_bTokenRefused = true;
         if (!succeeded)
@@ -1250,7 +1301,18 @@ bool CCloudSync::FetchDigest(const CBucketFile& object, char (&md5)[33]) const {
     return fetched;
 }
 
+const char* CCloudSync::ConflictSeen(const CLocalFile& file, const CBucketFile& object) {
+    // Changed since a stored state only where a state described the file on both sides: with
+    // none (a first sync, a state that could not be read, a file added on both sides since)
+    // the run saw only that the two versions differ, not which of them changed.
+    const bool changedHere = file.GetFileStatus() == eFileStatusChanged && file.GetPreviousState() != nullptr;
+    const bool changedThere = object.GetFileStatus() == eFileStatusChanged && object.GetPreviousState() != nullptr;
+    return changedHere && changedThere ? " changed on both sides: " : " differs between this device and the cloud: ";
+}
+
 int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std::string& endpoint) {
+    // What the run saw, before the records take what it does.
+    const char* seen = ConflictSeen(file, object);
     // Left as both sides stand, for the next run to find again, and told why.
     const auto leave = [&](const std::string& part, const std::string& why) {
         LeaveOut(file.GetRelativePath(), why);
@@ -1313,7 +1375,7 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     // Told with the name each version ends under.
     const auto tell = [&] {
         const std::string kept = aside ? "is kept on this device only, as " + copyPath : "is kept as " + copyName;
-        m_Conflicts.push_back(std::string(file.GetRelativePath()) + " changed on both sides: " +
+        m_Conflicts.push_back(std::string(file.GetRelativePath()) + seen +
                               (cloudWins ? "the cloud's version keeps the name, this device's "
                                          : "this device's version keeps the name, the cloud's ") +
                               kept);
@@ -1396,9 +1458,16 @@ int CCloudSync::FailUnreportedJobs() {
 }
 
 bool CCloudSync::SaveLocalState() {
+    m_strNotStored.clear();
+    // What is kept instead, and that the next run compares with it.
+    const auto notStored = [this](const std::string& why) {
+        m_strNotStored = "The sync state could not be stored (" + why +
+                         "): the next sync compares with the state stored before this run";
+        return false;
+    };
     // The files placed since are in their folders on the disk before a state says so.
     std::string unflushed;
-    if (!m_PlacedFolders.Flush(unflushed)) return false;
+    if (!m_PlacedFolders.Flush(unflushed)) return m_pLocal && !m_bStoppedEarly ? notStored(unflushed) : false;
     if (!m_pLocal || m_bStoppedEarly) return false;
     const std::string path = m_Env.stateFolder + "/" + StateFileName(false, false);
     // The listing the next run compares with: the bucket after this run's transfers, so that
@@ -1407,10 +1476,32 @@ bool CCloudSync::SaveLocalState() {
     const std::string previous = m_Env.stateFolder + "/" + StateFileName(true, true);
     // Turned over by a plain rename, only as a file onto none: a folder, a link or a pipe at
     // either name stays where it is.
-    if (syncstate::RemoveOwn(previous) && IsPlainFile(current)) std::rename(current.c_str(), previous.c_str());
-    if (m_pRemote) m_pRemote->SaveListing(current.c_str());
-    const bool saved = m_pLocal->SaveFilesList(path.c_str());
-    if (saved && !m_Env.mirror) {
+    const bool had = IsPlainFile(current);
+    const bool turned = syncstate::RemoveOwn(previous) && had && std::rename(current.c_str(), previous.c_str()) == 0;
+    // Why a list was not written, without the path of the file it was written under: its name.
+    std::string why, failed;
+    const bool listed = !m_pRemote || m_pRemote->SaveListing(current.c_str(), &why);
+    if (!listed) failed = StateFileName(true, false);
+    const bool saved = listed && m_pLocal->SaveFilesList(path.c_str(), &why);
+    if (listed && !saved) failed = StateFileName(false, false);
+    if (!saved) {
+        // Half a state would compare this run's listing with the device as the last run left it:
+        // the last stored pair stays, listing and list together.
+        if (turned) {
+            std::rename(previous.c_str(), current.c_str());
+        } else if (listed && m_pRemote && !had) {
+            syncstate::RemoveOwn(current);
+        }
+        // A name that holds no file of the sync's was told when the run read it.
+        if (m_OddStateFiles.count(failed) > 0) return false;
+        const std::string folder = m_Env.stateFolder + "/";
+        if (why.compare(0, folder.size(), folder) == 0) {
+            const size_t colon = why.find(": ", folder.size());
+            why = colon == std::string::npos ? why.substr(folder.size()) : why.substr(colon + 2);
+        }
+        return notStored(failed + ": " + why);
+    }
+    if (!m_Env.mirror) {
         // The stored state holds what went up; an upload that failed may still have reached
         // the bucket, and stays written down. Turned over only once the state is stored.
         const std::string& journal = m_strJournal;

@@ -14,6 +14,7 @@
 #include "library/CListBucketResult.h"
 #include "library/CLocalFileList.h"
 #include "library/CWebService.h"
+#include "library/CompareSnapshots.h"
 #include "platform/foundation/CFileReplacement.h"
 
 class CUserManager;
@@ -24,6 +25,12 @@ public:
     static constexpr const char* kListingError = "Error getting file list from the cloud!";
     static constexpr const char* kNoChanges = "No changes detected";
     static constexpr const char* kServerError = "Server connection not available!";
+    // The listing came, and this device could not store it (its disk full, say): the cloud is
+    // not to blame. Why follows, a paragraph apart.
+    static constexpr const char* kListingNotStored = "The file list from the cloud could not be stored on this device";
+    // The run was ended (the app quit) before it had compared every file.
+    static constexpr const char* kEndedEarly =
+        "The run ended before it had compared every file: the rest is left for the next run";
     // How long the ping that opens a run may take, in seconds.
     static constexpr int kPingSeconds = 10;
     // The deletion questions' first paragraph. What a Yes deletes follows it: how many files and
@@ -104,7 +111,8 @@ public:
         // After the queue refused a job: waits a while for room in it, false when none will
         // come. The run then queues the job again, so that a run of any size sends everything.
         std::function<bool()> waitForRoom;
-        // True once nobody waits for the run any more: nothing more is queued.
+        // True once nobody waits for the run any more (the app quits): nothing more is queued,
+        // and the run ends at its next step, a long comparison's or a scan's too.
         std::function<bool()> cancelled;
     };
 
@@ -152,8 +160,15 @@ public:
     // succeed and what a deletion still to be agreed to or done rests on. The folders the run's
     // downloads were renamed into are put on the disk first, each once: no state says a file is
     // there before its folder's entry is (a folder that cannot be flushed leaves the state as it
-    // was).
+    // was). The two lists are stored as a pair: where either cannot be written (a full disk,
+    // say), both stay as the last stored state had them, and StateNotStored tells it.
     bool SaveLocalState();
+    // Why the state was not stored, as a line for the summary, where storing it failed; empty
+    // when it was stored, or when the run stores none (it stopped early, or made no snapshots).
+    const std::string& StateNotStored() const { return m_strNotStored; }
+    // How many steps the run's long passes took: each record read, compared or passed over, and
+    // each entry the scan met, once.
+    uint64_t Steps() const { return m_Steps.Count(); }
     // What the run did, for below the summary's first line: how many files went each way; each
     // conflict kept, with the name the other version was kept under; and a line for each file
     // skipped or left for the next run and for each job that failed: the file's path below the
@@ -190,6 +205,12 @@ private:
     // Excluded, or one of the two single files while it is not synchronised.
     bool IsSkipped(const char* relativePath) const;
     bool Queue(SJob job);
+    // One step of a long pass: false once the run is no longer wanted, which then stops early.
+    bool Going();
+    // The run stops before it has decided about every file: told once, and no state is stored.
+    void StopEarly();
+    // The words of a conflict's first half: what the run saw of the file on either side.
+    static const char* ConflictSeen(const CLocalFile& file, const CBucketFile& object);
     // A file left as it stands, told in the report with why.
     void LeaveOut(const std::string& relativePath, const std::string& why);
     // Why no file of that relative path can be on the device (a name or path longer than its
@@ -324,6 +345,14 @@ private:
     std::unique_ptr<CListBucketResult> m_pRemote;
     std::unique_ptr<CListBucketResult> m_pPreviousRemote;
     std::vector<SJob> m_Jobs;
+    // The jobs queued for each file by their type and path, in order, that have not reported.
+    std::map<std::pair<eTransferType, std::string>, std::vector<size_t>> m_Unreported;
+    // The steps of the run's long passes, which ask m_Env.cancelled whether it is still wanted.
+    CSnapshotSteps m_Steps;
+    // The state's lists not stored, as a line for the summary.
+    std::string m_strNotStored;
+    // The state files told as no regular file when the run read them, which no line tells twice.
+    std::set<std::string> m_OddStateFiles;
     // The files left as they stood for the next run, a line each: the path and why.
     std::string m_strLeftOver;
     // The conflicts kept, a line each: the file and the name of the other version.

@@ -24,16 +24,15 @@ using xmltext::TextOf;
 
 CListBucketResult::CListBucketResult() = default;
 
-CListBucketResult::CListBucketResult(const char* path, const char* expectedPrefix) {
-    m_bComplete = Read(path, expectedPrefix);
+CListBucketResult::CListBucketResult(const char* path, const char* expectedPrefix, CSnapshotSteps* steps) {
+    m_bComplete = Read(path, expectedPrefix, steps);
     if (!m_bComplete) Clear();
 }
 
 CListBucketResult::~CListBucketResult() { Clear(); }
 
 void CListBucketResult::Clear() {
-    for (CBucketFile* file : m_Files) delete file;
-    m_Files.clear();
+    m_Files.Clear();
     m_RefusedKeys.clear();
     m_strName[0] = m_strPrefix[0] = m_strMarker[0] = 0;
 }
@@ -86,13 +85,27 @@ void CListBucketResult::AppendListingPage(tinyxml2::XMLDocument& first, const ti
     tinyxml2::XMLElement* whole = first.RootElement();
     const tinyxml2::XMLElement* part = page.RootElement();
     if (whole == nullptr || part == nullptr) return;
-    for (const char* name : {"IsTruncated", "NextMarker", "NextContinuationToken"})
-        while (tinyxml2::XMLElement* e = whole->FirstChildElement(name)) whole->DeleteChild(e);
+    // The marks that more pages follow are taken out once, when the first page is appended to,
+    // and noted on its element: the pages after it add only their objects, so that a listing of
+    // many pages is joined in time that grows with it, not with its pages times its objects.
+    static char marksTakenOut;
+    if (whole->GetUserData() != &marksTakenOut) {
+        for (tinyxml2::XMLElement* e = whole->FirstChildElement(); e != nullptr;) {
+            tinyxml2::XMLElement* next = e->NextSiblingElement();
+            for (const char* name : {"IsTruncated", "NextMarker", "NextContinuationToken"})
+                if (std::strcmp(e->Name(), name) == 0) {
+                    whole->DeleteChild(e);
+                    break;
+                }
+            e = next;
+        }
+        whole->SetUserData(&marksTakenOut);
+    }
     for (const tinyxml2::XMLElement* e = part->FirstChildElement("Contents"); e; e = e->NextSiblingElement("Contents"))
         whole->InsertEndChild(e->DeepClone(&first));
 }
 
-bool CListBucketResult::Read(const char* path, const char* expectedPrefix) {
+bool CListBucketResult::Read(const char* path, const char* expectedPrefix, CSnapshotSteps* steps) {
     if (path == nullptr) return false;
     tinyxml2::XMLDocument document;
     if (syncstate::ReadXml(path, document, m_strUnread) != syncstate::eRead::Read) return false;
@@ -109,6 +122,7 @@ bool CListBucketResult::Read(const char* path, const char* expectedPrefix) {
         CStringHelpers::CopyBounded(m_strPrefix, TextOf(prefix), sizeof m_strPrefix - 1);
     std::unordered_set<std::string> keys;
     for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        if (!CSnapshotSteps::Step(steps)) return false;
         const char* name = e->Name();
         if (std::strcmp(name, "Name") == 0) {
             CStringHelpers::CopyBounded(m_strName, TextOf(e), sizeof m_strName - 1);
@@ -133,19 +147,21 @@ bool CListBucketResult::Read(const char* path, const char* expectedPrefix) {
                 m_strUnread = "it lists an object twice";
                 return false;
             }
-            m_Files.push_back(new CBucketFile(m_strPrefix, e));
+            m_Files.Add(new CBucketFile(m_strPrefix, e));
         }
     }
     return true;
 }
 
 CBucketFile* CListBucketResult::AddFile(const char* key, int32_t size, int64_t lastModified, const char* md5) {
-    m_Files.push_back(new CBucketFile(m_strPrefix, key, size, lastModified, md5));
-    return m_Files.back();
+    return m_Files.Add(new CBucketFile(m_strPrefix, key, size, lastModified, md5));
 }
 
-bool CListBucketResult::SaveListing(const char* path) const {
-    if (path == nullptr) return false;
+bool CListBucketResult::SaveListing(const char* path, std::string* why) const {
+    if (path == nullptr) {
+        if (why != nullptr) *why = "no file name was given";
+        return false;
+    }
     tinyxml2::XMLDocument document;
     tinyxml2::XMLElement* root = document.NewElement("ListBucketResult");
     document.InsertEndChild(root);
@@ -177,18 +193,17 @@ bool CListBucketResult::SaveListing(const char* path) const {
         add(contents, "ETag", (quoted ? "\"" + tag + "\"" : tag).c_str());
         add(contents, "Size", std::to_string(file->GetSize()).c_str());
     }
-    std::string why;
-    return syncstate::WriteXml(path, document, why);
+    std::string error;
+    const bool written = syncstate::WriteXml(path, document, error);
+    if (why != nullptr) *why = error;
+    return written;
 }
 
-void CListBucketResult::CompareWithPreviousState(const CListBucketResult& previous) {
-    CompareSnapshots(*this, previous, [this](const CBucketFile& gone) {
-        return AddFile(gone.GetPath(), gone.GetSize(), gone.GetLastModified(), gone.GetMD5Hash());
-    });
+bool CListBucketResult::CompareWithPreviousState(const CListBucketResult& previous, CSnapshotSteps* steps) {
+    return CompareSnapshots(
+        *this, previous,
+        [this](const CBucketFile& gone) {
+            return AddFile(gone.GetPath(), gone.GetSize(), gone.GetLastModified(), gone.GetMD5Hash());
+        },
+        steps);
 }
-
-CBucketFile* CListBucketResult::GetFile(int index) const {
-    return index >= 0 && index < GetNumberOfFiles() ? m_Files[static_cast<size_t>(index)] : nullptr;
-}
-
-CBucketFile* CListBucketResult::GetFile(const char* key) const { return FindSnapshotRecord(m_Files, key); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/CBucketFile.h"
+#include "library/CompareSnapshots.h"
 
 namespace tinyxml2 {
 class XMLDocument;
@@ -22,8 +23,9 @@ public:
     // error or HTML page, say), still marks itself truncated, lists a key twice or, when
     // expectedPrefix is given, lists another prefix leaves the list empty and IsComplete false,
     // and Unread says why when a file was there. Objects whose keys may not become paths are
-    // left out.
-    explicit CListBucketResult(const char* path, const char* expectedPrefix = nullptr);
+    // left out. Each element read is a step of steps (when given): a read stopped there is
+    // incomplete too.
+    explicit CListBucketResult(const char* path, const char* expectedPrefix = nullptr, CSnapshotSteps* steps = nullptr);
     ~CListBucketResult();
     CListBucketResult(const CListBucketResult&) = delete;
     CListBucketResult& operator=(const CListBucketResult&) = delete;
@@ -40,7 +42,8 @@ public:
     static bool CheckListingPage(const tinyxml2::XMLDocument& page, const char* expectedPrefix, bool& truncated,
                                  std::string& next);
     // Moves the "Contents" of a later page to the end of the first page and marks the first
-    // page as complete (no "IsTruncated", "NextMarker" or "NextContinuationToken").
+    // page as complete (no "IsTruncated", "NextMarker" or "NextContinuationToken"), in time that
+    // grows with the page, not with the first page's objects.
     static void AppendListingPage(tinyxml2::XMLDocument& first, const tinyxml2::XMLDocument& page);
 
     bool IsComplete() const { return m_bComplete; }
@@ -49,13 +52,17 @@ public:
     CBucketFile* AddFile(const char* key, int32_t size, int64_t lastModified, const char* md5);
     // Writes the snapshot as a whole listing of its prefix that reads back to the same
     // records, only where nothing or a regular file is at the path (never through a link);
-    // records of objects gone or being deleted (marks 3 and 7) are left out.
-    bool SaveListing(const char* path) const;
-    void CompareWithPreviousState(const CListBucketResult& previous);
-    int GetNumberOfFiles() const { return static_cast<int>(m_Files.size()); }
-    CBucketFile* GetFile(int index) const;
+    // records of objects gone or being deleted (marks 3 and 7) are left out. False when not
+    // written, with why (when given).
+    bool SaveListing(const char* path, std::string* why = nullptr) const;
+    // Marks each record against the previous snapshot's (CompareSnapshots); false when stopped.
+    bool CompareWithPreviousState(const CListBucketResult& previous, CSnapshotSteps* steps = nullptr);
+    int GetNumberOfFiles() const { return m_Files.Size(); }
+    CBucketFile* GetFile(int index) const { return m_Files.At(index); }
     // The first record whose key or relative path is the text exactly.
-    CBucketFile* GetFile(const char* key) const;
+    CBucketFile* GetFile(const char* key) const { return m_Files.Find(key); }
+    // How many names the look-ups by key have compared: about one a look-up.
+    uint64_t NamesCompared() const { return m_Files.Examined(); }
     const char* GetName() const { return m_strName; }
     const char* GetPrefix() const { return m_strPrefix; }
     const char* GetMarker() const { return m_strMarker; }
@@ -64,13 +71,13 @@ public:
     const std::vector<std::string>& RefusedKeys() const { return m_RefusedKeys; }
 
 private:
-    bool Read(const char* path, const char* expectedPrefix);
+    bool Read(const char* path, const char* expectedPrefix, CSnapshotSteps* steps);
     void Clear();
 
     char m_strName[256] = {};
     char m_strPrefix[512] = {};
     char m_strMarker[512] = {};
-    std::vector<CBucketFile*> m_Files;
+    CSnapshotRecords<CBucketFile> m_Files;
     std::vector<std::string> m_RefusedKeys;
     std::string m_strUnread;
     bool m_bComplete = false;

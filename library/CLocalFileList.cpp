@@ -62,10 +62,11 @@ bool HoldsFiles(const std::string& folder, const char* extension) {
 // below the last level that holds files is noted, and so is each link the listing would have
 // taken were it a file or a folder (one to a folder, or one of a name it takes).
 void AddFolder(CLocalFileList& list, const std::string& folder, const char* extension, int depth, bool recursive,
-               std::vector<std::string>& tooDeep, std::vector<std::string>& links) {
+               std::vector<std::string>& tooDeep, std::vector<std::string>& links, CSnapshotSteps* steps) {
     std::error_code error;
     std::vector<std::string> folders;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (!CSnapshotSteps::Step(steps)) return;
         const std::string name = it->path().filename().string();
         const std::string path = folder + "/" + name;
         std::error_code typeError;
@@ -80,8 +81,9 @@ void AddFolder(CLocalFileList& list, const std::string& folder, const char* exte
     }
     if (!recursive) return;
     for (const std::string& sub : folders) {
+        if (steps != nullptr && steps->Stopped()) return;
         if (depth < CLocalFileList::kMaxFolderDepth)
-            AddFolder(list, sub, extension, depth + 1, true, tooDeep, links);
+            AddFolder(list, sub, extension, depth + 1, true, tooDeep, links, steps);
         else if (HoldsFiles(sub, extension))
             tooDeep.push_back(sub);
     }
@@ -93,16 +95,12 @@ CLocalFileList::CLocalFileList(const char* root) : m_nSyncDate(static_cast<int64
     CStringHelpers::CopyBounded(m_strRootPath, root, sizeof m_strRootPath - 1);
 }
 
-CLocalFileList::~CLocalFileList() {
-    for (CLocalFile* file : m_Files) delete file;
-}
+CLocalFileList::~CLocalFileList() = default;
 
-CLocalFile* CLocalFileList::AddFile(const char* path) {
-    m_Files.push_back(new CLocalFile(m_strRootPath, path));
-    return m_Files.back();
-}
+CLocalFile* CLocalFileList::AddFile(const char* path) { return m_Files.Add(new CLocalFile(m_strRootPath, path)); }
 
-void CLocalFileList::AddFilesUnderDirectory(const char* folder, bool recursive, const char* extension) {
+void CLocalFileList::AddFilesUnderDirectory(const char* folder, bool recursive, const char* extension,
+                                            CSnapshotSteps* steps) {
     if (folder == nullptr || extension == nullptr) return;
     // The folder itself is not followed either when it is a link.
     if (IsLink(folder)) {
@@ -110,11 +108,14 @@ void CLocalFileList::AddFilesUnderDirectory(const char* folder, bool recursive, 
         return;
     }
     if (!CFileHelpers::DirectoryExists(folder)) return;
-    AddFolder(*this, folder, extension, 0, recursive, m_FoldersTooDeep, m_LinksNotFollowed);
+    AddFolder(*this, folder, extension, 0, recursive, m_FoldersTooDeep, m_LinksNotFollowed, steps);
 }
 
-bool CLocalFileList::SaveFilesList(const char* path) const {
-    if (path == nullptr || *path == 0) return false;
+bool CLocalFileList::SaveFilesList(const char* path, std::string* why) const {
+    if (path == nullptr || *path == 0) {
+        if (why != nullptr) *why = "no file name was given";
+        return false;
+    }
     tinyxml2::XMLDocument document;
     tinyxml2::XMLElement* root = document.NewElement("LocalFileList");
     document.InsertEndChild(root);
@@ -129,11 +130,13 @@ bool CLocalFileList::SaveFilesList(const char* path) const {
     }
     // The previous list is what the next run compares with: a half-written one would read
     // as files deleted on the device.
-    std::string why;
-    return syncstate::WriteXml(path, document, why);
+    std::string error;
+    const bool written = syncstate::WriteXml(path, document, error);
+    if (why != nullptr) *why = error;
+    return written;
 }
 
-bool CLocalFileList::LoadFilesList(const char* path, std::string* unread) {
+bool CLocalFileList::LoadFilesList(const char* path, std::string* unread, CSnapshotSteps* steps) {
     if (path == nullptr) return true;
     tinyxml2::XMLDocument document;
     std::string why;
@@ -147,25 +150,20 @@ bool CLocalFileList::LoadFilesList(const char* path, std::string* unread) {
     CStringHelpers::CopyBounded(m_strRootPath, root->Attribute("rootPath"), sizeof m_strRootPath - 1);
     if (const char* date = root->Attribute("syncDate")) m_nSyncDate = CStringHelpers::ParseLongTimeString(date);
     for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        if (!CSnapshotSteps::Step(steps)) return false;
         // No file has a longer path: such a record names nothing the scan could find.
         const char* path = e->Attribute("path");
         if (path != nullptr && strnlen(path, CLocalFile::kMaxPathLength + 1) > CLocalFile::kMaxPathLength) continue;
-        m_Files.push_back(new CLocalFile(m_strRootPath, e));
+        m_Files.Add(new CLocalFile(m_strRootPath, e));
     }
     return true;
 }
 
-void CLocalFileList::CompareWithPreviousState(const CLocalFileList& previous) {
+bool CLocalFileList::CompareWithPreviousState(const CLocalFileList& previous, CSnapshotSteps* steps) {
     // The record of a file that is gone reads nothing: its path comes from a saved list, which
     // could name a device or a pipe that never ends or never answers.
-    CompareSnapshots(*this, previous, [this](const CLocalFile& gone) {
-        m_Files.push_back(new CLocalFile(m_strRootPath, gone.GetPath(), false));
-        return m_Files.back();
-    });
+    return CompareSnapshots(
+        *this, previous,
+        [this](const CLocalFile& gone) { return m_Files.Add(new CLocalFile(m_strRootPath, gone.GetPath(), false)); },
+        steps);
 }
-
-CLocalFile* CLocalFileList::GetFile(int index) const {
-    return index >= 0 && index < GetNumberOfFiles() ? m_Files[static_cast<size_t>(index)] : nullptr;
-}
-
-CLocalFile* CLocalFileList::GetFile(const char* path) const { return FindSnapshotRecord(m_Files, path); }

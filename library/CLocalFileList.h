@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/CLocalFile.h"
+#include "library/CompareSnapshots.h"
 
 class CLocalFileList {
 public:
@@ -24,8 +25,10 @@ public:
     // to CLocalFile::kMaxPathLength; ".DS_Store" entries are skipped. Each sub-folder one level
     // further down that holds such files joins FoldersTooDeep. A link (the folder itself among
     // them) is never listed nor followed: one to a folder, or one of a name the listing takes,
-    // joins LinksNotFollowed.
-    void AddFilesUnderDirectory(const char* folder, bool recursive, const char* extension);
+    // joins LinksNotFollowed. Each entry met is a step of steps (when given): a listing that is
+    // stopped there lists only part of the files.
+    void AddFilesUnderDirectory(const char* folder, bool recursive, const char* extension,
+                                CSnapshotSteps* steps = nullptr);
     // The folders whose files a listing left out for their depth, as paths.
     const std::vector<std::string>& FoldersTooDeep() const { return m_FoldersTooDeep; }
     // The links a listing met and left, as paths.
@@ -33,26 +36,31 @@ public:
 
     // Writes the list without the records marked deleted or queued for deletion, through a
     // temporary file that replaces the old list only when complete, and only where nothing or a
-    // regular file is at the path (never through a link). False when not written.
-    bool SaveFilesList(const char* path) const;
+    // regular file is at the path (never through a link). False when not written, with why (when
+    // given).
+    bool SaveFilesList(const char* path, std::string* why = nullptr) const;
     // Appends the records of a saved list and takes its root and date; a record of a path
     // longer than any file's is left out. A file that does not exist leaves the list as it is
     // and counts as read; one that is no regular file at its name (a link is not followed, a
     // named pipe not waited on), is larger than any list, does not parse or holds no element is
-    // a failure, adds nothing and says why in unread (when given).
-    bool LoadFilesList(const char* path, std::string* unread = nullptr);
+    // a failure, adds nothing and says why in unread (when given). Each record read is a step of
+    // steps (when given); stopped there, the list is read in part and the read fails.
+    bool LoadFilesList(const char* path, std::string* unread = nullptr, CSnapshotSteps* steps = nullptr);
 
-    void CompareWithPreviousState(const CLocalFileList& previous);
+    // Marks each record against the previous snapshot's (CompareSnapshots); false when stopped.
+    bool CompareWithPreviousState(const CLocalFileList& previous, CSnapshotSteps* steps = nullptr);
 
-    int GetNumberOfFiles() const { return static_cast<int>(m_Files.size()); }
-    CLocalFile* GetFile(int index) const;
+    int GetNumberOfFiles() const { return m_Files.Size(); }
+    CLocalFile* GetFile(int index) const { return m_Files.At(index); }
     // The first record whose path or relative path is the text exactly.
-    CLocalFile* GetFile(const char* path) const;
+    CLocalFile* GetFile(const char* path) const { return m_Files.Find(path); }
+    // How many names the look-ups by path have compared: about one a look-up.
+    uint64_t NamesCompared() const { return m_Files.Examined(); }
     const char* GetRootPath() const { return m_strRootPath; }
     int64_t GetSyncDate() const { return m_nSyncDate; }
 
 private:
-    std::vector<CLocalFile*> m_Files;
+    CSnapshotRecords<CLocalFile> m_Files;
     std::vector<std::string> m_FoldersTooDeep;
     std::vector<std::string> m_LinksNotFollowed;
     char m_strRootPath[512] = {};

@@ -752,7 +752,8 @@ bool CWebService::IsValidToken(const char* text, int length) {
     return true;
 }
 
-int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination) {
+int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination,
+                                          const std::function<bool()>& cancelled) {
     if (!OpenSession()) return m_nResultCode;
     if (!InitializeCurlSession()) return m_nResultCode;
     if (!destination || !*destination) return m_nResultCode;
@@ -761,6 +762,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
 
     const std::string temporary = TemporaryPath(destination);
     const std::string pagePath = temporary + ".page";
+    m_bListingNotStored = false;
     SetLastError("");
     {
         std::lock_guard<std::mutex> guard(m_TextLock);
@@ -777,6 +779,11 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     int64_t left = kMaxListingBytes;
     bool continuation = false, waited = false;
     for (int page = 0; page < CListBucketResult::kMaxListingPages && !done && left > 0; ++page) {
+        if (cancelled && cancelled()) {
+            SetLastError(kListingFailed);
+            reported = true;
+            break;
+        }
         // A fresh request a page: one Authorization header each.
         CCurlRequest request(this, -1);
         if (!request.Reset()) break;
@@ -797,6 +804,8 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         else if (url.size() < 2048 && request.OpenOutputFile(target.c_str()))
             code = PerformToFile(request, url.c_str(), false, left);
         request.CloseFile();
+        // A page this device could not write whole (its disk full) is no damaged answer.
+        if (code == CURLE_OK && request.WriteError() != 0) code = CURLE_WRITE_ERROR;
         m_nLastHttpStatus = request.HttpStatus();
         NoteRetryAfter(request);
         // A busy bucket that says when to come back is asked once more for the same page.
@@ -811,6 +820,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
                 std::lock_guard<std::mutex> guard(m_TextLock);
                 m_strLastCause = FailureCause(code, request.HttpStatus(), request.WriteError());
             }
+            m_bListingNotStored = request.WriteError() != 0;
             result = kResultNoConnection;
             reported = true;
             break;
@@ -846,7 +856,13 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         // The pages merged go where the first one went, as the download's own file only.
         std::string why;
         if ((merged && !syncstate::WriteXml(temporary, whole, why)) || !ReplaceWith(temporary, destination)) {
+            const int error = errno;
             SetLastError(kListingFailed);
+            {
+                std::lock_guard<std::mutex> guard(m_TextLock);
+                m_strLastCause = FailureCause(CURLE_WRITE_ERROR, 0, error);
+            }
+            m_bListingNotStored = true;
             result = kResultNoConnection;
         }
     }

@@ -104,6 +104,9 @@ public:
     static std::string FailureCause(int code, long httpStatus, int writeError);
     // The cause of the last listing that failed (empty when it was none of those).
     std::string GetLastFailureCause() const;
+    // Whether the last listing failed where this device wrote what the bucket sent (its disk
+    // full, say), not in the bucket's answer; its cause then says why.
+    bool ListingNotStored() const { return m_bListingNotStored.load(); }
     // The ETag the bucket gave the object of the last successful upload (empty when none).
     std::string GetLastUploadETag() const;
 
@@ -153,7 +156,10 @@ public:
     // The download alone: 2 when a new catalogue replaced the stored one; the caller reloads.
     int DownloadLatestProductsMetadata();
     int GetGoogleCloudAccessToken(char* token, int capacity);
-    int GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination);
+    // The listing of the prefix's objects, every page of it, into destination. A run that is no
+    // longer wanted (cancelled true before a page) asks for no more pages: a failure.
+    int GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination,
+                                 const std::function<bool()>& cancelled = {});
 
     // The app's calls. The token is sent once per token by the app; 2 only when the service
     // answered exactly "Success", otherwise 6 (or the status of a failed initialisation).
@@ -255,6 +261,7 @@ private:
     CEngineInterface* m_pEngine;
     std::atomic<int32_t> m_nResultCode;
     std::atomic<long> m_nLastHttpStatus{0};
+    std::atomic<bool> m_bListingNotStored{false};
 
     mutable std::mutex m_TextLock;
     char m_strSessionId[64];

@@ -46,6 +46,7 @@
 #include "library/CUserManager.h"
 #include "library/CWebService.h"
 #include "library/SPresetMetadata.h"
+#include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -1800,6 +1801,251 @@ TEST_F(CloudSyncTest, TheSingleFilesAreLeftAloneWhileNotSynchronisedInsteadOfRea
 
 // A folder of the user's at a listing's name in the state folder is neither moved to the other
 // name nor replaced by it, run after run; the files still sync.
+// A file system with no room left for the files of one folder whose names hold one of the
+// texts and none of the others: each flush of such a file fails as a full disk fails it
+// (ENOSPC), whoever writes it. One at a time.
+class FullFolder {
+public:
+    FullFolder(const std::string& folder, std::vector<std::string> full, std::vector<std::string> room = {})
+        : m_folder(fs::weakly_canonical(folder).string()), m_full(std::move(full)), m_room(std::move(room)) {
+        s_full = this;
+        static const CFileReplacement::SSystemCalls calls{&FullFolder::Sync, &std::rename};
+        CFileReplacement::SetSystemCalls(&calls);
+    }
+    ~FullFolder() {
+        CFileReplacement::SetSystemCalls(nullptr);
+        s_full = nullptr;
+    }
+    FullFolder(const FullFolder&) = delete;
+    FullFolder& operator=(const FullFolder&) = delete;
+
+private:
+    static int Sync(int fd) {
+        struct stat info {};
+        std::error_code error;
+        const fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+        const std::string name = path.filename().string();
+        const auto holds = [&name](const std::vector<std::string>& texts) {
+            return std::any_of(texts.begin(), texts.end(),
+                               [&name](const std::string& text) { return name.find(text) != std::string::npos; });
+        };
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && path.parent_path() == s_full->m_folder &&
+            holds(s_full->m_full) && !holds(s_full->m_room)) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::fsync(fd);
+    }
+
+    static inline FullFolder* s_full = nullptr;
+    std::string m_folder;
+    std::vector<std::string> m_full, m_room;
+};
+
+// The disk fills up: while the run stores its state (after its transfers, or with nothing to
+// transfer), or before the listing could be taken in. The summary says what was not stored and
+// why, never blaming the cloud; the state keeps its bytes, and once there is room again the next
+// run finds nothing left to do and stores it.
+TEST_F(CloudSyncTest, AStateThatCannotBeStoredOnAFullDiskIsToldAndTheNextRunConverges) {
+    const std::string notStored =
+        "The sync state could not be stored (CloudFilesList.xml: write error (No space left on device)): the next "
+        "sync compares with the state stored before this run";
+    struct SCase {
+        const char* name;
+        bool transfers;                 // a file to upload and an object to download
+        std::vector<std::string> full;  // the state folder's files the disk has no room for
+        std::string message;            // what the run says
+    };
+    const SCase cases[] = {
+        {"after the transfers",
+         true,
+         {"FilesList.xml"},
+         std::string(kAllSynced) + "\n\n1 file uploaded, 1 downloaded\n\n" + notStored},
+        {"with nothing to transfer",
+         false,
+         {"FilesList.xml"},
+         std::string(CCloudSync::kNoChanges) + "\n\n" + notStored},
+        {"before the listing", true, {""}, std::string(CCloudSync::kListingNotStored) + "\n\ndisk full"},
+    };
+    int file = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mine = "Presets/mine " + std::to_string(file) + ".tvpr";
+        const std::string theirs = "Presets/theirs " + std::to_string(file++) + ".tvpr";
+        Write("Presets/kept.tvpr", "kept");
+        ASSERT_EQ(Sync().Headlines().size(), 1u);
+        if (c.transfers) {
+            Write(mine, "mine");
+            PutObject(Key(theirs), "theirs", Now() - 500);
+        }
+        const std::string local = ReadAt(m_state + "/LocalFilesList.xml");
+        const std::string listing = ReadAt(m_state + "/CloudFilesList.xml");
+        ASSERT_FALSE(local.empty());
+        ASSERT_FALSE(listing.empty());
+        m_bucket->Server().ClearRequests();
+        SResult full;
+        {
+            // The listing is taken in under its own name, which has room while the state's have none.
+            FullFolder disk(m_state, c.full,
+                            c.full[0].empty() ? std::vector<std::string>() : std::vector<std::string>{".new"});
+            full = Sync();
+        }
+        EXPECT_EQ(full.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(ReadAt(m_state + "/LocalFilesList.xml"), local);
+        EXPECT_EQ(ReadAt(m_state + "/CloudFilesList.xml"), listing);
+        if (!c.transfers) continue;
+        // Transferred or not, nothing is lost, and the next run with room left does what is left.
+        const SResult next = Sync();
+        if (c.full[0].empty()) {
+            EXPECT_EQ(next.messages,
+                      std::vector<std::string>{std::string(kAllSynced) + "\n\n1 file uploaded, 1 downloaded"});
+        } else {
+            EXPECT_EQ(next.messages, std::vector<std::string>{CCloudSync::kNoChanges});
+        }
+        EXPECT_EQ(Read(theirs), "theirs");
+        EXPECT_EQ(Object(Key(mine)), "mine");
+        EXPECT_NE(ReadAt(m_state + "/LocalFilesList.xml"), local);
+        EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    }
+}
+
+// The state lists of a library of n files that are gone from the device and from the cloud, as
+// the sync stored them: a run reads, compares and passes over every record.
+void WriteLargeState(const std::string& root, const std::string& state, int n) {
+    fs::create_directories(state);
+    std::string local = "<LocalFileList syncDate=\"2026-12-01 10:00:00\" rootPath=\"" + root + "\">\n";
+    std::string listing = "<ListBucketResult><Name>b</Name><Prefix>" + std::string(kFolder) + "</Prefix>";
+    for (int i = 0; i < n; ++i) {
+        char digest[33] = {};
+        std::snprintf(digest, sizeof digest, "%032x", static_cast<unsigned>(i));
+        const std::string relative =
+            "/Presets/Bank " + std::to_string(i % 97) + "/Evolving Pad " + std::to_string(i) + ".tvpr";
+        local += "<LocalFile path=\"" + root + relative + "\" size=\"1234\" md5Hash=\"" + digest + "\"/>\n";
+        listing += "<Contents><Key>" + std::string(kFolder) + relative +
+                   "</Key><LastModified>2026-12-01T10:00:00.000Z</LastModified><ETag>\"" + digest +
+                   "\"</ETag><Size>1234</Size></Contents>\n";
+    }
+    std::ofstream(state + "/LocalFilesList.xml", std::ios::binary) << local << "</LocalFileList>\n";
+    std::ofstream(state + "/CloudFilesList.xml", std::ios::binary) << listing << "</ListBucketResult>\n";
+}
+
+// A state of 100,000 files: the run reads, compares and passes over them with a few steps and
+// look-ups a file (a search of the list for each took thousands), and a quit at any of its steps
+// ends it at once: the step the run was told at is its last, nothing is queued and no state is
+// stored.
+TEST_F(CloudSyncTest, AStateOfAHundredThousandFilesComparesInStepsOfItsSizeAndAQuitEndsItAtAnyStep) {
+    constexpr int kFiles = 100000;
+    WriteLargeState(m_root, m_state, kFiles);
+    const std::string local = ReadAt(m_state + "/LocalFilesList.xml");
+    const std::string listing = ReadAt(m_state + "/CloudFilesList.xml");
+    // The run, told to quit at the check-th time it asks whether it is still wanted (0: never).
+    int asked = 0;
+    const auto run = [&](int check) {
+        asked = 0;
+        CCloudSync::SEnvironment environment;
+        environment.webService = m_service.get();
+        environment.userManager = &m_user;
+        environment.documentsRoot = m_root;
+        environment.stateFolder = m_state;
+        environment.ask = [](const char*) { return false; };
+        environment.queue = [](const CCloudSync::SJob&, const char*) {
+            ADD_FAILURE() << "nothing is queued";
+            return false;
+        };
+        environment.cancelled = [&asked, check] { return ++asked == check || (check > 0 && asked > check); };
+        return std::make_unique<CCloudSync>(std::move(environment));
+    };
+    const std::unique_ptr<CCloudSync> whole = run(0);
+    ASSERT_EQ(whole->Run(), CCloudSync::kNoChanges);
+    ASSERT_NE(whole->LocalFiles(), nullptr);
+    EXPECT_EQ(whole->LocalFiles()->GetNumberOfFiles(), kFiles);
+    EXPECT_EQ(whole->RemoteFiles()->GetNumberOfFiles(), kFiles);
+    const uint64_t steps = whole->Steps();
+    const uint64_t compared = whole->LocalFiles()->NamesCompared() + whole->RemoteFiles()->NamesCompared();
+    std::printf("%d files: %llu steps, %llu names compared\n", kFiles, static_cast<unsigned long long>(steps),
+                static_cast<unsigned long long>(compared));
+    // Read, compared and passed over in a few steps a file, each side looked up a few times.
+    EXPECT_LE(steps, 12u * kFiles);
+    EXPECT_LE(compared, 8u * kFiles);
+    const int checks = static_cast<int>(steps / CSnapshotSteps::kStride);
+    ASSERT_GT(checks, 8);
+
+    m_bucket->Server().ClearRequests();
+    for (const int check : {1, checks / 4, checks / 2, checks - 1}) {
+        SCOPED_TRACE(check);
+        const std::unique_ptr<CCloudSync> ended = run(check);
+        EXPECT_EQ(ended->Run(), CCloudSync::kEndedEarly);
+        // The run asked no more after it was told, and did at most a stride's work since it asked
+        // before (the listing asks before each page, the passes every stride of steps).
+        EXPECT_EQ(asked, check);
+        EXPECT_LE(ended->Steps(), static_cast<uint64_t>(check) * CSnapshotSteps::kStride);
+        EXPECT_GE(ended->Steps() + 2 * CSnapshotSteps::kStride, static_cast<uint64_t>(check) * CSnapshotSteps::kStride);
+        EXPECT_TRUE(ended->StoppedEarly());
+        EXPECT_TRUE(ended->Jobs().empty());
+        // A quarter in, the device's records are half compared: what the run left would have
+        // read as deleted on the device.
+        if (check == checks / 4) {
+            ASSERT_NE(ended->LocalFiles(), nullptr);
+            EXPECT_GT(ended->LocalFiles()->GetNumberOfFiles(), 0);
+            EXPECT_LT(ended->LocalFiles()->GetNumberOfFiles(), kFiles);
+        }
+        EXPECT_FALSE(ended->SaveLocalState());
+        EXPECT_TRUE(ended->StateNotStored().empty());
+        EXPECT_EQ(ReadAt(m_state + "/LocalFilesList.xml"), local);
+        EXPECT_EQ(ReadAt(m_state + "/CloudFilesList.xml"), listing);
+    }
+    EXPECT_TRUE(ObjectRequests().empty());
+}
+
+// The app's quit reaches the run through its cloud room: a run comparing a large state ends at
+// its next step, nothing is queued and the state stays as it was.
+TEST_F(CloudSyncTest, TheAppsQuitEndsARunThatComparesALargeState) {
+    WriteLargeState(m_root, m_state, 100000);
+    const std::string local = ReadAt(m_state + "/LocalFilesList.xml");
+    ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+    m_controller->endCloudQuestions();
+    // A join: the run ends however far it had gone, with no time limit to run out.
+    DispatchGlobalQueue::global().waitUntilIdle();
+    Settle();
+    EXPECT_EQ(ReadAt(m_state + "/LocalFilesList.xml"), local);
+    EXPECT_TRUE(ObjectRequests().empty());
+}
+
+// Where the state could not be read, or there is none, the run sees only that the two sides hold
+// different versions, not which of them changed: the summary says so, and keeps both.
+TEST_F(CloudTwoDevicesTest, AFileThatDiffersWithNoStateToTellWhichSideChangedItIsToldAsDiffering) {
+    const std::function<void(const std::string& state)> spoils[] = {
+        [](const std::string& state) { std::ofstream(state + "/LocalFilesList.xml", std::ios::trunc) << "<<"; },
+        [](const std::string& state) { std::ofstream(state + "/CloudFilesList.xml", std::ios::trunc) << "<<"; },
+        [](const std::string& state) {
+            fs::remove(state + "/LocalFilesList.xml");
+            fs::remove(state + "/CloudFilesList.xml");
+        },
+    };
+    int n = 0;
+    for (const auto& spoil : spoils) {
+        SCOPED_TRACE(n);
+        const std::string name = "Presets/p" + std::to_string(n++) + ".tvpr";
+        Share(name, "v0");
+        // Edited on the second device only.
+        EditOn(1, name, "second's", Now() - 50);
+        ASSERT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+        UseDevice(0);
+        spoil(m_state);
+        const SResult result = SyncOn(0);
+        ASSERT_EQ(result.messages.size(), 1u);
+        const std::string copy = "/" + name.substr(0, name.size() - 5) + " (conflicted copy ";
+        EXPECT_NE(result.messages[0].find("/" + name +
+                                          " differs between this device and the cloud: the cloud's version keeps the "
+                                          "name, this device's is kept as " +
+                                          copy),
+                  std::string::npos)
+            << result.messages[0];
+        EXPECT_EQ(result.messages[0].find("changed on both sides"), std::string::npos) << result.messages[0];
+        EXPECT_EQ(DeviceTexts(0)[name], "second's");
+    }
+}
+
 TEST_F(CloudSyncTest, AFolderAtAStateListingsNameStaysWhereItIs) {
     for (const char* name : {"CloudFilesList.xml", "PreviousCloudFilesList.xml"}) {
         SCOPED_TRACE(name);
@@ -2979,6 +3225,64 @@ TEST_F(CloudSyncTest, DISABLED_AFirstDownloadOfFiveThousandPresets) {
     std::printf("%d presets downloaded: %d flushes of files, %d of folders (%.2f a file)\n", count, files, folders,
                 static_cast<double>(files + folders) / count);
     EXPECT_EQ(Read("Presets/Bulk " + std::to_string(count - 1) + ".tvpr"), std::to_string(count - 1));
+}
+
+}  // namespace
+
+namespace {
+
+// How long a sync over a large state takes, and how long the app's quit takes during one, for
+// measuring (a run of its own: --gtest_also_run_disabled_tests). The sizes in MIROVEL_STATE_FILES
+// ("24000,95000" by default); with MIROVEL_STATE_ON_DEVICE=1 every file of the state is on the
+// device and in the bucket, as after a sync of a large library, else gone from both. The quit
+// comes MIROVEL_QUIT_AFTER seconds (1 by default) into a run over the last size.
+TEST_F(CloudSyncTest, DISABLED_ASyncOverALargeStateAndAQuitDuringIt) {
+    const char* asked = std::getenv("MIROVEL_STATE_FILES");
+    const std::string sizes = asked != nullptr ? asked : "24000,95000";
+    const bool onDevice = std::getenv("MIROVEL_STATE_ON_DEVICE") != nullptr;
+    const double quitAfter = std::getenv("MIROVEL_QUIT_AFTER") ? std::atof(std::getenv("MIROVEL_QUIT_AFTER")) : 1.0;
+    m_runLimitSeconds = 3600;
+    int last = 0;
+    for (size_t start = 0; start < sizes.size();) {
+        const size_t comma = std::min(sizes.find(',', start), sizes.size());
+        const int n = std::atoi(sizes.substr(start, comma - start).c_str());
+        start = comma + 1;
+        if (n <= 0) continue;
+        last = n;
+        fs::remove_all(m_root);
+        m_bucket = std::make_unique<LoopbackBucket>(n + 1000, m_runLimitSeconds);
+        ASSERT_TRUE(m_bucket->IsRunning());
+        m_service->SetEndpoints(m_bucket->ServiceUrl().c_str(), m_bucket->BucketUrl().c_str());
+        if (onDevice) {
+            for (int i = 0; i < n; ++i) {
+                const std::string name =
+                    "Presets/Bank " + std::to_string(i % 97) + "/Pad " + std::to_string(i) + ".tvpr";
+                Write(name, std::to_string(i));
+                PutObject(Key(name), std::to_string(i), Now() - 500);
+            }
+            // The first sync finds both sides alike and stores the state of all of them.
+            ASSERT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+        } else {
+            WriteLargeState(m_root, m_state, n);
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        const SResult result = Sync();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        std::printf("%d files in the state%s: the sync took %.2f s (%s)\n", n,
+                    onDevice ? ", on the device and in the bucket" : "", seconds,
+                    result.messages.empty() ? "" : FirstParagraph(result.messages[0]).c_str());
+    }
+    if (last == 0) return;
+    if (!onDevice) WriteLargeState(m_root, m_state, last);
+    ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+    std::this_thread::sleep_for(std::chrono::duration<double>(quitAfter));
+    // As the app goes: the questions ended, then a wait for the global queue.
+    const auto quit = std::chrono::steady_clock::now();
+    m_controller->endCloudQuestions();
+    DispatchGlobalQueue::global().waitUntilIdle();
+    std::printf("the quit %.1f s into a sync over %d files took %.3f s\n", quitAfter, last,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - quit).count());
+    Settle();
 }
 
 }  // namespace

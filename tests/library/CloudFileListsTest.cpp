@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -186,22 +190,30 @@ TEST(CloudListingPagesTest, PagesNameTheirNextMarkerAndJoinIntoOneListing) {
         EXPECT_EQ(c.next, next);
     }
 
-    tinyxml2::XMLDocument first, second;
+    // The first page's marks wherever it holds them, and twice; the later pages' own are not taken.
+    tinyxml2::XMLDocument first, second, third;
     first.Parse(("<ListBucketResult><Prefix>p</Prefix><IsTruncated>true</IsTruncated><NextMarker>p/a</NextMarker>" +
-                 Contents("p/a") + "</ListBucketResult>")
+                 Contents("p/a") + "<NextMarker>p/a</NextMarker><NextContinuationToken>t</NextContinuationToken>" +
+                 "</ListBucketResult>")
                     .c_str());
-    second.Parse(("<ListBucketResult><Prefix>p</Prefix><Marker>p/a</Marker>" + Contents("p/b") + Contents("p/c") +
-                  "</ListBucketResult>")
+    second.Parse(("<ListBucketResult><Prefix>p</Prefix><Marker>p/a</Marker><IsTruncated>true</IsTruncated>" +
+                  Contents("p/b") + Contents("p/c") + "<NextMarker>p/c</NextMarker></ListBucketResult>")
                      .c_str());
+    third.Parse(
+        ("<ListBucketResult><Prefix>p</Prefix><Marker>p/c</Marker>" + Contents("p/d") + "</ListBucketResult>").c_str());
     CListBucketResult::AppendListingPage(first, second);
+    CListBucketResult::AppendListingPage(first, third);
     bool truncated = true;
     std::string next;
     EXPECT_TRUE(CListBucketResult::CheckListingPage(first, "p", truncated, next));
     EXPECT_FALSE(truncated);
-    int count = 0;
-    for (auto* e = first.RootElement()->FirstChildElement("Contents"); e; e = e->NextSiblingElement("Contents"))
-        ++count;
-    EXPECT_EQ(count, 3);
+    std::vector<std::string> elements;
+    for (auto* e = first.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement())
+        elements.push_back(std::string(e->Name()) + (std::strcmp(e->Name(), "Contents") == 0
+                                                         ? " " + std::string(e->FirstChildElement("Key")->GetText())
+                                                         : ""));
+    EXPECT_EQ(elements,
+              (std::vector<std::string>{"Prefix", "Contents p/a", "Contents p/b", "Contents p/c", "Contents p/d"}));
 }
 
 TEST_F(CloudFileListsTest, ComparisonMarksUnchangedChangedNewAndDeleted) {
@@ -382,5 +394,185 @@ TEST(CloudFileLists, AStoredBucketSnapshotReadsBackAsTheBucketTheRunLeft) {
         EXPECT_STREQ(found->GetMD5Hash(), expected->GetMD5Hash());
         EXPECT_EQ(found->GetSize(), expected->GetSize());
         EXPECT_EQ(found->GetLastModified(), expected->GetLastModified());
+    }
+}
+
+namespace {
+
+// A large library's state lists, as the sync stores them: record i names the file of that
+// number, and its digest is i's unless it changed.
+std::string Digest(int i, bool changed) {
+    char text[33] = {};
+    std::snprintf(text, sizeof text, "%032x", static_cast<unsigned>(i) * 2u + (changed ? 1u : 0u));
+    return text;
+}
+
+std::string Relative(int i) {
+    return "/Presets/Bank " + std::to_string(i % 97) + "/Evolving Pad " + std::to_string(i) + ".tvpr";
+}
+
+// The records first to last (last excluded), those for which changed is true with another digest.
+template <typename Changed>
+std::string LocalListXml(const std::string& root, int first, int last, Changed changed) {
+    std::string text = "<LocalFileList syncDate=\"2026-12-01 10:00:00\" rootPath=\"" + root + "\">\n";
+    for (int i = first; i < last; ++i)
+        text += "<LocalFile path=\"" + root + Relative(i) + "\" size=\"1234\" md5Hash=\"" + Digest(i, changed(i)) +
+                "\"/>\n";
+    return text + "</LocalFileList>\n";
+}
+
+template <typename Changed>
+std::string ListingXml(int first, int last, Changed changed) {
+    // As little as a bucket lists of an object, so that 400,000 of them stay within a list's bound.
+    std::string contents;
+    for (int i = first; i < last; ++i)
+        contents += "<Contents><Key>" + std::string(kPrefix) + Relative(i) + "</Key><ETag>\"" + Digest(i, changed(i)) +
+                    "\"</ETag><Size>1234</Size></Contents>\n";
+    return Listing(contents);
+}
+
+// previous holds records 0 to n, current records n/4 to n + n/4 (a quarter gone, a quarter new),
+// every third of those both hold with another digest: each record's mark and link is what a
+// search from the first record gives, and each look-up compares about one name, where a search
+// compares half the list's. The comparison takes a step for each record of either list.
+template <typename List>
+void ExpectMarksOfALargeComparison(List& current, const List& previous, int n, const std::string& base) {
+    const int before = current.GetNumberOfFiles();
+    const uint64_t compared = current.NamesCompared();
+    CSnapshotSteps steps;
+    ASSERT_TRUE(current.CompareWithPreviousState(previous, &steps));
+    ASSERT_EQ(current.GetNumberOfFiles(), before + n / 4);
+    EXPECT_EQ(steps.Count(), static_cast<uint64_t>(previous.GetNumberOfFiles() + current.GetNumberOfFiles()));
+    const uint64_t lookups = static_cast<uint64_t>(previous.GetNumberOfFiles());
+    EXPECT_LE(current.NamesCompared() - compared, 2 * lookups) << "names compared for " << lookups << " look-ups";
+    for (int k = 0; k < current.GetNumberOfFiles(); ++k) {
+        const auto* record = current.GetFile(k);
+        // Record k of the current list is file n/4 + k; the deleted ones follow, files 0 to n/4.
+        const int i = k < before ? n / 4 + k : k - before;
+        const eFileStatus expected = i < n / 4    ? eFileStatusDeleted
+                                     : i >= n     ? eFileStatusNew
+                                     : i % 3 == 0 ? eFileStatusChanged
+                                                  : eFileStatusUnchanged;
+        ASSERT_EQ(record->GetFileStatus(), expected) << k;
+        ASSERT_EQ(std::string(record->GetPath()), base + Relative(i)) << k;
+        const auto* linked = record->GetPreviousState();
+        ASSERT_EQ(linked, i < n ? previous.GetFile(i) : nullptr) << k;
+        if (i >= n / 4 && i < n) {
+            ASSERT_EQ(previous.GetFile(i)->GetNextState(), record) << k;
+        }
+    }
+}
+
+constexpr int kLargeLibrary = 100000;
+
+}  // namespace
+
+TEST_F(CloudFileListsTest, TheStateListsOfAHundredThousandFilesCompareWithAboutOneLookUpAFile) {
+    const auto changed = [](int i) { return i % 3 == 0; };
+    const auto same = [](int) { return false; };
+    const int n = kLargeLibrary;
+    const std::string root = "/home/u/Mirovel";
+
+    CLocalFileList previousLocal(""), currentLocal("");
+    ASSERT_TRUE(previousLocal.LoadFilesList(Write("previous.xml", LocalListXml(root, 0, n, same)).c_str()));
+    ASSERT_TRUE(
+        currentLocal.LoadFilesList(Write("current.xml", LocalListXml(root, n / 4, n + n / 4, changed)).c_str()));
+    ASSERT_EQ(previousLocal.GetNumberOfFiles(), n);
+    ExpectMarksOfALargeComparison(currentLocal, previousLocal, n, root);
+
+    CListBucketResult previousListing(Write("previous-listing.xml", ListingXml(0, n, same)).c_str(), kPrefix);
+    CListBucketResult currentListing(Write("listing.xml", ListingXml(n / 4, n + n / 4, changed)).c_str(), kPrefix);
+    ASSERT_TRUE(previousListing.IsComplete() && currentListing.IsComplete());
+    ASSERT_EQ(previousListing.GetNumberOfFiles(), n);
+    ExpectMarksOfALargeComparison(currentListing, previousListing, n, kPrefix);
+}
+
+TEST_F(CloudFileListsTest, AReadOrAComparisonEndsAtTheFirstCheckAfterTheRunIsNoLongerWanted) {
+    const auto same = [](int) { return false; };
+    const int n = kLargeLibrary;
+    const std::string localList = Write("local.xml", LocalListXml("/r", 0, n, same));
+    const std::string listing = Write("listing.xml", ListingXml(0, n, same));
+    // The run is no longer wanted from the check-th time it asks: nothing more is done.
+    constexpr int kCheck = 10;
+    int asked = 0;
+    const auto quitAt = [&asked] { return ++asked >= kCheck; };
+    const auto expectEndedAtTheCheck = [&](const CSnapshotSteps& steps) {
+        EXPECT_EQ(asked, kCheck);
+        EXPECT_EQ(steps.Count(), kCheck * CSnapshotSteps::kStride);
+        EXPECT_TRUE(steps.Stopped());
+        asked = 0;
+    };
+    {
+        CSnapshotSteps steps(quitAt);
+        CLocalFileList read("");
+        std::string unread;
+        EXPECT_FALSE(read.LoadFilesList(localList.c_str(), &unread, &steps));
+        expectEndedAtTheCheck(steps);
+    }
+    {
+        CSnapshotSteps steps(quitAt);
+        EXPECT_FALSE(CListBucketResult(listing.c_str(), kPrefix, &steps).IsComplete());
+        expectEndedAtTheCheck(steps);
+    }
+    {
+        CLocalFileList previous(""), current("");
+        ASSERT_TRUE(previous.LoadFilesList(localList.c_str()));
+        CSnapshotSteps steps(quitAt);
+        EXPECT_FALSE(current.CompareWithPreviousState(previous, &steps));
+        expectEndedAtTheCheck(steps);
+        // Stopped a few thousand records in: the rest of the records are left unmarked.
+        EXPECT_EQ(current.GetNumberOfFiles(), static_cast<int>(kCheck * CSnapshotSteps::kStride) - 1);
+    }
+    {
+        CListBucketResult previous(listing.c_str(), kPrefix), current;
+        CSnapshotSteps steps(quitAt);
+        EXPECT_FALSE(current.CompareWithPreviousState(previous, &steps));
+        expectEndedAtTheCheck(steps);
+    }
+}
+
+TEST_F(CloudFileListsTest, ALookUpFindsTheFirstRecordWhosePathOrRelativePathIsTheText) {
+    // A record's relative path can be another's whole path; a saved list can repeat a record.
+    CLocalFileList list("/r");
+    CLocalFile* nested = list.AddFile("/r/r/a.tvpr");  // relative path /r/a.tvpr
+    CLocalFile* top = list.AddFile("/r/a.tvpr");       // whole path /r/a.tvpr
+    list.AddFile("/r/a.tvpr");
+    EXPECT_EQ(list.GetFile("/r/a.tvpr"), nested);
+    EXPECT_EQ(list.GetFile("/a.tvpr"), top);
+    EXPECT_EQ(list.GetFile("/r/r/a.tvpr"), nested);
+    EXPECT_EQ(list.GetFile("/b.tvpr"), nullptr);
+    EXPECT_EQ(list.GetFile(nullptr), nullptr);
+    EXPECT_EQ(CLocalFileList("/r").GetFile("/a.tvpr"), nullptr);
+}
+
+// How long the comparison of two state lists takes, for measuring (a run of its own:
+// --gtest_also_run_disabled_tests; the sizes in MIROVEL_STATE_RECORDS, "20000,80000,400000" by
+// default): the device's list and the bucket's, each against a previous one of as many records.
+TEST_F(CloudFileListsTest, DISABLED_TheComparisonTimeOfLargeStateLists) {
+    const char* asked = std::getenv("MIROVEL_STATE_RECORDS");
+    std::string sizes = asked != nullptr ? asked : "20000,80000,400000";
+    const auto changed = [](int i) { return i % 3 == 0; };
+    const auto same = [](int) { return false; };
+    for (size_t start = 0; start < sizes.size();) {
+        const size_t comma = std::min(sizes.find(',', start), sizes.size());
+        const int n = std::atoi(sizes.substr(start, comma - start).c_str());
+        start = comma + 1;
+        if (n <= 0) continue;
+        const std::string root = "/home/u/Mirovel";
+        CLocalFileList previousLocal(""), currentLocal("");
+        ASSERT_TRUE(previousLocal.LoadFilesList(Write("previous.xml", LocalListXml(root, 0, n, same)).c_str()));
+        ASSERT_TRUE(
+            currentLocal.LoadFilesList(Write("current.xml", LocalListXml(root, n / 4, n + n / 4, changed)).c_str()));
+        CListBucketResult previousListing(Write("previous-listing.xml", ListingXml(0, n, same)).c_str(), kPrefix);
+        CListBucketResult currentListing(Write("listing.xml", ListingXml(n / 4, n + n / 4, changed)).c_str(), kPrefix);
+        ASSERT_TRUE(previousListing.IsComplete() && currentListing.IsComplete()) << n;
+        const auto seconds = [](auto compare) {
+            const auto begin = std::chrono::steady_clock::now();
+            compare();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        };
+        const double local = seconds([&] { currentLocal.CompareWithPreviousState(previousLocal); });
+        const double listing = seconds([&] { currentListing.CompareWithPreviousState(previousListing); });
+        std::printf("%d records: the device's list compares in %.3f s, the bucket's in %.3f s\n", n, local, listing);
     }
 }
