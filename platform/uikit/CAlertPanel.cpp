@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/coregraphics/CGContext.h"
+#include "platform/coregraphics/CGGeometryHelpers.h"
 #include "platform/uikit/NSStringDrawing.h"
 #include "platform/uikit/PanelText.h"
 #include "platform/uikit/UIFont.h"
@@ -30,11 +31,6 @@ constexpr double kDragDistance = 8;
 constexpr double kBarWidth = 3;
 
 NSStringAttributes MessageText() { return PanelText(13, false, UIColor::blackColor(), NSTextAlignmentCenter); }
-
-bool Inside(CGPoint at, CGRect frame) {
-    return at.x >= frame.origin.x && at.x < frame.origin.x + frame.size.width && at.y >= frame.origin.y &&
-           at.y < frame.origin.y + frame.size.height;
-}
 
 // The buttons Escape and Return stand for, as a desktop's dialog marks them.
 int CancelAction(const std::vector<std::shared_ptr<UIAlertAction>>& actions) {
@@ -211,7 +207,7 @@ void CAlertPanel::touchesEnded(const UITouchSet& touches, UIEvent* /*event*/) {
     if (dragged) return;
     const CGPoint at = touches.front()->locationInView(this);
     for (size_t i = 0; i < m_Buttons.size(); ++i) {
-        if (Inside(at, m_Buttons[i])) {
+        if (CGRectContainsPoint(m_Buttons[i], at)) {
             answer(static_cast<int>(i));
             return;
         }
