@@ -613,11 +613,11 @@ void BaseViewController::displayAlertWithTitle(const std::string& title, const s
                                                std::function<void()> yesHandler, std::function<void()> noHandler,
                                                std::function<void()> cancelHandler) {
     auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyleAlert);
-    auto add = [&alert](const char* text, std::function<void()> handler) {
-        alert->addAction(UIAlertAction::actionWithTitle(text, UIAlertActionStyleDefault,
-                                                        [handler = std::move(handler)](UIAlertAction*) {
-                                                            if (handler) handler();
-                                                        }));
+    auto add = [&alert](const char* text, std::function<void()> handler,
+                        UIAlertActionStyle style = UIAlertActionStyleDefault) {
+        alert->addAction(UIAlertAction::actionWithTitle(text, style, [handler = std::move(handler)](UIAlertAction*) {
+            if (handler) handler();
+        }));
     };
     switch (buttons) {
         case 1:
@@ -630,7 +630,9 @@ void BaseViewController::displayAlertWithTitle(const std::string& title, const s
             add("Cancel", std::move(cancelHandler));
             break;
         case 4:
-            add("Yes", std::move(yesHandler));
+            // A question whose Yes deletes, overwrites or replaces: no key answers Yes for the
+            // user (a stray Return would delete), Escape answers No.
+            add("Yes", std::move(yesHandler), UIAlertActionStyleDestructive);
             add("No", std::move(noHandler));
             break;
         default: add("OK", std::move(yesHandler)); break;

@@ -19,6 +19,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "platform/uikit/CAlertPanel.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "tests/editor/EditorFixture.h"
@@ -402,13 +403,17 @@ TEST_F(StartUpTest, AlertsOfEachButtonKindRunTheHandlerOfTheButtonAnswered) {
         std::vector<std::string> buttons;
         const char* answer;
         const char* ran;
+        // The buttons Return and Escape answer by on a desktop's window ("" for none).
+        const char* byReturn;
+        const char* byEscape;
     } cases[] = {
-        {1, {"OK", "Cancel"}, "Cancel", "no"},
-        {3, {"Yes", "No", "Cancel"}, "Cancel", "cancel"},
-        {3, {"Yes", "No", "Cancel"}, "Yes", "yes"},
-        {4, {"Yes", "No"}, "No", "no"},
-        {0, {"OK"}, "OK", "yes"},
-        {2, {"OK"}, "OK", "yes"},
+        {1, {"OK", "Cancel"}, "Cancel", "no", "OK", "Cancel"},
+        {3, {"Yes", "No", "Cancel"}, "Cancel", "cancel", "Yes", "Cancel"},
+        {3, {"Yes", "No", "Cancel"}, "Yes", "yes", "Yes", "Cancel"},
+        // A question whose Yes deletes: a stray Return answers nothing.
+        {4, {"Yes", "No"}, "No", "no", "", "No"},
+        {0, {"OK"}, "OK", "yes", "OK", "OK"},
+        {2, {"OK"}, "OK", "yes", "OK", "OK"},
     };
     BaseViewController controller;
     for (const auto& c : cases) {
@@ -421,6 +426,12 @@ TEST_F(StartUpTest, AlertsOfEachButtonKindRunTheHandlerOfTheButtonAnswered) {
         std::vector<std::string> titles;
         for (const auto& action : alert->actions()) titles.push_back(action->title());
         EXPECT_EQ(titles, c.buttons) << c.kind;
+        const CAlertPanel panel(CGRectMake(0, 0, 667, 375), alert);
+        const auto titleOf = [&alert](int action) {
+            return action >= 0 ? alert->actions()[static_cast<size_t>(action)]->title() : std::string();
+        };
+        EXPECT_EQ(titleOf(panel.defaultAction()), c.byReturn) << c.kind;
+        EXPECT_EQ(titleOf(panel.cancelAction()), c.byEscape) << c.kind;
         EXPECT_EQ(ran, "");
         ASSERT_TRUE(UIAlertController::answerCurrentAlert(c.answer));
         EXPECT_EQ(ran, c.ran) << c.kind;
