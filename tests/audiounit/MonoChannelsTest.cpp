@@ -24,11 +24,13 @@ struct SKey {
 };
 
 // Keys pressed in their order 0.3 s apart, then released in the order given (indexes into the
-// keys) 0.3 s apart, then key 62 on channel 1 pressed and released.
+// keys) 0.3 s apart, then key 62 on channel 1 pressed and released. With the pedal, it is down
+// from the start and let up 0.15 s before key 62.
 struct SMonoCase {
     const char* name;
     std::vector<SKey> keys;
     std::vector<int> releases;
+    bool pedal = false;
 };
 
 const SMonoCase kMonoCases[] = {
@@ -40,6 +42,8 @@ const SMonoCase kMonoCases[] = {
     {"three keys on channels 1 to 3, released the other way", {{0, 60}, {1, 64}, {2, 67}}, {2, 1, 0}},
     {"three keys on channels 1 to 3, the sounding one released between", {{0, 67}, {1, 60}, {2, 64}}, {2, 0, 1}},
     {"three keys on channel 1, the sounding one released between", {{0, 67}, {0, 60}, {0, 64}}, {2, 0, 1}},
+    {"one key on channels 1 and 2 under the pedal, released on 2 first", {{0, 60}, {1, 60}}, {1, 0}, true},
+    {"two keys on channels 1 and 2 under the pedal, the later released first", {{0, 60}, {1, 64}}, {1, 0}, true},
 };
 
 constexpr uint8_t kLaterKey = 62;
@@ -58,6 +62,7 @@ SMonoPlayed PlayMono(const char* sound, const SMonoCase& c) {
     const std::string path = testpaths::TestsSourceDir() + "/../resources/Presets/" + sound + ".tvpr";
     EXPECT_EQ(host.Unit().getSynth()->LoadPreset(path.c_str(), -1), 0) << path;
     std::vector<hosttest::HostEvent> events;
+    if (c.pedal) events.push_back(hosttest::Midi(0, 0xB0, 64, 127));
     std::vector<int64_t> releases;
     const size_t count = c.keys.size();
     for (size_t i = 0; i < count; ++i)
@@ -70,6 +75,7 @@ SMonoPlayed PlayMono(const char* sound, const SMonoCase& c) {
         releases.push_back(MonoSeconds(t));
         t += 0.3;
     }
+    if (c.pedal) events.push_back(hosttest::Midi(MonoSeconds(t - 0.15), 0xB0, 64, 0));
     events.push_back(hosttest::Midi(MonoSeconds(t), 0x90, kLaterKey, 100));
     const int64_t last = MonoSeconds(t + 0.4);
     events.push_back(hosttest::Midi(last, 0x80, kLaterKey, 0));
@@ -98,8 +104,9 @@ SMonoCase OnOneChannel(const SMonoCase& c) {
     return one;
 }
 
-// Every order of presses and releases over one to three channels, for each mono sound: before
-// each release the voice plays a key that is held then, the later key sounds as itself, and 1.2 s
+// Every order of presses and releases over one to three channels, with and without the pedal,
+// for each mono sound: before each release the voice plays a key that is held then (or that the
+// pedal holds), the later key sounds as itself, and 1.2 s
 // after its release the sound is as quiet as the same keys on one channel released as pressed
 // are there (a key that came back sounds at its sustained level).
 TEST(MonoChannelsTest, TheVoiceFollowsAHeldKeyAndEndsWithTheLastRelease) {
@@ -114,7 +121,7 @@ TEST(MonoChannelsTest, TheVoiceFollowsAHeldKeyAndEndsWithTheLastRelease) {
                 for (size_t i = 0; i < c.keys.size(); ++i)
                     heard = heard || (held[i] && c.keys[i].key == played.sounding[j]);
                 EXPECT_TRUE(heard) << "before release " << j << " key " << played.sounding[j] << " sounds";
-                held[static_cast<size_t>(c.releases[j])] = false;
+                if (!c.pedal) held[static_cast<size_t>(c.releases[j])] = false;
             }
             EXPECT_EQ(played.sounding.back(), kLaterKey) << "the later key sounds";
             EXPECT_LT(played.afterRelease, quiet) << "dBFS 1.2 s after the last release";
