@@ -632,31 +632,39 @@ void CMidiLayer::ProcessNoteOffMessage(SMidiMessage& m) {
         }
         return;
     }
+    // In MPE each MIDI channel plays a voice of its own, which only that channel's keys share;
+    // otherwise the one voice is every channel's, and the keys held on all of them share it.
+    const bool perChannel = m_nMidiMode == 17;
     SChannelVoiceListNode* found = nullptr;
-    int onChannel = 0;
+    int sharing = 0;
     for (SChannelVoiceListNode* n = m_pHead; n != nullptr; n = n == m_pTail ? nullptr : n->m_pNext) {
-        if (n->m_nChannel != channel) continue;
-        ++onChannel;
-        if (found == nullptr && n->m_nNote == note) found = n;
+        if (perChannel && n->m_nChannel != channel) continue;
+        ++sharing;
+        if (found == nullptr && n->m_nNote == note && n->m_nChannel == channel) found = n;
     }
     if (found == nullptr) return;
-    if (onChannel == 1) {
+    if (sharing == 1) {
         if (found->m_pVoice != nullptr) found->m_pVoice->ProcessMidiMessage(m);
         return;
     }
+    // A key released while others are held leaves the list; when it is the one sounding, the
+    // voice goes on with a key still held.
     RemoveVoiceFromList(found);
     for (SChannelVoiceListNode* n = m_pHead; n != nullptr; n = n == m_pTail ? nullptr : n->m_pNext) {
-        if (n->m_nChannel != channel || n->m_pVoice == nullptr) continue;
+        if ((perChannel && n->m_nChannel != channel) || n->m_pVoice == nullptr) continue;
         CSynthVoice* voice = n->m_pVoice;
         if (voice->GetCurrentNote() == note && voice->GetChannel() == channel) {
             SChannelVoiceListNode* lowest = m_pLowestNode[channel & 15];
             if (lowest == nullptr) break;
-            // The key that is still held sounds again; its node now stands for the voice.
+            // The lowest key still held sounds again, on its own MIDI channel, and its node now
+            // stands for the voice: its own note-off ends it, and no other key's brings a key
+            // released earlier back. An MPE voice stays its channel's.
+            SChannelVoiceListNode* sounding = perChannel ? n : lowest;
             const int position = PositionOf(voice);
-            if (position >= 0) m_pVoiceNodes[position] = n;
+            if (position >= 0) m_pVoiceNodes[position] = sounding;
             voice->Reset(false);
             SMidiMessage on = m;
-            on.status = static_cast<uint8_t>(0x90 | channel);
+            on.status = static_cast<uint8_t>(0x90 | ((perChannel ? channel : lowest->m_nChannel) & 0x0F));
             on.data.voice.NoteNumber = static_cast<uint8_t>(lowest->m_nNote);
             on.data.voice.NoteVelocity = static_cast<uint8_t>(lowest->m_nVelocity);
             voice->ProcessMidiMessage(on);

@@ -446,7 +446,9 @@ public:
     static constexpr int kNumberOfSlots = kMidiChannels * kSlotsPerChannel;
     static constexpr int kChangedListCapacity = 128;
     static constexpr int kAutomationListCapacity = 64;
-    static constexpr int kKeyListCapacity = 256;
+    // Room for every key of every MIDI channel: where the host's repeats are dropped no key is
+    // listed twice, so the list is never full when a key is struck again, and its repeat is seen.
+    static constexpr int kKeyListCapacity = kMidiChannels * 128;
     static constexpr int kMaxSubBlocks = 1024;
     static constexpr int kNumberOfSources = 25;
 

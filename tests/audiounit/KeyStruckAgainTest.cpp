@@ -16,6 +16,7 @@
 
 namespace {
 
+using hosttest::Decibels;
 using hosttest::Midi;
 using hosttest::StandInHost;
 
@@ -85,13 +86,6 @@ struct SPlayed {
     double struckAgain = 0.0;   // dBFS over the 0.1 s before the note-off
     double afterRelease = 0.0;  // dBFS over 0.1 s from 0.6 s (or the time asked) after the last release
 };
-
-double Decibels(const StandInHost& host, int64_t from, int64_t frames) {
-    const size_t a = static_cast<size_t>(from), b = static_cast<size_t>(from + frames);
-    const double l = hosttest::Rms(host.left, a, b), r = hosttest::Rms(host.right, a, b);
-    const double rms = std::sqrt((l * l + r * r) / 2.0);
-    return rms > 0.0 ? 20.0 * std::log10(rms) : -999.0;
-}
 
 // The sound's key 48 held from the start (so that the ender has something to end), the pedal
 // down with it where the sound is played with one; key 60 struck twice where the strikes fall,

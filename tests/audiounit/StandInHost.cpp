@@ -139,6 +139,13 @@ double Rms(const std::vector<float>& x, size_t from, size_t to) {
     return n > 0 ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
 }
 
+double Decibels(const StandInHost& host, int64_t from, int64_t frames) {
+    const size_t a = static_cast<size_t>(from), b = static_cast<size_t>(from + frames);
+    const double l = Rms(host.left, a, b), r = Rms(host.right, a, b);
+    const double rms = std::sqrt((l * l + r * r) / 2.0);
+    return rms > 0.0 ? 20.0 * std::log10(rms) : -999.0;
+}
+
 int64_t FirstAbove(const std::vector<float>& x, float threshold) {
     for (size_t i = 0; i < x.size(); ++i)
         if (std::fabs(x[i]) > threshold) return static_cast<int64_t>(i);

@@ -67,6 +67,8 @@ double MagnitudeAt(const std::vector<float>& x, size_t from, size_t to, double f
 // The frequency between lo and hi (steps of 0.25 Hz) with the largest magnitude.
 double PeakFrequency(const std::vector<float>& x, size_t from, size_t to, double lo, double hi, double rate);
 double Rms(const std::vector<float>& x, size_t from, size_t to);
+// The level in dBFS of both sides of the host's output over frames from a frame (-999 for none).
+double Decibels(const StandInHost& host, int64_t from, int64_t frames);
 // The first frame whose magnitude exceeds the threshold, or -1.
 int64_t FirstAbove(const std::vector<float>& x, float threshold);
 bool AllFiniteAndNormal(const std::vector<float>& x);

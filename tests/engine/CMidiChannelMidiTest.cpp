@@ -432,6 +432,35 @@ TEST_F(ChannelMidiTest, ANoteOnForAKeyHeldWhereItIsServedIsDroppedWhereTheHostsR
     }
 }
 
+// Three hundred keys held on fifteen MIDI channels (an MPE controller's or several tracks'), then
+// one more struck twice and released once where the host's repeats are dropped: the list holds
+// every key, the second strike is seen as a repeat, and once every key is up every voice ends. In
+// MPE and in a mode that keeps the channels apart.
+TEST_F(ChannelMidiTest, AKeyStruckAgainBesideHundredsHeldOnOtherChannelsEndsAtItsOneNoteOff) {
+    for (const int mode : {17, 0}) {
+        SCOPED_TRACE(testing::Message() << "MIDI input channel " << mode);
+        Remake("Engine Buffer Size=2\nMIDI Input Channel=" + std::to_string(mode) + "\n");
+        Channel().SetDropsRepeatedNoteOns(true);
+        std::vector<MidiPacket> held, released;
+        for (int c = 1; c < 16; ++c) {
+            for (int key = 40; key < 60; ++key) {
+                held.push_back(Packet(static_cast<uint8_t>(0x90 | c), static_cast<uint8_t>(key), 100));
+                released.push_back(Packet(static_cast<uint8_t>(0x80 | c), static_cast<uint8_t>(key), 0));
+            }
+        }
+        ASSERT_TRUE(Render(held));
+        ASSERT_TRUE(Render({Packet(0x95, 70, 100)}));
+        ASSERT_TRUE(Render({Packet(0x95, 70, 90)}));
+        EXPECT_EQ(Channel().GetNumberOfHeldKeys(), 301);
+        ASSERT_TRUE(Render({Packet(0x85, 70, 0)}));
+        ASSERT_TRUE(Render(released));
+        EXPECT_EQ(Channel().GetNumberOfHeldKeys(), 0);
+        for (int blocks = 0; Channel().GetNumberOfVoices() > 0 && blocks < 44100 * 20 / 64; ++blocks)
+            ASSERT_TRUE(Render({}));
+        EXPECT_EQ(Channel().GetNumberOfVoices(), 0) << "voices sounding 20 s after the last release";
+    }
+}
+
 TEST_F(ChannelMidiTest, MidiOutputSkipsDataBytesAndKeepsWithinTheRoom) {
     Channel().SetMidiMode(0);
     std::vector<MidiPacket> p = {Packet(0x90, 60, 100, 5), Packet(0x40, 1, 2, 6), Packet(0xB0, 1, 3, 7),
