@@ -1005,60 +1005,54 @@ TEST(WaveChoiceTest, AControllersFirstValueChoosesItsWaveAlsoAtTheValueItsSlotRe
     }
 }
 
-// The sum of a loaded wavetable's frames' first levels, one for each frame, in order: equal bits
-// for a load made whole.
-std::vector<uint64_t> FrameSums(const CWavesequence& sequence) {
-    std::vector<uint64_t> sums;
-    for (size_t f = 0; f < sequence.m_Frames.size(); ++f) {
-        const float* level = sequence.m_pFrameLevels[f] + CWaveTableManager::sWaveformStarts[0];
-        double sum = 0.0;
-        for (int k = 0; k < 2 * CWaveTableManager::sWaveformLengths[0]; ++k) sum += static_cast<double>(level[k]);
-        uint64_t bits = 0;
-        std::memcpy(&bits, &sum, sizeof bits);
-        sums.push_back(bits);
-    }
-    return sums;
+// The sum of a loaded table's first level, in order: equal bits for a load made whole.
+uint64_t LevelSum(const CPeriodicWaveTable& table) {
+    const float* level = table.m_pLevels + CWaveTableManager::sWaveformStarts[0];
+    double sum = 0.0;
+    for (int k = 0; k < 2 * CWaveTableManager::sWaveformLengths[0]; ++k) sum += static_cast<double>(level[k]);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &sum, sizeof bits);
+    return bits;
 }
 
-// The edit button's load of oscillator 1's partial preset, whose wavetable nothing holds (the
+// The edit button's load of oscillator 1's partial preset, whose single cycle nothing holds (the
 // file read first, its values applied under the preset lock, as the button does), beside what the
-// worker does meanwhile: loads of other wavetables chosen, and unload passes. Each load of the
-// partial preset's wavetable is whole (its frames those of a load alone), and the oscillator plays
-// it.
+// worker does meanwhile: loads of other single cycles chosen, and unload passes. Each load of the
+// partial preset's wave is whole (its levels those of a load alone), and the oscillator plays it.
 TEST(WaveChoiceTest, AnOscillatorsPartialPresetLoadsItsWaveWholeBesideTheWorkersLoadsAndUnloadPasses) {
     hosttest::PrepareProcess();
-    const int partialWave = Sequence("Additive\\Resonant Peak");
-    const int workerWaves[] = {Sequence("Organ\\Drawbar Morph"), Sequence("Vocal\\Formant A To U Low")};
-    ASSERT_GE(partialWave, 0);
-    for (const int wave : workerWaves) ASSERT_GE(wave, 0);
-    CWavesequence* sequence = Manager().GetWavesequence(partialWave);
+    const int partialWave = Table("Analog\\Pulse 33");
+    const int workerWaves[] = {Table("Analog\\Pulse 25"), Table("Analog\\Pulse 40")};
+    ASSERT_GE(partialWave, 5) << "the factory waves are installed";
+    for (const int wave : workerWaves) ASSERT_GE(wave, 5);
+    CPeriodicWaveTable* table = Manager().GetWavetable(partialWave);
     // What a load alone makes of it, and nothing holding it afterwards.
     auto unloaded = [&] {
-        for (const auto deadline = LoadDeadline(); sequence->IsLoaded() && std::chrono::steady_clock::now() < deadline;
+        for (const auto deadline = LoadDeadline(); table->IsLoaded() && std::chrono::steady_clock::now() < deadline;
              LetTheWorkerRun())
-            Manager().UnloadReleasedWavesequences();
-        return !sequence->IsLoaded();
+            Manager().UnloadReleasedWavetables();
+        return !table->IsLoaded();
     };
     ASSERT_TRUE(unloaded());
-    std::vector<uint64_t> whole;
+    uint64_t whole = 0;
     {
         const CLockScope<CWaveTableManager> lock(&Manager());
-        ASSERT_TRUE(Manager().LoadWavesequence(partialWave));
-        whole = FrameSums(*sequence);
-        Manager().ReleaseWavesequence(partialWave);
+        ASSERT_TRUE(Manager().LoadWavetable(partialWave));
+        whole = LevelSum(*table);
+        Manager().ReleaseWavetable(partialWave);
     }
     ASSERT_TRUE(unloaded());
 
     testsupport::TempFolder folder;
-    const std::string path = folder.File("Peak.tvpp");
+    const std::string path = folder.File("Pulse.tvpp");
     KWChunkDataParser partial;
     partial.AddInt16("VERS", 61);
     partial.AddInt16("GRPn", 1);
     partial.AddChar("GRP0", "x");
-    partial.AddInt16("xo1t1", static_cast<int16_t>(kWavetables * 128));
+    partial.AddInt16("xo1t1", static_cast<int16_t>(kSingleCycles * 128));
     partial.AddInt64("xo1w1", 0);
-    partial.AddChar("xo1w1name", "Additive\\Resonant Peak");
-    ASSERT_TRUE(fixtures::WriteBytes(path, fixtures::SerializeChunk(partial, "Peak", MakeFourCC("tvpp"))));
+    partial.AddChar("xo1w1name", "Analog\\Pulse 33");
+    ASSERT_TRUE(fixtures::WriteBytes(path, fixtures::SerializeChunk(partial, "Pulse", MakeFourCC("tvpp"))));
 
     StandInHost host;
     CComplexMidiSynthPreset* preset = host.Unit().getPreset();
@@ -1075,12 +1069,11 @@ TEST(WaveChoiceTest, AnOscillatorsPartialPresetLoadsItsWaveWholeBesideTheWorkers
     } worker;
     worker.thread = std::thread([&] {
         for (int i = 0; worker.running.load(); ++i) {
-            Manager().LoadChosenResource(eBasicOscWaveWavetable, workerWaves[i % 2]);
-            Manager().UnloadReleasedWavesequences();
+            Manager().LoadChosenResource(eBasicOscWaveWaveform, workerWaves[i % 2]);
             Manager().UnloadReleasedWavetables();
         }
     });
-    for (int load = 0; load < 6; ++load) {
+    for (int load = 0; load < 8; ++load) {
         SCOPED_TRACE("load " + std::to_string(load + 1));
         ASSERT_EQ(preset->ReadParameterGroupFile(path.c_str()), 1);
         int applied = 0;
@@ -1093,10 +1086,10 @@ TEST(WaveChoiceTest, AnOscillatorsPartialPresetLoadsItsWaveWholeBesideTheWorkers
         {
             // Held by the choice: the worker's passes leave it.
             const CLockScope<CWaveTableManager> lock(&Manager());
-            ASSERT_TRUE(sequence->IsLoaded());
-            EXPECT_EQ(FrameSums(*sequence), whole) << "the wavetable loaded whole";
+            ASSERT_TRUE(table->IsLoaded());
+            EXPECT_EQ(LevelSum(*table), whole) << "the wave loaded whole";
         }
-        // A drawn shape holds nothing: the worker's pass frees the wavetable for the next load.
+        // A drawn shape holds nothing: the worker's pass frees the wave for the next load.
         Port(host, "o1t1", kDrawnSaw);
         EXPECT_TRUE(unloaded());
     }
