@@ -29,6 +29,23 @@ const SControllerMapping* MappingOfSlot(const CComplexMidiSynthPreset* preset, i
     return preset->GetControllerMapping(slot / CMidiChannel::kSlotsPerChannel, slot % CMidiChannel::kSlotsPerChannel);
 }
 
+// What a controller's value sets its bound parameters to: a pitch bend's lower half stays at 0,
+// so that no cell leaves its range.
+float BoundValue(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+void SetBoundParameters(CComplexMidiSynthPreset* preset, const SControllerMapping* mapping, int mapped, float v) {
+    const float value = BoundValue(v);
+    for (int m = 0; m < mapped; ++m) preset->SetParameterNormalizedFloatValue(mapping->m_nParameters[m], value, false);
+}
+
+bool BoundParametersStandAt(const CComplexMidiSynthPreset* preset, const SControllerMapping* mapping, int mapped,
+                            float v) {
+    const float value = BoundValue(v);
+    for (int m = 0; m < mapped; ++m)
+        if (!preset->IsAtNormalizedValue(mapping->m_nParameters[m], value)) return false;
+    return true;
+}
+
 bool NeverSmooths(int number) {
     return number == 0 || number == 32 || (number >= 64 && number <= 69) || (number >= 96 && number <= 101) ||
            (number >= 121 && number <= 127);
@@ -344,21 +361,33 @@ void CMidiChannel::SetControllerValue(int number, bool, bool immediate, short ch
     const int slot = channel * kSlotsPerChannel + number;
     const float target = static_cast<float>(value) / CModulateableParameter::kFullScale;
     float& current = m_fControllerValues[slot];
-    if (target == current) return;
-    // A controller bound to a discrete parameter (a switch, a choice) steps, it never glides.
     const SControllerMapping* mapping = MappingOfSlot(m_pPreset.get(), slot);
-    if (MappedParameters(mapping) > 0 && mapping->m_nDiscrete != 0) {
+    const int mapped = MappedParameters(mapping);
+    // A value the slot stands at already changes nothing only where its bound parameters stand at
+    // it too: the slot's first value equal to its rest value, or a repeat after a load, the host
+    // or the editor moved a bound parameter, reaches them as any other value does.
+    if (target == current) {
+        if (m_nControllerSteps[slot] == 0 && BoundParametersStandAt(m_pPreset.get(), mapping, mapped, target)) return;
+        immediate = true;
+    }
+    // A controller bound to a discrete parameter (a switch, a choice) steps, it never glides.
+    if (mapped > 0 && mapping->m_nDiscrete != 0) {
         immediate = true;
     } else if (m_nControllerJump[slot] != 0) {
         m_nControllerJump[slot] = 0;
         immediate = true;
     }
-    if (m_nNumberOfChangedControllers >= kChangedListCapacity) {
+    const int32_t position = m_nControllerPositions[slot];
+    const bool listed =
+        position >= 0 && position < m_nNumberOfChangedControllers && m_nChangedControllers[position] == slot;
+    if (!listed && m_nNumberOfChangedControllers >= kChangedListCapacity) {
+        // No room left to glide in this block: the value is set at once, on the slot and on the
+        // parameters bound to it.
         current = target;
+        m_nControllerSteps[slot] = 0;
+        SetBoundParameters(m_pPreset.get(), mapping, mapped, target);
+        for (int m = 0; m < mapped; ++m) WriteParameterChangeToUserInterfaceQueue(mapping->m_nParameters[m], -1.0f);
     } else {
-        const int32_t position = m_nControllerPositions[slot];
-        const bool listed =
-            position >= 0 && position < m_nNumberOfChangedControllers && m_nChangedControllers[position] == slot;
         if (!listed) {
             m_nControllerPositions[slot] = m_nNumberOfChangedControllers;
             m_nChangedControllers[m_nNumberOfChangedControllers++] = static_cast<int16_t>(slot);
@@ -419,13 +448,9 @@ void CMidiChannel::UpdateControllerAndParameterChanges() {
         if (v < lowest) v = lowest;
         m_fControllerValues[slot] = v;
         --m_nControllerSteps[slot];
-        // The bound parameters follow the controller; a pitch bend's lower half stays at 0 so
-        // that no cell leaves its range.
+        // The bound parameters follow the controller.
         const SControllerMapping* mapping = MappingOfSlot(m_pPreset.get(), slot);
-        const int mapped = MappedParameters(mapping);
-        const float value = v < 0.0f ? 0.0f : v;
-        for (int m = 0; m < mapped; ++m)
-            m_pPreset->SetParameterNormalizedFloatValue(mapping->m_nParameters[m], value, false);
+        SetBoundParameters(m_pPreset.get(), mapping, MappedParameters(mapping), v);
     }
     for (int i = 0; i < m_nNumberOfAutomations; ++i) {
         const int index = m_nAutomationIndexes[i];

@@ -145,6 +145,10 @@ public:
     // value, the preset left as it is: the cell as it is where the setter writes none into it (a
     // locked parameter, a matrix row's amount); 0 for a parameter without a cell.
     int32_t GetFloatValueCell(int index, float value, bool normalized) const;
+    // Whether SetParameterNormalizedFloatValue would leave the parameter as it is: its cell (a
+    // matrix row's amount) and its value already what the normalized value sets, or nothing the
+    // setter writes (a locked parameter, an index outside the preset's).
+    bool IsAtNormalizedValue(int index, float normalizedValue) const;
     // The value a glide toward it is set to, as GetParameterFloatValue gives it from now on; the
     // cell is left to the glide. (Not for the matrix amounts, whose value is their row's.)
     void SetGlideTarget(int index, float value);

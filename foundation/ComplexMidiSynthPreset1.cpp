@@ -747,6 +747,20 @@ int32_t CComplexMidiSynthPreset::GetFloatValueCell(int index, float value, bool 
     return Truncate(normalized ? NormalizedCellValue(index, value, cached) : FloatCellValue(index, value));
 }
 
+bool CComplexMidiSynthPreset::IsAtNormalizedValue(int index, float x) const {
+    if (index < 0 || index >= m_cstNumberOfParameters || m_nParameterLocks[index] != 0) {
+        return true;
+    }
+    if (index >= kMatrixAmounts && index < kMatrixAmounts + kMatrixRows) {
+        return m_pRecord->m_ModulationMatrix[index - kMatrixAmounts].m_nAmount ==
+               TruncateShort(static_cast<double>(x) * 16384.0);
+    }
+    float cached = 0.0f;
+    const int32_t value = Truncate(NormalizedCellValue(index, x, cached));
+    const int32_t* cell = m_pParameterAddresses[index];
+    return (cell == nullptr || *cell == value) && m_fValues[index] == cached;
+}
+
 float CComplexMidiSynthPreset::GetParameterFloatValue(int index) const {
     if (index < 0 || index >= m_cstNumberOfParameters) {
         return 0.0f;

@@ -112,8 +112,10 @@ void CPeriodicWaveTable::Unload() {
 bool CPeriodicWaveTable::Load(CWaveTableManager* manager) { return Load(manager, nullptr); }
 
 bool CPeriodicWaveTable::Load(CWaveTableManager* manager, const float* copy) {
+    if (manager == nullptr) return IsLoaded();
+    // The manager's work buffers are one for every load.
+    const CLockScope<CWaveTableManager> lock(manager->LockForLoad());
     if (IsLoaded()) return true;
-    if (manager == nullptr) return false;
     const int n = manager->GetFFTLength();
     const int levels = manager->GetNumberOfLevels();
     CFFTProcessor* fft = manager->GetFFTProcessor();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -29,10 +30,14 @@ struct SEngineJobHandlers;
 
 // Threads: start-up runs alone. Afterwards the render thread reads tables, wavetables and LFO
 // shapes by index (GetWavetable, GetWavesequence, GetLFOWaveform) without the lock, only those
-// it holds references to; the lists never move or free what it can reach. Loads, releases and
-// the worker's unload passes are serialised by the lock (Lock / Unlock) that the callers take;
-// the imports (ImportWaveforms, the list form of LoadWaveforms, LoadWaveformsFromArchiveFile)
-// take it themselves and must be called without it. The look-up maps have a lock of their own.
+// it holds references to; the lists never move or free what it can reach. Loads and the worker's
+// unload passes are serialised by the lock (Lock / Unlock): every load (LoadWavetable,
+// LoadWavesequence, LoadWaveform, a table's or a wavetable's own Load) holds it for its whole
+// work, taking it itself unless its thread holds it already, so that a caller may hold it over
+// several steps (a preset's parse) or leave it to the load. A thread that holds the preset lock
+// takes this one after it, never the other way round. Releases move a count alone. The imports
+// (ImportWaveforms, the list form of LoadWaveforms, LoadWaveformsFromArchiveFile) take the lock
+// themselves and must be called without it. The look-up maps have a lock of their own.
 class CWaveTableManager {
 public:
     static constexpr int32_t kFFTLength = 2048;
@@ -150,8 +155,21 @@ public:
     void LoadChosenResource(int kind, int index);
     void UnloadReleasedWavetables();
     void UnloadReleasedWavesequences();
-    void Lock() { m_Lock.Lock(); }
-    void Unlock() { m_Lock.Unlock(); }
+    void Lock() {
+        m_Lock.Lock();
+        m_LockOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+    void Unlock() {
+        m_LockOwner.store(std::thread::id(), std::memory_order_relaxed);
+        m_Lock.Unlock();
+    }
+    // Whether the calling thread holds the lock (only the holder writes its own id there).
+    bool IsLockedByThisThread() const {
+        return m_LockOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+    // What a load's CLockScope takes: the manager, or nothing where the calling thread holds its
+    // lock already.
+    CWaveTableManager* LockForLoad() { return IsLockedByThisThread() ? nullptr : this; }
     bool IsClosing() const { return m_bClosing.load(); }
 
     // ---- Generation ----
@@ -276,6 +294,7 @@ private:
     const uint32_t m_nGeneration;
     std::unique_ptr<CReSampler> m_pReSampler;
     CLock m_Lock;
+    std::atomic<std::thread::id> m_LockOwner{};
     mutable CLock m_MapLock;
     std::atomic<bool> m_bClosing;
     bool m_bUserCatalogueDirty;

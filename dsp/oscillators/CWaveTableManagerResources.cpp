@@ -490,6 +490,7 @@ void CWaveTableManager::DownmixReader(int64_t frames) {
 }
 
 bool CWaveTableManager::LoadWaveform(int index) {
+    const CLockScope<CWaveTableManager> lock(LockForLoad());
     SPeriodicWaveform* waveform = GetWaveform(index);
     if (waveform == nullptr) return false;
     if (waveform->m_bSamplesLoaded) return true;
@@ -560,6 +561,8 @@ bool CWaveTableManager::LoadWaveform(int index) {
 bool CWaveTableManager::LoadWavetable(int index) {
     CPeriodicWaveTable* table = m_Tables.Get(index);
     if (table == nullptr) return false;
+    // The reference under the load's lock too: no unload pass frees what was just loaded.
+    const CLockScope<CWaveTableManager> lock(LockForLoad());
     const bool ok = table->Load(this);
     table->AddReference();
     return ok;
@@ -568,6 +571,7 @@ bool CWaveTableManager::LoadWavetable(int index) {
 bool CWaveTableManager::LoadWavesequence(int index) {
     CWavesequence* sequence = m_Wavesequences.Get(index);
     if (sequence == nullptr) return false;
+    const CLockScope<CWaveTableManager> lock(LockForLoad());
     const bool ok = sequence->Load(this);
     sequence->AddReference();
     return ok;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/oscillators/CWaveTableManager.h"
 
 CWavesequence::CWavesequence()
     : m_szCategory(),
@@ -30,6 +31,7 @@ int32_t CWavesequence::GetNumberOfFrames() const {
 }
 
 bool CWavesequence::Load(CWaveTableManager* manager) {
+    const CLockScope<CWaveTableManager> lock(manager != nullptr ? manager->LockForLoad() : nullptr);
     if (IsLoaded()) return true;
     if (!m_bLastFrameRepeated && !m_Frames.empty()) {
         m_Frames.push_back(m_Frames.back());

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -26,7 +28,10 @@
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CTarvexWorkerThread.h"
+#include "foundation/KWChunkDataParser.h"
+#include "foundation/PresetContainerFixtures.h"
 #include "tests/audiounit/StandInHost.h"
+#include "tests/support/TestSupport.h"
 #include "ui/framework/UIEditorInterface.h"
 
 namespace {
@@ -427,7 +432,11 @@ TEST(WaveChoiceTest, AnOfflineRenderGivesTheSameBitsHoweverSlowTheWorkerLoadsThe
         // reader takes it: the worker's idle unload pass may hold its claim on the wave the slow
         // render let go of, and a reader's acquire is refused until the pass has ended.
         ASSERT_TRUE(AcquireAsAReader(*resource));
-        wavetable ? Manager().LoadWavesequence(c.number) : Manager().LoadWavetable(c.number);
+        {
+            // Under the manager's lock, as the product's loads beside the worker take it.
+            const CLockScope<CWaveTableManager> lock(&Manager());
+            wavetable ? Manager().LoadWavesequence(c.number) : Manager().LoadWavetable(c.number);
+        }
         ASSERT_TRUE(resource->IsLoaded());
         const std::vector<float> loaded = render(false);
         wavetable ? Manager().ReleaseWavesequence(c.number) : Manager().ReleaseWavetable(c.number);
@@ -958,6 +967,132 @@ TEST(WaveChoiceTest, AWaveNumberThatNamesNoWaveOfItsListPlaysTheListsFirst) {
                 LevelDb(host));
     EXPECT_GT(LevelDb(host), -40.0);
     ExpectSameWave(Overtones(host), FreshOvertones(kWavetables, 0), "the first wavetable");
+}
+
+// A controller's first value reaches the wave it is bound to also where it equals the value its
+// slot rests at (0, which a value read back from no message also gives): oscillator 1 plays single
+// cycle 300, and the controller's first 0, or 64 then 0, chooses wave 0, which the next note plays;
+// by a global mapping (as MIDI learn stores it) and by the preset's own binding.
+TEST(WaveChoiceTest, AControllersFirstValueChoosesItsWaveAlsoAtTheValueItsSlotRestsAt) {
+    hosttest::PrepareProcess();
+    constexpr int kChosen = 300;
+    ASSERT_GT(Manager().GetNumberOfWavetables(), kChosen);
+    const std::vector<double> first = FreshOvertones(kSingleCycles, 0);
+    const std::vector<double> chosen = FreshOvertones(kSingleCycles, kChosen);
+    double apart = 0.0;
+    for (size_t h = 0; h < first.size(); ++h) apart = std::max(apart, std::fabs(first[h] - chosen[h]));
+    ASSERT_GT(apart, 0.2) << "wave 0 and wave 300 are told apart by their harmonics";
+    const struct {
+        const char* name;
+        bool global;
+        std::vector<int> values;
+    } cases[] = {{"a global mapping, first value 0", true, {0}},
+                 {"a global mapping, 64 then 0", true, {64, 0}},
+                 {"the preset's own binding, first value 0", false, {0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInHost host;
+        Prepare(host, kSingleCycles);
+        Port(host, "o1w1", static_cast<float>(kChosen));
+        Bind(host, 22, "o1w1", c.global);
+        for (const int value : c.values) Controller(host, 22, value);
+        const int32_t cell = *host.Unit().getPreset()->GetParameterAddress(InternalIndex("o1w1"));
+        EXPECT_EQ(cell, 0);
+        Note(host);
+        EXPECT_GT(LevelDb(host), -40.0) << "the next note sounds";
+        ExpectSameWave(Overtones(host), first, "the next note");
+        std::printf("%s: wave %d, next note %.1f dBFS\n", c.name, cell, LevelDb(host));
+    }
+}
+
+// The sum of a loaded table's first level, in order: equal bits for a load made whole.
+uint64_t LevelSum(const CPeriodicWaveTable& table) {
+    const float* level = table.m_pLevels + CWaveTableManager::sWaveformStarts[0];
+    double sum = 0.0;
+    for (int k = 0; k < 2 * CWaveTableManager::sWaveformLengths[0]; ++k) sum += static_cast<double>(level[k]);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &sum, sizeof bits);
+    return bits;
+}
+
+// The edit button's load of oscillator 1's partial preset, whose single cycle nothing holds (the
+// file read first, its values applied under the preset lock, as the button does), beside what the
+// worker does meanwhile: loads of other single cycles chosen, and unload passes. Each load of the
+// partial preset's wave is whole (its levels those of a load alone), and the oscillator plays it.
+TEST(WaveChoiceTest, AnOscillatorsPartialPresetLoadsItsWaveWholeBesideTheWorkersLoadsAndUnloadPasses) {
+    hosttest::PrepareProcess();
+    const int partialWave = Table("Analog\\Pulse 33");
+    const int workerWaves[] = {Table("Analog\\Pulse 25"), Table("Analog\\Pulse 40")};
+    ASSERT_GE(partialWave, 5) << "the factory waves are installed";
+    for (const int wave : workerWaves) ASSERT_GE(wave, 5);
+    CPeriodicWaveTable* table = Manager().GetWavetable(partialWave);
+    // What a load alone makes of it, and nothing holding it afterwards.
+    auto unloaded = [&] {
+        for (const auto deadline = LoadDeadline(); table->IsLoaded() && std::chrono::steady_clock::now() < deadline;
+             LetTheWorkerRun())
+            Manager().UnloadReleasedWavetables();
+        return !table->IsLoaded();
+    };
+    ASSERT_TRUE(unloaded());
+    uint64_t whole = 0;
+    {
+        const CLockScope<CWaveTableManager> lock(&Manager());
+        ASSERT_TRUE(Manager().LoadWavetable(partialWave));
+        whole = LevelSum(*table);
+        Manager().ReleaseWavetable(partialWave);
+    }
+    ASSERT_TRUE(unloaded());
+
+    testsupport::TempFolder folder;
+    const std::string path = folder.File("Pulse.tvpp");
+    KWChunkDataParser partial;
+    partial.AddInt16("VERS", 61);
+    partial.AddInt16("GRPn", 1);
+    partial.AddChar("GRP0", "x");
+    partial.AddInt16("xo1t1", static_cast<int16_t>(kSingleCycles * 128));
+    partial.AddInt64("xo1w1", 0);
+    partial.AddChar("xo1w1name", "Analog\\Pulse 33");
+    ASSERT_TRUE(fixtures::WriteBytes(path, fixtures::SerializeChunk(partial, "Pulse", MakeFourCC("tvpp"))));
+
+    StandInHost host;
+    CComplexMidiSynthPreset* preset = host.Unit().getPreset();
+    CChunkInstance* group = preset->GetChunkInstance("o1");
+    ASSERT_NE(group, nullptr);
+    // The worker's jobs, on a thread of their own until the test ends (however it ends).
+    struct SWorker {
+        std::atomic<bool> running{true};
+        std::thread thread;
+        ~SWorker() {
+            running = false;
+            if (thread.joinable()) thread.join();
+        }
+    } worker;
+    worker.thread = std::thread([&] {
+        for (int i = 0; worker.running.load(); ++i) {
+            Manager().LoadChosenResource(eBasicOscWaveWaveform, workerWaves[i % 2]);
+            Manager().UnloadReleasedWavetables();
+        }
+    });
+    for (int load = 0; load < 8; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load + 1));
+        ASSERT_EQ(preset->ReadParameterGroupFile(path.c_str()), 1);
+        int applied = 0;
+        {
+            const CLockScope<CChannelInterface> lock(host.Unit().getSynth());
+            applied = preset->LoadParameterGroup(group);
+        }
+        EXPECT_EQ(applied, 1);
+        EXPECT_EQ(*preset->GetParameterAddress(InternalIndex("o1w1")), partialWave);
+        {
+            // Held by the choice: the worker's passes leave it.
+            const CLockScope<CWaveTableManager> lock(&Manager());
+            ASSERT_TRUE(table->IsLoaded());
+            EXPECT_EQ(LevelSum(*table), whole) << "the wave loaded whole";
+        }
+        // A drawn shape holds nothing: the worker's pass frees the wave for the next load.
+        Port(host, "o1t1", kDrawnSaw);
+        EXPECT_TRUE(unloaded());
+    }
 }
 
 }  // namespace wavebalance

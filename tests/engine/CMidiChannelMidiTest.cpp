@@ -22,10 +22,18 @@ namespace {
 
 using testpackets::Packet;
 
-// The repository's installed parameter definitions.
-std::string InstalledMetadataFile() {
-    return testpaths::TestsSourceDir() + "/../resources/OtherResources/ParameterMetadata.xml";
-}
+// The repository's installed parameter definitions, for the scope of a test (which parameters
+// ramp, which are discrete).
+struct InstalledMetadata {
+    InstalledMetadata()
+        : loaded(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(
+                     (testpaths::TestsSourceDir() + "/../resources/OtherResources/ParameterMetadata.xml").c_str(),
+                     nullptr) == 1) {}
+    ~InstalledMetadata() { CParameterMetadata::GetInstance()->Clear(); }
+    InstalledMetadata(const InstalledMetadata&) = delete;
+    InstalledMetadata& operator=(const InstalledMetadata&) = delete;
+    const bool loaded;
+};
 
 class ChannelMidiTest : public voicetest::VoiceTest {
 protected:
@@ -176,11 +184,8 @@ TEST_F(ChannelMidiTest, PitchBendPressureAndMpe) {
 }
 
 TEST_F(ChannelMidiTest, MappedControllersMoveTheirParameters) {
-    struct MetadataScope {
-        ~MetadataScope() { CParameterMetadata::GetInstance()->Clear(); }
-    } scope;
-    ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(InstalledMetadataFile().c_str(), nullptr),
-              1);
+    const InstalledMetadata metadata;
+    ASSERT_TRUE(metadata.loaded);
     Remake("MIDI CC Filter Size=9\nEngine Buffer Size=2\n");
     ASSERT_TRUE(Render({}));
     CLivePresetInterface* preset = LivePresetInterface(Channel().GetPreset());
@@ -214,22 +219,63 @@ TEST_F(ChannelMidiTest, MappedControllersMoveTheirParameters) {
     EXPECT_EQ(LayerChunk().m_OutputLevel.m_nValue, 0);
 }
 
+// A controller's value reaches its bound parameter also where its slot stands at that value
+// already: its first value at the slot's rest value (0, the volume's 127, the pan's 64, the bend's
+// centre), and the same value again after another hand (the host, the editor) moved the
+// parameter. Only a value both the slot and every bound parameter stand at changes nothing.
+TEST_F(ChannelMidiTest, AControllersValueReachesItsParameterWhereItsSlotStandsAtItAlready) {
+    const InstalledMetadata metadata;
+    ASSERT_TRUE(metadata.loaded);
+    const struct {
+        const char* name;
+        MidiPacket packet;
+        int16_t controller;
+        short value;
+        int32_t cell;
+    } cases[] = {{"controller 20 at 0", Packet(0xB0, 20, 0), 20, 0, 0},
+                 {"the volume at 127", Packet(0xB0, 7, 127), 7, 127 * 128, 16256},
+                 {"the pan at 64", Packet(0xB0, 10, 64), 10, 64 * 128, 8192},
+                 {"the bend's centre", Packet(0xE0, 0, 64), 128, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Remake("MIDI CC Filter Size=9\nEngine Buffer Size=2\n");
+        ASSERT_TRUE(Render({}));
+        CLivePresetInterface* preset = LivePresetInterface(Channel().GetPreset());
+        preset->AddControllerParameterMapping(c.controller, 0, 0);  // master volume
+        for (const char* step : {"the first value", "the value again after the parameter moved"}) {
+            preset->SetParameterNormalizedFloatValue(0, 0.3f, false);
+            ASSERT_NE(Record().m_MasterVolume.m_nValue, c.cell);
+            ASSERT_TRUE(Render({c.packet}));
+            for (int i = 0; i < 20; ++i) ASSERT_TRUE(Render({}));
+            EXPECT_EQ(Record().m_MasterVolume.m_nValue, c.cell) << step;
+        }
+        Channel().SetControllerValue(c.controller, false, false, 0, c.value);
+        EXPECT_EQ(Channel().GetNumberOfChangedControllers(), 0) << "a value the slot and the parameter stand at";
+    }
+}
+
+// With no room left in the block's list, a value is set at once: on its slot, and on the
+// parameters bound to it.
 TEST_F(ChannelMidiTest, AChangedListThatIsFullAppliesAtOnce) {
+    const InstalledMetadata metadata;
+    ASSERT_TRUE(metadata.loaded);
     Remake("MIDI CC Filter Size=9\nEngine Buffer Size=2\n");
     ASSERT_TRUE(Render({}));
+    LivePresetInterface(Channel().GetPreset())->AddControllerParameterMapping(20, 0, 0);  // master volume
+    Record().m_MasterVolume.m_nValue = 0;
     for (int c = 0; c < 16; ++c)
         for (int n = 1; n <= 9; ++n) Channel().SetControllerValue(n + 10, false, false, static_cast<short>(c), 5000);
     EXPECT_EQ(Channel().GetNumberOfChangedControllers(), 128);
     EXPECT_FLOAT_EQ(Channel().GetMidiModulationSource(19, 15), 5000.0f / 16256.0f);
+    Channel().SetControllerValue(20, false, false, 0, 16256);
+    EXPECT_FLOAT_EQ(Channel().GetMidiModulationSource(20, 0), 1.0f);
+    EXPECT_EQ(Record().m_MasterVolume.m_nValue, 16256);
 }
 
 TEST_F(ChannelMidiTest, AutomationRampsAndRefusesIndexesOutsideTheRecord) {
     // The installed definitions say which parameters ramp.
-    struct MetadataScope {
-        ~MetadataScope() { CParameterMetadata::GetInstance()->Clear(); }
-    } scope;
-    ASSERT_EQ(CParameterMetadata::GetInstance()->LoadParametersFromXmlFile(InstalledMetadataFile().c_str(), nullptr),
-              1);
+    const InstalledMetadata metadata;
+    ASSERT_TRUE(metadata.loaded);
     Remake("Mouse Filter Size=9\nEngine Buffer Size=2\n");
     ASSERT_TRUE(Render({}));
     CLivePresetInterface* preset = LivePresetInterface(Channel().GetPreset());
