@@ -783,7 +783,8 @@ TEST(CFileReplacement, AFinishedFileAtTheProgramsOwnNameReplacesALinkThereAndNev
             EXPECT_EQ(testsupport::ReadTextFile(folder.File("mine.txt")), notes);
             EXPECT_FALSE(fs::exists(fs::symlink_status(folder.File("nowhere"))));
             if (shape.refusal == nullptr) {
-                EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
+                // (Read only as a file: a link that stayed there may lead to a pipe.)
+                ASSERT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
                 EXPECT_EQ(testsupport::ReadTextFile(path), "downloaded");
             } else {
                 EXPECT_EQ(error, path + ": " + shape.refusal + " and nothing was written");
