@@ -530,7 +530,7 @@ bool CFileHelpers::MoveFileTo(const char* source, const char* destination) {
         std::string reason;
         // The source's name moves; the file a link at the destination leads to is replaced.
         if (DeviceOf(source, false) == DeviceOf(destination, true))
-            return CFileReplacement::PutInPlace(source, destination, reason);
+            return CFileReplacement::PutInPlace(source, destination, CFileReplacement::eNames::Users, reason);
         // Another file system: copy, then remove the original.
         if (!CopyFileOnto(source, destination)) return false;
         std::error_code ignored;

@@ -202,18 +202,24 @@ bool PlaceUnder(const std::string& from, const std::string& to) {
 
 // Puts a received file in the place of the regular file at path (or where nothing is), as every
 // save replaces a file: anything else that came to the name is left as it is, the reason in
-// error. From another file system the bytes are copied beside it first. The folder's new entry
-// is left to the run's batch of folders; flushed says the received bytes are on the disk already.
+// error. The received file is the run's own, taken only as the regular file at its name, never
+// through a link that came there. From another file system the bytes are copied beside it first.
+// The folder's new entry is left to the run's batch of folders; flushed says the received bytes
+// are on the disk already.
 bool PutReceivedInPlace(const std::string& received, const std::string& path, std::string& error,
                         CFolderFlushes& folders, bool flushed) {
     struct stat from {};
     struct stat folder {};
     const std::string parent = path.substr(0, path.rfind('/'));
-    if (::stat(received.c_str(), &from) == 0 && ::stat(parent.c_str(), &folder) == 0 && from.st_dev == folder.st_dev)
-        return CFileReplacement::PutInPlace(received, path, error, &folders, flushed);
+    if (::lstat(received.c_str(), &from) == 0 && ::stat(parent.c_str(), &folder) == 0 && from.st_dev == folder.st_dev)
+        return CFileReplacement::PutInPlace(received, path, CFileReplacement::eNames::OwnToUsers, error, &folders,
+                                            flushed);
     CFileReplacement file;
     if (!file.Open(path, CFileReplacement::eOthers::Refuse, error)) return false;
-    std::FILE* in = std::fopen(received.c_str(), "rb");
+    const int fd = ::open(received.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened {};
+    std::FILE* in = fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+    if (in == nullptr && fd >= 0) ::close(fd);
     const bool copied = in != nullptr && CopyBytes(in, file.File());
     if (in != nullptr) std::fclose(in);
     if (!copied) {
@@ -1208,6 +1214,12 @@ void CCloudSync::FlushReceivedDownloads(const SJob& placing) {
 }
 
 std::string CCloudSync::CheckReceived(const SJob& job) {
+    // The run's own file only: what came to its name since it was received is neither read nor
+    // placed (a link would place the file it leads to, or the link itself, in the library).
+    struct stat info {};
+    if (::lstat(job.downloadPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return "where it was received, " + job.downloadPath + " is " + KindOf(job.downloadPath, info.st_mode) +
+               " now, not the sync's own file: it is left as it is";
     const int64_t size = CFileHelpers::GetFileSize(job.downloadPath.c_str());
     if (!CFileHelpers::FileExists(job.downloadPath.c_str())) return "nothing was received";
     if (job.expectedSize >= 0 && size != job.expectedSize) return "the received length is not the object's";

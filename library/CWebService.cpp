@@ -123,14 +123,21 @@ std::string ObjectNameOf(const char* url) {
 // folders, which a killed run's clean-up knows them by).
 std::string TemporaryPath(const char* destination) { return std::string(destination) + ".tmp"; }
 
-// Puts the finished temporary file in the destination's place in one step; what is there that
-// is not a regular file is left as it is (the download fails). A staging file (staged) is moved
+// Puts the finished temporary file in the destination's place in one step. Every download's
+// destination is a name of the app's own (a cache, a listing, a staging name): a link there is
+// replaced itself, never followed into the file it leads to; a folder, a pipe, a device or a
+// socket there is left as it is (the download fails). A staging file (staged) is moved
 // on by its taker, whose move puts the bytes on the disk: flushing them here as well would cost
 // every file of a large download a second flush of its bytes and one of the staging folder.
-bool ReplaceWith(const std::string& temporary, const char* destination, bool staged = false) {
+// False with what kept the download from its name in why (a full disk as every write tells it).
+bool ReplaceWith(const std::string& temporary, const char* destination, std::string& why, bool staged = false) {
     std::string error;
-    return staged ? CFileReplacement::StageInPlace(temporary, destination, error)
-                  : CFileReplacement::PutInPlace(temporary, destination, error);
+    const bool placed =
+        staged ? CFileReplacement::StageInPlace(temporary, destination, error)
+               : CFileReplacement::PutInPlace(temporary, destination, CFileReplacement::eNames::Own, error);
+    const int code = errno;
+    if (!placed) why = code == ENOSPC || code == EDQUOT ? CWebService::FailureCause(CURLE_WRITE_ERROR, 0, code) : error;
+    return placed;
 }
 
 // A download's own file: a link, a named pipe or a folder that came to its name is not the
@@ -605,8 +612,8 @@ int CWebService::ProcessFileRequest(const char* action, const char** pairs, bool
     } else if (accept && !accept(temporary.c_str())) {
         SetLastError(kDamagedReply);
         result = kResultError;
-    } else if (!ReplaceWith(temporary, destination)) {
-        SetLastError(kFileRequestFailed);
+    } else if (std::string why; !ReplaceWith(temporary, destination, why)) {
+        SetLastError(why.c_str());
         result = kResultNoConnection;
         code = CURLE_WRITE_ERROR;
     }
@@ -855,12 +862,13 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         const bool merged = whole.RootElement() != nullptr;
         // The pages merged go where the first one went, as the download's own file only.
         std::string why;
-        if ((merged && !syncstate::WriteXml(temporary, whole, why)) || !ReplaceWith(temporary, destination)) {
-            const int error = errno;
+        const bool written = !merged || syncstate::WriteXml(temporary, whole, why);
+        const int error = errno;
+        if (!written || !ReplaceWith(temporary, destination, why)) {
             SetLastError(kListingFailed);
             {
                 std::lock_guard<std::mutex> guard(m_TextLock);
-                m_strLastCause = FailureCause(CURLE_WRITE_ERROR, 0, error);
+                m_strLastCause = written ? why : FailureCause(CURLE_WRITE_ERROR, 0, error);
             }
             m_bListingNotStored = true;
             result = kResultNoConnection;
@@ -904,8 +912,8 @@ int CWebService::FetchBucketObject(const char* token, const char* url, const cha
             SetLastError(FailureText(kDownloadFailed, code, request.HttpStatus(), request.WriteError()).c_str());
         } else if (TakeErrorReply(request, true)) {
             result = kResultError;
-        } else if (!ReplaceWith(temporary, destination)) {
-            SetLastError(FailureText(kDownloadFailed, CURLE_WRITE_ERROR, 0, errno).c_str());
+        } else if (std::string why; !ReplaceWith(temporary, destination, why)) {
+            SetLastError((std::string(kDownloadFailed) + ": " + why).c_str());
         } else {
             editTime = request.EditTime();
             result = kResultSuccess;
@@ -1100,8 +1108,8 @@ int CWebService::DownloadFileOnce(const char* url, const char* destination, cons
     } else if (TakeErrorReply(request, true)) {
         m_nTransferStatus = eTransferStatusFailed;
         m_nResultCode = kResultError;
-    } else if (!ReplaceWith(temporary, destination, staged)) {
-        SetLastError(FailureText(kDownloadFailed, CURLE_WRITE_ERROR, 0, errno).c_str());
+    } else if (std::string why; !ReplaceWith(temporary, destination, why, staged)) {
+        SetLastError((std::string(kDownloadFailed) + ": " + why).c_str());
         m_nTransferStatus = eTransferStatusFailed;
         m_nResultCode = kResultNoConnection;
     } else {

@@ -151,7 +151,7 @@ std::string DescriptorRefusal(const std::string& path) {
 }
 
 // What a path names, as far as a writer is concerned.
-enum class eKind { Nothing, Regular, Folder, Other, Dangling, Unknown };
+enum class eKind { Nothing, Regular, Folder, Other, Dangling, Link, Unknown };
 
 eKind KindAt(const std::string& path, struct stat& info, int& code) {
     code = 0;
@@ -163,6 +163,19 @@ eKind KindAt(const std::string& path, struct stat& info, int& code) {
     if (code != ENOENT) return eKind::Unknown;
     struct stat link {};
     return lstat(path.c_str(), &link) == 0 ? eKind::Dangling : eKind::Nothing;
+}
+
+// What a name of the program's own holds itself, a link never followed: a link there, wherever
+// it leads, is the program's to replace.
+eKind KindOfName(const std::string& path, struct stat& info, int& code) {
+    code = 0;
+    if (lstat(path.c_str(), &info) != 0) {
+        code = errno;
+        return code == ENOENT ? eKind::Nothing : eKind::Unknown;
+    }
+    if (S_ISREG(info.st_mode)) return eKind::Regular;
+    if (S_ISLNK(info.st_mode)) return eKind::Link;
+    return S_ISDIR(info.st_mode) ? eKind::Folder : eKind::Other;
 }
 
 const char* Describe(mode_t mode) {
@@ -187,6 +200,12 @@ bool IsLinkAt(const std::string& path) {
 
 std::string LinkRefusal(const std::string& path) {
     return path + ": a link is there, not the file itself; it is left as it is and nothing was written";
+}
+
+// The message for a finished file of the writer's own whose name holds something else now.
+std::string FinishedRefusal(const std::string& finished) {
+    return finished + ": the finished file is no longer there as a regular file (a link or something else came to " +
+           "its name); it is left as it is and nothing was put in place";
 }
 
 // Six letters or digits nobody can guess before the write.
@@ -247,20 +266,28 @@ struct SFolderEntry {
 };
 
 // Renames the finished file (its bytes already on the disk) over target (what path resolved
-// to), unless what is there now is not a regular file or is read-only: whatever came to the
-// path while the file was written is left alone too. Then puts the folder's new entry on the
-// disk, or leaves it to the batch.
+// to), unless what is there now is not a regular file (or, at a name of the program's own, a
+// link, replaced itself) or is read-only: whatever came to the path while the file was written
+// is left alone too. A finished file of the program's own is moved only while its name holds it,
+// never a link that came there. Then puts the folder's new entry on the disk, or leaves it to
+// the batch.
 bool Install(const std::string& finished, const std::string& path, const std::string& target, std::string& error,
-             SFolderEntry entry = {}) {
+             SFolderEntry entry = {}, CFileReplacement::eNames names = CFileReplacement::eNames::Users) {
+    using eNames = CFileReplacement::eNames;
     struct stat info {};
     int code = 0;
-    const eKind now = KindAt(target, info, code);
-    if (now != eKind::Nothing && now != eKind::Regular) {
+    const eKind now = names == eNames::Own ? KindOfName(target, info, code) : KindAt(target, info, code);
+    if (now != eKind::Nothing && now != eKind::Regular && now != eKind::Link) {
         error = now == eKind::Unknown ? path + ": " + std::strerror(code) : Refusal(path, now, info);
         return false;
     }
     if (now == eKind::Regular && IsReadOnly(target, info)) {
         error = ReadOnlyRefusal(path);
+        return false;
+    }
+    struct stat source {};
+    if (names != eNames::Users && (lstat(finished.c_str(), &source) != 0 || !S_ISREG(source.st_mode))) {
+        error = FinishedRefusal(finished);
         return false;
     }
     if (RenameFile(finished.c_str(), target.c_str()) != 0) {
@@ -610,34 +637,44 @@ bool CFileReplacement::IsReplaceable(const std::string& path, std::string& error
 namespace {
 
 // PutInPlace and StageInPlace: the finished file renamed over the regular file path leads to
-// (or where nothing is), its bytes first put on the disk where flushBytes says so.
-bool MoveInPlace(const std::string& finished, const std::string& path, std::string& error, SFolderEntry entry,
-                 bool flushBytes) {
-    int descriptor = -1;
-    if (NamedDescriptor(path, descriptor) != eDescriptor::None) {
-        error = path + ": it names an open descriptor, which is written into, never replaced";
-        return false;
+// (or, at a name of the program's own, over the name itself), its bytes first put on the disk
+// where flushBytes says so.
+bool MoveInPlace(const std::string& finished, const std::string& path, CFileReplacement::eNames names,
+                 std::string& error, SFolderEntry entry, bool flushBytes) {
+    using eNames = CFileReplacement::eNames;
+    // A name of the program's own is never resolved: what a link there leads to is not its own.
+    std::string target = path;
+    if (names != eNames::Own) {
+        int descriptor = -1;
+        if (NamedDescriptor(path, descriptor) != eDescriptor::None) {
+            error = path + ": it names an open descriptor, which is written into, never replaced";
+            return false;
+        }
+        struct stat info {};
+        if (!ResolveTarget(path, target, info, error)) return false;
     }
-    std::string target;
-    struct stat info {};
-    if (!ResolveTarget(path, target, info, error)) return false;
     if (flushBytes) {
         // The finished file's bytes go to the disk before it takes the old file's place (where
-        // the finished name is a link, the bytes of the file it leads to, and the link is moved).
-        const int fd = open(finished.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        // the user's finished name is a link, the bytes of the file it leads to, and the link is
+        // moved; a finished file of the program's own is never reached through a link).
+        const int follow = names == eNames::Users ? 0 : O_NOFOLLOW;
+        const int fd = open(finished.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | follow);
         const bool synced = fd >= 0 && SyncDescriptor(fd) == 0;
-        if (!synced) error = finished + ": it could not be put on the disk (" + std::strerror(errno) + ")";
+        if (!synced)
+            error = fd < 0 && errno == ELOOP
+                        ? FinishedRefusal(finished)
+                        : finished + ": it could not be put on the disk (" + std::strerror(errno) + ")";
         if (fd >= 0) close(fd);
         if (!synced) return false;
     }
-    return Install(finished, path, target, error, entry);
+    return Install(finished, path, target, error, entry, names);
 }
 
 }  // namespace
 
-bool CFileReplacement::PutInPlace(const std::string& finished, const std::string& path, std::string& error,
-                                  CFolderFlushes* folders, bool flushed) {
-    return MoveInPlace(finished, path, error, {true, folders}, !flushed);
+bool CFileReplacement::PutInPlace(const std::string& finished, const std::string& path, eNames names,
+                                  std::string& error, CFolderFlushes* folders, bool flushed) {
+    return MoveInPlace(finished, path, names, error, {true, folders}, !flushed);
 }
 
 std::vector<bool> CFileReplacement::FlushFiles(const std::vector<std::string>& files) {
@@ -660,7 +697,7 @@ std::vector<bool> CFileReplacement::FlushFiles(const std::vector<std::string>& f
 }
 
 bool CFileReplacement::StageInPlace(const std::string& finished, const std::string& path, std::string& error) {
-    return MoveInPlace(finished, path, error, {false, nullptr}, false);
+    return MoveInPlace(finished, path, eNames::Own, error, {false, nullptr}, false);
 }
 
 bool CFileReplacement::NamesOpenDescriptor(const std::string& path) {

@@ -57,10 +57,26 @@ private:
 // every other writer is refused with a message that names what is there (a regular file behind
 // a descriptor is written into by every writer). A folder is refused for every writer.
 // A file the program keeps at its own name (a state, a journal: eOthers::OwnName) is written only
-// there: a link at the name is refused as well, never written through or replaced.
+// there: a link at the name is refused as well, never written through or replaced. A finished
+// download put at its own name (PutInPlace with eNames::Own, StageInPlace) replaces a link there
+// itself, as a name: the file the link leads to is never written.
 class CFileReplacement {
 public:
     enum class eOthers { Refuse, WriteInto, OwnName };
+    // Whose names PutInPlace moves a finished file between.
+    enum class eNames {
+        // The user's both: a link to a regular file at the path is written through (the file it
+        // leads to replaced, the link kept), and the finished name is moved as it is.
+        Users,
+        // A file of the program's own (a download staged in its folders) put at a user's name:
+        // the path as for Users; the finished name must hold a regular file, never a link.
+        OwnToUsers,
+        // The program's own both (a download's final or staging name, a cache): a link at the
+        // path, wherever it leads, is replaced itself as a name and never followed, so the file it
+        // leads to is never touched; the finished name must hold a regular file, never a link.
+        // A folder, a pipe, a device or a socket there is the user's and refused as for Users.
+        Own,
+    };
 
     CFileReplacement() = default;
     ~CFileReplacement() { Abort(); }
@@ -96,11 +112,12 @@ public:
     // false with the message Open refuses anything else with.
     static bool IsReplaceable(const std::string& path, std::string& error);
     // For a writer that wrote a file of its own beside path: renames it over path as Commit does
-    // (the file a link there leads to replaced; false with the reason, and the caller's file
-    // left to it, when what is there is not a regular file).
+    // (for eNames::Users and OwnToUsers the file a link there leads to replaced, for Own the
+    // link itself; false with the reason, and the caller's file left to it, when what is there
+    // is not a regular file or a link the names allow).
     // flushed: the finished file's bytes are on the disk already (FlushFiles), and are not
     // flushed again.
-    static bool PutInPlace(const std::string& finished, const std::string& path, std::string& error,
+    static bool PutInPlace(const std::string& finished, const std::string& path, eNames names, std::string& error,
                            CFolderFlushes* folders = nullptr, bool flushed = false);
     // Puts the bytes of each of the files on the disk, several files at once, so that the file
     // system commits many of them together rather than one a commit: what a writer that puts a
@@ -108,9 +125,10 @@ public:
     // each file's bytes were (false where it could not be opened or flushed).
     static std::vector<bool> FlushFiles(const std::vector<std::string>& files);
     // For a file staged in the writer's own folders that a later PutInPlace (or Commit of a copy)
-    // moves on to its last place: renamed over path under the same rules, but neither its bytes
-    // nor the folder's entry are flushed here; the move on puts the bytes on the disk before its
-    // own rename, and a staged name lost to a power cut is only fetched again.
+    // moves on to its last place: renamed over path, a staging name of the program's own, as
+    // eNames::Own does, but neither its bytes nor the folder's entry are flushed here; the move
+    // on puts the bytes on the disk before its own rename, and a staged name lost to a power cut
+    // is only fetched again.
     static bool StageInPlace(const std::string& finished, const std::string& path, std::string& error);
     // For a writer that writes its file in place from the start (a take that stays readable as it
     // grows): a regular file at the path (through links) or a new one, opened for writing and

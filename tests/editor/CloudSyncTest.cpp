@@ -1389,6 +1389,48 @@ TEST_F(CloudSyncTest, AReceivingNameALinkOrAPipeHoldsIsPassedOver) {
     EXPECT_EQ(fs::symlink_status(incoming + "/1.part.tmp").type(), fs::file_type::fifo);
 }
 
+// A link another process plants at a download's staging name while the download's bytes arrive
+// beside it (under the staging name and ".tmp") is the sync's to replace: the file it leads to
+// keeps its bytes in every run, every preset is placed as a file of its own, and the next run
+// finds nothing to do.
+TEST_F(CloudSyncTest, ALinkPlantedAtAStagingNameDuringItsDownloadLeadsNoDownloadIntoTheFileItNames) {
+    const std::string mine = Path("notes.txt");
+    Write("notes.txt", "the user's own notes");
+    const std::string notes = ReadAt(mine);
+    const std::string incoming = m_state + "/Incoming";
+    std::atomic<int> planted{0};
+    m_bucket->OnObjectServed([&](const std::string&) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(incoming, error)) {
+            const std::string name = entry.path().string();
+            if (name.size() > 9 && name.compare(name.size() - 9, 9, ".part.tmp") == 0 &&
+                ::symlink(mine.c_str(), name.substr(0, name.size() - 4).c_str()) == 0)
+                ++planted;
+        }
+    });
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::string> names;
+        for (int i = 1; i <= 4; ++i) {
+            names.push_back("Presets/Round " + std::to_string(round) + "/" + std::to_string(i) + ".tvpr");
+            PutObject(Key(names.back()), "preset " + std::to_string(i), Now() - 500);
+        }
+        planted = 0;
+        EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+        EXPECT_EQ(planted.load(), 4);
+        EXPECT_EQ(ReadAt(mine), notes);
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_EQ(fs::symlink_status(Path(names[i - 1])).type(), fs::file_type::regular) << names[i - 1];
+            EXPECT_EQ(Read(names[i - 1]), "preset " + std::to_string(i));
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(Path("Presets")))
+            EXPECT_FALSE(entry.is_symlink()) << entry.path();
+    }
+    m_bucket->OnObjectServed(nullptr);
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(ReadAt(mine), notes);
+}
+
 // A state list the run cannot read: a summary that tells it, and a run that compares as a first
 // sync does, so that the other device's deletion asks nothing here and no untouched file is kept
 // twice; the next run, the state stored, finds nothing to do.

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -25,6 +26,39 @@ using testsupport::WriteTextFile;
 namespace {
 
 const char kDownloadError[] = "Error occured while downloading file: ";
+
+// A download of the service, to its destination, and the bytes it takes there.
+struct SDownload {
+    const char* name;
+    std::string destination;
+    std::string answer;
+    std::function<bool()> run;
+};
+
+// Every kind of download the service makes of an object at address: with a token and without
+// (to the first two destinations), an object fetched (to the third), a listing and the catalogue
+// (to its cache at catalogue).
+std::vector<SDownload> EveryDownload(CWebService& service, const std::string& address,
+                                     const std::array<std::string, 3>& objects, const std::string& listing,
+                                     const std::string& catalogue) {
+    return {
+        {"a download with a token", objects[0], "preset bytes",
+         [&service, address, to = objects[0]] { return service.DownloadFile(address.c_str(), to.c_str(), "t") == 2; }},
+        {"a download without", objects[1], "preset bytes",
+         [&service, address, to = objects[1]] {
+             return service.DownloadFile(address.c_str(), to.c_str(), nullptr) == 2;
+         }},
+        {"an object fetched", objects[2], "preset bytes",
+         [&service, address, to = objects[2]] {
+             int64_t edited = 0;
+             return service.FetchBucketObject("t", address.c_str(), to.c_str(), edited) == 2;
+         }},
+        {"a listing", listing, "<ListBucketResult><Prefix>Users/u</Prefix></ListBucketResult>",
+         [&service, listing] { return service.GetGoogleCloudBucketList("t", "Users/u", listing.c_str()) == 2; }},
+        {"the catalogue", catalogue, "<Products version=\"4\"/>",
+         [&service] { return service.DownloadLatestProductsMetadata() == 2; }},
+    };
+}
 
 }  // namespace
 
@@ -660,27 +694,8 @@ TEST_F(WebServiceTest, ADownloadIsWrittenOnlyAsItsOwnFileAtItsTemporaryName) {
     const std::string listing = AppGroup("CloudFilesList.xml");
     const std::string catalogue = m_root.File("Caches") + "/TarvexProducts.xml";
     const std::string bucketObject = m_server->Url("/bucket/Users/u/p.tvpr");
-    const std::string listed = "<ListBucketResult><Prefix>Users/u</Prefix></ListBucketResult>";
-    const struct {
-        const char* name;
-        std::string destination;
-        std::string answer;  // what the download takes
-        std::function<bool()> run;
-    } downloads[] = {
-        {"a download with a token", object, "preset bytes",
-         [&] { return m_service->DownloadFile(bucketObject.c_str(), object.c_str(), "t") == 2; }},
-        {"a download without", object, "preset bytes",
-         [&] { return m_service->DownloadFile(bucketObject.c_str(), object.c_str(), nullptr) == 2; }},
-        {"an object fetched", object, "preset bytes",
-         [&] {
-             int64_t edited = 0;
-             return m_service->FetchBucketObject("t", bucketObject.c_str(), object.c_str(), edited) == 2;
-         }},
-        {"a listing", listing, listed,
-         [&] { return m_service->GetGoogleCloudBucketList("t", "Users/u", listing.c_str()) == 2; }},
-        {"the catalogue", catalogue, "<Products version=\"4\"/>",
-         [&] { return m_service->DownloadLatestProductsMetadata() == 2; }},
-    };
+    const std::vector<SDownload> downloads =
+        EveryDownload(*m_service, bucketObject, {object, object, object}, listing, catalogue);
     const struct {
         const char* name;
         std::function<void(const std::string&)> make;
@@ -731,6 +746,67 @@ TEST_F(WebServiceTest, ADownloadIsWrittenOnlyAsItsOwnFileAtItsTemporaryName) {
     fs::create_symlink(mine, object + ".tmp");
     EXPECT_EQ(m_service->DownloadFile(bucketObject.c_str(), object.c_str(), "t"), 0);
     EXPECT_EQ(LastError(), std::string(kDownloadError) + "the file could not be written (File exists)");
+}
+
+// A download's final name is the app's own as well: a link there, wherever it leads or nowhere,
+// is replaced by the download as a name, also one that comes to it while the bytes arrive, and
+// the file it led to keeps its bytes; a named pipe or a folder there is the user's, left as it is,
+// and the failure says what is where.
+TEST_F(WebServiceTest, ADownloadTakesItsOwnFinalNameAndNeverTheFileALinkThereLeadsTo) {
+    namespace fs = std::filesystem;
+    ::setenv(CWebService::kSessionEnvironmentVariable, "session", 1);
+    const std::string mine = m_root.File("notes.txt");
+    const std::string nowhere = m_root.File("nowhere.txt");
+    // The names the app downloads to: a sync's staging name, a product's picture, a conflict's
+    // copy, a listing, the catalogue's cache.
+    const std::vector<SDownload> downloads =
+        EveryDownload(*m_service, m_server->Url("/bucket/Users/u/p.tvpr"),
+                      {AppGroup("CloudSync/Incoming/0.part"), AppGroup("Downloads/Products/p.png"),
+                       AppGroup("CloudSync/Incoming/conflict-0.part")},
+                      AppGroup("CloudSync/CloudFilesList.xml.new"), m_root.File("Caches") + "/TarvexProducts.xml");
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* told;  // nullptr: the download takes the name
+        bool whileServed;  // made while the server answers, the download's bytes on their way
+    } shapes[] = {
+        {"a link to the user's file", [&](const std::string& at) { fs::create_symlink(mine, at); }, nullptr, false},
+        {"a link that leads nowhere", [&](const std::string& at) { fs::create_symlink(nowhere, at); }, nullptr, false},
+        {"a link to the user's file made during the download",
+         [&](const std::string& at) { fs::create_symlink(mine, at); }, nullptr, true},
+        {"a named pipe", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         ": a named pipe is there, not a regular file; it is left as it is", false},
+        {"a folder", [](const std::string& at) { fs::create_directory(at); },
+         ": a folder is there, not a regular file; it is left as it is", false},
+    };
+    const std::string notes = "My own notes, not a download.\n";
+    ASSERT_TRUE(WriteTextFile(mine, notes));
+    for (const auto& download : downloads) {
+        fs::create_directories(fs::path(download.destination).parent_path());
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(std::string(download.name) + " at " + shape.name);
+            fs::remove(download.destination);
+            if (!shape.whileServed) shape.make(download.destination);
+            const fs::file_type kind = fs::symlink_status(download.destination).type();
+            m_handler = [&](const SLoopbackRequest&) {
+                if (shape.whileServed) shape.make(download.destination);
+                return SLoopbackResponse::Text(download.answer);
+            };
+            EXPECT_EQ(download.run(), shape.told == nullptr);
+            EXPECT_EQ(ReadTextFile(mine), notes);
+            EXPECT_FALSE(PathExists(nowhere));
+            EXPECT_FALSE(PathExists(download.destination + ".tmp"));
+            if (shape.told == nullptr) {
+                EXPECT_EQ(fs::symlink_status(download.destination).type(), fs::file_type::regular);
+                EXPECT_EQ(ReadTextFile(download.destination), download.answer);
+            } else {
+                EXPECT_EQ(fs::symlink_status(download.destination).type(), kind);
+                const std::string told = LastError() + "\n" + m_service->GetLastFailureCause();
+                EXPECT_NE(told.find(download.destination + shape.told), std::string::npos) << told;
+            }
+        }
+        fs::remove(download.destination);
+    }
 }
 
 TEST_F(WebServiceTest, AWaitForABusyBucketEndsWithTheClient) {

@@ -491,7 +491,8 @@ TEST(CFileReplacement, AFileItsOwnerMadeReadOnlyIsRefusedInWordsAndLeftAsItIs) {
         {"a file put in place",
          [](const std::string& path, std::string& error) {
              const std::string finished = path + ".done";
-             return testsupport::WriteTextFile(finished, "new") && CFileReplacement::PutInPlace(finished, path, error);
+             return testsupport::WriteTextFile(finished, "new") &&
+                    CFileReplacement::PutInPlace(finished, path, CFileReplacement::eNames::Users, error);
          }},
         {"a take",
          [](const std::string& path, std::string& error) {
@@ -551,7 +552,7 @@ TEST(CFileReplacement, TheNewFileIsOnTheDiskBeforeItsRenameAndItsFolderAfter) {
         const std::string finished = folder.File("finished");
         ASSERT_TRUE(testsupport::WriteTextFile(finished, "downloaded"));
         const std::string inode = "file " + std::to_string(InodeOf(finished));
-        ASSERT_TRUE(CFileReplacement::PutInPlace(finished, path, error)) << error;
+        ASSERT_TRUE(CFileReplacement::PutInPlace(finished, path, CFileReplacement::eNames::Users, error)) << error;
         EXPECT_EQ(SCallLog::Calls(), (std::vector<std::string>{inode, "rename " + finished + " " + path, folderInode}));
     }
     {
@@ -582,7 +583,8 @@ TEST(CFileReplacement, ABatchFlushesEachFolderOnceAtItsEndAndEachFileBeforeItsRe
         CFolderFlushes batch;
         ASSERT_TRUE(CFileReplacement::WriteWhole(folder.File("a/one"), "1", 1, error, &batch)) << error;
         ASSERT_TRUE(CFileReplacement::CopyWhole(folder.File("source"), folder.File("a/two"), error, &batch)) << error;
-        ASSERT_TRUE(CFileReplacement::PutInPlace(folder.File("finished"), folder.File("b/three"), error, &batch))
+        ASSERT_TRUE(CFileReplacement::PutInPlace(folder.File("finished"), folder.File("b/three"),
+                                                 CFileReplacement::eNames::Users, error, &batch))
             << error;
         CFileReplacement file;
         ASSERT_TRUE(file.Open(folder.File("a/four"), CFileReplacement::eOthers::Refuse, error)) << error;
@@ -646,7 +648,9 @@ TEST(CFileReplacement, ABatchFlushesEachFolderOnceAtItsEndAndEachFileBeforeItsRe
         std::sort(inodes.begin(), inodes.end());
         EXPECT_EQ(calls, inodes) << "each file once";
         CFolderFlushes batch;
-        ASSERT_TRUE(CFileReplacement::PutInPlace(finished[0], folder.File("a/placed"), error, &batch, true)) << error;
+        ASSERT_TRUE(CFileReplacement::PutInPlace(finished[0], folder.File("a/placed"), CFileReplacement::eNames::Users,
+                                                 error, &batch, true))
+            << error;
         EXPECT_EQ(SCallLog::Calls().back(), "rename " + finished[0] + " " + folder.File("a/placed"));
         EXPECT_EQ(SCallLog::Calls().size(), 21u);
     }
@@ -677,11 +681,166 @@ TEST(CFileReplacement, ABatchKeepsTheRulesOfWhatIsAtThePath) {
     for (const char* name : {"locked", "folder"}) {
         ASSERT_TRUE(testsupport::WriteTextFile(folder.File("finished"), "new"));
         EXPECT_FALSE(CFileReplacement::WriteWhole(folder.File(name), "new", 3, error, &batch)) << name;
-        EXPECT_FALSE(CFileReplacement::PutInPlace(folder.File("finished"), folder.File(name), error, &batch)) << name;
+        EXPECT_FALSE(CFileReplacement::PutInPlace(folder.File("finished"), folder.File(name),
+                                                  CFileReplacement::eNames::Users, error, &batch))
+            << name;
         EXPECT_FALSE(CFileReplacement::StageInPlace(folder.File("finished"), folder.File(name), error)) << name;
     }
     EXPECT_EQ(testsupport::ReadTextFile(folder.File("locked")), "kept");
     EXPECT_TRUE(fs::is_directory(folder.File("folder")));
     fs::permissions(folder.File("locked"), fs::perms::owner_all);
     EXPECT_TRUE(batch.Flush(error)) << error;
+}
+
+namespace {
+
+// A rename that first makes a link at its destination: another process's link coming to the
+// name between the writer's look at it and its rename.
+struct SLinkBeforeRename {
+    static std::string& LinkTo() {
+        static std::string target;
+        return target;
+    }
+    static int Rename(const char* from, const char* to) {
+        fs::create_symlink(LinkTo(), to);
+        return std::rename(from, to);
+    }
+    explicit SLinkBeforeRename(const std::string& target) {
+        LinkTo() = target;
+        static const CFileReplacement::SSystemCalls calls{&::fsync, &SLinkBeforeRename::Rename};
+        CFileReplacement::SetSystemCalls(&calls);
+    }
+    ~SLinkBeforeRename() { CFileReplacement::SetSystemCalls(nullptr); }
+};
+
+}  // namespace
+
+TEST(CFileReplacement, AFinishedFileAtTheProgramsOwnNameReplacesALinkThereAndNeverTheFileItLeadsTo) {
+    using eNames = CFileReplacement::eNames;
+    const std::string notes = "the user's own notes";
+    // What a name holds before the finished file is put there, and the refusal it gets (none:
+    // the finished file takes the name).
+    struct SShape {
+        const char* name;
+        std::function<void(const testsupport::TempFolder& folder, const std::string& at)> make;
+        const char* refusal;
+    };
+    const SShape shapes[] = {
+        {"nothing", [](const testsupport::TempFolder&, const std::string&) {}, nullptr},
+        {"a file left over",
+         [](const testsupport::TempFolder&, const std::string& at) {
+             ASSERT_TRUE(testsupport::WriteTextFile(at, "left over"));
+         },
+         nullptr},
+        {"a link to the user's file",
+         [](const testsupport::TempFolder& folder, const std::string& at) {
+             fs::create_symlink(folder.File("mine.txt"), at);
+         },
+         nullptr},
+        {"a link that leads nowhere",
+         [](const testsupport::TempFolder& folder, const std::string& at) {
+             fs::create_symlink(folder.File("nowhere"), at);
+         },
+         nullptr},
+        {"a link to a named pipe",
+         [](const testsupport::TempFolder& folder, const std::string& at) {
+             ASSERT_EQ(::mkfifo(folder.File("pipe").c_str(), 0600), 0);
+             fs::create_symlink(folder.File("pipe"), at);
+         },
+         nullptr},
+        {"a named pipe",
+         [](const testsupport::TempFolder&, const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         "a named pipe is there, not a regular file; it is left as it is"},
+        {"a folder",
+         [](const testsupport::TempFolder&, const std::string& at) {
+             fs::create_directory(at);
+             ASSERT_TRUE(testsupport::WriteTextFile(at + "/inside", "kept"));
+         },
+         "a folder is there, not a regular file; it is left as it is"},
+    };
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& finished, const std::string& path, std::string& error)> put;
+    } movers[] = {
+        {"put in place",
+         [](const std::string& finished, const std::string& path, std::string& error) {
+             return CFileReplacement::PutInPlace(finished, path, eNames::Own, error);
+         }},
+        {"staged", [](const std::string& finished, const std::string& path,
+                      std::string& error) { return CFileReplacement::StageInPlace(finished, path, error); }},
+    };
+    for (const auto& mover : movers) {
+        for (const SShape& shape : shapes) {
+            SCOPED_TRACE(std::string(mover.name) + " over " + shape.name);
+            testsupport::TempFolder folder;
+            ASSERT_TRUE(testsupport::WriteTextFile(folder.File("mine.txt"), notes));
+            const std::string path = folder.File("own.part");
+            shape.make(folder, path);
+            const fs::file_type before = fs::symlink_status(path).type();
+            ASSERT_TRUE(testsupport::WriteTextFile(folder.File("finished"), "downloaded"));
+            std::string error;
+            EXPECT_EQ(mover.put(folder.File("finished"), path, error), shape.refusal == nullptr) << error;
+            EXPECT_EQ(testsupport::ReadTextFile(folder.File("mine.txt")), notes);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(folder.File("nowhere"))));
+            if (shape.refusal == nullptr) {
+                // (Read only as a file: a link that stayed there may lead to a pipe.)
+                ASSERT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
+                EXPECT_EQ(testsupport::ReadTextFile(path), "downloaded");
+            } else {
+                EXPECT_EQ(error, path + ": " + shape.refusal + " and nothing was written");
+                EXPECT_EQ(fs::symlink_status(path).type(), before);
+                EXPECT_TRUE(fs::exists(folder.File("finished")));
+            }
+        }
+    }
+    for (const auto& mover : movers) {
+        // A link that comes to the name after the writer looked, just before its rename.
+        SCOPED_TRACE(std::string(mover.name) + " over a link planted before the rename");
+        testsupport::TempFolder folder;
+        ASSERT_TRUE(testsupport::WriteTextFile(folder.File("mine.txt"), notes));
+        ASSERT_TRUE(testsupport::WriteTextFile(folder.File("finished"), "downloaded"));
+        std::string error;
+        {
+            const SLinkBeforeRename planted(folder.File("mine.txt"));
+            EXPECT_TRUE(mover.put(folder.File("finished"), folder.File("own.part"), error)) << error;
+        }
+        EXPECT_EQ(testsupport::ReadTextFile(folder.File("mine.txt")), notes);
+        EXPECT_EQ(fs::symlink_status(folder.File("own.part")).type(), fs::file_type::regular);
+        EXPECT_EQ(testsupport::ReadTextFile(folder.File("own.part")), "downloaded");
+    }
+    // A user's name keeps its rule: the file a link there leads to takes the bytes, the link stays.
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(testsupport::WriteTextFile(folder.File("mine.txt"), notes));
+    fs::create_symlink(folder.File("mine.txt"), folder.File("preset.tvpr"));
+    ASSERT_TRUE(testsupport::WriteTextFile(folder.File("finished"), "downloaded"));
+    std::string error;
+    ASSERT_TRUE(
+        CFileReplacement::PutInPlace(folder.File("finished"), folder.File("preset.tvpr"), eNames::OwnToUsers, error))
+        << error;
+    EXPECT_TRUE(fs::is_symlink(folder.File("preset.tvpr")));
+    EXPECT_EQ(testsupport::ReadTextFile(folder.File("mine.txt")), "downloaded");
+}
+
+TEST(CFileReplacement, AFinishedFileOfTheProgramsOwnIsMovedOnlyAsTheFileAtItsNameNeverALinkThere) {
+    using eNames = CFileReplacement::eNames;
+    for (const eNames names : {eNames::OwnToUsers, eNames::Own}) {
+        for (const bool flushed : {false, true}) {
+            SCOPED_TRACE(std::string(names == eNames::Own ? "to its own name" : "to a user's name") +
+                         (flushed ? ", flushed before" : ""));
+            testsupport::TempFolder folder;
+            ASSERT_TRUE(testsupport::WriteTextFile(folder.File("mine.txt"), "the user's own notes"));
+            ASSERT_TRUE(testsupport::WriteTextFile(folder.File("preset.tvpr"), "the preset"));
+            fs::create_symlink(folder.File("mine.txt"), folder.File("0.part"));
+            std::string error;
+            EXPECT_FALSE(CFileReplacement::PutInPlace(folder.File("0.part"), folder.File("preset.tvpr"), names, error,
+                                                      nullptr, flushed));
+            EXPECT_EQ(error, folder.File("0.part") +
+                                 ": the finished file is no longer there as a regular file (a link or something else "
+                                 "came to its name); it is left as it is and nothing was put in place");
+            EXPECT_TRUE(fs::is_symlink(folder.File("0.part")));
+            EXPECT_EQ(fs::symlink_status(folder.File("preset.tvpr")).type(), fs::file_type::regular);
+            EXPECT_EQ(testsupport::ReadTextFile(folder.File("preset.tvpr")), "the preset");
+            EXPECT_EQ(testsupport::ReadTextFile(folder.File("mine.txt")), "the user's own notes");
+        }
+    }
 }

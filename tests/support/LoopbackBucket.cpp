@@ -157,6 +157,11 @@ void LoopbackBucket::RevokeToken(bool refuseNew) {
     m_bRefuseNewTokens = refuseNew;
 }
 
+void LoopbackBucket::OnObjectServed(std::function<void(const std::string& key)> served) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_served = std::move(served);
+}
+
 std::string LoopbackBucket::CurrentToken() const {
     std::lock_guard<std::mutex> g(m_lock);
     std::string token = kToken;
@@ -302,6 +307,7 @@ SLoopbackResponse LoopbackBucket::HandleBucket(const SLoopbackRequest& request, 
     if (request.method == "GET") {
         auto it = m_objects.find(key);
         if (it == m_objects.end()) return SLoopbackResponse::Text("<Error><Code>NoSuchKey</Code></Error>", 404);
+        if (m_served) m_served(key);
         SLoopbackResponse r = SLoopbackResponse::Text(it->second.contents);
         r.headers.emplace_back("Content-Type", "application/octet-stream");
         if (!it->second.editTime.empty()) r.headers.emplace_back("x-goog-meta-edited", it->second.editTime);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -88,6 +89,9 @@ public:
     // refuseNew, only tokens the bucket refuses too.
     void RevokeToken(bool refuseNew = false);
     std::string CurrentToken() const;
+    // Runs with the key of each object a GET is answered with, before the answer is sent: what
+    // the device's other processes do while a download waits for its bytes.
+    void OnObjectServed(std::function<void(const std::string& key)> served);
 
     // The requests the server received, counted by kind.
     enum class ERequest { Ping, Token, Listing, Get, Put, Delete };
@@ -123,6 +127,7 @@ private:
     bool m_bComposedETags = false;
     int m_nTokenGeneration = 0;
     bool m_bRefuseNewTokens = false;
+    std::function<void(const std::string& key)> m_served;
     LoopbackServer m_server;
 };
 
