@@ -19,6 +19,7 @@
 #include "library/CProduct.h"
 #include "library/CProductNews.h"
 #include "library/XmlText.h"
+#include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/CUIHelpers.h"
 
 namespace {
@@ -186,8 +187,10 @@ bool CProductMetadata::SaveNKSProducts() {
             text += "\r\n";
         }
     }
-    // Replaced in one piece; a named pipe or a folder there is left to its owner.
-    return CFileHelpers::ReplaceFile(m_strNKSPath.c_str(), text.data(), text.size());
+    // A cache of the program's own, replaced in one piece at its own name only: a link there, or
+    // a named pipe or a folder, is left to its owner and the cache is not written.
+    std::string error;
+    return CFileReplacement::WriteOwn(m_strNKSPath, text.data(), text.size(), error);
 }
 
 void CProductMetadata::GetProducts(std::vector<CProduct*>& out, const char* tag, int platform, int type,

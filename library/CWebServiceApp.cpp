@@ -5,10 +5,10 @@
 #include <string>
 
 #include "engine/CEngineGlobals.h"
-#include "foundation/CFileHelpers.h"
 #include "foundation/CStringHelpers.h"
 #include "library/CCurlLibrary.h"
 #include "library/CWebService.h"
+#include "platform/foundation/CFileReplacement.h"
 
 namespace {
 
@@ -92,6 +92,8 @@ void CWebService::SaveSentCrashLogs() {
     const std::string file = std::string(path) + "/SentCrashLogs.txt";
     std::string text;
     for (const char* name : m_SentCrashReports) text += std::string(name) + "\n";
-    // Replaced in one piece; a named pipe or a folder there is left to its owner.
-    CFileHelpers::ReplaceFile(file.c_str(), text.data(), text.size());
+    // The program's own list, replaced in one piece at its own name only: a link there, or a
+    // named pipe or a folder, is left to its owner and the list is not written.
+    std::string error;
+    CFileReplacement::WriteOwn(file, text.data(), text.size(), error);
 }

@@ -1,4 +1,7 @@
 // The product catalogue: which file is loaded, products, tags, filters, sales, news and the NKS list.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -278,6 +281,23 @@ TEST_F(ProductMetadataTest, UnreadableCatalogueKeepsTheNksList) {
     WriteTextFile(NksPath(), "EXP1\r\n");
     { auto catalogue = Load("not xml"); }
     EXPECT_EQ(ReadTextFile(NksPath()), "EXP1\r\n");
+}
+
+TEST_F(ProductMetadataTest, ALinkAtTheNksListsNameLeadsNoListIntoTheFileItNames) {
+    // The list is a cache of the program's own: written at its name only, never through a link.
+    const std::string users = m_folder.File("users-notes.txt");
+    WriteTextFile(users, "the user's own\n");
+    ASSERT_EQ(::symlink(users.c_str(), NksPath().c_str()), 0);
+    {
+        auto catalogue =
+            Load(Catalogue("<P productCode=\"EXP1\" productGroups=\"TV1\" licenseType=\"3\" osType=\"1\"/>"));
+        catalogue->GetProductByCode("EXP1")->setNKSContentInstalled(true);
+        EXPECT_FALSE(catalogue->SaveNKSProducts());
+    }
+    EXPECT_EQ(ReadTextFile(users), "the user's own\n");
+    struct stat info {};
+    ASSERT_EQ(::lstat(NksPath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST_F(ProductMetadataTest, CurrentNewsIncludeBothEndsOfTheirWindow) {

@@ -1,5 +1,7 @@
 // The app's web-service calls: the push token, the end of the session, the sent crash reports.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -123,4 +125,19 @@ TEST_F(WebServiceTest, SentCrashLogsAreWrittenBackLineByLine) {
     { std::ofstream(path) << "replaced"; }
     m_service->SaveSentCrashLogs();
     EXPECT_EQ(ReadWhole(path), "crash-1.log\ncrash-2.log\n");
+}
+
+TEST_F(WebServiceTest, ALinkAtTheSentCrashLogsNameLeadsNoListIntoTheFileItNames) {
+    const std::string path = AppGroup("SentCrashLogs.txt");
+    const std::string users = AppGroup("users-notes.txt");
+    { std::ofstream(users) << "the user's own\n"; }
+    { std::ofstream(path) << "crash-1.log\n"; }
+    m_service = std::make_unique<CWebService>(nullptr);
+    ::unlink(path.c_str());
+    ASSERT_EQ(::symlink(users.c_str(), path.c_str()), 0);
+    m_service->SaveSentCrashLogs();
+    EXPECT_EQ(ReadWhole(users), "the user's own\n");
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
