@@ -56,6 +56,7 @@ void CMidiChannel::ApplyLoadedPreset(const char* name) {
     // Before the lock is let go: the editor answers the load's notice under it.
     m_pPreset->SetTextsLoading(false);
     if (!locked) Unlock();
+    if (locked) m_bLoadedInsideRender = true;
 }
 
 bool CMidiChannel::IsChunkTypeValid(const char* path, bool* partial) {
@@ -175,9 +176,16 @@ void CMidiChannel::SetMidiProgram(short program) {
         m_bLoadingInsideRender = false;
         return;
     }
-    CMessageQueue* queue = m_pWorkerQueue;
-    if (queue == nullptr && m_pEngine != nullptr) queue = m_pEngine->GetWorkerThread()->GetMessageQueue();
-    if (queue != nullptr) queue->WriteProgramChangeMessage(this, m_nBankSelectMSB, requested);
+    CMessageQueue* queue = ProgramChangeQueue();
+    uint64_t sequence = 0;
+    const bool posted =
+        queue != nullptr && queue->WriteProgramChangeMessage(this, m_nBankSelectMSB, requested, &sequence);
+    // The change the block's later events wait for: once the worker is done with it (or at once
+    // when the queue refused it) they are served.
+    if (m_bHoldingBack && !m_bHeldChangePosted) {
+        m_bHeldChangePosted = posted;
+        m_nHeldChangeSequence = sequence;
+    }
 }
 
 bool CMidiChannel::SavePreset(const char* path) {
