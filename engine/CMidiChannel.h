@@ -480,6 +480,9 @@ private:
     // true when the hold goes on.
     bool ServeHeldBackEvents(int incoming);
     bool WaitsForProgramChange(int incoming) const;
+    // Whether a program change to program, in the bank the block's input has selected so far,
+    // has a sound in the MIDI banks (or the library cannot tell).
+    bool AssignsProgram(uint8_t program) const;
     // The sub-block an offset of the block (in oversampled frames) falls in.
     int SubBlockOf(uint32_t offset) const;
     // The queue a live program change is posted to: the channel's own, or the engine's worker's.
@@ -581,6 +584,8 @@ private:
     int m_nNumberOfServedHeldBack = 0;
     int m_nInputListStart = 0;
     int m_nProgramChangesServed = 0;
+    int16_t m_nTakenBankMSB = 0;
+    int16_t m_nTakenBankLSB = 0;
     // Events held back behind a live program change (render thread only), the change's place in
     // the worker queue's order once posted, and the turn-offs asked when the hold began.
     MidiPacket m_HeldBack[kHeldBackCapacity] = {};

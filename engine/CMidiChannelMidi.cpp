@@ -196,6 +196,8 @@ void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
     const int heldNow = m_nNumberOfHeldKeys;
     SetHeldCountFrom(0, static_cast<float>(heldNow + m_nNumberOfSustainedKeys));
     // What a program change held back comes first once its sound is in place, then the host's.
+    m_nTakenBankMSB = m_nBankSelectMSB;
+    m_nTakenBankLSB = m_nBankSelectLSB;
     ServeHeldBackEvents(count);
     m_pHostPackets = packets;
     m_nNumberOfHostPackets = count;

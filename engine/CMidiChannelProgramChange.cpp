@@ -4,6 +4,7 @@
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "engine/IEngineLibrary.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CTarvexWorkerThread.h"
@@ -38,13 +39,27 @@ void CMidiChannel::TakeBlockPacket(MidiPacket& packet, int subBlock) {
         // More than the list holds in one block: the rest goes on in the sound before.
     }
     HandleBlockPacket(packet, subBlock);
+    // The bank a change among them selects, as the sub-blocks will have set it.
+    if ((packet.status & 0xF0) == 0xB0 && (packet.data1 == 0 || packet.data1 == 32))
+        (packet.data1 == 0 ? m_nTakenBankMSB : m_nTakenBankLSB) = static_cast<int16_t>(packet.data2 & 0x7F);
     // Offline the change loads where it stands and what follows is handed on after it.
-    if (m_bRenderingOffline || m_bHoldingBack || !IsProgramChange(packet)) return;
+    if (m_bRenderingOffline || m_bHoldingBack || !IsProgramChange(packet) || !AssignsProgram(packet.data1)) return;
     const CMessageQueue* queue = ProgramChangeQueue();
     if (queue == nullptr || !queue->IsServed()) return;
     m_bHoldingBack = true;
     m_bHeldChangePosted = false;
     m_nHeldTurnOffs = m_nTurnOffsAsked.load(std::memory_order_acquire);
+}
+
+bool CMidiChannel::AssignsProgram(uint8_t program) const {
+    // A change to a program the MIDI banks leave empty loads nothing: nothing waits for it.
+    IEngineLibrary* library = m_pEngine != nullptr ? m_pEngine->Library() : nullptr;
+    if (library == nullptr) return false;
+    const int programs = library->GetPublishedNumberOfProgramsInMidiBank(m_nTakenBankMSB);
+    if (programs < 0) return true;
+    int requested = (program & 0x7F) + 128 * (m_nTakenBankLSB & 0x7F);
+    if (programs <= 128) requested %= 128;
+    return requested < programs;
 }
 
 bool CMidiChannel::WaitsForProgramChange(int incoming) const {
@@ -76,7 +91,8 @@ bool CMidiChannel::ServeHeldBackEvents(int incoming) {
 }
 
 void CMidiChannel::HandBlockInputOn(int first, bool fromBlockStart) {
-    m_nNumberOfPackets = 0;
+    // At the block's start the list holds a turn-off served before the input.
+    if (!fromBlockStart) m_nNumberOfPackets = 0;
     m_nInputListStart = first;
     m_nProgramChangesServed = 0;
     const int inputs = m_nNumberOfServedHeldBack + m_nNumberOfHostPackets;

@@ -49,6 +49,9 @@ public:
     virtual bool GetProgramInMidiBank(short bank, short program, SLibraryRecord* record) = 0;
     // The programs of MIDI bank; -1 without a library.
     virtual int GetNumberOfProgramsInMidiBank(short bank) = 0;
+    // The same without a lock, for the render thread, as the library's last change left it; -1
+    // when the library cannot tell.
+    virtual int GetPublishedNumberOfProgramsInMidiBank(short /*bank*/) const { return -1; }
     // The record named name (factory and user presets); false without a library or such a preset.
     virtual bool FindPresetByName(const char* name, SLibraryRecord* record) = 0;
     // The library's own files: its metadata, the MIDI banks, user folders and favourites.

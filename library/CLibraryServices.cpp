@@ -213,6 +213,10 @@ int CLibraryServices::GetNumberOfProgramsInMidiBank(short bank) {
     return m_Services.presets != nullptr ? m_Services.presets->GetNumberOfProgramsInMidiBank(bank) : -1;
 }
 
+int CLibraryServices::GetPublishedNumberOfProgramsInMidiBank(short bank) const {
+    return m_Services.presets != nullptr ? m_Services.presets->GetPublishedNumberOfProgramsInMidiBank(bank) : -1;
+}
+
 bool CLibraryServices::FindPresetByName(const char* name, SLibraryRecord* record) {
     const SPresetMetadata* entry =
         m_Services.presets != nullptr ? m_Services.presets->FindPresetByName(name, true) : nullptr;

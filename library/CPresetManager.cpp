@@ -164,6 +164,11 @@ void CPresetManager::Lock() const {
 void CPresetManager::Unlock() const {
     if (m_LockOwner.load() != std::this_thread::get_id()) return;
     if (--m_nLockDepth > 0) return;
+    // Every change of the banks is made under the lock.
+    for (int bank = 0; bank < kNumberOfMidiBanks; ++bank) {
+        const int programs = m_MidiBanks[bank] ? static_cast<int>(m_MidiBanks[bank]->m_Programs.size()) : 0;
+        m_nPublishedPrograms[bank].store(programs, std::memory_order_release);
+    }
     m_LockOwner.store(std::thread::id());
     m_Lock.Unlock();
 }

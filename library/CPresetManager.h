@@ -186,6 +186,9 @@ public:
     // Renames a bank that exists (at most 63 characters kept); false for an empty slot.
     bool SetMidiBankName(int bank, const char* name);
     int GetNumberOfProgramsInMidiBank(int bank) const;
+    // The same without the lock, as the lock's last release left it (0 outside the banks): for a
+    // render thread, which takes no lock.
+    int GetPublishedNumberOfProgramsInMidiBank(int bank) const;
     SPresetMetadata* GetProgramInMidiBank(int bank, int program) const;
     // Copies the program's record under the lock; false (copy untouched) when there is none.
     bool GetProgramInMidiBank(int bank, int program, SPresetMetadata* copy) const;
@@ -273,6 +276,8 @@ private:
     mutable CLock m_Lock;
     mutable std::atomic<std::thread::id> m_LockOwner;
     mutable int m_nLockDepth;
+    // Each bank's number of programs, written as the lock is let go.
+    mutable std::atomic<int> m_nPublishedPrograms[kNumberOfMidiBanks] = {};
 
     CEngineInterface* m_pEngine;
     // Key hash (sign-extended) -> index of the record in its list; one map for both lists.

@@ -149,6 +149,10 @@ int CPresetManager::GetNumberOfProgramsInMidiBank(int bank) const {
     return static_cast<int>(m_MidiBanks[bank]->m_Programs.size());
 }
 
+int CPresetManager::GetPublishedNumberOfProgramsInMidiBank(int bank) const {
+    return IsValidMidiBank(bank) ? m_nPublishedPrograms[bank].load(std::memory_order_acquire) : 0;
+}
+
 SPresetMetadata* CPresetManager::GetProgramInMidiBank(int bank, int program) const {
     CLockScope lock(*this);
     if (!IsValidMidiBank(bank) || !m_MidiBanks[bank] || program < 0) return nullptr;
