@@ -41,9 +41,9 @@ void AssignPrograms() {
     const char* files[] = {"Keys/Church Organ", "Synth Lead/Soft Sine Lead"};
     for (int program = 0; program < 2; ++program) {
         const std::string path = PresetPath(files[program]);
-        SPresetMetadata* record = library->AddPreset(CLivePresetInterface::kVersion, 0, true, path.c_str(),
-                                                     ("Program" + std::to_string(program)).c_str(), 0, "", "", "", "",
-                                                     "", "");
+        SPresetMetadata* record =
+            library->AddPreset(CLivePresetInterface::kVersion, 0, true, path.c_str(),
+                               ("Program" + std::to_string(program)).c_str(), 0, "", "", "", "", "", "");
         ASSERT_NE(record, nullptr);
         library->SetProgramInMidiBank(0, static_cast<short>(program), record);
     }
@@ -68,8 +68,8 @@ void RenderTo(StandInHost& host, int64_t end, uint32_t length, const std::vector
 }
 
 struct SHeard {
-    double level = -999.0;  // dBFS of the note over 0.5 s from where it may sound
-    double harmonics[3] = {};  // partials 2 to 4 against the fundamental, dB (at least -40)
+    double level = -999.0;         // dBFS of the note over 0.5 s from where it may sound
+    double harmonics[3] = {};      // partials 2 to 4 against the fundamental, dB (at least -40)
     double afterRelease = -999.0;  // dBFS 1 s after the held key's release
 };
 
@@ -116,7 +116,7 @@ SHeard Play(uint32_t length, bool live, EChange change, int64_t delay, bool stri
     }
     events.push_back(Midi(released, 0x80, kHeldKey, 0));
     std::stable_sort(events.begin(), events.end(),
-              [](const hosttest::HostEvent& x, const hosttest::HostEvent& y) { return x.time < y.time; });
+                     [](const hosttest::HostEvent& x, const hosttest::HostEvent& y) { return x.time < y.time; });
     RenderTo(host, std::max(struck, released) + Seconds(1.2), length, events, live);
     // Live the note sounds once the load is in place: here from the call after the change's, or the
     // one after that where the unit took the change at its sub-block's end.
