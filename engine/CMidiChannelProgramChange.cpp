@@ -5,7 +5,6 @@
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/IEngineLibrary.h"
-#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CTarvexWorkerThread.h"
 #include "foundation/generated/ParameterNames.h"
