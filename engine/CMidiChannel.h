@@ -489,9 +489,10 @@ private:
     CMessageQueue* ProgramChangeQueue() const;
     // The block's input at index: the held-back events served at its start, then the host's.
     MidiPacket& BlockInput(int index);
-    // After a program change that loaded inside the render: the block's events after it (the
-    // nth change of the list the voices read) handed to the new sound from where they stand.
-    void HandOnAfterProgramChange(int nth, int subBlock);
+    // After the nth program change of the list the voices read: the one the held-back events wait
+    // for takes its place in the worker queue's order; after one that loaded inside the render,
+    // the block's events after it are handed to the new sound from where they stand.
+    void AfterProgramChange(int nth, int subBlock);
     // The block's MIDI from the input's packet first: the held keys, the internal list, the
     // layer's messages; the layer reads on from its tick when fromBlockStart is false.
     void HandBlockInputOn(int first, bool fromBlockStart);
@@ -584,6 +585,10 @@ private:
     int m_nNumberOfServedHeldBack = 0;
     int m_nInputListStart = 0;
     int m_nProgramChangesServed = 0;
+    int m_nProgramChangesTaken = 0;
+    int m_nHeldChangeIndex = 0;
+    bool m_bPostedChange = false;
+    uint64_t m_nPostedChangeSequence = 0;
     int16_t m_nTakenBankMSB = 0;
     int16_t m_nTakenBankLSB = 0;
     // Events held back behind a live program change (render thread only), the change's place in

@@ -195,9 +195,10 @@ void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
     ServeTurnOff();
     const int heldNow = m_nNumberOfHeldKeys;
     SetHeldCountFrom(0, static_cast<float>(heldNow + m_nNumberOfSustainedKeys));
-    // What a program change held back comes first once its sound is in place, then the host's.
+    // The bank the block's changes select starts as the one set last.
     m_nTakenBankMSB = m_nBankSelectMSB;
     m_nTakenBankLSB = m_nBankSelectLSB;
+    // What a program change held back comes first once its sound is in place, then the host's.
     ServeHeldBackEvents(count);
     m_pHostPackets = packets;
     m_nNumberOfHostPackets = count;
@@ -249,7 +250,7 @@ void CMidiChannel::ProcessNonVoiceMessages(MidiPacket* list, int& count, int& po
             case 0xC: {
                 const int nth = m_nProgramChangesServed++;
                 SetMidiProgram(static_cast<short>(d1));
-                HandOnAfterProgramChange(nth, position / length);
+                AfterProgramChange(nth, position / length);
                 break;
             }
             case 0xF:

@@ -177,15 +177,9 @@ void CMidiChannel::SetMidiProgram(short program) {
         return;
     }
     CMessageQueue* queue = ProgramChangeQueue();
-    uint64_t sequence = 0;
-    const bool posted =
-        queue != nullptr && queue->WriteProgramChangeMessage(this, m_nBankSelectMSB, requested, &sequence);
-    // The change the block's later events wait for: once the worker is done with it (or at once
-    // when the queue refused it) they are served.
-    if (m_bHoldingBack && !m_bHeldChangePosted) {
-        m_bHeldChangePosted = posted;
-        m_nHeldChangeSequence = sequence;
-    }
+    m_nPostedChangeSequence = 0;
+    m_bPostedChange = queue != nullptr &&
+                      queue->WriteProgramChangeMessage(this, m_nBankSelectMSB, requested, &m_nPostedChangeSequence);
 }
 
 bool CMidiChannel::SavePreset(const char* path) {

@@ -42,23 +42,23 @@ void CMidiChannel::TakeBlockPacket(MidiPacket& packet, int subBlock) {
     if ((packet.status & 0xF0) == 0xB0 && (packet.data1 == 0 || packet.data1 == 32))
         (packet.data1 == 0 ? m_nTakenBankMSB : m_nTakenBankLSB) = static_cast<int16_t>(packet.data2 & 0x7F);
     // Offline the change loads where it stands and what follows is handed on after it.
-    if (m_bRenderingOffline || m_bHoldingBack || !IsProgramChange(packet) || !AssignsProgram(packet.data1)) return;
+    if (!IsProgramChange(packet)) return;
+    const int index = m_nProgramChangesTaken++;
+    if (m_bRenderingOffline || m_bHoldingBack || !AssignsProgram(packet.data1)) return;
     const CMessageQueue* queue = ProgramChangeQueue();
     if (queue == nullptr || !queue->IsServed()) return;
     m_bHoldingBack = true;
+    m_nHeldChangeIndex = index;
     m_bHeldChangePosted = false;
     m_nHeldTurnOffs = m_nTurnOffsAsked.load(std::memory_order_acquire);
 }
 
 bool CMidiChannel::AssignsProgram(uint8_t program) const {
     // A change to a program the MIDI banks leave empty loads nothing: nothing waits for it.
-    IEngineLibrary* library = m_pEngine != nullptr ? m_pEngine->Library() : nullptr;
-    if (library == nullptr) return false;
-    const int programs = library->GetPublishedNumberOfProgramsInMidiBank(m_nTakenBankMSB);
-    if (programs < 0) return true;
-    int requested = (program & 0x7F) + 128 * (m_nTakenBankLSB & 0x7F);
-    if (programs <= 128) requested %= 128;
-    return requested < programs;
+    const IEngineLibrary* library = m_pEngine != nullptr ? m_pEngine->Library() : nullptr;
+    return library != nullptr &&
+           library->MayLoadProgramChange(m_nTakenBankMSB,
+                                         static_cast<short>((program & 0x7F) + 128 * (m_nTakenBankLSB & 0x7F)));
 }
 
 bool CMidiChannel::WaitsForProgramChange(int incoming) const {
@@ -94,6 +94,7 @@ void CMidiChannel::HandBlockInputOn(int first, bool fromBlockStart) {
     if (!fromBlockStart) m_nNumberOfPackets = 0;
     m_nInputListStart = first;
     m_nProgramChangesServed = 0;
+    m_nProgramChangesTaken = 0;
     const int inputs = m_nNumberOfServedHeldBack + m_nNumberOfHostPackets;
     for (int i = first; i < inputs; ++i) {
         MidiPacket& packet = BlockInput(i);
@@ -105,7 +106,12 @@ void CMidiChannel::HandBlockInputOn(int first, bool fromBlockStart) {
     m_nNonVoiceReadIndex = 0;
 }
 
-void CMidiChannel::HandOnAfterProgramChange(int nth, int subBlock) {
+void CMidiChannel::AfterProgramChange(int nth, int subBlock) {
+    // What is held back waits for this change, once the worker's queue has it (or not at all).
+    if (m_bHoldingBack && !m_bHeldChangePosted && nth == m_nHeldChangeIndex) {
+        m_bHeldChangePosted = m_bPostedChange;
+        m_nHeldChangeSequence = m_nPostedChangeSequence;
+    }
     if (!m_bLoadedInsideRender) return;
     m_bLoadedInsideRender = false;
     // The load ended every voice and emptied the keys, the layer's messages of the block with

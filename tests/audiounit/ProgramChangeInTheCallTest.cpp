@@ -92,7 +92,8 @@ SHeard Listen(const StandInHost& host, int64_t from, int64_t releasedAt) {
     return heard;
 }
 
-enum class EChange { kProgram, kNone };
+// The change, the change behind one to a program the banks leave empty, or none.
+enum class EChange { kProgram, kBehindAnEmptyProgram, kNone };
 
 // Church Organ from the start with key 48 held, the change (CC 0 and program 1) a quarter into the
 // call at 0.3 s, key 60 struck delay frames after it (unless not asked), held 0.6 s; key 48
@@ -106,7 +107,8 @@ SHeard Play(uint32_t length, bool live, EChange change, int64_t delay, bool stri
     const int64_t struck = at + delay;
     const int64_t released = call + length + Seconds(0.2);
     std::vector<hosttest::HostEvent> events = {Midi(0, 0xB0, 0, 0), Midi(0, 0xC0, 0, 0), Midi(0, 0x90, kHeldKey, 100)};
-    if (change == EChange::kProgram) {
+    if (change == EChange::kBehindAnEmptyProgram) events.push_back(Midi(at, 0xC0, 5, 0));
+    if (change != EChange::kNone) {
         events.push_back(Midi(at, 0xB0, 0, 0));
         events.push_back(Midi(at, 0xC0, 1, 0));
     }
@@ -159,8 +161,8 @@ TEST(ProgramChangeInTheCallTest, TheNoteAfterTheChangePlaysTheNewSoundAsItDoesAC
                       18.0);
             for (const SPlacing& placing : kPlacings) {
                 SCOPED_TRACE(placing.name);
-                const SHeard heard = Play(length, live, EChange::kProgram, placing.delay);
-                ExpectSameNote(heard, later);
+                ExpectSameNote(Play(length, live, EChange::kProgram, placing.delay), later);
+                ExpectSameNote(Play(length, live, EChange::kBehindAnEmptyProgram, placing.delay), later);
             }
         }
     }
