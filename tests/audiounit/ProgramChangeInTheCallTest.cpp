@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,19 @@ TEST(ProgramChangeInTheCallTest, AKeyAfterAVoiceModeSwitchInItsCallPlaysAsAlone)
                 }
                 EXPECT_NEAR(levels[1], levels[0], 6.0);
             }
+        }
+    }
+}
+
+// The figures: the note's level in the change's call and a call later, at each length.
+TEST(DISABLED_ProgramChangeFigures, Print) {
+    for (const bool live : {false, true}) {
+        for (const uint32_t length : kLengths) {
+            std::printf("%s, calls of %u: a call later %.1f dBFS;", live ? "live" : "offline", length,
+                        Play(length, live, EChange::kProgram, length).level);
+            for (const SPlacing& placing : kPlacings)
+                std::printf(" %s %.1f;", placing.name, Play(length, live, EChange::kProgram, placing.delay).level);
+            std::printf("\n");
         }
     }
 }
