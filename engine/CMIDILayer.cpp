@@ -455,14 +455,14 @@ int CMidiLayer::GetPitchBendSemitones(short channel) {
 
 // ---- Block MIDI ----
 
-void CMidiLayer::ProcessMidiMessages(MidiPacket* packets, int count) {
+void CMidiLayer::ProcessMidiMessages(MidiPacket* packets, int count, bool fromBlockStart) {
     m_nNumberOfMessages = 0;
     if (packets == nullptr || count < 0) count = 0;
     if (count > kBlockPacketCapacity) count = kBlockPacketCapacity;
     // The arpeggiator reads the host's transport of this block from the record.
     RefreshModuleContext();
     m_pArpeggiator->DoArpeggiator(packets, count, m_Messages, &m_nNumberOfMessages, kMessageCapacity);
-    m_nBlockPosition = 0;
+    if (fromBlockStart) m_nBlockPosition = 0;
     m_nReadIndex = 0;
 }
 

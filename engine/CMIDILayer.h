@@ -58,8 +58,10 @@ public:
     // ---- What the channel calls ----
     // Once per block: a pending turn-off's note-offs, then the block's packets, through the
     // arpeggiator into the message list (time stamps in engine frames from the block start).
-    // At most kBlockPacketCapacity of the block's packets are taken.
-    void ProcessMidiMessages(MidiPacket* packets, int count);
+    // At most kBlockPacketCapacity of the block's packets are taken. Not from the block's start
+    // (the packets after a load inside the render, which cleared the list): the sub-blocks read
+    // on from the one they stand at.
+    void ProcessMidiMessages(MidiPacket* packets, int count, bool fromBlockStart = true);
     // Once per sub-block: the sub-block's voice messages, the voices, the output into left and
     // right (added with add). True when a note was active.
     bool RenderAudio(float* sideChain, float* left, float* right, bool add);

@@ -603,6 +603,11 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     m_nNumberOfSustainedKeys = 0;
     m_nNumberOfHeldKeys = 0;
     m_fPreviousHeldCount = 0.0f;
+    // A host's start over (a load's start keeps them: they wait for its sound).
+    if (prepareVoices) {
+        m_bHoldingBack = false;
+        m_nNumberOfHeldBack = 0;
+    }
     RecalculateDcBlocker();
     m_nDenormalCursor = 0;
     m_nNoteRandomSeed = AdvanceRandomSeed();
@@ -636,6 +641,11 @@ void CMidiChannel::RestartRandomSources() {
 void CMidiChannel::StopPlayback() {
     m_bPlaying = false;
     m_pPreset->SetRendering(false);
+    AskTurnOff();
+}
+
+void CMidiChannel::AskTurnOff() {
+    m_nTurnOffsAsked.fetch_add(1, std::memory_order_acq_rel);
     m_bTurnOffPending.store(true, std::memory_order_release);
 }
 
@@ -654,10 +664,10 @@ void CMidiChannel::Reset() {
     m_RMSLeft.Reset();
     m_RMSRight.Reset();
     ResetControllers();
-    m_bTurnOffPending.store(true, std::memory_order_release);
+    AskTurnOff();
 }
 
-void CMidiChannel::TurnOffVoices(bool) { m_bTurnOffPending.store(true, std::memory_order_release); }
+void CMidiChannel::TurnOffVoices(bool) { AskTurnOff(); }
 
 void CMidiChannel::SetTempoBPMSongPositionTimeSignature(float tempoBPM, float songPosition, int numerator,
                                                         int denominator) {

@@ -301,8 +301,19 @@ public:
     void ResetPresetToParameterDefaults() override;
     // True for a preset file of this product; partial is set for a partial preset.
     static bool IsChunkTypeValid(const char* path, bool* partial);
-    // A program change from MIDI: offline it loads at once, else the engine's worker loads it.
+    // A program change from MIDI: offline it loads at once, and the block's events after it are
+    // handed on anew from its frame; else the engine's worker loads it, and the events after it
+    // wait (HoldsBackEvents) until the worker is done.
     void SetMidiProgram(short program) override;
+    // Live, the events that follow a program change the worker is loading, the on-screen
+    // keyboard's notes among them, wait in their order in a list of this many; the first block
+    // after the load serves them at its start, before its own. A list that fills up is served
+    // at once in the sound before the change (which the load then ends), and the hold ends. A
+    // change the worker's queue refuses holds nothing back past the block. A host's start over
+    // drops what waits; a turn-off asked meanwhile drops the waiting note-ons.
+    static constexpr int kHeldBackCapacity = 2048;
+    bool HoldsBackEvents() const { return m_bHoldingBack; }
+    int GetNumberOfHeldBackEvents() const { return m_nNumberOfHeldBack; }
     int GetMidiProgram() const override { return m_nProgram; }
     int GetBankSelectMSB() const { return m_nBankSelectMSB; }
     int GetBankSelectLSB() const override { return m_nBankSelectLSB; }
@@ -460,7 +471,35 @@ private:
     bool EndEverySound(uint32_t offset, int subBlock);
     // A pending turn-off, as an all-notes-off at the block's start.
     void ServeTurnOff();
+    // Asks for a turn-off from any thread.
+    void AskTurnOff();
     void HandleBlockPacket(MidiPacket& packet, int subBlock);
+    // A packet of the block's input: held back behind a program change the worker is loading,
+    // or handled; a live program change starts holding back what follows it.
+    void TakeBlockPacket(MidiPacket& packet, int subBlock);
+    // At a block's start: the events held back, at the block's first frame in their order, once
+    // the change they wait for has its sound (or the list would overflow with incoming more);
+    // true when the hold goes on.
+    bool ServeHeldBackEvents(int incoming);
+    bool WaitsForProgramChange(int incoming) const;
+    // Whether a program change to program, in the bank the block's input has selected so far,
+    // has a sound in the MIDI banks (or the library cannot tell).
+    bool AssignsProgram(uint8_t program) const;
+    // The sub-block an offset of the block (in oversampled frames) falls in.
+    int SubBlockOf(uint32_t offset) const;
+    // The queue a live program change is posted to: the channel's own, or the engine's worker's.
+    CMessageQueue* ProgramChangeQueue() const;
+    // The block's input at index: the held-back events served at its start, then the host's.
+    MidiPacket& BlockInput(int index);
+    // After the nth program change of the list the voices read: the one the held-back events wait
+    // for takes its place in the worker queue's order; after one that loaded inside the render,
+    // the block's events after it are handed to the new sound from where they stand.
+    void AfterProgramChange(int nth, int subBlock);
+    // The block's MIDI from the input's packet first: the held keys, the internal list, the
+    // layer's messages; the layer reads on from its tick when fromBlockStart is false.
+    void HandBlockInputOn(int first, bool fromBlockStart);
+    // CC 126 and 127: the voice mode set at once, the layer's voices in that mode from here.
+    void SwitchVoiceMode(bool mono);
     // The place of the key (note, MIDI channel) in the list of held keys, -1 when it is not held.
     int FindHeldKey(int16_t note, int channel) const;
     void SetHeldCountFrom(int subBlock, float count);
@@ -537,6 +576,32 @@ private:
     // the preset lock. A load on any other thread (the worker's, even while rendering offline)
     // takes the lock.
     bool m_bLoadingInsideRender = false;
+    // Set when such a load put a new sound in place.
+    bool m_bLoadedInsideRender = false;
+
+    // The block's input: the held-back events served at its start (kept at the front of the
+    // held-back list), then the host's packets of the call; the program changes of the
+    // internal list served so far.
+    MidiPacket* m_pHostPackets = nullptr;
+    int m_nNumberOfHostPackets = 0;
+    int m_nNumberOfServedHeldBack = 0;
+    int m_nInputListStart = 0;
+    int m_nProgramChangesServed = 0;
+    int m_nProgramChangesTaken = 0;
+    int m_nHeldChangeIndex = 0;
+    bool m_bPostedChange = false;
+    uint64_t m_nPostedChangeSequence = 0;
+    int16_t m_nTakenBankMSB = 0;
+    int16_t m_nTakenBankLSB = 0;
+    // Events held back behind a live program change (render thread only), the change's place in
+    // the worker queue's order once posted, and the turn-offs asked when the hold began.
+    MidiPacket m_HeldBack[kHeldBackCapacity] = {};
+    int m_nNumberOfHeldBack = 0;
+    bool m_bHoldingBack = false;
+    bool m_bHeldChangePosted = false;
+    uint64_t m_nHeldChangeSequence = 0;
+    uint32_t m_nHeldTurnOffs = 0;
+    std::atomic<uint32_t> m_nTurnOffsAsked{0};
 
     // Flags.
     // Set by the editor on the main thread, read by the render thread.

@@ -212,11 +212,14 @@ void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
     ServeTurnOff();
     const int heldNow = m_nNumberOfHeldKeys;
     SetHeldCountFrom(0, static_cast<float>(heldNow + m_nNumberOfSustainedKeys));
-    const int tick = m_nSubBlockSize * m_nOverSampleFactor;
-    auto subBlockOf = [tick](uint32_t offset) {
-        return tick > 0 ? static_cast<int>(offset / static_cast<uint32_t>(tick)) : 0;
-    };
-    for (int i = 0; i < count; ++i) HandleBlockPacket(packets[i], subBlockOf(packets[i].sampleOffset));
+    // The bank the block's changes select starts as the one set last.
+    m_nTakenBankMSB = m_nBankSelectMSB;
+    m_nTakenBankLSB = m_nBankSelectLSB;
+    // What a program change held back comes first once its sound is in place, then the host's.
+    ServeHeldBackEvents(count);
+    m_pHostPackets = packets;
+    m_nNumberOfHostPackets = count;
+    HandBlockInputOn(0, true);
     // The editor's notices: parameter values, and the on-screen keyboard's notes, which play
     // after the host's packets at the offset of the block's last one. They go through the
     // same key handling; the host's own list is never written past its end.
@@ -232,7 +235,7 @@ void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
             packet.status = message.status;
             packet.data1 = message.data.data.data1;
             packet.data2 = message.data.data.data2;
-            if (packet.status >= 0x80) HandleBlockPacket(packet, subBlockOf(lastOffset));
+            if (packet.status >= 0x80) TakeBlockPacket(packet, SubBlockOf(lastOffset));
         }
     }
     m_pLayer->ProcessMidiMessages(m_pPacketList, m_nNumberOfPackets);
@@ -261,7 +264,12 @@ void CMidiChannel::ProcessNonVoiceMessages(MidiPacket* list, int& count, int& po
                                        (m_PluginFormat == ePluginFormatHighResolutionPressure ? (p.extra & 0x7F) : 0)));
                 break;
             case 0xE: SetControllerValue(128, false, false, c, static_cast<short>((d1 + d2 * 128) * 2 - 16384)); break;
-            case 0xC: SetMidiProgram(static_cast<short>(d1)); break;
+            case 0xC: {
+                const int nth = m_nProgramChangesServed++;
+                SetMidiProgram(static_cast<short>(d1));
+                AfterProgramChange(nth, position / length);
+                break;
+            }
             case 0xF:
                 // What sounded before the stop ended at its frame, in the block's own MIDI.
                 if (p.status == 0xFC) {
@@ -290,12 +298,8 @@ void CMidiChannel::HandleController(int channel, int number, int value) {
     // The mode messages end every note where the layer reads them, in order with the notes; the
     // mono and poly switches set the voice mode too. None is a controller's value.
     if (number == 120 || (number >= 123 && number <= 125)) return;
-    if (number == 126) {
-        SetParameterValueAutomated(ParameterIndex::kVoiceMode, 1.0f, true);
-        return;
-    }
-    if (number == 127) {
-        SetParameterValueAutomated(ParameterIndex::kVoiceMode, 0.0f, true);
+    if (number == 126 || number == 127) {
+        SwitchVoiceMode(number == 126);
         return;
     }
     bool remote = false;

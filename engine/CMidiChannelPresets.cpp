@@ -56,6 +56,7 @@ void CMidiChannel::ApplyLoadedPreset(const char* name) {
     // Before the lock is let go: the editor answers the load's notice under it.
     m_pPreset->SetTextsLoading(false);
     if (!locked) Unlock();
+    if (locked) m_bLoadedInsideRender = true;
 }
 
 bool CMidiChannel::IsChunkTypeValid(const char* path, bool* partial) {
@@ -175,9 +176,10 @@ void CMidiChannel::SetMidiProgram(short program) {
         m_bLoadingInsideRender = false;
         return;
     }
-    CMessageQueue* queue = m_pWorkerQueue;
-    if (queue == nullptr && m_pEngine != nullptr) queue = m_pEngine->GetWorkerThread()->GetMessageQueue();
-    if (queue != nullptr) queue->WriteProgramChangeMessage(this, m_nBankSelectMSB, requested);
+    CMessageQueue* queue = ProgramChangeQueue();
+    m_nPostedChangeSequence = 0;
+    m_bPostedChange = queue != nullptr &&
+                      queue->WriteProgramChangeMessage(this, m_nBankSelectMSB, requested, &m_nPostedChangeSequence);
 }
 
 bool CMidiChannel::SavePreset(const char* path) {

@@ -49,6 +49,10 @@ public:
     virtual bool GetProgramInMidiBank(short bank, short program, SLibraryRecord* record) = 0;
     // The programs of MIDI bank; -1 without a library.
     virtual int GetNumberOfProgramsInMidiBank(short bank) = 0;
+    // Without a lock, for the render thread, as the library's last change left the banks: false
+    // when a program change to program (the number plus 128 x the bank-select LSB) of bank loads
+    // nothing; true when it may load a preset, or the library cannot tell.
+    virtual bool MayLoadProgramChange(short /*bank*/, short /*program*/) const { return true; }
     // The record named name (factory and user presets); false without a library or such a preset.
     virtual bool FindPresetByName(const char* name, SLibraryRecord* record) = 0;
     // The library's own files: its metadata, the MIDI banks, user folders and favourites.

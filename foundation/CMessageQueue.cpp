@@ -206,9 +206,10 @@ bool CMessageQueue::WriteMidiMessage(const SMidiMessage& message) {
     return true;
 }
 
-bool CMessageQueue::WriteProgramChangeMessage(CMidiChannel* channel, short bank, short program) {
+bool CMessageQueue::WriteProgramChangeMessage(CMidiChannel* channel, short bank, short program, uint64_t* sequence) {
     SMessageQueueSlot* slot = BeginWrite();
     if (slot == nullptr) return false;
+    if (sequence != nullptr) *sequence = m_nWritten;
     slot->type = eUIMessageProgramChange;
     slot->payload.programChange.channel = channel;
     slot->payload.programChange.bank = bank;

@@ -44,9 +44,9 @@ public:
     // Carries the status, the first two data bytes, the time stamp, the layer index and the
     // arpeggiator step at their places in the record; the other bytes are not written.
     bool WriteMidiMessage(const SMidiMessage& message);
-    bool WriteProgramChangeMessage(CMidiChannel* channel, short bank, short program);
     // sequence, when given, receives the message's place in the order of all messages written
     // (from 1), which FinishedThrough compares.
+    bool WriteProgramChangeMessage(CMidiChannel* channel, short bank, short program, uint64_t* sequence = nullptr);
     bool WriteLoadWaveResourceMessage(int kind, int index, uint64_t* sequence = nullptr);
     // Writes the load and returns once the reader has finished with it (a full queue is waited
     // out): false, without waiting on, when no reader serves the queue, or when the reader's job

@@ -213,6 +213,10 @@ int CLibraryServices::GetNumberOfProgramsInMidiBank(short bank) {
     return m_Services.presets != nullptr ? m_Services.presets->GetNumberOfProgramsInMidiBank(bank) : -1;
 }
 
+bool CLibraryServices::MayLoadProgramChange(short bank, short program) const {
+    return m_Services.presets != nullptr && m_Services.presets->MayLoadProgramChange(bank, program);
+}
+
 bool CLibraryServices::FindPresetByName(const char* name, SLibraryRecord* record) {
     const SPresetMetadata* entry =
         m_Services.presets != nullptr ? m_Services.presets->FindPresetByName(name, true) : nullptr;

@@ -66,6 +66,7 @@ public:
 
     bool GetProgramInMidiBank(short bank, short program, SLibraryRecord* record) override;
     int GetNumberOfProgramsInMidiBank(short bank) override;
+    bool MayLoadProgramChange(short bank, short program) const override;
     bool FindPresetByName(const char* name, SLibraryRecord* record) override;
     void SaveLibraryFiles() override;
     CPresetBank* GetPresetBank(const char* path) override;

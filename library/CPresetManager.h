@@ -186,6 +186,10 @@ public:
     // Renames a bank that exists (at most 63 characters kept); false for an empty slot.
     bool SetMidiBankName(int bank, const char* name);
     int GetNumberOfProgramsInMidiBank(int bank) const;
+    // Without the lock, as the lock's last release left the banks: false when a program change
+    // to program (the program number plus 128 x the bank-select LSB) of bank loads nothing, no
+    // preset being assigned there. For a render thread, which takes no lock.
+    bool MayLoadProgramChange(int bank, int program) const;
     SPresetMetadata* GetProgramInMidiBank(int bank, int program) const;
     // Copies the program's record under the lock; false (copy untouched) when there is none.
     bool GetProgramInMidiBank(int bank, int program, SPresetMetadata* copy) const;
@@ -273,6 +277,10 @@ private:
     mutable CLock m_Lock;
     mutable std::atomic<std::thread::id> m_LockOwner;
     mutable int m_nLockDepth;
+    // Each bank's number of programs and which of its first 128 have a preset, written as the
+    // lock is let go.
+    mutable std::atomic<int> m_nPublishedPrograms[kNumberOfMidiBanks] = {};
+    mutable std::atomic<uint64_t> m_nPublishedAssigned[kNumberOfMidiBanks][2] = {};
 
     CEngineInterface* m_pEngine;
     // Key hash (sign-extended) -> index of the record in its list; one map for both lists.

@@ -149,6 +149,16 @@ int CPresetManager::GetNumberOfProgramsInMidiBank(int bank) const {
     return static_cast<int>(m_MidiBanks[bank]->m_Programs.size());
 }
 
+bool CPresetManager::MayLoadProgramChange(int bank, int program) const {
+    if (!IsValidMidiBank(bank) || program < 0) return false;
+    const int programs = m_nPublishedPrograms[bank].load(std::memory_order_acquire);
+    // As the program change's load reads it: banks of up to 128 programs take it modulo 128.
+    if (programs <= 128) program %= 128;
+    if (program >= programs) return false;
+    if (program >= 128) return true;
+    return (m_nPublishedAssigned[bank][program / 64].load(std::memory_order_acquire) >> (program % 64) & 1) != 0;
+}
+
 SPresetMetadata* CPresetManager::GetProgramInMidiBank(int bank, int program) const {
     CLockScope lock(*this);
     if (!IsValidMidiBank(bank) || !m_MidiBanks[bank] || program < 0) return nullptr;

@@ -238,6 +238,29 @@ TEST_F(MidiBanksTest, MovingAndDeletingBanksAndPrograms) {
     EXPECT_FALSE(Manager().HasMIDIBanksWithPrograms());
 }
 
+// What the render thread reads without the lock follows every change of the banks: a program
+// change loads something only where a preset is assigned (a bank of 128 takes the program modulo
+// 128).
+TEST_F(MidiBanksTest, WhetherAProgramChangeLoadsIsReadWithoutTheLockAsTheBanksStand) {
+    CPresetManager& manager = Manager();
+    EXPECT_FALSE(manager.MayLoadProgramChange(0, 1));
+    manager.SetProgramInMidiBank(0, 1, Find("Alpha"));
+    manager.SetProgramInMidiBank(0, 127, Find("Beta"));
+    EXPECT_TRUE(manager.MayLoadProgramChange(0, 1));
+    EXPECT_TRUE(manager.MayLoadProgramChange(0, 129));
+    EXPECT_TRUE(manager.MayLoadProgramChange(0, 127));
+    EXPECT_FALSE(manager.MayLoadProgramChange(0, 0)) << "an empty program of the bank";
+    EXPECT_FALSE(manager.MayLoadProgramChange(1, 1)) << "no such bank";
+    manager.MoveMidiBankDown(0);
+    EXPECT_FALSE(manager.MayLoadProgramChange(0, 1));
+    EXPECT_TRUE(manager.MayLoadProgramChange(1, 1));
+    manager.DeleteMidiProgram(1, 1);
+    EXPECT_FALSE(manager.MayLoadProgramChange(1, 1));
+    EXPECT_TRUE(manager.MayLoadProgramChange(1, 126)) << "the later programs moved up";
+    manager.DeleteMidiBank(1);
+    EXPECT_FALSE(manager.MayLoadProgramChange(1, 126));
+}
+
 TEST_F(MidiBanksTest, ProgramChangesReadTheTableWhileTheEditorChangesTheLibrary) {
     CPresetManager& manager = Manager();
     manager.SetProgramInMidiBank(0, 0, Find("Alpha"));

@@ -44,16 +44,7 @@ std::string ReadBytes(const std::string& path) { return testsupport::ReadTextFil
 
 // The unit's MIDI bank 0 in the process's library, before its first instance: program 0 is
 // Upright Thump.
-void AssignProgramZero() {
-    lv2test::World();
-    const std::filesystem::path folder = std::getenv("MIROVEL_APP_GROUP_DIR");
-    std::filesystem::create_directories(folder);
-    const std::string preset = testpaths::BuildDir() + "/share/mirovel/Presets/Bass/Upright Thump.tvpr";
-    ASSERT_TRUE(testsupport::WriteTextFile(
-        (folder / "MidiPrograms.xml").string(),
-        "<TarvexMidiBanks><MidiBank bankName=\"Test\" bankNumber=\"0\"><MidiProgram index=\"0\" filePath=\"" + preset +
-            "\"/></MidiBank></TarvexMidiBanks>\n"));
-}
+void AssignProgramZero() { ASSERT_TRUE(lv2test::AssignMidiPrograms({"Bass/Upright Thump"})); }
 
 LilvState* ReadState(const std::string& folder) {
     return lilv_state_new_from_file(lv2test::World(), lv2test::UridMap(), nullptr, (folder + "/state.ttl").c_str());

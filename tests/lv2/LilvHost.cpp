@@ -394,6 +394,19 @@ std::vector<std::pair<const LilvNode*, std::string>> Presets(const LilvPlugin* p
     return presets;
 }
 
+bool AssignMidiPrograms(const std::vector<std::string>& files) {
+    World();
+    const std::filesystem::path folder = std::getenv("MIROVEL_APP_GROUP_DIR");
+    std::filesystem::create_directories(folder);
+    std::string programs;
+    for (size_t i = 0; i < files.size(); ++i)
+        programs += "<MidiProgram index=\"" + std::to_string(i) + "\" filePath=\"" + testpaths::BuildDir() +
+                    "/share/mirovel/Presets/" + files[i] + ".tvpr\"/>";
+    return testsupport::WriteTextFile((folder / "MidiPrograms.xml").string(),
+                                      "<TarvexMidiBanks><MidiBank bankName=\"Test\" bankNumber=\"0\">" + programs +
+                                          "</MidiBank></TarvexMidiBanks>\n");
+}
+
 bool LoadPreset(CInstance& instance, const char* uri, const std::string& name) {
     LilvNodes* holder = nullptr;
     bool found = false;

@@ -116,6 +116,9 @@ private:
 // The presets of a plug-in, each with its label as a host lists them (their data is not read);
 // holder keeps the nodes until the caller frees it.
 std::vector<std::pair<const LilvNode*, std::string>> Presets(const LilvPlugin* plugin, LilvNodes*& holder);
+// MIDI bank 0 of the process's library, written before its first instance reads it: program i is
+// the factory preset files[i] ("Keys/Church Organ"). False when the file could not be written.
+bool AssignMidiPrograms(const std::vector<std::string>& files);
 // The factory preset of that label applied to the instance as a host's preset menu applies it;
 // false when the plug-in has none of that label.
 bool LoadPreset(CInstance& instance, const char* uri, const std::string& name);
