@@ -2,10 +2,12 @@
 // scrolled, its dropdown tapped and the clock run on; the browser opened with the factory
 // presets and their instrument types; an attribute picked that filters the list; a knob and an
 // effect slot changed by the host that show the change after the next tick; the probe's dump
-// naming the views by their tags.
+// naming the views by their tags; and on an iPad and an iPhone skin, the save button's questions
+// answered every way, after which the first tap on SAVE or on the preset menu opens its menu.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -16,10 +18,16 @@
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/CPresetBrowser.h"
 #include "editor/EditorController.h"
+#include "engine/CChannelInterface.h"
+#include "engine/CEngineGlobals.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
+#include "foundation/eSettingTypes.h"
+#include "library/CPresetManager.h"
 #include "library/CSkinTable.h"
 #include "library/PresetMetadata.h"
+#include "platform/uikit/CAlertPanel.h"
+#include "platform/uikit/CWindowFrames.h"
 #include "tests/app/AppEditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
 #include "ui/framework/UIDialogContainer.h"
@@ -360,6 +368,144 @@ TEST_P(SkinJourneyTest, WhatTheHostChangesShowsAfterTheNextTick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, SkinJourneyTest, ::testing::ValuesIn(kSkins),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The app's window on an iPad skin and an iPhone skin, with the user's own preset "Mine" current:
+// the save button's commands and the questions they ask, answered as the window takes a person's
+// answer (a tap on a button of the alert drawn over it, or a key).
+class QuestionJourneyTest : public SkinJourneyTest {
+protected:
+    void releaseViews() override {
+        m_pPanel.reset();
+        SkinJourneyTest::releaseViews();
+    }
+    std::string MinePath() const {
+        char group[512] = {};
+        CEngineGlobals::GetPath(group, 511, eSettingAppGroupFolder);
+        return std::string(group) + "/Presets/Mine.tvpr";
+    }
+    // "Mine" written afresh, listed and loaded, then edited: a save writes other bytes.
+    void StartWithMine() {
+        CChannelInterface* synth = controller().getSynth();
+        CLivePresetInterface* preset = LivePresetInterface(controller().getPreset());
+        ASSERT_TRUE(synth != nullptr && preset != nullptr);
+        preset->SetName("Mine");
+        ASSERT_TRUE(synth->SavePreset(MinePath().c_str()));
+        m_MineBytes = testsupport::ReadTextFile(MinePath());
+        controller().services().presets->RebuildPresetMetadata();
+        ASSERT_EQ(synth->LoadPreset(MinePath().c_str(), -1), 0);
+        Settle();
+        const int level = preset->GetParameterIndex("o1vl");
+        preset->SetParameterFloatValue(level, preset->GetParameterFloatValue(level) > 0.5f ? 0.2f : 0.8f, true);
+        Settle();
+    }
+    void Settle() {
+        DispatchGlobalQueue::global().waitUntilIdle();
+        Run("tick 0.05");
+        CAlertPanel::Follow(*m_pProbe->root(), m_pPanel);
+    }
+    CGPoint Centre(const std::string& name) const {
+        const std::shared_ptr<UIView> view = editor().getViewWithName(name);
+        if (!view) return CGPointMake(-1, -1);
+        const CGRect b = view->bounds();
+        return view->convertPoint(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), m_pProbe->root());
+    }
+    // A tap on the open menu's row of that text; false when it shows none.
+    bool TapMenuRow(const std::string& text) {
+        UIKWMenu* menu = OpenMenu();
+        if (menu == nullptr) return false;
+        for (const SMenuItem& item : menu->menuItems()) {
+            if (item.text != text) continue;
+            Tap(menu->convertPoint(CGPointMake(CGRectGetMidX(item.rect), CGRectGetMidY(item.rect)), m_pProbe->root()));
+            Settle();
+            return true;
+        }
+        return false;
+    }
+    void TapAlertButton(size_t button) {
+        ASSERT_TRUE(m_pPanel);
+        ASSERT_LT(button, m_pPanel->buttonFrames().size());
+        const CGRect frame = m_pPanel->buttonFrames()[button];
+        Tap(m_pPanel->convertPoint(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)), m_pProbe->root()));
+        Settle();
+    }
+    void Press(CWindowFrames::EKey key) {
+        CWindowFrames(*m_pProbe->root()).pressKey(key);
+        Settle();
+    }
+    std::string Question() const { return m_pPanel ? m_pPanel->alert()->message() : std::string(); }
+
+    std::shared_ptr<CAlertPanel> m_pPanel;
+    std::string m_MineBytes;
+};
+
+// Every command of the save button that asks (overwrite, delete) and one that asks nothing, each
+// question answered every way: the file as the answer says (written over, deleted, only on Yes),
+// then the first tap on SAVE opens its menu, and so does the first tap on the preset menu.
+TEST_P(QuestionJourneyTest, AfterEveryAnswerTheFirstTapOnSaveOrOnThePresetMenuOpensItsMenu) {
+    enum class EAnswer { None, Yes, No, ReturnThenEscape };
+    const struct {
+        const char* row;
+        const char* question;
+        bool yesDeletes;
+    } commands[] = {{"Save Preset", "Are you sure you want to overwrite this preset?", false},
+                    {"Delete Mine", "Are you sure you want to delete this preset?", true},
+                    {"Set as Default Preset", nullptr, false}};
+    const struct {
+        const char* name;
+        EAnswer answer;
+    } answers[] = {{"a tap on Yes", EAnswer::Yes},
+                   {"a tap on No", EAnswer::No},
+                   {"Return, then Escape", EAnswer::ReturnThenEscape}};
+    for (const auto& command : commands) {
+        for (const auto& way : answers) {
+            if (command.question == nullptr && way.answer != EAnswer::Yes) continue;
+            const EAnswer answer = command.question != nullptr ? way.answer : EAnswer::None;
+            for (const char* next : {"_saveButton", "_presetNameDropdown"}) {
+                SCOPED_TRACE(std::string(command.row) + ", " + (answer == EAnswer::None ? "no question" : way.name) +
+                             ", then " + next);
+                StartWithMine();
+                Tap(Centre("_saveButton"));
+                Settle();
+                ASSERT_TRUE(TapMenuRow(command.row)) << "SAVE's menu offers no \"" << command.row << "\"";
+                EXPECT_EQ(OpenMenu(), nullptr);
+                if (command.question != nullptr) {
+                    ASSERT_EQ(Question(), command.question);
+                    switch (answer) {
+                        case EAnswer::Yes: TapAlertButton(0); break;
+                        case EAnswer::No: TapAlertButton(1); break;
+                        case EAnswer::ReturnThenEscape:
+                            Press(CWindowFrames::EKey::Return);
+                            EXPECT_EQ(Question(), command.question) << "Return answered";
+                            Press(CWindowFrames::EKey::Escape);
+                            break;
+                        case EAnswer::None: break;
+                    }
+                }
+                ASSERT_EQ(UIAlertController::currentAlert(), nullptr);
+                ASSERT_FALSE(m_pPanel);
+                const bool exists = std::filesystem::exists(MinePath());
+                EXPECT_EQ(exists, !(command.yesDeletes && answer == EAnswer::Yes));
+                if (exists) {
+                    const bool written = command.question != nullptr && !command.yesDeletes && answer == EAnswer::Yes;
+                    EXPECT_EQ(testsupport::ReadTextFile(MinePath()) != m_MineBytes, written);
+                }
+
+                Tap(Centre(next));
+                Settle();
+                UIKWMenu* menu = OpenMenu();
+                EXPECT_TRUE(menu != nullptr && menu->control() == editor().getViewWithName(next).get())
+                    << "the first tap on " << next << " opened nothing";
+                if (menu == nullptr) continue;
+                Tap(Centre(next));
+                Settle();
+                EXPECT_EQ(OpenMenu(), nullptr) << "the second tap closes it";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, QuestionJourneyTest, ::testing::Values("MrvIPadBlue", "MrvIPhone678"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -77,6 +77,10 @@ public:
     bool Open(const char* deviceModel, int width, int height, int top = 0) {
         return OpenInstance(deviceModel) && OpenUI(width, height, top);
     }
+    // The editor at the blue iPad skin's design size, drawn.
+    bool OpenBlueIPad() {
+        return Open("iPad", 1024, 335) && IdleUntil([&] { return SkinName() == "MrvIPadBlueAU" && Frames() > 0; });
+    }
     // The instrument's instance alone.
     bool OpenInstance(const char* deviceModel) {
         setenv("MIROVEL_DEVICE_MODEL", deviceModel, 1);
@@ -781,8 +785,7 @@ TEST(LV2EditorUITest, ClosedWithAMenuADialogOrAnAlertOpenTheUnitPlaysOnAndOpensA
 TEST(LV2EditorUITest, TheWheelTurnsAKnobAsAVerticalDragDoesAndScrollsTheBrowsersList) {
     EditorHost host;
     REQUIRE_X(host);
-    ASSERT_TRUE(host.Open("iPad", 1024, 335));
-    ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
+    ASSERT_TRUE(host.OpenBlueIPad());
 
     // The volume knob: three notches away from the user move it as a drag of three notches' points
     // up does, and the host's port follows.
@@ -872,11 +875,31 @@ TEST(LV2EditorUITest, TwoInstancesEditorsSideBySideDrawTakeTheirOwnInputAndOneOu
     EXPECT_GT(second.Frames(), frames);
 }
 
+// In the blue iPad skin: a command chosen from the save button's menu ("Set as Default Preset")
+// closes the menu and leaves no menu marked open, and the next tap on the button opens the menu,
+// which stays open; twice over.
+TEST(LV2EditorUITest, AfterAChoiceFromTheSaveButtonsMenuItsNextTapOpensTheMenu) {
+    EditorHost host;
+    REQUIRE_X(host);
+    ASSERT_TRUE(host.OpenBlueIPad());
+    host.Tap(741, 51);
+    ASSERT_TRUE(host.IdleUntil([&] { return host.FrontPanel() == "menu"; }));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(host.Settle());
+        host.Tap(760, 140);
+        ASSERT_TRUE(host.Settle());
+        EXPECT_EQ(host.FrontPanel(), "") << "a menu is still marked open";
+        host.Tap(741, 51);
+        ASSERT_TRUE(host.Settle());
+        EXPECT_EQ(host.FrontPanel(), "menu") << "the first tap on SAVE opened nothing";
+    }
+}
+
 TEST(LV2EditorUITest, KeysTypedIntoTheSaveDialogsNameFieldNameThePresetSaved) {
     EditorHost host;
     REQUIRE_X(host);
-    ASSERT_TRUE(host.Open("iPad", 1024, 335));
-    ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
+    ASSERT_TRUE(host.OpenBlueIPad());
     // Keys with no text being edited type nothing.
     host.Type("Lost");
     EXPECT_EQ(host.EditedText(), "");
@@ -925,8 +948,7 @@ TEST(LV2EditorUITest, KeysTypedIntoTheSaveDialogsNameFieldNameThePresetSaved) {
 TEST(LV2EditorUITest, AnAlertShowsOverTheEditorAndIsAnsweredThereWithWhatIsTypedIntoIt) {
     EditorHost host;
     REQUIRE_X(host);
-    ASSERT_TRUE(host.Open("iPad", 1024, 335));
-    ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
+    ASSERT_TRUE(host.OpenBlueIPad());
     // The save dialog, then its "New Bank": an alert that asks for the name, in the window's middle.
     host.Tap(741, 51);
     ASSERT_TRUE(host.Settle());
@@ -999,8 +1021,7 @@ TEST(LV2EditorUITest, AnAlertShowsOverTheEditorAndIsAnsweredThereWithWhatIsTyped
 TEST(LV2EditorUITest, APresetPickedInTheEditorIsWhatTheHostsSessionBringsBack) {
     EditorHost host;
     REQUIRE_X(host);
-    ASSERT_TRUE(host.Open("iPad", 1024, 335));
-    ASSERT_TRUE(host.IdleUntil([&] { return host.SkinName() == "MrvIPadBlueAU" && host.Frames() > 0; }));
+    ASSERT_TRUE(host.OpenBlueIPad());
     CInstance& instance = host.Instance();
     const std::vector<std::string> symbols = instance.ParameterSymbols();
     const uint32_t firstPort = instance.PortIndex(symbols.front());

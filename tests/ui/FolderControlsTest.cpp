@@ -139,9 +139,11 @@ TEST_F(FolderControlsTest, TheBanksMenuOnTheCommandTagOffersSubFoldersAndReports
     EXPECT_EQ(Sorted(rows), (std::vector<std::string>{"Bass", "Lead"}));
 
     const size_t before = editor->log().size();
+    // The choice closes the menu, which the dropdown lets go.
+    const int lead = RowId(*menu, "Lead");
     TapRow(*menu, "Lead");
     EXPECT_EQ(dropdown->getSelectedFolderName(), std::optional<std::string>("Lead"));
-    EXPECT_EQ(dropdown->getControlValue(), static_cast<float>(RowId(*menu, "Lead")));
+    EXPECT_EQ(dropdown->getControlValue(), static_cast<float>(lead));
     EXPECT_EQ(dropdown->getSelectedFolderPath(), std::optional<std::string>(banks + "/Lead"));
     const std::vector<std::string> log = LogFrom(before);
     auto count = [&log](const char* prefix) {

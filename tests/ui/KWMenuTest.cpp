@@ -41,8 +41,18 @@ public:
         chosen.push_back(static_cast<UIKWMenu*>(menu)->selectedItem()->id);
         return closes;
     }
+    // A tap opens its menu, or closes it while it is open, through the editor (as the save
+    // button does).
+    void touchesBegan(const UITouchSet&, UIEvent*) override {
+        if (!opens) return;
+        if (opens->isVisible())
+            _controller->hideMenu(opens.get());
+        else
+            _controller->showMenu(opens.get(), -1);
+    }
     std::vector<int> chosen;
     bool closes = false;
+    std::shared_ptr<UIKWMenu> opens;
 };
 
 class KWMenuTest : public uitest::UiTest {
@@ -263,6 +273,79 @@ TEST_F(KWMenuTest, TaggedMenuReportsToTheEditorAndCloses) {
     EXPECT_FALSE(control->getPopupMenuShown());
     EXPECT_TRUE(control->chosen.empty());
     EXPECT_EQ(editor.log().back(), "onMenuSelected:NewValue: 42 5");
+}
+
+// However a menu the editor opened closes of itself (a choice its control closes it on, a tagged
+// menu's choice, a choice in a sub-menu, the close box, a quick second tap on the chosen row), the
+// editor holds no open menu after: the next tap on the control opens the menu again, and it stays
+// open after the tap.
+TEST_F(KWMenuTest, EveryWayAMenuClosesItselfLetsTheEditorGoAndTheNextTapOpensIt) {
+    enum class EWay { ClosingChoice, TaggedChoice, SubMenuChoice, CloseBox, SecondTap };
+    const struct {
+        const char* name;
+        EWay way;
+    } ways[] = {{"a choice the control closes on", EWay::ClosingChoice},
+                {"a tagged menu's choice", EWay::TaggedChoice},
+                {"a choice in a sub-menu", EWay::SubMenuChoice},
+                {"the close box", EWay::CloseBox},
+                {"a quick second tap on the chosen row", EWay::SecondTap}};
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.name);
+        if (UIView* left = editor.getCurrentMenu()) editor.hideMenu(left);
+        auto frame = std::make_shared<UIFrame>(CGRectMake(0, 0, 1000, 700), nullptr, nullptr, 1000, 700, &editor);
+        useRoot(frame);
+        frame->addSubview(control);
+        control->closes = w.way != EWay::SecondTap;
+        auto menu = w.way == EWay::TaggedChoice ? UIKWMenu::initWithTag(42, control.get(), &editor, Looks(), "Title")
+                                                : menuOf(2);
+        if (w.way == EWay::TaggedChoice) menu->addMenuItem("Help", 5);
+        std::shared_ptr<UIKWMenu> sub;
+        if (w.way == EWay::SubMenuChoice) {
+            sub = UIKWMenu::initWithParent(menu.get(), Looks(), std::string("S"));
+            sub->addMenuItem("Deep", 7);
+            menu->addSubMenu(sub, "S");
+        }
+        control->opens = menu;
+        const CGPoint onControl = CGPointMake(70, 35);
+        const auto tapControl = [&] {
+            window->touchDown(1, onControl);
+            window->touchUp(1, onControl);
+            DispatchQueue::main().drain();
+        };
+        tapControl();
+        ASSERT_TRUE(menu->isVisible());
+        ASSERT_EQ(editor.getCurrentMenu(), menu.get());
+        switch (w.way) {
+            case EWay::ClosingChoice:
+            case EWay::TaggedChoice: tapRow(*menu, 0); break;
+            case EWay::SubMenuChoice:
+                tapRow(*menu, 2);
+                ASSERT_TRUE(sub->isVisible());
+                tapRow(*sub, 0);
+                break;
+            case EWay::CloseBox: {
+                const CGRect box = menu->closeBoxRect();
+                tapAt(*menu, CGPointMake(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2));
+                break;
+            }
+            case EWay::SecondTap:
+                tapRow(*menu, 1);
+                Tick(0.2);
+                tapRow(*menu, 1);
+                break;
+        }
+        DispatchQueue::main().drain();
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(editor.getCurrentMenu(), nullptr);
+        Tick(1.0);
+        tapControl();
+        EXPECT_TRUE(menu->isVisible()) << "the first tap after opened nothing";
+        EXPECT_EQ(editor.getCurrentMenu(), menu.get());
+        tapControl();
+        EXPECT_FALSE(menu->isVisible());
+        control->opens.reset();
+        control->chosen.clear();
+    }
 }
 
 TEST_F(KWMenuTest, MenuStaysInsideTheRootAtAnyScale) {

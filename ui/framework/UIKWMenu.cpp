@@ -290,7 +290,7 @@ void UIKWMenu::handleSingleTap(CGPoint point) {
     const auto keep = shared_from_this();
     if (_title && CGRectContainsPoint(_closeBoxRect, point)) {
         if (_control != nullptr) _control->cancelEdit();
-        hideMenu();
+        close(*this);
         return;
     }
     int hit = -1;
@@ -319,7 +319,7 @@ void UIKWMenu::handleSingleTap(CGPoint point) {
         }
     } else if (UIHelpers::IsDoubleClick(_lastTapTime)) {
         _lastTapTime = CACurrentMediaTime();
-        getTopmostMenu()->hideMenu();
+        close(*getTopmostMenu());
         return;
     }
     _lastTapTime = CACurrentMediaTime();
@@ -332,10 +332,21 @@ void UIKWMenu::menuSelected() {
         const int id = item->id;
         if (_control != nullptr) _control->setPopupMenuShown(false);
         if (_controller != nullptr) _controller->onMenuSelected(_tag, id);
-        getTopmostMenu()->hideMenu();
+        close(*getTopmostMenu());
         return;
     }
-    if (_control != nullptr && _control->updateValueFromMenu(this)) getTopmostMenu()->hideMenu();
+    if (_control != nullptr && _control->updateValueFromMenu(this)) close(*getTopmostMenu());
+}
+
+void UIKWMenu::close(UIKWMenu& menu) const {
+    // The editor's open menu closes as the editor closes it: its mark of an open menu falls and
+    // the control hears the menu close, whatever the choice did meanwhile (asked a question,
+    // opened a dialog, nothing). A mark left standing had the next tap on the control close, after
+    // that tap, the menu the tap opened again.
+    if (_controller != nullptr && _controller->getCurrentMenu() == &menu)
+        _controller->hideMenu(&menu);
+    else
+        menu.hideMenu();
 }
 
 void UIKWMenu::drawRect(CGRect) {

@@ -116,6 +116,9 @@ private:
     void layoutRows();
     // Chooses the highlighted item.
     void menuSelected();
+    // A menu closing of itself (a choice, its close box, a double tap): through the editor when
+    // it is the editor's open menu, else hidden alone.
+    void close(UIKWMenu& menu) const;
     int radius() const;
 
     std::optional<std::string> _title;
