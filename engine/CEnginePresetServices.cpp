@@ -15,6 +15,7 @@
 #include "engine/CScalaTuneDefinition.h"
 #include "engine/CSynthVoice.h"
 #include "engine/IEngineLibrary.h"
+#include "foundation/CLock.h"
 #include "foundation/CSettings.h"
 
 CMidiSynthEngine* CEnginePresetServices::Engine(CMidiSynthEngine* engine) const {
@@ -209,6 +210,12 @@ void CEnginePresetServices::LoadWaveResource(CMidiChannel* channel, int kind, in
     if (manager == nullptr || index < 0) return;
     if (kind == eBasicOscWaveWaveform && index < manager->GetNumberOfWavetables()) manager->LoadWavetable(index);
     if (kind == eBasicOscWaveWavetable && index < manager->GetNumberOfWavesequences()) manager->LoadWavesequence(index);
+}
+
+void CEnginePresetServices::StageWaveResources(CMidiChannel* channel, const std::function<void()>& stage) {
+    CWaveTableManager* manager = WaveTables(channel);
+    const CLockScope<CWaveTableManager> lock(manager != nullptr ? manager->LockForLoad() : nullptr);
+    stage();
 }
 
 int CEnginePresetServices::MoveWaveResource(CMidiChannel* channel, int fromKind, int fromResource, int toKind,

@@ -45,6 +45,7 @@ public:
 
     void ReleaseWaveResource(CMidiChannel* channel, int kind, int index) override;
     void LoadWaveResource(CMidiChannel* channel, int kind, int index) override;
+    void StageWaveResources(CMidiChannel* channel, const std::function<void()>& stage) override;
     int MoveWaveResource(CMidiChannel* channel, int fromKind, int fromResource, int toKind, int toNumber) override;
     int GetNumberOfWaveResources(CMidiChannel* channel, int kind) override;
     int GetWaveResourceIndexByName(CMidiChannel* channel, int kind, const char* name) override;

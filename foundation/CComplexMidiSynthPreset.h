@@ -133,6 +133,9 @@ public:
 
     void Lock() { m_Lock.Lock(); }
     void Unlock() { m_Lock.Unlock(); }
+    // Whether the calling thread holds the preset lock: what a step that must not run under it
+    // (a wave's build, which waits for the wave manager) can be checked against.
+    bool IsLockedByThisThread() const { return m_Lock.IsLockedByThisThread(); }
 
     void SetClient(void* context, ParameterChangedCallback parameterChanged, PresetCallback presetLoaded,
                    PresetCallback third, PresetCallback presetLoading) override;
@@ -290,6 +293,7 @@ public:
     int PasteParameterGroup(CChunkInstance* group) override;
     void ResetParameterGroup(CChunkInstance* group) override;
     int ReadParameterGroupFile(const char* path) override;
+    int StageParameterGroup(CChunkInstance* group) override;
     int LoadParameterGroup(CChunkInstance* group) override;
     int IsParameterGroupParametersChanged(CChunkInstance* group) const override;
     int AssignChangedParameterGroupParametersToModulationSource(CChunkInstance* group, int sourceNumber) override;
@@ -408,7 +412,7 @@ private:
     void ApplyStagedMatrix();
     void ApplyStagedMappings();
 
-    CLock m_Lock;
+    CHeldLock m_Lock;
     CMidiChannel* m_pChannel;
     SComplexMidiSynthChunk* m_pRecord;
     CChunkInstance* m_pRootChunkInstance;
@@ -459,6 +463,9 @@ private:
     int32_t m_nStagedMatrixCount = 0;        // -1 or 0: matrix untouched
     int32_t m_StagedMatrix[kMatrixRows][6];  // target, source, type, amount, via, curve
     bool m_bLoadStarted = false;
+    // The group a partial preset staged (StageParameterGroup), until it is applied or another
+    // load's staging drops it.
+    std::atomic<CChunkInstance*> m_pStagedGroup{nullptr};
     bool m_bTextsLoading = false;
     bool m_bAnnounceLoading = false;
     bool m_bResetMappings = false;

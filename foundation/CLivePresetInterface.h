@@ -55,14 +55,20 @@ public:
     // Each of these reads the group's values, and those that change the preset stage and apply
     // the change, with the preset lock held by the caller (the render changes the values and a
     // restore rewrites them meanwhile), which they never take themselves; a partial preset's file
-    // is read before, outside the lock (ReadParameterGroupFile, which touches no value).
+    // is read and its values staged before, outside the lock (ReadParameterGroupFile, which
+    // touches no value, then StageParameterGroup).
     virtual CChunkInstance* GetChunkInstance(const char* name) const = 0;
     virtual int CopyParameterGroup(CChunkInstance* group) = 0;
     virtual int PasteParameterGroup(CChunkInstance* group) = 0;
     virtual void ResetParameterGroup(CChunkInstance* group) = 0;
-    // 1 when the file at the path reads as a partial preset; LoadParameterGroup then stages and
-    // applies its values to the group.
+    // 1 when the file at the path reads as a partial preset.
     virtual int ReadParameterGroupFile(const char* path) = 0;
+    // Outside the preset lock: 1 when the file read holds settings of the group, whose values are
+    // then staged, its waves resolved and built under the wave manager's lock, each held by the
+    // load until it is applied; 0 and nothing staged for a file of another group.
+    virtual int StageParameterGroup(CChunkInstance* group) = 0;
+    // Under the preset lock: applies the values staged for the group (the wave choices take their
+    // references from the load's, which go), 1; 0 when none are (another load dropped them since).
     virtual int LoadParameterGroup(CChunkInstance* group) = 0;
     virtual int IsParameterGroupParametersChanged(CChunkInstance* group) const = 0;
     virtual int AssignChangedParameterGroupParametersToModulationSource(CChunkInstance* group, int sourceNumber) = 0;

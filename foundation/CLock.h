@@ -3,6 +3,9 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <thread>
+
 // Default attributes, so the mutex is not recursive: a thread must not lock it twice.
 // Errors of the mutex calls are not reported.
 class CLock {
@@ -17,6 +20,25 @@ public:
 
 private:
     pthread_mutex_t m_Mutex;
+};
+
+// A lock that can tell whether the calling thread holds it (only the holder writes its own id),
+// for a step that must not run under it or must not take it twice.
+class CHeldLock {
+public:
+    void Lock() {
+        m_Lock.Lock();
+        m_Owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+    void Unlock() {
+        m_Owner.store(std::thread::id(), std::memory_order_relaxed);
+        m_Lock.Unlock();
+    }
+    bool IsLockedByThisThread() const { return m_Owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
+private:
+    CLock m_Lock;
+    std::atomic<std::thread::id> m_Owner{};
 };
 
 // Holds the lock of any object with Lock and Unlock for a scope; a null object holds nothing.

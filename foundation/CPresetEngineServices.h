@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class CMidiSynthEngine;
 class CMidiChannel;
@@ -54,6 +55,11 @@ public:
     // Wave resources of waveform parameters: kind 6 a single-cycle waveform, 8 a wavetable.
     virtual void ReleaseWaveResource(CMidiChannel*, int /*kind*/, int /*index*/) {}
     virtual void LoadWaveResource(CMidiChannel*, int /*kind*/, int /*index*/) {}
+    // Runs a load's staging under the lock of the channel's wave manager (unless the calling
+    // thread holds it already), as the channel's preset loads stage: the wave lists stay as they
+    // are while the staging resolves and loads its waves, and one load stages at a time. Never
+    // under the preset lock, which the manager's lock comes after.
+    virtual void StageWaveResources(CMidiChannel*, const std::function<void()>& stage) { stage(); }
     // A wave choice's reference moved, on any thread that changes the cells (the render thread's
     // controllers among them): one taken on the resource wave number toNumber of kind toKind plays,
     // its load asked of the engine's worker where it is not loaded, and the one held on resource

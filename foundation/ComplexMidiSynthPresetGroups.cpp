@@ -150,7 +150,7 @@ int CComplexMidiSynthPreset::ReadParameterGroupFile(const char* path) {
     return 1;
 }
 
-int CComplexMidiSynthPreset::LoadParameterGroup(CChunkInstance* group) {
+int CComplexMidiSynthPreset::StageParameterGroup(CChunkInstance* group) {
     const SGroupRange range = RangeOf(group);
     if (range.definition == nullptr || range.count == 0) {
         return 0;
@@ -181,16 +181,30 @@ int CComplexMidiSynthPreset::LoadParameterGroup(CChunkInstance* group) {
     if (!holdsSetting) {
         return 0;
     }
-    BeginLoad();
-    for (int i = 0; i < range.count; ++i) {
-        const int index = range.first + i;
-        const SParameterDefinition* p = GetDefinition(index);
-        if (p == nullptr) {
-            break;
+    // Staged as a whole preset is: the waves resolved and built here, outside the preset lock
+    // (a wavetable's build takes long, and waits for the worker's loads), each held by the load
+    // until the apply step moves the references.
+    CPresetEngineServices::Get()->StageWaveResources(m_pChannel, [&] {
+        BeginLoad();
+        for (int i = 0; i < range.count; ++i) {
+            const int index = range.first + i;
+            const SParameterDefinition* p = GetDefinition(index);
+            if (p == nullptr) {
+                break;
+            }
+            char key[kGroupKeySize];
+            GroupKey(key, prefix, p);
+            LoadParameter(index, codec, version, key);
         }
-        char key[kGroupKeySize];
-        GroupKey(key, prefix, p);
-        LoadParameter(index, codec, version, key);
+        m_pStagedGroup.store(group);
+    });
+    return 1;
+}
+
+int CComplexMidiSynthPreset::LoadParameterGroup(CChunkInstance* group) {
+    CChunkInstance* staged = group;
+    if (group == nullptr || !m_pStagedGroup.compare_exchange_strong(staged, nullptr)) {
+        return 0;
     }
     StageGroupChange();
     return 1;

@@ -156,6 +156,7 @@ int32_t CComplexMidiSynthPreset::SanitiseStagedCell(int index, int32_t cell) con
 
 void CComplexMidiSynthPreset::BeginLoad() {
     m_bLoadStarted = true;
+    m_pStagedGroup.store(nullptr);
     if (m_bLoadPending) {
         // The staged load that never reached the sound is dropped with the references it took.
         m_bLoadStarted = false;

@@ -155,18 +155,10 @@ public:
     void LoadChosenResource(int kind, int index);
     void UnloadReleasedWavetables();
     void UnloadReleasedWavesequences();
-    void Lock() {
-        m_Lock.Lock();
-        m_LockOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    }
-    void Unlock() {
-        m_LockOwner.store(std::thread::id(), std::memory_order_relaxed);
-        m_Lock.Unlock();
-    }
-    // Whether the calling thread holds the lock (only the holder writes its own id there).
-    bool IsLockedByThisThread() const {
-        return m_LockOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
-    }
+    void Lock() { m_Lock.Lock(); }
+    void Unlock() { m_Lock.Unlock(); }
+    // Whether the calling thread holds the lock.
+    bool IsLockedByThisThread() const { return m_Lock.IsLockedByThisThread(); }
     // What a load's CLockScope takes: the manager, or nothing where the calling thread holds its
     // lock already.
     CWaveTableManager* LockForLoad() { return IsLockedByThisThread() ? nullptr : this; }
@@ -293,8 +285,7 @@ private:
     CWaveTableManagerHost* m_pHost;
     const uint32_t m_nGeneration;
     std::unique_ptr<CReSampler> m_pReSampler;
-    CLock m_Lock;
-    std::atomic<std::thread::id> m_LockOwner{};
+    CHeldLock m_Lock;
     mutable CLock m_MapLock;
     std::atomic<bool> m_bClosing;
     bool m_bUserCatalogueDirty;

@@ -22,6 +22,7 @@
 #include "editor/EditorController.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
+#include "engine/CEnginePresetServices.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CLock.h"
@@ -1005,6 +1006,26 @@ TEST(WaveChoiceTest, AControllersFirstValueChoosesItsWaveAlsoAtTheValueItsSlotRe
     }
 }
 
+// Whether the worker's unload passes free the table, which nothing holds, within a load's time.
+bool UnloadedByThePasses(const CPeriodicWaveTable& table) {
+    for (const auto deadline = LoadDeadline(); table.IsLoaded() && std::chrono::steady_clock::now() < deadline;
+         LetTheWorkerRun())
+        Manager().UnloadReleasedWavetables();
+    return !table.IsLoaded();
+}
+
+// Oscillator 1's partial preset of single cycle "Analog\\Pulse 33", named as a save names it.
+bool WritePulsePartialPreset(const std::string& path) {
+    KWChunkDataParser partial;
+    partial.AddInt16("VERS", 61);
+    partial.AddInt16("GRPn", 1);
+    partial.AddChar("GRP0", "x");
+    partial.AddInt16("xo1t1", static_cast<int16_t>(kSingleCycles * 128));
+    partial.AddInt64("xo1w1", 0);
+    partial.AddChar("xo1w1name", "Analog\\Pulse 33");
+    return fixtures::WriteBytes(path, fixtures::SerializeChunk(partial, "Pulse", MakeFourCC("tvpp")));
+}
+
 // The sum of a loaded table's first level, in order: equal bits for a load made whole.
 uint64_t LevelSum(const CPeriodicWaveTable& table) {
     const float* level = table.m_pLevels + CWaveTableManager::sWaveformStarts[0];
@@ -1016,7 +1037,7 @@ uint64_t LevelSum(const CPeriodicWaveTable& table) {
 }
 
 // The edit button's load of oscillator 1's partial preset, whose single cycle nothing holds (the
-// file read first, its values applied under the preset lock, as the button does), beside what the
+// file read and staged first, its values applied under the preset lock, as the button does), beside what the
 // worker does meanwhile: loads of other single cycles chosen, and unload passes. Each load of the
 // partial preset's wave is whole (its levels those of a load alone), and the oscillator plays it.
 TEST(WaveChoiceTest, AnOscillatorsPartialPresetLoadsItsWaveWholeBesideTheWorkersLoadsAndUnloadPasses) {
@@ -1027,12 +1048,7 @@ TEST(WaveChoiceTest, AnOscillatorsPartialPresetLoadsItsWaveWholeBesideTheWorkers
     for (const int wave : workerWaves) ASSERT_GE(wave, 5);
     CPeriodicWaveTable* table = Manager().GetWavetable(partialWave);
     // What a load alone makes of it, and nothing holding it afterwards.
-    auto unloaded = [&] {
-        for (const auto deadline = LoadDeadline(); table->IsLoaded() && std::chrono::steady_clock::now() < deadline;
-             LetTheWorkerRun())
-            Manager().UnloadReleasedWavetables();
-        return !table->IsLoaded();
-    };
+    auto unloaded = [table] { return UnloadedByThePasses(*table); };
     ASSERT_TRUE(unloaded());
     uint64_t whole = 0;
     {
@@ -1045,14 +1061,7 @@ TEST(WaveChoiceTest, AnOscillatorsPartialPresetLoadsItsWaveWholeBesideTheWorkers
 
     testsupport::TempFolder folder;
     const std::string path = folder.File("Pulse.tvpp");
-    KWChunkDataParser partial;
-    partial.AddInt16("VERS", 61);
-    partial.AddInt16("GRPn", 1);
-    partial.AddChar("GRP0", "x");
-    partial.AddInt16("xo1t1", static_cast<int16_t>(kSingleCycles * 128));
-    partial.AddInt64("xo1w1", 0);
-    partial.AddChar("xo1w1name", "Analog\\Pulse 33");
-    ASSERT_TRUE(fixtures::WriteBytes(path, fixtures::SerializeChunk(partial, "Pulse", MakeFourCC("tvpp"))));
+    ASSERT_TRUE(WritePulsePartialPreset(path));
 
     StandInHost host;
     CComplexMidiSynthPreset* preset = host.Unit().getPreset();
@@ -1076,6 +1085,7 @@ TEST(WaveChoiceTest, AnOscillatorsPartialPresetLoadsItsWaveWholeBesideTheWorkers
     for (int load = 0; load < 8; ++load) {
         SCOPED_TRACE("load " + std::to_string(load + 1));
         ASSERT_EQ(preset->ReadParameterGroupFile(path.c_str()), 1);
+        ASSERT_EQ(preset->StageParameterGroup(group), 1);
         int applied = 0;
         {
             const CLockScope<CChannelInterface> lock(host.Unit().getSynth());
@@ -1093,6 +1103,100 @@ TEST(WaveChoiceTest, AnOscillatorsPartialPresetLoadsItsWaveWholeBesideTheWorkers
         Port(host, "o1t1", kDrawnSaw);
         EXPECT_TRUE(unloaded());
     }
+}
+
+// The engine's services, which note for each wave a load builds whether its thread held the
+// preset lock then, and for each staging whether its thread held it.
+class CLockWatchingServices : public CEnginePresetServices {
+public:
+    explicit CLockWatchingServices(const CComplexMidiSynthPreset& preset) : m_Preset(preset) {
+        m_pPrevious = CPresetEngineServices::Get();
+        if (auto* engine = dynamic_cast<CEnginePresetServices*>(m_pPrevious)) SetEngine(engine->GetEngine());
+        CPresetEngineServices::Register(this);
+    }
+    ~CLockWatchingServices() override { CPresetEngineServices::Register(m_pPrevious); }
+    void LoadWaveResource(CMidiChannel* channel, int kind, int index) override {
+        (m_Preset.IsLockedByThisThread() ? buildsUnderLock : buildsOutside).fetch_add(1);
+        CEnginePresetServices::LoadWaveResource(channel, kind, index);
+    }
+    void StageWaveResources(CMidiChannel* channel, const std::function<void()>& stage) override {
+        if (m_Preset.IsLockedByThisThread()) stagingsUnderLock.fetch_add(1);
+        CEnginePresetServices::StageWaveResources(channel, stage);
+    }
+    std::atomic<int> buildsUnderLock{0}, buildsOutside{0}, stagingsUnderLock{0};
+
+private:
+    const CComplexMidiSynthPreset& m_Preset;
+    CPresetEngineServices* m_pPrevious = nullptr;
+};
+
+// The edit button's load of oscillator 1's partial preset, whose single cycle nothing holds: its
+// wave is built outside the preset lock, and the apply under that lock neither builds a wave nor
+// waits for the wave manager's lock, which another thread (a worker's long load) holds meanwhile;
+// the note after it plays the wave, and once nothing chooses it the unload pass frees it (the
+// load's own reference went with the apply).
+TEST(WaveChoiceTest, APartialPresetsWaveIsBuiltOutsideThePresetLockWhichItsApplyHoldsWithoutWaitingForTheWaves) {
+    hosttest::PrepareProcess();
+    const int partialWave = Table("Analog\\Pulse 33");
+    ASSERT_GE(partialWave, 5) << "the factory waves are installed";
+    CPeriodicWaveTable* table = Manager().GetWavetable(partialWave);
+    const std::vector<double> fresh = FreshOvertones(kSingleCycles, partialWave);
+    ASSERT_TRUE(UnloadedByThePasses(*table));
+    const int holders = table->GetHolderReferenceCount();
+
+    testsupport::TempFolder folder;
+    const std::string path = folder.File("Pulse.tvpp");
+    ASSERT_TRUE(WritePulsePartialPreset(path));
+
+    StandInHost host;
+    Prepare(host, kDrawnSaw);
+    CComplexMidiSynthPreset* preset = host.Unit().getPreset();
+    CChunkInstance* group = preset->GetChunkInstance("o1");
+    ASSERT_NE(group, nullptr);
+    CLockWatchingServices services(*preset);
+
+    ASSERT_EQ(preset->ReadParameterGroupFile(path.c_str()), 1);
+    ASSERT_EQ(preset->StageParameterGroup(group), 1);
+    EXPECT_EQ(services.stagingsUnderLock.load(), 0);
+    EXPECT_GE(services.buildsOutside.load(), 1) << "the wave is built as the group is staged";
+    EXPECT_TRUE(table->IsLoaded());
+    EXPECT_EQ(table->GetHolderReferenceCount(), holders + 1) << "the load's own reference";
+    EXPECT_NE(*preset->GetParameterAddress(InternalIndex("o1w1")), partialWave) << "nothing applied yet";
+
+    // Another thread holds the manager's lock through the apply, given back once the apply is
+    // done (or, were the apply waiting for it, after a while, which the test tells).
+    std::atomic<bool> held{false}, applied{false}, givenBackFirst{false};
+    std::thread holder([&] {
+        const CLockScope<CWaveTableManager> lock(&Manager());
+        held = true;
+        for (const auto deadline = LoadDeadline(); !applied.load() && std::chrono::steady_clock::now() < deadline;)
+            LetTheWorkerRun();
+        givenBackFirst = !applied.load();
+    });
+    while (!held.load()) LetTheWorkerRun();
+    int result = 0;
+    {
+        const CLockScope<CChannelInterface> lock(host.Unit().getSynth());
+        result = preset->LoadParameterGroup(group);
+    }
+    applied = true;
+    holder.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(givenBackFirst.load()) << "the apply waited for the wave manager's lock";
+    EXPECT_EQ(services.buildsUnderLock.load(), 0) << "a wave built under the preset lock";
+    EXPECT_EQ(*preset->GetParameterAddress(InternalIndex("o1w1")), partialWave);
+    EXPECT_EQ(table->GetHolderReferenceCount(), holders + 1) << "the choice's, the load's own gone";
+    EXPECT_EQ(preset->LoadParameterGroup(group), 0) << "a staged group applies once";
+
+    Manager().UnloadReleasedWavetables();
+    Note(host);
+    EXPECT_GT(LevelDb(host), -40.0) << "the note sounds";
+    ExpectSameWave(Overtones(host), fresh, "after the partial preset");
+    Release(host);
+    // A drawn shape holds nothing: the choice's reference goes, and no other is left.
+    Port(host, "o1t1", kDrawnSaw);
+    EXPECT_EQ(table->GetHolderReferenceCount(), holders);
+    EXPECT_EQ(services.buildsUnderLock.load(), 0);
 }
 
 }  // namespace wavebalance

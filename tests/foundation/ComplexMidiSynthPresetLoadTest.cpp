@@ -579,23 +579,48 @@ TEST_F(PresetLoadTest, PartialPresetLoadsOneGroupAndReleasesWhatItPlayed) {
     ASSERT_EQ((m_Services.references[{6, 5}]), 1);
     m_Services.checksums[{6, 88}] = 2;
 
-    KWChunkDataParser partial;
-    partial.AddInt16("VERS", 61);
-    partial.AddInt16("GRPn", 1);
-    partial.AddChar("GRP0", "x");
-    partial.AddInt16("xo1vl", 3000);
-    partial.AddInt16("xo1t1", 6 * 128);
-    partial.AddInt64("xo1w1", 88);
-    partial.AddInt16("xvsmd", 256);  // not in the group: ignored
+    // Oscillator 1 at a level, on the single cycle of a checksum.
     const std::string path = m_root.File("group.tvpp");
-    ASSERT_TRUE(fixtures::WriteBytes(path, ChunkOf(partial, MakeFourCC("tvpp"))));
+    const auto write = [&](int16_t level, long long checksum) {
+        KWChunkDataParser partial;
+        partial.AddInt16("VERS", 61);
+        partial.AddInt16("GRPn", 1);
+        partial.AddChar("GRP0", "x");
+        partial.AddInt16("xo1vl", level);
+        partial.AddInt16("xo1t1", 6 * 128);
+        partial.AddInt64("xo1w1", checksum);
+        partial.AddInt16("xvsmd", 256);  // not in the group: ignored
+        return fixtures::WriteBytes(path, ChunkOf(partial, MakeFourCC("tvpp")));
+    };
+    ASSERT_TRUE(write(3000, 88));
     const int32_t voiceMode = Cell(p, kVoiceMode);
     ASSERT_EQ(p.ReadParameterGroupFile(path.c_str()), 1);
+    // Staged, the wave is loaded under the load's own reference and nothing is applied yet.
+    ASSERT_EQ(p.StageParameterGroup(o1), 1);
+    EXPECT_NE(Cell(p, kOsc1Level), 3000);
+    EXPECT_EQ((m_Services.references[{6, 2}]), 1);
+    EXPECT_EQ((m_Services.references[{6, 5}]), 1);
     ASSERT_EQ(p.LoadParameterGroup(o1), 1);
     EXPECT_EQ(Cell(p, kOsc1Level), 3000);
     EXPECT_EQ(Cell(p, kOsc1Wave), 2);
     EXPECT_EQ(Cell(p, kVoiceMode), voiceMode);
     EXPECT_EQ((m_Services.references[{6, 5}]), 0);
+    EXPECT_EQ((m_Services.references[{6, 2}]), 1) << "the choice's, the load's own gone";
+    EXPECT_EQ(p.LoadParameterGroup(o1), 0) << "a staged group applies once";
+
+    // A staged group that another load's staging drops (a paste here) applies nothing, and its
+    // load's reference goes with it.
+    m_Services.checksums[{6, 77}] = 3;
+    ASSERT_TRUE(write(5000, 77));
+    ASSERT_GT(p.CopyParameterGroup(o1), 0);
+    ASSERT_EQ(p.ReadParameterGroupFile(path.c_str()), 1);
+    ASSERT_EQ(p.StageParameterGroup(o1), 1);
+    EXPECT_EQ((m_Services.references[{6, 3}]), 1);
+    ASSERT_EQ(p.PasteParameterGroup(o1), 1);
+    EXPECT_EQ((m_Services.references[{6, 3}]), 0);
+    EXPECT_EQ(p.LoadParameterGroup(o1), 0);
+    EXPECT_EQ(Cell(p, kOsc1Level), 3000);
+    EXPECT_EQ(Cell(p, kOsc1Wave), 2);
     EXPECT_EQ((m_Services.references[{6, 2}]), 1);
 
     // Without the prefix entry nothing loads.
@@ -604,6 +629,7 @@ TEST_F(PresetLoadTest, PartialPresetLoadsOneGroupAndReleasesWhatItPlayed) {
     noPrefix.AddInt16("xo1vl", 1);
     ASSERT_TRUE(fixtures::WriteBytes(path, ChunkOf(noPrefix, MakeFourCC("tvpp"))));
     ASSERT_EQ(p.ReadParameterGroupFile(path.c_str()), 1);
+    EXPECT_EQ(p.StageParameterGroup(o1), 0);
     EXPECT_EQ(p.LoadParameterGroup(o1), 0);
     EXPECT_EQ(Cell(p, kOsc1Level), 3000);
     EXPECT_EQ(p.ReadParameterGroupFile(m_root.File("absent.tvpp").c_str()), 0);
@@ -664,12 +690,16 @@ TEST_F(PresetLoadTest, APartialPresetLoadsOnlyOnTheGroupItHoldsSettingsOf) {
             SCOPED_TRACE(std::string(from->GetDisplayName()) + "'s partial preset on " + onto->GetDisplayName());
             const std::vector<int32_t> before = cells();
             ASSERT_EQ(p.ReadParameterGroupFile(path.c_str()), 1);
+            const auto references = m_Services.references;
+            EXPECT_EQ(p.StageParameterGroup(onto), 0);
             EXPECT_EQ(p.LoadParameterGroup(onto), 0);
             EXPECT_EQ(cells(), before);
+            EXPECT_EQ(m_Services.references, references) << "no wave taken";
         }
         SCOPED_TRACE(std::string(from->GetDisplayName()) + "'s partial preset on itself");
         const std::vector<int32_t> before = cells();
         ASSERT_EQ(p.ReadParameterGroupFile(path.c_str()), 1);
+        ASSERT_EQ(p.StageParameterGroup(from), 1);
         EXPECT_EQ(p.LoadParameterGroup(from), 1);
         const int first = from->GetFirstParameterIndex(nullptr);
         // The values of the oscillators, filters, envelopes and LFOs (a discrete value is held to

@@ -197,11 +197,12 @@ bool UIPresetEditButton::updateValueFromMenu(UIView* view) {
 void UIPresetEditButton::loadPartialPreset(const std::string& entry) {
     const std::string path = entry.substr(0, entry.find('?'));
     CChunkInstance* group = _parameterGroup;
-    // The file is read before the lock is taken, its values applied under it. A file that does
-    // not read, or holds no settings of a group, changes nothing: the group's values are staged
-    // only once the file's group entries are found.
+    // The file is read and its values staged before the lock is taken (its waves built, which
+    // takes long and waits for the worker's loads: the render waits for the lock), applied under
+    // it. A file that does not read, or holds no settings of a group, changes nothing: the group's
+    // values are staged only once the file's group entries are found.
     bool applied = false;
-    if (_preset->ReadParameterGroupFile(path.c_str()) != 0)
+    if (_preset->ReadParameterGroupFile(path.c_str()) != 0 && _preset->StageParameterGroup(group) != 0)
         _controller->writePreset(
             [group, &applied](CLivePresetInterface& p) { applied = p.LoadParameterGroup(group) != 0; });
     if (!applied) {
