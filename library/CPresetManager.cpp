@@ -164,17 +164,8 @@ void CPresetManager::Lock() const {
 void CPresetManager::Unlock() const {
     if (m_LockOwner.load() != std::this_thread::get_id()) return;
     if (--m_nLockDepth > 0) return;
-    // Every change of the banks is made under the lock.
-    for (int bank = 0; bank < kNumberOfMidiBanks; ++bank) {
-        const int programs = m_MidiBanks[bank] ? static_cast<int>(m_MidiBanks[bank]->m_Programs.size()) : 0;
-        uint64_t assigned[2] = {0, 0};
-        for (int program = 0; program < programs && program < 128; ++program)
-            if (m_MidiBanks[bank]->m_Programs[static_cast<size_t>(program)].m_pPreset != nullptr)
-                assigned[program / 64] |= uint64_t{1} << (program % 64);
-        for (int half = 0; half < 2; ++half)
-            m_nPublishedAssigned[bank][half].store(assigned[half], std::memory_order_release);
-        m_nPublishedPrograms[bank].store(programs, std::memory_order_release);
-    }
+    // Every change of the banks is made under the lock, and told to the render thread as it goes.
+    if (m_bMidiBanksToPublish) PublishMidiBanks();
     m_LockOwner.store(std::thread::id());
     m_Lock.Unlock();
 }

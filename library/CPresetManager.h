@@ -273,12 +273,18 @@ private:
     bool IsValidMidiBank(int bank) const;
     void ClearMidiBanks();
     void SetMidiBankSlot(int bank, std::unique_ptr<SMidiBank> record);
+    // A change of the banks to be saved, and published as the lock is let go.
+    void MarkMidiBanksChanged();
+    // Each bank's number of programs and which of its first 128 have a preset, for
+    // MayLoadProgramChange; under the lock.
+    void PublishMidiBanks() const;
 
     mutable CLock m_Lock;
     mutable std::atomic<std::thread::id> m_LockOwner;
     mutable int m_nLockDepth;
     // Each bank's number of programs and which of its first 128 have a preset, written as the
-    // lock is let go.
+    // lock is let go after a change of the banks (m_bMidiBanksToPublish).
+    mutable bool m_bMidiBanksToPublish = true;
     mutable std::atomic<int> m_nPublishedPrograms[kNumberOfMidiBanks] = {};
     mutable std::atomic<uint64_t> m_nPublishedAssigned[kNumberOfMidiBanks][2] = {};
 

@@ -48,11 +48,32 @@ bool CPresetManager::IsValidMidiBank(int bank) const { return bank >= 0 && bank 
 
 void CPresetManager::ClearMidiBanks() {
     for (std::unique_ptr<SMidiBank>& slot : m_MidiBanks) slot.reset();
+    m_bMidiBanksToPublish = true;
 }
 
 void CPresetManager::SetMidiBankSlot(int bank, std::unique_ptr<SMidiBank> record) {
     if (record) record->m_nBankNumber = bank;
     m_MidiBanks[bank] = std::move(record);
+    m_bMidiBanksToPublish = true;
+}
+
+void CPresetManager::MarkMidiBanksChanged() {
+    m_bMidiBanksChanged = true;
+    m_bMidiBanksToPublish = true;
+}
+
+void CPresetManager::PublishMidiBanks() const {
+    for (int bank = 0; bank < kNumberOfMidiBanks; ++bank) {
+        const int programs = m_MidiBanks[bank] ? static_cast<int>(m_MidiBanks[bank]->m_Programs.size()) : 0;
+        uint64_t assigned[2] = {0, 0};
+        for (int program = 0; program < programs && program < 128; ++program)
+            if (m_MidiBanks[bank]->m_Programs[static_cast<size_t>(program)].m_pPreset != nullptr)
+                assigned[program / 64] |= uint64_t{1} << (program % 64);
+        for (int half = 0; half < 2; ++half)
+            m_nPublishedAssigned[bank][half].store(assigned[half], std::memory_order_release);
+        m_nPublishedPrograms[bank].store(programs, std::memory_order_release);
+    }
+    m_bMidiBanksToPublish = false;
 }
 
 int CPresetManager::LoadMidiBanks() {
@@ -139,7 +160,7 @@ bool CPresetManager::SetMidiBankName(int bank, const char* name) {
     CLockScope lock(*this);
     if (!IsValidMidiBank(bank) || !m_MidiBanks[bank] || name == nullptr) return false;
     CopyText(m_MidiBanks[bank]->m_szName, sizeof m_MidiBanks[bank]->m_szName, name);
-    m_bMidiBanksChanged = true;
+    MarkMidiBanksChanged();
     return true;
 }
 
@@ -191,7 +212,7 @@ void CPresetManager::SetProgramInMidiBank(int bank, int program, SPresetMetadata
         programs.resize(static_cast<size_t>(program) + 1);
     }
     programs[static_cast<size_t>(program)] = SMidiProgram{record, std::string()};
-    m_bMidiBanksChanged = true;
+    MarkMidiBanksChanged();
 }
 
 void CPresetManager::MoveMidiBankUp(int bank) {
@@ -200,7 +221,7 @@ void CPresetManager::MoveMidiBankUp(int bank) {
     std::unique_ptr<SMidiBank> upper = std::move(m_MidiBanks[bank - 1]);
     SetMidiBankSlot(bank - 1, std::move(m_MidiBanks[bank]));
     SetMidiBankSlot(bank, std::move(upper));
-    m_bMidiBanksChanged = true;
+    MarkMidiBanksChanged();
 }
 
 void CPresetManager::MoveMidiBankDown(int bank) {
@@ -209,7 +230,7 @@ void CPresetManager::MoveMidiBankDown(int bank) {
     std::unique_ptr<SMidiBank> lower = std::move(m_MidiBanks[bank + 1]);
     SetMidiBankSlot(bank + 1, std::move(m_MidiBanks[bank]));
     SetMidiBankSlot(bank, std::move(lower));
-    m_bMidiBanksChanged = true;
+    MarkMidiBanksChanged();
 }
 
 void CPresetManager::MoveMidiProgramUp(int bank, int program) {
@@ -218,7 +239,7 @@ void CPresetManager::MoveMidiProgramUp(int bank, int program) {
     std::vector<SMidiProgram>& programs = m_MidiBanks[bank]->m_Programs;
     if (program > 0 && static_cast<size_t>(program) < programs.size())
         std::swap(programs[static_cast<size_t>(program)], programs[static_cast<size_t>(program) - 1]);
-    m_bMidiBanksChanged = true;
+    MarkMidiBanksChanged();
 }
 
 void CPresetManager::MoveMidiProgramDown(int bank, int program) {
@@ -227,14 +248,14 @@ void CPresetManager::MoveMidiProgramDown(int bank, int program) {
     std::vector<SMidiProgram>& programs = m_MidiBanks[bank]->m_Programs;
     if (program >= 0 && static_cast<size_t>(program) + 1 < programs.size())
         std::swap(programs[static_cast<size_t>(program)], programs[static_cast<size_t>(program) + 1]);
-    m_bMidiBanksChanged = true;
+    MarkMidiBanksChanged();
 }
 
 void CPresetManager::DeleteMidiBank(int bank) {
     CLockScope lock(*this);
     if (!IsValidMidiBank(bank) || !m_MidiBanks[bank]) return;
     m_MidiBanks[bank].reset();
-    m_bMidiBanksChanged = true;
+    MarkMidiBanksChanged();
 }
 
 void CPresetManager::DeleteMidiProgram(int bank, int program) {
@@ -242,7 +263,7 @@ void CPresetManager::DeleteMidiProgram(int bank, int program) {
     if (!IsValidMidiBank(bank) || !m_MidiBanks[bank]) return;
     std::vector<SMidiProgram>& programs = m_MidiBanks[bank]->m_Programs;
     if (program >= 0 && static_cast<size_t>(program) < programs.size()) programs.erase(programs.begin() + program);
-    m_bMidiBanksChanged = true;
+    MarkMidiBanksChanged();
 }
 
 bool CPresetManager::AssignPresetsToMidiBank(const std::vector<PresetMetadata>& presets, const char* category,
@@ -262,6 +283,6 @@ bool CPresetManager::AssignPresetsToMidiBank(const std::vector<PresetMetadata>& 
     for (const PresetMetadata& preset : presets)
         created->m_Programs.push_back(SMidiProgram{preset.metadata(), std::string()});
     SetMidiBankSlot(bankNumber, std::move(created));
-    m_bMidiBanksChanged = true;
+    MarkMidiBanksChanged();
     return true;
 }
