@@ -49,6 +49,24 @@ int64_t WaitForTheSound(CInstance& instance, uint32_t length, int64_t from, cons
     return -1;
 }
 
+// Renders blocks of the length, as a host's go on while the worker loads, until the key held
+// back behind a program change sounds at or after frame from, and returns the frame it starts
+// at; -1 when it does not within a minute. Its note-off is sent only then, so that where it
+// starts depends on the worker's pace but what it plays does not.
+int64_t WaitForTheNote(CInstance& instance, uint32_t length, int64_t from, const std::vector<SMidiEvent>& events) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int64_t looked = from;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::vector<float>& left = instance.Left();
+        for (int64_t frame = looked; frame < instance.Frames(); ++frame)
+            if (std::fabs(left[static_cast<size_t>(frame)]) > 1e-4f) return frame;
+        looked = std::max(looked, instance.Frames());
+        instance.Render(length, {length}, events);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return -1;
+}
+
 struct SHeard {
     double level = -999.0;
     double harmonics[3] = {};
@@ -73,7 +91,7 @@ SHeard Listen(const CInstance& instance, int64_t from) {
 
 // Church Organ first (program 0), then CC 0 and program 1 a quarter into a block, key 60 struck
 // delay frames after it and held 0.5 s from where it sounds. Live, the blocks go on while the
-// worker loads each program; the note sounds once the new sound is in place, at the latest a
+// worker loads each program; the note sounds once the new sound is in place, and is heard from a
 // block after the instance told of it.
 SHeard PlayTheChange(uint32_t length, bool exporting, int64_t delay) {
     CInstance instance(kInstrumentURI, kRate);
@@ -90,12 +108,17 @@ SHeard PlayTheChange(uint32_t length, bool exporting, int64_t delay) {
     instance.Render(length, {length}, events);
     int64_t sounds = change + delay;
     if (!exporting) {
+        // Heard from the new sound's place on (a note the load ended is silent there), its note-off
+        // sent once it sounds.
+        const int64_t onset = WaitForTheNote(instance, length, change, events);
+        EXPECT_GE(onset, change + delay) << "the note never sounded";
         const int64_t told = WaitForTheSound(instance, length, change, events);
         EXPECT_GE(told, 0) << "program 1 never loaded";
-        sounds = std::max(sounds, told + 2 * static_cast<int64_t>(length));
+        sounds = std::max({sounds, onset, told + 2 * static_cast<int64_t>(length)});
     }
-    events.push_back(Note(sounds + Frames(0.5), 0x80, kKey, 0));
-    instance.Render(sounds + Frames(0.7) - instance.Frames(), {length}, events);
+    events.push_back(Note(std::max(sounds + Frames(0.5), instance.Frames()), 0x80, kKey, 0));
+    if (sounds + Frames(0.7) > instance.Frames())
+        instance.Render(sounds + Frames(0.7) - instance.Frames(), {length}, events);
     return Listen(instance, sounds + 64);
 }
 
