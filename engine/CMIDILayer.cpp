@@ -656,15 +656,14 @@ void CMidiLayer::ProcessNoteOffMessage(SMidiMessage& m) {
         if (voice->GetCurrentNote() == note && voice->GetChannel() == channel) {
             SChannelVoiceListNode* lowest = m_pLowestNode[channel & 15];
             if (lowest == nullptr) break;
-            // The lowest key still held sounds again, on its own MIDI channel, and its node now
-            // stands for the voice: its own note-off ends it, and no other key's brings a key
-            // released earlier back. An MPE voice stays its channel's.
-            SChannelVoiceListNode* sounding = perChannel ? n : lowest;
+            // The lowest key still held of those sharing the voice sounds again, on its own MIDI
+            // channel (in MPE the voice's), and its node now stands for the voice: its own
+            // note-off ends it, and no other key's brings a key released earlier back.
             const int position = PositionOf(voice);
-            if (position >= 0) m_pVoiceNodes[position] = sounding;
+            if (position >= 0) m_pVoiceNodes[position] = lowest;
             voice->Reset(false);
             SMidiMessage on = m;
-            on.status = static_cast<uint8_t>(0x90 | ((perChannel ? channel : lowest->m_nChannel) & 0x0F));
+            on.status = static_cast<uint8_t>(0x90 | (lowest->m_nChannel & 0x0F));
             on.data.voice.NoteNumber = static_cast<uint8_t>(lowest->m_nNote);
             on.data.voice.NoteVelocity = static_cast<uint8_t>(lowest->m_nVelocity);
             voice->ProcessMidiMessage(on);
@@ -826,9 +825,12 @@ int CMidiLayer::FindActiveNoteListIndex(short note, short channel) const {
 
 void CMidiLayer::UpdateMinMaxNotesForChannel(int channel) {
     if (channel < 0 || channel >= kMidiChannels) return;
+    // The keys that share the channel's voice: in MPE the channel's own, otherwise every channel's.
+    const bool perChannel = m_nMidiMode == 17;
     SChannelVoiceListNode* lowest = nullptr;
     SChannelVoiceListNode* highest = nullptr;
     for (SChannelVoiceListNode* n = m_pHead; n != nullptr; n = n == m_pTail ? nullptr : n->m_pNext) {
+        if (perChannel && n->m_nChannel != channel) continue;
         if (highest == nullptr || n->m_nNote > highest->m_nNote) highest = n;
         if (lowest == nullptr || n->m_nNote < lowest->m_nNote) lowest = n;
     }
