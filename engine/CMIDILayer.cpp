@@ -743,7 +743,17 @@ CSynthVoice* CMidiLayer::AllocateVoice(int channel) {
     if (m_nVoicesInUse < m_nPolyphony) return m_pVoices[m_nVoicesInUse++];
     CSynthVoice* voice = GetVoiceToSteal();
     MoveVoiceToEnd(voice);
-    RemoveNodeOfVoice(m_pVoiceNodes[m_nVoicesInUse - 1], voice);
+    if (!m_bMono || m_nMidiMode != 17) {
+        RemoveNodeOfVoice(m_pVoiceNodes[m_nVoicesInUse - 1], voice);
+        return voice;
+    }
+    // An MPE channel's mono voice plays every key held on its channel: they lose it together, as
+    // a stolen key of a poly sound does, so that none of them reaches the voice's next channel.
+    for (SChannelVoiceListNode* n = m_pHead; n != nullptr;) {
+        SChannelVoiceListNode* next = n == m_pTail ? nullptr : n->m_pNext;
+        if (n->m_pVoice == voice) RemoveVoiceFromList(n);
+        n = next;
+    }
     return voice;
 }
 
