@@ -656,15 +656,14 @@ void CMidiLayer::ProcessNoteOffMessage(SMidiMessage& m) {
         if (voice->GetCurrentNote() == note && voice->GetChannel() == channel) {
             SChannelVoiceListNode* lowest = m_pLowestNode[channel & 15];
             if (lowest == nullptr) break;
-            // The lowest key still held sounds again, on its own MIDI channel, and its node now
-            // stands for the voice: its own note-off ends it, and no other key's brings a key
-            // released earlier back. An MPE voice stays its channel's.
-            SChannelVoiceListNode* sounding = perChannel ? n : lowest;
+            // The lowest key still held of those sharing the voice sounds again, on its own MIDI
+            // channel (in MPE the voice's), and its node now stands for the voice: its own
+            // note-off ends it, and no other key's brings a key released earlier back.
             const int position = PositionOf(voice);
-            if (position >= 0) m_pVoiceNodes[position] = sounding;
+            if (position >= 0) m_pVoiceNodes[position] = lowest;
             voice->Reset(false);
             SMidiMessage on = m;
-            on.status = static_cast<uint8_t>(0x90 | ((perChannel ? channel : lowest->m_nChannel) & 0x0F));
+            on.status = static_cast<uint8_t>(0x90 | (lowest->m_nChannel & 0x0F));
             on.data.voice.NoteNumber = static_cast<uint8_t>(lowest->m_nNote);
             on.data.voice.NoteVelocity = static_cast<uint8_t>(lowest->m_nVelocity);
             voice->ProcessMidiMessage(on);
@@ -744,7 +743,17 @@ CSynthVoice* CMidiLayer::AllocateVoice(int channel) {
     if (m_nVoicesInUse < m_nPolyphony) return m_pVoices[m_nVoicesInUse++];
     CSynthVoice* voice = GetVoiceToSteal();
     MoveVoiceToEnd(voice);
-    RemoveNodeOfVoice(m_pVoiceNodes[m_nVoicesInUse - 1], voice);
+    if (!m_bMono || m_nMidiMode != 17) {
+        RemoveNodeOfVoice(m_pVoiceNodes[m_nVoicesInUse - 1], voice);
+        return voice;
+    }
+    // An MPE channel's mono voice plays every key held on its channel: they lose it together, as
+    // a stolen key of a poly sound does, so that none of them reaches the voice's next channel.
+    for (SChannelVoiceListNode* n = m_pHead; n != nullptr;) {
+        SChannelVoiceListNode* next = n == m_pTail ? nullptr : n->m_pNext;
+        if (n->m_pVoice == voice) RemoveVoiceFromList(n);
+        n = next;
+    }
     return voice;
 }
 
@@ -826,9 +835,12 @@ int CMidiLayer::FindActiveNoteListIndex(short note, short channel) const {
 
 void CMidiLayer::UpdateMinMaxNotesForChannel(int channel) {
     if (channel < 0 || channel >= kMidiChannels) return;
+    // The keys that share the channel's voice: in MPE the channel's own, otherwise every channel's.
+    const bool perChannel = m_nMidiMode == 17;
     SChannelVoiceListNode* lowest = nullptr;
     SChannelVoiceListNode* highest = nullptr;
     for (SChannelVoiceListNode* n = m_pHead; n != nullptr; n = n == m_pTail ? nullptr : n->m_pNext) {
+        if (perChannel && n->m_nChannel != channel) continue;
         if (highest == nullptr || n->m_nNote > highest->m_nNote) highest = n;
         if (lowest == nullptr || n->m_nNote < lowest->m_nNote) lowest = n;
     }

@@ -113,6 +113,8 @@ public:
     void RemoveVoiceFromList(SChannelVoiceListNode* node);
     int FindActiveNoteListIndex(short note, short channel) const;
     void UpdateMinMaxNotes();
+    // The lowest and highest keys held of those that share the channel's voice: in MPE the
+    // channel's own, otherwise every channel's (a mono voice is all channels' there).
     void UpdateMinMaxNotesForChannel(int channel);
     void RenderVoices();
     int GetPitchBendSemitones(short channel);

@@ -8,6 +8,7 @@
 
 #include "editor/EditorController.h"
 #include "engine/CEngineGlobals.h"
+#include "engine/CEngineInterface.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/LibraryServicesFixture.h"
 #include "tests/support/TestSupport.h"
@@ -27,6 +28,14 @@ void PrepareProcess() {
     // sound a new unit would otherwise load.
     CEngineGlobals::SetDefaultPreset("");
 }
+
+MpeMode::MpeMode() {
+    PrepareProcess();
+    m_nBefore = CEngineInterface::Instance()->GetMidiInputChannel();
+    CEngineInterface::Instance()->SetMidiInputChannel(17);
+}
+
+MpeMode::~MpeMode() { CEngineInterface::Instance()->SetMidiInputChannel(m_nBefore); }
 
 HostEvent Midi(int64_t time, uint8_t status, uint8_t data1, uint8_t data2) {
     return HostEvent{time, MakeMIDIRenderEvent(time, status, data1, data2)};

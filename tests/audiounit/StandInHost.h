@@ -23,6 +23,19 @@ void PrepareProcess();
 
 using HostEvent = SHostEvent;
 
+// The engine's "MIDI Input Channel" at 17 (MPE: a voice for each member channel) while it lives,
+// as it was afterwards. Each block takes the mode from the setting.
+class MpeMode {
+public:
+    MpeMode();
+    ~MpeMode();
+    MpeMode(const MpeMode&) = delete;
+    MpeMode& operator=(const MpeMode&) = delete;
+
+private:
+    int m_nBefore;
+};
+
 HostEvent Midi(int64_t time, uint8_t status, uint8_t data1, uint8_t data2);
 HostEvent Parameter(int64_t time, AUParameterAddress address, AUValue value);
 
