@@ -23,6 +23,17 @@ namespace {
 
 int Field(int32_t value) { return value >> 7; }
 
+bool EndsNotes(uint8_t status, uint8_t data1, uint8_t data2) {
+    const int type = status & 0xF0;
+    if (type == 0x80 || (type == 0x90 && data2 == 0)) return true;
+    return type == 0xB0 && (EndsAllNotes(data1) || (data1 == 64 && data2 <= 63));
+}
+
+bool IsNote(const SMidiMessage& m) {
+    const int type = m.status & 0xF0;
+    return type == 0x80 || type == 0x90 || EndsNotes(m.status, m.data.data.data1, m.data.data.data2);
+}
+
 }  // namespace
 
 CArpeggiator::CArpeggiator(int sampleRate, const SVoiceContext* context, SArpeggiatorChunk* chunk)
@@ -119,11 +130,30 @@ void CArpeggiator::ReadParameters() {
     if (m_nRateIndex >= kNumberOfRates) m_nRateIndex = kNumberOfRates - 1;
 }
 
-void CArpeggiator::Write(uint8_t status, int note, int velocity, int64_t offset, bool slide, int step) {
-    // What the layer's list cannot hold is dropped.
-    if (*m_pOutCount >= m_nRoom) return;
-    SMidiMessage& m = m_pOut[(*m_pOutCount)++];
+SMidiMessage* CArpeggiator::Place(uint8_t status, uint8_t data1, uint8_t data2) {
+    int at = *m_pOutCount < m_nRoom ? (*m_pOutCount)++ : -1;
+    if (at < 0 && EndsNotes(status, data1, data2)) {
+        int gives = -1;
+        for (int i = 0; i < *m_pOutCount && gives < 0; ++i)
+            if (!IsNote(m_pOut[i])) gives = i;
+        for (int i = 0; i < *m_pOutCount && gives < 0; ++i)
+            if ((m_pOut[i].status & 0xF0) == 0x90 && m_pOut[i].data.data.data2 != 0) gives = i;
+        if (gives >= 0) {
+            at = *m_pOutCount - 1;
+            std::memmove(m_pOut + gives, m_pOut + gives + 1, sizeof(SMidiMessage) * static_cast<size_t>(at - gives));
+        }
+    }
+    if (at < 0) return nullptr;
+    SMidiMessage& m = m_pOut[at];
     std::memset(&m, 0, sizeof(m));
+    return &m;
+}
+
+void CArpeggiator::Write(uint8_t status, int note, int velocity, int64_t offset, bool slide, int step) {
+    SMidiMessage* placed =
+        Place(status, static_cast<uint8_t>(Clamp127(note)), static_cast<uint8_t>(Clamp127(velocity)));
+    if (placed == nullptr) return;
+    SMidiMessage& m = *placed;
     m.status = status;
     m.data.data.data1 = static_cast<uint8_t>(Clamp127(note));
     m.data.data.data2 = static_cast<uint8_t>(Clamp127(velocity));
@@ -484,9 +514,9 @@ void CArpeggiator::DoArpeggiator(const MidiPacket* packets, int count, SMidiMess
                 velocity = ShapeVelocity(velocity);
                 if (velocity == 0) status = static_cast<uint8_t>(0x80 | (status & 0x0F));
             }
-            if (*m_pOutCount >= m_nRoom) break;
-            SMidiMessage& m = m_pOut[(*m_pOutCount)++];
-            std::memset(&m, 0, sizeof(m));
+            SMidiMessage* placed = Place(status, p.data1, static_cast<uint8_t>(velocity));
+            if (placed == nullptr) continue;
+            SMidiMessage& m = *placed;
             m.status = status;
             m.data.data.data1 = p.data1;
             m.data.data.data2 = static_cast<uint8_t>(velocity);
@@ -534,9 +564,9 @@ void CArpeggiator::DoArpeggiator(const MidiPacket* packets, int count, SMidiMess
             } else if (m_nLayerIndex != 0) {
                 continue;
             }
-            if (*m_pOutCount >= m_nRoom) continue;
-            SMidiMessage& m = m_pOut[(*m_pOutCount)++];
-            std::memset(&m, 0, sizeof(m));
+            SMidiMessage* placed = Place(p.status, p.data1, p.data2);
+            if (placed == nullptr) continue;
+            SMidiMessage& m = *placed;
             m.status = p.status;
             m.data.data.data1 = p.data1;
             m.data.data.data2 = p.data2;

@@ -64,6 +64,12 @@ public:
 
 private:
     void Write(uint8_t status, int note, int velocity, int64_t offset, bool slide, int step);
+    // A place at the end of the layer's list for a message of that status and first data byte,
+    // cleared; null when the list is full. In a full list a message that ends notes (a
+    // note-off, the pedal's release, a mode message that ends them) takes the place of the first
+    // one that only shapes the sound (a controller's, the bend's, a pressure's, a change's), else
+    // of the first note-on, the ones after it moving up: no note keeps sounding for want of room.
+    SMidiMessage* Place(uint8_t status, uint8_t data1, uint8_t data2);
     void DoStep(double stepStart, int64_t blockStart);
     // The parts of a step: the next note index and octave by the mode, the step's note-off and
     // next-step times, its notes, its velocity, and the move to the next step of the pattern.

@@ -455,6 +455,9 @@ int CMidiLayer::GetPitchBendSemitones(short channel) {
 
 // ---- Block MIDI ----
 
+static_assert(CMidiLayer::kMessageCapacity >= CMidiLayer::kBlockPacketCapacity + CArpeggiator::kMaxNotes,
+              "a block's packets and the arpeggiator's note-offs at its switch-off fit the layer's list");
+
 void CMidiLayer::ProcessMidiMessages(MidiPacket* packets, int count, bool fromBlockStart) {
     m_nNumberOfMessages = 0;
     if (packets == nullptr || count < 0) count = 0;

@@ -37,9 +37,12 @@ public:
     // The controller slots behind the channel's modulation sources 0 to 8 (the layer's and the
     // channel's sources read the same slots).
     static constexpr int kChannelSourceSlots[9] = {129, 128, 1, 2, 4, 7, 10, 11, 74};
-    static constexpr int kMessageCapacity = 2048;
     // The channel's internal list holds no more than this.
     static constexpr int kBlockPacketCapacity = 2048;
+    // The block's packets, behind the note-offs of the notes the arpeggiator played when it is
+    // switched off (at most its 128); where its steps add more, a message that ends notes takes
+    // the place of one that does not (CArpeggiator::Place).
+    static constexpr int kMessageCapacity = kBlockPacketCapacity + 128;
     static constexpr int kMixBufferSize = 2048;
     static constexpr int kVoiceBufferSize = 2048;
     static constexpr int kNumberOfVoiceBuffers = 11;

@@ -307,9 +307,17 @@ public:
     void SetMidiProgram(short program) override;
     // Live, the events that follow a program change the worker is loading, the on-screen
     // keyboard's notes among them, wait in their order in a list of this many; the first block
-    // after the load serves them at its start, before its own. A list that fills up is served
-    // at once in the sound before the change (which the load then ends), and the hold ends. A
-    // change the worker's queue refuses holds nothing back past the block. A host's start over
+    // after the load serves them at its start, before its own. What a block's internal list
+    // cannot take (the served events and the block's own beyond kPacketListCapacity) waits in
+    // the same list, in order, for the next block's start, so that no event the channel took is
+    // dropped. Where the list is full, the controller values a later value of the same
+    // controller overrides go first (served together, they would not be heard); a hold that
+    // still fills it is served in the sound before the change (which the load then ends), in
+    // order: at the block's start when the block's events would not fit behind it, else where it
+    // fills; beyond what the blocks can serve (a flood), the oldest controller values go, then
+    // the oldest note-ons. A note-off, the pedal's release or an all-notes-off is never let go:
+    // with nothing else to let go of, it asks for a turn-off at the next block's start instead.
+    // A change the worker's queue refuses holds nothing back past the block. A host's start over
     // drops what waits; a turn-off asked meanwhile drops the waiting note-ons.
     static constexpr int kHeldBackCapacity = 2048;
     bool HoldsBackEvents() const { return m_bHoldingBack; }
@@ -475,8 +483,34 @@ private:
     void AskTurnOff();
     void HandleBlockPacket(MidiPacket& packet, int subBlock);
     // A packet of the block's input: held back behind a program change the worker is loading,
-    // or handled; a live program change starts holding back what follows it.
+    // behind events that wait already or where the internal list has no room for what it hands
+    // on, or handled; a live program change starts holding back what follows it.
     void TakeBlockPacket(MidiPacket& packet, int subBlock);
+    // The packet handed on at its place in the internal list; a live program change starts
+    // holding back what follows it.
+    void ServeBlockPacket(MidiPacket& packet, int subBlock);
+    // The packet put at the held-back list's end, room made where it is full.
+    void HoldBack(const MidiPacket& packet);
+    // Whether the internal list has room for what the packet hands on (a pedal's release its
+    // sustained keys' note-offs, a stop its all-notes-off too).
+    bool FitsInBlock(const MidiPacket& packet) const;
+    // The held-back event at place index of the ring, and the first one taken off.
+    MidiPacket& HeldBackAt(int index) { return m_HeldBack[(m_nFirstHeldBack + index) & (kHeldBackCapacity - 1)]; }
+    void DropFirstHeldBack();
+    // Where the list is full with packet to hold back: true once there is room for it (or it
+    // was served), false when it is let go (see kHeldBackCapacity).
+    bool MakeRoomToHoldBack(const MidiPacket& packet, uint32_t offset);
+    // Drops the held-back controller values a later one of the same controller overrides (that
+    // of packet too, which comes after them); the number dropped.
+    int DropOverriddenValues(const MidiPacket& packet);
+    // Lets go of the oldest held-back controller value, else the oldest note-on; false when the
+    // list holds neither.
+    bool LetGoOfOldestHeldBack();
+    // The hold ends where it stands: the note-ons a turn-off asked meanwhile ends are dropped.
+    void EndHoldingBack();
+    // What waits, handed on from the front at offset (the input's place) while the internal
+    // list has room and no change holds back anew.
+    void ServeHeldBackFromFront(uint32_t offset);
     // At a block's start: the events held back, at the block's first frame in their order, once
     // the change they wait for has its sound (or the list would overflow with incoming more);
     // true when the hold goes on.
@@ -593,10 +627,25 @@ private:
     uint64_t m_nPostedChangeSequence = 0;
     int16_t m_nTakenBankMSB = 0;
     int16_t m_nTakenBankLSB = 0;
-    // Events held back behind a live program change (render thread only), the change's place in
-    // the worker queue's order once posted, and the turn-offs asked when the hold began.
+    // Events held back to a later block (render thread only): behind a live program change, or
+    // beyond what a block's internal list takes; a ring from m_nFirstHeldBack in their order. The
+    // ones a block serves at its start move to the served list, which the block reads by index.
+    // The change's place in the worker queue's order once posted, and the turn-offs asked when
+    // the events began to wait.
+    static_assert((kHeldBackCapacity & (kHeldBackCapacity - 1)) == 0, "the held-back ring wraps by a mask");
     MidiPacket m_HeldBack[kHeldBackCapacity] = {};
+    MidiPacket m_ServedHeldBack[kHeldBackCapacity] = {};
+    int m_nFirstHeldBack = 0;
     int m_nNumberOfHeldBack = 0;
+    // What waited when the block's input began to be taken (a restart after a load inside the
+    // render takes the input after the change again).
+    int m_nHeldBackAtInputStart = 0;
+    // Where the list is full: no two values of one controller wait since the last look for them
+    // (a block looks this many times at most), nothing waits that could be let go of.
+    static constexpr int kOverrideLooksPerBlock = 8;
+    int m_nOverrideLooksLeft = kOverrideLooksPerBlock;
+    bool m_bHeldBackValuesDistinct = true;
+    bool m_bHeldBackHasNoneToLetGo = true;
     bool m_bHoldingBack = false;
     bool m_bHeldChangePosted = false;
     uint64_t m_nHeldChangeSequence = 0;

@@ -69,7 +69,8 @@ void CMidiChannel::SetFirstOnVoice(CSynthVoice* voice) {
 // ---- Block MIDI ----
 
 void CMidiChannel::AppendPacket(const MidiPacket& packet) {
-    // The internal list's capacity bounds a block; what does not fit is dropped.
+    // The block's input is handed on only where it fits (FitsInBlock), the rest held back to the
+    // next block; the capacity stays a guard.
     if (m_nNumberOfPackets < kPacketListCapacity) m_pPacketList[m_nNumberOfPackets++] = packet;
 }
 

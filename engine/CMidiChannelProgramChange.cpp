@@ -13,6 +13,68 @@ namespace {
 
 bool IsProgramChange(const MidiPacket& packet) { return (packet.status & 0xF0) == 0xC0; }
 
+bool IsNoteOn(const MidiPacket& packet) { return (packet.status & 0xF0) == 0x90 && packet.data2 != 0; }
+
+// A note-off, the pedal's release, a mode message that ends every note, or the sequencer's stop.
+bool EndsNotes(const MidiPacket& packet) {
+    const int type = packet.status & 0xF0;
+    if (type == 0x80 || (type == 0x90 && packet.data2 == 0) || packet.status == 0xFC) return true;
+    return type == 0xB0 && (EndsAllNotes(packet.data1) || (packet.data1 == 64 && packet.data2 <= 63));
+}
+
+// A controller, the bend or a pressure, which only shapes what sounds; not a bank select, which
+// chooses what a program change loads.
+bool ShapesSound(const MidiPacket& packet) {
+    const int type = packet.status & 0xF0;
+    if (type == 0xA0 || type == 0xD0 || type == 0xE0) return true;
+    return type == 0xB0 && packet.data1 != 0 && packet.data1 != 32 && !EndsNotes(packet);
+}
+
+// Controllers whose value stands alone, so that a later value of the same number replaces it:
+// not the bank selects, the data entries and their parameter selectors, the pedals and
+// switches, nor the mode messages.
+bool IsLevelController(int number) {
+    return !(number == 0 || number == 6 || number == 32 || number == 38 || (number >= 64 && number <= 69) ||
+             (number >= 96 && number <= 101) || number >= 120);
+}
+
+// Each MIDI channel's level controllers, bend and pressure, then each channel's keys' pressure.
+constexpr int kLevelSlotsPerChannel = 130;
+constexpr int kValueSlots = 16 * kLevelSlotsPerChannel + 16 * 128;
+
+// The controller numbers the remote commands listen to, one bit each.
+struct SRemoteNumbers {
+    explicit SRemoteNumbers(const CMidiChannel& channel) {
+        for (int command = 0; command < 8; ++command) {
+            const int number = channel.GetRemoteControllerIndex(command);
+            if (number >= 0 && number < 128) bits[number >> 6] |= uint64_t{1} << (number & 63);
+        }
+    }
+    bool Has(int number) const { return (bits[number >> 6] & (uint64_t{1} << (number & 63))) != 0; }
+    uint64_t bits[2] = {};
+};
+
+// The place of a value a later one at the same place overrides, or -1: a level controller (not
+// one a remote command listens to), the bend, the pressure or a key's pressure, on its channel.
+int ValueSlotOf(const MidiPacket& packet, const SRemoteNumbers& remote) {
+    const int c = packet.status & 0x0F;
+    switch (packet.status & 0xF0) {
+        case 0xE0: return c * kLevelSlotsPerChannel + 128;
+        case 0xD0: return c * kLevelSlotsPerChannel + 129;
+        case 0xA0: return 16 * kLevelSlotsPerChannel + c * 128 + (packet.data1 & 0x7F);
+        case 0xB0: {
+            const int number = packet.data1 & 0x7F;
+            return IsLevelController(number) && !remote.Has(number) ? c * kLevelSlotsPerChannel + number : -1;
+        }
+        default: return -1;
+    }
+}
+
+bool MayBeOverridden(const MidiPacket& packet) {
+    const int type = packet.status & 0xF0;
+    return type == 0xA0 || type == 0xD0 || type == 0xE0 || (type == 0xB0 && IsLevelController(packet.data1 & 0x7F));
+}
+
 }  // namespace
 
 int CMidiChannel::SubBlockOf(uint32_t offset) const {
@@ -26,17 +88,30 @@ CMessageQueue* CMidiChannel::ProgramChangeQueue() const {
 }
 
 MidiPacket& CMidiChannel::BlockInput(int index) {
-    return index < m_nNumberOfServedHeldBack ? m_HeldBack[index] : m_pHostPackets[index - m_nNumberOfServedHeldBack];
+    return index < m_nNumberOfServedHeldBack ? m_ServedHeldBack[index]
+                                             : m_pHostPackets[index - m_nNumberOfServedHeldBack];
+}
+
+bool CMidiChannel::FitsInBlock(const MidiPacket& packet) const {
+    int needs = 1;
+    if (packet.status == 0xFC)
+        needs = 2;
+    else if ((packet.status & 0xF0) == 0xB0 && packet.data1 == 64 && packet.data2 <= 63 && m_bSustainPedal)
+        needs = m_nNumberOfSustainedKeys;
+    return m_nNumberOfPackets + needs <= kPacketListCapacity;
 }
 
 void CMidiChannel::TakeBlockPacket(MidiPacket& packet, int subBlock) {
-    if (m_bHoldingBack) {
-        if (m_nNumberOfHeldBack < kHeldBackCapacity) {
-            m_HeldBack[m_nNumberOfHeldBack++] = packet;
-            return;
-        }
-        // More than the list holds in one block: the rest goes on in the sound before.
+    if (m_nNumberOfHeldBack == kHeldBackCapacity && !MakeRoomToHoldBack(packet, packet.sampleOffset)) return;
+    // Behind what waits, the packet waits too: the events are served in their order.
+    if (m_bHoldingBack || m_nNumberOfHeldBack > 0 || !FitsInBlock(packet)) {
+        HoldBack(packet);
+        return;
     }
+    ServeBlockPacket(packet, subBlock);
+}
+
+void CMidiChannel::ServeBlockPacket(MidiPacket& packet, int subBlock) {
     HandleBlockPacket(packet, subBlock);
     // The bank a change among them selects, as the sub-blocks will have set it.
     if ((packet.status & 0xF0) == 0xB0 && (packet.data1 == 0 || packet.data1 == 32))
@@ -50,7 +125,109 @@ void CMidiChannel::TakeBlockPacket(MidiPacket& packet, int subBlock) {
     m_bHoldingBack = true;
     m_nHeldChangeIndex = index;
     m_bHeldChangePosted = false;
-    m_nHeldTurnOffs = m_nTurnOffsAsked.load(std::memory_order_acquire);
+    // Events still waiting behind the change (it was served from the list's front) wait on for
+    // it, their turn-offs counted from when they began to wait.
+    if (m_nNumberOfHeldBack == 0) m_nHeldTurnOffs = m_nTurnOffsAsked.load(std::memory_order_acquire);
+}
+
+void CMidiChannel::HoldBack(const MidiPacket& packet) {
+    if (m_nNumberOfHeldBack >= kHeldBackCapacity) return;
+    if (m_nNumberOfHeldBack == 0 && !m_bHoldingBack) m_nHeldTurnOffs = m_nTurnOffsAsked.load(std::memory_order_acquire);
+    if (MayBeOverridden(packet)) m_bHeldBackValuesDistinct = false;
+    if (ShapesSound(packet) || IsNoteOn(packet)) m_bHeldBackHasNoneToLetGo = false;
+    HeldBackAt(m_nNumberOfHeldBack++) = packet;
+}
+
+void CMidiChannel::DropFirstHeldBack() {
+    m_nFirstHeldBack = (m_nFirstHeldBack + 1) & (kHeldBackCapacity - 1);
+    --m_nNumberOfHeldBack;
+}
+
+bool CMidiChannel::MakeRoomToHoldBack(const MidiPacket& packet, uint32_t offset) {
+    // Served together at a block's start, an overridden value would never be heard.
+    if (DropOverriddenValues(packet) > 0) return true;
+    // A hold that outlasts the list plays on in the sound before the change, in order.
+    if (m_bHoldingBack) {
+        EndHoldingBack();
+        ServeHeldBackFromFront(offset);
+        if (m_nNumberOfHeldBack < kHeldBackCapacity) return true;
+    }
+    // More than the blocks can serve: what only shapes the sound goes first, then what would
+    // start a note; every note that sounds keeps its end.
+    if (LetGoOfOldestHeldBack()) return true;
+    // Only note-offs, releases, changes and system messages wait: the turn-off ends what the
+    // one let go of would have.
+    if (EndsNotes(packet)) AskTurnOff();
+    return false;
+}
+
+int CMidiChannel::DropOverriddenValues(const MidiPacket& packet) {
+    // No two values of one place wait since the last look, and the packet is none: nothing to
+    // drop. A block looks a few times at most, so that a flood of values of thousands of places
+    // costs the render no more than a few reads of the list.
+    if ((m_bHeldBackValuesDistinct && !MayBeOverridden(packet)) || m_nOverrideLooksLeft <= 0) return 0;
+    --m_nOverrideLooksLeft;
+    const SRemoteNumbers remote(*this);
+    uint64_t seen[(kValueSlots + 63) / 64] = {};
+    auto overridden = [&seen](int slot) {
+        if (slot < 0) return false;
+        const uint64_t bit = uint64_t{1} << (slot & 63);
+        const bool marked = (seen[slot >> 6] & bit) != 0;
+        seen[slot >> 6] |= bit;
+        return marked;
+    };
+    overridden(ValueSlotOf(packet, remote));
+    // From the newest back, the ones kept close up toward the list's end.
+    int to = m_nNumberOfHeldBack;
+    for (int from = m_nNumberOfHeldBack - 1; from >= 0; --from) {
+        const MidiPacket held = HeldBackAt(from);
+        if (overridden(ValueSlotOf(held, remote))) continue;
+        HeldBackAt(--to) = held;
+    }
+    m_nFirstHeldBack = (m_nFirstHeldBack + to) & (kHeldBackCapacity - 1);
+    m_nNumberOfHeldBack -= to;
+    m_bHeldBackValuesDistinct = true;
+    return to;
+}
+
+bool CMidiChannel::LetGoOfOldestHeldBack() {
+    if (m_bHeldBackHasNoneToLetGo) return false;
+    int at = -1;
+    for (int i = 0; i < m_nNumberOfHeldBack && at < 0; ++i)
+        if (ShapesSound(HeldBackAt(i))) at = i;
+    for (int i = 0; i < m_nNumberOfHeldBack && at < 0; ++i)
+        if (IsNoteOn(HeldBackAt(i))) at = i;
+    if (at < 0) {
+        m_bHeldBackHasNoneToLetGo = true;
+        return false;
+    }
+    for (int i = at; i > 0; --i) HeldBackAt(i) = HeldBackAt(i - 1);
+    DropFirstHeldBack();
+    return true;
+}
+
+void CMidiChannel::EndHoldingBack() {
+    m_bHoldingBack = false;
+    const uint32_t asked = m_nTurnOffsAsked.load(std::memory_order_acquire);
+    if (m_nHeldTurnOffs == asked) return;
+    m_nHeldTurnOffs = asked;
+    // A turn-off asked while they waited ends what they would have started.
+    int kept = 0;
+    for (int i = 0; i < m_nNumberOfHeldBack; ++i) {
+        const MidiPacket held = HeldBackAt(i);
+        if (!IsNoteOn(held)) HeldBackAt(kept++) = held;
+    }
+    m_nNumberOfHeldBack = kept;
+}
+
+void CMidiChannel::ServeHeldBackFromFront(uint32_t offset) {
+    while (!m_bHoldingBack && m_nNumberOfHeldBack > 0 && FitsInBlock(HeldBackAt(0))) {
+        MidiPacket packet = HeldBackAt(0);
+        DropFirstHeldBack();
+        // Where the input stands: after every packet handed on before.
+        packet.sampleOffset = offset;
+        ServeBlockPacket(packet, SubBlockOf(offset));
+    }
 }
 
 bool CMidiChannel::AssignsProgram(uint8_t program) const {
@@ -70,28 +247,30 @@ bool CMidiChannel::WaitsForProgramChange(int incoming) const {
 
 bool CMidiChannel::ServeHeldBackEvents(int incoming) {
     m_nNumberOfServedHeldBack = 0;
-    if (!m_bHoldingBack) return false;
-    if (WaitsForProgramChange(incoming)) return true;
-    m_bHoldingBack = false;
-    // A turn-off asked while they waited ends what they would have started.
-    const bool turnedOff = m_nHeldTurnOffs != m_nTurnOffsAsked.load(std::memory_order_acquire);
-    int kept = 0;
+    m_nOverrideLooksLeft = kOverrideLooksPerBlock;
+    if (m_bHoldingBack && WaitsForProgramChange(incoming)) return true;
+    EndHoldingBack();
+    // They stay at the input's front for this block, at its first frame; what the block's list
+    // cannot take waits again, behind them.
     for (int i = 0; i < m_nNumberOfHeldBack; ++i) {
-        MidiPacket packet = m_HeldBack[i];
-        if (turnedOff && (packet.status & 0xF0) == 0x90 && packet.data2 != 0) continue;
-        packet.sampleOffset = 0;
-        m_HeldBack[kept++] = packet;
+        m_ServedHeldBack[i] = HeldBackAt(i);
+        m_ServedHeldBack[i].sampleOffset = 0;
     }
-    // They stay at the list's front for this block; a change among them holds back anew behind
-    // them, into places already read.
+    m_nNumberOfServedHeldBack = m_nNumberOfHeldBack;
     m_nNumberOfHeldBack = 0;
-    m_nNumberOfServedHeldBack = kept;
+    m_nFirstHeldBack = 0;
     return false;
 }
 
 void CMidiChannel::HandBlockInputOn(int first, bool fromBlockStart) {
-    // At the block's start the list holds a turn-off served before the input.
-    if (!fromBlockStart) m_nNumberOfPackets = 0;
+    // At the block's start the list holds a turn-off served before the input. Taken again after
+    // a change that loaded inside the render, what the first pass held back of it goes.
+    if (fromBlockStart) {
+        m_nHeldBackAtInputStart = m_nNumberOfHeldBack;
+    } else {
+        m_nNumberOfPackets = 0;
+        m_nNumberOfHeldBack = m_nHeldBackAtInputStart;
+    }
     m_nInputListStart = first;
     m_nProgramChangesServed = 0;
     m_nProgramChangesTaken = 0;

@@ -200,6 +200,74 @@ TEST(ProgramChangeInTheCallTest, AKeyAfterAVoiceModeSwitchInItsCallPlaysAsAlone)
     }
 }
 
+// Live in calls of 256 frames: Church Organ, then the change to Soft Sine Lead with C4 and
+// held - 1 controllers at one frame, the worker's load done before the next call (a host a
+// second late), whose after events end with C4's note-off at its frame 128 (and, struck, E4
+// after it, released 0.5 s later). Levels in dBFS: C4 a second after its note-off, E4 while it
+// is held against C4 there (the partials' magnitudes), E4 a second after its own note-off.
+struct SFlood {
+    double c4After = -999.0;
+    double e4OverC4 = -999.0;
+    double e4After = -999.0;
+};
+
+SFlood PlayTheFlood(int held, int after, bool strike) {
+    AssignPrograms();
+    CMessageQueue* worker = CEngineInterface::Instance()->GetWorkerThread()->GetMessageQueue();
+    StandInHost host(false, kRate);
+    constexpr uint32_t kCall = 256;
+    EXPECT_EQ(host.Call(kCall, {Midi(0, 0xB0, 0, 0), Midi(0, 0xC0, 0, 0)}), noErr);
+    EXPECT_TRUE(worker->WaitForWrittenMessages());
+    EXPECT_EQ(host.Render(Seconds(0.2) / kCall * kCall, {kCall}), noErr);
+    const int64_t change = host.sampleTime;
+    std::vector<hosttest::HostEvent> flood = {Midi(change, 0xC0, 1, 0), Midi(change, 0x90, kKey, 100)};
+    for (int i = 0; i < held - 1; ++i) flood.push_back(Midi(change, 0xB0, 16, static_cast<uint8_t>(i % 128)));
+    EXPECT_EQ(host.Call(kCall, flood), noErr);
+    EXPECT_TRUE(worker->WaitForWrittenMessages());
+    const int64_t next = host.sampleTime, off = next + 128;
+    std::vector<hosttest::HostEvent> events;
+    for (int i = 0; i < after - 1 - (strike ? 1 : 0); ++i)
+        events.push_back(Midi(next, 0xB0, 16, static_cast<uint8_t>(i % 128)));
+    events.push_back(Midi(off, 0x80, kKey, 0));
+    constexpr uint8_t kE4 = kKey + 4;
+    if (strike) {
+        events.push_back(Midi(off, 0x90, kE4, 100));
+        events.push_back(Midi(off + Seconds(0.5), 0x80, kE4, 0));
+    }
+    EXPECT_EQ(host.Render(Seconds(2.0) / kCall * kCall, {kCall}, events), noErr);
+    SFlood heard;
+    heard.c4After = hosttest::Decibels(host, off + Seconds(1.0), Seconds(0.1));
+    if (strike) {
+        const size_t a = static_cast<size_t>(off + Seconds(0.1)), b = static_cast<size_t>(off + Seconds(0.4));
+        const auto at = [](uint8_t key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); };
+        heard.e4OverC4 = Decibels(hosttest::MagnitudeAt(host.left, a, b, at(kE4), kRate) /
+                                  hosttest::MagnitudeAt(host.left, a, b, at(kKey), kRate));
+        heard.e4After = hosttest::Decibels(host, off + Seconds(1.5), Seconds(0.1));
+    }
+    return heard;
+}
+
+// What waited behind the change is served whole, in order, with the next call's events behind
+// it (across the calls after it where the engine's list is full): C4 ends, and E4 sounds and
+// ends as it does with nothing held back before it.
+TEST(ProgramChangeInTheCallTest, AFloodHeldBackBehindTheChangeIsServedWholeInOrder) {
+    const struct {
+        int held, after;
+    } cases[] = {{1948, 100}, {1949, 100}, {2040, 10}, {2047, 10}, {2047, 100}, {2047, 2048}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.held) + " held, then " + std::to_string(c.after));
+        EXPECT_LT(PlayTheFlood(c.held, c.after, false).c4After, -60.0);
+    }
+    const SFlood alone = PlayTheFlood(1, 10, true);
+    ASSERT_GT(alone.e4OverC4, 20.0);
+    for (const auto& c : {cases[2], cases[5]}) {
+        SCOPED_TRACE(std::to_string(c.held) + " held, then " + std::to_string(c.after) + ", E4 struck last");
+        const SFlood heard = PlayTheFlood(c.held, c.after, true);
+        EXPECT_GT(heard.e4OverC4, 20.0) << "E4 sounds, C4 does not";
+        EXPECT_NEAR(heard.e4After, alone.e4After, 1.5);
+    }
+}
+
 // The figures: the note's level in the change's call and a call later, at each length.
 TEST(DISABLED_ProgramChangeFigures, Print) {
     for (const bool live : {false, true}) {

@@ -198,6 +198,39 @@ TEST_F(ArpeggiatorTest, TablesAndOutputStayInBounds) {
     EXPECT_EQ(m_pArp->GetNumberOfNotes(), 100);
 }
 
+// In a full list a message that ends notes takes the place of the first one that only shapes the
+// sound, else of the first note-on: switched off (what it passes) and running (its own note-offs).
+TEST_F(ArpeggiatorTest, InAFullListANotesEndTakesThePlaceOfWhatOnlyShapesTheSound) {
+    const auto controller = [](int number) {
+        MidiPacket p = Key(true, number, 0);
+        p.status = 0xB0;
+        return p;
+    };
+    const auto written = [this](int n) {
+        std::vector<std::pair<int, int>> out;
+        for (int i = 0; i < n; ++i) out.emplace_back(m_Out[i].status, m_Out[i].data.data.data1);
+        return out;
+    };
+    Configure(3, 0, 32);
+    m_Chunk.m_nOff = 1 << 7;
+    std::vector<MidiPacket> off = {controller(1), Key(true, 60, 0),  controller(2),
+                                   controller(3), Key(false, 61, 0), Key(false, 60, 0)};
+    int n = 0;
+    m_pArp->DoArpeggiator(off.data(), static_cast<int>(off.size()), m_Out, &n, 4);
+    EXPECT_EQ(written(n), (std::vector<std::pair<int, int>>{{0x90, 60}, {0xB0, 3}, {0x80, 61}, {0x80, 60}}));
+    std::vector<MidiPacket> notes = {Key(true, 60, 0), Key(true, 62, 0), Key(false, 60, 0), Key(true, 64, 0)};
+    m_pArp->DoArpeggiator(notes.data(), static_cast<int>(notes.size()), m_Out, &n, 2);
+    EXPECT_EQ(written(n), (std::vector<std::pair<int, int>>{{0x90, 62}, {0x80, 60}})) << "a note-on gives way";
+    // Running: the key's release behind controllers that fill the list ends the note it plays.
+    Configure(3, 0, 32);
+    std::vector<MidiPacket> first = {Key(true, 60, 0)};
+    m_pArp->DoArpeggiator(first.data(), 1, m_Out, &n, 2048);
+    ASSERT_EQ(m_pArp->GetNumberOfPlayingNotes(), 1);
+    std::vector<MidiPacket> release = {controller(1), controller(2), controller(3), Key(false, 60, 10)};
+    m_pArp->DoArpeggiator(release.data(), static_cast<int>(release.size()), m_Out, &n, 3);
+    EXPECT_EQ(written(n), (std::vector<std::pair<int, int>>{{0xB0, 2}, {0xB0, 3}, {0x80, 60}}));
+}
+
 TEST_F(ArpeggiatorTest, ChordModesPlayTheHeldKeysOrTheStepsOffsets) {
     // 1/8 beat at 120 BPM: steps of 2756.25 samples, half gate; two steps a pattern, and the
     // octave moves on at each pattern end.

@@ -332,37 +332,61 @@ TEST_F(ChannelMidiTest, AutomationRampsAndRefusesIndexesOutsideTheRecord) {
     }
 }
 
-TEST_F(ChannelMidiTest, PacketListsStayWithinTheirCapacity) {
+// A block's input beyond the internal list waits, in order, for the next block's start, where it
+// is served before that block's own (the keyboard's notes among them); the sustained list is
+// bounded, and a pedal's release whose note-offs do not fit behind the block's earlier packets
+// waits for a block with room for all of them.
+TEST_F(ChannelMidiTest, PacketListsStayWithinTheirCapacityAndTheRestWaitsForTheNextBlock) {
     Channel().SetMidiMode(0);
-    // A host list twice the internal list's size, plus the keyboard's notes.
+    constexpr int kList = CMidiChannel::kPacketListCapacity;
+    // A host list twice the internal list's size.
     std::vector<MidiPacket> p;
-    for (int i = 0; i < 2 * CMidiChannel::kPacketListCapacity; ++i)
-        p.push_back(Packet(static_cast<uint8_t>(0x90 | (i % 16)), static_cast<uint8_t>(i % 128), 100));
+    for (int i = 0; i < 2 * kList; ++i)
+        p.push_back(Packet(static_cast<uint8_t>(0x90 | (i % 16)), static_cast<uint8_t>(i % 128), 100, 7));
+    Channel().ProcessMidiMessages(p.data(), static_cast<int>(p.size()));
+    EXPECT_EQ(Channel().GetNumberOfInternalPackets(), kList);
+    EXPECT_EQ(Channel().GetLayer()->GetNumberOfMessages(), kList);
+    EXPECT_EQ(Channel().GetNumberOfHeldKeys(), CMidiChannel::kKeyListCapacity);
+    EXPECT_EQ(Channel().GetNumberOfHeldBackEvents(), CMidiChannel::kHeldBackCapacity);
+    EXPECT_FALSE(Channel().HoldsBackEvents());
     SMidiMessage key{};
     key.status = 0x90;
     key.data.voice.NoteNumber = 1;
     key.data.voice.NoteVelocity = 1;
     for (int i = 0; i < 8; ++i) Channel().GetInputMessageQueue()->WriteMidiMessage(key);
-    Channel().ProcessMidiMessages(p.data(), static_cast<int>(p.size()));
-    EXPECT_EQ(Channel().GetNumberOfInternalPackets(), CMidiChannel::kPacketListCapacity);
-    EXPECT_LE(Channel().GetLayer()->GetNumberOfMessages(), CMidiLayer::kMessageCapacity);
-    EXPECT_EQ(Channel().GetNumberOfHeldKeys(), CMidiChannel::kKeyListCapacity);
+    Channel().ProcessMidiMessages(nullptr, 0);
+    ASSERT_EQ(Channel().GetNumberOfInternalPackets(), kList);
+    const MidiPacket* list = Channel().GetInternalPacketList();
+    for (const int i : {0, kList - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list[i].status, p[static_cast<size_t>(kList + i)].status);
+        EXPECT_EQ(list[i].data1, p[static_cast<size_t>(kList + i)].data1);
+        EXPECT_EQ(static_cast<uint32_t>(list[i].sampleOffset), 0u) << "at the block's start";
+    }
+    EXPECT_EQ(Channel().GetNumberOfHeldBackEvents(), 8) << "the keyboard's notes, behind them";
+    Channel().ProcessMidiMessages(nullptr, 0);
+    EXPECT_EQ(Internal(), Events(8, {0x90, 1}));
+    EXPECT_EQ(Channel().GetNumberOfHeldBackEvents(), 0);
 
-    // Every held key released under the pedal: the sustained list is bounded, and the pedal-up
-    // note-offs that do not fit the internal list are dropped.
+    // Every held key released under the pedal: the sustained list is bounded.
     std::vector<MidiPacket> q = {Packet(0xB0, 64, 127)};
-    for (int i = 0; i < 2 * CMidiChannel::kPacketListCapacity; ++i)
+    for (int i = 0; i < kList; ++i)
         q.push_back(Packet(static_cast<uint8_t>(0x80 | (i % 16)), static_cast<uint8_t>(i % 128), 0));
     Channel().ProcessMidiMessages(q.data(), static_cast<int>(q.size()));
     EXPECT_EQ(Channel().GetNumberOfSustainedKeys(), CMidiChannel::kKeyListCapacity);
-    EXPECT_EQ(Channel().GetNumberOfInternalPackets(), CMidiChannel::kPacketListCapacity);
-    std::vector<MidiPacket> r = {Packet(0xB0, 64, 0)};
-    Channel().ProcessMidiMessages(r.data(), 1);
+    EXPECT_EQ(Channel().GetNumberOfInternalPackets(), 0);
+    // The release behind a controller: its 2048 note-offs wait for the next block.
+    std::vector<MidiPacket> r = {Packet(0xB0, 1, 5), Packet(0xB0, 64, 0)};
+    Channel().ProcessMidiMessages(r.data(), 2);
+    EXPECT_EQ(Internal(), Events(1, {0xB0, 1}));
+    EXPECT_EQ(Channel().GetNumberOfHeldBackEvents(), 1);
+    Channel().ProcessMidiMessages(nullptr, 0);
     EXPECT_EQ(Channel().GetNumberOfInternalPackets(), CMidiChannel::kKeyListCapacity);
     EXPECT_EQ(Channel().GetNumberOfSustainedKeys(), 0);
+    EXPECT_EQ(Channel().GetNumberOfHeldBackEvents(), 0);
 }
 
-TEST_F(ChannelMidiTest, TheLayersMessageListKeepsTheTurnOffFirstAndDropsTheExcess) {
+TEST_F(ChannelMidiTest, TheLayersMessageListKeepsTheTurnOffFirstAndTheExcessWaits) {
     Remake("Engine Buffer Size=2\n");
     ASSERT_TRUE(Render({Packet(0x90, 60, 100), Packet(0x90, 62, 100), Packet(0x90, 64, 100)}));
     ASSERT_EQ(Channel().GetNumberOfVoices(), 3);
@@ -371,14 +395,15 @@ TEST_F(ChannelMidiTest, TheLayersMessageListKeepsTheTurnOffFirstAndDropsTheExces
     std::vector<MidiPacket> p(CMidiChannel::kPacketListCapacity, Packet(0xB0, 1, 5));
     Channel().ProcessMidiMessages(p.data(), static_cast<int>(p.size()));
     ASSERT_EQ(Channel().GetNumberOfInternalPackets(), CMidiChannel::kPacketListCapacity);
-    ASSERT_EQ(Channel().GetLayer()->GetNumberOfMessages(), CMidiLayer::kMessageCapacity);
+    ASSERT_EQ(Channel().GetLayer()->GetNumberOfMessages(), CMidiChannel::kPacketListCapacity);
     const SMidiMessage* m = Channel().GetLayer()->GetMessages();
     EXPECT_EQ(m[0].status, 0xB0);
     EXPECT_EQ(m[0].data.data.data1, 123);
     EXPECT_EQ(static_cast<int64_t>(m[0].timeStamp), 0);
     EXPECT_EQ(m[1].data.data.data1, 1);
-    EXPECT_EQ(m[CMidiLayer::kMessageCapacity - 1].status, 0xB0);
+    EXPECT_EQ(m[CMidiChannel::kPacketListCapacity - 1].status, 0xB0);
     EXPECT_EQ(Channel().GetNumberOfHeldKeys(), 0) << "the three keys count as released";
+    EXPECT_EQ(Channel().GetNumberOfHeldBackEvents(), 1) << "the last controller, for the next block";
 }
 
 // Where the unit drops a host's repeats, a note-on for a key the channel holds at that place

@@ -1,6 +1,7 @@
-// The channel's presets: memory chunks with their header checks, files, saves, and program changes with bank select through the worker and offline.
+// The channel's presets: memory chunks with their header checks, files, saves, program changes with bank select through the worker and offline, and the events a live change holds back (and those beyond a block's list) served whole and in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -13,11 +14,14 @@
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CMessageQueue.h"
+#include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/CTarvexWorkerThread.h"
 #include "foundation/CWorkerJobHandlers.h"
 #include "foundation/FourCC.h"
 #include "foundation/PresetContainerFixtures.h"
+#include "foundation/generated/ParameterNames.h"
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/CUIHelpers.h"
@@ -437,6 +441,234 @@ TEST_F(ChannelPresetsTest, WaveformsTravelByNameAndKeepTheirReferencesBalanced) 
     EXPECT_EQ(*Preset().GetParameterAddress(wave), square);
     EXPECT_EQ(m_pManager->GetWavetable(square)->GetReferenceCount(), squareHeld);
     EXPECT_EQ(m_pManager->GetWavetable(saw)->GetReferenceCount(), sawHeld - 1);
+}
+
+// A live channel in blocks of 256 frames whose program changes go to a queue the test serves in
+// the worker's place (each load run on the test's thread, in order), so that what the loads let
+// the channel do depends on the test alone. Program 5 of bank 3 is a sine with a short release at
+// volume 1005; the sound before it is silent.
+class HeldBackTest : public ChannelPresetsTest {
+protected:
+    static constexpr int kBlock = 256;
+    static constexpr uint8_t kC4 = 60, kE4 = 64;
+
+    void SetUp() override {
+        ChannelPresetsTest::SetUp();
+        Preset().SetParameterNormalizedFloatValue(ParameterIndex::kOscillator1First + 7, 0.0f, false);
+        Preset().SetParameterNormalizedFloatValue(ParameterIndex::kEnvelope1First + 7, 0.3f, false);
+        MakeLibrary(8, {5});
+        m_Loads.SetServed(true);
+    }
+
+    // A fresh channel playing the silent sound.
+    void Fresh() {
+        MakeChannel(44100);
+        ASSERT_TRUE(Channel().SetEngineBufferSize(kBlock, 32));
+        Channel().SetWorkerQueue(&m_Loads);
+        SetVolume(0);
+        m_Heard.clear();
+        Play({});
+    }
+
+    CMidiChannel& Live() { return *MidiChannel(); }
+
+    void Play(std::vector<MidiPacket> packets) {
+        float left[kBlock], right[kBlock];
+        ASSERT_TRUE(Channel().ProcessMidiMessagesAndRenderAudio(packets.data(), static_cast<int>(packets.size()),
+                                                                nullptr, nullptr, left, right, kBlock));
+        m_Heard.insert(m_Heard.end(), left, left + kBlock);
+    }
+
+    void PlayFor(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 44100.0) / kBlock + 1; ++i) Play({});
+    }
+
+    // The loads written so far, done.
+    void ServeLoads() {
+        while (SMessageQueueSlot* slot = m_Loads.ReadNextMessage()) {
+            if (slot->type == eUIMessageProgramChange)
+                Channel().LoadProgramChange(slot->payload.programChange.bank, slot->payload.programChange.program);
+            m_Loads.FinishMessage();
+        }
+    }
+
+    // Frames heard so far.
+    int64_t Now() const { return static_cast<int64_t>(m_Heard.size()); }
+
+    // dBFS of the left side over 0.1 s from the frame (-999 for silence).
+    double LevelAt(int64_t from) const {
+        const size_t a = static_cast<size_t>(from), n = 4410;
+        double sum = 0.0;
+        for (size_t i = a; i < a + n && i < m_Heard.size(); ++i) sum += static_cast<double>(m_Heard[i]) * m_Heard[i];
+        const double rms = std::sqrt(sum / static_cast<double>(n));
+        return rms > 0.0 ? 20.0 * std::log10(rms) : -999.0;
+    }
+
+    // What the change to program 5 of bank 3 starts with in its block.
+    static std::vector<MidiPacket> Change() { return {Packet(0xB0, 0, 3), Packet(0xC0, 5, 0)}; }
+
+    static float ControllerValue(int value) {
+        return static_cast<float>(value * 128) / static_cast<float>(CModulateableParameter::kFullScale);
+    }
+
+    CMessageQueue m_Loads;
+    std::vector<float> m_Heard;
+};
+
+// The change, C4 and controllers in one block, the load done before the next block, whose events
+// end with C4's note-off at its frame 128 (and, struck, E4 after it): what waited is served whole
+// at the next block's start, the block's own behind it, across the blocks after where the internal
+// list is full, in order. C4 ends; E4 sounds in the new sound and ends; the controller reaches its
+// last value.
+TEST_F(HeldBackTest, AHoldServedAfterItsLoadIsServedWholeInOrderAcrossBlocks) {
+    const struct {
+        int held;   // C4 and the controllers after the change
+        int after;  // the next block's events, the note-off (and E4) among them
+        bool strike;
+    } cases[] = {{1948, 100, false}, {1949, 100, false},  {2040, 10, false},   {2047, 10, false}, {2048, 10, false},
+                 {2047, 100, false}, {2040, 2048, false}, {2047, 2048, false}, {2040, 10, true},  {2047, 2048, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.held) + " held, then " + std::to_string(c.after) +
+                     (c.strike ? " with E4 struck last" : ""));
+        Fresh();
+        std::vector<MidiPacket> flood = Change();
+        flood.push_back(Packet(0x90, kC4, 100));
+        for (int i = 0; i < c.held - 1; ++i) flood.push_back(Packet(0xB0, 16, static_cast<uint8_t>(i % 128)));
+        Play(flood);
+        ASSERT_TRUE(Live().HoldsBackEvents());
+        EXPECT_EQ(Live().GetNumberOfHeldBackEvents(), c.held);
+        ServeLoads();
+        EXPECT_EQ(Volume(), 1005);
+        std::vector<MidiPacket> next;
+        const int controllers = c.after - 1 - (c.strike ? 1 : 0);
+        for (int i = 0; i < controllers; ++i) next.push_back(Packet(0xB0, 16, static_cast<uint8_t>((i + 7) % 128)));
+        next.push_back(Packet(0x80, kC4, 0, 128));
+        if (c.strike) next.push_back(Packet(0x90, kE4, 100, 128));
+        const int64_t off = Now() + 128;
+        Play(next);
+        EXPECT_FALSE(Live().HoldsBackEvents());
+        const int waiting = std::max(0, c.held + c.after - CMidiChannel::kPacketListCapacity);
+        EXPECT_EQ(Live().GetNumberOfHeldBackEvents(), waiting);
+        Play({});
+        EXPECT_EQ(Live().GetNumberOfHeldBackEvents(), 0);
+        if (waiting > 0) {
+            const MidiPacket& last = Channel().GetInternalPacketList()[waiting - 1];
+            EXPECT_EQ(last.status, c.strike ? 0x90 : 0x80) << "the next block's last event, at its start";
+            EXPECT_EQ(static_cast<uint32_t>(last.sampleOffset), 0u);
+        }
+        if (c.strike) {
+            PlayFor(0.5);
+            EXPECT_GT(LevelAt(off + 4410), -40.0) << "E4 sounds";
+            Play({Packet(0x80, kE4, 0)});
+        }
+        const int64_t released = c.strike ? Now() - kBlock : off;
+        PlayFor(1.2);
+        EXPECT_LT(LevelAt(released + 44100), -60.0);
+        EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+        EXPECT_NEAR(Live().GetMidiModulationSource(16, 0), ControllerValue((controllers - 1 + 7) % 128), 1e-5);
+    }
+}
+
+// The load still to come: a hold that fills its list plays on in the sound before the change, in
+// order (where it fills, or at the next block's start when that block's events would not fit
+// behind it), and the load ends what sounds; a hold that fills with a controller's values keeps
+// the last of them and goes on. C4's note-off, at the flood's end or in the next block, ends it.
+TEST_F(HeldBackTest, AHoldThatOutlastsItsListPlaysOnInOrderAndEveryNoteEnds) {
+    // n note-offs of keys no one holds, on MIDI channel 2.
+    const auto unheld = [](int n) {
+        std::vector<MidiPacket> offs;
+        for (int i = 0; i < n; ++i) offs.push_back(Packet(0x81, static_cast<uint8_t>(i % 128), 0));
+        return offs;
+    };
+    const auto values = [](int n) {
+        std::vector<MidiPacket> controllers;
+        for (int i = 0; i < n; ++i) controllers.push_back(Packet(0xB0, 16, static_cast<uint8_t>(i % 100)));
+        return controllers;
+    };
+    const std::vector<MidiPacket> off = {Packet(0x80, kC4, 0)};
+    const struct {
+        const char* name;
+        std::vector<std::vector<MidiPacket>> flood, next;  // parts of the change's block and of the next
+        bool holds;                                        // still held back after the next block
+        int waiting;                                       // then
+    } cases[] = {
+        {"filled within its block", {unheld(2100), off}, {}, false, 0},
+        {"full, the next block's events behind it", {unheld(2047)}, {unheld(9), off}, false, 10},
+        // Each time the list fills, the values the next one overrides go: C4, 953 values, its
+        // note-off and the next block's ten wait.
+        {"a controller's values", {values(3000), off}, {values(10)}, true, 965},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        std::vector<MidiPacket> flood = Change();
+        flood.push_back(Packet(0x90, kC4, 100));
+        for (const auto& part : c.flood) flood.insert(flood.end(), part.begin(), part.end());
+        Play(flood);
+        std::vector<MidiPacket> next;
+        for (const auto& part : c.next) next.insert(next.end(), part.begin(), part.end());
+        Play(next);
+        EXPECT_EQ(Live().HoldsBackEvents(), c.holds);
+        EXPECT_EQ(Live().GetNumberOfHeldBackEvents(), c.waiting);
+        ServeLoads();
+        EXPECT_EQ(Volume(), 1005);
+        const int64_t released = Now();
+        PlayFor(1.2);
+        EXPECT_EQ(Live().GetNumberOfHeldBackEvents(), 0);
+        EXPECT_LT(LevelAt(released + 44100), -60.0);
+        EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+    }
+    // The controller's last value is the one it stands at.
+    EXPECT_NEAR(Live().GetMidiModulationSource(16, 0), ControllerValue(9), 1e-5);
+}
+
+// No change: a block of more events than the internal list and the held-back list take lets go of
+// what only shapes the sound (the overridden values first) or would start a note, never of a
+// note's end; with only note-offs to let go of, a turn-off at the next block's start ends every
+// sound instead. The keys struck before it end at their note-offs behind it.
+TEST_F(HeldBackTest, AFloodBeyondWhatTheBlocksServeLetsGoOfNoNotesEnd) {
+    const auto flood = [](int kind) {
+        std::vector<MidiPacket> events;
+        for (int i = 0; i < 4200; ++i) {
+            switch (kind) {
+                case 0: events.push_back(Packet(0xE0, 0, static_cast<uint8_t>(i % 128))); break;
+                case 1:
+                    events.push_back(Packet(static_cast<uint8_t>(0xB0 | (i % 16)),
+                                            static_cast<uint8_t>(1 + (i / 16) % 5), static_cast<uint8_t>(i % 128)));
+                    break;
+                case 2:
+                    events.push_back(
+                        Packet(static_cast<uint8_t>(0xA0 | (i % 16)), static_cast<uint8_t>((i / 16) % 128), 1));
+                    break;
+                case 3: events.push_back(Packet(0x81, static_cast<uint8_t>(i % 128), 0)); break;
+                default:
+                    events.push_back(Packet(i % 2 == 0 ? 0x91 : 0x81, static_cast<uint8_t>((i / 2) % 128), 100));
+                    break;
+            }
+        }
+        return events;
+    };
+    const char* names[] = {"a bend's values", "controllers of five numbers on every channel",
+                           "every key's pressure on every channel", "note-offs of keys not held",
+                           "keys struck and released on another channel"};
+    for (int kind = 0; kind < 5; ++kind) {
+        SCOPED_TRACE(names[kind]);
+        Fresh();
+        ASSERT_EQ(Channel().LoadProgramChange(3, 5), 0);
+        std::vector<MidiPacket> keys;
+        for (uint8_t k = 48; k < 52; ++k) keys.push_back(Packet(0x90, k, 100));
+        Play(keys);
+        ASSERT_EQ(Channel().GetNumberOfVoices(), 4);
+        std::vector<MidiPacket> events = flood(kind);
+        for (uint8_t k = 48; k < 52; ++k) events.push_back(Packet(0x80, k, 0));
+        Play(events);
+        EXPECT_GT(Live().GetNumberOfHeldBackEvents(), 0);
+        const int64_t released = Now();
+        PlayFor(1.2);
+        EXPECT_EQ(Live().GetNumberOfHeldBackEvents(), 0);
+        EXPECT_LT(LevelAt(released + 44100), -60.0);
+        EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+    }
 }
 
 }  // namespace
