@@ -83,12 +83,9 @@ bool MirovelAUv3AudioUnit::initWithComponentDescription(const AudioComponentDesc
     // state and restored it would get a different state back. The new sound is loaded once
     // from its own chunk so that it has one.
     if (m_pPreset->GetPresetId()[0] == '\0') {
-        unsigned char* chunk = nullptr;
-        int length = 0;
-        if (m_pSynth->SavePreset(&chunk, &length) && chunk != nullptr && length > 0) {
-            const std::vector<unsigned char> copy(chunk, chunk + length);
-            m_pSynth->LoadPreset(copy.data(), length);
-        }
+        std::vector<unsigned char> chunk;
+        if (m_pSynth->SavePreset(chunk) && !chunk.empty())
+            m_pSynth->LoadPreset(chunk.data(), static_cast<int>(chunk.size()));
     }
 
     createParameterTreeFromMasterChunk();

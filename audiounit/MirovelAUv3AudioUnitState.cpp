@@ -1,6 +1,7 @@
 // The unit's factory and user presets, its full state and its view configurations.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "engine/CChannelInterface.h"
@@ -64,10 +65,9 @@ void MirovelAUv3AudioUnit::setCurrentPreset(const AUAudioUnitPreset* preset) {
 
 NSDictionary MirovelAUv3AudioUnit::fullState() {
     NSDictionary state;
-    unsigned char* chunk = nullptr;
-    int length = 0;
-    if (m_pSynth != nullptr && m_pSynth->SavePreset(&chunk, &length) && chunk != nullptr && length > 0)
-        state.setObject(NSData(chunk, chunk + length), "data");
+    std::vector<unsigned char> chunk;
+    if (m_pSynth != nullptr && m_pSynth->SavePreset(chunk) && !chunk.empty())
+        state.setObject(NSData(chunk.begin(), chunk.end()), "data");
     else
         state.setObject(NSData(), "data");
     return state;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "editor/BaseViewController.h"
 #include "editor/CAppHostSettings.h"
@@ -134,10 +136,8 @@ void IEditorController::forgetRatingPrompt() { gRatingPromptShown = false; }
 std::map<std::string, std::vector<uint8_t>> BaseViewController::audiobusStateDictionaryForCurrentState() const {
     std::map<std::string, std::vector<uint8_t>> state;
     CChannelInterface* synth = getSynth();
-    unsigned char* chunk = nullptr;
-    int length = 0;
-    if (synth != nullptr && synth->SavePreset(&chunk, &length) && chunk != nullptr && length > 0)
-        state[kStateKey] = std::vector<uint8_t>(chunk, chunk + length);
+    std::vector<unsigned char> chunk;
+    if (synth != nullptr && synth->SavePreset(chunk) && !chunk.empty()) state[kStateKey] = std::move(chunk);
     return state;
 }
 

@@ -2,7 +2,6 @@
 #include "editor/CEditorHost.h"
 
 #include "engine/CChannelInterface.h"
-#include "foundation/CLivePresetInterface.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 
 void CEditorHost::loadPresetRecord(const SPresetRecordLoad& load, std::function<void(int)> finished) {
@@ -10,9 +9,9 @@ void CEditorHost::loadPresetRecord(const SPresetRecordLoad& load, std::function<
     DispatchGlobalQueue::global().async([owner = channelOwner(), synth, load, finished = std::move(finished)]() {
         int result = -1;
         if (synth != nullptr) {
-            result = load.bankFile.empty() ? synth->LoadPreset(load.path.c_str(), -1)
-                                           : synth->LoadPreset(load.name.c_str(), load.bankFile.c_str(), -1);
-            if (result == 0 && load.setName) LivePresetInterface(synth->GetPreset())->SetName(load.name.c_str());
+            // Named within the load's turn, so that no other load's sound takes the record's name.
+            result = synth->LoadLibraryPreset(load.name.c_str(), load.path.c_str(), load.bankFile.c_str(), -1,
+                                              load.setName ? load.name.c_str() : nullptr);
         }
         if (finished) finished(result);
     });

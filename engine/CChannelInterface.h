@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ePluginFormats.h"
 
@@ -113,14 +114,22 @@ public:
     virtual void SetEffectOrderingChanged() = 0;
 
     // ---- Presets and program change ----
+    // Each load of the sound takes the channel's load lock, one load at a time in the order they
+    // take it; never call one with the preset lock held.
     virtual int LoadPreset(const char* path, int argument) = 0;
     virtual int LoadPreset(const char* name, const char* bankFile, int argument) = 0;
     virtual int LoadPreset(const unsigned char* data, int length) = 0;
     virtual int LoadPreset(short bank, short program) = 0;
+    // A library record's preset (its entry of the bank file named, else its own file), shown
+    // under shownName once it is in place (null: under the name the load gives it).
+    virtual int LoadLibraryPreset(const char* name, const char* path, const char* bankFile, int argument,
+                                  const char* shownName) = 0;
     // The preset into a file: it takes the preset lock for the copy of the values, so never with
     // the lock held.
     virtual bool SavePreset(const char* path) = 0;
-    virtual bool SavePreset(unsigned char** data, int* length) = 0;
+    // The whole chunk of the preset into chunk (the caller's own copy), with or without the
+    // preset lock held.
+    virtual bool SavePreset(std::vector<unsigned char>& chunk) = 0;
     // The app-group documents folder + "/LastUsedPreset.tvpr".
     static std::string GetLastUsedPresetPath();
     virtual bool LoadLastUsedPreset() = 0;
@@ -129,6 +138,7 @@ public:
     virtual void ResetPresetToParameterDefaults() = 0;
     virtual void SetMidiProgram(short program) = 0;
     virtual int LoadProgramChange(short bank, short program) = 0;
+    virtual int LoadPostedProgramChange(short bank, short program) = 0;
     virtual int GetMidiProgram() const = 0;
     virtual int GetBankSelectLSB() const = 0;
 

@@ -640,8 +640,12 @@ void CMidiChannel::RestartRandomSources() {
 }
 
 void CMidiChannel::StopPlayback() {
+    // Under the preset lock, which a load's apply on the worker, starting the playback again, holds.
+    const bool locked = m_pPreset->IsLockedByThisThread();
+    if (!locked) Lock();
     m_bPlaying = false;
     m_pPreset->SetRendering(false);
+    if (!locked) Unlock();
     AskTurnOff();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dsp/common/CAlignedBuffer.h"
 #include "dsp/common/CBlockRamp.h"
@@ -263,7 +264,12 @@ public:
     // ---- Presets and program change ----
     // Whole presets enter through the channel's codec; the live preset parses them unlocked and
     // the copy into the live cells and the restart of playback take the preset lock only
-    // briefly. A failed load leaves the current preset as it was.
+    // briefly. A failed load leaves the current preset as it was. Every load (a program change on
+    // the worker or inside an offline render, a host's restore, the editor's, the last-used
+    // preset, the default) holds the preset's load lock from its parse to its apply, taken
+    // before the preset lock, so that the loads of the sound run one at a time in the order they
+    // take it and the codec, the staging area and the staged texts are one load's at a time. A
+    // save copies the sound under the preset lock and builds its chunk in a codec of its own.
 
     // 0; -1 the file does not exist, -2 it is not a full preset of this product (a partial
     // preset included), another negative code from the codec or the live preset.
@@ -278,14 +284,20 @@ public:
     // The preset the MIDI banks assign to (bank, program); 0 when none is assigned (or there is
     // no preset library), else the load's result.
     int LoadPreset(short bank, short program) override;
+    int LoadLibraryPreset(const char* name, const char* path, const char* bankFile, int argument,
+                          const char* shownName) override;
     // The program change job of the worker: program is what SetMidiProgram posted, the program
     // number plus 128 x the bank-select LSB; banks of up to 128 programs take it modulo 128.
     int LoadProgramChange(short bank, short program) override;
+    // The worker's job of a live program change SetMidiProgram posted: LoadProgramChange, in its
+    // place among the loads (the loads asked on other threads after it was posted wait for it).
+    int LoadPostedProgramChange(short bank, short program) override;
     // Writes the current preset to a file through a temporary file; false when it could not be
     // written completely (the old file is then untouched).
     bool SavePreset(const char* path) override;
-    // Builds the chunk in the channel's codec buffer (valid until the next load or save).
-    bool SavePreset(unsigned char** data, int* length) override;
+    // The whole chunk, built from the values copied under the preset lock in a codec of the save's
+    // own; false (chunk emptied) when it cannot be built.
+    bool SavePreset(std::vector<unsigned char>& chunk) override;
     // ---- The app's last-used preset ----
     // True when the load failed: a missing file, or one that is not a full preset of this
     // product or does not load whole.
@@ -543,6 +555,14 @@ private:
     // The staged load applied under the preset lock (held already by a load inside the render),
     // with the name given (null: the one the load read), its texts marked written.
     void ApplyLoadedPreset(const char* name = nullptr);
+    // A load's hold of the preset's load lock (none where the thread holds it already: a load
+    // inside another). A load inside an offline render holds the preset lock: it lets that go
+    // while it waits for the live program changes it posted before to land and for the load
+    // lock, then takes the preset lock again.
+    class CLoadTurn;
+    // A library record's own file, or its entry of a bank file.
+    int LoadLibraryRecord(const char* name, const char* path, const char* bankFile, int argument,
+                          const char* shownName);
     // Marks, under the preset lock (held already by a load inside the render), that a load is
     // writing the preset's texts outside it, or that a load that failed has stopped.
     void MarkTextsLoading(bool loading);
@@ -606,12 +626,15 @@ private:
     int16_t m_nBankSelectLSB;
     int16_t m_nProgram;
     std::atomic<int32_t> m_nLearningTarget;
-    // Set while an offline render call loads a program change itself: that call already holds
-    // the preset lock. A load on any other thread (the worker's, even while rendering offline)
-    // takes the lock.
-    bool m_bLoadingInsideRender = false;
-    // Set when such a load put a new sound in place.
+    // The whole loads applied (under the preset lock, by any thread), which an offline render
+    // compares around its load of a program change: the voices and the block's keys went with
+    // any, its own or one it waited for.
+    uint32_t m_nLoadsApplied = 0;
+    // Set when a program change loaded inside the render was followed by a new sound in place.
     bool m_bLoadedInsideRender = false;
+    // The worker queue's place of the last live program change posted (written by the render
+    // thread), which every later load of another thread lets land first; 0 for none.
+    std::atomic<uint64_t> m_nLastPostedLoad{0};
 
     // The block's input: the held-back events served at its start (kept at the front of the
     // held-back list), then the host's packets of the call; the program changes of the

@@ -25,13 +25,45 @@ int32_t HeaderWord(const unsigned char* data, int offset) {
     return word;
 }
 
-// A library record's own file, or its entry of a bank file.
-int LoadLibraryRecord(CMidiChannel& channel, const SLibraryRecord& record, short bank) {
-    return !record.bankFile.empty() ? channel.LoadPreset(record.name.c_str(), record.bankFile.c_str(), bank)
-                                    : channel.LoadPreset(record.path.c_str(), bank);
-}
+// The channel whose posted program change the worker's thread is loading.
+thread_local const CMidiChannel* t_pPostedLoadOf = nullptr;
 
 }  // namespace
+
+class CMidiChannel::CLoadTurn {
+public:
+    explicit CLoadTurn(CMidiChannel& channel) : m_Channel(channel), m_bTaken(!channel.m_pPreset->HoldsLoadLock()) {
+        if (!m_bTaken) return;
+        CComplexMidiSynthPreset& preset = *channel.m_pPreset;
+        // The live program changes posted before this load was asked land first (the worker's
+        // own job waits for none: the ones before it are done).
+        CMessageQueue* queue = t_pPostedLoadOf != &channel ? channel.ProgramChangeQueue() : nullptr;
+        const uint64_t earlier = channel.m_nLastPostedLoad.load(std::memory_order_acquire);
+        const bool waits = earlier != 0 && queue != nullptr && queue->IsServed() && !queue->FinishedThrough(earlier);
+        if (!preset.IsLockedByThisThread()) {
+            if (waits) queue->WaitUntilFinishedThrough(earlier);
+            preset.LockLoad();
+            return;
+        }
+        // Inside an offline render, which holds the preset lock the other loads apply under: it
+        // waits for those changes and for a load under way on another thread without the lock,
+        // then takes it again.
+        if (!waits && preset.TryLockLoad()) return;
+        channel.Unlock();
+        if (waits) queue->WaitUntilFinishedThrough(earlier);
+        preset.LockLoad();
+        channel.Lock();
+    }
+    ~CLoadTurn() {
+        if (m_bTaken) m_Channel.m_pPreset->UnlockLoad();
+    }
+    CLoadTurn(const CLoadTurn&) = delete;
+    CLoadTurn& operator=(const CLoadTurn&) = delete;
+
+private:
+    CMidiChannel& m_Channel;
+    const bool m_bTaken;
+};
 
 void CMidiChannel::ReportLoadFailure(const char* reason) {
     char message[256];
@@ -40,7 +72,7 @@ void CMidiChannel::ReportLoadFailure(const char* reason) {
 }
 
 void CMidiChannel::MarkTextsLoading(bool loading) {
-    const bool locked = m_bLoadingInsideRender;
+    const bool locked = m_pPreset->IsLockedByThisThread();
     if (!locked) Lock();
     m_pPreset->SetTextsLoading(loading);
     if (!locked) Unlock();
@@ -48,15 +80,16 @@ void CMidiChannel::MarkTextsLoading(bool loading) {
 
 void CMidiChannel::ApplyLoadedPreset(const char* name) {
     const bool clearBuffers = m_pEngine != nullptr ? m_pEngine->GetClearBuffersOnPresetLoad() : true;
-    const bool locked = m_bLoadingInsideRender;
+    // Held already by a load inside the render, whichever thread's load it is.
+    const bool locked = m_pPreset->IsLockedByThisThread();
     if (!locked) Lock();
     m_pPreset->CopyTemporaryParameters(false);
     StartPlayback(clearBuffers, false, false);
     if (name != nullptr) m_pPreset->SetName(name);
     // Before the lock is let go: the editor answers the load's notice under it.
     m_pPreset->SetTextsLoading(false);
+    ++m_nLoadsApplied;
     if (!locked) Unlock();
-    if (locked) m_bLoadedInsideRender = true;
 }
 
 bool CMidiChannel::IsChunkTypeValid(const char* path, bool* partial) {
@@ -77,6 +110,7 @@ int CMidiChannel::LoadPresetFile(const char* path, int argument, bool nameFromFi
     // Neither a foreign file nor a partial preset is a whole preset: nothing is loaded, and the
     // caller learns that nothing was.
     if (!IsChunkTypeValid(path, &partial) || partial) return -2;
+    const CLoadTurn turn(*this);
     const int read = m_ChunkDataParser.LoadChunkFromFile(path, true, false);
     if (read != 0) return read;
     int result;
@@ -97,6 +131,7 @@ int CMidiChannel::LoadPresetFile(const char* path, int argument, bool nameFromFi
 }
 
 int CMidiChannel::LoadPreset(const char* name, const char* bankFile, int argument) {
+    const CLoadTurn turn(*this);
     int result;
     MarkTextsLoading(true);
     {
@@ -112,6 +147,7 @@ int CMidiChannel::LoadPreset(const char* name, const char* bankFile, int argumen
 }
 
 int CMidiChannel::LoadPreset(const unsigned char* data, int length) {
+    const CLoadTurn turn(*this);
     int result = 0;
     if (data == nullptr || length < SPlugInChunk::kHeaderSize) {
         result = -5;
@@ -151,11 +187,39 @@ int CMidiChannel::LoadPreset(const unsigned char* data, int length) {
     return 0;
 }
 
+int CMidiChannel::LoadLibraryRecord(const char* name, const char* path, const char* bankFile, int argument,
+                                    const char* shownName) {
+    // The name it is shown under is set inside the load's turn: no other load's sound gets it.
+    const CLoadTurn turn(*this);
+    const int result =
+        bankFile != nullptr && bankFile[0] != '\0' ? LoadPreset(name, bankFile, argument) : LoadPreset(path, argument);
+    if (result == 0 && shownName != nullptr) {
+        const bool locked = m_pPreset->IsLockedByThisThread();
+        if (!locked) Lock();
+        m_pPreset->SetName(shownName);
+        if (!locked) Unlock();
+    }
+    return result;
+}
+
+int CMidiChannel::LoadLibraryPreset(const char* name, const char* path, const char* bankFile, int argument,
+                                    const char* shownName) {
+    return LoadLibraryRecord(name, path, bankFile, argument, shownName);
+}
+
 int CMidiChannel::LoadPreset(short bank, short program) {
     IEngineLibrary* library = m_pEngine != nullptr ? m_pEngine->Library() : nullptr;
     SLibraryRecord entry;
     if (library == nullptr || !library->GetProgramInMidiBank(bank, program, &entry)) return 0;
-    return LoadLibraryRecord(*this, entry, bank);
+    return LoadLibraryRecord(entry.name.c_str(), entry.path.c_str(), entry.bankFile.c_str(), bank, nullptr);
+}
+
+int CMidiChannel::LoadPostedProgramChange(short bank, short program) {
+    const CMidiChannel* const before = t_pPostedLoadOf;
+    t_pPostedLoadOf = this;
+    const int result = LoadProgramChange(bank, program);
+    t_pPostedLoadOf = before;
+    return result;
 }
 
 int CMidiChannel::LoadProgramChange(short bank, short program) {
@@ -171,15 +235,18 @@ void CMidiChannel::SetMidiProgram(short program) {
     const short requested = static_cast<short>((program & 0x7F) + 128 * (m_nBankSelectLSB & 0x7F));
     m_nProgram = requested;
     if (m_bRenderingOffline) {
-        m_bLoadingInsideRender = true;
+        // The load's turn lets the preset lock go while it waits for the loads before it: a load
+        // of another thread it waited for ended the voices and the block's keys as its own does.
+        const uint32_t applied = m_nLoadsApplied;
         LoadProgramChange(m_nBankSelectMSB, requested);
-        m_bLoadingInsideRender = false;
+        m_bLoadedInsideRender = m_nLoadsApplied != applied;
         return;
     }
     CMessageQueue* queue = ProgramChangeQueue();
     m_nPostedChangeSequence = 0;
     m_bPostedChange = queue != nullptr &&
                       queue->WriteProgramChangeMessage(this, m_nBankSelectMSB, requested, &m_nPostedChangeSequence);
+    if (m_bPostedChange) m_nLastPostedLoad.store(m_nPostedChangeSequence, std::memory_order_release);
 }
 
 bool CMidiChannel::SavePreset(const char* path) {
@@ -194,15 +261,24 @@ bool CMidiChannel::SavePreset(const char* path) {
     return m_pPreset->SavePresetToFile(*values, true, codec, path) == 0;
 }
 
-bool CMidiChannel::SavePreset(unsigned char** data, int* length) {
-    SPlugInChunk* chunk = nullptr;
+bool CMidiChannel::SavePreset(std::vector<unsigned char>& chunk) {
+    // As the file's save: a copy under the preset lock, the chunk built from it in a codec of its
+    // own, so that a load on another thread, parsing in the channel's codec, is never met.
+    // A preset's notice of a load applied (the app's save of its last-used preset) saves under
+    // the lock already.
+    chunk.clear();
+    const auto values = std::make_unique<CComplexMidiSynthPreset::SSavedValues>();
+    const bool locked = m_pPreset->IsLockedByThisThread();
+    if (!locked) Lock();
+    m_pPreset->CopySavedValues(*values);
+    if (!locked) Unlock();
+    KWChunkDataParser codec;
+    SPlugInChunk* built = nullptr;
     int32_t size = 0;
-    if (data == nullptr || length == nullptr ||
-        m_pPreset->BuildPresetChunk(true, ePresetSaveDestinationHost, &chunk, &size) != 0) {
+    if (m_pPreset->BuildPresetChunk(*values, true, codec, &built, &size) != 0 || built == nullptr || size <= 0)
         return false;
-    }
-    *data = reinterpret_cast<unsigned char*>(chunk);
-    *length = size;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(built);
+    chunk.assign(bytes, bytes + size);
     return true;
 }
 
@@ -220,10 +296,8 @@ bool CMidiChannel::LoadLastUsedPreset() {
 }
 
 bool CMidiChannel::SaveLastUsedPreset() {
-    unsigned char* data = nullptr;
-    int length = 0;
-    if (!SavePreset(&data, &length) || data == nullptr || length <= 0) return false;
-    auto bytes = std::make_shared<std::vector<unsigned char>>(data, data + length);
+    auto bytes = std::make_shared<std::vector<unsigned char>>();
+    if (!SavePreset(*bytes)) return false;
     const std::string path = GetLastUsedPresetPath();
     // One serial queue writes every save, so the newest save lands last.
     DispatchGlobalQueue::global().async(
@@ -232,6 +306,11 @@ bool CMidiChannel::SaveLastUsedPreset() {
 }
 
 void CMidiChannel::ResetPresetToParameterDefaults() {
+    // A load of the defaults: in turn with the other loads, the cells changed under the preset
+    // lock that the render reads them under.
+    const CLoadTurn turn(*this);
+    const bool locked = m_pPreset->IsLockedByThisThread();
+    if (!locked) Lock();
     CComplexMidiSynthPreset* preset = m_pPreset.get();
     // The waves the sound chose are given back for the defaults' own.
     preset->ResetParameters();
@@ -239,9 +318,12 @@ void CMidiChannel::ResetPresetToParameterDefaults() {
     preset->ResetModulations(true);
     preset->UpdateModulationSources();
     preset->CountSoundChange();
+    if (!locked) Unlock();
 }
 
 int CMidiChannel::ResetToDefaultPreset(bool loadDefault) {
+    // The default's load and, where it fails, the defaults in one turn.
+    const CLoadTurn turn(*this);
     int result = 0;
     if (loadDefault) {
         char name[64] = {0};
@@ -251,7 +333,7 @@ int CMidiChannel::ResetToDefaultPreset(bool loadDefault) {
             SLibraryRecord entry;
             // A default the library does not have leaves the preset as it is.
             if (!library->FindPresetByName(name, &entry)) return 0;
-            result = LoadLibraryRecord(*this, entry, -1);
+            result = LoadLibraryRecord(entry.name.c_str(), entry.path.c_str(), entry.bankFile.c_str(), -1, nullptr);
             if (result == 0) return 0;
         }
     }

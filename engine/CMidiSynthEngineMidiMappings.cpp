@@ -167,7 +167,7 @@ namespace {
 int EngineReferences() { return CMidiSynthEngine::m_nReferences; }
 
 void LoadPresetJob(CMidiChannel* channel, short bank, short program) {
-    if (channel != nullptr) ChannelInterface(channel)->LoadProgramChange(bank, program);
+    if (channel != nullptr) ChannelInterface(channel)->LoadPostedProgramChange(bank, program);
 }
 
 void SaveGlobalMidiMappingsJob() {

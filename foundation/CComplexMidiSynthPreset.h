@@ -136,6 +136,16 @@ public:
     // Whether the calling thread holds the preset lock: what a step that must not run under it
     // (a wave's build, which waits for the wave manager) can be checked against.
     bool IsLockedByThisThread() const { return m_Lock.IsLockedByThisThread(); }
+    // The load lock: every load of the sound (a whole preset from any source, a partial preset)
+    // holds it from its parse to its apply, and takes it before the preset lock, so that loads
+    // run one at a time, in the order they take it; the live render never takes it. What a load
+    // writes outside the preset lock (the staging area, the codec of whole presets, the staged
+    // texts and the load messages) is its holder's alone. A save needs no hold: it copies the
+    // sound under the preset lock, which no load changes outside its apply.
+    void LockLoad() { m_LoadLock.Lock(); }
+    void UnlockLoad() { m_LoadLock.Unlock(); }
+    bool TryLockLoad() { return m_LoadLock.TryLock(); }
+    bool HoldsLoadLock() const { return m_LoadLock.IsLockedByThisThread(); }
 
     void SetClient(void* context, ParameterChangedCallback parameterChanged, PresetCallback presetLoaded,
                    PresetCallback third, PresetCallback presetLoading) override;
@@ -201,29 +211,21 @@ public:
     static constexpr int kMaxLoadMessageLength = 255;
     static constexpr int kMaxReleases = 256;
 
-    // Parses the codec's table into the staging area; the sound keeps the live cells until
-    // CopyTemporaryParameters. 0; 1 for a preset newer than version 61 (nothing staged); the
-    // result of LoadPresetFromBankFile for a preset that refers to a bank entry.
+    // Parses the codec's table into the staging area, texts included; the sound keeps the live
+    // cells and texts until CopyTemporaryParameters. The caller holds the load lock from here to
+    // the apply (a channel's loads take it themselves). 0; 1 for a preset newer than version 61
+    // (nothing staged); the result of LoadPresetFromBankFile for a preset that refers to a bank
+    // entry.
     int LoadPreset(bool texts, ePresetLoadSource source, int argument);
     // 0; -1 bank not installed, -2 preset not in the bank, -3 chunk not decodable (nothing
-    // staged in each case, with a load message).
+    // staged in each case, with a load message). The load lock held, as for LoadPreset.
     int LoadPresetFromBankFile(const char* presetName, const char* bankPath, ePresetLoadSource source, int argument);
     // What a save writes of the sound, copied at one instant: every cell, the matrix rows, the
     // controller mappings and the texts. A save beside the render copies it under the preset
     // lock, which it then lets go before the chunk is built from the copy, so that the render
     // waits no longer than the copy takes. Fixed arrays: the copy allocates nothing.
-    struct SSavedValues {
-        struct SMapping {
-            int16_t controller;
-            int16_t channel;
-            int16_t parameter;
-            uint8_t transformation[8];
-        };
-        int32_t cells[m_cstNumberOfParameters];
-        int32_t modulations;
-        SModulationMatrixRow rows[kMatrixRows];
-        int32_t mappingCount;
-        SMapping mappings[kMaxSavedMappings];
+    // The texts beside a sound, as a copy of them holds them.
+    struct SSoundTexts {
         char name[64];
         char presetId[32];
         char author[64];
@@ -235,6 +237,19 @@ public:
         char bank[64];
         char skin[64];
         char scale[64];
+    };
+    struct SSavedValues : SSoundTexts {
+        struct SMapping {
+            int16_t controller;
+            int16_t channel;
+            int16_t parameter;
+            uint8_t transformation[8];
+        };
+        int32_t cells[m_cstNumberOfParameters];
+        int32_t modulations;
+        SModulationMatrixRow rows[kMatrixRows];
+        int32_t mappingCount;
+        SMapping mappings[kMaxSavedMappings];
     };
     void CopySavedValues(SSavedValues& into) const;
 
@@ -258,8 +273,9 @@ public:
     int BuildPresetChunk(const SSavedValues& values, bool texts, KWChunkDataParser& codec, SPlugInChunk** chunk,
                          int32_t* size) const;
     void UpgradePreset(int loadedVersion);
-    // Applies a staged load; the caller holds the preset lock. 1 applied, 0 nothing pending
-    // while rendering.
+    // Applies a staged load (its values, mappings, matrix and texts); the caller holds the preset
+    // lock, and the load lock of the load it applies. 1 applied, 0 nothing pending while
+    // rendering.
     int CopyTemporaryParameters(bool valuesOnly);
     // buffer holds at least 17 characters.
     void NewPresetId(char* buffer);
@@ -269,18 +285,19 @@ public:
     int GetNumberOfLoadMessages() const { return static_cast<int>(m_LoadMessages.size()); }
     // Null outside the list.
     const char* GetLoadMessage(int index) const;
-    bool IsLoadPending() const { return m_bLoadPending; }
+    bool IsLoadPending() const { return m_Load.pending; }
     // How many times the sound changed as a whole or by a group (each applied load, each reset to
     // the defaults): a host that keeps its own copy of the values learns from it that the unit
     // changed them itself.
     uint32_t GetSoundChangeCount() const { return m_nSoundChanges.load(std::memory_order_acquire); }
     void CountSoundChange() { m_nSoundChanges.fetch_add(1, std::memory_order_acq_rel); }
     void SetRendering(bool rendering) { m_bRendering = rendering; }
-    // The codec of whole presets; a channel may hand in its own (not owned), null restores the
-    // preset's own.
+    // The codec of whole presets, which loads parse: read and written only under the load lock
+    // (and by the saves of a preset no load runs beside, a tool's or a test's, which build in it);
+    // a channel may hand in its own (not owned), null restores the preset's own.
     KWChunkDataParser* GetPresetCodec();
     void SetPresetCodec(KWChunkDataParser* codec);
-    // The second codec, used for partial presets.
+    // The second codec, used for partial presets, under the load lock.
     KWChunkDataParser* GetGroupCodec();
     ePresetLoadSource GetLoadSource() const { return static_cast<ePresetLoadSource>(m_nLoadSource); }
     int GetLoadArgument() const { return m_nLoadArgument; }
@@ -292,9 +309,15 @@ public:
     int CopyParameterGroup(CChunkInstance* group) override;
     int PasteParameterGroup(CChunkInstance* group) override;
     void ResetParameterGroup(CChunkInstance* group) override;
-    int ReadParameterGroupFile(const char* path) override;
-    int StageParameterGroup(CChunkInstance* group) override;
-    int LoadParameterGroup(CChunkInstance* group) override;
+    int LoadParameterGroupFile(const char* path, CChunkInstance* group) override;
+    // The steps of LoadParameterGroupFile, each with the load lock held (a test's own steps):
+    // the file read into the group codec, 1 when it reads as a partial preset (no value touched);
+    // outside the preset lock, the group's values staged (1), its waves resolved and built under
+    // the wave manager's lock, or 0 and nothing staged for a file of another group; under the
+    // preset lock, the values staged for the group applied (1), 0 when none are.
+    int ReadParameterGroupFile(const char* path);
+    int StageParameterGroup(CChunkInstance* group);
+    int LoadParameterGroup(CChunkInstance* group);
     int IsParameterGroupParametersChanged(CChunkInstance* group) const override;
     int AssignChangedParameterGroupParametersToModulationSource(CChunkInstance* group, int sourceNumber) override;
 
@@ -395,22 +418,68 @@ private:
         int32_t index;
         int32_t parameter;  // the cell whose choice it is
     };
+    // A staging area: the values a load or a group's change sets, which the apply step moves into
+    // the sound under the preset lock.
+    struct SStaging {
+        SStaging() {
+            for (int32_t& cell : cells) cell = -1;
+        }
+        int32_t cells[m_cstNumberOfParameters];
+        SStagedMapping mappings[kStagedMappings];
+        int32_t mappingCount = 0;        // -1: mappings untouched
+        int32_t matrixCount = 0;         // -1 or 0: matrix untouched
+        int32_t matrix[kMatrixRows][6];  // target, source, type, amount, via, curve
+        bool pending = false;
+        bool announce = false;
+        bool resetMappings = false;
+        // Whether the load's texts (m_StagedTexts) go in with its values.
+        bool texts = false;
+        // The waveform cells a staged load stages, each with the reference its load took to have
+        // the wave loaded when it is applied (kind -1 for none); given back when the staged load
+        // is dropped, and once it is applied, when the choices hold their own.
+        SRelease acquired[kMaxReleases];
+        int32_t acquiredCount = 0;
+    };
+    // The texts and the load's own record a whole load reads, applied with its values.
+    struct SStagedTexts : SSoundTexts {
+        // The scale the load resolved (-1: the sound keeps its own).
+        int32_t scaleIndex;
+        // Set by a bank's entry: the bank file's and the entry's names.
+        bool bankNames;
+        char bankFileName[64];
+        char bankPresetName[64];
+        int32_t source;
+        int32_t argument;
+        int16_t loadedVersion;
+    };
     // The wave resource the live cell of waveform parameter `parameter` holds: its kind from
     // the wave-type cell (6 without one), -1 for none.
     SRelease LiveWaveResource(int parameter) const;
+    // A whole load's or a partial preset's staging begins (the load lock held): a staged load that
+    // never reached the sound is dropped with the references it took.
     void BeginLoad();
+    // The area emptied, the references of its waves given back.
+    void ClearStaging(SStaging& staging);
+    // Moves a staging area into the sound (the preset lock held): 1; 0 nothing pending while rendering.
+    int ApplyStaging(SStaging& staging, bool valuesOnly);
+    // The load's scale resolved from its staged name, outside the preset lock.
+    void StagePresetScale();
+    // A factory preset without a bank of its own is in the factory bank.
+    void StageFactoryBank();
+    void ApplyStagedTexts();
     void ReadMatrix(KWChunkDataParser* codec);
     void ReadMappings(KWChunkDataParser* codec);
     void ReadTexts(KWChunkDataParser* codec, bool leaveTextsEmpty);
     void ReadSkinAndScale(KWChunkDataParser* codec);
     int32_t SanitiseStagedCell(int index, int32_t cell) const;
     void FinishLoad();
-    void StageGroupChange();
+    // Applies a group's staged values (matrix and mappings untouched).
+    void StageGroupChange(SStaging& staging);
     float GroupValue(int index) const;
     SControllerMapping* NewMappingRecord();
     void RetireMappingRecord(SControllerMapping* record);
-    void ApplyStagedMatrix();
-    void ApplyStagedMappings();
+    void ApplyStagedMatrix(SStaging& staging);
+    void ApplyStagedMappings(const SStaging& staging);
 
     CHeldLock m_Lock;
     CMidiChannel* m_pChannel;
@@ -420,7 +489,6 @@ private:
     int32_t m_nLoadArgument;
     bool m_bOwnsRecord;
     bool m_bRendering;
-    bool m_bLoadPending;
 
     // Set on the main thread, read by whichever thread changes the preset.
     std::atomic<void*> m_pClientContext;
@@ -450,30 +518,20 @@ private:
     char m_strSkinName[64];
     char m_strDescription[4096];
 
-    // Staging area of a load.
-    struct SStagedCells {
-        SStagedCells() {
-            for (int32_t& cell : m_nCells) cell = -1;
-        }
-        int32_t m_nCells[m_cstNumberOfParameters];
-    };
-    SStagedCells m_Staged;
-    SStagedMapping m_StagedMappings[kStagedMappings];
-    int32_t m_nStagedMappingCount = 0;       // -1: mappings untouched
-    int32_t m_nStagedMatrixCount = 0;        // -1 or 0: matrix untouched
-    int32_t m_StagedMatrix[kMatrixRows][6];  // target, source, type, amount, via, curve
-    bool m_bLoadStarted = false;
+    // Whole loads and partial presets stage here, each under the load lock from its parse to its
+    // apply, with the load's texts, its messages and its codec: only the load lock's holder
+    // touches them. The group changes of the editor (a paste, a reset, an assignment) stage and
+    // apply under the preset lock alone, in their own area, so that they never drop or copy a
+    // load staged outside it.
+    SStaging m_Load;
+    SStagedTexts m_StagedTexts = {};
+    SStaging m_Edit;
     // The group a partial preset staged (StageParameterGroup), until it is applied or another
     // load's staging drops it.
     std::atomic<CChunkInstance*> m_pStagedGroup{nullptr};
     bool m_bTextsLoading = false;
-    bool m_bAnnounceLoading = false;
-    bool m_bResetMappings = false;
-    // The waveform cells a staged load stages, each with the reference its load took to have the
-    // wave loaded when it is applied (kind -1 for none); given back when the staged load is
-    // dropped, and once it is applied, when the choices hold their own.
-    SRelease m_Acquired[kMaxReleases];
-    int32_t m_nNumberOfAcquired = 0;
+    // Taken by every load of the sound before the preset lock, never by the live render.
+    CHeldLock m_LoadLock;
     // Each waveform parameter with a cell (its wave-type parameter, -1 for none) and the reference
     // its choice holds: on the resource its cells chose when that reference last moved (kind -1
     // and resource -1 for none). Every writer of a wave cell or of its type's cell moves it
@@ -496,7 +554,7 @@ private:
     // for every choice with -1.
     void HoldChosenWaves(int index);
     // Gives back the references a staged load's waves took.
-    void ReleaseStagedWaves();
+    void ReleaseStagedWaves(SStaging& staging);
     // The wave kind the cells of waveform parameter `parameter` choose: its wave-type cell's, 6
     // without one.
     int WaveKindOf(int parameter) const;

@@ -54,22 +54,20 @@ public:
     // ---- Parameter groups ----
     // Each of these reads the group's values, and those that change the preset stage and apply
     // the change, with the preset lock held by the caller (the render changes the values and a
-    // restore rewrites them meanwhile), which they never take themselves; a partial preset's file
-    // is read and its values staged before, outside the lock (ReadParameterGroupFile, which
-    // touches no value, then StageParameterGroup).
+    // restore rewrites them meanwhile), which they never take themselves; they stage in an area
+    // of their own, so that a load staged outside the lock stays staged. A partial preset's load
+    // takes its locks itself (LoadParameterGroupFile).
     virtual CChunkInstance* GetChunkInstance(const char* name) const = 0;
     virtual int CopyParameterGroup(CChunkInstance* group) = 0;
     virtual int PasteParameterGroup(CChunkInstance* group) = 0;
     virtual void ResetParameterGroup(CChunkInstance* group) = 0;
-    // 1 when the file at the path reads as a partial preset.
-    virtual int ReadParameterGroupFile(const char* path) = 0;
-    // Outside the preset lock: 1 when the file read holds settings of the group, whose values are
-    // then staged, its waves resolved and built under the wave manager's lock, each held by the
-    // load until it is applied; 0 and nothing staged for a file of another group.
-    virtual int StageParameterGroup(CChunkInstance* group) = 0;
-    // Under the preset lock: applies the values staged for the group (the wave choices take their
-    // references from the load's, which go), 1; 0 when none are (another load dropped them since).
-    virtual int LoadParameterGroup(CChunkInstance* group) = 0;
+    // A partial preset's file loaded onto the group, as one load of the sound among the others:
+    // under the load lock from the file's read to the apply (never with the preset lock held), so
+    // that a whole preset's load before it lands first and one after it waits. Its values are
+    // staged and its waves resolved and built outside the preset lock, each held by the load until
+    // the apply under it moves the choices' references. 1 applied; 0 and nothing changed for a
+    // file that does not read as a partial preset or holds no settings of the group.
+    virtual int LoadParameterGroupFile(const char* path, CChunkInstance* group) = 0;
     virtual int IsParameterGroupParametersChanged(CChunkInstance* group) const = 0;
     virtual int AssignChangedParameterGroupParametersToModulationSource(CChunkInstance* group, int sourceNumber) = 0;
 

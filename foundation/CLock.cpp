@@ -8,3 +8,5 @@ CLock::~CLock() { pthread_mutex_destroy(&m_Mutex); }
 void CLock::Lock() { pthread_mutex_lock(&m_Mutex); }
 
 void CLock::Unlock() { pthread_mutex_unlock(&m_Mutex); }
+
+bool CLock::TryLock() { return pthread_mutex_trylock(&m_Mutex) == 0; }

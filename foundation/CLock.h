@@ -17,6 +17,8 @@ public:
 
     void Lock();
     void Unlock();
+    // Takes the lock when no thread holds it; false (and nothing held) otherwise.
+    bool TryLock();
 
 private:
     pthread_mutex_t m_Mutex;
@@ -33,6 +35,11 @@ public:
     void Unlock() {
         m_Owner.store(std::thread::id(), std::memory_order_relaxed);
         m_Lock.Unlock();
+    }
+    bool TryLock() {
+        if (!m_Lock.TryLock()) return false;
+        m_Owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        return true;
     }
     bool IsLockedByThisThread() const { return m_Owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 

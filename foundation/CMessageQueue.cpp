@@ -255,6 +255,14 @@ bool CMessageQueue::WriteLoadWaveResourceMessageAndWait(int kind, int index, con
                         waiter);
 }
 
+bool CMessageQueue::WaitUntilFinishedThrough(uint64_t sequence) const {
+    while (!FinishedThrough(sequence)) {
+        if (!IsServed()) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
 bool CMessageQueue::WaitForWrittenMessages() {
     // A message of no effect behind the others: the reader reads in order.
     return WriteAndWait(

@@ -58,6 +58,9 @@ public:
     // without waiting, when no reader serves the queue): after it, no job names what the
     // caller is about to free. It blocks the caller.
     bool WaitForWrittenMessages();
+    // Returns once the reader has finished with the message written as sequence (false, without
+    // waiting on, once no reader serves the queue). It blocks the caller.
+    bool WaitUntilFinishedThrough(uint64_t sequence) const;
     // The reader's side: it serves the queue from SetServed(true) to SetServed(false), and tells
     // when it is done with each message it read (in the order read).
     void SetServed(bool served) { m_bServed.store(served, std::memory_order_release); }

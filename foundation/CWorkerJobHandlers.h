@@ -19,7 +19,7 @@ struct SEngineJobHandlers {
     int (*pGetEngineReferences)();
     void (*pUnloadReleasedWavetables)(CWaveTableManager* manager);
     void (*pUnloadReleasedWavesequences)(CWaveTableManager* manager);
-    // CMidiChannel::LoadProgramChange(bank, program): the program change posted by the render
+    // CMidiChannel::LoadPostedProgramChange(bank, program): the program change posted by the render
     // thread, resolved against the MIDI bank and loaded to completion on the worker.
     void (*pLoadPreset)(CMidiChannel* channel, short bank, short program);
     // CMidiSynthEngine::SaveGlobalMidiMappings and SaveConfig, run on the worker.

@@ -99,7 +99,6 @@ CComplexMidiSynthPreset::CComplexMidiSynthPreset(SComplexMidiSynthChunk* record,
       m_nLoadArgument(0),
       m_bOwnsRecord(false),
       m_bRendering(false),
-      m_bLoadPending(false),
       m_pClientContext(nullptr),
       m_pParameterChangedCallback(nullptr),
       m_pPresetLoadedCallback(nullptr),
@@ -156,7 +155,7 @@ CComplexMidiSynthPreset::~CComplexMidiSynthPreset() {
     delete m_pRootChunkInstance;
 }
 
-void CComplexMidiSynthPreset::Reset() { m_bLoadPending = false; }
+void CComplexMidiSynthPreset::Reset() { m_Load.pending = false; }
 
 // ---- Cell binding ----
 

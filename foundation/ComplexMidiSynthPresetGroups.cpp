@@ -7,6 +7,7 @@
 
 #include "foundation/CChunkInstance.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLock.h"
 #include "foundation/CParameterChunk.h"
 #include "foundation/CPresetEngineServices.h"
 #include "foundation/ComplexMidiSynthPresetParts.h"
@@ -74,13 +75,14 @@ float CComplexMidiSynthPreset::GroupValue(int index) const {
     return index < kCount ? GetParameterFloatValue(index) : 0.0f;
 }
 
-void CComplexMidiSynthPreset::StageGroupChange() {
-    m_nStagedMatrixCount = -1;
-    m_nStagedMappingCount = -1;
-    m_bResetMappings = false;
-    m_bAnnounceLoading = false;
-    m_bLoadPending = true;
-    CopyTemporaryParameters(false);
+void CComplexMidiSynthPreset::StageGroupChange(SStaging& staging) {
+    staging.matrixCount = -1;
+    staging.mappingCount = -1;
+    staging.resetMappings = false;
+    staging.announce = false;
+    staging.texts = false;
+    staging.pending = true;
+    ApplyStaging(staging, false);
 }
 
 int CComplexMidiSynthPreset::CopyParameterGroup(CChunkInstance* group) {
@@ -102,7 +104,8 @@ int CComplexMidiSynthPreset::PasteParameterGroup(CChunkInstance* group) {
     if (range.definition == nullptr || range.count == 0 || !range.definition->IsCopied()) {
         return 0;
     }
-    BeginLoad();
+    // Under the preset lock, in the editor's own area: a load staged outside the lock stays.
+    ClearStaging(m_Edit);
     const float* buffer = range.definition->GetCopyBuffer();
     for (int i = 0; i < range.count; ++i) {
         const int index = range.first + i;
@@ -113,12 +116,12 @@ int CComplexMidiSynthPreset::PasteParameterGroup(CChunkInstance* group) {
         const double cell =
             value == 0.0f ? 0.0 : std::trunc(static_cast<double>(value) / InverseScale(GetDefinition(index)));
         const double bounded = cell > 2147483647.0 ? 2147483647.0 : (cell < -2147483647.0 ? -2147483647.0 : cell);
-        m_Staged.m_nCells[index] = static_cast<int32_t>(bounded);
+        m_Edit.cells[index] = static_cast<int32_t>(bounded);
         if (index < kNumberOfVisibleParameters) {
             m_fValues[index] = value;
         }
     }
-    StageGroupChange();
+    StageGroupChange(m_Edit);
     return 1;
 }
 
@@ -127,7 +130,7 @@ void CComplexMidiSynthPreset::ResetParameterGroup(CChunkInstance* group) {
     if (range.definition == nullptr || range.count == 0) {
         return;
     }
-    BeginLoad();
+    ClearStaging(m_Edit);
     for (int i = 0; i < range.count; ++i) {
         const int index = range.first + i;
         if (index >= kCount) {
@@ -135,9 +138,9 @@ void CComplexMidiSynthPreset::ResetParameterGroup(CChunkInstance* group) {
         }
         const SParameterDefinition* p = GetDefinition(index);
         const auto cell = static_cast<int16_t>((p != nullptr ? p->defaultValue : 0) * 128);
-        m_Staged.m_nCells[index] = cell;
+        m_Edit.cells[index] = cell;
     }
-    StageGroupChange();
+    StageGroupChange(m_Edit);
 }
 
 int CComplexMidiSynthPreset::ReadParameterGroupFile(const char* path) {
@@ -206,8 +209,30 @@ int CComplexMidiSynthPreset::LoadParameterGroup(CChunkInstance* group) {
     if (group == nullptr || !m_pStagedGroup.compare_exchange_strong(staged, nullptr)) {
         return 0;
     }
-    StageGroupChange();
+    StageGroupChange(m_Load);
     return 1;
+}
+
+int CComplexMidiSynthPreset::LoadParameterGroupFile(const char* path, CChunkInstance* group) {
+    // Held from the file's read to the apply: the group codec, the staging area and the load's
+    // waves are this load's alone, and a whole preset's load asked before it applies first.
+    struct SLoadTurn {
+        explicit SLoadTurn(CComplexMidiSynthPreset& preset) : preset(preset), taken(!preset.HoldsLoadLock()) {
+            if (taken) preset.LockLoad();
+        }
+        ~SLoadTurn() {
+            if (taken) preset.UnlockLoad();
+        }
+        SLoadTurn(const SLoadTurn&) = delete;
+        SLoadTurn& operator=(const SLoadTurn&) = delete;
+        CComplexMidiSynthPreset& preset;
+        const bool taken;
+    } turn(*this);
+    if (ReadParameterGroupFile(path) == 0 || StageParameterGroup(group) == 0) {
+        return 0;
+    }
+    const CLockScope<CComplexMidiSynthPreset> lock(this);
+    return LoadParameterGroup(group);
 }
 
 int CComplexMidiSynthPreset::IsParameterGroupParametersChanged(CChunkInstance* group) const {
@@ -237,11 +262,11 @@ int CComplexMidiSynthPreset::AssignChangedParameterGroupParametersToModulationSo
         sourceNumber < 0 || sourceNumber >= kNumberOfModulationSources) {
         return 0;
     }
-    BeginLoad();
+    ClearStaging(m_Edit);
     int rows = m_nNumberOfModulations < 0 ? 0 : m_nNumberOfModulations;
     for (int r = 0; r < rows; ++r) {
         const SModulationMatrixRow& row = m_pRecord->m_ModulationMatrix[r];
-        int32_t* staged = m_StagedMatrix[r];
+        int32_t* staged = m_Edit.matrix[r];
         staged[0] = row.m_nTarget;
         staged[1] = row.m_nSource;
         staged[2] = row.m_nType;
@@ -261,7 +286,7 @@ int CComplexMidiSynthPreset::AssignChangedParameterGroupParametersToModulationSo
         }
         SetParameterFloatValue(index, buffer[i], true);
         const int amount = d >= 0.0f ? static_cast<int>(d * 8064.0f) + 8192 : static_cast<int>(d * 8192.0f) + 8192;
-        int32_t* staged = m_StagedMatrix[rows];
+        int32_t* staged = m_Edit.matrix[rows];
         staged[0] = index;
         staged[1] = (sourceNumber + 1) * 128;
         staged[2] = 128;
@@ -270,11 +295,11 @@ int CComplexMidiSynthPreset::AssignChangedParameterGroupParametersToModulationSo
         staged[5] = 8192;
         ++rows;
     }
-    m_bAnnounceLoading = false;
-    m_bLoadPending = true;
-    m_nStagedMappingCount = -1;
-    m_nStagedMatrixCount = rows;
-    CopyTemporaryParameters(false);
+    m_Edit.announce = false;
+    m_Edit.pending = true;
+    m_Edit.mappingCount = -1;
+    m_Edit.matrixCount = rows;
+    ApplyStaging(m_Edit, false);
     return 1;
 }
 

@@ -98,7 +98,7 @@ const char* CComplexMidiSynthPreset::GetLoadMessage(int index) const {
 }
 
 int32_t CComplexMidiSynthPreset::GetStagedValue(int index) const {
-    return (index >= 0 && index < kCount) ? m_Staged.m_nCells[index] : -1;
+    return (index >= 0 && index < kCount) ? m_Load.cells[index] : -1;
 }
 
 // ---- Identifier and hash ----
@@ -154,22 +154,25 @@ int32_t CComplexMidiSynthPreset::SanitiseStagedCell(int index, int32_t cell) con
 
 // ---- Reading ----
 
-void CComplexMidiSynthPreset::BeginLoad() {
-    m_bLoadStarted = true;
-    m_pStagedGroup.store(nullptr);
-    if (m_bLoadPending) {
-        // The staged load that never reached the sound is dropped with the references it took.
-        m_bLoadStarted = false;
-        CLogger::LogDebugMessage("s", "previous load did not complete");
-    }
-    ReleaseStagedWaves();
-    for (int32_t& cell : m_Staged.m_nCells) {
+void CComplexMidiSynthPreset::ClearStaging(SStaging& staging) {
+    ReleaseStagedWaves(staging);
+    for (int32_t& cell : staging.cells) {
         cell = -1;
     }
-    m_nStagedMappingCount = -1;
-    m_nStagedMatrixCount = -1;
-    m_bResetMappings = false;
-    m_bLoadPending = false;
+    staging.mappingCount = -1;
+    staging.matrixCount = -1;
+    staging.resetMappings = false;
+    staging.announce = false;
+    staging.texts = false;
+    staging.pending = false;
+}
+
+void CComplexMidiSynthPreset::BeginLoad() {
+    m_pStagedGroup.store(nullptr);
+    if (m_Load.pending) {
+        CLogger::LogDebugMessage("s", "previous load did not complete");
+    }
+    ClearStaging(m_Load);
     ClearLoadMessages();
 }
 
@@ -190,7 +193,7 @@ void CComplexMidiSynthPreset::LoadParameter(int index, KWChunkDataParser* codec,
     if (!p->isWaveform) {
         short value = 0;
         const int32_t cell = codec->FindInt16(key, &value) ? value : p->defaultValue * 128;
-        m_Staged.m_nCells[index] = cell;
+        m_Load.cells[index] = cell;
         return;
     }
 
@@ -209,11 +212,11 @@ void CComplexMidiSynthPreset::LoadParameter(int index, KWChunkDataParser* codec,
     }
     int kind = 6;
     if (typeCell != nullptr) {
-        const int32_t staged = m_Staged.m_nCells[typeIndex];
+        const int32_t staged = m_Load.cells[typeIndex];
         kind = (staged >= 0 ? staged : *typeCell) >> 7;
     }
     if (kind == 7) {
-        m_Staged.m_nCells[7] = 0;
+        m_Load.cells[7] = 0;
         checksum = 0;
     }
     if (kind == 6 || kind == 8) {
@@ -231,7 +234,7 @@ void CComplexMidiSynthPreset::LoadParameter(int index, KWChunkDataParser* codec,
             AddLoadMessage(message.c_str());
             resource = 0;
         }
-        m_Staged.m_nCells[index] = resource;
+        m_Load.cells[index] = resource;
         // A parameter without a cell plays nothing: its staged value takes no reference.
         if (GetParameterAddress(index) == nullptr) {
             kind = -1;
@@ -239,12 +242,12 @@ void CComplexMidiSynthPreset::LoadParameter(int index, KWChunkDataParser* codec,
             services->LoadWaveResource(m_pChannel, kind, resource);
         }
     } else {
-        m_Staged.m_nCells[index] = ClampInt64(checksum) < 0 ? 0 : ClampInt64(checksum);
+        m_Load.cells[index] = ClampInt64(checksum) < 0 ? 0 : ClampInt64(checksum);
     }
     // Also a cell that takes no resource now: the one it holds goes once the load is applied.
-    if (m_nNumberOfAcquired < kMaxReleases) {
-        m_Acquired[m_nNumberOfAcquired++] =
-            SRelease{kind == 6 || kind == 8 ? kind : -1, m_Staged.m_nCells[index], index};
+    if (m_Load.acquiredCount < kMaxReleases) {
+        m_Load.acquired[m_Load.acquiredCount++] =
+            SRelease{kind == 6 || kind == 8 ? kind : -1, m_Load.cells[index], index};
     }
 }
 
@@ -252,7 +255,7 @@ void CComplexMidiSynthPreset::ReadMatrix(KWChunkDataParser* codec) {
     short rows = 0;
     codec->FindInt16("NMod", &rows);
     const int count = rows < 0 ? 0 : (rows > kRows ? kRows : rows);
-    m_nStagedMatrixCount = count;
+    m_Load.matrixCount = count;
     for (int row = 0; row < count; ++row) {
         char key[8];
         long long packed = 0;
@@ -278,7 +281,7 @@ void CComplexMidiSynthPreset::ReadMatrix(KWChunkDataParser* codec) {
             curve = 8192;
         }
         amount = CModulateableParameter::ClampToFullScale(amount);
-        int32_t* staged = m_StagedMatrix[row];
+        int32_t* staged = m_Load.matrix[row];
         staged[0] = id[0] != '\0' ? GetParameterIndex(id) : -1;
         staged[1] = source;
         staged[2] = type >= 128 ? 128 : 0;
@@ -293,11 +296,11 @@ void CComplexMidiSynthPreset::ReadMappings(KWChunkDataParser* codec) {
     if (!codec->FindInt16("Mnum", &count)) {
         return;
     }
-    m_nStagedMappingCount = 0;
+    m_Load.mappingCount = 0;
     CPresetEngineServices* services = CPresetEngineServices::Get();
     const int globals = services->GetNumberOfGlobalMidiMappings();
     const int last = count > kMaxSavedMappings ? kMaxSavedMappings : count;
-    for (int number = 1; number <= last && m_nStagedMappingCount < kStagedMappings; ++number) {
+    for (int number = 1; number <= last && m_Load.mappingCount < kStagedMappings; ++number) {
         char key[8];
         NumberedKey(key, "M0", number);
         uint8_t bytes[kMappingRecordSize] = {};
@@ -321,7 +324,7 @@ void CComplexMidiSynthPreset::ReadMappings(KWChunkDataParser* codec) {
         if (global) {
             continue;
         }
-        SStagedMapping& staged = m_StagedMappings[m_nStagedMappingCount++];
+        SStagedMapping& staged = m_Load.mappings[m_Load.mappingCount++];
         staged.controller = ReadInt16(bytes);
         staged.channel = ReadInt16(bytes + 2);
         staged.parameter = static_cast<int16_t>(parameter);
@@ -331,59 +334,110 @@ void CComplexMidiSynthPreset::ReadMappings(KWChunkDataParser* codec) {
 }
 
 void CComplexMidiSynthPreset::ReadTexts(KWChunkDataParser* codec, bool leaveTextsEmpty) {
-    char name[64] = {};
-    m_strCategory1[0] = m_strCategory2[0] = m_strAttributes[0] = '\0';
-    m_strAuthor[0] = m_strCopyright[0] = m_strDescription[0] = m_strBank[0] = '\0';
+    SStagedTexts& t = m_StagedTexts;
+    t.name[0] = t.category1[0] = t.category2[0] = t.attributes[0] = '\0';
+    t.author[0] = t.copyright[0] = t.description[0] = t.bank[0] = '\0';
     if (!leaveTextsEmpty) {
-        codec->FindChar("PAUT", m_strAuthor, 63);
-        codec->FindChar("PCOP", m_strCopyright, 63);
-        codec->FindChar("PDES", m_strDescription, 4095);
-        codec->FindChar("PCT1", m_strCategory1, 2047);
-        codec->FindChar("PCT2", m_strCategory2, 2047);
-        codec->FindChar("PATT", m_strAttributes, 2047);
+        codec->FindChar("PAUT", t.author, 63);
+        codec->FindChar("PCOP", t.copyright, 63);
+        codec->FindChar("PDES", t.description, 4095);
+        codec->FindChar("PCT1", t.category1, 2047);
+        codec->FindChar("PCT2", t.category2, 2047);
+        codec->FindChar("PATT", t.attributes, 2047);
     }
-    codec->FindChar("PNAM", name, 63);
-    SetName(name);
-    codec->FindChar("PBNK", m_strBank, 63);
+    codec->FindChar("PNAM", t.name, 63);
+    codec->FindChar("PBNK", t.bank, 63);
+}
+
+void CComplexMidiSynthPreset::StageFactoryBank() {
+    SStagedTexts& t = m_StagedTexts;
+    if (std::strstr(t.attributes, "Factory") != nullptr && t.bank[0] == '\0') {
+        CStringHelpers::CopyBounded(t.bank, "Factory Presets", 63);
+    }
 }
 
 void CComplexMidiSynthPreset::ReadSkinAndScale(KWChunkDataParser* codec) {
     static const char kLegacySkin[] = "Quorvaline Skin";
     static const char kDefaultSkin[] = "Quorvaline Blue";
-    CStringHelpers::CopyBounded(m_strSkinName, kDefaultSkin, 63);
+    SStagedTexts& t = m_StagedTexts;
+    CStringHelpers::CopyBounded(t.skin, kDefaultSkin, 63);
     char skin[64] = {};
     if (codec->FindChar("SKIN", skin, 63)) {
         if (const char* legacy = std::strstr(skin, kLegacySkin)) {
             std::string replaced(skin, static_cast<size_t>(legacy - skin));
             replaced += kDefaultSkin;
             replaced += legacy + (sizeof(kLegacySkin) - 1);
-            CStringHelpers::CopyBounded(m_strSkinName, replaced.c_str(), 63);
+            CStringHelpers::CopyBounded(t.skin, replaced.c_str(), 63);
         } else {
-            CStringHelpers::CopyBounded(m_strSkinName, skin, 63);
+            CStringHelpers::CopyBounded(t.skin, skin, 63);
         }
     }
-    CStringHelpers::CopyBounded(m_strScaleName, "Chromatic", 63);
-    codec->FindChar("PSCL", m_strScaleName, 63);
+    CStringHelpers::CopyBounded(t.scale, "Chromatic", 63);
+    codec->FindChar("PSCL", t.scale, 63);
+}
+
+void CComplexMidiSynthPreset::StagePresetScale() {
+    // The scale's file is read here, outside the preset lock; the apply sets the index.
+    SStagedTexts& t = m_StagedTexts;
+    const int index = CPresetEngineServices::Get()->GetScaleIndex(m_pChannel, t.scale);
+    char name[64];
+    CStringHelpers::CopyBounded(name, t.scale, 63);
+    t.scaleIndex = -1;
+    if (CPresetEngineServices::Get()->LoadPresetScale(m_pChannel, index, name)) {
+        t.scaleIndex = index;
+        CStringHelpers::CopyBounded(t.scale, name, 63);
+    }
+}
+
+void CComplexMidiSynthPreset::ApplyStagedTexts() {
+    const SStagedTexts& t = m_StagedTexts;
+    STexts texts;
+    texts.name = t.name;
+    texts.id = t.presetId;
+    texts.author = t.author;
+    texts.description = t.description;
+    texts.categories = t.category1;
+    texts.styles = t.category2;
+    texts.attributes = t.attributes;
+    texts.bank = t.bank;
+    texts.scale = t.scale;
+    texts.company = t.copyright;
+    SetPresetTexts(texts);
+    CStringHelpers::CopyBounded(m_strSkinName, t.skin, 63);
+    if (t.scaleIndex >= 0) {
+        m_nPresetScaleIndex = t.scaleIndex;
+        m_pRecord->m_nScaleIndex = t.scaleIndex;
+    }
+    if (t.bankNames) {
+        CStringHelpers::CopyBounded(m_strBankFileName, t.bankFileName, 63);
+        CStringHelpers::CopyBounded(m_strBankPresetName, t.bankPresetName, 63);
+    }
+    m_nLoadSource = t.source;
+    m_nLoadArgument = t.argument;
+    m_nLoadedPresetVersion = t.loadedVersion;
+    m_nCurrentPresetVersion = kVersion;
 }
 
 void CComplexMidiSynthPreset::FinishLoad() {
-    m_nCurrentPresetVersion = kVersion;
-    m_bAnnounceLoading = true;
-    m_bLoadPending = true;
+    m_Load.texts = true;
+    m_Load.announce = true;
+    m_Load.pending = true;
 }
 
 int CComplexMidiSynthPreset::LoadPreset(bool texts, ePresetLoadSource source, int argument) {
     KWChunkDataParser* codec = GetPresetCodec();
     BeginLoad();
-    m_nLoadSource = source;
-    m_nLoadArgument = argument;
+    SStagedTexts& t = m_StagedTexts;
+    t.source = source;
+    t.argument = argument;
+    t.bankNames = false;
 
     short version = 58;
     codec->FindInt16("VERS", &version);
     if (version > kVersion) {
         return 1;
     }
-    m_nLoadedPresetVersion = version;
+    t.loadedVersion = version;
 
     char bankFile[64] = {};
     char bankPreset[64] = {};
@@ -394,23 +448,22 @@ int CComplexMidiSynthPreset::LoadPreset(bool texts, ePresetLoadSource source, in
         return LoadPresetFromBankFile(bankPreset, bankFile, ePresetLoadSourceFile, -1);
     }
 
-    if (!codec->FindChar("PRID", m_strPresetId, 17) || m_strPresetId[0] == '\0') {
-        NewPresetId(m_strPresetId);
+    t.presetId[0] = '\0';
+    if (!codec->FindChar("PRID", t.presetId, 17) || t.presetId[0] == '\0') {
+        NewPresetId(t.presetId);
     }
     for (int i = 0; i < kCount; ++i) {
         LoadParameter(i, codec, version, nullptr);
     }
     ReadMatrix(codec);
     ReadMappings(codec);
-    m_bResetMappings = !texts && m_nStagedMappingCount >= 0;
+    m_Load.resetMappings = !texts && m_Load.mappingCount >= 0;
     ReadTexts(codec, texts);
-    if (std::strstr(m_strAttributes, "Factory") != nullptr && m_strBank[0] == '\0') {
-        CStringHelpers::CopyBounded(m_strBank, "Factory Presets", 63);
-    }
+    StageFactoryBank();
     ReadSkinAndScale(codec);
     UpgradePreset(version);
-    SetPresetScale(CPresetEngineServices::Get()->GetScaleIndex(m_pChannel, m_strScaleName));
-    m_Staged.m_nCells[498] = 128;
+    StagePresetScale();
+    m_Load.cells[498] = 128;
     FinishLoad();
     return 0;
 }
@@ -448,37 +501,38 @@ int CComplexMidiSynthPreset::LoadPresetFromBankFile(const char* presetName, cons
     }
     char fileName[CFileHelpers::kPathBufferSize];
     CFileHelpers::GetFileName(bankPath, fileName, true, sizeof(fileName));
-    CStringHelpers::CopyBounded(m_strBankFileName, fileName, 63);
-    CStringHelpers::CopyBounded(m_strBankPresetName, presetName, 63);
+    SStagedTexts& t = m_StagedTexts;
+    t.bankNames = true;
+    CStringHelpers::CopyBounded(t.bankFileName, fileName, 63);
+    CStringHelpers::CopyBounded(t.bankPresetName, presetName, 63);
 
-    m_nLoadSource = source;
-    m_nLoadArgument = argument;
+    t.source = source;
+    t.argument = argument;
     short version = 58;
     codec->FindInt16("VERS", &version);
-    m_nLoadedPresetVersion = version;
-    if (!codec->FindChar("PRID", m_strPresetId, 17) || m_strPresetId[0] == '\0') {
-        NewPresetId(m_strPresetId);
+    t.loadedVersion = version;
+    t.presetId[0] = '\0';
+    if (!codec->FindChar("PRID", t.presetId, 17) || t.presetId[0] == '\0') {
+        NewPresetId(t.presetId);
     }
     for (int i = 0; i < kCount; ++i) {
         LoadParameter(i, codec, version, nullptr);
     }
     ReadMatrix(codec);
     ReadMappings(codec);
-    m_bResetMappings = m_nStagedMappingCount >= 0;
+    m_Load.resetMappings = m_Load.mappingCount >= 0;
     ReadTexts(codec, false);
     ReadSkinAndScale(codec);
     UpgradePreset(version);
-    SetPresetScale(CPresetEngineServices::Get()->GetScaleIndex(m_pChannel, m_strScaleName));
-    if (std::strstr(m_strAttributes, "Factory") != nullptr && m_strBank[0] == '\0') {
-        CStringHelpers::CopyBounded(m_strBank, "Factory Presets", 63);
-    }
+    StagePresetScale();
+    StageFactoryBank();
     FinishLoad();
     CLogger::LogDebugMessage("ss", "loaded preset ", presetName);
     return 0;
 }
 
 void CComplexMidiSynthPreset::UpgradePreset(int loadedVersion) {
-    int32_t* staged = m_Staged.m_nCells;
+    int32_t* staged = m_Load.cells;
     const int limit = (CPresetEngineServices::Get()->GetMaxPolyphony() / 4) << 7;
     if (staged[4] > limit) {
         staged[4] = limit;
@@ -496,24 +550,25 @@ void CComplexMidiSynthPreset::UpgradePreset(int loadedVersion) {
         } else {
             staged[6] = 0;
         }
-        if (std::strcmp(m_strScaleName, "EqualTempered") == 0) {
-            CStringHelpers::CopyBounded(m_strScaleName, "Chromatic", 63);
+        if (std::strcmp(m_StagedTexts.scale, "EqualTempered") == 0) {
+            CStringHelpers::CopyBounded(m_StagedTexts.scale, "Chromatic", 63);
         }
     }
-    CPresetEngineServices::Get()->MapPresetCategory(m_pChannel, m_strCategory1, m_strAttributes, loadedVersion, 1023);
+    CPresetEngineServices::Get()->MapPresetCategory(m_pChannel, m_StagedTexts.category1, m_StagedTexts.attributes,
+                                                    loadedVersion, 1023);
 }
 
 // ---- Applying ----
 
-void CComplexMidiSynthPreset::ApplyStagedMappings() {
-    if (m_nStagedMappingCount < 0) {
+void CComplexMidiSynthPreset::ApplyStagedMappings(const SStaging& staging) {
+    if (staging.mappingCount < 0) {
         return;
     }
-    if (m_bResetMappings) {
+    if (staging.resetMappings) {
         ResetControllers();
     }
-    for (int i = 0; i < m_nStagedMappingCount && i < kStagedMappings; ++i) {
-        const SStagedMapping& staged = m_StagedMappings[i];
+    for (int i = 0; i < staging.mappingCount && i < kStagedMappings; ++i) {
+        const SStagedMapping& staged = staging.mappings[i];
         if (staged.parameter < 0 || staged.controller < 1 || staged.controller > 120 || staged.channel < 0 ||
             staged.channel > 15) {
             continue;
@@ -527,24 +582,24 @@ void CComplexMidiSynthPreset::ApplyStagedMappings() {
     }
 }
 
-void CComplexMidiSynthPreset::ApplyStagedMatrix() {
-    const int count = m_nStagedMatrixCount > kRows ? kRows : m_nStagedMatrixCount;
+void CComplexMidiSynthPreset::ApplyStagedMatrix(SStaging& staging) {
+    const int count = staging.matrixCount > kRows ? kRows : staging.matrixCount;
     if (count <= 0) {
         return;
     }
     ResetModulations(false);
     static const int32_t kEnvelopeTargets[4] = {414, 429, 444, 459};
     for (int j = 0; j < count && j < 4; ++j) {
-        m_StagedMatrix[j][0] = kEnvelopeTargets[j];
+        staging.matrix[j][0] = kEnvelopeTargets[j];
     }
     int row = 0;
     for (int j = 0; j < count; ++j) {
-        const int32_t* staged = m_StagedMatrix[j];
+        const int32_t* staged = staging.matrix[j];
         if (staged[0] < 0) {
             continue;
         }
         // Rows above 12 come in pairs that share the even row's source, via and curve.
-        const int32_t* shared = j <= 12 ? staged : m_StagedMatrix[j & ~1];
+        const int32_t* shared = j <= 12 ? staged : staging.matrix[j & ~1];
         int32_t amount = staged[3] < 0 ? 0 : (staged[3] > 16364 ? 16364 : staged[3]);
         AddModulation(static_cast<int16_t>(row), static_cast<int16_t>(staged[0]), static_cast<int16_t>(shared[1]),
                       static_cast<int16_t>(staged[2]), static_cast<int16_t>(amount), static_cast<int16_t>(shared[4]),
@@ -553,18 +608,19 @@ void CComplexMidiSynthPreset::ApplyStagedMatrix() {
     }
 }
 
-int CComplexMidiSynthPreset::CopyTemporaryParameters(bool valuesOnly) {
-    if (!m_bLoadPending && m_bRendering) {
+int CComplexMidiSynthPreset::CopyTemporaryParameters(bool valuesOnly) { return ApplyStaging(m_Load, valuesOnly); }
+
+int CComplexMidiSynthPreset::ApplyStaging(SStaging& staging, bool valuesOnly) {
+    if (!staging.pending && m_bRendering) {
         return 0;
     }
-    m_bLoadPending = false;
-    m_bLoadStarted = false;
+    staging.pending = false;
     CLogger::LogDebugMessage("s", "copying loaded parameters");
-    if (m_bAnnounceLoading) {
+    if (staging.announce) {
         if (PresetCallback loading = m_pPresetLoadingCallback.load()) loading(m_pClientContext.load());
     }
     for (int i = 0; i < kNumberOfVisibleParameters; ++i) {
-        const int32_t stagedRaw = m_Staged.m_nCells[i];
+        const int32_t stagedRaw = staging.cells[i];
         if (m_nParameterLocks[i] != 0 || stagedRaw == -1) {
             continue;
         }
@@ -580,22 +636,20 @@ int CComplexMidiSynthPreset::CopyTemporaryParameters(bool valuesOnly) {
         }
     }
     if (!valuesOnly) {
-        ApplyStagedMappings();
-        ApplyStagedMatrix();
+        ApplyStagedMappings(staging);
+        ApplyStagedMatrix(staging);
         UpdateModulationSources();
+    }
+    // The texts a whole load read go in with its values, under the same lock.
+    if (staging.texts) {
+        ApplyStagedTexts();
     }
     // Each choice's reference moves once every cell is written (a wave's type and number
     // together, whichever the load wrote first), from what it held, whoever chose that (a host's
     // choice since the load was staged among them); then the load's own references go.
     HoldChosenWaves(-1);
     // The staged values are spent (a later apply must not bring them back over newer edits).
-    for (int32_t& cell : m_Staged.m_nCells) {
-        cell = -1;
-    }
-    m_nStagedMatrixCount = -1;
-    m_nStagedMappingCount = -1;
-    m_bAnnounceLoading = false;
-    ReleaseStagedWaves();
+    ClearStaging(staging);
     ReclaimRetiredMappings();
     CountSoundChange();
     if (PresetCallback loaded = m_pPresetLoadedCallback.load()) loaded(m_pClientContext.load());
@@ -643,18 +697,19 @@ void CComplexMidiSynthPreset::HoldChosenWaves(int index) {
     }
 }
 
-void CComplexMidiSynthPreset::ReleaseStagedWaves() {
+void CComplexMidiSynthPreset::ReleaseStagedWaves(SStaging& staging) {
     CPresetEngineServices* services = CPresetEngineServices::Get();
-    for (int i = 0; i < m_nNumberOfAcquired; ++i) {
-        if (m_Acquired[i].kind >= 0) {
-            services->ReleaseWaveResource(m_pChannel, m_Acquired[i].kind, m_Acquired[i].index);
+    for (int i = 0; i < staging.acquiredCount; ++i) {
+        if (staging.acquired[i].kind >= 0) {
+            services->ReleaseWaveResource(m_pChannel, staging.acquired[i].kind, staging.acquired[i].index);
         }
     }
-    m_nNumberOfAcquired = 0;
+    staging.acquiredCount = 0;
 }
 
 void CComplexMidiSynthPreset::ReleaseWaveResources() {
-    ReleaseStagedWaves();
+    ReleaseStagedWaves(m_Load);
+    ReleaseStagedWaves(m_Edit);
     CPresetEngineServices* services = CPresetEngineServices::Get();
     for (int i = 0; i < m_nNumberOfWaveChoices; ++i) {
         SWaveChoice& choice = m_WaveChoices[i];

@@ -615,11 +615,9 @@ void ChooseWaves(StandInHost& host, int osc1, int osc2, int table, int lfo) {
 }
 
 std::vector<unsigned char> Saved(StandInHost& host) {
-    unsigned char* chunk = nullptr;
-    int length = 0;
-    EXPECT_TRUE(host.Unit().getSynth()->SavePreset(&chunk, &length));
-    return chunk != nullptr && length > 0 ? std::vector<unsigned char>(chunk, chunk + length)
-                                          : std::vector<unsigned char>();
+    std::vector<unsigned char> chunk;
+    EXPECT_TRUE(host.Unit().getSynth()->SavePreset(chunk));
+    return chunk;
 }
 
 void Load(StandInHost& host, const std::vector<unsigned char>& preset) {

@@ -622,10 +622,8 @@ protected:
     // put back after.
     std::pair<std::string, float> Holds(const std::string& path) {
         CChannelInterface* synth = controller.getSynth();
-        unsigned char* data = nullptr;
-        int length = 0;
-        EXPECT_TRUE(synth->SavePreset(&data, &length));
-        const std::vector<unsigned char> live(data, data + length);
+        std::vector<unsigned char> live;
+        EXPECT_TRUE(synth->SavePreset(live));
         const std::string bytes = testsupport::ReadTextFile(path);
         std::pair<std::string, float> held{"(no preset)", -1.0f};
         if (synth->LoadPreset(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) ==

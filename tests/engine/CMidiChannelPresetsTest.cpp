@@ -62,10 +62,9 @@ protected:
     Bytes SavedWithVolume(int32_t cell, const char* name = "Saved") {
         SetVolume(cell);
         Preset().SetName(name);
-        unsigned char* data = nullptr;
-        int length = 0;
-        EXPECT_TRUE(Channel().SavePreset(&data, &length));
-        return Bytes(data, data + length);
+        Bytes chunk;
+        EXPECT_TRUE(Channel().SavePreset(chunk));
+        return chunk;
     }
 
     static void PutWord(Bytes& chunk, int offset, int32_t word) { std::memcpy(chunk.data() + offset, &word, 4); }

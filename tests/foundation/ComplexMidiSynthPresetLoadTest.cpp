@@ -22,6 +22,7 @@
 #include "foundation/CPresetEngineServices.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/KWChunkDataParser.h"
+#include "foundation/SParameterDefinition.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "support/GroupCopies.h"
 #include "support/TestSupport.h"
@@ -540,6 +541,53 @@ TEST_F(PresetLoadTest, GroupCopyPasteCompareAndAssign) {
     EXPECT_EQ(Cell(p, first2 + (kOsc1Level - first1)), p.GetParameterDefaultValue(kOsc1Level) * 128);
 }
 
+// A group's paste, reset or assignment, which the editor makes under the preset lock, between a
+// whole preset's staging outside the lock and its apply: the group's change is made at once, and
+// the whole preset then applies whole, its texts with its values (none of them shown before).
+TEST_F(PresetLoadTest, AGroupsEditBesideAStagedWholeLoadLeavesTheLoadToApplyWhole) {
+    CComplexMidiSynthPreset& p = *m_pPreset;
+    CChunkInstance* o1 = p.GetChunkInstance("o1");
+    ASSERT_NE(o1, nullptr);
+    const int cutoff = Cell(p, kCutoff) == 5000 ? 6000 : 5000;
+    const SParameterDefinition* definition = CParameterMetadata::GetInstance()->GetMasterChunk()->GetParameter(kCutoff);
+    ASSERT_NE(definition, nullptr);
+    Fresh().AddInt16(definition->id, static_cast<int16_t>(cutoff));
+    m_Codec.AddChar("PNAM", "Whole");
+    m_Codec.AddChar("PAUT", "Someone");
+    const Bytes whole = ChunkOf(m_Codec);
+    const struct {
+        const char* name;
+        std::function<int()> edit;
+    } edits[] = {
+        {"paste", [&] { return p.PasteParameterGroup(o1); }},
+        {"reset",
+         [&] {
+             p.ResetParameterGroup(o1);
+             return 1;
+         }},
+        {"assign", [&] { return p.AssignChangedParameterGroupParametersToModulationSource(o1, 3); }},
+    };
+    for (const auto& each : edits) {
+        SCOPED_TRACE(each.name);
+        p.SetName("Before");
+        p.SetParameterFloatValue(kOsc1Level, 0.25f, false);
+        ASSERT_GT(p.CopyParameterGroup(o1), 0);
+        p.SetParameterFloatValue(kOsc1Level, 0.5f, false);
+        ASSERT_TRUE(Decode(p.GetPresetCodec(), whole));
+        ASSERT_EQ(p.LoadPreset(false, ePresetLoadSourceFile, 0), 0);
+        EXPECT_STREQ(p.GetName(), "Before") << "texts staged with the values";
+        p.Lock();
+        EXPECT_EQ(each.edit(), 1);
+        EXPECT_TRUE(p.IsLoadPending());
+        EXPECT_EQ(p.CopyTemporaryParameters(false), 1);
+        p.Unlock();
+        EXPECT_EQ(Cell(p, kCutoff), cutoff);
+        EXPECT_STREQ(p.GetName(), "Whole");
+        EXPECT_STREQ(p.GetPresetAuthor(), "Someone");
+        *p.GetParameterAddress(kCutoff) = 0;
+    }
+}
+
 // The copy stays with the definitions when the instance it came from goes: another preset still
 // pastes it, but an instance made afterwards, even at the very address of the gone source, is not
 // the source and shows no changes since the copy.
@@ -608,8 +656,8 @@ TEST_F(PresetLoadTest, PartialPresetLoadsOneGroupAndReleasesWhatItPlayed) {
     EXPECT_EQ((m_Services.references[{6, 2}]), 1) << "the choice's, the load's own gone";
     EXPECT_EQ(p.LoadParameterGroup(o1), 0) << "a staged group applies once";
 
-    // A staged group that another load's staging drops (a paste here) applies nothing, and its
-    // load's reference goes with it.
+    // A paste under the preset lock between the partial preset's staging and its apply stages in
+    // an area of its own: the partial preset still applies after it, its wave's reference moved.
     m_Services.checksums[{6, 77}] = 3;
     ASSERT_TRUE(write(5000, 77));
     ASSERT_GT(p.CopyParameterGroup(o1), 0);
@@ -617,11 +665,19 @@ TEST_F(PresetLoadTest, PartialPresetLoadsOneGroupAndReleasesWhatItPlayed) {
     ASSERT_EQ(p.StageParameterGroup(o1), 1);
     EXPECT_EQ((m_Services.references[{6, 3}]), 1);
     ASSERT_EQ(p.PasteParameterGroup(o1), 1);
-    EXPECT_EQ((m_Services.references[{6, 3}]), 0);
-    EXPECT_EQ(p.LoadParameterGroup(o1), 0);
+    EXPECT_EQ((m_Services.references[{6, 3}]), 1) << "the staged load keeps its reference";
+    EXPECT_EQ(p.LoadParameterGroup(o1), 1);
+    EXPECT_EQ(Cell(p, kOsc1Level), 5000);
+    EXPECT_EQ(Cell(p, kOsc1Wave), 3);
+    EXPECT_EQ((m_Services.references[{6, 3}]), 1) << "the choice's, the load's own gone";
+    EXPECT_EQ((m_Services.references[{6, 2}]), 0);
+    // In one call, as the edit button loads it: read, staged and applied.
+    ASSERT_TRUE(write(3000, 88));
+    EXPECT_EQ(p.LoadParameterGroupFile(path.c_str(), o1), 1);
     EXPECT_EQ(Cell(p, kOsc1Level), 3000);
     EXPECT_EQ(Cell(p, kOsc1Wave), 2);
     EXPECT_EQ((m_Services.references[{6, 2}]), 1);
+    EXPECT_EQ((m_Services.references[{6, 3}]), 0);
 
     // Without the prefix entry nothing loads.
     KWChunkDataParser noPrefix;
@@ -631,8 +687,10 @@ TEST_F(PresetLoadTest, PartialPresetLoadsOneGroupAndReleasesWhatItPlayed) {
     ASSERT_EQ(p.ReadParameterGroupFile(path.c_str()), 1);
     EXPECT_EQ(p.StageParameterGroup(o1), 0);
     EXPECT_EQ(p.LoadParameterGroup(o1), 0);
+    EXPECT_EQ(p.LoadParameterGroupFile(path.c_str(), o1), 0);
     EXPECT_EQ(Cell(p, kOsc1Level), 3000);
     EXPECT_EQ(p.ReadParameterGroupFile(m_root.File("absent.tvpp").c_str()), 0);
+    EXPECT_EQ(p.LoadParameterGroupFile(m_root.File("absent.tvpp").c_str(), o1), 0);
 }
 
 // A partial preset holds one instance's settings: its entries are the file's prefix and the

@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        Packet(0x90, 67, 127, 3), Packet(0x80, 60, 0, 40)};
     RenderFuzzBlock(packets);
 
-    unsigned char* saved = nullptr;
-    int length = 0;
-    if (!channel.SavePreset(&saved, &length) || saved == nullptr || length < 56) std::abort();
+    std::vector<unsigned char> saved;
+    if (!channel.SavePreset(saved) || saved.size() < 56) std::abort();
     return 0;
 }

@@ -23,6 +23,7 @@ using lv2test::SMidiEvent;
 
 using lv2test::kInstrumentURI;
 using lv2test::Note;
+using lv2test::SoundOf;
 
 // A short phrase: a chord and a melody note over it, on and off the sub-block grid.
 const std::vector<SMidiEvent>& Phrase() {
@@ -167,18 +168,6 @@ TEST(LV2StateTest, AProgramChangesSoundComesBackFromTheHostsSessionWhateverItsSt
               std::string::npos);
     for (const char* step : {"state first", "ports first"})
         EXPECT_TRUE(ReadBytes(folder.File(std::string(step) + ".raw")) == preset) << step;
-}
-
-// The unit's full state as a host would save it now: the text of its "data" key.
-std::string SoundOf(CInstance& instance) {
-    LilvState* state = instance.Save(false);
-    char* text =
-        lilv_state_to_string(lv2test::World(), lv2test::UridMap(), lv2test::UridUnmap(), state, "urn:sound", nullptr);
-    const std::string all = text != nullptr ? text : "";
-    lilv_free(text);
-    lilv_state_free(state);
-    const size_t key = all.find("urn:dravo-audio:mirovel#data");
-    return key == std::string::npos ? std::string() : all.substr(key, all.find(" ;", key) - key);
 }
 
 // A value the unit's render changes by itself (the host sets the voice mode to mono, then a MIDI

@@ -407,6 +407,16 @@ bool AssignMidiPrograms(const std::vector<std::string>& files) {
                                           "</MidiBank></TarvexMidiBanks>\n");
 }
 
+std::string SoundOf(CInstance& instance) {
+    LilvState* state = instance.Save(false);
+    char* text = lilv_state_to_string(World(), UridMap(), UridUnmap(), state, "urn:sound", nullptr);
+    const std::string all = text != nullptr ? text : "";
+    lilv_free(text);
+    lilv_state_free(state);
+    const size_t key = all.find("urn:dravo-audio:mirovel#data");
+    return key == std::string::npos ? std::string() : all.substr(key, all.find(" ;", key) - key);
+}
+
 bool LoadPreset(CInstance& instance, const char* uri, const std::string& name) {
     LilvNodes* holder = nullptr;
     bool found = false;

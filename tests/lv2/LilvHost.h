@@ -119,6 +119,8 @@ std::vector<std::pair<const LilvNode*, std::string>> Presets(const LilvPlugin* p
 // MIDI bank 0 of the process's library, written before its first instance reads it: program i is
 // the factory preset files[i] ("Keys/Church Organ"). False when the file could not be written.
 bool AssignMidiPrograms(const std::vector<std::string>& files);
+// The unit's full state as a host would save it now: the text of its "data" key.
+std::string SoundOf(CInstance& instance);
 // The factory preset of that label applied to the instance as a host's preset menu applies it;
 // false when the plug-in has none of that label.
 bool LoadPreset(CInstance& instance, const char* uri, const std::string& name);

@@ -197,14 +197,12 @@ bool UIPresetEditButton::updateValueFromMenu(UIView* view) {
 void UIPresetEditButton::loadPartialPreset(const std::string& entry) {
     const std::string path = entry.substr(0, entry.find('?'));
     CChunkInstance* group = _parameterGroup;
-    // The file is read and its values staged before the lock is taken (its waves built, which
-    // takes long and waits for the worker's loads: the render waits for the lock), applied under
-    // it. A file that does not read, or holds no settings of a group, changes nothing: the group's
-    // values are staged only once the file's group entries are found.
-    bool applied = false;
-    if (_preset->ReadParameterGroupFile(path.c_str()) != 0 && _preset->StageParameterGroup(group) != 0)
-        _controller->writePreset(
-            [group, &applied](CLivePresetInterface& p) { applied = p.LoadParameterGroup(group) != 0; });
+    // One load of the sound among the others (a program change, a host's restore), in turn with
+    // them: the file is read and its values staged before the preset lock is taken (its waves
+    // built, which takes long and waits for the worker's loads: the render waits for the lock),
+    // applied under it. A file that does not read, or holds no settings of a group, changes
+    // nothing: the group's values are staged only once the file's group entries are found.
+    const bool applied = _preset->LoadParameterGroupFile(path.c_str(), group) != 0;
     if (!applied) {
         _controller->partialPresetNotLoaded(std::filesystem::path(path).stem().string(), groupFullName());
         return;
