@@ -245,7 +245,11 @@ public:
     int GetLearningTarget() const override { return m_nLearningTarget; }
     // The engine's worker queue, where a global learn posts the save of the mappings; without
     // one nothing is saved (the render thread never writes files).
-    void SetWorkerQueue(CMessageQueue* queue) override { m_pWorkerQueue = queue; }
+    void SetWorkerQueue(CMessageQueue* queue) override {
+        // A change posted to the queue before is that queue's: no load waits for it on this one.
+        m_nLastPostedLoad.store(0, std::memory_order_release);
+        m_pWorkerQueue = queue;
+    }
     CMessageQueue* GetWorkerQueue() const { return m_pWorkerQueue; }
     // Asks the engine's worker to load a waveform (kind 6) or wavetable (kind 8) chosen outside
     // a preset load; callable from the render thread. False when there is no worker or its

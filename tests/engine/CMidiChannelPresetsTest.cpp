@@ -486,7 +486,8 @@ protected:
     void ServeLoads() {
         while (SMessageQueueSlot* slot = m_Loads.ReadNextMessage()) {
             if (slot->type == eUIMessageProgramChange)
-                Channel().LoadProgramChange(slot->payload.programChange.bank, slot->payload.programChange.program);
+                Channel().LoadPostedProgramChange(slot->payload.programChange.bank,
+                                                  slot->payload.programChange.program);
             m_Loads.FinishMessage();
         }
     }
