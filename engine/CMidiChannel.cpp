@@ -634,6 +634,10 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     SetEffectOrderingChanged();
 }
 
+void CMidiChannel::ZeroEffectSpares() {
+    if (CLayerEffectChain* chain = m_pLayer->GetEffectChain()) chain->ZeroSpares();
+}
+
 void CMidiChannel::ResetNoiseCursors() {
     for (int32_t& cursor : m_nNoiseCursors) cursor = -1;
     m_nStrayNoiseCursor = -1;

@@ -517,6 +517,8 @@ private:
     // The staged load applied under the preset lock (held already by a load inside the render),
     // with the name given (null: the one the load read), its texts marked written.
     void ApplyLoadedPreset(const char* name = nullptr);
+    // The effects' delay memory a clear swapped out, zeroed outside the preset lock.
+    void ZeroEffectSpares();
     // Marks, under the preset lock (held already by a load inside the render), that a load is
     // writing the preset's texts outside it, or that a load that failed has stopped.
     void MarkTextsLoading(bool loading);

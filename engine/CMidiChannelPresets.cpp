@@ -49,6 +49,9 @@ void CMidiChannel::MarkTextsLoading(bool loading) {
 void CMidiChannel::ApplyLoadedPreset(const char* name) {
     const bool clearBuffers = m_pEngine != nullptr ? m_pEngine->GetClearBuffersOnPresetLoad() : true;
     const bool locked = m_bLoadingInsideRender;
+    // The start of playback clears the effects' memory by swapping in zeroed twins: what an
+    // earlier clear swapped out is zeroed before the lock, what this one swaps out after it.
+    if (!locked) ZeroEffectSpares();
     if (!locked) Lock();
     m_pPreset->CopyTemporaryParameters(false);
     StartPlayback(clearBuffers, false, false);
@@ -56,6 +59,7 @@ void CMidiChannel::ApplyLoadedPreset(const char* name) {
     // Before the lock is let go: the editor answers the load's notice under it.
     m_pPreset->SetTextsLoading(false);
     if (!locked) Unlock();
+    ZeroEffectSpares();
     if (locked) m_bLoadedInsideRender = true;
 }
 

@@ -1,18 +1,22 @@
 // The channel's presets: memory chunks with their header checks, files, saves, and program changes with bank select through the worker and offline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "dsp/core/CLargeBlock.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/voice/SVoiceContext.h"
+#include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
@@ -442,6 +446,25 @@ TEST_F(ChannelPresetsTest, WaveformsTravelByNameAndKeepTheirReferencesBalanced) 
     EXPECT_EQ(*Preset().GetParameterAddress(wave), square);
     EXPECT_EQ(m_pManager->GetWavetable(square)->GetReferenceCount(), squareHeld);
     EXPECT_EQ(m_pManager->GetWavetable(saw)->GetReferenceCount(), sawHeld - 1);
+}
+
+// A load's apply runs under the preset lock, beside the render: a sound whose slots select every
+// effect that keeps delay memory, loaded onto a channel whose slots selected none, allocates no
+// memory for them, and plays them.
+TEST_F(ChannelPresetsTest, ALoadAllocatesNoDelayMemoryWhateverItsSlotsSelect) {
+    int32_t* slots = MidiChannel()->GetChunk()->m_Layer.m_nEffectSlots;
+    const int32_t selected[] = {CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEcho * 128,
+                                CLayerEffectChain::eEnsemble * 128, CLayerEffectChain::eChorus * 128};
+    std::copy(std::begin(selected), std::end(selected), slots);
+    const Bytes saved = SavedWithVolume(3000);
+    std::fill(slots, slots + 6, 0);
+    ASSERT_TRUE(Render({}));
+    const uint64_t allocations = CLargeBlock::Allocations();
+    ASSERT_EQ(Channel().LoadPreset(saved.data(), static_cast<int>(saved.size())), 0);
+    EXPECT_EQ(CLargeBlock::Allocations(), allocations);
+    EXPECT_TRUE(std::equal(std::begin(selected), std::end(selected), slots));
+    ASSERT_TRUE(Render({}));
+    EXPECT_EQ(MidiChannel()->GetLayer()->GetEffectChain()->GetChainLength(), 4);
 }
 
 // A load on another thread than the render's (a program change on the engine's worker, a host's
