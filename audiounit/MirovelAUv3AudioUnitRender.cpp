@@ -520,7 +520,12 @@ bool MirovelAUv3AudioUnit::insertEvent(int position, uint32_t offset, uint8_t st
 void MirovelAUv3AudioUnit::holdInputKey(int frames) {
     m_nOwnKeyOns = 0;
     m_nOwnKeyOffs = 0;
-    const bool takesInput = soundTakesInput();
+    bool takesInput = false;
+    {
+        // The cells a load's apply on another thread writes under the preset lock.
+        const CLockScope<CChannelInterface> presetLock(m_pSynth);
+        takesInput = soundTakesInput();
+    }
     if (!takesInput) {
         if (m_bInputKeyHeld && insertMidiPacket(0, 0, 0x80, kInputKey, 0)) m_bInputKeyHeld = false;
         return;

@@ -97,11 +97,13 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
 }
 
 void CLayerEffectChain::PrepareEffects() {
-    for (const int32_t word : m_pLayerChunk->m_nEffectSlots) {
-        const int number = word >= 128 ? word / 128 : static_cast<int>(eNone);
-        if (number <= eNone || number >= kEffectNumbers || m_pEffects[number] == nullptr) continue;
-        m_pEffects[number]->PrepareMemory();
-    }
+    for (CEffect* effect : m_pEffects)
+        if (effect != nullptr) effect->PrepareMemory();
+}
+
+void CLayerEffectChain::ZeroSpares() {
+    for (CEffect* effect : m_pEffects)
+        if (effect != nullptr) effect->ZeroSpares();
 }
 
 CLayerEffectChain::~CLayerEffectChain() {

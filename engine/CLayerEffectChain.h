@@ -61,10 +61,16 @@ public:
     // deleted). For the effects built elsewhere, and for tests.
     void AdoptEffect(int number, CEffect* effect);
 
-    // Allocates the delay memory of the effects the slot words select that have none yet (the
-    // reverb and the echo keep theirs until then). Never on the render thread: StartPlayback,
-    // which a preset load runs, calls it first.
+    // Allocates the delay memory of every effect that keeps one (the reverb, the echo, the
+    // ensemble, the chorus) and has none for the highest rate the channel runs it at: when the
+    // chain is made, and again at a start of playback after a higher host rate. Never on the
+    // render thread, and never for a preset load: a load's apply, under the preset lock, finds
+    // every effect's memory in place whatever its slots select.
     void PrepareEffects();
+    // Zeroes what the effects' clears swapped out for their zeroed twins, so that a load's clear
+    // under the preset lock swaps blocks instead of writing zeros over them; a load calls it
+    // outside the lock, before it and after it.
+    void ZeroSpares();
 
     // SetSamplingRate(rate) on the effects in the order lo-fi, distortion, phaser, ensemble,
     // four-band EQ, vocoder, echo, chorus, tremolo, reverb, compressor.

@@ -145,7 +145,12 @@ void CMidiChannel::SetEffectOrderingChanged() {
     m_pLayer->SetEffectOrderingChanged();
 }
 
+CComplexMidiSynthPreset* CMidiChannel::PresetLockUnlessHeld() const {
+    return m_pPreset->IsLockedByThisThread() ? nullptr : m_pPreset.get();
+}
+
 int CMidiChannel::ReadPresetParameter(int index) const {
+    const CLockScope<CComplexMidiSynthPreset> presetLock(PresetLockUnlessHeld());
     const int32_t* cell = m_pPreset->GetParameterAddress(index);
     return cell != nullptr ? *cell : 0;
 }
@@ -175,6 +180,7 @@ bool CMidiChannel::SetEngineBufferSize(short blockSize, short subBlockSize) {
     if (subBlockSize < 4 || subBlockSize % 4 != 0 || subBlockSize * 4 > kMaxTickLength || blockSize < subBlockSize ||
         blockSize > kMaxBlockSize || blockSize % subBlockSize != 0)
         return false;
+    const CLockScope<CComplexMidiSynthPreset> presetLock(PresetLockUnlessHeld());
     m_nBlockSize = blockSize;
     m_nSubBlockSize = subBlockSize;
     m_nNumberOfSubBlocks = blockSize / subBlockSize;
@@ -226,6 +232,7 @@ int CMidiChannel::FactorFor(int quality, int sampleRate) {
 
 void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
     if (sampleRate <= 0) return;
+    const CLockScope<CComplexMidiSynthPreset> presetLock(PresetLockUnlessHeld());
     m_RMSLeft.SetSampleRate(sampleRate);
     m_RMSRight.SetSampleRate(sampleRate);
     m_OutputCeiling.SetSampleRate(sampleRate);
@@ -583,6 +590,7 @@ void CMidiChannel::RenderAudio(int subBlock, float* sideChainLeft, float* sideCh
 // ---- Transport ----
 
 void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bool resetControllers) {
+    const CLockScope<CComplexMidiSynthPreset> presetLock(PresetLockUnlessHeld());
     // The editor's timer may be reading the output queue and writing the input queue meanwhile
     // (a load runs on a worker): what they held before is dropped, their indexes stay.
     m_OutputQueue.Discard();
@@ -627,6 +635,10 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     SetEffectOrderingChanged();
 }
 
+void CMidiChannel::ZeroEffectSpares() {
+    if (CLayerEffectChain* chain = m_pLayer->GetEffectChain()) chain->ZeroSpares();
+}
+
 void CMidiChannel::ResetNoiseCursors() {
     for (int32_t& cursor : m_nNoiseCursors) cursor = -1;
     m_nStrayNoiseCursor = -1;
@@ -655,6 +667,7 @@ void CMidiChannel::AskTurnOff() {
 }
 
 void CMidiChannel::Rewind() {
+    const CLockScope<CComplexMidiSynthPreset> presetLock(PresetLockUnlessHeld());
     m_PreviousMasterGain.Reset();
     m_pLayer->Rewind();
     m_nRunningCounter = 0;
@@ -676,6 +689,7 @@ void CMidiChannel::TurnOffVoices(bool) { AskTurnOff(); }
 
 void CMidiChannel::SetTempoBPMSongPositionTimeSignature(float tempoBPM, float songPosition, int numerator,
                                                         int denominator) {
+    const CLockScope<CComplexMidiSynthPreset> presetLock(PresetLockUnlessHeld());
     if (tempoBPM > 0.0f) {
         m_fBeatsPerSecond = tempoBPM / 60.0f;
         const float perBeat = static_cast<float>(m_nSampleRate * m_nOverSampleFactor) / m_fBeatsPerSecond;

@@ -129,6 +129,9 @@ public:
     bool IsPlaying() const { return m_bPlaying; }
 
     // A tempo of 0 or below keeps the tempo; song position and time signature are always stored.
+    // Under the preset lock (taken here unless the caller holds it), as every host call that
+    // writes what the block and a load's apply read: the transport, the block's geometry and rate,
+    // a rewind or a start, the block's MIDI out; a load on another thread reads them only under it.
     void SetTempoBPMSongPositionTimeSignature(float tempoBPM, float songPosition, int numerator,
                                               int denominator) override;
     float GetSamplesPerBeat() const override { return m_fSamplesPerBeat[1].load(std::memory_order_relaxed); }
@@ -380,7 +383,12 @@ private:
     int LoadPresetFile(const char* path, int argument, bool nameFromFile);
     void RecalculateDcBlocker();
     void PositionFilterTables(int factor);
+    // A cell of the live preset, read under the preset lock (taken unless this thread holds it):
+    // a load's apply writes the cells under it.
     int ReadPresetParameter(int index) const;
+    // The live preset to lock for a host's call beside its blocks, or null where this thread
+    // holds the preset lock already (the block, a load inside it, a load's apply).
+    CComplexMidiSynthPreset* PresetLockUnlessHeld() const;
     void PrepareSideChain(float* sideChainLeft, float* sideChainRight);
     // True when sub-blocks first up to the block's last but one would each be quiet: each would
     // render nothing but zeros through the down-sampler's quiet path, and none would change
@@ -567,6 +575,8 @@ private:
     // A library record's own file, or its entry of a bank file.
     int LoadLibraryRecord(const char* name, const char* path, const char* bankFile, int argument,
                           const char* shownName);
+    // The effects' delay memory a clear swapped out, zeroed outside the preset lock.
+    void ZeroEffectSpares();
     // Marks, under the preset lock (held already by a load inside the render), that a load is
     // writing the preset's texts outside it, or that a load that failed has stopped.
     void MarkTextsLoading(bool loading);

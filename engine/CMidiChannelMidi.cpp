@@ -10,6 +10,7 @@
 #include "engine/CMidiSynthEngine.h"
 #include "engine/CSynthVoice.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLock.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CWorkerJobHandlers.h"
 #include "foundation/EngineStructures.h"
@@ -681,6 +682,7 @@ bool CMidiChannel::SendMidiOutputEvents(int* count, MidiPacket* list, int room) 
     if (count == nullptr) return false;
     *count = 0;
     if (list == nullptr || room <= 0) return false;
+    const CLockScope<CComplexMidiSynthPreset> presetLock(PresetLockUnlessHeld());
     const SMidiMessage* messages = m_pLayer->GetMessages();
     const int n = m_pLayer->GetNumberOfMessages();
     // The layer counts in frames of the oversampled rate; the host's block in its own frames.

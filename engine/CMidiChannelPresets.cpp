@@ -82,6 +82,9 @@ void CMidiChannel::ApplyLoadedPreset(const char* name) {
     const bool clearBuffers = m_pEngine != nullptr ? m_pEngine->GetClearBuffersOnPresetLoad() : true;
     // Held already by a load inside the render, whichever thread's load it is.
     const bool locked = m_pPreset->IsLockedByThisThread();
+    // The start of playback clears the effects' memory by swapping in zeroed twins: what an
+    // earlier clear swapped out is zeroed before the lock, what this one swaps out after it.
+    if (!locked) ZeroEffectSpares();
     if (!locked) Lock();
     m_pPreset->CopyTemporaryParameters(false);
     StartPlayback(clearBuffers, false, false);
@@ -90,6 +93,7 @@ void CMidiChannel::ApplyLoadedPreset(const char* name) {
     m_pPreset->SetTextsLoading(false);
     ++m_nLoadsApplied;
     if (!locked) Unlock();
+    ZeroEffectSpares();
 }
 
 bool CMidiChannel::IsChunkTypeValid(const char* path, bool* partial) {

@@ -481,7 +481,8 @@ private:
     void ApplyStagedMatrix(SStaging& staging);
     void ApplyStagedMappings(const SStaging& staging);
 
-    CHeldLock m_Lock;
+    // The preset lock, which the render takes for its block: a holder inherits its priority.
+    CHeldLock m_Lock{CLock::kInheritsPriority};
     CMidiChannel* m_pChannel;
     SComplexMidiSynthChunk* m_pRecord;
     CChunkInstance* m_pRootChunkInstance;

@@ -10,7 +10,11 @@
 // Errors of the mutex calls are not reported.
 class CLock {
 public:
-    CLock();
+    // A lock the render thread takes inherits its waiter's priority: a thread of normal priority
+    // that holds it (a load's apply on the engine's worker) runs at the real-time waiter's until
+    // it lets it go, instead of waiting behind the machine's other work while the render waits.
+    enum EPriority { kPlain, kInheritsPriority };
+    explicit CLock(EPriority priority = kPlain);
     ~CLock();
     CLock(const CLock&) = delete;
     CLock& operator=(const CLock&) = delete;
@@ -28,6 +32,7 @@ private:
 // for a step that must not run under it or must not take it twice.
 class CHeldLock {
 public:
+    explicit CHeldLock(CLock::EPriority priority = CLock::kPlain) : m_Lock(priority) {}
     void Lock() {
         m_Lock.Lock();
         m_Owner.store(std::this_thread::get_id(), std::memory_order_relaxed);

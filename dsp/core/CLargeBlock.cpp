@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
+
+std::atomic<uint64_t> g_nAllocations{0};
 
 // Kept in the kAlignment bytes before each block: what to give back and how.
 struct SHeader {
@@ -71,9 +74,12 @@ void* Mapped(size_t bytes) {
 }  // namespace
 
 void* CLargeBlock::Allocate(size_t bytes) noexcept {
+    g_nAllocations.fetch_add(1, std::memory_order_relaxed);
     if (bytes > SIZE_MAX / 2) return nullptr;
     return bytes + kAlignment < kMappedBytes ? FromHeap(bytes) : Mapped(bytes);
 }
+
+uint64_t CLargeBlock::Allocations() noexcept { return g_nAllocations.load(std::memory_order_relaxed); }
 
 void CLargeBlock::Free(void* block) noexcept {
     if (block == nullptr) return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 // The render thread reads and writes these blocks, so none of their pages may still be missing
@@ -20,6 +21,9 @@ public:
     static void* Allocate(size_t bytes) noexcept;
     // Returns a block of Allocate; null is ignored.
     static void Free(void* block) noexcept;
+    // The blocks the process has asked Allocate for so far, on any thread: what a step that must
+    // allocate none (a preset load's apply under the preset lock) is held to.
+    static uint64_t Allocations() noexcept;
 
     struct SFree {
         void operator()(void* block) const noexcept { Free(block); }

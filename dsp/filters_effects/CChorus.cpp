@@ -43,6 +43,7 @@ CChorus::~CChorus() = default;
 void CChorus::PrepareMemory() {
     if (HasMemory()) return;
     for (CAlignedBuffer& line : m_Line) line.Allocate(m_nLength + 16);  // zeroed
+    m_bUntouched = true;
 }
 
 void CChorus::SetSamplingRate(int rate) {
@@ -56,10 +57,11 @@ void CChorus::Reset(bool clear) {
     for (CBlockRamp<double>& d : m_PreviousDelay) d.Reset();
     m_nWrite = 0;
     m_pLFO->Reset();
-    if (clear && HasMemory()) {
+    if (clear && HasMemory() && !m_bUntouched) {
         for (CAlignedBuffer& line : m_Line) {
             std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength + 8));
         }
+        m_bUntouched = true;
     }
 }
 
@@ -91,6 +93,7 @@ void CChorus::Process(float* inL, float* inR, float* outL, float* outR, int n, b
         return;
     }
     if (PassBypassedBlock(*m_pLFO, IsBypassed(), inL, inR, outL, outR, n)) return;
+    m_bUntouched = false;
     const SChorusChunk& r = *m_pRecord;
     float* const* mods = GetModulators();
     float o[2] = {0.0f, 0.0f};

@@ -29,8 +29,8 @@ public:
     // The same block a frame at a time: the form ProcessStereo's vectors of frames are held to,
     // bit for bit.
     void ProcessStereoReference(float* inL, float* inR, float* outL, float* outR, int n);
-    // The two lines (128 KB at the default length) are allocated only when a slot selects the
-    // chorus, off the render thread; without them the chorus passes its input on.
+    // The two lines (128 KB at the default length), allocated zeroed off the render thread (the
+    // effect chain's, when it is made); without them the chorus passes its input on.
     void PrepareMemory() override;
     bool HasMemory() const override { return m_Line[1].Get() != nullptr; }
     void SetSamplingRate(int rate) override;
@@ -58,6 +58,9 @@ private:
     std::unique_ptr<IEffectLFO> m_pLFO;
     int m_nLength;
     CAlignedBuffer m_Line[2];
+    // The lines hold zeros: nothing has written them since they were allocated or cleared, so a
+    // clear has nothing to do.
+    bool m_bUntouched = false;
     int m_nWrite;
     // dry, L->L, L->R, R->L, R->R
     CBlockRamp<float> m_PreviousGain[5];

@@ -126,6 +126,7 @@ void CEcho::PrepareMemory() {
     if (HasMemory()) return;
     for (CAlignedBuffer& line : m_Line) line.Allocate(kBufferFrames);
     if (!HasMemory()) return;
+    for (CZeroedSpare& spare : m_Spares) spare.Allocate(kBufferFrames);
     // The lines come zeroed (and their pages touched, off the render thread); they are cleared
     // again only once they have been written.
     m_bUntouched = true;
@@ -135,7 +136,12 @@ void CEcho::PrepareMemory() {
 void CEcho::Reset(bool clear) {
     m_nQuietFrames = 0;
     if (clear && HasMemory()) {
-        if (!m_bUntouched) {
+        if (m_Spares[0].IsZeroed(kBufferFrames) && m_Spares[1].IsZeroed(kBufferFrames)) {
+            // Both lines' zeroed twins in their place, whole.
+            if (!m_bUntouched)
+                for (int line = 0; line < 2; ++line) m_Spares[line].SwapInto(m_Line[line], kBufferFrames);
+            m_bUntouched = true;
+        } else if (!m_bUntouched) {
             for (CAlignedBuffer& line : m_Line)
                 std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
         }
@@ -144,6 +150,10 @@ void CEcho::Reset(bool clear) {
     m_nWrite = 0;
     std::memset(m_fFilterState, 0, sizeof(m_fFilterState));
     std::memset(m_fDcState, 0, sizeof(m_fDcState));
+}
+
+void CEcho::ZeroSpares() {
+    for (CZeroedSpare& spare : m_Spares) spare.Zero();
 }
 
 float CEcho::LoopGain(float feedback, float gain1, float gain2) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dsp/common/CAlignedBuffer.h"
+#include "dsp/common/CZeroedSpare.h"
 #include "dsp/filters_effects/CEffect.h"
 #include "dsp/filters_effects/SToneSection.h"
 
@@ -31,6 +32,7 @@ public:
     // Both lines (kBufferFrames each), cleared; nothing once they exist.
     void PrepareMemory() override;
     bool HasMemory() const override { return m_Line[1].Get() != nullptr; }
+    void ZeroSpares() override;
     bool PassesSilence(int n) override;
     bool PassesSilentTicks(int n) const override {
         if (n <= 0) return true;
@@ -58,6 +60,8 @@ private:
 
     SEchoChunk* m_pRecord;
     CAlignedBuffer m_Line[2];
+    // Their zeroed twins, which a clear swaps in (CZeroedSpare).
+    CZeroedSpare m_Spares[2];
     int m_nLength;
     int m_nWrite;
     // [line][section]

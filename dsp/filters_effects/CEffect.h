@@ -13,7 +13,7 @@ class CModulateableParameter;
 // preset, once per ProcessStereo call, with the channel's modulators. Of the channel it sees
 // only the render context (rates, tables, noise, side chain); null stands for no channel. The virtual operations
 // keep this order: destructor, ProcessStereo, SetSamplingRate, Rewind, Reset, IsBypassed,
-// PrepareMemory, HasMemory, PassesSilence, PassesSilentTicks, PassSilentTicks.
+// PrepareMemory, HasMemory, ZeroSpares, PassesSilence, PassesSilentTicks, PassSilentTicks.
 // ProcessStereo, Reset and Rewind run on the render thread only: they allocate nothing, take
 // no lock and throw nothing. Delay memory is allocated by the constructors or PrepareMemory.
 class CEffect {
@@ -43,11 +43,14 @@ public:
     virtual void RestartRandomSources(uint32_t channelSeed) { (void)channelSeed; }
     // True when the record's bypass word is not 0.
     virtual bool IsBypassed() const { return m_pBypass != nullptr && *m_pBypass != 0; }
-    // Effects whose delay memory is large allocate it here, once a slot selects them, rather
-    // than when they are created; never on the render thread. Until then such an effect passes
-    // its input on. Nothing in the base, whose memory comes with the constructor.
+    // Effects whose delay memory is large allocate it here (the effect chain's, when it is made),
+    // rather than when they are created; never on the render thread. Until then such an effect
+    // passes its input on. Nothing in the base, whose memory comes with the constructor.
     virtual void PrepareMemory() {}
     virtual bool HasMemory() const { return true; }
+    // Zeroes the memory a clear swapped out for its zeroed twin (CZeroedSpare), so that the next
+    // clear swaps again; outside the preset lock and off the render thread. Nothing in the base.
+    virtual void ZeroSpares() {}
     // In place of ProcessStereo, for an input of n frames known to lie below kSilenceLevel: an
     // effect that would pass it on unchanged moves its state on as ProcessStereo would and
     // returns true, its output being its input; otherwise it changes nothing and returns false,

@@ -34,7 +34,10 @@ CEnsembleEffect::CEnsembleEffect(int rate, CRenderContext* context, CMidiLayer* 
 CEnsembleEffect::~CEnsembleEffect() = default;
 
 void CEnsembleEffect::PrepareMemory() {
-    if (!HasMemory()) m_Line.Allocate(kLineLength + kGuard);  // zeroed
+    if (HasMemory()) return;
+    m_Line.Allocate(kLineLength + kGuard);  // zeroed
+    m_Spare.Allocate(kLineLength + kGuard);
+    m_bUntouched = true;
 }
 
 void CEnsembleEffect::SetSamplingRate(int rate) {
@@ -48,7 +51,11 @@ void CEnsembleEffect::Reset(bool clear) {
     m_nWrite = 0;
     std::memset(m_nPhases, 0, sizeof(m_nPhases));
     for (CBlockRamp<double>& d : m_PreviousDelay) d.Reset();
-    if (clear && HasMemory()) std::memset(m_Line.Get(), 0, sizeof(float) * (kLineLength + kGuard));
+    if (clear && HasMemory() && !m_bUntouched) {
+        if (!m_Spare.SwapInto(m_Line, kLineLength + kGuard))
+            std::memset(m_Line.Get(), 0, sizeof(float) * (kLineLength + kGuard));
+        m_bUntouched = true;
+    }
 }
 
 int CEnsembleEffect::VoiceCount(int32_t word) {
@@ -120,11 +127,12 @@ void CEnsembleEffect::Process(float* inL, float* inR, float* outL, float* outR, 
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);
     const float* tangent = CSynthTables::TangentTable.Get();
-    // Without memory (its slot was never selected) the ensemble passes its input on.
+    // Without memory (never prepared) the ensemble passes its input on.
     if (tangent == nullptr || !HasMemory()) {
         CopyStereo(inL, inR, outL, outR, n);
         return;
     }
+    m_bUntouched = false;
     const SEnsembleEffectChunk& r = *m_pRecord;
     float* const* mods = GetModulators();
     const int voices = VoiceCount(r.m_nVoices);

@@ -5,6 +5,7 @@
 
 #include "dsp/common/CAlignedBuffer.h"
 #include "dsp/common/CBlockRamp.h"
+#include "dsp/common/CZeroedSpare.h"
 #include "dsp/filters_effects/CEffect.h"
 
 struct SEnsembleEffectChunk;
@@ -33,9 +34,11 @@ public:
     // Filter states, write position and LFO phases to 0, previous delays to none; clear also
     // zeroes the line.
     void Reset(bool clear) override;
-    // The line (1 MB) is allocated, zeroed, once a slot selects the ensemble.
+    // The line (1 MB), allocated zeroed off the render thread (the effect chain's, when it is
+    // made).
     void PrepareMemory() override;
     bool HasMemory() const override { return m_Line.Get() != nullptr; }
+    void ZeroSpares() override { m_Spare.Zero(); }
 
     // 2 to 8 for a voices word (words past the seven choices give 8).
     static int VoiceCount(int32_t word);
@@ -58,6 +61,11 @@ private:
     static void EightFrameRuns(const SEnsembleFrames& frames, float (&state)[2][2], int k, int write, int count);
     SEnsembleEffectChunk* m_pRecord;
     CAlignedBuffer m_Line;
+    // Its zeroed twin, which a clear swaps in (CZeroedSpare).
+    CZeroedSpare m_Spare;
+    // The line holds zeros: nothing has written it since it was allocated or cleared, so a clear
+    // has nothing to do.
+    bool m_bUntouched = false;
     int m_nWrite;
     int m_nPhases[2][kMaxVoices];
     float m_fValues[2][kMaxVoices];

@@ -237,6 +237,18 @@ void CReverb::PrepareMemory() {
                             static_cast<long long>(kLines) * (m_nCombCapacity + m_nLineAllpassCapacity + 2 * kLineGap);
     float* memory = m_Memory.Allocate(static_cast<int>(total));
     if (memory == nullptr) return;
+    m_nMemoryFloats = static_cast<int>(total);
+    m_Spare.Allocate(m_nMemoryFloats);
+    LayOutMemory();
+    ChooseSizes();
+    // The memory comes zeroed (and its pages touched, off the render thread); it is cleared
+    // again only once it has been written.
+    m_bUntouched = true;
+    ClearDelayMemory();
+}
+
+void CReverb::LayOutMemory() {
+    float* memory = m_Memory.Get();
     m_pRingL = memory;
     m_pRingR = m_pRingL + m_nRingCapacity;
     float* next = m_pRingR + m_nRingCapacity;
@@ -255,12 +267,9 @@ void CReverb::PrepareMemory() {
         next += m_nLineAllpassCapacity + kLineGap;
     }
     m_bLinesEvenlyLaid = LinesEvenlyLaid();
-    ChooseSizes();
-    // The memory comes zeroed (and its pages touched, off the render thread); it is cleared
-    // again only once it has been written.
-    m_bUntouched = true;
-    ClearDelayMemory();
 }
+
+void CReverb::ZeroSpares() { m_Spare.Zero(); }
 
 CReverb::~CReverb() {
     delete[] m_pDrifts;
@@ -307,6 +316,14 @@ void CReverb::SetSamplingRate(int rate) {
 void CReverb::ClearDelayMemory() {
     m_bHoldsSilence = true;
     if (m_pRingL == nullptr || m_bUntouched) return;
+    // The zeroed twin in the written memory's place, laid out alike, the block's scratch carried
+    // over: all of it zeros again.
+    const int scratch = static_cast<int>(m_pLateL - m_Memory.Get());
+    if (m_Spare.SwapInto(m_Memory, m_nMemoryFloats, scratch, 3 * kMaxBlockSize)) {
+        LayOutMemory();
+        m_bUntouched = true;
+        return;
+    }
     const size_t ring = sizeof(float) * static_cast<size_t>(m_nRingMask + 1);
     std::memset(m_pRingL, 0, ring);
     std::memset(m_pRingR, 0, ring);

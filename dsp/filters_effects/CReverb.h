@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dsp/common/CAlignedBuffer.h"
+#include "dsp/common/CZeroedSpare.h"
 #include "dsp/filters_effects/CEffect.h"
 
 class CEQ2Effect;
@@ -37,6 +38,7 @@ public:
     // host rate times the most it oversamples at that rate, at most kMaxRunningRate); nothing
     // while the memory there is large enough, so only a higher host rate allocates again.
     void PrepareMemory() override;
+    void ZeroSpares() override;
     bool HasMemory() const override { return m_pRingL != nullptr; }
     bool PassesSilence(int n) override;
     bool PassesSilentTicks(int n) const override;
@@ -157,6 +159,8 @@ private:
     // Whether each line's memory lies the same distance after the one before, its allpass's
     // the same distance after its comb's (so, once the memory is laid out).
     bool LinesEvenlyLaid() const;
+    // The rings, diffusers, scratch and lines at their places in the memory.
+    void LayOutMemory();
     template <typename Choose>
     void RunLateLoops(const float* diffused, float* outL, float* outR, const float* noise, int n);
     // The delays at the block's end are where the next one starts.
@@ -174,6 +178,9 @@ private:
     CEQ2Effect* m_pEqualiser2;
 
     CAlignedBuffer m_Memory;
+    // Its zeroed twin, which a clear swaps in (CZeroedSpare), and the floats of each.
+    CZeroedSpare m_Spare;
+    int m_nMemoryFloats = 0;
     float* m_pRingL;
     float* m_pRingR;
     float* m_pAllpassBuffers[kAllpasses];

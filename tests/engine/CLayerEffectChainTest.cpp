@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "dsp/core/CLargeBlock.h"
 #include "dsp/filters_effects/CChorus.h"
 #include "dsp/filters_effects/CDistortionEffect.h"
 #include "dsp/filters_effects/CEQ4Effect.h"
@@ -78,8 +79,6 @@ protected:
         int s = 0;
         for (int32_t& slot : m_Layer->m_nEffectSlots) slot = 0;
         for (int32_t w : words) m_Layer->m_nEffectSlots[s++] = w;
-        // As a preset load does: the effects the words select get their memory.
-        m_pChain->PrepareEffects();
         m_pChain->SetEffectOrderingChanged();
     }
 
@@ -527,42 +526,63 @@ TEST_F(LayerEffectChainTest, AllElevenEffectsAreBuiltUnderTheirNumbersOverTheirR
     }
 }
 
-// The reverb's, the echo's, the ensemble's and the chorus's delay memory comes only with a slot
-// that selects them (here, or at the start of playback after a preset load); until then they pass
-// their input on.
-TEST_F(LayerEffectChainTest, DelayMemoryComesOnlyWithASlotThatSelectsTheEffect) {
-    const int large[] = {CLayerEffectChain::eReverb, CLayerEffectChain::eEcho, CLayerEffectChain::eEnsemble,
-                         CLayerEffectChain::eChorus};
-    for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number) {
-        const bool isLarge = std::find(std::begin(large), std::end(large), number) != std::end(large);
-        EXPECT_EQ(m_pChain->GetEffect(number)->HasMemory(), !isLarge) << number;
+// Every effect's delay memory (the reverb's, the echo's, the ensemble's, the chorus's) comes with
+// the chain, whatever its slots select: a start of playback after a preset load, which runs under
+// the preset lock beside the render, allocates none, however the slots change.
+TEST_F(LayerEffectChainTest, EveryEffectsDelayMemoryComesWithTheChainAndAStartAllocatesNone) {
+    for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number)
+        EXPECT_TRUE(m_pChain->GetEffect(number)->HasMemory()) << number;
+    const uint64_t allocations = CLargeBlock::Allocations();
+    for (const auto& slots : {std::vector<int32_t>{CLayerEffectChain::eEcho * 128},
+                              std::vector<int32_t>{CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEnsemble * 128,
+                                                   CLayerEffectChain::eChorus * 128, CLayerEffectChain::eEcho * 128}}) {
+        std::copy(slots.begin(), slots.end(), m_Layer->m_nEffectSlots);
+        for (const bool clear : {true, false}) m_pChain->StartPlayback(clear);
     }
-    const SStereo in = Sine(kTick, 500.0, 0.5, kHostRate);
-    for (int number : large) {
-        CEffect* effect = m_pChain->GetEffect(number);
-        SStereo out(kTick);
-        SStereo copy = in;
-        effect->ProcessStereo(copy.left.data(), copy.right.data(), out.left.data(), out.right.data(), kTick);
-        EXPECT_EQ(out.left, in.left) << number;
-        EXPECT_EQ(out.right, in.right) << number;
-    }
-
-    m_Layer->m_nEffectSlots[2] = CLayerEffectChain::eEcho * 128;
-    m_pChain->StartPlayback(true);
-    EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eEcho)->HasMemory());
-    EXPECT_FALSE(m_pChain->GetEffect(CLayerEffectChain::eReverb)->HasMemory());
-    EXPECT_FALSE(m_pChain->GetEffect(CLayerEffectChain::eEnsemble)->HasMemory());
-    EXPECT_FALSE(m_pChain->GetEffect(CLayerEffectChain::eChorus)->HasMemory());
+    EXPECT_EQ(CLargeBlock::Allocations(), allocations);
     SetSlots({CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEnsemble * 128, CLayerEffectChain::eChorus * 128});
-    EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eReverb)->HasMemory());
-    EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eEnsemble)->HasMemory());
-    EXPECT_TRUE(m_pChain->GetEffect(CLayerEffectChain::eChorus)->HasMemory());
     // With memory the reverb is heard.
     m_Layer->m_Reverb.m_Mix.m_nValue = 16256;
     SStereo impulse(kTick * 40);
     impulse.left[0] = impulse.right[0] = 0.5f;
     const SStereo wet = Play(impulse);
     EXPECT_GT(Peak(wet.left, kTick * 10), 1e-5f);
+}
+
+// A start of playback that clears the reverb, the echo and the ensemble after they were written
+// swaps in their zeroed twins (zeroed outside the lock since the clear before) or, while a twin
+// waits to be zeroed, writes the zeros itself: either way what plays after it is what a chain
+// never written plays, bit for bit.
+TEST_F(LayerEffectChainTest, AClearAfterTheEffectsWereWrittenPlaysAsAChainNeverWritten) {
+    SComplexMidiSynthLayerChunk& r = *m_Layer;
+    r.m_Reverb.m_Mix.m_nValue = 16256;
+    r.m_Echo.m_Mix.m_nValue = 8000;
+    r.m_Echo.m_LeftTime.m_nValue = 300;
+    r.m_Echo.m_RightTime.m_nValue = 500;
+    r.m_Ensemble.m_Mix.m_nValue = 8000;
+    const std::initializer_list<int32_t> slots = {CLayerEffectChain::eEnsemble * 128, CLayerEffectChain::eEcho * 128,
+                                                  CLayerEffectChain::eReverb * 128};
+    SStereo impulse(kTick * 64);
+    impulse.left[0] = impulse.right[0] = 0.5f;
+    SetSlots(slots);
+    // From the same start: the channel's noise cursor, the effects' random sources, the dither.
+    const auto start = [&](bool zeroed) {
+        if (zeroed) m_pChain->ZeroSpares();
+        m_pChannel->StartPlayback(false, false, false);
+        m_pChain->RestartRandomSources(7);
+        m_pChain->SetDitherSeed(7);
+        m_pChain->StartPlayback(true);
+        return Play(impulse);
+    };
+    const SStereo never = start(false);
+    EXPECT_GT(Peak(never.left), 0.01f);
+    for (const bool zeroed : {true, false, true}) {
+        SCOPED_TRACE(zeroed ? "the twins zeroed" : "a twin waiting to be zeroed");
+        Play(Noise(kTick * 64, 0.5f));
+        const SStereo after = start(zeroed);
+        EXPECT_EQ(after.left, never.left);
+        EXPECT_EQ(after.right, never.right);
+    }
 }
 
 TEST_F(LayerEffectChainTest, TheModulationEffectsRunInAChainOfSix) {

@@ -2,14 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "dsp/core/CLargeBlock.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
+#include "dsp/voice/SVoiceContext.h"
+#include "engine/CLayerEffectChain.h"
+#include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -668,6 +676,104 @@ TEST_F(HeldBackTest, AFloodBeyondWhatTheBlocksServeLetsGoOfNoNotesEnd) {
         EXPECT_EQ(Live().GetNumberOfHeldBackEvents(), 0);
         EXPECT_LT(LevelAt(released + 44100), -60.0);
         EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+    }
+}
+
+// A load's apply runs under the preset lock, beside the render: a sound whose slots select every
+// effect that keeps delay memory, loaded onto a channel whose slots selected none, allocates no
+// memory for them, and plays them.
+TEST_F(ChannelPresetsTest, ALoadAllocatesNoDelayMemoryWhateverItsSlotsSelect) {
+    int32_t* slots = MidiChannel()->GetChunk()->m_Layer.m_nEffectSlots;
+    const int32_t selected[] = {CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEcho * 128,
+                                CLayerEffectChain::eEnsemble * 128, CLayerEffectChain::eChorus * 128};
+    std::copy(std::begin(selected), std::end(selected), slots);
+    const Bytes saved = SavedWithVolume(3000);
+    std::fill(slots, slots + 6, 0);
+    ASSERT_TRUE(Render({}));
+    const uint64_t allocations = CLargeBlock::Allocations();
+    ASSERT_EQ(Channel().LoadPreset(saved.data(), static_cast<int>(saved.size())), 0);
+    EXPECT_EQ(CLargeBlock::Allocations(), allocations);
+    EXPECT_TRUE(std::equal(std::begin(selected), std::end(selected), slots));
+    ASSERT_TRUE(Render({}));
+    EXPECT_EQ(MidiChannel()->GetLayer()->GetEffectChain()->GetChainLength(), 4);
+}
+
+// A load on another thread than the render's (a program change on the engine's worker, a host's
+// restore) applied between blocks that each take the host's transport and geometry first, as a
+// host's render call hands them over before the block: the load reads none of it but through the
+// preset lock, and the block after it plays the transport it was given. Every apply falls between
+// two blocks, so each one meets the render's writes of the transport in ThreadSanitizer's
+// terms, whatever the two threads' pace.
+TEST_F(ChannelPresetsTest, LoadsOnOtherThreadsReadNothingTheBlocksTransportWritesUnlocked) {
+    MakeLibrary(2, {0, 1});
+    const Bytes restored = SavedWithVolume(2000, "Restored");
+    SetVolume(7);
+    CMidiSynthEngine::RegisterJobHandlers();
+    constexpr uint32_t kLoads = 6;
+    for (const bool worker : {true, false}) {
+        SCOPED_TRACE(worker ? "a program change on the worker" : "a host's restore on its own thread");
+        CTarvexWorkerThread jobs;
+        jobs.SetSleepFunction(
+            [](void*, const timespec&) {
+                const timespec brief = {0, 100000};
+                nanosleep(&brief, nullptr);
+            },
+            nullptr);
+        Channel().SetWorkerQueue(jobs.GetMessageQueue());
+        if (worker) {
+            ASSERT_EQ(jobs.Start(), 0);
+        }
+        const uint32_t before = Preset().GetSoundChangeCount();
+        std::atomic<bool> loaded{false};
+        std::atomic<int> blocks{0};
+        std::atomic<int> failures{0};
+        std::thread render([&] {
+            std::vector<float> left(128), right(128);
+            MidiPacket outputs[16];
+            int count = 0;
+            for (int n = 0; !loaded.load(std::memory_order_acquire) && n < 400000; ++n) {
+                // The host's call: the transport, the block's geometry, a rewind now and then, the
+                // block, its MIDI out.
+                Channel().SetTempoBPMSongPositionTimeSignature(static_cast<float>(80 + n % 40), 0.25f * n, 3 + n % 2,
+                                                               4);
+                int block = 0, sub = 0;
+                Channel().CalculateBufferSize(n % 3 == 0 ? 128 : 64, &block, &sub);
+                Channel().SetEngineBufferSize(static_cast<short>(block), static_cast<short>(sub));
+                if (n % 16 == 0) Channel().Rewind();
+                std::vector<MidiPacket> packets;
+                if (worker && n % 8 == 0)
+                    packets = {Packet(0xB0, 0, 3), Packet(0xC0, static_cast<uint8_t>(n / 8 % 2), 0)};
+                if (!Channel().ProcessMidiMessagesAndRenderAudio(packets.data(), static_cast<int>(packets.size()),
+                                                                 nullptr, nullptr, left.data(), right.data(), block))
+                    failures.fetch_add(1, std::memory_order_relaxed);
+                Channel().SendMidiOutputEvents(&count, outputs, 16);
+                blocks.store(n + 1, std::memory_order_release);
+                if (worker && Preset().GetSoundChangeCount() - before >= kLoads)
+                    loaded.store(true, std::memory_order_release);
+            }
+        });
+        if (!worker) {
+            while (blocks.load(std::memory_order_acquire) == 0) std::this_thread::yield();
+            for (uint32_t i = 0; i < kLoads; ++i)
+                EXPECT_EQ(Channel().LoadPreset(restored.data(), static_cast<int>(restored.size())), 0);
+            loaded.store(true, std::memory_order_release);
+        }
+        render.join();
+        jobs.Join();
+        Channel().SetWorkerQueue(nullptr);
+        EXPECT_EQ(failures.load(), 0);
+        EXPECT_GE(Preset().GetSoundChangeCount() - before, kLoads);
+        // The worker's last change of the two programs, or the restored sound.
+        const int32_t volume = Volume();
+        EXPECT_TRUE(worker ? volume == 1000 || volume == 1001 : volume == 2000) << volume;
+        // The next block plays the transport it was handed, in the new sound.
+        Channel().SetTempoBPMSongPositionTimeSignature(150.0f, 12.0f, 4, 4);
+        ASSERT_TRUE(Channel().SetEngineBufferSize(64, 64));
+        ASSERT_TRUE(Render({}));
+        const SVoiceContext& heard = *MidiChannel()->GetLayer()->GetModuleContext();
+        EXPECT_FLOAT_EQ(heard.m_fBeatsPerSecond, 2.5f);
+        EXPECT_FLOAT_EQ(heard.m_fSongPosition, 12.0f);
+        EXPECT_FLOAT_EQ(heard.m_fSamplesPerBeat, 44100.0f * MidiChannel()->GetOverSampleFactor() / 2.5f);
     }
 }
 

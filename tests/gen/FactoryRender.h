@@ -114,7 +114,7 @@ inline bool Render(const std::string& sound, const std::string& midi, double tai
         {"MIROVEL_APP_GROUP_DIR=" + user.File("AppGroup"), "MIROVEL_LIBRARY_DIR=" + user.File("Library"),
          "MIROVEL_CACHES_DIR=" + user.File("Caches"), "MIROVEL_TMP_DIR=" + user.File("tmp"),
          "MIROVEL_DOCUMENTS_DIR=" + user.File("Documents")});
-    const int status = testsupport::RunQuietly(
+    const int status = testsupport::RunShowingFailures(
         {testpaths::RenderExecutable(), "--preset", sound, "--midi", midi, "--tail", std::to_string(tail), "--rate",
          std::to_string(rate), "--seed", std::to_string(seed), "--bits", std::to_string(bits), "-o", wav},
         &environment);

@@ -258,9 +258,9 @@ TEST(LV2EffectTest, TheEffectOverAWaveFileRendersTheOfflineHostsBits) {
                                            Note(30000, 0x80, 55, 0)};
     ASSERT_TRUE(testsupport::WriteTextFile(folder.File("chord.mid"), lv2test::StandardMidiFile(notes, 120.0, 44100.0)));
 
-    ASSERT_EQ(testsupport::RunQuietly({testpaths::RenderExecutable(), "--effect", "--input", folder.File("input.wav"),
-                                       "--midi", folder.File("chord.mid"), "--block", "256", "--bits", "32", "--tail",
-                                       "0", "-o", folder.File("offline.wav")}),
+    ASSERT_EQ(testsupport::RunShowingFailures({testpaths::RenderExecutable(), "--effect", "--input",
+                                               folder.File("input.wav"), "--midi", folder.File("chord.mid"), "--block",
+                                               "256", "--bits", "32", "--tail", "0", "-o", folder.File("offline.wav")}),
               0);
     const std::vector<float> offline = lv2test::ReadFloatWave(folder.File("offline.wav"));
     ASSERT_EQ(offline.size(), 2u * frames);
@@ -332,9 +332,9 @@ TEST(LV2TransportTest, TheHostsTempoDrivesTheTempoSyncedSound) {
                                            Note(0, 0x90, 67, 100),   Note(66150, 0x80, 60, 0),
                                            Note(66150, 0x80, 64, 0), Note(66150, 0x80, 67, 0)};
     ASSERT_TRUE(testsupport::WriteTextFile(folder.File("fast.mid"), lv2test::StandardMidiFile(notes, 150.0, 44100.0)));
-    ASSERT_EQ(testsupport::RunQuietly({testpaths::RenderExecutable(), "--preset", "ARP Multisaw", "--midi",
-                                       folder.File("fast.mid"), "--block", "256", "--bits", "32", "--tail", "0.5", "-o",
-                                       folder.File("fast.wav")}),
+    ASSERT_EQ(testsupport::RunShowingFailures({testpaths::RenderExecutable(), "--preset", "ARP Multisaw", "--midi",
+                                               folder.File("fast.mid"), "--block", "256", "--bits", "32", "--tail",
+                                               "0.5", "-o", folder.File("fast.wav")}),
               0);
     const std::vector<float> offline = lv2test::ReadFloatWave(folder.File("fast.wav"));
     ASSERT_GE(offline.size(), 2u * 88000u);

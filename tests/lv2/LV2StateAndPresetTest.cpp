@@ -605,9 +605,9 @@ TEST(LV2PresetTest, AFactoryPresetRendersTheOfflineHostsBits) {
     lv2test::SPositionEvent rolling;
     instance.Render(44100, {256}, notes, {rolling});
 
-    ASSERT_EQ(testsupport::RunQuietly({testpaths::RenderExecutable(), "--preset", "Upright Thump", "--midi",
-                                       folder.File("phrase.mid"), "--block", "256", "--bits", "32", "--tail", "0.6",
-                                       "-o", folder.File("offline.wav")}),
+    ASSERT_EQ(testsupport::RunShowingFailures({testpaths::RenderExecutable(), "--preset", "Upright Thump", "--midi",
+                                               folder.File("phrase.mid"), "--block", "256", "--bits", "32", "--tail",
+                                               "0.6", "-o", folder.File("offline.wav")}),
               0);
     const std::vector<float> offline = lv2test::ReadFloatWave(folder.File("offline.wav"));
     ASSERT_GE(offline.size(), 2u * 40000u);

@@ -506,7 +506,7 @@ int RunStep(const std::string& suite, const std::string& step, const std::string
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     const std::vector<std::string> environment =
         testsupport::EnvironmentWith({"MIROVEL_LV2_STEP=" + step, "MIROVEL_LV2_STEP_FOLDER=" + folder});
-    return testsupport::RunQuietly(
+    return testsupport::RunShowingFailures(
         {self, "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_" + suite + ".Run"}, &environment);
 }
 

@@ -136,7 +136,8 @@ bool WriteFloatWave(const std::string& path, const std::vector<float>& left, con
 // Some tests compare renders of instances in processes of their own (the first of a process, or
 // after a history of its own): they run a step, the disabled test
 // DISABLED_<suite>.Run of this program, in a process of their own with the step's name and a
-// folder for its files in its environment. The exit status of the step's process.
+// folder for its files in its environment. The exit status of the step's process, whose output
+// shows in the test's when it failed or reported a sanitizer's error.
 int RunStep(const std::string& suite, const std::string& step, const std::string& folder);
 // In the step's process: its name and folder (null outside a step).
 const char* StepName();

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -74,8 +75,11 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries
     return environment;
 }
 
-pid_t StartQuietly(const std::vector<std::string>& args, const std::vector<std::string>* environment,
-                   const posix_spawnattr_t* attributes) {
+namespace {
+
+// Starts args[0] with its standard output and errors written to output (null: thrown away).
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>* environment,
+            const posix_spawnattr_t* attributes, const char* output) {
     if (args.empty()) return -1;
     std::vector<std::string> copies = args,
                              variables = environment != nullptr ? *environment : std::vector<std::string>();
@@ -86,8 +90,13 @@ pid_t StartQuietly(const std::vector<std::string>& args, const std::vector<std::
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (output == nullptr) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &actions, attributes, argv.data(),
                      environment != nullptr ? envp.data() : environ) != 0)
@@ -96,13 +105,38 @@ pid_t StartQuietly(const std::vector<std::string>& args, const std::vector<std::
     return pid;
 }
 
-int RunQuietly(const std::vector<std::string>& args, const std::vector<std::string>* environment) {
-    const pid_t pid = StartQuietly(args, environment);
-    if (pid < 0) return -1;
+// Waits for the process: its exit status, or -1 when it ended by a signal.
+int WaitFor(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+pid_t StartQuietly(const std::vector<std::string>& args, const std::vector<std::string>* environment,
+                   const posix_spawnattr_t* attributes) {
+    return Spawn(args, environment, attributes, nullptr);
+}
+
+int RunQuietly(const std::vector<std::string>& args, const std::vector<std::string>* environment) {
+    const pid_t pid = StartQuietly(args, environment);
+    return pid < 0 ? -1 : WaitFor(pid);
+}
+
+int RunShowingFailures(const std::vector<std::string>& args, const std::vector<std::string>* environment) {
+    const TempFolder folder;
+    const std::string output = folder.File("output.txt");
+    const pid_t pid = Spawn(args, environment, nullptr, output.c_str());
+    if (pid < 0) return -1;
+    const int status = WaitFor(pid);
+    const std::string printed = ReadTextFile(output);
+    const bool reported =
+        printed.find("Sanitizer:") != std::string::npos || printed.find("runtime error:") != std::string::npos;
+    if (status != 0 || reported) std::cerr << "--- what " << args[0] << " printed ---\n" << printed << "---\n";
+    if (reported && status == 0) ADD_FAILURE() << args[0] << " reported a sanitizer's error (above)";
+    return status;
 }
 
 bool WriteTextFile(const std::string& path, const std::string& contents) {

@@ -41,6 +41,13 @@ pid_t StartQuietly(const std::vector<std::string>& args, const std::vector<std::
 // signal.
 int RunQuietly(const std::vector<std::string>& args, const std::vector<std::string>* environment = nullptr);
 
+// Starts it as StartQuietly does but with its output and errors kept, and waits for it: its exit
+// status, or -1 when it could not start or ended by a signal. What it printed is shown in this
+// test's output when it failed (a status other than 0, a signal) or printed a sanitizer's report,
+// which fails the test too (the undefined-behaviour checker reports and goes on), so that the
+// report of a child's fault is never thrown away with its output.
+int RunShowingFailures(const std::vector<std::string>& args, const std::vector<std::string>* environment = nullptr);
+
 // Writes bytes to a file (creating parent folders); returns false on failure.
 bool WriteTextFile(const std::string& path, const std::string& contents);
 std::string ReadTextFile(const std::string& path);
