@@ -271,8 +271,11 @@ TEST_F(ChannelPresetsTest, OfflineProgramChangeLoadsWithinTheRenderCall) {
 
 TEST_F(ChannelPresetsTest, ACorruptPresetLoadsClampedAndPlays) {
     // The channel's own save, with values no editor can set written over it.
-    SavedWithVolume(12000);
-    KWChunkDataParser& codec = *MidiChannel()->GetChunkDataParser();
+    const Bytes saved = SavedWithVolume(12000);
+    KWChunkDataParser codec;
+    ASSERT_TRUE(codec.ReserveChunkBuffer(static_cast<int32_t>(saved.size())));
+    std::memcpy(codec.GetChunkBuffer(), saved.data(), saved.size());
+    ASSERT_EQ(codec.LoadChunk(codec.GetChunkBuffer(), false, static_cast<int32_t>(saved.size())), 0);
     const struct {
         const char* key;
         int16_t value;
