@@ -379,50 +379,88 @@ bool CFileHelpers::WriteFile(const char* path, const void* data, long size) {
 
 namespace {
 
-// True when the file at path holds exactly size bytes equal to data.
-bool FileHolds(const char* path, const void* data, size_t size) {
+// True when the file at path holds exactly size bytes equal to data; at a name of the program's
+// own (ownName) only the regular file at the name itself, never one a link there leads to. Only a
+// regular file is opened, and without waiting, so a pipe that came to the path is not held open.
+bool FileHolds(const char* path, const void* data, size_t size, bool ownName) {
     struct stat info {};
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) != size) return false;
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
+    // A file of the program's own that has another name too (a hard link) is written afresh, so
+    // that its name holds a file of the program's alone.
+    if ((ownName ? ::lstat(path, &info) : ::stat(path, &info)) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) != size || (ownName && info.st_nlink > 1))
+        return false;
+    int fd = -1;
+    uint64_t length = 0;
+    const CUserFile::EResult opened =
+        ownName ? CUserFile::OpenAtOwnName(path, size, fd, length) : CUserFile::Open(path, size, fd, length);
+    if (opened != CUserFile::kOK) return false;
+    bool same = length == size;
     const auto* bytes = static_cast<const unsigned char*>(data);
     unsigned char buffer[16384];
     size_t at = 0;
-    bool same = true;
     while (same && at < size) {
-        const size_t got = std::fread(buffer, 1, std::min(sizeof buffer, size - at), file);
-        same = got > 0 && std::memcmp(buffer, bytes + at, got) == 0;
-        at += got;
+        const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, size - at));
+        same = got > 0 && std::memcmp(buffer, bytes + at, static_cast<size_t>(got)) == 0;
+        at += got > 0 ? static_cast<size_t>(got) : 0;
     }
-    same = same && std::fgetc(file) == EOF;
-    std::fclose(file);
+    same = same && ::read(fd, buffer, 1) == 0;
+    ::close(fd);
     return same;
+}
+
+// The bytes through CFileReplacement unless the file holds them already; a file of the program's
+// own (ownName) at its own name only (CFileReplacement::ReplaceOwn).
+bool Replace(const char* path, const void* data, size_t size, std::string* error, CFolderFlushes* folders,
+             bool ownName) {
+    std::string reason;
+    bool ok = path != nullptr && path[0] != '\0' && (data != nullptr || size == 0);
+    if (!ok) reason = "no file name or nothing to write";
+    // A descriptor's file is written into at its position whatever it holds already.
+    if (ok && (ownName || !CFileReplacement::NamesOpenDescriptor(path)) && FileHolds(path, data, size, ownName))
+        return true;
+    if (ok)
+        ok = ownName ? CFileReplacement::ReplaceOwn(path, data, size, reason)
+                     : CFileReplacement::WriteWhole(path, data, size, reason, folders);
+    if (!ok && error != nullptr) *error = reason;
+    return ok;
+}
+
+bool ReplaceXml(const char* path, const tinyxml2::XMLDocument& document, std::string* error, bool ownName) {
+    tinyxml2::XMLPrinter printer(nullptr, false);
+    document.Print(&printer);
+    return Replace(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1), error, nullptr, ownName);
+}
+
+// LoadXmlFile and LoadOwnXmlFile.
+bool LoadXml(const char* path, tinyxml2::XMLDocument& document, bool ownName) {
+    std::vector<uint8_t> bytes;
+    if (path == nullptr) return false;
+    const bool read = ownName ? CUserFile::ReadOwnName(path, CUserFile::kMaxOwnListBytes, bytes)
+                              : CUserFile::ReadOwn(path, CUserFile::kMaxOwnListBytes, bytes);
+    return read && document.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size()) == tinyxml2::XML_SUCCESS;
 }
 
 }  // namespace
 
 bool CFileHelpers::ReplaceFile(const char* path, const void* data, size_t size, std::string* error,
                                CFolderFlushes* folders) {
-    std::string reason;
-    bool ok = path != nullptr && path[0] != '\0' && (data != nullptr || size == 0);
-    if (!ok) reason = "no file name or nothing to write";
-    // A descriptor's file is written into at its position whatever it holds already.
-    if (ok && !CFileReplacement::NamesOpenDescriptor(path) && FileHolds(path, data, size)) return true;
-    if (ok) ok = CFileReplacement::WriteWhole(path, data, size, reason, folders);
-    if (!ok && error != nullptr) *error = reason;
-    return ok;
+    return Replace(path, data, size, error, folders, false);
 }
 
 bool CFileHelpers::ReplaceXmlFile(const char* path, const tinyxml2::XMLDocument& document, std::string* error) {
-    tinyxml2::XMLPrinter printer(nullptr, false);
-    document.Print(&printer);
-    return ReplaceFile(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1), error);
+    return ReplaceXml(path, document, error, false);
+}
+
+bool CFileHelpers::ReplaceOwnXmlFile(const char* path, const tinyxml2::XMLDocument& document, std::string* error) {
+    return ReplaceXml(path, document, error, true);
 }
 
 bool CFileHelpers::LoadXmlFile(const char* path, tinyxml2::XMLDocument& document) {
-    std::vector<uint8_t> bytes;
-    if (path == nullptr || !CUserFile::ReadOwn(path, CUserFile::kMaxOwnListBytes, bytes)) return false;
-    return document.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size()) == tinyxml2::XML_SUCCESS;
+    return LoadXml(path, document, false);
+}
+
+bool CFileHelpers::LoadOwnXmlFile(const char* path, tinyxml2::XMLDocument& document) {
+    return LoadXml(path, document, true);
 }
 
 uint64_t CFileHelpers::CalculateChecksum(const void* data, long size) {

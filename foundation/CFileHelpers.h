@@ -58,10 +58,18 @@ public:
                             CFolderFlushes* folders = nullptr);
     // The same with a document's text, indented as tinyxml2 saves it.
     static bool ReplaceXmlFile(const char* path, const tinyxml2::XMLDocument& document, std::string* error = nullptr);
+    // The same for a file the program writes for itself at its own name (its index, its
+    // catalogues): a link there is replaced itself as a name, never written through, and a hard
+    // link's other name keeps what it held (CFileReplacement::ReplaceOwn).
+    static bool ReplaceOwnXmlFile(const char* path, const tinyxml2::XMLDocument& document,
+                                  std::string* error = nullptr);
     // Parses the XML file into document as tinyxml2's LoadFile would, but reads it as a file of
     // the program's own (CUserFile::ReadOwn): never waiting on a named pipe there, which is told
     // and left as it is. False when it is missing, refused or no document.
     static bool LoadXmlFile(const char* path, tinyxml2::XMLDocument& document);
+    // The same for a file the program writes for itself at its own name (CUserFile::ReadOwnName):
+    // a link there is taken for no file.
+    static bool LoadOwnXmlFile(const char* path, tinyxml2::XMLDocument& document);
     // Sum of every byte k shifted left by (k mod 64), modulo 2^64.
     static uint64_t CalculateChecksum(const void* data, long size);
     // The same sum over a file from offset to its end; 0 when the file cannot be read.

@@ -24,8 +24,10 @@ CUserFile::EResult OpenWith(const char* path, uint64_t maxBytes, int flags, int&
     if (path == nullptr || path[0] == '\0') return R::kCannotOpen;
     // Non-blocking, so that a named pipe cannot hold the open; it is refused below.
     const int opened = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
-    // A link not followed is no regular file at the name.
-    if (opened < 0) return errno == ELOOP && (flags & O_NOFOLLOW) != 0 ? R::kNotRegular : R::kCannotOpen;
+    // A link not followed is no regular file at the name, nor is a socket (which no open reads)
+    // or a device without its driver.
+    if (opened < 0)
+        return (errno == ELOOP && (flags & O_NOFOLLOW) != 0) || errno == ENXIO ? R::kNotRegular : R::kCannotOpen;
     struct stat info {};
     R result = R::kOK;
     if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode))
@@ -148,35 +150,65 @@ namespace {
 // A refusal of a file that is there, in the start's words.
 void TellOwnRefusal(CUserFile::EResult result, const char* path, uint64_t maxBytes) {
     if (result == CUserFile::kNotRegular)
-        platform::TellRefusedFile(path, "it is not a regular file (a named pipe, a device or a folder)");
+        platform::TellRefusedFile(path, platform::kNotARegularFile);
     else if (result == CUserFile::kTooLarge)
         platform::TellRefusedFile(path, "it is larger than " + std::to_string(maxBytes) + " bytes");
 }
 
-}  // namespace
-
-FILE* CUserFile::OpenOwnStream(const char* path, uint64_t maxBytes) {
-    EResult result = kOK;
-    FILE* file = OpenStream(path, maxBytes, result);
-    if (file == nullptr) TellOwnRefusal(result, path, maxBytes);
+// OpenOwnStream and OpenOwnNameStream: flags O_NOFOLLOW for a file at its own name, where a link
+// is no file of the program's and is told nothing.
+FILE* OpenOwnWith(const char* path, uint64_t maxBytes, int flags) {
+    int fd = -1;
+    uint64_t size = 0;
+    const CUserFile::EResult result = OpenWith(path, maxBytes, flags, fd, size);
+    FILE* file = result == CUserFile::kOK ? ::fdopen(fd, "rb") : nullptr;
+    if (result == CUserFile::kOK && file == nullptr) ::close(fd);
+    struct stat info {};
+    const bool link = (flags & O_NOFOLLOW) != 0 && result == CUserFile::kNotRegular && ::lstat(path, &info) == 0 &&
+                      S_ISLNK(info.st_mode);
+    if (result != CUserFile::kOK && !link) TellOwnRefusal(result, path, maxBytes);
     return file;
 }
 
-bool CUserFile::ReadOwn(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
+bool ReadOwnWith(const char* path, uint64_t maxBytes, int flags, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    FILE* file = OpenOwnStream(path, maxBytes);
+    FILE* file = OpenOwnWith(path, maxBytes, flags);
     if (file == nullptr) return false;
-    const EResult result = ReadToEnd(file, maxBytes, bytes);
+    const CUserFile::EResult result = ReadToEnd(file, maxBytes, bytes);
     std::fclose(file);
     TellOwnRefusal(result, path, maxBytes);
-    if (result != kOK) bytes.clear();
-    return result == kOK;
+    if (result != CUserFile::kOK) bytes.clear();
+    return result == CUserFile::kOK;
 }
 
-bool CUserFile::ReadOwnLines(const char* path, uint64_t maxBytes, std::vector<char*>& lines) {
-    FILE* file = OpenOwnStream(path, maxBytes);
+bool ReadOwnLinesWith(const char* path, uint64_t maxBytes, int flags, std::vector<char*>& lines) {
+    FILE* file = OpenOwnWith(path, maxBytes, flags);
     if (file == nullptr) return false;
     const bool read = CFileHelpers::ReadLinesFromStream(file, lines);
     std::fclose(file);
     return read;
+}
+
+}  // namespace
+
+FILE* CUserFile::OpenOwnStream(const char* path, uint64_t maxBytes) { return OpenOwnWith(path, maxBytes, 0); }
+
+bool CUserFile::ReadOwn(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
+    return ReadOwnWith(path, maxBytes, 0, bytes);
+}
+
+bool CUserFile::ReadOwnLines(const char* path, uint64_t maxBytes, std::vector<char*>& lines) {
+    return ReadOwnLinesWith(path, maxBytes, 0, lines);
+}
+
+FILE* CUserFile::OpenOwnNameStream(const char* path, uint64_t maxBytes) {
+    return OpenOwnWith(path, maxBytes, O_NOFOLLOW);
+}
+
+bool CUserFile::ReadOwnName(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
+    return ReadOwnWith(path, maxBytes, O_NOFOLLOW, bytes);
+}
+
+bool CUserFile::ReadOwnNameLines(const char* path, uint64_t maxBytes, std::vector<char*>& lines) {
+    return ReadOwnLinesWith(path, maxBytes, O_NOFOLLOW, lines);
 }

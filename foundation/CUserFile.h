@@ -55,6 +55,12 @@ public:
     static FILE* OpenOwnStream(const char* path, uint64_t maxBytes);
     static bool ReadOwn(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
     static bool ReadOwnLines(const char* path, uint64_t maxBytes, std::vector<char*>& lines);
+    // The same for a file the program writes for itself and keeps at its own name (its caches,
+    // its index, its catalogues and lists): a link at the path is not followed and is taken for
+    // no file, told nothing, since the file's next write replaces it as a name.
+    static FILE* OpenOwnNameStream(const char* path, uint64_t maxBytes);
+    static bool ReadOwnName(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
+    static bool ReadOwnNameLines(const char* path, uint64_t maxBytes, std::vector<char*>& lines);
     // The most one of the program's own lists, indexes, catalogues and settings takes (the
     // preset index of a large library holds some megabytes).
     static constexpr uint64_t kMaxOwnListBytes = uint64_t(64) << 20;

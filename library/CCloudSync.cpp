@@ -101,9 +101,10 @@ std::string InTheWay(const std::string& root, const std::string& relative) {
 constexpr const char* kLeftAsItIs = "; it is left as it is and the cloud's file is not downloaded";
 constexpr const char* kNotDeleted = "; it is left as it is, and the cloud's file is neither deleted nor downloaded";
 
-// Adds a line to the journal at path, only where it is a regular file at that name (or none
+// Adds a line to the journal at path, only where it is a regular file of that one name (or none
 // yet): a link, a device or a named pipe that came to the name is neither written through nor
-// waited on.
+// waited on, and a file that has another name too (a hard link, whose other name may be the
+// user's file) is not appended to (the run made the journal a file of its own as it read it).
 void AppendJournalLine(const std::string& path, const std::string& line) {
     if (path.empty()) return;
     struct stat info {};
@@ -111,7 +112,7 @@ void AppendJournalLine(const std::string& path, const std::string& line) {
     const int fd =
         ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) {
         // A journal that ends inside a line (a write cut by a full disk, a copy cut short) gets
         // the record on a line of its own, or the record would be read as part of that line.
         char last = '\n';
@@ -424,6 +425,7 @@ bool CCloudSync::ReadJournalFile(const std::string& path, std::string& told) {
         error = path + ": " + KindOf(path, info.st_mode) + ", which the run neither reads nor writes through";
     if (opened == CUserFile::kOK) {
         std::string bytes(static_cast<size_t>(size), '\0');
+        const bool linked = ::fstat(fd, &info) == 0 && info.st_nlink > 1;
         const bool read = CUserFile::ReadAt(fd, 0, bytes.data(), bytes.size(), path.c_str(), error);
         ::close(fd);
         if (read) {
@@ -441,7 +443,13 @@ bool CCloudSync::ReadJournalFile(const std::string& path, std::string& told) {
                 m_OwnUploads[line.substr(33)].insert(Lower(line.substr(0, 32)));
                 m_JournalLines.emplace_back(line.substr(33), line);
             }
-            return true;
+            // A journal with another name too (a hard link: to the user's file, or from a copy of
+            // the folder made by links) is copied into a file of the run's own that takes its
+            // name, so that the lines the run adds reach neither the other name nor what it holds.
+            if (!linked || CFileReplacement::WriteOwn(path, bytes.data(), bytes.size(), error)) return true;
+            told = "it has another name too (a hard link), and no file of the run's own could take its place (" +
+                   error + "); left as it is";
+            return false;
         }
     }
     // The refusal names the path first; the report names it once.

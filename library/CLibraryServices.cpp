@@ -19,6 +19,7 @@
 #include "library/CSkinDefinition.h"
 #include "library/CWebService.h"
 #include "library/SPresetMetadata.h"
+#include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 
@@ -146,7 +147,9 @@ void CLibraryServices::DropCachedFiles() {
         std::string(CMidiSynthEngine::UserDocumentsFolder) + "/TarvexProducts.xml",
         CPresetManager::GetPresetMetadataPath(),
     };
-    for (const std::string& file : caches) CFileHelpers::DeleteExistingFile(file.c_str());
+    // Each only as the program's own file at its name: a folder, a pipe or a socket the user put
+    // there is left with what it holds.
+    for (const std::string& file : caches) CFileReplacement::RemoveOwnName(file);
 }
 
 void CLibraryServices::StartWebService(CMidiSynthEngine* engine) {

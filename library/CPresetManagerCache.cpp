@@ -179,7 +179,8 @@ int CPresetManager::SavePresetMetadata() {
         presets->InsertEndChild(element);
     }
     root->InsertEndChild(presets);
-    return CFileHelpers::ReplaceXmlFile(GetPresetMetadataPath().c_str(), document) ? 1 : 0;
+    // The index is the program's own: a link at its name is replaced, never written through.
+    return CFileHelpers::ReplaceOwnXmlFile(GetPresetMetadataPath().c_str(), document) ? 1 : 0;
 }
 
 int CPresetManager::LoadPresetMetadata() {
@@ -193,10 +194,10 @@ int CPresetManager::LoadPresetMetadata() {
     }
     if (force != 0) return 0;
     if (m_pEngine == nullptr || m_pEngine->GetSettingsVersion() < kMinCacheVersion) return 0;
-    if (!IsFile(path.c_str())) return 0;
-
+    // Read only at its own name (a link there is no index of the program's); a folder or a pipe
+    // there is told and left, and the library is scanned afresh.
     XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (!CFileHelpers::LoadXmlFile(path.c_str(), document)) return 0;
+    if (!CFileHelpers::LoadOwnXmlFile(path.c_str(), document)) return 0;
     const XMLElement* root = document.FirstChildElement();
     if (root == nullptr) return 1;
 

@@ -85,19 +85,20 @@ void CProductMetadata::Load(const char* installedPath, const char* downloadedPat
     int installedVersion = 0, installedDate = 0, downloadedVersion = 0, downloadedDate = 0;
     if (installedPath && !ReadHeaderFromXmlFile(installedPath, installedVersion, installedDate)) installedDate = 0;
     bool useDownloaded = downloadedPath && CFileHelpers::FileExists(downloadedPath) &&
-                         ReadHeaderFromXmlFile(downloadedPath, downloadedVersion, downloadedDate) &&
+                         ReadHeaderFromXmlFile(downloadedPath, downloadedVersion, downloadedDate, true) &&
                          downloadedDate > installedDate;
     if (useDownloaded)
-        LoadProductsFromXmlFile(downloadedPath);
+        LoadProductsFromXmlFile(downloadedPath, true);
     else if (installedPath)
         LoadProductsFromXmlFile(installedPath);
     LoadNKSProducts();
 }
 
-bool CProductMetadata::ReadHeaderFromXmlFile(const char* path, int& version, int& updateDate) {
+bool CProductMetadata::ReadHeaderFromXmlFile(const char* path, int& version, int& updateDate, bool ownName) {
     if (!path) return false;
     tinyxml2::XMLDocument document;
-    if (!CFileHelpers::LoadXmlFile(path, document)) return false;
+    if (!(ownName ? CFileHelpers::LoadOwnXmlFile(path, document) : CFileHelpers::LoadXmlFile(path, document)))
+        return false;
     const tinyxml2::XMLElement* root = document.RootElement();
     if (!root) return false;
     version = ReadInt(root, "version");
@@ -110,10 +111,11 @@ bool CProductMetadata::IsCatalogueFile(const char* path) {
     return ReadHeaderFromXmlFile(path, version, updateDate) && version >= 1 && version <= kNewestReadableVersion;
 }
 
-bool CProductMetadata::LoadProductsFromXmlFile(const char* path) {
+bool CProductMetadata::LoadProductsFromXmlFile(const char* path, bool ownName) {
     tinyxml2::XMLDocument document;
     const tinyxml2::XMLElement* root = nullptr;
-    if (path && CFileHelpers::LoadXmlFile(path, document)) root = document.RootElement();
+    if (path && (ownName ? CFileHelpers::LoadOwnXmlFile(path, document) : CFileHelpers::LoadXmlFile(path, document)))
+        root = document.RootElement();
     if (!root) {
         Report(std::string("Could not read products metadata file: \n") + (path ? path : ""));
         return false;
@@ -170,7 +172,7 @@ bool CProductMetadata::LoadProductsFromXmlFile(const char* path) {
 void CProductMetadata::LoadNKSProducts() {
     if (m_strNKSPath.empty() || !CFileHelpers::FileExists(m_strNKSPath.c_str())) return;
     std::vector<char*> lines;
-    CUserFile::ReadOwnLines(m_strNKSPath.c_str(), CUserFile::kMaxOwnListBytes, lines);
+    CUserFile::ReadOwnNameLines(m_strNKSPath.c_str(), CUserFile::kMaxOwnListBytes, lines);
     for (char* line : lines) {
         if (CProduct* product = GetProductByCode(line)) product->setNKSContentInstalled(true);
         delete[] line;
@@ -187,10 +189,11 @@ bool CProductMetadata::SaveNKSProducts() {
             text += "\r\n";
         }
     }
-    // A cache of the program's own, replaced in one piece at its own name only: a link there, or
-    // a named pipe or a folder, is left to its owner and the cache is not written.
+    // A cache of the program's own, replaced in one piece at its own name only: a link there is
+    // replaced itself, never written through; a named pipe or a folder is left to its owner and
+    // the cache is not written.
     std::string error;
-    return CFileReplacement::WriteOwn(m_strNKSPath, text.data(), text.size(), error);
+    return CFileReplacement::ReplaceOwn(m_strNKSPath, text.data(), text.size(), error);
 }
 
 void CProductMetadata::GetProducts(std::vector<CProduct*>& out, const char* tag, int platform, int type,

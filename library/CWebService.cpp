@@ -352,7 +352,7 @@ void CWebService::LoadCrashReportList() {
     Append(path, 511, "/SentCrashLogs.txt");
     if (!CFileHelpers::FileExists(path)) return;
     std::vector<char*> lines;
-    CUserFile::ReadOwnLines(path, CUserFile::kMaxOwnListBytes, lines);
+    CUserFile::ReadOwnNameLines(path, CUserFile::kMaxOwnListBytes, lines);
     for (char* line : lines) {
         // A line of the list holds at most 254 characters; the line end is already gone.
         if (std::strlen(line) > 254) line[254] = 0;

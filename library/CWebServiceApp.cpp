@@ -92,8 +92,9 @@ void CWebService::SaveSentCrashLogs() {
     const std::string file = std::string(path) + "/SentCrashLogs.txt";
     std::string text;
     for (const char* name : m_SentCrashReports) text += std::string(name) + "\n";
-    // The program's own list, replaced in one piece at its own name only: a link there, or a
-    // named pipe or a folder, is left to its owner and the list is not written.
+    // The program's own list, replaced in one piece at its own name only: a link there is
+    // replaced itself, never written through; a named pipe or a folder is left to its owner and
+    // the list is not written.
     std::string error;
-    CFileReplacement::WriteOwn(file, text.data(), text.size(), error);
+    CFileReplacement::ReplaceOwn(file, text.data(), text.size(), error);
 }

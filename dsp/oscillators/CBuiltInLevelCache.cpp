@@ -90,8 +90,9 @@ bool CBuiltInLevelCache::Read() {
     m_Levels.clear();
     const uint64_t key = Key();
     if (key == 0 || m_Path.empty() || m_Tables.empty() || m_nStorageFloats == 0) return false;
-    // A named pipe or a folder there is told and left as it is, and the levels are made afresh.
-    FILE* file = CUserFile::OpenOwnStream(m_Path.c_str(), CUserFile::kMaxOwnListBytes);
+    // Read only at its own name: a link there is no cache (the write replaces it), and a named
+    // pipe or a folder there is told and left as it is; the levels are then made afresh.
+    FILE* file = CUserFile::OpenOwnNameStream(m_Path.c_str(), CUserFile::kMaxOwnListBytes);
     if (file == nullptr) return false;
     SHeader header{};
     const size_t floats = m_Tables.size() * m_nStorageFloats;
@@ -124,10 +125,11 @@ void CBuiltInLevelCache::Write() const {
     uint64_t sum = 14695981039346656037ull;
     for (const CPeriodicWaveTable* table : m_Tables) sum = Fnv(table->m_pLevels, m_nStorageFloats * sizeof(float), sum);
     header.sum = sum;
-    // Written beside the file under a name of its own and then put in its place.
+    // Written beside the file under a name of its own and then put in its place, at its own name:
+    // a link there is replaced itself, never written through.
     CFileReplacement file;
     std::string error;
-    if (!file.Open(m_Path, CFileReplacement::eOthers::Refuse, error)) return;
+    if (!file.Open(m_Path, CFileReplacement::eOthers::Own, error)) return;
     bool ok = std::fwrite(&header, sizeof header, 1, file.File()) == 1;
     for (const CPeriodicWaveTable* table : m_Tables)
         ok = ok && std::fwrite(table->m_pLevels, sizeof(float), m_nStorageFloats, file.File()) == m_nStorageFloats;

@@ -24,6 +24,7 @@
 #include "foundation/CMyArchive.h"
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
+#include "platform/foundation/CFileReplacement.h"
 
 int32_t CWaveTableManager::sWaveformLengths[kLevelTableSize];
 int32_t CWaveTableManager::sWaveformStarts[kLevelTableSize];
@@ -251,19 +252,19 @@ void CWaveTableManager::AppendWaveform(SPeriodicWaveform* waveform) {
 
 void CWaveTableManager::DeleteTemporaryFiles(bool all) {
     if (all) {
+        // Each only as the program's own file at its name: a folder, a pipe or a socket the user
+        // put there is left with what it holds (the start's read tells it).
         const std::string cache = GetLocation(m_pHost, eSettingCacheFolder);
-        CFileHelpers::DeleteExistingFile((cache + "/" + kUserCatalogue).c_str());
-        CFileHelpers::DeleteExistingFile((cache + "/" + kFactoryCatalogue).c_str());
-        CFileHelpers::DeleteExistingFile((cache + "/" + kBuiltInLevels).c_str());
+        for (const char* name : {kUserCatalogue, kFactoryCatalogue, kBuiltInLevels})
+            CFileReplacement::RemoveOwnName(cache + "/" + name);
         std::vector<char*> files;
         CFileHelpers::GetFilesUnderDirectory(GetLocation(m_pHost, eSettingWaveformCacheFolder).c_str(), "*", files);
-        for (char* file : files) CFileHelpers::DeleteExistingFile(file);
+        for (char* file : files) CFileReplacement::RemoveOwnName(file);
         FreeList(files);
     }
     std::vector<char*> files;
     CFileHelpers::GetFilesUnderDirectory(GetLocation(m_pHost, eSettingWavetableCacheFolder).c_str(), "*", files);
-    for (char* file : files)
-        if (!CFileHelpers::DirectoryExists(file)) CFileHelpers::DeleteExistingFile(file);
+    for (char* file : files) CFileReplacement::RemoveOwnName(file);
     FreeList(files);
 }
 
@@ -479,7 +480,8 @@ void CWaveTableManager::LoadArchives() {
 
 bool CWaveTableManager::ParseCatalogue(const char* path, bool factory, std::vector<SPeriodicWaveform*>& out) {
     tinyxml2::XMLDocument document;
-    if (path == nullptr || !CFileHelpers::LoadXmlFile(path, document)) return false;
+    // A catalogue is the program's own, read only at its own name.
+    if (path == nullptr || !CFileHelpers::LoadOwnXmlFile(path, document)) return false;
     const tinyxml2::XMLElement* root = document.FirstChildElement();
     const tinyxml2::XMLElement* list = root ? root->FirstChildElement() : nullptr;
     if (list == nullptr) return false;
@@ -668,7 +670,8 @@ bool CWaveTableManager::SaveWaveforms(const char* path, bool factory) {
         list->InsertEndChild(e);
     }
     // The app and a render may start together: the other sees the old catalogue or the new one.
-    return path != nullptr && CFileHelpers::ReplaceXmlFile(path, document);
+    // A cache of the program's own: a link at its name is replaced, never written through.
+    return path != nullptr && CFileHelpers::ReplaceOwnXmlFile(path, document);
 }
 
 void CWaveTableManager::SaveUserWaveforms() {
@@ -804,7 +807,9 @@ void CWaveTableManager::LoadUserWaveforms() {
     const bool missing = !CFileHelpers::FileExists(catalogue.c_str());
     const bool rebuild = version < kCurrentSettingsVersion ||
                          GetSettingInt(m_pHost, "Force Rebuilding of User Waveforms") != 0 || missing;
-    if (!rebuild) LoadWaveforms(catalogue.c_str(), false);
+    // One that is there and cannot be read (a link, which is no catalogue of the program's, or
+    // another file's bytes at its name) is written afresh, as a missing one is.
+    const bool unread = !rebuild && !LoadWaveforms(catalogue.c_str(), false);
     SetSettingInt(m_pHost, "Force Rebuilding of User Waveforms", 0);
 
     bool changed = false;
@@ -841,9 +846,9 @@ void CWaveTableManager::LoadUserWaveforms() {
     if (CFileHelpers::DirectoryExists(online.c_str())) ImportFolder(online.c_str(), true, false, 3, changed);
 
     if (ImportArchiveEntries(false)) changed = true;
-    if (rebuild || changed) {
-        // Additions set the dirty flag; a missing catalogue is written even when empty.
-        if (missing) m_bUserCatalogueDirty = true;
+    if (rebuild || unread || changed) {
+        // Additions set the dirty flag; a missing or unread catalogue is written even when empty.
+        if (missing || unread) m_bUserCatalogueDirty = true;
         SaveUserWaveforms();
     }
 }

@@ -20,6 +20,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/foundation/RefusedFiles.h"
+
 namespace {
 
 std::atomic<const CFileReplacement::SSystemCalls*> g_Calls{nullptr};
@@ -331,6 +333,28 @@ bool ResolveTarget(const std::string& path, std::string& target, struct stat& in
     return true;
 }
 
+// Whether a file of the program's own may be written at its name (info then what the name holds
+// itself): nothing there, a regular file that is not read-only, or a link, which is replaced as a
+// name; false with the reason for anything else.
+bool CheckOwnName(const std::string& path, struct stat& info, std::string& error) {
+    info = {};
+    int code = 0;
+    const eKind kind = KindOfName(path, info, code);
+    if (kind == eKind::Unknown) {
+        error = path + ": " + std::strerror(code);
+        return false;
+    }
+    if (kind == eKind::Folder || kind == eKind::Other) {
+        error = Refusal(path, kind, info);
+        return false;
+    }
+    if (kind == eKind::Regular && IsReadOnly(path, info)) {
+        error = ReadOnlyRefusal(path);
+        return false;
+    }
+    return true;
+}
+
 // A copy of the process's descriptor that path names, to write into at its position (shared
 // with the descriptor, so what its owner writes before and after stays in order). -1 with the
 // reason when it is not open for writing, or leads to a folder, or (for a writer that does not
@@ -377,7 +401,9 @@ bool CFileReplacement::Open(const std::string& path, eOthers others, std::string
         return false;
     }
     int descriptor = -1;
-    const eDescriptor named = NamedDescriptor(path, descriptor);
+    // A name of the program's own is never resolved: whatever a link there leads to, an open
+    // descriptor included, is not its own.
+    const eDescriptor named = others == eOthers::Own ? eDescriptor::None : NamedDescriptor(path, descriptor);
     if (named == eDescriptor::Another) {
         error = DescriptorRefusal(path);
         return false;
@@ -414,9 +440,12 @@ bool CFileReplacement::Open(const std::string& path, eOthers others, std::string
         m_strPath = path;
         return true;
     }
-    // The file a link leads to is the one replaced, so the link stays the user's.
+    // The file a link leads to is the one replaced, so the link stays the user's; at a name of the
+    // program's own the name itself is.
     std::string target;
-    if (!ResolveTarget(path, target, info, error)) return false;
+    if (!(others == eOthers::Own ? CheckOwnName(path, info, error) : ResolveTarget(path, target, info, error)))
+        return false;
+    if (others == eOthers::Own) target = path;
     std::string temporary;
     const int fd = CreateBeside(target, temporary, error);
     if (fd < 0) return false;
@@ -435,6 +464,7 @@ bool CFileReplacement::Open(const std::string& path, eOthers others, std::string
     }
     m_bStream = false;
     m_bOwnName = others == eOthers::OwnName;
+    m_bOwn = others == eOthers::Own;
     m_strPath = path;
     m_strTarget = target;
     m_strTemporary = temporary;
@@ -464,7 +494,8 @@ bool CFileReplacement::Commit(std::string& error, CFolderFlushes* folders) {
         error = LinkRefusal(m_strPath);
         ok = false;
     }
-    ok = ok && Install(m_strTemporary, m_strPath, m_strTarget, error, {true, folders});
+    ok = ok &&
+         Install(m_strTemporary, m_strPath, m_strTarget, error, {true, folders}, m_bOwn ? eNames::Own : eNames::Users);
     // (After the rename, a folder that could not be synced, the name is gone: nothing is removed.)
     if (!ok) unlink(m_strTemporary.c_str());
     m_strTemporary.clear();
@@ -482,6 +513,7 @@ void CFileReplacement::Abort() {
     }
     m_bStream = false;
     m_bOwnName = false;
+    m_bOwn = false;
 }
 
 namespace {
@@ -511,6 +543,18 @@ bool CFileReplacement::WriteWhole(const std::string& path, const void* data, siz
 
 bool CFileReplacement::WriteOwn(const std::string& path, const void* data, size_t size, std::string& error) {
     return WriteWith(path, data, size, eOthers::OwnName, error, nullptr);
+}
+
+bool CFileReplacement::ReplaceOwn(const std::string& path, const void* data, size_t size, std::string& error) {
+    return WriteWith(path, data, size, eOthers::Own, error, nullptr);
+}
+
+bool CFileReplacement::RemoveOwnName(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+    if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    platform::TellRefusedFile(path, platform::kNotARegularFile);
+    return false;
 }
 
 bool CFileReplacement::CopyWhole(const std::string& source, const std::string& path, std::string& error,

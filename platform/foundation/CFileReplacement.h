@@ -57,12 +57,22 @@ private:
 // every other writer is refused with a message that names what is there (a regular file behind
 // a descriptor is written into by every writer). A folder is refused for every writer.
 // A file the program keeps at its own name (a state, a journal: eOthers::OwnName) is written only
-// there: a link at the name is refused as well, never written through or replaced. A finished
-// download put at its own name (PutInPlace with eNames::Own, StageInPlace) replaces a link there
-// itself, as a name: the file the link leads to is never written.
+// there: a link at the name is refused as well, never written through or replaced. A file the
+// program writes for itself at a start or a quit (a cache, an index, a catalogue, a list:
+// eOthers::Own) and a finished download put at its own name (PutInPlace with eNames::Own,
+// StageInPlace) replace a link there itself, as a name: the file the link leads to is never
+// written, and a hard link's other name keeps what it held.
 class CFileReplacement {
 public:
-    enum class eOthers { Refuse, WriteInto, OwnName };
+    enum class eOthers {
+        Refuse,
+        WriteInto,
+        OwnName,
+        // A file of the program's own at its own name, as eNames::Own puts one: a link there
+        // (wherever it leads, or nowhere) is replaced itself as a name, never followed; a folder,
+        // a pipe, a device or a socket there is the user's and refused as for Refuse.
+        Own,
+    };
     // Whose names PutInPlace moves a finished file between.
     enum class eNames {
         // The user's both: a link to a regular file at the path is written through (the file it
@@ -105,6 +115,14 @@ public:
                            CFolderFlushes* folders = nullptr);
     // The same for a file of the program's own, at its own name only (eOthers::OwnName).
     static bool WriteOwn(const std::string& path, const void* data, size_t size, std::string& error);
+    // The same for a file the program writes for itself at its own name, a link there replaced as
+    // a name (eOthers::Own).
+    static bool ReplaceOwn(const std::string& path, const void* data, size_t size, std::string& error);
+    // Removes a file the program keeps for itself at its own name (a start's drop of its caches):
+    // a regular file there, or a link (itself, never what it leads to). A folder, a pipe, a device
+    // or a socket is the user's: left as it is with what it holds, and told among the files the
+    // start refused (platform::TellRefusedFile). Whether nothing of the program's is there now.
+    static bool RemoveOwnName(const std::string& path);
     // A copy of the regular file source, put at path as WriteWhole puts its bytes.
     static bool CopyWhole(const std::string& source, const std::string& path, std::string& error,
                           CFolderFlushes* folders = nullptr);
@@ -169,6 +187,8 @@ private:
     bool m_bStream = false;
     // Opened as eOthers::OwnName: a link that came to the name since is not replaced either.
     bool m_bOwnName = false;
+    // Opened as eOthers::Own: put in place as eNames::Own puts a file, a link there replaced.
+    bool m_bOwn = false;
     std::string m_strPath;
     std::string m_strTarget;
     std::string m_strTemporary;

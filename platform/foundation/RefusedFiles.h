@@ -17,4 +17,7 @@ std::vector<std::string> RefusedFiles();
 // Forgets them (the tests' fresh folders).
 void ForgetRefusedFiles();
 
+// The reason told for a named pipe, a device, a socket or a folder in place of such a file.
+inline constexpr const char kNotARegularFile[] = "it is not a regular file (a named pipe, a device or a folder)";
+
 }  // namespace platform

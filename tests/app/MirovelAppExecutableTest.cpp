@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -789,6 +790,134 @@ TEST(MirovelAppExecutableTest, ANamedPipeInPlaceOfAFileTheStartReadsIsToldAndLef
                   std::string::npos)
             << run.err;
         EXPECT_EQ(std::filesystem::symlink_status(pipe).type(), std::filesystem::file_type::fifo);
+    }
+}
+
+// What a test puts at the name of a file the app writes for itself, the user's file beside it.
+enum class eOwnShape { LinkToAFile, HardLink, DanglingLink, Pipe, Folder, Socket };
+
+struct SOwnShape {
+    const char* name;
+    eOwnShape shape;
+    // The app replaces it as a name (else it is the user's, told and left).
+    bool replaced;
+};
+
+// Puts shape at path: a link (or a hard link) to users, a link to gone (which is not there), a
+// named pipe, a folder holding a file, or a socket's node. False when it could not.
+bool PutShape(eOwnShape shape, const std::string& path, const std::string& users, const std::string& gone) {
+    switch (shape) {
+        case eOwnShape::LinkToAFile: return ::symlink(users.c_str(), path.c_str()) == 0;
+        case eOwnShape::HardLink: return ::link(users.c_str(), path.c_str()) == 0;
+        case eOwnShape::DanglingLink: return ::symlink(gone.c_str(), path.c_str()) == 0;
+        case eOwnShape::Pipe: return mkfifo(path.c_str(), 0600) == 0;
+        case eOwnShape::Folder:
+            std::filesystem::create_directory(path);
+            return testsupport::WriteTextFile(path + "/inside.txt", "the user's");
+        case eOwnShape::Socket: return testsupport::MakeSocketNode(path);
+    }
+    return false;
+}
+
+// Each file the app writes for itself at a start or a quit (the library's index, the list of sent
+// crash reports, the built-in levels, the waveform catalogues, the list of installed expansions)
+// is written at its own name whatever stands there, at a start over its caches and at a start
+// after an older version, which drops them: a link, a hard link or a link that leads nowhere is
+// replaced as a name, the user's file it names kept byte for byte, and the next start reads the
+// cache back instead of making it again; a named pipe, a folder or a socket is told by name, left
+// as it is with what it holds, and the start goes on past it.
+TEST(MirovelAppExecutableTest, AFileTheAppWritesForItselfTakesItsOwnNameWhateverStandsThere) {
+    testsupport::TempFolder first;
+    WriteText(first.File("quit.txt"), "frames 2\nquit\n");
+    const std::string window = "--video dummy --audio null --midi none --seconds 120 --script quit.txt";
+    const SRun made = RunApp(first, window);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string group = ".local/share/mirovel/AppGroup/", caches = ".cache/mirovel/";
+    const std::vector<std::string> own = {
+        group + "MirovelPresets.xml",        group + "SentCrashLogs.txt",
+        caches + "MirovelBuiltInLevels.bin", caches + "MirovelFactoryWaveforms.xml",
+        caches + "MirovelUserWaveforms.xml", caches + "NKSProducts.txt",
+    };
+    // The caches a start makes (the lists are written at every quit).
+    const size_t madeCaches[] = {0, 2, 3, 4};
+    const SOwnShape shapes[] = {
+        {"a link to the user's file", eOwnShape::LinkToAFile, true},
+        {"a hard link to the user's file", eOwnShape::HardLink, true},
+        {"a link that leads nowhere", eOwnShape::DanglingLink, true},
+        {"a named pipe", eOwnShape::Pipe, false},
+        {"a folder", eOwnShape::Folder, false},
+        {"a socket", eOwnShape::Socket, false},
+    };
+    const std::string config = "home/" + group + "Config/MirovelIosConfig.txt";
+    const std::string settings = testsupport::ReadTextFile(first.File(config));
+    const std::string version = "\nLast Version Number=154004\r\n";
+    ASSERT_NE(settings.find(version), std::string::npos);
+    for (const bool upgrade : {false, true}) {
+        for (const SOwnShape& shape : shapes) {
+            SCOPED_TRACE(std::string(upgrade ? "a start after an older version, which drops the caches, over "
+                                             : "a later start over ") +
+                         shape.name);
+            testsupport::TempFolder folder;
+            std::filesystem::copy(first.File("home"), folder.File("home"), std::filesystem::copy_options::recursive);
+            if (upgrade) {
+                std::string older = settings;
+                older.replace(older.find(version), version.size(), "\nLast Version Number=100000\r\n");
+                ASSERT_TRUE(testsupport::WriteTextFile(folder.File(config), older));
+            }
+            std::filesystem::create_directories(folder.File("home/outside"));
+            const auto users = [&](size_t i) {
+                return folder.File("home/outside/notes-" + std::to_string(i) + ".txt");
+            };
+            const auto gone = [&](size_t i) { return folder.File("home/outside/gone-" + std::to_string(i) + ".txt"); };
+            const auto notes = [](size_t i) { return "the user's notes " + std::to_string(i) + "\n"; };
+            for (size_t i = 0; i < own.size(); ++i) {
+                const std::string path = folder.File("home/" + own[i]);
+                std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+                std::filesystem::remove(path);
+                ASSERT_TRUE(testsupport::WriteTextFile(users(i), notes(i)));
+                ASSERT_TRUE(PutShape(shape.shape, path, users(i), gone(i))) << own[i];
+            }
+            const std::filesystem::file_type before =
+                std::filesystem::symlink_status(folder.File("home/" + own[0])).type();
+            WriteText(folder.File("quit.txt"), "frames 2\nquit\n");
+            const SRun run = RunApp(folder, window);
+            EXPECT_EQ(run.status, 0) << run.err;
+            for (size_t i = 0; i < own.size(); ++i) {
+                SCOPED_TRACE(own[i]);
+                const std::string path = folder.File("home/" + own[i]);
+                const std::string kept = testsupport::ReadTextFile(users(i));
+                EXPECT_TRUE(kept == notes(i)) << "the user's file holds " << kept.size() << " bytes, not its own";
+                EXPECT_EQ(std::filesystem::hard_link_count(users(i)), 1u) << "no name of the app's shares it";
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(gone(i))));
+                const std::string told = "mirovel-app: warning: the file " + path +
+                                         " was not read: it is not a regular file (a named pipe, a device or a "
+                                         "folder); it is left as it is\n";
+                if (shape.replaced) {
+                    struct stat info {};
+                    EXPECT_TRUE(::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1)
+                        << "not a file of the app's own alone at its name";
+                    EXPECT_EQ(run.err.find(path), std::string::npos) << run.err;
+                } else {
+                    EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+                    EXPECT_NE(run.err.find(told), std::string::npos) << run.err;
+                    if (shape.shape == eOwnShape::Folder) {
+                        EXPECT_EQ(testsupport::ReadTextFile(path + "/inside.txt"), "the user's");
+                    }
+                }
+            }
+            if (upgrade || !shape.replaced) continue;
+            // The next start finds its caches in place: none is made and put there again.
+            std::vector<std::uintmax_t> inodes;
+            struct stat info {};
+            for (const size_t i : madeCaches)
+                inodes.push_back(::lstat(folder.File("home/" + own[i]).c_str(), &info) == 0 ? info.st_ino : 0);
+            const SRun next = RunApp(folder, window);
+            EXPECT_EQ(next.status, 0) << next.err;
+            for (size_t k = 0; k < std::size(madeCaches); ++k) {
+                const std::string path = folder.File("home/" + own[madeCaches[k]]);
+                EXPECT_EQ(::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0, inodes[k]) << path;
+            }
+        }
     }
 }
 

@@ -1272,6 +1272,52 @@ TEST_P(CloudJournalTest, AJournalThatIsNoReadableFileIsToldAndSetAsideOrLeftWith
 INSTANTIATE_TEST_SUITE_P(Kinds, CloudJournalTest, ::testing::ValuesIn(JournalCases()),
                          [](const auto& info) { return info.param.name; });
 
+// The journal of uploads with another name too (a hard link): its name made a link to the user's
+// notes, or the user's backup made a link to the journal. The run copies it into a file of its
+// own before it adds a line: the other name keeps its bytes, what the journal held stays known
+// (a killed run's upload is the device's own at the next run), and the runs converge.
+TEST_F(CloudTwoDevicesTest, AJournalWithAnotherNameIsCopiedIntoAFileOfItsOwnAndTheOtherNameNeverWritten) {
+    const std::string k = "Presets/k.tvpr";
+    Share(k, "v0");
+    const std::string users = PlatformTest::m_root.File("notes.txt");
+    for (const bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "the user's backup made a link to the journal" : "the journal made a link to the notes");
+        // Edits of each case's own texts and times.
+        const std::string edit = backup ? " (backup)" : " (notes)";
+        const int64_t ago = backup ? 500 : 1000;
+        UseDevice(0);
+        const std::string journal = m_state + "/" + CCloudSync::kUploadJournalFile;
+        fs::remove(users);
+        if (backup) {
+            EditOn(0, k, "killed run's edit" + edit, Now() - ago - 100);
+            KilledRunOn(0);
+            ASSERT_TRUE(fs::is_regular_file(journal));
+            fs::create_hard_link(journal, users);
+        } else {
+            std::ofstream(users) << "the user's notes\n";
+            fs::remove(journal);
+            fs::create_hard_link(users, journal);
+        }
+        const std::string notes = ReadAt(users);
+        EditOn(0, k, "second edit" + edit, Now() - ago);
+        KilledRunOn(0);
+        const std::string after = ReadAt(users);
+        EXPECT_TRUE(after == notes) << "the run's lines reached the other name: " << notes.size() << " -> "
+                                    << after.size() << " bytes";
+        EditOn(0, k, "third edit" + edit, Now() - ago + 100);
+        const SResult next = SyncOn(0);
+        ASSERT_EQ(next.messages.size(), 1u);
+        EXPECT_EQ(next.Headlines(), std::vector<std::string>{kAllSynced});
+        EXPECT_EQ(next.messages[0].find("changed on both sides"), std::string::npos) << next.messages[0];
+        EXPECT_EQ(next.messages[0].find("differs"), std::string::npos) << next.messages[0];
+        EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+        EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+        ExpectEverywhere({{k, "third edit" + edit}});
+        EXPECT_EQ(ReadAt(users), notes);
+        EXPECT_EQ(fs::hard_link_count(users), 1u);
+    }
+}
+
 // A named pipe the test holds open at both ends: a reader that waited on it would wait only until
 // the test lets go, never for ever.
 class HeldPipe {

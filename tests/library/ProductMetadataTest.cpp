@@ -283,21 +283,27 @@ TEST_F(ProductMetadataTest, UnreadableCatalogueKeepsTheNksList) {
     EXPECT_EQ(ReadTextFile(NksPath()), "EXP1\r\n");
 }
 
-TEST_F(ProductMetadataTest, ALinkAtTheNksListsNameLeadsNoListIntoTheFileItNames) {
-    // The list is a cache of the program's own: written at its name only, never through a link.
-    const std::string users = m_folder.File("users-notes.txt");
-    WriteTextFile(users, "the user's own\n");
-    ASSERT_EQ(::symlink(users.c_str(), NksPath().c_str()), 0);
-    {
-        auto catalogue =
-            Load(Catalogue("<P productCode=\"EXP1\" productGroups=\"TV1\" licenseType=\"3\" osType=\"1\"/>"));
-        catalogue->GetProductByCode("EXP1")->setNKSContentInstalled(true);
-        EXPECT_FALSE(catalogue->SaveNKSProducts());
+TEST_F(ProductMetadataTest, ALinkOrAHardLinkAtTheNksListsNameIsReplacedAndTheFileItNamesKept) {
+    // The list is a cache of the program's own, written at its own name: a link there is replaced
+    // as a name, never written through, and a hard link's other name keeps what it held.
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "a hard link" : "a link");
+        const std::string users = m_folder.File("users-notes.txt");
+        WriteTextFile(users, "the user's own\n");
+        ::unlink(NksPath().c_str());
+        ASSERT_EQ(hard ? ::link(users.c_str(), NksPath().c_str()) : ::symlink(users.c_str(), NksPath().c_str()), 0);
+        {
+            auto catalogue =
+                Load(Catalogue("<P productCode=\"EXP1\" productGroups=\"TV1\" licenseType=\"3\" osType=\"1\"/>"));
+            catalogue->GetProductByCode("EXP1")->setNKSContentInstalled(true);
+            EXPECT_TRUE(catalogue->SaveNKSProducts());
+        }
+        EXPECT_EQ(ReadTextFile(users), "the user's own\n");
+        struct stat info {};
+        ASSERT_EQ(::lstat(NksPath().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode) && info.st_nlink == 1);
+        EXPECT_EQ(ReadTextFile(NksPath()), "EXP1\r\n");
     }
-    EXPECT_EQ(ReadTextFile(users), "the user's own\n");
-    struct stat info {};
-    ASSERT_EQ(::lstat(NksPath().c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST_F(ProductMetadataTest, CurrentNewsIncludeBothEndsOfTheirWindow) {

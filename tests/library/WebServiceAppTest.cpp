@@ -127,17 +127,23 @@ TEST_F(WebServiceTest, SentCrashLogsAreWrittenBackLineByLine) {
     EXPECT_EQ(ReadWhole(path), "crash-1.log\ncrash-2.log\n");
 }
 
-TEST_F(WebServiceTest, ALinkAtTheSentCrashLogsNameLeadsNoListIntoTheFileItNames) {
-    const std::string path = AppGroup("SentCrashLogs.txt");
-    const std::string users = AppGroup("users-notes.txt");
-    { std::ofstream(users) << "the user's own\n"; }
-    { std::ofstream(path) << "crash-1.log\n"; }
-    m_service = std::make_unique<CWebService>(nullptr);
-    ::unlink(path.c_str());
-    ASSERT_EQ(::symlink(users.c_str(), path.c_str()), 0);
-    m_service->SaveSentCrashLogs();
-    EXPECT_EQ(ReadWhole(users), "the user's own\n");
-    struct stat info {};
-    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
+TEST_F(WebServiceTest, ALinkOrAHardLinkAtTheSentCrashLogsNameIsReplacedAndTheFileItNamesKept) {
+    // The list is the program's own, written at its own name: a link there is replaced as a name,
+    // never written through, and a hard link's other name keeps what it held.
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "a hard link" : "a link");
+        const std::string path = AppGroup("SentCrashLogs.txt");
+        const std::string users = AppGroup("users-notes.txt");
+        { std::ofstream(users) << "the user's own\n"; }
+        { std::ofstream(path) << "crash-1.log\n"; }
+        m_service = std::make_unique<CWebService>(nullptr);
+        ::unlink(path.c_str());
+        ASSERT_EQ(hard ? ::link(users.c_str(), path.c_str()) : ::symlink(users.c_str(), path.c_str()), 0);
+        m_service->SaveSentCrashLogs();
+        EXPECT_EQ(ReadWhole(users), "the user's own\n");
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode) && info.st_nlink == 1);
+        EXPECT_EQ(ReadWhole(path), "crash-1.log\n");
+    }
 }

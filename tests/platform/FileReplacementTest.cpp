@@ -1,4 +1,4 @@
-// Writing a file in one piece over what is at its path: a regular file (or one a link leads to) replaced in one rename under a temporary name nobody can take first that fits the folder's limit, its bytes on the disk first; a read-only file refused; an open descriptor's path written into at its position; anything else there written into as a stream or refused, never replaced.
+// Writing a file in one piece over what is at its path: a regular file (or one a link leads to) replaced in one rename under a temporary name nobody can take first that fits the folder's limit, its bytes on the disk first; a read-only file refused; an open descriptor's path written into at its position; anything else there written into as a stream or refused, never replaced; a file of the program's own written at its own name, a link or a hard link there replaced as a name and never the file it leads to, and dropped only as its own file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -17,6 +17,7 @@
 
 #include "platform/avfoundation/AudioOutputWavFile.h"
 #include "platform/foundation/CFileReplacement.h"
+#include "platform/foundation/RefusedFiles.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -715,11 +716,11 @@ struct SLinkBeforeRename {
 
 }  // namespace
 
-TEST(CFileReplacement, AFinishedFileAtTheProgramsOwnNameReplacesALinkThereAndNeverTheFileItLeadsTo) {
+TEST(CFileReplacement, AFileWrittenOrFinishedAtTheProgramsOwnNameReplacesALinkThereAndNeverTheFileItLeadsTo) {
     using eNames = CFileReplacement::eNames;
     const std::string notes = "the user's own notes";
-    // What a name holds before the finished file is put there, and the refusal it gets (none:
-    // the finished file takes the name).
+    // What a name holds before the file is put there, and the refusal it gets (none: the file
+    // takes the name).
     struct SShape {
         const char* name;
         std::function<void(const testsupport::TempFolder& folder, const std::string& at)> make;
@@ -735,6 +736,11 @@ TEST(CFileReplacement, AFinishedFileAtTheProgramsOwnNameReplacesALinkThereAndNev
         {"a link to the user's file",
          [](const testsupport::TempFolder& folder, const std::string& at) {
              fs::create_symlink(folder.File("mine.txt"), at);
+         },
+         nullptr},
+        {"a hard link to the user's file",
+         [](const testsupport::TempFolder& folder, const std::string& at) {
+             fs::create_hard_link(folder.File("mine.txt"), at);
          },
          nullptr},
         {"a link that leads nowhere",
@@ -757,6 +763,9 @@ TEST(CFileReplacement, AFinishedFileAtTheProgramsOwnNameReplacesALinkThereAndNev
              ASSERT_TRUE(testsupport::WriteTextFile(at + "/inside", "kept"));
          },
          "a folder is there, not a regular file; it is left as it is"},
+        {"a socket",
+         [](const testsupport::TempFolder&, const std::string& at) { ASSERT_TRUE(testsupport::MakeSocketNode(at)); },
+         "a socket is there, not a regular file; it is left as it is"},
     };
     const struct {
         const char* name;
@@ -768,6 +777,11 @@ TEST(CFileReplacement, AFinishedFileAtTheProgramsOwnNameReplacesALinkThereAndNev
          }},
         {"staged", [](const std::string& finished, const std::string& path,
                       std::string& error) { return CFileReplacement::StageInPlace(finished, path, error); }},
+        // A file the program writes for itself, in one piece, beside the name and then over it.
+        {"written at its own name",
+         [](const std::string&, const std::string& path, std::string& error) {
+             return CFileReplacement::ReplaceOwn(path, "downloaded", 10, error);
+         }},
     };
     for (const auto& mover : movers) {
         for (const SShape& shape : shapes) {
@@ -781,6 +795,7 @@ TEST(CFileReplacement, AFinishedFileAtTheProgramsOwnNameReplacesALinkThereAndNev
             std::string error;
             EXPECT_EQ(mover.put(folder.File("finished"), path, error), shape.refusal == nullptr) << error;
             EXPECT_EQ(testsupport::ReadTextFile(folder.File("mine.txt")), notes);
+            EXPECT_EQ(fs::hard_link_count(folder.File("mine.txt")), 1u);
             EXPECT_FALSE(fs::exists(fs::symlink_status(folder.File("nowhere"))));
             if (shape.refusal == nullptr) {
                 // (Read only as a file: a link that stayed there may lead to a pipe.)
@@ -793,6 +808,32 @@ TEST(CFileReplacement, AFinishedFileAtTheProgramsOwnNameReplacesALinkThereAndNev
             }
         }
     }
+    // A drop of the program's files removes the name of each that the writers would replace
+    // (never what a link leads to); what they refuse stays with what it holds, and is told.
+    for (const SShape& shape : shapes) {
+        SCOPED_TRACE(std::string("removed from over ") + shape.name);
+        testsupport::TempFolder folder;
+        ASSERT_TRUE(testsupport::WriteTextFile(folder.File("mine.txt"), notes));
+        const std::string path = folder.File("own.part");
+        shape.make(folder, path);
+        const fs::file_type before = fs::symlink_status(path).type();
+        platform::ForgetRefusedFiles();
+        EXPECT_EQ(CFileReplacement::RemoveOwnName(path), shape.refusal == nullptr);
+        EXPECT_EQ(testsupport::ReadTextFile(folder.File("mine.txt")), notes);
+        if (shape.refusal == nullptr) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+            EXPECT_EQ(platform::RefusedFiles(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(fs::symlink_status(path).type(), before);
+            EXPECT_EQ(platform::RefusedFiles(),
+                      std::vector<std::string>{"the file " + path + " was not read: " + platform::kNotARegularFile +
+                                               "; it is left as it is"});
+        }
+        if (before == fs::file_type::directory) {
+            EXPECT_EQ(testsupport::ReadTextFile(path + "/inside"), "kept");
+        }
+    }
+    platform::ForgetRefusedFiles();
     for (const auto& mover : movers) {
         // A link that comes to the name after the writer looked, just before its rename.
         SCOPED_TRACE(std::string(mover.name) + " over a link planted before the rename");

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +215,18 @@ std::vector<std::string> TemporaryFilesOf(const std::string& path) {
         if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0) found.push_back(entry.path().string());
     }
     return found;
+}
+
+bool MakeSocketNode(const std::string& path) {
+    const std::string bound = std::filesystem::path(path).parent_path().string() + "/s";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (bound.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, bound.c_str(), bound.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) ::close(fd);
+    return made && std::rename(bound.c_str(), path.c_str()) == 0;
 }
 
 const char* SpecialFileName(eSpecialFile kind) {

@@ -85,6 +85,10 @@ private:
 // six letters): those an unfinished write has left.
 std::vector<std::string> TemporaryFilesOf(const std::string& path);
 
+// A socket's node at path, as a server leaves one: bound at a short name beside path (an address
+// holds some hundred bytes) and moved there, its descriptor closed. False when it could not.
+bool MakeSocketNode(const std::string& path);
+
 // What a test puts where a program writes a file, to see that it is written into or left as it
 // is, never replaced: a named pipe, or a character device node like the system's /dev/null.
 enum class eSpecialFile { NamedPipe, NullDevice };
