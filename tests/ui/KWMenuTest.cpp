@@ -417,6 +417,25 @@ TEST_F(KWMenuTest, AMenuTallerThanTheRootScrollsInsideItAndHidesThePage) {
     EXPECT_LT(p.g, p.r + 10) << "the page shows through the menu";
 }
 
+// A row wider than the root's margins leave is cut at the menu's edge: the menu, and its frame,
+// stay inside the root wherever its control stands.
+TEST_F(KWMenuTest, AMenuWiderThanTheRootIsCutToItsMargins) {
+    useRoot(std::make_shared<UIView>(CGRectMake(0, 0, 300, 200)));
+    root->addSubview(control);
+    for (const CGRect at : {CGRectMake(5, 5, 40, 20), CGRectMake(255, 170, 40, 20)}) {
+        control->setFrame(at);
+        auto menu = menuOf(2);
+        menu->addMenuItem(std::string(200, 'W'), 7);
+        ASSERT_TRUE(menu->showMenu(-1));
+        const CGRect f = menu->frame();
+        EXPECT_EQ(f.size.width, 280) << at.origin.x;
+        EXPECT_EQ(menu->bounds().size.width, 280);
+        EXPECT_TRUE(f.origin.x >= 10 && f.origin.y >= 10 && CGRectGetMaxX(f) <= 290 && CGRectGetMaxY(f) <= 190)
+            << f.origin.x << "," << f.origin.y << " " << f.size.width << "x" << f.size.height;
+        menu->hideMenu();
+    }
+}
+
 TEST_F(KWMenuTest, HighlightedRowIsDrawnInItsOwnStyle) {
     auto menu = menuOf(3);
     ASSERT_TRUE(menu->showMenu(1));

@@ -190,12 +190,15 @@ bool UIKWMenu::showMenu(int value) {
     UIView* top = _controller != nullptr ? _controller->getTopView() : nullptr;
     if (top == nullptr) return false;
     const CGSize size = menuSize();
-    const double w = std::floor(size.width);
+    // Root coordinates are design points: the menu may use the root view as it shows the skin.
+    const CGSize screen = top->bounds().size;
+    // No wider than the root view inside its margins: a row's text longer than that is cut at
+    // the menu's edge rather than drawn past the window's.
+    const double w =
+        std::floor(std::max<double>(1, std::min<double>(size.width, screen.width - 2 * UIHelpers::kScreenMargin)));
     double h = std::floor(size.height);
     _totalHeight = _visibleHeight = static_cast<int32_t>(h);
     _scrollbarVisible = false;
-    // Root coordinates are design points: the menu may use the root view as it shows the skin.
-    const CGSize screen = top->bounds().size;
     // Rows beyond a page, or beyond what the root view holds inside its margins with the title
     // and the rounded ends, scroll inside the menu's own bounds.
     const double chrome = _titleHeight + 2 * radius();
