@@ -2405,9 +2405,11 @@ TEST_F(CloudSyncTest, NoRunStartsWithoutAConnectionOrWithoutAToken) {
     EXPECT_EQ(UIAlertController::currentAlert()->message(), "Internet connection not available!");
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("OK"));
     m_controller->setInternetReachable(true);
-    ::setenv(CWebService::kSessionEnvironmentVariable, "unknown-session", 1);
+    // The service fails the token request (the ping before it goes through).
+    m_bucket->InjectFault(EBucketFault::ServerError, 1, "POST", false, 1);
     Write("Presets/a.tvpr", "a");
     EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kTokenError});
+    EXPECT_EQ(TokenRequests(), 1);
     EXPECT_TRUE(ObjectRequests().empty());
     EXPECT_FALSE(fs::exists(m_state + "/CloudFilesList.xml"));
 }
@@ -2965,6 +2967,88 @@ TEST_F(OnlineLibraryTest, UploadingAllTakesTheOwnPresetsAndEachSharedWaveformOnc
     EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
     Settle();
     EXPECT_TRUE(Puts().empty());
+}
+
+// Each cloud run of a device without an account (none named for the user's folder, no session
+// held, or one the service knows no account by) says so, and asks the service for no token it
+// cannot have; a token the service fails to give is told as that.
+TEST_F(OnlineLibraryTest, EveryCloudRunWithoutAnAccountSaysSo) {
+    const UserName ann(m_root, "Ann");
+    std::vector<SPresetMetadata> records = {Record("Presets/A.tvpr", "Pad%", "Ann")};
+    m_controller->cloud().setPresetUserFilesLookup([](const std::string&) { return std::vector<std::string>{}; });
+    m_controller->setInternetReachable(true);
+    PutObject(LibraryKey("Presets/Pad.tvpr"), "pad", Now() - 500);
+    // The message each run ends with ("" for a run that goes on as usual), and the token
+    // requests it makes.
+    struct SRun {
+        std::string message;
+        int tokenRequests;
+    };
+    const auto sync = [&] {
+        const SResult result = Sync();
+        return SRun{result.messages.empty() ? "" : result.messages[0], TokenRequests()};
+    };
+    const auto mirror = [&] {
+        const SResult result = Mirror();
+        const std::string message = result.messages.empty() ? "" : result.messages[0];
+        return SRun{FirstParagraph(message) == kAllSynced ? "" : message, TokenRequests()};
+    };
+    const auto upload = [&] {
+        // The browser's result as a run before left it, read again from the library, holds none.
+        m_controller->browser().replaceResults({&records[0]});
+        if (!m_controller->uploadPresetToOnlineLibrary(false)) return SRun{"refused", TokenRequests()};
+        AnswerUpload("Yes");
+        const auto alert = UIAlertController::currentAlert();
+        const std::string message = alert ? alert->message() : "";
+        if (alert) {
+            EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
+        }
+        Settle();
+        return SRun{FirstParagraph(message) == kAllSynced ? "" : message, TokenRequests()};
+    };
+    const std::string none = CCloudSync::kNoAccount, failed = CCloudSync::kTokenError;
+    const struct {
+        const char* name;
+        const char* account;  // the user's folder's name
+        const char* session;  // null: none held
+        bool tokenFails;
+        SRun sync, mirror, upload;
+    } cases[] = {
+        // The public library needs no folder of the user's.
+        {"no account named", "", LoopbackBucket::kSessionId, false, {none, 0}, {"", 1}, {"", 1}},
+        {"no session held", "u", nullptr, false, {none, 0}, {none, 0}, {none, 0}},
+        {"a session the service knows no account by", "u", "unknown-session", false, {none, 1}, {none, 1}, {none, 1}},
+        {"the service fails the token request",
+         "u",
+         LoopbackBucket::kSessionId,
+         true,
+         {failed, 1},
+         {failed, 1},
+         {failed, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_user.SetCloudAccount(c.account);
+        if (c.session != nullptr)
+            ::setenv(CWebService::kSessionEnvironmentVariable, c.session, 1);
+        else
+            ::unsetenv(CWebService::kSessionEnvironmentVariable);
+        const std::pair<std::function<SRun()>, SRun> runs[] = {{sync, c.sync}, {mirror, c.mirror}, {upload, c.upload}};
+        for (const auto& [run, expected] : runs) {
+            m_user.ClearCloudAccessToken();
+            m_bucket->Server().ClearRequests();
+            // The run's ping goes through; the token request after it is failed.
+            if (c.tokenFails) m_bucket->InjectFault(EBucketFault::ServerError, 1, "POST", false, 1);
+            const SRun ran = run();
+            m_bucket->InjectFault(EBucketFault::None, 0);
+            EXPECT_EQ(ran.message, expected.message);
+            EXPECT_EQ(ran.tokenRequests, expected.tokenRequests);
+            // Without an account nothing of the user's folder is listed or sent.
+            if (expected.message == none) {
+                EXPECT_TRUE(ObjectRequests().empty());
+            }
+        }
+    }
 }
 
 TEST_F(OnlineLibraryTest, AnUploadOfMorePresetsThanTheTransferQueueHoldsSendsEveryOne) {
