@@ -1433,6 +1433,9 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     } else if (!PlaceUnder(fetch.downloadPath, copyPath)) {
         return leave(fetch.downloadPath, kNotPlaced);
     } else {
+        // The cloud's version came down as the copy: a download of the run's as much as one
+        // that takes the name.
+        ++m_nTakenIn;
         m_Placed.push_back(copyPath);
     }
     tell();

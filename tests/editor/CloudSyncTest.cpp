@@ -672,12 +672,13 @@ TEST_F(CloudTwoDevicesTest, BothEditedKeepsBothVersionsAndTheLaterEditByItsOwnTi
     EXPECT_EQ(m_bucket->EditTime(Key("Presets/p.tvpr")), now - 100);
     EXPECT_GE(m_bucket->LastModified(Key("Presets/p.tvpr")), now);
     // Each conflict is told with the name the other version was kept under: p's and the copy of
-    // the cloud's went up; q's cloud version came down and the device's went up as the copy.
+    // the cloud's went up; q's cloud version came down and the device's went up as the copy. Both
+    // cloud versions came down: p's as the copy, q's under the name.
     const std::string pCopy = "/Presets/p (conflicted copy " + Stamp(now - 100) + ").tvpr";
     const std::string qCopy = "/Presets/q (conflicted copy " + Stamp(now - 100) + ").tvpr";
     EXPECT_EQ(SyncOn(1).messages,
               std::vector<std::string>{std::string(kAllSynced) +
-                                       "\n\n3 files uploaded, 1 downloaded\n\n"
+                                       "\n\n3 files uploaded, 2 downloaded\n\n"
                                        "/Presets/p.tvpr changed on both sides: this device's version keeps the name, "
                                        "the cloud's is kept as " +
                                        pCopy +
