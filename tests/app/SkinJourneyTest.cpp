@@ -43,6 +43,7 @@
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIPopupDialogButton.h"
 #include "ui/framework/UITreeView.h"
+#include "ui/views/UIPresetDropdown.h"
 #include "ui/views/UIPresetListbox.h"
 
 namespace {
@@ -606,6 +607,10 @@ TEST_P(QuestionJourneyTest, AfterEveryAnswerTheFirstTapOnSaveOrOnThePresetMenuOp
                     const bool written = command.question != nullptr && !command.yesDeletes && answer == EAnswer::Yes;
                     EXPECT_EQ(testsupport::ReadTextFile(MinePath()) != m_MineBytes, written);
                 }
+                // The header names the sound after the file, or as a new sound once the file is gone.
+                auto* header = dynamic_cast<UIPresetDropdown*>(editor().getViewWithName("_presetNameDropdown").get());
+                ASSERT_NE(header, nullptr);
+                EXPECT_EQ(header->getPresetName(), exists ? "Mine" : "New Preset");
 
                 Tap(Centre(next));
                 Settle();
@@ -613,6 +618,13 @@ TEST_P(QuestionJourneyTest, AfterEveryAnswerTheFirstTapOnSaveOrOnThePresetMenuOp
                 EXPECT_TRUE(menu != nullptr && menu->control() == editor().getViewWithName(next).get())
                     << "the first tap on " << next << " opened nothing";
                 if (menu == nullptr) continue;
+                // SAVE offers nothing of a file that is gone: what it offers a sound of no file.
+                if (!exists && std::string(next) == "_saveButton") {
+                    std::vector<std::string> rows;
+                    for (const SMenuItem& item : menu->menuItems())
+                        if (item.type == SMenuItem::kItem) rows.push_back(item.text);
+                    EXPECT_EQ(rows, (std::vector<std::string>{"Save Preset As", "Set as Default Preset"}));
+                }
                 Tap(Centre(next));
                 Settle();
                 EXPECT_EQ(OpenMenu(), nullptr) << "the second tap closes it";

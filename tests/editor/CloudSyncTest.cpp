@@ -58,7 +58,10 @@
 #include "support/LoopbackBucket.h"
 #include "support/TestSupport.h"
 #include "support/ZipWriter.h"
+#include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UILabelControl.h"
+#include "ui/views/UIPresetDropdown.h"
+#include "ui/views/UIPresetSaveDropdown.h"
 
 namespace {
 
@@ -138,6 +141,33 @@ protected:
         controller->cloud().setUserManager(&m_user);
         controller->cloud().setCloudQuestionTimeout(5.0);
         return controller;
+    }
+
+    // The engine outlives its unit and its library owns the service and the preset library:
+    // they are put back and the engine deleted, with the controller gone first.
+    struct SEngineParts {
+        std::unique_ptr<BaseViewController>& controller;
+        CWebService* service;
+        CPresetManager* library;
+        ~SEngineParts() {
+            controller.reset();
+            DispatchQueue::main().drain();
+            testsupport::LibraryServicesOf().webService = service;
+            testsupport::LibraryServicesOf().presets = library;
+            CMidiSynthEngine::DeleteInstance();
+        }
+    };
+    // An instrument unit of the controller's own, whose library's services take the test's web
+    // service; null when the unit was not made.
+    std::unique_ptr<SEngineParts> StartUnit() {
+        AudioComponentDescription instrument;
+        instrument.componentType = kAudioUnitType_MusicDevice;
+        if (!m_controller->createAudioUnitWithComponentDescription(instrument, nullptr)) return nullptr;
+        DispatchQueue::main().drain();
+        auto parts = std::unique_ptr<SEngineParts>(new SEngineParts{
+            m_controller, testsupport::LibraryServicesOf().webService, testsupport::LibraryServicesOf().presets});
+        testsupport::LibraryServicesOf().webService = m_service.get();
+        return parts;
     }
 
     // Holds the transfer worker on a job ahead of the others until the queue is full, then lets
@@ -2417,25 +2447,8 @@ TEST_F(CloudSyncTest, NoRunStartsWithoutAConnectionOrWithoutAToken) {
 
 TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     // A real preset's bytes, written by a unit of the controller outside the synchronised folders.
-    AudioComponentDescription instrument;
-    instrument.componentType = kAudioUnitType_MusicDevice;
-    ASSERT_TRUE(m_controller->createAudioUnitWithComponentDescription(instrument, nullptr));
-    DispatchQueue::main().drain();
-    // The engine outlives its unit and its library owns the service and the preset library:
-    // they are put back and the engine deleted, with the controller gone first.
-    struct SEngineParts {
-        std::unique_ptr<BaseViewController>& controller;
-        CWebService* service;
-        CPresetManager* library;
-        ~SEngineParts() {
-            controller.reset();
-            DispatchQueue::main().drain();
-            testsupport::LibraryServicesOf().webService = service;
-            testsupport::LibraryServicesOf().presets = library;
-            CMidiSynthEngine::DeleteInstance();
-        }
-    } engineParts{m_controller, testsupport::LibraryServicesOf().webService, testsupport::LibraryServicesOf().presets};
-    testsupport::LibraryServicesOf().webService = m_service.get();
+    const auto engine = StartUnit();
+    ASSERT_TRUE(engine);
     const std::string made = m_state + "/made.tvpr";
     fs::create_directories(m_state);
     ASSERT_TRUE(m_controller->getSynth()->SavePreset(made.c_str()));
@@ -2493,6 +2506,49 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     const auto authorOf = restart();
     EXPECT_EQ(authorOf(lower.c_str()), "Someone Else");
     EXPECT_EQ(authorOf(upper.c_str()), author);
+}
+
+// A preset deleted on another device goes from this one with the run that deletes it here: after
+// the editor's next pass the header and SAVE's menu no longer offer it, and the sound plays on.
+TEST_F(CloudSyncTest, APresetTheSyncDeletesHereIsNoLongerOfferedByTheHeaderOrSave) {
+    const auto engine = StartUnit();
+    ASSERT_TRUE(engine);
+    m_controller->view()->setFrame(CGRectMake(0, 0, 1024, 335));
+    DispatchQueue::main().drain();
+    fs::create_directories(Path("Presets"));
+    CPresetManager library(m_controller->getEngine());
+    library.AddPresetSearchPath(Path("Presets").c_str(), true);
+    testsupport::LibraryServicesOf().presets = &library;
+    m_controller->getPreset()->SetName("Pad");
+    ASSERT_TRUE(m_controller->getSynth()->SavePreset(Path("Presets/Pad.tvpr").c_str()));
+    library.RebuildPresetMetadata();
+    m_controller->onAfterPresetLoaded();
+    auto* header = dynamic_cast<UIPresetDropdown*>(m_controller->getViewWithName("_presetNameDropdown").get());
+    auto* save = dynamic_cast<UIPresetSaveDropdown*>(m_controller->getViewWithName("_saveButton").get());
+    ASSERT_TRUE(header != nullptr && save != nullptr);
+    const auto saveRows = [save] {
+        std::vector<std::string> rows;
+        save->populateMenuItems();
+        for (const SMenuItem& item : save->getMenu()->menuItems())
+            if (item.type == SMenuItem::kItem) rows.push_back(item.text);
+        return rows;
+    };
+    ASSERT_EQ(header->getPresetName(), "Pad");
+    ASSERT_EQ(saveRows()[2], "Rename Pad");
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+
+    // Another device deleted it and synchronised.
+    ASSERT_EQ(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + Key("Presets/Pad.tvpr")).c_str(),
+                                          m_bucket->CurrentToken().c_str()),
+              CWebService::kResultSuccess);
+    const SResult deleting = Sync({"Yes"});
+    EXPECT_EQ(deleting.Asked(), std::vector<std::string>{CCloudSync::kAskDeleteLocal});
+    ASSERT_FALSE(Exists("Presets/Pad.tvpr"));
+    m_controller->onTimer();
+    EXPECT_EQ(header->getPresetName(), "New Preset");
+    EXPECT_EQ(header->getCurrentPreset(), nullptr);
+    EXPECT_EQ(saveRows(), (std::vector<std::string>{"Save Preset As", "Set as Default Preset"}));
+    EXPECT_STREQ(m_controller->getPreset()->GetName(), "Pad");
 }
 
 // ---- What a hostile bucket does ----
