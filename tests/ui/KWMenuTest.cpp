@@ -436,6 +436,33 @@ TEST_F(KWMenuTest, AMenuWiderThanTheRootIsCutToItsMargins) {
     }
 }
 
+// A menu the editor keeps for a control (a knob's, the browser's list menu) outlives a control of a
+// dialog that closed: it tells of no control then, and closing it, opening it and a choice in it
+// reach nothing that has gone.
+TEST_F(KWMenuTest, AMenuThatOutlivesItsControlTellsOfNone) {
+    auto gone = std::make_shared<MenuControl>(&editor);
+    root->addSubview(gone);
+    auto menu = UIKWMenu::initWithTag(5, gone.get(), &editor, Looks(), std::string("Title"));
+    menu->addMenuItem("One", 1);
+    EXPECT_EQ(menu->control(), gone.get());
+    gone->removeFromSuperview();
+    gone.reset();
+    EXPECT_EQ(menu->control(), nullptr);
+    editor.hideMenu(menu.get());
+    editor.showMenu(menu.get(), -1);
+    ASSERT_TRUE(menu->isVisible());
+    const size_t before = editor.log().size();
+    tapRow(*menu, 0);
+    EXPECT_FALSE(menu->isVisible());
+    bool chosen = false;
+    for (size_t i = before; i < editor.log().size(); ++i)
+        chosen = chosen || editor.log()[i].find("onMenuSelected") == 0;
+    EXPECT_TRUE(chosen);
+    // A control no shared pointer holds is the menu's for as long as the menu is.
+    MenuControl held(&editor);
+    EXPECT_EQ(UIKWMenu::initWithTag(5, &held, &editor, Looks(), std::nullopt)->control(), &held);
+}
+
 TEST_F(KWMenuTest, HighlightedRowIsDrawnInItsOwnStyle) {
     auto menu = menuOf(3);
     ASSERT_TRUE(menu->showMenu(1));
