@@ -630,6 +630,8 @@ private:
 
     // The current record's key as the list rows carry it.
     int64_t _currentPresetIndex = -1;
+    // The library's count of records leaving its lists when the current record was last followed.
+    uint64_t _presetListChanges = 0;
 
     // Whether the engine has files queued for transfer (the tooltip waits meanwhile).
     bool _transferInProgress = false;
@@ -715,6 +717,12 @@ public:
     SPresetMetadata* currentPresetMetadata() const { return _currentPresetMetadata; }
 
 private:
+    // Once records have left the library's lists (a deletion, a sync's or an import's rebuild,
+    // whichever editor of the process made it): the current record, the header's and SAVE's
+    // each stand as the one the library lists now for its file, or, for a file no longer listed,
+    // as none: the sound plays on as it is, the header names it as a new sound and SAVE offers
+    // what it offers a sound of no file. Run by the timer, and at once after a deletion.
+    void followPresetLibrary();
     // The browser's and the loads' command tags; false for any other tag.
     bool runPresetCommand(int tag, float value);
     // A record's load on the global queue; the completion runs on the main queue with the

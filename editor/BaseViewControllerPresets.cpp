@@ -232,6 +232,26 @@ void BaseViewController::restoreCurrentPreset(SPresetMetadata* record, int64_t k
     }
 }
 
+void BaseViewController::followPresetLibrary() {
+    CPresetManager* library = getPresetManager();
+    if (library == nullptr || library->GetListChanges() == _presetListChanges) return;
+    _presetListChanges = library->GetListChanges();
+    auto* save = dynamic_cast<UIPresetSaveDropdown*>(_saveButton.get());
+    auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get());
+    _currentPresetMetadata = library->FindListedPreset(_currentPresetMetadata);
+    _currentPresetIndex =
+        _currentPresetMetadata != nullptr ? static_cast<int32_t>(_currentPresetMetadata->m_nKeyHash) : -1;
+    // A control that shows no record (a dropped sound's name) keeps what it shows.
+    if (save != nullptr && save->getCurrentPreset() != nullptr)
+        save->setCurrentPreset(library->FindListedPreset(save->getCurrentPreset()));
+    if (menu != nullptr) {
+        if (menu->getCurrentPreset() != nullptr)
+            menu->setCurrentPreset(library->FindListedPreset(menu->getCurrentPreset()));
+        // Its lists of favourites, templates and recent presets hold records too.
+        menu->setMenuItemNeedsRefresh(true);
+    }
+}
+
 void BaseViewController::initPreset() {
     CComplexMidiSynthPreset* preset = getPreset();
     CChannelInterface* synth = getSynth();

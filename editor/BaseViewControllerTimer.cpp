@@ -81,6 +81,8 @@ void BaseViewController::onTimer() {
         drainEngineQueues();
     }
     onTransferTimer();
+    // After the transfers' batch, whose rebuild of the library this pass shows.
+    followPresetLibrary();
     updateLevelMeters();
     updateCounters();
     animateViews();

@@ -605,11 +605,13 @@ bool CCloudTransfers::uploadPresetsToOnlineLibrary(const std::vector<const SPres
                 const bool answers =
                     service != nullptr && service->PingServer(CCloudSync::kPingSeconds) == CWebService::kResultSuccess;
                 std::string copy;
-                const char* token = answers && user->GetCloudAccessToken(service, copy) ? copy.c_str() : nullptr;
+                bool noAccount = false;
+                const char* token =
+                    answers && user->GetCloudAccessToken(service, copy, &noAccount) ? copy.c_str() : nullptr;
                 if (!answers) {
                     message = CCloudSync::kServerError;
                 } else if (token == nullptr) {
-                    message = CCloudSync::kTokenError;
+                    message = noAccount ? CCloudSync::kNoAccount : CCloudSync::kTokenError;
                 } else {
                     const std::string endpoint = service->GetBucketEndpoint();
                     std::vector<std::string> files;

@@ -53,7 +53,8 @@ constexpr int kTextLength = 63;
 constexpr int kListTextLength = 1023;
 constexpr int kDescriptionLength = 4095;
 constexpr int kAuthorLength = 31;
-constexpr size_t kRenameMessageLength = 255;
+// The longest message of a file that could not be renamed or deleted.
+constexpr size_t kFileMessageLength = 255;
 constexpr const char* kFactoryAttribute = "Factory";
 constexpr const char* kFactoryDeleteMessage = "Factory presets can not be deleted!";
 constexpr const char* kFactoryRenameMessage = "Factory presets can not be renamed!";
@@ -442,7 +443,7 @@ bool CPresetSaving::renameCurrentPreset(const std::string& given) {
     const bool taken = path != oldPath && CFileHelpers::FileExists(path.c_str());
     if (taken || path.size() > CUserFileName::kMaxPathLength || library->RenamePreset(record, path.c_str()) == 0) {
         _context.alert(CUIHelpers::kMessageTitle,
-                       ("Could not rename preset file: \n" + oldPath).substr(0, kRenameMessageLength), 0, {}, {});
+                       ("Could not rename preset file: \n" + oldPath).substr(0, kFileMessageLength), 0, {}, {});
         return false;
     }
     const std::string name = FileNameWithoutExtension(path);
@@ -474,9 +475,16 @@ void CPresetSaving::deleteCurrentPreset() {
     const std::string path = _links.record->m_szPath;
     _context.alert(CUIHelpers::kMessageTitle, "Are you sure you want to delete this preset?", 4,
                    [this, path]() {
-                       if (CPresetManager* library = _context.presetManager()) library->DeletePreset(path.c_str());
-                       // A preset loaded while the question was open stays the current one.
-                       if (_links.record != nullptr && path == _links.record->m_szPath) _links.record = nullptr;
+                       CPresetManager* library = _context.presetManager();
+                       if (library == nullptr || library->DeletePreset(path.c_str()) == 0) {
+                           _context.alert(CUIHelpers::kMessageTitle,
+                                          ("Could not delete preset file: \n" + path).substr(0, kFileMessageLength), 0,
+                                          {}, {});
+                           return;
+                       }
+                       // The file is gone from the header and SAVE's menu; a preset loaded while
+                       // the question was open stays the current one.
+                       _context.followPresetLibrary();
                        _browser.refreshResult();
                    },
                    {});

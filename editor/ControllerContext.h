@@ -26,6 +26,7 @@ public:
         _controller.initializeBrowserBankFilter();
         _controller.initializePresetBrowser();
     }
+    void followPresetLibrary() override { _controller.followPresetLibrary(); }
     bool importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder, int& index,
                              int& type) override {
         return _controller.importWaveformFiles(paths, sourceFolder, index, type);

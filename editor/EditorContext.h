@@ -40,6 +40,9 @@ public:
     virtual void redrawAll() = 0;
     // The browser's filter lists and its result read again from the library.
     virtual void refreshPresetBrowser() = 0;
+    // The current record and the header's and SAVE's followed after records left the library's
+    // lists: a file no longer listed is no longer offered (BaseViewController::followPresetLibrary).
+    virtual void followPresetLibrary() = 0;
     // The picked files registered through the controller's own import (which a build of the
     // controller may do its own way).
     virtual bool importWaveformFiles(const std::vector<std::string>& paths, const std::string& sourceFolder, int& index,

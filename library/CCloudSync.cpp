@@ -687,13 +687,15 @@ std::string CCloudSync::TakeSnapshots() {
     std::filesystem::create_directories(m_Env.stateFolder, error);
     if (const std::string blocked = RemoveLeftovers(); !blocked.empty()) return blocked;
     m_strCloudFolder = m_Env.mirror ? kOnlineLibraryPrefix : m_Env.userManager->GetCloudPath();
-    // Without the user's folder the listing would be the whole bucket's.
-    if (m_strCloudFolder.empty()) return kTokenError;
+    // Without the user's folder (no account is set) the listing would be the whole bucket's.
+    if (m_strCloudFolder.empty()) return kNoAccount;
     // Whether the server answers is decided afresh each run: a transfer that failed earlier
     // says nothing of now.
     if (m_Env.webService->PingServer(kPingSeconds) != CWebService::kResultSuccess) return kServerError;
-    m_pToken = m_Env.userManager->GetCloudAccessToken(m_Env.webService, m_strToken) ? m_strToken.c_str() : nullptr;
-    if (m_pToken == nullptr) return kTokenError;
+    bool noAccount = false;
+    m_pToken =
+        m_Env.userManager->GetCloudAccessToken(m_Env.webService, m_strToken, &noAccount) ? m_strToken.c_str() : nullptr;
+    if (m_pToken == nullptr) return noAccount ? kNoAccount : kTokenError;
 
     // The listing is taken in beside the state files; they turn over only once it is whole.
     const std::string current = m_Env.stateFolder + "/" + StateFileName(true, false);
@@ -1439,6 +1441,9 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     } else if (!PlaceUnder(fetch.downloadPath, copyPath)) {
         return leave(fetch.downloadPath, kNotPlaced);
     } else {
+        // The cloud's version came down as the copy: a download of the run's as much as one
+        // that takes the name.
+        ++m_nTakenIn;
         m_Placed.push_back(copyPath);
     }
     tell();

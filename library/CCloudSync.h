@@ -22,6 +22,9 @@ class CUserManager;
 class CCloudSync {
 public:
     static constexpr const char* kTokenError = "Error getting access token from the cloud!";
+    // The device has no cloud account: no account's folder is set, no session is held, or the
+    // service knows no account by the session held.
+    static constexpr const char* kNoAccount = "No cloud account is set up on this device!";
     static constexpr const char* kListingError = "Error getting file list from the cloud!";
     static constexpr const char* kNoChanges = "No changes detected";
     static constexpr const char* kServerError = "Server connection not available!";

@@ -207,6 +207,7 @@ const char* CPresetManager::GetPartialSearchPath(int index) const {
 
 int CPresetManager::LoadPresets() {
     CLockScope lock(*this);
+    ++m_nListChanges;
     // Records are not freed (see Threads); the key map keeps only the online records.
     m_LocalPresets.clear();
     RebuildKeyMap(false);
@@ -526,6 +527,15 @@ SPresetMetadata* CPresetManager::FindLocalPresetByPath(const char* path) const {
     return FindPresetByPath(path, true);
 }
 
+SPresetMetadata* CPresetManager::FindListedPreset(const SPresetMetadata* record) const {
+    if (record == nullptr) return nullptr;
+    CLockScope lock(*this);
+    const std::vector<SPresetMetadata*>& list = ListOf(record->m_bIsLocal);
+    const size_t index = static_cast<size_t>(record->m_nIndex);
+    if (record->m_nIndex >= 0 && index < list.size() && list[index] == record) return list[index];
+    return FindPresetByPath(record->m_szPath, record->m_bIsLocal);
+}
+
 std::string CPresetManager::GetStemKey(const char* path) {
     if (path == nullptr) return std::string();
     const std::string text = path;
@@ -627,11 +637,13 @@ SPresetMetadata* CPresetManager::NewRecord() {
 
 void CPresetManager::ClearPresetsList() {
     CLockScope lock(*this);
+    ++m_nListChanges;
     m_LocalPresets.clear();
     m_KeyMap.clear();
 }
 
 void CPresetManager::ClearOnlinePresetsList() {
     CLockScope lock(*this);
+    ++m_nListChanges;
     m_OnlinePresets.clear();
 }

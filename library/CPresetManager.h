@@ -98,6 +98,13 @@ public:
     SPresetMetadata* FindFiledPreset(const char* path, bool local) const;
     // The local record of exactly that path, whichever key it carries; null when absent.
     SPresetMetadata* FindLocalPresetByPath(const char* path) const;
+    // The record the library lists for the record's file: the record itself while it is listed,
+    // else the one a rebuild made for its path in the same list; null for a file the library no
+    // longer lists (deleted, or gone when the folders were scanned again).
+    SPresetMetadata* FindListedPreset(const SPresetMetadata* record) const;
+    // Changes each time records leave the lists (a deletion, a rebuild, a load of the whole
+    // library), so that a holder of a record knows to look for it again (FindListedPreset).
+    uint64_t GetListChanges() const { return m_nListChanges.load(); }
     // The stem key of a path: its first '/'-separated piece followed by its last piece less its
     // last five characters (the extension); a path without '/' is its own key.
     static std::string GetStemKey(const char* path);
@@ -162,7 +169,9 @@ public:
     // Valid until the next call.
     std::vector<SPresetMetadata*>& GetFavouritePresets();
     void AddRecentPreset(SPresetMetadata* record);
-    std::vector<SPresetMetadata*>& GetRecentPresets() { return m_RecentPresets; }
+    // The presets loaded last that the library lists, the latest last: a record a rebuild
+    // replaced stands as the one listed for its file now, one no longer listed is left out.
+    std::vector<SPresetMetadata*>& GetRecentPresets();
     // Valid until the next call.
     std::vector<SPresetMetadata*>& GetTemplatePresets();
     void AddUserPresetsFolder(const char* folder);
@@ -217,6 +226,8 @@ public:
 
     // Neither touches a factory preset's file (0).
     int RenamePreset(SPresetMetadata* record, const char* newPath);
+    // The listed file of that path deleted and its record out of the list (1); one already gone
+    // from the disk only leaves the list. 0 for no such record or a file that stays.
     int DeletePreset(const char* path);
     // Whether the path lies in the factory presets or the factory partial presets folder, where
     // links lead: the editor saves, renames and deletes nothing there, even where the user may
@@ -281,6 +292,7 @@ private:
 
     mutable CLock m_Lock;
     mutable std::atomic<std::thread::id> m_LockOwner;
+    std::atomic<uint64_t> m_nListChanges{0};
     mutable int m_nLockDepth;
     // Each bank's number of programs and which of its first 128 have a preset, written as the
     // lock is let go after a change of the banks (m_bMidiBanksToPublish).

@@ -85,11 +85,8 @@ int CPresetManager::RenamePreset(SPresetMetadata* record, const char* newPath) {
     CLockScope lock(*this);
     // A record the caller kept from before a rebuild is no longer in the library; its path
     // leads to the record that is.
-    std::vector<SPresetMetadata*>& list = ListOf(record->m_bIsLocal);
-    if (std::find(list.begin(), list.end(), record) == list.end()) {
-        record = FindPresetByPath(record->m_szPath, record->m_bIsLocal);
-        if (record == nullptr) return 0;
-    }
+    record = FindListedPreset(record);
+    if (record == nullptr) return 0;
     if (!CFileHelpers::RenameFileTo(record->m_szPath, newPath)) return 0;
 
     CFileHelpers::GetFileName(newPath, record->m_szName, false, sizeof record->m_szName);
@@ -113,11 +110,13 @@ int CPresetManager::DeletePreset(const char* path) {
     CLockScope lock(*this);
     SPresetMetadata* record = FindPresetByPath(path, true);
     if (record == nullptr) return 0;
-    if (!CFileHelpers::DeleteExistingFile(path)) return 0;
+    // A file already gone (deleted outside the app) leaves the list as one deleted here does.
+    if (!CFileHelpers::DeleteExistingFile(path) && CFileHelpers::FileExists(path)) return 0;
     // The record stays allocated: the recent list, the MIDI banks and the user interface may
     // still refer to it.
     m_LocalPresets.erase(std::find(m_LocalPresets.begin(), m_LocalPresets.end(), record));
     RebuildKeyMap(false);
+    ++m_nListChanges;
     return 1;
 }
 

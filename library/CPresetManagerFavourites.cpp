@@ -1,4 +1,5 @@
 // Favourites ("FavouritePresets.txt"), recent presets, templates, user preset folders and the Audio Unit's factory presets.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -125,6 +126,17 @@ void CPresetManager::AddRecentPreset(SPresetMetadata* record) {
         }
     }
     m_RecentPresets.push_back(record);
+}
+
+std::vector<SPresetMetadata*>& CPresetManager::GetRecentPresets() {
+    CLockScope lock(*this);
+    std::vector<SPresetMetadata*> listed;
+    for (SPresetMetadata* record : m_RecentPresets) {
+        SPresetMetadata* now = FindListedPreset(record);
+        if (now != nullptr && std::find(listed.begin(), listed.end(), now) == listed.end()) listed.push_back(now);
+    }
+    m_RecentPresets.swap(listed);
+    return m_RecentPresets;
 }
 
 std::vector<SPresetMetadata*>& CPresetManager::GetTemplatePresets() {

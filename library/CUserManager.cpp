@@ -198,11 +198,16 @@ const char* CUserManager::GetCloudAccessToken(CWebService* webService) {
     return FetchToken(webService, now) ? m_strCloudAccessToken : nullptr;
 }
 
-bool CUserManager::GetCloudAccessToken(CWebService* webService, std::string& token) {
+bool CUserManager::GetCloudAccessToken(CWebService* webService, std::string& token, bool* noAccount) {
     std::lock_guard<std::mutex> guard(m_TokenLock);
+    if (noAccount != nullptr) *noAccount = false;
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     if (m_nTokenExpiry == 0 || now > m_nTokenExpiry || m_strCloudAccessToken[0] == 0) {
-        if (!FetchToken(webService, now)) return false;
+        int result = CWebService::kResultNone;
+        if (!FetchToken(webService, now, &result)) {
+            if (noAccount != nullptr) *noAccount = result == CWebService::kResultNoAccount;
+            return false;
+        }
     }
     token = m_strCloudAccessToken;
     return true;
@@ -225,12 +230,13 @@ bool CUserManager::RenewCloudAccessToken(CWebService* webService, const char* re
     return true;
 }
 
-bool CUserManager::FetchToken(CWebService* webService, int64_t now) {
+bool CUserManager::FetchToken(CWebService* webService, int64_t now, int* result) {
     m_nTokenExpiry = 0;
-    if (webService == nullptr ||
-        webService->GetGoogleCloudAccessToken(m_strCloudAccessToken, sizeof m_strCloudAccessToken) !=
-            CWebService::kResultSuccess ||
-        m_strCloudAccessToken[0] == 0) {
+    const int fetched = webService != nullptr
+                            ? webService->GetGoogleCloudAccessToken(m_strCloudAccessToken, sizeof m_strCloudAccessToken)
+                            : CWebService::kResultError;
+    if (result != nullptr) *result = fetched;
+    if (fetched != CWebService::kResultSuccess || m_strCloudAccessToken[0] == 0) {
         CStringHelpers::Wipe(m_strCloudAccessToken, sizeof m_strCloudAccessToken);
         return false;
     }

@@ -51,8 +51,10 @@ public:
     // until the next call. The token is kept in memory only.
     const char* GetCloudAccessToken(CWebService* webService);
     // The same into a copy of the caller's (taken under the token's lock, so that a renewal on
-    // another thread cannot change it half-way); false when none could be had.
-    bool GetCloudAccessToken(CWebService* webService, std::string& token);
+    // another thread cannot change it half-way); false when none could be had, noAccount (when
+    // given) then telling whether that is because this device has no cloud account (the web
+    // service's kResultNoAccount).
+    bool GetCloudAccessToken(CWebService* webService, std::string& token, bool* noAccount = nullptr);
     // After the bucket refused the token refused: the token held now when it is another
     // (renewed already), else a new one from the web service when askNew; false when there is
     // none other.
@@ -64,8 +66,9 @@ private:
     CProductMetadata* Catalogue() const;
     CWaveTableManager* Waveforms() const;
     void SetErrorText(const char* text);
-    // A new token from the web service into the token field, under the token's lock.
-    bool FetchToken(CWebService* webService, int64_t now);
+    // A new token from the web service into the token field, under the token's lock; the web
+    // service's result code into result when given.
+    bool FetchToken(CWebService* webService, int64_t now, int* result = nullptr);
 
     CProductMetadata* m_pCatalogue;
     CWaveTableManager* m_pWaveforms;

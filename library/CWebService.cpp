@@ -666,10 +666,11 @@ int CWebService::DownloadLatestProductsMetadata() {
                                                         : (result == kResultSuccess ? kResultError : result);
 }
 
-bool CWebService::OpenSession() {
+bool CWebService::OpenSession(bool* none) {
     char id[64] = {};
     const char* fromEnvironment = std::getenv(kSessionEnvironmentVariable);
     bool found = false;
+    if (none != nullptr) *none = false;
     if (fromEnvironment && *fromEnvironment) {
         size_t length = std::strlen(fromEnvironment);
         if (IsValidSessionId(fromEnvironment, length)) {
@@ -681,6 +682,9 @@ bool CWebService::OpenSession() {
         CEngineGlobals::GetPath(path, 511, eSettingLibraryFolder);
         Append(path, 511, "/Mirovel/SessionId");
         found = path[0] == '/' && ReadSessionFile(path, id, sizeof id);
+        // Nothing names a session at all, as opposed to a file there that is refused.
+        struct stat info {};
+        if (!found && none != nullptr) *none = ::lstat(path, &info) != 0 && errno == ENOENT;
     }
     {
         std::lock_guard<std::mutex> guard(m_TextLock);
@@ -698,7 +702,11 @@ bool CWebService::OpenSession() {
 
 int CWebService::GetGoogleCloudAccessToken(char* token, int capacity) {
     if (token && capacity > 0) token[0] = 0;
-    if (!OpenSession()) return m_nResultCode;
+    bool none = false;
+    if (!OpenSession(&none)) {
+        if (none) m_nResultCode = kResultNoAccount;
+        return m_nResultCode;
+    }
     // The session identifier is worth a token: it goes only where a token may.
     if (!MayCarryToken(m_strServiceEndpoint)) {
         SetLastError(kPlainAddress);
@@ -733,7 +741,9 @@ int CWebService::GetGoogleCloudAccessToken(char* token, int capacity) {
     if (code != CURLE_OK) {
         result = kResultError;
     } else if (TakeErrorReply(request, false)) {
-        result = kResultError;
+        char text[512] = {};
+        request.GetErrorText(text, sizeof text);
+        result = std::strcmp(text, kUnknownSessionReply) == 0 ? kResultNoAccount : kResultError;
     } else {
         // The whole reply is the token: it must be one printable word that fits; anything
         // else is refused rather than cut or sent on in a header.

@@ -43,7 +43,12 @@ public:
         kResultError = 4,
         kResultNone = 5,
         kResultPingNotAnswered = 6,
+        // The token request's: this device has no cloud account, as it holds no session or the
+        // service knows none by the one it holds.
+        kResultNoAccount = 7,
     };
+    // The service's error text for a session it knows no account by.
+    static constexpr const char* kUnknownSessionReply = "unknown session";
 
     // Configuration keys that hold the two peers' base addresses (empty by default).
     static constexpr const char* kServiceEndpointSetting = "Web Service Endpoint";
@@ -155,6 +160,9 @@ public:
     int GetLatestProductsMetadata();
     // The download alone: 2 when a new catalogue replaced the stored one; the caller reloads.
     int DownloadLatestProductsMetadata();
+    // The access token for this device's session into token: 2, or kResultNoAccount where no
+    // session is named here (neither the environment variable nor a file at its path) or the
+    // service answers it knows none by the one named, or the failure's code.
     int GetGoogleCloudAccessToken(char* token, int capacity);
     // The listing of the prefix's objects, every page of it, into destination. A run that is no
     // longer wanted (cancelled true before a page) asks for no more pages: a failure.
@@ -213,7 +221,9 @@ public:
 private:
     friend class CCurlRequest;
 
-    bool OpenSession();
+    // Reads the session identifier; false without one, none then telling (when given) whether
+    // nothing names one at all, as opposed to an identifier or a file that is refused.
+    bool OpenSession(bool* none = nullptr);
     static bool IsValidToken(const char* text, int length);
     // Applies what every request shares: protocols, TLS checks, time-outs, the deadline, and
     // the cap of its kind of reply.

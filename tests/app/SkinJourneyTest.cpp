@@ -2,11 +2,14 @@
 // scrolled, its dropdown tapped and the clock run on; the browser opened with the factory
 // presets and their instrument types; an attribute picked that filters the list; a knob and an
 // effect slot changed by the host that show the change after the next tick; the probe's dump
-// naming the views by their tags; and on an iPad and an iPhone skin, the save button's questions
-// answered every way, after which the first tap on SAVE or on the preset menu opens its menu.
+// naming the views by their tags; at the plug-in's smallest layouts and in the iPhone app's window,
+// every menu and sub-menu opened lying within the window; and on an iPad and an iPhone skin, the
+// save button's questions answered every way, after which the first tap on SAVE or on the preset
+// menu opens its menu.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/eSettingTypes.h"
+#include "foundation/generated/CommandTags.h"
 #include "library/CPresetManager.h"
 #include "library/CSkinTable.h"
 #include "library/PresetMetadata.h"
@@ -39,6 +43,7 @@
 #include "ui/framework/UIMultiview.h"
 #include "ui/framework/UIPopupDialogButton.h"
 #include "ui/framework/UITreeView.h"
+#include "ui/views/UIPresetDropdown.h"
 #include "ui/views/UIPresetListbox.h"
 
 namespace {
@@ -370,6 +375,118 @@ TEST_P(SkinJourneyTest, WhatTheHostChangesShowsAfterTheNextTick) {
 INSTANTIATE_TEST_SUITE_P(Skins, SkinJourneyTest, ::testing::ValuesIn(kSkins),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// The plug-in's smallest layouts and the iPhone app's window, each at its skin's design size.
+struct SSmallLayout {
+    const char* skin;
+    double width, height;
+};
+const SSmallLayout kSmallLayouts[] = {{"MrvIPhone678AU", 667, 202},
+                                      {"MrvIPhone678AU2", 667, 315},
+                                      {"MrvIPhone678PlusAU", 736, 242},
+                                      {"MrvIPhone11XRAU", 896, 242},
+                                      {"MrvIPhone678", 667, 375}};
+
+class SmallLayoutMenuTest : public SkinJourneyTest {
+protected:
+    // The menu's frame in the window, inside it, and each of its sub-menus checked in turn: the
+    // one the menu opened on its current choice's path as it stands, every other opened by a tap
+    // on its entry (scrolled into view first, the sub-menu open before closed so that it covers
+    // none of the menu).
+    void ExpectInside(UIKWMenu& menu, const std::string& path, double width, double height, int& checked) {
+        const CGRect f = menu.convertRect(menu.bounds(), m_pProbe->root());
+        EXPECT_TRUE(f.origin.x >= 0 && f.origin.y >= 0 && CGRectGetMaxX(f) <= width && CGRectGetMaxY(f) <= height)
+            << path << ": " << f.origin.x << "," << f.origin.y << " " << f.size.width << "x" << f.size.height;
+        ++checked;
+        for (size_t i = 0; i < menu.menuItems().size(); ++i) {
+            if (menu.menuItems()[i].type != SMenuItem::kSubMenu || !menu.menuItems()[i].subMenu) continue;
+            if (menu.menuItems()[i].subMenu->isVisible()) {
+                ExpectInside(*menu.menuItems()[i].subMenu, path + " > " + menu.menuItems()[i].text, width, height,
+                             checked);
+                continue;
+            }
+            for (const SMenuItem& other : menu.menuItems())
+                if (other.subMenu) other.subMenu->hideMenu();
+            menu.findMenuItemWithId(INT_MIN, false);
+            const CGRect inner = menu.innerRect();
+            const CGRect row = menu.menuItems()[i].rect;
+            if (row.origin.y < inner.origin.y || CGRectGetMaxY(row) > CGRectGetMaxY(inner))
+                menu.setTopOffset(menu.getTopOffset() - static_cast<int>(row.origin.y - inner.origin.y));
+            const SMenuItem& entry = menu.menuItems()[i];
+            Tap(menu.convertPoint(CGPointMake(CGRectGetMidX(entry.rect), CGRectGetMidY(entry.rect)), m_pProbe->root()));
+            Run("tick 0.05");
+            const std::string below = path + " > " + entry.text;
+            if (entry.subMenu->isVisible())
+                ExpectInside(*entry.subMenu, below, width, height, checked);
+            else
+                ADD_FAILURE() << below << " did not open";
+        }
+    }
+};
+
+// Every menu a person opens at these sizes lies within the window: each dropdown's (the preset
+// menu, SAVE's, the wave menus among them), a knob's, the browser's list menu and the help menu,
+// and every sub-menu below them.
+TEST_P(SmallLayoutMenuTest, EveryMenuOpensWithinTheWindow) {
+    const SSmallLayout* layout = nullptr;
+    for (const SSmallLayout& l : kSmallLayouts)
+        if (std::string(l.skin) == GetParam()) layout = &l;
+    ASSERT_NE(layout, nullptr);
+    const CGRect window = m_pProbe->root()->bounds();
+    ASSERT_EQ(window.size.width, layout->width);
+    ASSERT_EQ(window.size.height, layout->height);
+    int checked = 0;
+    std::set<std::string> kinds;
+    const auto openEvery = [&](const std::vector<SPlaced>& views) {
+        for (const SPlaced& placed : views) {
+            auto* control = dynamic_cast<UIBaseControl*>(placed.view.get());
+            if (control == nullptr) continue;
+            const std::string kind = placed.view->className();
+            const bool opener =
+                kind.find("Dropdown") != std::string::npos || dynamic_cast<UIKnobControl*>(control) != nullptr ||
+                control->getControlTag() == CommandTag::kListMenu || control->getControlTag() == CommandTag::kHelp;
+            CGPoint at;
+            if (!opener || !Reveal(placed, at)) continue;
+            UIKWMenu* menu = Open(at);
+            if (menu == nullptr) continue;
+            kinds.insert(control->getControlTag() == CommandTag::kListMenu ? "the list menu"
+                         : control->getControlTag() == CommandTag::kHelp   ? "the help menu"
+                                                                           : kind);
+            const std::string name =
+                kind + " at " + std::to_string(static_cast<int>(at.x)) + "," + std::to_string(static_cast<int>(at.y));
+            ExpectInside(*menu, name, layout->width, layout->height, checked);
+            editor().hideMenu(menu);
+            Run("tick 0.05");
+            ASSERT_EQ(OpenMenu(), nullptr);
+        }
+    };
+    openEvery(Views());
+    // The menus of the skin's dialogs (the browser's list menu, the help menu), each dialog open.
+    std::istringstream rows(controller().getCurrentSkin()->rowsText());
+    for (std::string line; std::getline(rows, line);) {
+        if (line.rfind("dialog ", 0) != 0) continue;
+        auto* dialog = dynamic_cast<UIDialogContainer*>(
+            editor().showDialog(line.substr(7), nullptr, CGPointMake(-1, -1), false, nullptr, false));
+        ASSERT_NE(dialog, nullptr) << line;
+        // Its showing animation run to the end.
+        Run("tick 1");
+        std::vector<SPlaced> views;
+        std::vector<std::pair<UIMultiview*, int>> pages;
+        Collect(*dialog, pages, views);
+        openEvery(views);
+        editor().closeDialog(dialog);
+        Run("tick 0.5");
+    }
+    for (const char* kind : {"UIPresetDropdown", "UIPresetSaveDropdown", "UIOscWaveformDropdown", "UIKnobControl",
+                             "the list menu", "the help menu"})
+        EXPECT_EQ(kinds.count(kind), 1u) << kind << "'s menu was not opened";
+    EXPECT_GT(checked, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallLayouts, SmallLayoutMenuTest,
+                         ::testing::Values(kSmallLayouts[0].skin, kSmallLayouts[1].skin, kSmallLayouts[2].skin,
+                                           kSmallLayouts[3].skin, kSmallLayouts[4].skin),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 // The app's window on an iPad skin and an iPhone skin, with the user's own preset "Mine" current:
 // the save button's commands and the questions they ask, answered as the window takes a person's
 // answer (a tap on a button of the alert drawn over it, or a key).
@@ -490,6 +607,10 @@ TEST_P(QuestionJourneyTest, AfterEveryAnswerTheFirstTapOnSaveOrOnThePresetMenuOp
                     const bool written = command.question != nullptr && !command.yesDeletes && answer == EAnswer::Yes;
                     EXPECT_EQ(testsupport::ReadTextFile(MinePath()) != m_MineBytes, written);
                 }
+                // The header names the sound after the file, or as a new sound once the file is gone.
+                auto* header = dynamic_cast<UIPresetDropdown*>(editor().getViewWithName("_presetNameDropdown").get());
+                ASSERT_NE(header, nullptr);
+                EXPECT_EQ(header->getPresetName(), exists ? "Mine" : "New Preset");
 
                 Tap(Centre(next));
                 Settle();
@@ -497,6 +618,13 @@ TEST_P(QuestionJourneyTest, AfterEveryAnswerTheFirstTapOnSaveOrOnThePresetMenuOp
                 EXPECT_TRUE(menu != nullptr && menu->control() == editor().getViewWithName(next).get())
                     << "the first tap on " << next << " opened nothing";
                 if (menu == nullptr) continue;
+                // SAVE offers nothing of a file that is gone: what it offers a sound of no file.
+                if (!exists && std::string(next) == "_saveButton") {
+                    std::vector<std::string> rows;
+                    for (const SMenuItem& item : menu->menuItems())
+                        if (item.type == SMenuItem::kItem) rows.push_back(item.text);
+                    EXPECT_EQ(rows, (std::vector<std::string>{"Save Preset As", "Set as Default Preset"}));
+                }
                 Tap(Centre(next));
                 Settle();
                 EXPECT_EQ(OpenMenu(), nullptr) << "the second tap closes it";

@@ -58,7 +58,10 @@
 #include "support/LoopbackBucket.h"
 #include "support/TestSupport.h"
 #include "support/ZipWriter.h"
+#include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UILabelControl.h"
+#include "ui/views/UIPresetDropdown.h"
+#include "ui/views/UIPresetSaveDropdown.h"
 
 namespace {
 
@@ -138,6 +141,33 @@ protected:
         controller->cloud().setUserManager(&m_user);
         controller->cloud().setCloudQuestionTimeout(5.0);
         return controller;
+    }
+
+    // The engine outlives its unit and its library owns the service and the preset library:
+    // they are put back and the engine deleted, with the controller gone first.
+    struct SEngineParts {
+        std::unique_ptr<BaseViewController>& controller;
+        CWebService* service;
+        CPresetManager* library;
+        ~SEngineParts() {
+            controller.reset();
+            DispatchQueue::main().drain();
+            testsupport::LibraryServicesOf().webService = service;
+            testsupport::LibraryServicesOf().presets = library;
+            CMidiSynthEngine::DeleteInstance();
+        }
+    };
+    // An instrument unit of the controller's own, whose library's services take the test's web
+    // service; null when the unit was not made.
+    std::unique_ptr<SEngineParts> StartUnit() {
+        AudioComponentDescription instrument;
+        instrument.componentType = kAudioUnitType_MusicDevice;
+        if (!m_controller->createAudioUnitWithComponentDescription(instrument, nullptr)) return nullptr;
+        DispatchQueue::main().drain();
+        auto parts = std::unique_ptr<SEngineParts>(new SEngineParts{
+            m_controller, testsupport::LibraryServicesOf().webService, testsupport::LibraryServicesOf().presets});
+        testsupport::LibraryServicesOf().webService = m_service.get();
+        return parts;
     }
 
     // Holds the transfer worker on a job ahead of the others until the queue is full, then lets
@@ -672,12 +702,13 @@ TEST_F(CloudTwoDevicesTest, BothEditedKeepsBothVersionsAndTheLaterEditByItsOwnTi
     EXPECT_EQ(m_bucket->EditTime(Key("Presets/p.tvpr")), now - 100);
     EXPECT_GE(m_bucket->LastModified(Key("Presets/p.tvpr")), now);
     // Each conflict is told with the name the other version was kept under: p's and the copy of
-    // the cloud's went up; q's cloud version came down and the device's went up as the copy.
+    // the cloud's went up; q's cloud version came down and the device's went up as the copy. Both
+    // cloud versions came down: p's as the copy, q's under the name.
     const std::string pCopy = "/Presets/p (conflicted copy " + Stamp(now - 100) + ").tvpr";
     const std::string qCopy = "/Presets/q (conflicted copy " + Stamp(now - 100) + ").tvpr";
     EXPECT_EQ(SyncOn(1).messages,
               std::vector<std::string>{std::string(kAllSynced) +
-                                       "\n\n3 files uploaded, 1 downloaded\n\n"
+                                       "\n\n3 files uploaded, 2 downloaded\n\n"
                                        "/Presets/p.tvpr changed on both sides: this device's version keeps the name, "
                                        "the cloud's is kept as " +
                                        pCopy +
@@ -2451,34 +2482,19 @@ TEST_F(CloudSyncTest, NoRunStartsWithoutAConnectionOrWithoutAToken) {
     EXPECT_EQ(UIAlertController::currentAlert()->message(), "Internet connection not available!");
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("OK"));
     m_controller->setInternetReachable(true);
-    ::setenv(CWebService::kSessionEnvironmentVariable, "unknown-session", 1);
+    // The service fails the token request (the ping before it goes through).
+    m_bucket->InjectFault(EBucketFault::ServerError, 1, "POST", false, 1);
     Write("Presets/a.tvpr", "a");
     EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kTokenError});
+    EXPECT_EQ(TokenRequests(), 1);
     EXPECT_TRUE(ObjectRequests().empty());
     EXPECT_FALSE(fs::exists(m_state + "/CloudFilesList.xml"));
 }
 
 TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     // A real preset's bytes, written by a unit of the controller outside the synchronised folders.
-    AudioComponentDescription instrument;
-    instrument.componentType = kAudioUnitType_MusicDevice;
-    ASSERT_TRUE(m_controller->createAudioUnitWithComponentDescription(instrument, nullptr));
-    DispatchQueue::main().drain();
-    // The engine outlives its unit and its library owns the service and the preset library:
-    // they are put back and the engine deleted, with the controller gone first.
-    struct SEngineParts {
-        std::unique_ptr<BaseViewController>& controller;
-        CWebService* service;
-        CPresetManager* library;
-        ~SEngineParts() {
-            controller.reset();
-            DispatchQueue::main().drain();
-            testsupport::LibraryServicesOf().webService = service;
-            testsupport::LibraryServicesOf().presets = library;
-            CMidiSynthEngine::DeleteInstance();
-        }
-    } engineParts{m_controller, testsupport::LibraryServicesOf().webService, testsupport::LibraryServicesOf().presets};
-    testsupport::LibraryServicesOf().webService = m_service.get();
+    const auto engine = StartUnit();
+    ASSERT_TRUE(engine);
     const std::string made = m_state + "/made.tvpr";
     fs::create_directories(m_state);
     ASSERT_TRUE(m_controller->getSynth()->SavePreset(made.c_str()));
@@ -2536,6 +2552,49 @@ TEST_F(CloudSyncTest, TheBrowserListsTheLibraryAsTheTransfersLeftIt) {
     const auto authorOf = restart();
     EXPECT_EQ(authorOf(lower.c_str()), "Someone Else");
     EXPECT_EQ(authorOf(upper.c_str()), author);
+}
+
+// A preset deleted on another device goes from this one with the run that deletes it here: after
+// the editor's next pass the header and SAVE's menu no longer offer it, and the sound plays on.
+TEST_F(CloudSyncTest, APresetTheSyncDeletesHereIsNoLongerOfferedByTheHeaderOrSave) {
+    const auto engine = StartUnit();
+    ASSERT_TRUE(engine);
+    m_controller->view()->setFrame(CGRectMake(0, 0, 1024, 335));
+    DispatchQueue::main().drain();
+    fs::create_directories(Path("Presets"));
+    CPresetManager library(m_controller->getEngine());
+    library.AddPresetSearchPath(Path("Presets").c_str(), true);
+    testsupport::LibraryServicesOf().presets = &library;
+    m_controller->getPreset()->SetName("Pad");
+    ASSERT_TRUE(m_controller->getSynth()->SavePreset(Path("Presets/Pad.tvpr").c_str()));
+    library.RebuildPresetMetadata();
+    m_controller->onAfterPresetLoaded();
+    auto* header = dynamic_cast<UIPresetDropdown*>(m_controller->getViewWithName("_presetNameDropdown").get());
+    auto* save = dynamic_cast<UIPresetSaveDropdown*>(m_controller->getViewWithName("_saveButton").get());
+    ASSERT_TRUE(header != nullptr && save != nullptr);
+    const auto saveRows = [save] {
+        std::vector<std::string> rows;
+        save->populateMenuItems();
+        for (const SMenuItem& item : save->getMenu()->menuItems())
+            if (item.type == SMenuItem::kItem) rows.push_back(item.text);
+        return rows;
+    };
+    ASSERT_EQ(header->getPresetName(), "Pad");
+    ASSERT_EQ(saveRows()[2], "Rename Pad");
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+
+    // Another device deleted it and synchronised.
+    ASSERT_EQ(m_service->DeleteRemoteFile((m_bucket->BucketUrl() + "/" + Key("Presets/Pad.tvpr")).c_str(),
+                                          m_bucket->CurrentToken().c_str()),
+              CWebService::kResultSuccess);
+    const SResult deleting = Sync({"Yes"});
+    EXPECT_EQ(deleting.Asked(), std::vector<std::string>{CCloudSync::kAskDeleteLocal});
+    ASSERT_FALSE(Exists("Presets/Pad.tvpr"));
+    m_controller->onTimer();
+    EXPECT_EQ(header->getPresetName(), "New Preset");
+    EXPECT_EQ(header->getCurrentPreset(), nullptr);
+    EXPECT_EQ(saveRows(), (std::vector<std::string>{"Save Preset As", "Set as Default Preset"}));
+    EXPECT_STREQ(m_controller->getPreset()->GetName(), "Pad");
 }
 
 // ---- What a hostile bucket does ----
@@ -3011,6 +3070,88 @@ TEST_F(OnlineLibraryTest, UploadingAllTakesTheOwnPresetsAndEachSharedWaveformOnc
     EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
     Settle();
     EXPECT_TRUE(Puts().empty());
+}
+
+// Each cloud run of a device without an account (none named for the user's folder, no session
+// held, or one the service knows no account by) says so, and asks the service for no token it
+// cannot have; a token the service fails to give is told as that.
+TEST_F(OnlineLibraryTest, EveryCloudRunWithoutAnAccountSaysSo) {
+    const UserName ann(m_root, "Ann");
+    std::vector<SPresetMetadata> records = {Record("Presets/A.tvpr", "Pad%", "Ann")};
+    m_controller->cloud().setPresetUserFilesLookup([](const std::string&) { return std::vector<std::string>{}; });
+    m_controller->setInternetReachable(true);
+    PutObject(LibraryKey("Presets/Pad.tvpr"), "pad", Now() - 500);
+    // The message each run ends with ("" for a run that goes on as usual), and the token
+    // requests it makes.
+    struct SRun {
+        std::string message;
+        int tokenRequests;
+    };
+    const auto sync = [&] {
+        const SResult result = Sync();
+        return SRun{result.messages.empty() ? "" : result.messages[0], TokenRequests()};
+    };
+    const auto mirror = [&] {
+        const SResult result = Mirror();
+        const std::string message = result.messages.empty() ? "" : result.messages[0];
+        return SRun{FirstParagraph(message) == kAllSynced ? "" : message, TokenRequests()};
+    };
+    const auto upload = [&] {
+        // The browser's result as a run before left it, read again from the library, holds none.
+        m_controller->browser().replaceResults({&records[0]});
+        if (!m_controller->uploadPresetToOnlineLibrary(false)) return SRun{"refused", TokenRequests()};
+        AnswerUpload("Yes");
+        const auto alert = UIAlertController::currentAlert();
+        const std::string message = alert ? alert->message() : "";
+        if (alert) {
+            EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
+        }
+        Settle();
+        return SRun{FirstParagraph(message) == kAllSynced ? "" : message, TokenRequests()};
+    };
+    const std::string none = CCloudSync::kNoAccount, failed = CCloudSync::kTokenError;
+    const struct {
+        const char* name;
+        const char* account;  // the user's folder's name
+        const char* session;  // null: none held
+        bool tokenFails;
+        SRun sync, mirror, upload;
+    } cases[] = {
+        // The public library needs no folder of the user's.
+        {"no account named", "", LoopbackBucket::kSessionId, false, {none, 0}, {"", 1}, {"", 1}},
+        {"no session held", "u", nullptr, false, {none, 0}, {none, 0}, {none, 0}},
+        {"a session the service knows no account by", "u", "unknown-session", false, {none, 1}, {none, 1}, {none, 1}},
+        {"the service fails the token request",
+         "u",
+         LoopbackBucket::kSessionId,
+         true,
+         {failed, 1},
+         {failed, 1},
+         {failed, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_user.SetCloudAccount(c.account);
+        if (c.session != nullptr)
+            ::setenv(CWebService::kSessionEnvironmentVariable, c.session, 1);
+        else
+            ::unsetenv(CWebService::kSessionEnvironmentVariable);
+        const std::pair<std::function<SRun()>, SRun> runs[] = {{sync, c.sync}, {mirror, c.mirror}, {upload, c.upload}};
+        for (const auto& [run, expected] : runs) {
+            m_user.ClearCloudAccessToken();
+            m_bucket->Server().ClearRequests();
+            // The run's ping goes through; the token request after it is failed.
+            if (c.tokenFails) m_bucket->InjectFault(EBucketFault::ServerError, 1, "POST", false, 1);
+            const SRun ran = run();
+            m_bucket->InjectFault(EBucketFault::None, 0);
+            EXPECT_EQ(ran.message, expected.message);
+            EXPECT_EQ(ran.tokenRequests, expected.tokenRequests);
+            // Without an account nothing of the user's folder is listed or sent.
+            if (expected.message == none) {
+                EXPECT_TRUE(ObjectRequests().empty());
+            }
+        }
+    }
 }
 
 TEST_F(OnlineLibraryTest, AnUploadOfMorePresetsThanTheTransferQueueHoldsSendsEveryOne) {

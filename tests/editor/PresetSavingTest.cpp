@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -54,6 +55,7 @@
 #include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UIKnobControl.h"
 #include "ui/framework/UITextboxControl.h"
+#include "ui/views/UIPresetDropdown.h"
 #include "ui/views/UIPresetEditButton.h"
 #include "ui/views/UIPresetListbox.h"
 
@@ -459,6 +461,85 @@ TEST_F(PresetSavingTest, DeleteFavouritesAndDefaultActOnTheCurrentPreset) {
     EXPECT_FALSE(Exists(path));
     EXPECT_EQ(Record(path), nullptr);
     EXPECT_EQ(controller.currentPresetMetadata(), nullptr);
+}
+
+// However the current preset's file goes (SAVE's Delete, another editor of the process deleting
+// it, the user deleting it outside the app and a scan of the folders noticing), the header and
+// SAVE's menu no longer offer it after the editor's next pass: the sound plays on with its own
+// texts, named as a new sound, SAVE offers what it offers a sound of no file, and the preset
+// menu's recent presets leave it out. A scan that finds the file keeps it offered, by the record
+// the scan made.
+TEST_F(PresetSavingTest, AFileThatGoesIsNoLongerOfferedByTheHeaderOrSave) {
+    auto* header = dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get());
+    ASSERT_NE(header, nullptr);
+    const std::string path = presets + "/Pad.tvpr";
+    const struct {
+        const char* way;
+        std::function<void()> go;
+        bool gone;
+    } ways[] = {
+        {"SAVE's Delete, answered Yes",
+         [&] {
+             Send(CommandTag::kSaveMenu, kDelete);
+             EXPECT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+         },
+         true},
+        {"SAVE's Delete of a file deleted outside the app",
+         [&] {
+             std::filesystem::remove(path);
+             Send(CommandTag::kSaveMenu, kDelete);
+             EXPECT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+             EXPECT_EQ(Alert(), "");
+         },
+         true},
+        {"another editor's deletion", [&] { library->DeletePreset(path.c_str()); }, true},
+        {"a deletion outside the app, then a scan",
+         [&] {
+             std::filesystem::remove(path);
+             library->RebuildPresetMetadata();
+         },
+         true},
+        {"a scan that finds the file", [&] { library->RebuildPresetMetadata(); }, false},
+    };
+    const auto recentNames = [&] {
+        std::vector<std::string> names;
+        header->populateMenuItems();
+        if (UIKWMenu* recent = header->getMenu()->findSubMenu("Recent Presets"))
+            for (const SMenuItem& item : recent->menuItems()) names.push_back(item.text);
+        return names;
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        ASSERT_EQ(controller.currentPresetMetadata(), nullptr);
+        SaveThroughDialog(kSave, "Pad");
+        ASSERT_NE(Record(path), nullptr);
+        // Loaded from the list once: it is among the recent presets.
+        library->AddRecentPreset(Record(path));
+        header->setMenuItemNeedsRefresh(true);
+        ASSERT_EQ(header->getPresetName(), "Pad");
+        ASSERT_EQ(recentNames(), std::vector<std::string>{"Pad"});
+        // With the upload's and the export's rows where the preset has what the public library takes.
+        const std::vector<std::string> offered = SaveMenuItems(controller);
+        ASSERT_EQ(std::vector<std::string>(offered.begin(), offered.begin() + 4),
+                  (std::vector<std::string>{"Save Preset", "Save Preset As", "Rename Pad", "Delete Pad"}));
+        w.go();
+        controller.onTimer();
+        EXPECT_STREQ(preset->GetName(), "Pad") << "the sound keeps its texts";
+        if (w.gone) {
+            EXPECT_FALSE(Exists(path));
+            EXPECT_EQ(header->getPresetName(), "New Preset");
+            EXPECT_EQ(header->getCurrentPreset(), nullptr);
+            EXPECT_EQ(controller.currentPresetMetadata(), nullptr);
+            EXPECT_EQ(SaveMenuItems(controller), (std::vector<std::string>{"Save Preset As", "Set as Default Preset"}));
+            EXPECT_TRUE(recentNames().empty());
+        } else {
+            EXPECT_EQ(header->getPresetName(), "Pad");
+            EXPECT_EQ(header->getCurrentPreset(), Record(path));
+            EXPECT_EQ(controller.currentPresetMetadata(), Record(path));
+            EXPECT_EQ(SaveMenuItems(controller), offered);
+            EXPECT_EQ(recentNames(), std::vector<std::string>{"Pad"});
+        }
+    }
 }
 
 TEST_F(PresetSavingTest, ANewBankIsCreatedChosenAndSavedInto) {

@@ -53,9 +53,10 @@ protected:
 TEST_F(CloudBucketTest, TokenAndPingComeFromTheService) {
     EXPECT_EQ(m_service->PingServer(2), CWebService::kResultSuccess);
     EXPECT_EQ(Token(), LoopbackBucket::kToken);
+    // A session the service knows no account by.
     ::setenv(CWebService::kSessionEnvironmentVariable, "someone-else", 1);
     char token[256] = {};
-    EXPECT_EQ(m_service->GetGoogleCloudAccessToken(token, sizeof token), CWebService::kResultError);
+    EXPECT_EQ(m_service->GetGoogleCloudAccessToken(token, sizeof token), CWebService::kResultNoAccount);
     EXPECT_STREQ(token, "");
 }
 

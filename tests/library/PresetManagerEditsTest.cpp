@@ -1,11 +1,14 @@
 // Presets deleted, renamed and updated after the scan, whichever key their records carry; failures change nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "PresetLibraryFixture.h"
 #include "foundation/CFileHelpers.h"
+#include "library/CPresetManager.h"
+#include "library/SPresetMetadata.h"
 #include "support/TestSupport.h"
 
 using presetlibrary::PresetLibraryTest;
@@ -53,10 +56,46 @@ TEST_F(EditsTest, DeleteFindsPresetsWhicheverKeyTheyCarry) {
     EXPECT_EQ(manager.DeletePreset(nullptr), 0);
 }
 
-TEST_F(EditsTest, DeleteOfAFileTheSystemRefusesChangesNothing) {
+// A deletion the system refuses changes nothing; a file deleted outside the app already leaves the
+// list as one deleted here does, and its record leads nowhere then.
+TEST_F(EditsTest, DeleteOfAFileTheSystemRefusesChangesNothingAndOfOneGoneListsItNoLonger) {
+    CPresetManager& manager = Manager();
+    // A file nobody may delete, listed as the editor lists a preset it saved.
+    const char* kept = "/proc/self/status";
+    manager.AddPreset(61, 0, true, kept, "", 0, "Lead%", "", "", "", "", "");
+    const uint64_t changes = manager.GetListChanges();
+    EXPECT_EQ(manager.DeletePreset(kept), 0);
+    EXPECT_NE(manager.FindLocalPresetByPath(kept), nullptr);
+    EXPECT_EQ(manager.GetListChanges(), changes);
+
+    SPresetMetadata* gone = manager.FindLocalPresetByPath(m_scanned.c_str());
     CFileHelpers::DeleteExistingFile(m_scanned.c_str());
-    EXPECT_EQ(Manager().DeletePreset(m_scanned.c_str()), 0);
-    EXPECT_NE(Manager().FindLocalPresetByPath(m_scanned.c_str()), nullptr);
+    EXPECT_EQ(manager.DeletePreset(m_scanned.c_str()), 1);
+    EXPECT_EQ(manager.FindLocalPresetByPath(m_scanned.c_str()), nullptr);
+    EXPECT_EQ(manager.FindListedPreset(gone), nullptr);
+    EXPECT_NE(manager.GetListChanges(), changes);
+}
+
+// After a scan of the folders a record kept from before leads to the one listed now for its
+// file, or to none for a file the scan no longer found; so do the recent presets.
+TEST_F(EditsTest, ARecordKeptFromBeforeAScanLeadsToTheOneListedNow) {
+    CPresetManager& manager = Manager();
+    SPresetMetadata* twin = manager.FindLocalPresetByPath(m_twin.c_str());
+    SPresetMetadata* scanned = manager.FindLocalPresetByPath(m_scanned.c_str());
+    ASSERT_TRUE(twin != nullptr && scanned != nullptr);
+    EXPECT_EQ(manager.FindListedPreset(twin), twin);
+    manager.AddRecentPreset(scanned);
+    manager.AddRecentPreset(twin);
+    const uint64_t changes = manager.GetListChanges();
+    CFileHelpers::DeleteExistingFile(m_scanned.c_str());
+    manager.RebuildPresetMetadata();
+    EXPECT_NE(manager.GetListChanges(), changes);
+    SPresetMetadata* now = manager.FindListedPreset(twin);
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, twin);
+    EXPECT_EQ(std::string(now->m_szPath), m_twin);
+    EXPECT_EQ(manager.FindListedPreset(scanned), nullptr);
+    EXPECT_EQ(manager.GetRecentPresets(), std::vector<SPresetMetadata*>{now});
 }
 
 TEST_F(EditsTest, RenameMovesTheFileAndReKeysTheRecord) {

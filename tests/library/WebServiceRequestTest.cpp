@@ -236,11 +236,20 @@ TEST_F(WebServiceTest, AccessTokenFailuresNeverYieldAToken) {
     EXPECT_STREQ(token, "012345678");
 }
 
-TEST_F(WebServiceTest, NoSessionMeansNoTokenRequest) {
+// No session named on the device asks nothing of the service; one the service knows no account
+// by is its answer. Both are no account, not a failed token request.
+TEST_F(WebServiceTest, NoSessionOrOneTheServiceDoesNotKnowIsNoAccount) {
     char token[64] = "x";
-    EXPECT_EQ(m_service->GetGoogleCloudAccessToken(token, sizeof token), 4);
+    EXPECT_EQ(m_service->GetGoogleCloudAccessToken(token, sizeof token), CWebService::kResultNoAccount);
     EXPECT_STREQ(token, "");
     EXPECT_EQ(m_server->RequestCount(), 0u);
+
+    ::setenv(CWebService::kSessionEnvironmentVariable, "no-one's", 1);
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("Error:unknown session"); };
+    std::memset(token, 'x', sizeof token - 1);
+    EXPECT_EQ(m_service->GetGoogleCloudAccessToken(token, sizeof token), CWebService::kResultNoAccount);
+    EXPECT_STREQ(token, "");
+    EXPECT_EQ(m_server->RequestCount(), 1u);
 }
 
 TEST_F(WebServiceTest, SessionFileIsUsedOnlyWhenNobodyElseCanReadIt) {

@@ -417,6 +417,52 @@ TEST_F(KWMenuTest, AMenuTallerThanTheRootScrollsInsideItAndHidesThePage) {
     EXPECT_LT(p.g, p.r + 10) << "the page shows through the menu";
 }
 
+// A row wider than the root's margins leave is cut at the menu's edge: the menu, and its frame,
+// stay inside the root wherever its control stands.
+TEST_F(KWMenuTest, AMenuWiderThanTheRootIsCutToItsMargins) {
+    useRoot(std::make_shared<UIView>(CGRectMake(0, 0, 300, 200)));
+    root->addSubview(control);
+    for (const CGRect at : {CGRectMake(5, 5, 40, 20), CGRectMake(255, 170, 40, 20)}) {
+        control->setFrame(at);
+        auto menu = menuOf(2);
+        menu->addMenuItem(std::string(200, 'W'), 7);
+        ASSERT_TRUE(menu->showMenu(-1));
+        const CGRect f = menu->frame();
+        EXPECT_EQ(f.size.width, 280) << at.origin.x;
+        EXPECT_EQ(menu->bounds().size.width, 280);
+        EXPECT_TRUE(f.origin.x >= 10 && f.origin.y >= 10 && CGRectGetMaxX(f) <= 290 && CGRectGetMaxY(f) <= 190)
+            << f.origin.x << "," << f.origin.y << " " << f.size.width << "x" << f.size.height;
+        menu->hideMenu();
+    }
+}
+
+// A menu the editor keeps for a control (a knob's, the browser's list menu) outlives a control of a
+// dialog that closed: it tells of no control then, and closing it, opening it and a choice in it
+// reach nothing that has gone.
+TEST_F(KWMenuTest, AMenuThatOutlivesItsControlTellsOfNone) {
+    auto gone = std::make_shared<MenuControl>(&editor);
+    root->addSubview(gone);
+    auto menu = UIKWMenu::initWithTag(5, gone.get(), &editor, Looks(), std::string("Title"));
+    menu->addMenuItem("One", 1);
+    EXPECT_EQ(menu->control(), gone.get());
+    gone->removeFromSuperview();
+    gone.reset();
+    EXPECT_EQ(menu->control(), nullptr);
+    editor.hideMenu(menu.get());
+    editor.showMenu(menu.get(), -1);
+    ASSERT_TRUE(menu->isVisible());
+    const size_t before = editor.log().size();
+    tapRow(*menu, 0);
+    EXPECT_FALSE(menu->isVisible());
+    bool chosen = false;
+    for (size_t i = before; i < editor.log().size(); ++i)
+        chosen = chosen || editor.log()[i].find("onMenuSelected") == 0;
+    EXPECT_TRUE(chosen);
+    // A control no shared pointer holds is the menu's for as long as the menu is.
+    MenuControl held(&editor);
+    EXPECT_EQ(UIKWMenu::initWithTag(5, &held, &editor, Looks(), std::nullopt)->control(), &held);
+}
+
 TEST_F(KWMenuTest, HighlightedRowIsDrawnInItsOwnStyle) {
     auto menu = menuOf(3);
     ASSERT_TRUE(menu->showMenu(1));

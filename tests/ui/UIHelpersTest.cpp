@@ -46,6 +46,7 @@ TEST_F(UIHelpersTest, TapThresholdsIncludeTheirLimits) {
     EXPECT_FALSE(UIHelpers::IsClick(0.29, at, CGPoint{10, 12}));
 }
 
+// Every menu lies 10 points inside the screen's edges, wherever its control stands.
 TEST_F(UIHelpersTest, PopupMenusGoBelowAboveOrBesideTheirControl) {
     const CGSize screen{400, 300};
     struct Case {
@@ -62,6 +63,12 @@ TEST_F(UIHelpersTest, PopupMenusGoBelowAboveOrBesideTheirControl) {
         {"beside, at the control's top", {{50, 130}, {60, 20}}, {100, 150}, {{112, 130}, {100, 150}}},
         {"beside, pushed up from the bottom", {{50, 150}, {60, 20}}, {100, 145}, {{112, 145}, {100, 145}}},
         {"beside on the left near the right edge", {{300, 130}, {60, 20}}, {100, 150}, {{198, 130}, {100, 150}}},
+        // Room on neither side: the side with more, the menu pushed in over the control.
+        {"beside neither, more room on the left", {{120, 100}, {200, 20}}, {150, 250}, {{10, 40}, {200, 250}}},
+        {"beside neither, more room on the right", {{80, 100}, {200, 20}}, {150, 250}, {{190, 40}, {200, 250}}},
+        {"below, right-aligned past the left edge", {{20, 20}, {60, 20}}, {380, 100}, {{10, 42}, {380, 100}}},
+        {"wider than the screen's margins", {{20, 20}, {60, 20}}, {500, 100}, {{10, 42}, {380, 100}}},
+        {"a control wider than the screen's margins", {{0, 20}, {400, 20}}, {100, 100}, {{10, 42}, {380, 100}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,6 +81,8 @@ TEST_F(UIHelpersTest, PopupMenusGoBelowAboveOrBesideTheirControl) {
                                   CGRectMake(80, 20, 80, 60)));
     EXPECT_TRUE(CGRectEqualToRect(UIHelpers::getPopupSubMenuRectForMenu({{300, 250}, {100, 30}}, {80, 60}, screen),
                                   CGRectMake(310, 230, 80, 60)));
+    EXPECT_TRUE(CGRectEqualToRect(UIHelpers::getPopupSubMenuRectForMenu({{5, 2}, {100, 30}}, {80, 60}, screen),
+                                  CGRectMake(75, 10, 80, 60)));
 }
 
 TEST_F(UIHelpersTest, TextSplitsAtItsWidthAndAtBreaks) {

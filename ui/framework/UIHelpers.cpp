@@ -29,6 +29,15 @@ std::string Lower(std::string s) {
 
 bool Has(const std::string& lowerName, const char* part) { return lowerName.find(part) != std::string::npos; }
 
+// Where a menu of that extent starts along one side of the screen, at the place asked for where
+// it lies inside the margins, else pushed in from the edge it would cross; one too long for the
+// margins starts at the near margin, or at the screen's edge where it fills the screen.
+float Inside(float start, float extent, float screen) {
+    const float margin = UIHelpers::kScreenMargin;
+    if (extent > screen - 2.0f * margin) return std::max(0.0f, std::min(margin, screen - extent));
+    return std::clamp(start, margin, screen - margin - extent);
+}
+
 bool MatchesStyle(const std::string& name, int style) {
     const std::string n = Lower(name);
     const bool bold = Has(n, "bold"), slanted = Has(n, "italic") || Has(n, "oblique");
@@ -102,16 +111,23 @@ CGRect UIHelpers::getPopupMenuRectForControl(CGRect control, CGSize menuSize, CG
     const float w = static_cast<float>(control.size.width), h = static_cast<float>(control.size.height);
     const float mh = static_cast<float>(menuSize.height);
     const float sw = static_cast<float>(screenSize.width), sh = static_cast<float>(screenSize.height);
-    const float width = std::max(static_cast<float>(menuSize.width), w);
-    const float alignedLeft = x + width <= sw - kScreenMargin ? x : x + w - width;
+    const float width =
+        std::min(std::max(static_cast<float>(menuSize.width), w), std::max(sw - 2.0f * kScreenMargin, 0.0f));
+    const float alignedLeft = Inside(x + width <= sw - kScreenMargin ? x : x + w - width, width, sw);
     const float below = y + h + 2.0f;
     if (below + mh <= sh - kScreenMargin) return CGRectMake(alignedLeft, below, width, mh);
     const float above = y - 2.0f - mh;
     if (above >= kScreenMargin) return CGRectMake(alignedLeft, above, width, mh);
-    const float right = x + w + 2.0f;
-    const float left = right + width <= sw - kScreenMargin ? right : x - 2.0f - width;
+    // Beside it: on the right, else on the left, where the menu has room; where neither side has,
+    // on the side with more, pushed in over the control as far as the window's edge needs.
+    const float right = x + w + 2.0f, left = x - 2.0f - width;
+    float side = right;
+    if (right + width > sw - kScreenMargin) {
+        const bool leftFits = left >= kScreenMargin;
+        side = leftFits || x - kScreenMargin > sw - kScreenMargin - (x + w) ? left : right;
+    }
     const float top = y + mh < sh - kScreenMargin ? y : sh - kScreenMargin - mh;
-    return CGRectMake(left, top, width, mh);
+    return CGRectMake(Inside(side, width, sw), Inside(top, mh, sh), width, mh);
 }
 
 CGRect UIHelpers::getPopupSubMenuRectForMenu(CGRect row, CGSize menuSize, CGSize screenSize) {
@@ -120,7 +136,9 @@ CGRect UIHelpers::getPopupSubMenuRectForMenu(CGRect row, CGSize menuSize, CGSize
     if (!(left + mw < screenSize.width - kScreenMargin)) left = screenSize.width - kScreenMargin - mw;
     double top = row.origin.y;
     if (!(top + mh < screenSize.height - kScreenMargin)) top = screenSize.height - kScreenMargin - mh;
-    return CGRectMake(left, top, mw, mh);
+    return CGRectMake(Inside(static_cast<float>(left), static_cast<float>(mw), static_cast<float>(screenSize.width)),
+                      Inside(static_cast<float>(top), static_cast<float>(mh), static_cast<float>(screenSize.height)),
+                      mw, mh);
 }
 
 UIImagePtr UIHelpers::getScaledImage(const UIImagePtr& image, CGSize size) {

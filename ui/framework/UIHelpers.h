@@ -42,10 +42,12 @@ public:
 
     // How far pop-up menus keep inside the screen's edges.
     static constexpr float kScreenMargin = 10.0f;
-    // Below the control, else above, else beside it; at least as wide as the control; kept 10
-    // points inside the right and bottom edges.
+    // Below the control, else above, else beside it: on its right, else on its left, where the
+    // menu has room, else on the side with more room, pushed in over the control; at least as
+    // wide as the control and no wider than the screen inside its margins; kept 10 points inside
+    // every edge of the screen.
     static CGRect getPopupMenuRectForControl(CGRect control, CGSize menuSize, CGSize screenSize);
-    // Overlapping the opening row by its height, pushed back inside the screen.
+    // Overlapping the opening row by its height, pushed back inside the screen's margins.
     static CGRect getPopupSubMenuRectForMenu(CGRect row, CGSize menuSize, CGSize screenSize);
 
     static UIImagePtr getScaledImage(const UIImagePtr& image, CGSize size);

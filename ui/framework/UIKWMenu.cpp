@@ -89,6 +89,10 @@ UIKWMenu::UIKWMenu(UIEditorInterface* editor, UIBaseControl* control, UIKWMenu* 
     if (!(kMaximumRowsPerPage * l + 2 * r + t < h)) page = l > 0 ? (h - t - 2 * r) / l : 1;
     _maxMenuItemsPerPage = _numberOfItemsPerPage = std::max(page, 1);
     createGestureHandlers();
+    if (control != nullptr) {
+        _controlLife = control->weak_from_this();
+        _controlTracked = !_controlLife.expired();
+    }
     if (parent == nullptr && control != nullptr && editor != nullptr && editor->getTopView() != nullptr) {
         const CGPoint origin = control->convertPoint(control->bounds().origin, editor->getTopView());
         _controlFrame = CGRect{origin, control->bounds().size};
@@ -110,6 +114,8 @@ std::shared_ptr<UIKWMenu> UIKWMenu::initWithParent(UIKWMenu* parent, const SMenu
     return std::shared_ptr<UIKWMenu>(new UIKWMenu(parent->getEditor(), parent->control(), parent, parent->menuTag(),
                                                   looks, std::move(title), false));
 }
+
+UIBaseControl* UIKWMenu::control() const { return _controlTracked && _controlLife.expired() ? nullptr : _control; }
 
 int UIKWMenu::radius() const { return _looks.backgroundStyle ? _looks.backgroundStyle->getRoundedRectRadius() : 0; }
 
@@ -190,12 +196,15 @@ bool UIKWMenu::showMenu(int value) {
     UIView* top = _controller != nullptr ? _controller->getTopView() : nullptr;
     if (top == nullptr) return false;
     const CGSize size = menuSize();
-    const double w = std::floor(size.width);
+    // Root coordinates are design points: the menu may use the root view as it shows the skin.
+    const CGSize screen = top->bounds().size;
+    // No wider than the root view inside its margins: a row's text longer than that is cut at
+    // the menu's edge rather than drawn past the window's.
+    const double w =
+        std::floor(std::max<double>(1, std::min<double>(size.width, screen.width - 2 * UIHelpers::kScreenMargin)));
     double h = std::floor(size.height);
     _totalHeight = _visibleHeight = static_cast<int32_t>(h);
     _scrollbarVisible = false;
-    // Root coordinates are design points: the menu may use the root view as it shows the skin.
-    const CGSize screen = top->bounds().size;
     // Rows beyond a page, or beyond what the root view holds inside its margins with the title
     // and the rounded ends, scroll inside the menu's own bounds.
     const double chrome = _titleHeight + 2 * radius();
@@ -289,7 +298,7 @@ void UIKWMenu::handleSingleTap(CGPoint point) {
     // A choice may make the control drop this menu while it still handles the tap.
     const auto keep = shared_from_this();
     if (_title && CGRectContainsPoint(_closeBoxRect, point)) {
-        if (_control != nullptr) _control->cancelEdit();
+        if (UIBaseControl* owner = control()) owner->cancelEdit();
         close(*this);
         return;
     }
@@ -330,12 +339,13 @@ void UIKWMenu::menuSelected() {
     if (item == nullptr || item->type != SMenuItem::kItem) return;
     if (_tag > 0) {
         const int id = item->id;
-        if (_control != nullptr) _control->setPopupMenuShown(false);
+        if (UIBaseControl* owner = control()) owner->setPopupMenuShown(false);
         if (_controller != nullptr) _controller->onMenuSelected(_tag, id);
         close(*getTopmostMenu());
         return;
     }
-    if (_control != nullptr && _control->updateValueFromMenu(this)) close(*getTopmostMenu());
+    if (UIBaseControl* owner = control(); owner != nullptr && owner->updateValueFromMenu(this))
+        close(*getTopmostMenu());
 }
 
 void UIKWMenu::close(UIKWMenu& menu) const {

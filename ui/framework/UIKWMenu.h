@@ -82,7 +82,9 @@ public:
     bool isVisible() const { return _isVisible; }
     const SMenuItem* selectedItem() const;
     int menuTag() const { return _tag; }
-    UIBaseControl* control() const { return _control; }
+    // The control that owns the menu or opened it; null once that control has gone (a menu the
+    // editor keeps for a control of a dialog that closed).
+    UIBaseControl* control() const;
     UIKWMenu* parent() const { return _parent; }
     UIKWMenu* getTopmostMenu();
     bool canSelectSameMenuItem() const { return _canSelectSameMenuItem; }
@@ -123,6 +125,10 @@ private:
 
     std::optional<std::string> _title;
     UIBaseControl* _control;
+    // The control's life where it is held by a shared pointer, which a menu the editor keeps may
+    // outlive.
+    std::weak_ptr<UIView> _controlLife;
+    bool _controlTracked = false;
     CGRect _controlFrame;
     CGRect _closeBoxRect;
     CGRect _titleRect;
