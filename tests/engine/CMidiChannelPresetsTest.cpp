@@ -757,11 +757,12 @@ TEST_F(ChannelPresetsTest, ALoadAllocatesNoDelayMemoryWhateverItsSlotsSelect) {
 }
 
 // A load on another thread than the render's (a program change on the engine's worker, a host's
-// restore) applied between blocks that each take the host's transport and geometry first, as a
-// host's render call hands them over before the block: the load reads none of it but through the
-// preset lock, and the block after it plays the transport it was given. Every apply falls between
-// two blocks, so each one meets the render's writes of the transport in ThreadSanitizer's
-// terms, whatever the two threads' pace.
+// restore) beside blocks that each take the host's transport and geometry first, as a host's
+// render call hands them over before the block: applied at a block's start by the render, or by
+// the load itself between two blocks where none comes in time, it reads none of it but through
+// the preset lock, and the block after it plays the transport it was given. Every apply falls
+// between two host calls' transport writes, so each one meets them in ThreadSanitizer's terms,
+// whatever the two threads' pace.
 TEST_F(ChannelPresetsTest, LoadsOnOtherThreadsReadNothingTheBlocksTransportWritesUnlocked) {
     MakeLibrary(2, {0, 1});
     const Bytes restored = SavedWithVolume(2000, "Restored");
