@@ -144,7 +144,10 @@ public:
     virtual bool LoadLastUsedPreset() = 0;
     virtual bool SaveLastUsedPreset() = 0;
     virtual int ResetToDefaultPreset(bool loadDefault) = 0;
-    virtual void ResetPresetToParameterDefaults() = 0;
+    // Every parameter, controller mapping and modulation to its default, as one load among the
+    // others; shape, where given, then sets values over them in the same apply (the music
+    // effect's starting sound), allocating nothing.
+    virtual void ResetPresetToParameterDefaults(void (*shape)(CComplexMidiSynthPreset& preset) = nullptr) = 0;
     virtual void SetMidiProgram(short program) = 0;
     virtual int LoadProgramChange(short bank, short program) = 0;
     virtual int LoadPostedProgramChange(short bank, short program) = 0;

@@ -322,7 +322,7 @@ public:
     // the library has no such preset); otherwise, or when that load fails, every parameter to
     // its default with the default controllers and modulations. 0 or the failed load's result.
     int ResetToDefaultPreset(bool loadDefault) override;
-    void ResetPresetToParameterDefaults() override;
+    void ResetPresetToParameterDefaults(void (*shape)(CComplexMidiSynthPreset& preset) = nullptr) override;
     // True for a preset file of this product; partial is set for a partial preset.
     static bool IsChunkTypeValid(const char* path, bool* partial);
     // A program change from MIDI: offline it loads at once, and the block's events after it are

@@ -322,16 +322,23 @@ bool CMidiChannel::SaveLastUsedPreset() {
     return true;
 }
 
-void CMidiChannel::ResetPresetToParameterDefaults() {
+void CMidiChannel::ResetPresetToParameterDefaults(void (*shape)(CComplexMidiSynthPreset& preset)) {
     // A load of the defaults: in turn with the other loads, the cells changed under the preset
     // lock that the render reads them under, by the live render itself.
     const CLoadTurn turn(*this);
     m_pPreset->PrepareDefaults();
+    struct SApply {
+        CComplexMidiSynthPreset& preset;
+        void (*shape)(CComplexMidiSynthPreset& preset);
+    } apply{*m_pPreset, shape};
     m_pPreset->ApplyInTurn(
-        [](void* preset, bool onRender) {
-            return static_cast<CComplexMidiSynthPreset*>(preset)->ResetSoundToDefaults(onRender) > 0;
+        [](void* context, bool onRender) {
+            const SApply& a = *static_cast<const SApply*>(context);
+            if (a.preset.ResetSoundToDefaults(onRender) < 0) return false;
+            if (a.shape != nullptr) a.shape(a.preset);
+            return true;
         },
-        m_pPreset.get());
+        &apply);
 }
 
 int CMidiChannel::ResetToDefaultPreset(bool loadDefault) {
