@@ -18,14 +18,17 @@
 
 #include "app/ABLLinkSettingsViewController.h"
 #include "app/AppNotifications.h"
+#include "app/AudioIOMidiBuffer.h"
 #include "app/AudioIOv2.h"
 #include "app/CAppEditorHost.h"
 #include "app/CBluetoothMidiView.h"
 #include "app/CLinkSettingsView.h"
 #include "app/CPopoverPanel.h"
 #include "app/QXMidi.h"
+#include "app/SynthData.h"
 #include "editor/BaseViewController.h"
 #include "editor/CAppTempo.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterValueList.h"
@@ -621,6 +624,64 @@ std::vector<std::string> PlayingSources(QXMidi& midi) {
     for (QXMidiSource* source : midi.sources())
         if (source->isEnabled()) names.push_back(source->name());
     return names;
+}
+
+// The settings page's MIDI input channel changed while the app's MIDI input holds keys on
+// channels 1, 2 and 16 and on the page's channel, with that channel's pedal down (channel 2's
+// where the page listens to all), from each kind of value to every other (channels 1, 2 and 16,
+// omni, MPE), with a key on that channel that the filter passed as the change came and the
+// channel plays after it: once their note-offs and the pedal's release come, on their own
+// channels, no voice sounds 2 s later; then a key on the page's new channel sounds and ends with
+// its note-off.
+TEST_F(AppEditorTest, AChangeOfTheInputChannelLeavesNoKeySoundingAfterItsNoteOff) {
+    auto manual = std::make_unique<AudioOutputManual>();
+    AudioOutputManual* output = manual.get();
+    InstallAudioOutputBackend(std::move(manual));
+    Start(667, 375);
+    AudioIOMidiBuffer& midi = Host().audio().midiBuffer();
+    CChannelInterface* channel = ChannelInterface(Host().audio().synthData()->midiChannel);
+    ASSERT_NE(channel, nullptr);
+    // Calls for seconds at 44.1 kHz in 512 frames; false when a call fails.
+    auto play = [output](double seconds) {
+        for (int call = 0; call < static_cast<int>(seconds * 44100.0 / 512.0); ++call)
+            if (!output->render(512)) return false;
+        return true;
+    };
+    auto voicesWithin = [&](double seconds) {
+        for (int call = 0; call < static_cast<int>(seconds * 44100.0 / 512.0) && channel->GetNumberOfVoices() > 0;
+             ++call)
+            if (!output->render(512)) break;
+        return channel->GetNumberOfVoices();
+    };
+    const int values[] = {0, 1, 15, 16, 17};
+    for (const int from : values) {
+        for (const int to : values) {
+            if (from == to) continue;
+            SCOPED_TRACE(testing::Message() << "MIDI input channel " << from << " to " << to);
+            // The page's channel before (channel 2 where it listens to all).
+            const uint32_t own = static_cast<uint32_t>(from < 16 ? from : 1);
+            const uint32_t held[] = {0, 1, 15, own};
+            SendTag(CommandTag::kMIDIInputChannel, static_cast<float>(from));
+            ASSERT_EQ(voicesWithin(3.0), 0);
+            for (const uint32_t c : held) midi.addMidiPacket(0x90 | c, 60, 100, 0);
+            midi.addMidiPacket(0xB0 | own, 64, 127, 0);
+            ASSERT_TRUE(play(0.2));
+            EXPECT_GT(channel->GetNumberOfVoices(), 0) << "the keys the filter passes sound";
+            midi.addMidiPacket(0x90 | own, 64, 100, 0);
+            SendTag(CommandTag::kMIDIInputChannel, static_cast<float>(to));
+            ASSERT_TRUE(play(0.2));
+            for (const uint32_t c : held) midi.addMidiPacket(0x80 | c, 60, 0, 0);
+            midi.addMidiPacket(0x80 | own, 64, 0, 0);
+            midi.addMidiPacket(0xB0 | own, 64, 0, 0);
+            EXPECT_EQ(voicesWithin(2.0), 0) << "voices 2 s after the note-offs";
+            const uint32_t later = static_cast<uint32_t>(to < 16 ? to : 1);
+            midi.addMidiPacket(0x90 | later, 67, 100, 0);
+            ASSERT_TRUE(play(0.2));
+            EXPECT_GT(channel->GetNumberOfVoices(), 0) << "a key on the new channel sounds";
+            midi.addMidiPacket(0x80 | later, 67, 0, 0);
+            EXPECT_EQ(voicesWithin(2.0), 0) << "voices 2 s after its note-off";
+        }
+    }
 }
 
 TEST_F(AppEditorTest, SelectedMidiInputsAreStoredAndPassedOnAndTheChannelFilterHoldsFromTheStart) {
