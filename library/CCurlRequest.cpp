@@ -107,6 +107,8 @@ bool CCurlRequest::OpenOutputFile(const char* path) {
     // device, a socket) is the user's: never written through, replaced or waited on.
     const bool ours = path != nullptr && syncstate::RemoveOwn(path);
     const int fd = ours ? ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666) : -1;
+    m_OutputFile = {};
+    if (fd >= 0) ::fstat(fd, &m_OutputFile);
     m_pFile = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (m_pFile == nullptr) {
         m_nWriteError = path == nullptr ? EINVAL : (ours ? errno : EEXIST);
