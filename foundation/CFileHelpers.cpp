@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -491,7 +492,10 @@ uint64_t CFileHelpers::CalculateFileChecksum(const char* path, long offset) {
 bool CFileHelpers::GetFileMD5Hash(const char* path, char* out) {
     if (out == nullptr) return false;
     std::memset(out, 0, 33);
-    FILE* file = OpenFile(path, "rb");
+    // Only a regular file has a digest: a named pipe or a device that came to the path is not
+    // waited on, nor read without end.
+    CUserFile::EResult opened = CUserFile::kOK;
+    FILE* file = path != nullptr ? CUserFile::OpenStream(path, UINT64_MAX, opened) : nullptr;
     if (file == nullptr) return false;
     bool ok;
     {

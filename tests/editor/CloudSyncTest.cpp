@@ -1623,6 +1623,109 @@ TEST_F(CloudSyncTest, ALinkPlantedAtAStagingNameDuringItsDownloadLeadsNoDownload
     EXPECT_EQ(ReadAt(mine), notes);
 }
 
+// What another process watching the staging folder swaps in for a received file (rename-exchange)
+// the moment before the rename that places it runs: after every check of the run's.
+enum class eSwapped { Link, HardLink, Pipe, Folder };
+
+struct SSwapCase {
+    const char* name;
+    eSwapped shape;
+    bool placed;  // the checked file still reaches the library (else the download is refused)
+};
+
+void PrintTo(const SSwapCase& c, std::ostream* out) { *out << c.name; }
+
+// Read by the rename below, on the thread that places the downloads; set before the run.
+std::atomic<eSwapped> g_SwapShape{eSwapped::Link};
+std::atomic<int> g_Swaps{0};
+std::string g_SwapTarget;
+
+int SwappingRename(const char* from, const char* to) {
+    const std::string source = from;
+    if (source.find("/Incoming/") != std::string::npos && source.size() > 5 &&
+        source.compare(source.size() - 5, 5, ".part") == 0) {
+        const std::string side = source + ".swapped";
+        bool made = false;
+        switch (g_SwapShape.load()) {
+            case eSwapped::Link: made = ::symlink(g_SwapTarget.c_str(), side.c_str()) == 0; break;
+            case eSwapped::HardLink: made = ::link(g_SwapTarget.c_str(), side.c_str()) == 0; break;
+            case eSwapped::Pipe: made = ::mkfifo(side.c_str(), 0600) == 0; break;
+            case eSwapped::Folder: made = ::mkdir(side.c_str(), 0700) == 0; break;
+        }
+        if (made && ::renameat2(AT_FDCWD, from, AT_FDCWD, side.c_str(), RENAME_EXCHANGE) == 0) ++g_Swaps;
+    }
+    return std::rename(from, to);
+}
+
+const CFileReplacement::SSystemCalls kSwappingCalls = {[](int fd) { return ::fsync(fd); }, &SwappingRename};
+
+class CloudSwapTest : public CloudSyncTest, public ::testing::WithParamInterface<SSwapCase> {
+protected:
+    void TearDown() override {
+        CFileReplacement::SetSystemCalls(nullptr);
+        CloudSyncTest::TearDown();
+    }
+};
+
+// What the rename takes from the staging name is held to the file the run checked: a link, a pipe
+// or a second name of a user's file swapped in at the last moment never stays in the library (the
+// checked bytes are put there in its place), the user's file keeps its bytes, and what could not
+// be put right (a folder that came) is told and not counted as synced.
+TEST_P(CloudSwapTest, WhatIsSwappedInAtTheStagingNameBeforeTheRenameIsNeverCountedAsTheDownload) {
+    const SSwapCase& c = GetParam();
+    Write("notes.txt", "the user's own notes");
+    g_SwapTarget = Path("notes.txt");
+    const std::string notes = ReadAt(g_SwapTarget);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 4; ++i) {
+        names.push_back("Presets/Swapped/" + std::to_string(i) + ".tvpr");
+        PutObject(Key(names.back()), "preset " + std::to_string(i), Now() - 500);
+    }
+    g_SwapShape = c.shape;
+    g_Swaps = 0;
+    const testsupport::PipeReleaser releaser(Path("Presets"), 10);
+    CFileReplacement::SetSystemCalls(&kSwappingCalls);
+    const SResult told = Sync();
+    CFileReplacement::SetSystemCalls(nullptr);
+    EXPECT_EQ(g_Swaps.load(), 4);
+    EXPECT_EQ(ReadAt(g_SwapTarget), notes) << "byte for byte as it was";
+    ASSERT_EQ(told.messages.size(), 1u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const fs::file_type type = fs::symlink_status(Path(name)).type();
+        if (c.placed) {
+            EXPECT_EQ(type, fs::file_type::regular);
+            EXPECT_EQ(Read(name), "preset " + name.substr(16, 1));
+            EXPECT_EQ(fs::hard_link_count(Path(name)), 1u) << "no second name of the user's file";
+        } else {
+            EXPECT_NE(type, fs::file_type::regular);
+            EXPECT_NE(told.messages[0].find("/" + name +
+                                            ": what the move put at this name is not the file received "
+                                            "and checked (a folder came with it from where it was received)"),
+                      std::string::npos)
+                << told.messages[0];
+        }
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(Path("Presets")))
+        EXPECT_FALSE(entry.is_symlink() || entry.is_fifo()) << entry.path();
+    if (c.placed) {
+        EXPECT_EQ(told.messages[0], std::string(kAllSynced) + "\n\n0 files uploaded, 4 downloaded");
+        EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    } else {
+        EXPECT_EQ(FirstParagraph(told.messages[0]), "None of the files were synced successfuly");
+        EXPECT_NE(told.messages[0].find("0 files uploaded, 0 downloaded"), std::string::npos) << told.messages[0];
+    }
+    EXPECT_EQ(ReadAt(g_SwapTarget), notes);
+    EXPECT_EQ(releaser.Released(), 0) << "a pipe that came with the move was waited on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CloudSwapTest,
+                         ::testing::Values(SSwapCase{"Link", eSwapped::Link, true},
+                                           SSwapCase{"HardLink", eSwapped::HardLink, true},
+                                           SSwapCase{"Pipe", eSwapped::Pipe, true},
+                                           SSwapCase{"Folder", eSwapped::Folder, false}),
+                         [](const auto& info) { return info.param.name; });
+
 // A state list the run cannot read: a summary that tells it, and a run that compares as a first
 // sync does, so that the other device's deletion asks nothing here and no untouched file is kept
 // twice; the next run, the state stored, finds nothing to do.
