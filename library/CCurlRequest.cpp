@@ -346,6 +346,7 @@ int CCurlRequest::curl_downloadprogress_function(void* userdata, curl_off_t down
     if (!request) return 0;
     if (request->m_pOwner && request->m_nTransferType >= 0)
         request->m_pOwner->UpdateProgress(request->m_nTransferType, downloadTotal, downloadNow, uploadTotal, uploadNow);
-    // Non-zero aborts the transfer.
+    // Non-zero aborts the transfer: past its deadline, or once the app is going.
+    if (request->m_pOwner && request->m_pOwner->RequestsEnded()) return 1;
     return request->IsPastDeadline(std::max({downloadTotal, downloadNow, uploadTotal, uploadNow})) ? 1 : 0;
 }

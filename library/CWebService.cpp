@@ -299,20 +299,31 @@ CWebService::CWebService(CEngineInterface* engine)
 }
 
 CWebService::~CWebService() {
+    EndRequests();
+    m_TransferThread.Join();
+    // The one request of the service's going, the session's end, takes a second at most: a
+    // server that does not answer holds no quit. (The HTTP library's global state is shared by
+    // every client of the process and stays set up.)
+    m_bRequestsEnded.store(false, std::memory_order_release);
+    EndSession(1);
+    SaveSentCrashLogs();
+    for (char* name : m_SentCrashReports) delete[] name;
+    CStringHelpers::Wipe(m_strSessionId, sizeof m_strSessionId);
+}
+
+void CWebService::EndRequests() {
     {
         // A transfer waiting out a "Retry-After" gives up at once.
         std::lock_guard<std::mutex> guard(m_StopLock);
         m_bStopping = true;
     }
+    m_bRequestsEnded.store(true, std::memory_order_release);
     m_StopCondition.notify_all();
     m_RoomCondition.notify_all();
-    m_TransferThread.Join();
-    // The HTTP library's global state is shared by every client of the process and stays set up.
-    EndSession();
-    SaveSentCrashLogs();
-    for (char* name : m_SentCrashReports) delete[] name;
-    CStringHelpers::Wipe(m_strSessionId, sizeof m_strSessionId);
+    m_TransferThread.RequestStop();
 }
+
+bool CWebService::TransfersEnded() const { return !m_TransferThread.IsServing(); }
 
 // ---- Accessors ----
 
