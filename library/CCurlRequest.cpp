@@ -15,6 +15,7 @@
 #include <new>
 
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "library/CWebService.h"
 #include "library/SyncStateFiles.h"
 
@@ -119,7 +120,10 @@ bool CCurlRequest::OpenOutputFile(const char* path) {
 
 bool CCurlRequest::OpenInputFile(const char* path) {
     CloseFile();
-    m_pFile = path ? std::fopen(path, "rb") : nullptr;
+    // A file of the user's, opened as every reader of theirs opens one: a named pipe or a device
+    // that came to its name is neither waited on nor sent without end.
+    CUserFile::EResult opened = CUserFile::kOK;
+    m_pFile = path ? CUserFile::OpenStream(path, UINT64_MAX, opened) : nullptr;
     return m_pFile != nullptr;
 }
 

@@ -45,7 +45,7 @@ public:
     // The output file as OpenOutputFile made it (its device and inode count; zeros before), by
     // which a reader of the download knows the file at the name for the one it wrote.
     const struct stat& OutputFile() const { return m_OutputFile; }
-    // Input from a file for an upload.
+    // Input from a file for an upload: only a regular file, never waited on.
     bool OpenInputFile(const char* path);
     void CloseFile();
 

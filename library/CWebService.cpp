@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -179,11 +180,12 @@ bool IsValidSessionId(const char* text, size_t length) {
 
 // Reads the session identifier from a file that only this user can read; false otherwise.
 bool ReadSessionFile(const char* path, char* out, int size) {
-    int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    // Only the regular file at the name, never waited on (a named pipe there would hold the run).
+    int fd = -1;
+    uint64_t bytes = 0;
+    if (CUserFile::OpenAtOwnName(path, UINT64_MAX, fd, bytes) != CUserFile::kOK) return false;
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-              (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
     char buffer[128] = {};
     ssize_t n = ok ? ::read(fd, buffer, sizeof buffer - 1) : -1;
     ::close(fd);
