@@ -2,6 +2,7 @@
 // window's size; the app delegate gets launch, opened files, notifications and termination.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/AppDelegate.h"
@@ -23,6 +25,8 @@
 #include "app/CWindowDrop.h"
 #include "editor/EditorController.h"
 #include "engine/CEngineInterface.h"
+#include "library/CWebService.h"
+#include "library/SLibraryServices.h"
 #include "platform/avfoundation/AudioOutputBackend.h"
 #include "platform/avfoundation/AudioOutputJack.h"
 #include "platform/avfoundation/AudioOutputRtAudio.h"
@@ -152,6 +156,25 @@ void InstallMidi(const SAppOptions& options) {
     std::fprintf(stderr, "mirovel-app: %s MIDI is not available; playing without MIDI devices\n",
                  system == ERtMidiSystem::JackMidi ? "JACK" : "ALSA sequencer");
     fake::Install();
+}
+
+// The most the quit waits for the workers once they are asked to end.
+constexpr double kQuitWaitSeconds = 0.5;
+
+// Asks the workers to end and waits for them, at most kQuitWaitSeconds: what still runs then (the
+// global queue's task, the web service's transfer), or empty when nothing does.
+std::string EndWorkers(CWebService* service) {
+    if (service != nullptr) service->EndRequests();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point limit =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kQuitWaitSeconds));
+    const auto left = [&limit] { return std::chrono::duration<double>(limit - Clock::now()).count(); };
+    if (!DispatchGlobalQueue::global().waitUntilIdle(left())) return "a task of the global queue";
+    while (service != nullptr && !service->TransfersEnded()) {
+        if (left() <= 0) return "a transfer of the web service";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -407,9 +430,19 @@ int main(int argc, char** argv) {
     // A cloud run waiting for an answer takes the dismissal's and ends, rather than hold the
     // quit while nobody can answer.
     controller->endCloudQuestions();
-    // The output stops with the audio host, so a recording is complete; requests still under
-    // way finish while the engine's web service stands.
-    DispatchGlobalQueue::global().waitUntilIdle(15.0);
+    // The workers are asked to end: a cloud run at its next step, the web service's requests at
+    // their next progress, its transfer worker after its job. One that still waits after a
+    // moment waits on what may never come (a named pipe, a device, a file system that does not
+    // answer): the app goes without the teardown that would wait for it, its settings saved
+    // already, and the task ends with the process.
+    if (const std::string waiting = EndWorkers(controller->services().webService); !waiting.empty()) {
+        std::fprintf(stderr, "mirovel-app: %s still waited as the app quit; the app ended without it\n",
+                     waiting.c_str());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status != 0 ? status : loopStatus);
+    }
+    // The output stops with the audio host, so a recording is complete.
     controller->isAboutToTerminate();
     DispatchQueue::main().drain();
     // A take that was started and could not be written is told (one never started is no take).

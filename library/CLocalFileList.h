@@ -19,7 +19,9 @@ public:
     CLocalFileList(const CLocalFileList&) = delete;
     CLocalFileList& operator=(const CLocalFileList&) = delete;
 
-    CLocalFile* AddFile(const char* path);
+    // The record of the file at path, read from it (its size, time and digest) unless readFile
+    // is false: a writer that knows what it put there sets them itself.
+    CLocalFile* AddFile(const char* path, bool readFile = true);
     // The regular files of folder whose lower-case extension is extension ("*" for all) and,
     // when recursive, those of its sub-folders down to kMaxFolderDepth levels, each path whole up
     // to CLocalFile::kMaxPathLength; ".DS_Store" entries are skipped. Each sub-folder one level

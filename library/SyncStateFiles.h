@@ -1,6 +1,7 @@
 // The files the cloud sync keeps in its state folder: read and written only as regular files at their own names.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -23,11 +24,16 @@ constexpr uint64_t kMaxListBytes = uint64_t(64) << 20;
 // What is at a path, in words: "a file", "a folder", "a link to a file", "a named pipe"...
 std::string KindOf(const std::string& path, mode_t mode);
 
-enum class eRead { Missing, Read, Unread };
+enum class eRead { Missing, Read, Unread, Damaged };
 // The XML document at path: Missing when nothing is there; Unread, with why in words (without
-// the path), when what is there is no regular file at the name (a link is not followed), is
-// larger than kMaxListBytes or does not parse.
+// the path), when what is there is no regular file at the name (a link is not followed) or is
+// larger than kMaxListBytes; Damaged, with why, when it is one and does not parse.
 eRead ReadXml(const std::string& path, tinyxml2::XMLDocument& document, std::string& why);
+// The same for a file the caller has just made and written itself (a download's page), read only
+// while its name still holds that very file: own is the file as the caller made it (its device
+// and inode count). Another file that came to the name since (a second name of a user's file, a
+// copy) is Unread as well, neither read nor taken for the caller's.
+eRead ReadXml(const std::string& path, tinyxml2::XMLDocument& document, std::string& why, const struct stat& own);
 // The document written at path in one piece, only where nothing or a regular file is: a link or
 // anything else there is left as it is. False with why.
 bool WriteXml(const std::string& path, const tinyxml2::XMLDocument& document, std::string& why);

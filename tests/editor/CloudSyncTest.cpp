@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1351,20 +1354,26 @@ TEST_F(CloudTwoDevicesTest, AJournalWithAnotherNameIsCopiedIntoAFileOfItsOwnAndT
 
 // A named pipe the test holds open at both ends: a reader that waited on it would wait only until
 // the test lets go, never for ever.
-class HeldPipe {
+// A descriptor the test holds on what it made at a path, closed when the test lets go.
+class HeldDescriptor {
+public:
+    HeldDescriptor() = default;
+    ~HeldDescriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    HeldDescriptor(const HeldDescriptor&) = delete;
+    HeldDescriptor& operator=(const HeldDescriptor&) = delete;
+    bool Made() const { return m_fd >= 0; }
+
+protected:
+    int m_fd = -1;
+};
+
+class HeldPipe : public HeldDescriptor {
 public:
     explicit HeldPipe(const std::string& path) {
         if (::mkfifo(path.c_str(), 0600) == 0) m_fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     }
-    ~HeldPipe() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    HeldPipe(const HeldPipe&) = delete;
-    HeldPipe& operator=(const HeldPipe&) = delete;
-    bool Made() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
 };
 
 enum class eOddShape { Link, Pipe, Folder };
@@ -1445,6 +1454,112 @@ TEST_P(CloudOwnFilesTest, ALinkAPipeOrAFolderAtTheSyncsOwnFileIsToldAndNeverWrit
 INSTANTIATE_TEST_SUITE_P(Shapes, CloudOwnFilesTest, ::testing::ValuesIn(OwnFileCases()),
                          [](const auto& info) { return CaseName(info.param); });
 
+// A socket bound at a path, held until the test lets go.
+class HeldSocket : public HeldDescriptor {
+public:
+    explicit HeldSocket(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) return;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+};
+
+// What another process puts at the name the listing's page is written to while its bytes arrive.
+struct SListingShape {
+    const char* name;
+    const char* told;  // how the summary names it, after the name
+    bool left;         // the user's, left as it is (else a second name, which the run takes away)
+};
+
+std::vector<SListingShape> ListingShapes() {
+    return {{"LinkToAFile", "it is a link to a file, not a file of the sync's own", true},
+            {"HardLink", "another file came to its name in place of the one written there", false},
+            {"DanglingLink", "it is a link that leads nowhere, not a file of the sync's own", true},
+            {"Pipe", "it is a named pipe, not a file of the sync's own", true},
+            {"Folder", "it is a folder, not a file of the sync's own", true},
+            {"Socket", "it is a socket, not a file of the sync's own", true}};
+}
+
+void PrintTo(const SListingShape& c, std::ostream* out) { *out << c.name; }
+
+class CloudListingShapeTest : public CloudSyncTest, public ::testing::WithParamInterface<SListingShape> {};
+
+// The listing's page is read back only as the file its download wrote, at its name: a link there
+// is not followed, a pipe not waited on, another file not taken for the page. The run ends with
+// the summary that names what stands there, the user's files keep their bytes, nothing is sent
+// or stored; while the shape stays no run goes on, and once it is gone the next run syncs.
+TEST_P(CloudListingShapeTest, WhatComesToTheListingsTemporaryNameWhileItArrivesIsToldAndNeverRead) {
+    const SListingShape& c = GetParam();
+    const std::string mine = Path("notes.txt");
+    Write("notes.txt", "the user's own notes");
+    const std::string notes = ReadAt(mine);
+    Write("Presets/Keep.tvpr", "the user's preset");
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+    const std::string kept = ReadAt(Path("Presets/Keep.tvpr"));
+    const std::string page = m_state + "/" + CCloudSync::kCloudListFile + ".new.tmp";
+    // Made on the bucket's thread, let go of on the test's.
+    std::mutex lock;
+    std::unique_ptr<HeldPipe> pipe, heldPipe;
+    std::unique_ptr<HeldSocket> socket, heldSocket;
+    bool planted = false, made = false;
+    m_bucket->OnListingServed([&](const std::string&) {
+        std::lock_guard<std::mutex> guard(lock);
+        // The download made its file before it asked: that file's name is taken over.
+        if (planted || ::unlink(page.c_str()) != 0) return;
+        planted = true;
+        const std::string kind = c.name;
+        if (kind == "LinkToAFile") planted = ::symlink(mine.c_str(), page.c_str()) == 0;
+        if (kind == "HardLink") planted = ::link(mine.c_str(), page.c_str()) == 0;
+        if (kind == "DanglingLink") planted = ::symlink((mine + ".gone").c_str(), page.c_str()) == 0;
+        if (kind == "Pipe") planted = (pipe = std::make_unique<HeldPipe>(page))->Made();
+        if (kind == "Folder") planted = ::mkdir(page.c_str(), 0700) == 0;
+        if (kind == "Socket") planted = (socket = std::make_unique<HeldSocket>(page))->Made();
+    });
+    Write("Presets/New.tvpr", "new");
+    const SResult told = Sync();
+    m_bucket->OnListingServed(nullptr);
+    {
+        // Taken over from the bucket's thread, which plants nothing more.
+        std::lock_guard<std::mutex> guard(lock);
+        heldPipe = std::move(pipe);
+        heldSocket = std::move(socket);
+        made = planted;
+    }
+    if (std::string(c.name) == "Socket" && !made) GTEST_SKIP() << "no socket can be bound at " << page;
+    ASSERT_TRUE(made);
+    ASSERT_EQ(told.messages.size(), 1u);
+    EXPECT_EQ(told.messages[0], std::string(CCloudSync::kListingNotStored) + "\n\n" + page + ": " + c.told);
+    EXPECT_EQ(ReadAt(mine), notes) << "byte for byte as it was";
+    EXPECT_EQ(ReadAt(Path("Presets/Keep.tvpr")), kept);
+    EXPECT_FALSE(m_bucket->HasObject(Key("Presets/New.tvpr")));
+    EXPECT_FALSE(fs::exists(mine + ".gone"));
+    EXPECT_EQ(fs::symlink_status(page).type() != fs::file_type::not_found, c.left);
+
+    if (c.left) {
+        // Left as it is, it keeps every run from going on, and says so.
+        const SResult next = Sync();
+        ASSERT_EQ(next.messages.size(), 1u);
+        EXPECT_EQ(next.messages[0].find(page + " is "), 0u) << next.messages[0];
+        EXPECT_FALSE(m_bucket->HasObject(Key("Presets/New.tvpr")));
+        heldPipe.reset();
+        heldSocket.reset();
+        fs::remove(page);
+    }
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Object(Key("Presets/New.tvpr")), "new");
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(ReadAt(mine), notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CloudListingShapeTest, ::testing::ValuesIn(ListingShapes()),
+                         [](const auto& info) { return info.param.name; });
+
 // A name the run would receive a download under that a link or a pipe holds (which the clean-up
 // of a killed run's files leaves) is passed over for the next free one.
 TEST_F(CloudSyncTest, AReceivingNameALinkOrAPipeHoldsIsPassedOver) {
@@ -1507,6 +1622,109 @@ TEST_F(CloudSyncTest, ALinkPlantedAtAStagingNameDuringItsDownloadLeadsNoDownload
     EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
     EXPECT_EQ(ReadAt(mine), notes);
 }
+
+// What another process watching the staging folder swaps in for a received file (rename-exchange)
+// the moment before the rename that places it runs: after every check of the run's.
+enum class eSwapped { Link, HardLink, Pipe, Folder };
+
+struct SSwapCase {
+    const char* name;
+    eSwapped shape;
+    bool placed;  // the checked file still reaches the library (else the download is refused)
+};
+
+void PrintTo(const SSwapCase& c, std::ostream* out) { *out << c.name; }
+
+// Read by the rename below, on the thread that places the downloads; set before the run.
+std::atomic<eSwapped> g_SwapShape{eSwapped::Link};
+std::atomic<int> g_Swaps{0};
+std::string g_SwapTarget;
+
+int SwappingRename(const char* from, const char* to) {
+    const std::string source = from;
+    if (source.find("/Incoming/") != std::string::npos && source.size() > 5 &&
+        source.compare(source.size() - 5, 5, ".part") == 0) {
+        const std::string side = source + ".swapped";
+        bool made = false;
+        switch (g_SwapShape.load()) {
+            case eSwapped::Link: made = ::symlink(g_SwapTarget.c_str(), side.c_str()) == 0; break;
+            case eSwapped::HardLink: made = ::link(g_SwapTarget.c_str(), side.c_str()) == 0; break;
+            case eSwapped::Pipe: made = ::mkfifo(side.c_str(), 0600) == 0; break;
+            case eSwapped::Folder: made = ::mkdir(side.c_str(), 0700) == 0; break;
+        }
+        if (made && ::renameat2(AT_FDCWD, from, AT_FDCWD, side.c_str(), RENAME_EXCHANGE) == 0) ++g_Swaps;
+    }
+    return std::rename(from, to);
+}
+
+const CFileReplacement::SSystemCalls kSwappingCalls = {[](int fd) { return ::fsync(fd); }, &SwappingRename};
+
+class CloudSwapTest : public CloudSyncTest, public ::testing::WithParamInterface<SSwapCase> {
+protected:
+    void TearDown() override {
+        CFileReplacement::SetSystemCalls(nullptr);
+        CloudSyncTest::TearDown();
+    }
+};
+
+// What the rename takes from the staging name is held to the file the run checked: a link, a pipe
+// or a second name of a user's file swapped in at the last moment never stays in the library (the
+// checked bytes are put there in its place), the user's file keeps its bytes, and what could not
+// be put right (a folder that came) is told and not counted as synced.
+TEST_P(CloudSwapTest, WhatIsSwappedInAtTheStagingNameBeforeTheRenameIsNeverCountedAsTheDownload) {
+    const SSwapCase& c = GetParam();
+    Write("notes.txt", "the user's own notes");
+    g_SwapTarget = Path("notes.txt");
+    const std::string notes = ReadAt(g_SwapTarget);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 4; ++i) {
+        names.push_back("Presets/Swapped/" + std::to_string(i) + ".tvpr");
+        PutObject(Key(names.back()), "preset " + std::to_string(i), Now() - 500);
+    }
+    g_SwapShape = c.shape;
+    g_Swaps = 0;
+    const testsupport::PipeReleaser releaser(Path("Presets"), 10);
+    CFileReplacement::SetSystemCalls(&kSwappingCalls);
+    const SResult told = Sync();
+    CFileReplacement::SetSystemCalls(nullptr);
+    EXPECT_EQ(g_Swaps.load(), 4);
+    EXPECT_EQ(ReadAt(g_SwapTarget), notes) << "byte for byte as it was";
+    ASSERT_EQ(told.messages.size(), 1u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const fs::file_type type = fs::symlink_status(Path(name)).type();
+        if (c.placed) {
+            EXPECT_EQ(type, fs::file_type::regular);
+            EXPECT_EQ(Read(name), "preset " + name.substr(16, 1));
+            EXPECT_EQ(fs::hard_link_count(Path(name)), 1u) << "no second name of the user's file";
+        } else {
+            EXPECT_NE(type, fs::file_type::regular);
+            EXPECT_NE(told.messages[0].find("/" + name +
+                                            ": what the move put at this name is not the file received "
+                                            "and checked (a folder came with it from where it was received)"),
+                      std::string::npos)
+                << told.messages[0];
+        }
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(Path("Presets")))
+        EXPECT_FALSE(entry.is_symlink() || entry.is_fifo()) << entry.path();
+    if (c.placed) {
+        EXPECT_EQ(told.messages[0], std::string(kAllSynced) + "\n\n0 files uploaded, 4 downloaded");
+        EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    } else {
+        EXPECT_EQ(FirstParagraph(told.messages[0]), "None of the files were synced successfuly");
+        EXPECT_NE(told.messages[0].find("0 files uploaded, 0 downloaded"), std::string::npos) << told.messages[0];
+    }
+    EXPECT_EQ(ReadAt(g_SwapTarget), notes);
+    EXPECT_EQ(releaser.Released(), 0) << "a pipe that came with the move was waited on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CloudSwapTest,
+                         ::testing::Values(SSwapCase{"Link", eSwapped::Link, true},
+                                           SSwapCase{"HardLink", eSwapped::HardLink, true},
+                                           SSwapCase{"Pipe", eSwapped::Pipe, true},
+                                           SSwapCase{"Folder", eSwapped::Folder, false}),
+                         [](const auto& info) { return info.param.name; });
 
 // A state list the run cannot read: a summary that tells it, and a run that compares as a first
 // sync does, so that the other device's deletion asks nothing here and no untouched file is kept

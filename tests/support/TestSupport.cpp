@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "platform/foundation/CUIHelpers.h"
@@ -262,6 +263,28 @@ std::string SpecialFile::Written() {
     while (m_reader >= 0 && (got = ::read(m_reader, buffer, sizeof buffer)) > 0)
         bytes.append(buffer, static_cast<size_t>(got));
     return bytes;
+}
+
+PipeReleaser::PipeReleaser(const std::string& folder, int afterSeconds)
+    : m_thread([this, folder, afterSeconds] {
+          const auto start = std::chrono::steady_clock::now();
+          while (!m_done) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              if (std::chrono::steady_clock::now() - start < std::chrono::seconds(afterSeconds)) continue;
+              std::error_code error;
+              for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+                  if (!entry.is_fifo(error)) continue;
+                  const int fd = ::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd < 0) continue;
+                  ++m_released;
+                  ::close(fd);
+              }
+          }
+      }) {}
+
+PipeReleaser::~PipeReleaser() {
+    m_done = true;
+    m_thread.join();
 }
 
 }  // namespace testsupport
