@@ -220,8 +220,8 @@ public:
     // preset: every control's value, the record, the texts and the header's first page; none
     // where the controls show the sound as it stands already (the start's own load, which the
     // views were built over, is told only after they show it), so that a menu opened, a page
-    // turned or an edit made on that sound since stays. False while no notice waits or a load
-    // of the editor's runs.
+    // turned or an edit made on that sound since stays. False where it showed nothing: no
+    // notice waits, a load of the editor's runs, or the controls show the sound already.
     bool showLoadedPreset();
     // The preset's current value of the index waits in the parameter-notice queue for the
     // timer; nothing for a negative index or while a dispatch is showing the change itself.

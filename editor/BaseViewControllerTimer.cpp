@@ -84,13 +84,14 @@ bool BaseViewController::showLoadedPreset() {
     // This pass shows the whole preset; what queued meanwhile is shown by the next one.
     _presetLoaded = false;
     const CComplexMidiSynthPreset* preset = getPreset();
-    if (!_soundShown || preset == nullptr || preset->GetSoundChangeCount() != _shownSoundChanges) {
+    const bool shown = _soundShown && preset != nullptr && preset->GetSoundChangeCount() == _shownSoundChanges;
+    if (!shown) {
         syncValuesFromPreset();
         onAfterPresetLoaded();
         if (isViewLoaded()) view()->setNeedsDisplay();
     }
     _presetLoadingStarted = false;
-    return true;
+    return !shown;
 }
 
 void BaseViewController::showParameterValue(int tag, float value) {
