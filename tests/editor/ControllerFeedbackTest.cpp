@@ -3,8 +3,8 @@
 // menu's links and the use counter.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -616,12 +616,19 @@ TEST_F(FeedbackTest, TheHelpMenuOpensItsLinksAndIgnoresOtherValues) {
 
 TEST_F(FeedbackTest, TheFirstRatingCallOfARunCountsOneUse) {
     CHelpLinks::forgetCountedUse();
-    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    // In the system clock's seconds, as the count takes them (time() reads a coarser clock, which
+    // may still be in the second before).
+    const auto seconds = [] {
+        return static_cast<int64_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+    };
+    const int64_t before = seconds();
     controller.showRatingView();
     NSUserDefaults defaults = NSUserDefaults::standardUserDefaults();
     EXPECT_EQ(defaults.integerForKey("UseCount"), 1);
     EXPECT_GE(defaults.integerForKey("FirstRunTime"), before);
-    EXPECT_LE(defaults.integerForKey("FirstRunTime"), static_cast<int64_t>(std::time(nullptr)));
+    EXPECT_LE(defaults.integerForKey("FirstRunTime"), seconds());
     controller.showRatingView();  // the same run
     EXPECT_EQ(NSUserDefaults::standardUserDefaults().integerForKey("UseCount"), 1);
     CHelpLinks::forgetCountedUse();
