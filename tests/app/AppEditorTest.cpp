@@ -58,8 +58,10 @@
 #include "tests/skins/SkinTestSupport.h"
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIListbox.h"
+#include "ui/framework/UIMultiview.h"
 #include "ui/framework/UITempoTextboxControl.h"
 
 namespace fake = platform::coremidi::fake;
@@ -356,6 +358,100 @@ TEST_F(AppEditorTest, ChoosingTheOtherArtStoresItAndTheShownOneStoresNothing) {
     DispatchQueue::main().drain();
     EXPECT_EQ(NSUserDefaults(BaseViewController::kAppGroupSuiteName).integerForKey("SkinIndex"), 1);
     EXPECT_EQ(SkinName(), "MrvIPadApp");
+}
+
+// ---- The first taps ----
+
+// The app's start loads its sound before the window shows the editor, and the notices of that
+// load reach the editor after its views show the sound: the first tap of each control, put down
+// before the editor's timer has passed once, keeps what it did once the timer has run (the menu
+// it opened stays open, the page it turned stays turned, its edit can be undone).
+TEST_F(AppEditorTest, TheFirstTapOfEachControlKeepsWhatItDidOnceTheStartsLoadIsTold) {
+    platform::SetDeviceModel("iPad");
+    platform::MediaClock& clock = platform::MediaClock::shared();
+    // The first shown control of the class that takes a parameter.
+    const std::function<UIBaseControl*(UIView&, const char*)> find = [&](UIView& view,
+                                                                         const char* kind) -> UIBaseControl* {
+        if (view.isHidden()) return nullptr;
+        auto* control = dynamic_cast<UIBaseControl*>(&view);
+        if (control != nullptr && std::string(view.className()) == kind && control->getControlTag() >= 0 &&
+            control->getControlTag() < CommandTag::kFirst)
+            return control;
+        for (const UIViewPtr& child : view.subviews())
+            if (UIBaseControl* found = find(*child, kind)) return found;
+        return nullptr;
+    };
+    const auto centre = [](const UIView& view) {
+        const CGRect frame = view.convertRect(view.bounds(), nullptr);
+        return CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
+    };
+    const auto menuOf = [](BaseViewController& controller, const char* name) {
+        const auto* menu = dynamic_cast<UIKWMenu*>(controller.getCurrentMenu());
+        return menu != nullptr && menu->isVisible() && menu->control() == controller.getViewWithName(name).get();
+    };
+    struct SCase {
+        const char* what;
+        // The touch of the first tap; true when it did what it does.
+        std::function<bool(BaseViewController&, UIWindow&)> touch;
+        // What it did still stands.
+        std::function<bool(BaseViewController&)> stands;
+    };
+    const auto tap = [&](const char* name) {
+        return [&, name](BaseViewController& controller, UIWindow& window) {
+            const UIViewPtr view = controller.getViewWithName(name);
+            if (!view) return false;
+            const CGPoint at = centre(*view);
+            window.touchDown(0, at);
+            clock.advance(0.01);
+            window.touchUp(0, at);
+            return true;
+        };
+    };
+    const auto browserPage = [](BaseViewController& controller) {
+        const auto* pages = dynamic_cast<UIMultiview*>(controller.getViewWithName("_multiViewBrowser").get());
+        return pages != nullptr ? pages->getSelectedIndex() : -1;
+    };
+    const SCase cases[] = {
+        {"the preset menu", tap("_presetNameDropdown"),
+         [&](BaseViewController& controller) { return menuOf(controller, "_presetNameDropdown"); }},
+        {"the save menu", tap("_saveButton"),
+         [&](BaseViewController& controller) { return menuOf(controller, "_saveButton"); }},
+        {"the browser", tap("_browseButton"),
+         [&](BaseViewController& controller) { return browserPage(controller) == 1; }},
+        {"a knob's drag",
+         [&](BaseViewController& controller, UIWindow& window) {
+             UIBaseControl* knob = find(*controller.view(), "UIKnobControl");
+             if (knob == nullptr) return false;
+             const float before = knob->getControlValue();
+             const CGPoint at = centre(*knob);
+             window.touchDown(0, at);
+             for (int step = 1; step <= 4; ++step) {
+                 clock.advance(0.005);
+                 window.touchMove(0, CGPointMake(at.x, at.y + (before > 0.5f ? 10 : -10) * step));
+             }
+             window.touchUp(0, CGPointMake(at.x, at.y + (before > 0.5f ? 40 : -40)));
+             return knob->getControlValue() != before && controller.commandManager().canUndo();
+         },
+         [](BaseViewController& controller) { return controller.commandManager().canUndo(); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        BaseViewController& controller = Start(1024, 768);
+        auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 1024, 768));
+        window->addSubview(controller.view());
+        ASSERT_TRUE(c.touch(controller, *window));
+        EXPECT_TRUE(c.stands(controller)) << "the tap did nothing";
+        // The timer's passes, as the app's loop runs them.
+        for (int i = 0; i < 10; ++i) {
+            clock.advance(0.05);
+            DispatchQueue::main().drain();
+        }
+        EXPECT_TRUE(c.stands(controller)) << "the start's load undid the first tap";
+        window->cancelAllTouches();
+        controller.view()->removeFromSuperview();
+        m_pController.reset();
+        DispatchQueue::main().clear();
+    }
 }
 
 // ---- Every skin ----
