@@ -2,7 +2,6 @@
 // window's size; the app delegate gets launch, opened files, notifications and termination.
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,12 +9,12 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/CAppEditorHost.h"
 #include "app/CAppOptions.h"
+#include "app/CAppQuit.h"
 #include "app/CAppScriptRunner.h"
 #include "app/CFileChooserPanel.h"
 #include "app/CNotificationFile.h"
@@ -25,7 +24,6 @@
 #include "app/CWindowDrop.h"
 #include "editor/EditorController.h"
 #include "engine/CEngineInterface.h"
-#include "library/CWebService.h"
 #include "library/SLibraryServices.h"
 #include "platform/avfoundation/AudioOutputBackend.h"
 #include "platform/avfoundation/AudioOutputJack.h"
@@ -156,25 +154,6 @@ void InstallMidi(const SAppOptions& options) {
     std::fprintf(stderr, "mirovel-app: %s MIDI is not available; playing without MIDI devices\n",
                  system == ERtMidiSystem::JackMidi ? "JACK" : "ALSA sequencer");
     fake::Install();
-}
-
-// The most the quit waits for the workers once they are asked to end.
-constexpr double kQuitWaitSeconds = 0.5;
-
-// Asks the workers to end and waits for them, at most kQuitWaitSeconds: what still runs then (the
-// global queue's task, the web service's transfer), or empty when nothing does.
-std::string EndWorkers(CWebService* service) {
-    if (service != nullptr) service->EndRequests();
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point limit =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kQuitWaitSeconds));
-    const auto left = [&limit] { return std::chrono::duration<double>(limit - Clock::now()).count(); };
-    if (!DispatchGlobalQueue::global().waitUntilIdle(left())) return "a task of the global queue";
-    while (service != nullptr && !service->TransfersEnded()) {
-        if (left() <= 0) return "a transfer of the web service";
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return std::string();
 }
 
 }  // namespace
@@ -433,15 +412,13 @@ int main(int argc, char** argv) {
     // The workers are asked to end: a cloud run at its next step, the web service's requests at
     // their next progress, its transfer worker after its job. One that still waits after a
     // moment waits on what may never come (a named pipe, a device, a file system that does not
-    // answer): the app goes without the teardown that would wait for it, its settings saved
-    // already, and the task ends with the process.
-    if (const std::string waiting = EndWorkers(controller->services().webService); !waiting.empty()) {
-        std::fprintf(stderr, "mirovel-app: %s still waited as the app quit; the app ended without it\n",
-                     waiting.c_str());
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(status != 0 ? status : loopStatus);
-    }
+    // answer): the app goes without the teardown that would wait for it, and the task ends with
+    // the process. Its settings were saved as the loop ended and a take keeps its header current
+    // as it grows; the sound it ends with, whose save would sit behind that task on the queue,
+    // the quit writes itself, on a thread of its own.
+    if (const std::string waiting = appquit::EndWorkers(controller->services().webService, appquit::kWorkersSeconds);
+        !waiting.empty())
+        appquit::EndWithoutTeardown(waiting, controller->getSynth(), status != 0 ? status : loopStatus);
     // The output stops with the audio host, so a recording is complete.
     controller->isAboutToTerminate();
     DispatchQueue::main().drain();

@@ -317,6 +317,10 @@ public:
     // temporary name that is then renamed, so that saves from several threads land whole and in
     // order. False when the preset could not be built.
     bool SaveLastUsedPreset() override;
+    // Takes the current preset and writes it on the calling thread, one writer at a time with
+    // the queued saves, which pass over it once it is written (a sound taken earlier never
+    // replaces it).
+    bool WriteLastUsedPresetNow() override;
     // With loadDefault, the engine's default preset from the library (0 and nothing changed when
     // the library has no such preset); otherwise, or when that load fails, every parameter to
     // its default with the default controllers and modulations. 0 or the failed load's result.

@@ -499,7 +499,7 @@ bool CCloudSync::ReadJournalFile(const std::string& path, std::string& told) {
             // A journal with another name too (a hard link: to the user's file, or from a copy of
             // the folder made by links) is copied into a file of the run's own that takes its
             // name, so that the lines the run adds reach neither the other name nor what it holds.
-            if (!linked || CFileReplacement::WriteOwn(path, bytes.data(), bytes.size(), error)) return true;
+            if (!linked || CFileReplacement::ReplaceOwn(path, bytes.data(), bytes.size(), error)) return true;
             told = "it has another name too (a hard link), and no file of the run's own could take its place (" +
                    error + "); left as it is";
             return false;
@@ -507,8 +507,17 @@ bool CCloudSync::ReadJournalFile(const std::string& path, std::string& told) {
     }
     // The refusal names the path first; the report names it once.
     told = error.substr(std::min(error.size(), path.size() + 2));
+    // A link at the journal's name is no journal: it is taken away as a name (what it leads to is
+    // neither read nor written) and the journal begun anew in its place.
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && syncstate::RemoveOwn(path)) {
+        told +=
+            "; taken away (what it leads to is left as it is) and the journal begun anew: an upload written "
+            "down before the link came is not known for this device's own, and a difference from it is kept "
+            "as a conflict";
+        return true;
+    }
     // A folder or a file of the journal's own is the run's to move out of the way, unread and
-    // whole; a device, a pipe or a link is the user's and stays.
+    // whole; a device or a pipe is the user's and stays.
     if (::lstat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
         for (int n = 1; n < 100; ++n) {
             const std::string aside = path + ".unread" + (n == 1 ? std::string() : "." + std::to_string(n));
@@ -615,7 +624,11 @@ void CCloudSync::ForgetUnreadState(const std::string& localUnread) {
         if (why.empty()) continue;
         std::string line = std::string("The sync state in ") + name + " could not be read (" + why + ")";
         struct stat info {};
-        if (::lstat((m_Env.stateFolder + "/" + name).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        const bool there = ::lstat((m_Env.stateFolder + "/" + name).c_str(), &info) == 0;
+        if (there && S_ISLNK(info.st_mode)) {
+            // A link is no state of the sync's: it is replaced as a name, never followed.
+            line += "; the state this run stores takes that name, and what the link leads to is left as it is";
+        } else if (there && !S_ISREG(info.st_mode)) {
             line += "; it is left as it is, and no state is stored under that name";
             m_OddStateFiles.insert(name);
         }
@@ -627,11 +640,12 @@ void CCloudSync::ForgetUnreadState(const std::string& localUnread) {
 }
 
 void CCloudSync::TellOddPreviousListing() {
-    // Never read; but a link, a pipe or a folder there is not turned over, replaced or removed.
+    // Never read; a link there is taken away by the turn-over as a name, but a pipe or a folder
+    // there is not turned over, replaced or removed.
     const std::string name = StateFileName(true, true);
     const std::string path = m_Env.stateFolder + "/" + name;
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) return;
     if (!m_strLeftOver.empty()) m_strLeftOver += "\n";
     m_strLeftOver += name + " is " + KindOf(path, info.st_mode) +
                      ", where the sync keeps the listing before the last: it is left as it is, and that listing is "
@@ -816,9 +830,10 @@ std::string CCloudSync::RemoveLeftovers() const {
         if (entry.symlink_status(error).type() == std::filesystem::file_type::regular)
             std::filesystem::remove(entry.path(), error);
     const std::string fresh = m_Env.stateFolder + "/" + StateFileName(true, false) + ".new";
+    // A link at one of the listing's names goes as well, as a name.
     for (const char* ending : {"", ".tmp", ".tmp.page"}) syncstate::RemoveOwn(fresh + ending);
     // The run takes the listing in at these names and its files into these folders: anything
-    // there the run may not remove would have them written through it, or hold the run.
+    // else there the run may not remove would have them written through it, or hold the run.
     for (const std::string& path :
          {fresh, fresh + ".tmp", fresh + ".tmp.page", incoming, m_Env.stateFolder + kConflictsFolder}) {
         struct stat info {};
@@ -1284,8 +1299,8 @@ bool CCloudSync::PutCheckedAt(const SReceived& received, const std::string& path
     CFileReplacement file;
     std::string error;
     struct stat written {};
-    bool ok = file.Open(path, CFileReplacement::eOthers::OwnName, error) &&
-              ::fstat(::fileno(file.File()), &written) == 0 && CopyFrom(received.fd, file.File());
+    bool ok = file.Open(path, CFileReplacement::eOthers::Own, error) && ::fstat(::fileno(file.File()), &written) == 0 &&
+              CopyFrom(received.fd, file.File());
     ok = ok && file.Commit(error, &m_PlacedFolders) && holds(written, now);
     if (!ok) why = told + "; the file received could not be put there in its place, and it is not counted";
     return ok;
@@ -1609,8 +1624,9 @@ bool CCloudSync::SaveLocalState() {
     // a file this run uploaded and another device then deleted reads as deleted there.
     const std::string current = m_Env.stateFolder + "/" + StateFileName(true, false);
     const std::string previous = m_Env.stateFolder + "/" + StateFileName(true, true);
-    // Turned over by a plain rename, only as a file onto none: a folder, a link or a pipe at
-    // either name stays where it is.
+    // Turned over by a plain rename, only as a file onto none or onto a link (taken away as a
+    // name): a folder or a pipe at either name stays where it is, and a link at the listing's
+    // name is not turned over (the listing written now takes its name).
     const bool had = IsPlainFile(current);
     const bool turned = syncstate::RemoveOwn(previous) && had && std::rename(current.c_str(), previous.c_str()) == 0;
     // Why a list was not written, without the path of the file it was written under: its name.
@@ -1664,7 +1680,7 @@ bool CCloudSync::SaveLocalState() {
             syncstate::RemoveOwn(journal);
         } else {
             std::string error;
-            CFileReplacement::WriteOwn(journal, kept.data(), kept.size(), error);
+            CFileReplacement::ReplaceOwn(journal, kept.data(), kept.size(), error);
         }
     }
     return saved;

@@ -58,13 +58,14 @@ public:
     // this device's own at the next run, not taken for another device's edit.
     static constexpr const char* kUploadJournalFile = "UploadsSinceState.txt";
     // Where the journal is written while its own name is taken by what the run may not replace
-    // (a device, a named pipe or a link, the user's); read beside it each run.
+    // (a device or a named pipe, the user's); read beside it each run.
     static constexpr const char* kOtherUploadJournalFile = "UploadsSinceState.2.txt";
     // The most a journal is read: a line an upload (a digest and a path below the root), for
     // tens of thousands of uploads of runs ended before they stored their state. Past it, or
-    // when it is no regular file at its name, it is told and set aside (a folder or a file) or
-    // left (a device, a named pipe, a link, never followed), and read as none: nothing sent before is taken for this device's
-    // own, so that a difference from it is kept as a conflict, never overwritten.
+    // when it is no regular file at its name, it is told and set aside (a folder or a file),
+    // taken away as a name (a link, never followed) or left (a device, a named pipe), and read as
+    // none: nothing sent before is taken for this device's own, so that a difference from it is
+    // kept as a conflict, never overwritten.
     static constexpr uint64_t kMaxUploadJournalBytes = uint64_t(16) << 20;
     // The public online library's folder in the bucket.
     static constexpr const char* kOnlineLibraryPrefix = "OnlineLibrary/Mirovel";

@@ -103,9 +103,10 @@ bool CCurlRequest::AddHeader(const std::string& line) {
 bool CCurlRequest::OpenOutputFile(const char* path) {
     CloseFile();
     m_nWriteError = 0;
-    // The name is the download's own: a regular file an earlier run left there goes, and the file
-    // is made afresh, exclusively. Anything else at the name (a link, a named pipe, a folder, a
-    // device, a socket) is the user's: never written through, replaced or waited on.
+    // The name is the download's own: a regular file an earlier run left there goes, and so does a
+    // link (itself, never what it leads to), and the file is made afresh, exclusively. Anything
+    // else at the name (a named pipe, a folder, a device, a socket) is the user's: never written
+    // into, replaced or waited on.
     const bool ours = path != nullptr && syncstate::RemoveOwn(path);
     const int fd = ours ? ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666) : -1;
     m_OutputFile = {};

@@ -38,9 +38,10 @@ public:
     bool AddHeader(const std::string& line);
 
     // Output into a file, the download's own ".tmp" beside its destination: made afresh at that
-    // name (a regular file there replaced); a link, a named pipe, a folder, a device or a socket
-    // there is refused, left as it is and never waited on. False when it cannot be, the reason
-    // in WriteError (EEXIST for what is not the download's at the name).
+    // name (a regular file or a link there replaced as a name, never followed); a named pipe, a
+    // folder, a device or a socket there is refused, left as it is and never waited on. False
+    // when it cannot be, the reason in WriteError (EEXIST for what is not the download's at the
+    // name).
     bool OpenOutputFile(const char* path);
     // The output file as OpenOutputFile made it (its device and inode count; zeros before), by
     // which a reader of the download knows the file at the name for the one it wrote.

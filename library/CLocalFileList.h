@@ -37,9 +37,9 @@ public:
     const std::vector<std::string>& LinksNotFollowed() const { return m_LinksNotFollowed; }
 
     // Writes the list without the records marked deleted or queued for deletion, through a
-    // temporary file that replaces the old list only when complete, and only where nothing or a
-    // regular file is at the path (never through a link). False when not written, with why (when
-    // given).
+    // temporary file that replaces the old list only when complete, at the path's name itself
+    // (syncstate::WriteXml: a link there is replaced, never written through). False when not
+    // written, with why (when given).
     bool SaveFilesList(const char* path, std::string* why = nullptr) const;
     // Appends the records of a saved list and takes its root and date; a record of a path
     // longer than any file's is left out. A file that does not exist leaves the list as it is

@@ -83,13 +83,13 @@ eRead ReadXml(const std::string& path, tinyxml2::XMLDocument& document, std::str
 bool WriteXml(const std::string& path, const tinyxml2::XMLDocument& document, std::string& why) {
     tinyxml2::XMLPrinter printer(nullptr, false);
     document.Print(&printer);
-    return CFileReplacement::WriteOwn(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1), why);
+    return CFileReplacement::ReplaceOwn(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1), why);
 }
 
 bool RemoveOwn(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
-    return S_ISREG(info.st_mode) && (::unlink(path.c_str()) == 0 || errno == ENOENT);
+    return (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) && (::unlink(path.c_str()) == 0 || errno == ENOENT);
 }
 
 }  // namespace syncstate

@@ -13,7 +13,8 @@ class XMLDocument;
 
 // A link at one of the sync's own names would lead its writes into another file, a named pipe
 // would hold the run and the app's quit, a file of gigabytes would be read whole: each is read
-// without waiting, only as a regular file at its name within a bound, and written only there.
+// without waiting, only as a regular file at its name within a bound, and written only there, a
+// link or a second name of another file there replaced as a name.
 namespace syncstate {
 
 // The most a state list is read. The listing the web service takes in is held to 32 MB, and the
@@ -34,10 +35,12 @@ eRead ReadXml(const std::string& path, tinyxml2::XMLDocument& document, std::str
 // and inode count). Another file that came to the name since (a second name of a user's file, a
 // copy) is Unread as well, neither read nor taken for the caller's.
 eRead ReadXml(const std::string& path, tinyxml2::XMLDocument& document, std::string& why, const struct stat& own);
-// The document written at path in one piece, only where nothing or a regular file is: a link or
-// anything else there is left as it is. False with why.
+// The document written at path in one piece, at the name itself (CFileReplacement::ReplaceOwn):
+// a link there, wherever it leads, and a hard link are replaced as names, never written through;
+// a folder, a named pipe, a device or a socket there is left as it is. False with why.
 bool WriteXml(const std::string& path, const tinyxml2::XMLDocument& document, std::string& why);
-// Removes what is at path only when it is a regular file; whether nothing is there now.
+// Removes what is at path when it is a regular file or a link (the link itself, never what it
+// leads to); whether nothing is there now (a folder, a pipe, a device or a socket stays).
 bool RemoveOwn(const std::string& path);
 
 }  // namespace syncstate

@@ -1205,13 +1205,19 @@ INSTANTIATE_TEST_SUITE_P(Tags, CloudKilledRunTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Composed" : "Digests"; });
 
 // The journal of uploads in a form the run may not read: a device (read, it never ends), a link to
-// one, a named pipe, a folder, a file past the bound.
+// one or to a file, a named pipe, a folder, a file past the bound.
+enum class eJournalFate {
+    Left,       // the user's, left as it is: the run writes down its uploads under the other name
+    SetAside,   // the run's own, moved out of the way whole, and the journal begun anew
+    TakenAway,  // a link, no journal: taken away as a name (never followed) and the journal begun anew
+};
+
 struct SJournalCase {
     const char* name;
     // Makes the journal at the path; false when the test's system cannot.
     std::function<bool(const std::string& path)> make;
     const char* why;  // as the summary tells it
-    bool setAside;    // the run's own to move out of the way (else the user's, left)
+    eJournalFate fate;
 };
 
 std::vector<SJournalCase> JournalCases() {
@@ -1221,32 +1227,32 @@ std::vector<SJournalCase> JournalCases() {
              // A node of the test's own (the numbers of /dev/full) where the system lets it make one, else a pipe.
              return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0 || ::mkfifo(path.c_str(), 0600) == 0;
          },
-         "not a regular file", false},
+         "not a regular file", eJournalFate::Left},
         {"LinkToDevFull",
          [](const std::string& path) { return fs::exists("/dev/full") && ::symlink("/dev/full", path.c_str()) == 0; },
-         "a link, which the run neither reads nor writes through", false},
+         "a link, which the run neither reads nor writes through", eJournalFate::TakenAway},
         {"LinkToAFile",
          [](const std::string& path) {
              std::ofstream(path + ".notes") << "the user's notes\n";
              return ::symlink((path + ".notes").c_str(), path.c_str()) == 0;
          },
-         "a link to a file, which the run neither reads nor writes through", false},
+         "a link to a file, which the run neither reads nor writes through", eJournalFate::TakenAway},
         {"Pipe", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }, "not a regular file",
-         false},
+         eJournalFate::Left},
         {"Folder",
          [](const std::string& path) {
              fs::create_directories(path + "/inside");
              std::ofstream(path + "/inside/note.txt") << "kept";
              return true;
          },
-         "not a regular file", true},
+         "not a regular file", eJournalFate::SetAside},
         {"TooLarge",
          [](const std::string& path) {
              std::ofstream(path) << "x";
              fs::resize_file(path, CCloudSync::kMaxUploadJournalBytes + 1);
              return true;
          },
-         "the file is larger than 16777216 bytes", true},
+         "the file is larger than 16777216 bytes", eJournalFate::SetAside},
     };
 }
 
@@ -1254,27 +1260,36 @@ void PrintTo(const SJournalCase& c, std::ostream* out) { *out << c.name; }
 
 class CloudJournalTest : public CloudTwoDevicesTest, public ::testing::WithParamInterface<SJournalCase> {};
 
-// Read only as a regular file within its bound; otherwise told, set aside or left, and the
-// uploads it protects stay safe: the journal goes on under the other name or anew, so that a
-// killed run's upload is still known for the device's own at the next run.
-TEST_P(CloudJournalTest, AJournalThatIsNoReadableFileIsToldAndSetAsideOrLeftWithNothingLost) {
+// Read only as a regular file within its bound; otherwise told, and set aside, taken away or
+// left, and the uploads it protects stay safe: the journal goes on under the other name or anew,
+// so that a killed run's upload is still known for the device's own at the next run.
+TEST_P(CloudJournalTest, AJournalThatIsNoReadableFileIsToldAndSetAsideTakenAwayOrLeftWithNothingLost) {
     const std::string k = "Presets/k.tvpr";
     Share(k, "v0");
     UseDevice(0);
     const std::string journal = m_state + "/" + CCloudSync::kUploadJournalFile;
     if (!GetParam().make(journal)) GTEST_SKIP() << "this system cannot make " << GetParam().name;
     const fs::file_status before = fs::symlink_status(journal);
+    const eJournalFate fate = GetParam().fate;
 
     EditOn(0, k, "first edit", Now() - 300);
     const SResult told = SyncOn(0);
     ASSERT_EQ(told.messages.size(), 1u);
     EXPECT_EQ(told.Headlines(), std::vector<std::string>{kAllSynced});
-    const std::string line = journal + ": " + GetParam().why +
-                             (GetParam().setAside ? "; set aside unread as UploadsSinceState.txt.unread and begun anew"
-                                                  : "; left as it is and not read; this device's uploads are written "
-                                                    "down in UploadsSinceState.2.txt instead");
+    const std::string line =
+        journal + ": " + GetParam().why +
+        (fate == eJournalFate::SetAside ? "; set aside unread as UploadsSinceState.txt.unread and begun anew"
+         : fate == eJournalFate::TakenAway
+             ? "; taken away (what it leads to is left as it is) and the journal begun anew"
+             : "; left as it is and not read; this device's uploads are written down in UploadsSinceState.2.txt "
+               "instead");
     EXPECT_NE(told.messages[0].find(line), std::string::npos) << told.messages[0];
-    if (GetParam().setAside) {
+    if (fate == eJournalFate::TakenAway) {
+        EXPECT_FALSE(fs::is_symlink(journal)) << "the link is gone";
+        if (fs::exists(journal + ".notes")) {
+            EXPECT_EQ(ReadAt(journal + ".notes"), "the user's notes\n") << "never written through";
+        }
+    } else if (fate == eJournalFate::SetAside) {
         // Moved whole, with what it held.
         EXPECT_EQ(fs::symlink_status(journal + ".unread").type(), before.type());
         if (fs::is_directory(journal + ".unread")) {
@@ -1296,11 +1311,15 @@ TEST_P(CloudJournalTest, AJournalThatIsNoReadableFileIsToldAndSetAsideOrLeftWith
     ASSERT_EQ(next.messages.size(), 1u);
     EXPECT_EQ(next.Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(next.messages[0].find("changed on both sides"), std::string::npos) << next.messages[0];
-    EXPECT_EQ(next.messages[0].find(CCloudSync::kUploadJournalFile) != std::string::npos, !GetParam().setAside)
-        << "a journal left is told each run";
+    EXPECT_EQ(next.messages[0].find(CCloudSync::kUploadJournalFile) != std::string::npos, fate == eJournalFate::Left)
+        << "a journal left is told each run, and only that";
     EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
     ExpectEverywhere({{k, "third edit"}});
-    EXPECT_EQ(fs::symlink_status(journal).type(), GetParam().setAside ? fs::file_type::not_found : before.type());
+    EXPECT_EQ(fs::symlink_status(journal).type(),
+              fate == eJournalFate::Left ? before.type() : fs::file_type::not_found);
+    if (fate == eJournalFate::TakenAway) {
+        EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CloudJournalTest, ::testing::ValuesIn(JournalCases()),
@@ -1376,79 +1395,144 @@ public:
     }
 };
 
-enum class eOddShape { Link, Pipe, Folder };
+enum class eOddShape { Link, HardLink, DanglingLink, Pipe, Folder };
+
+// Makes the shape at path: a link to the user's file or to nowhere, a second name of the user's
+// file, a pipe the test holds (handed back in pipe) or a folder with a file of the user's in it.
+// False when it could not be made.
+bool MakeOddShape(eOddShape shape, const std::string& path, const std::string& users, const std::string& nowhere,
+                  std::unique_ptr<HeldPipe>& pipe) {
+    switch (shape) {
+        case eOddShape::Link: return ::symlink(users.c_str(), path.c_str()) == 0;
+        case eOddShape::HardLink: return ::link(users.c_str(), path.c_str()) == 0;
+        case eOddShape::DanglingLink: return ::symlink(nowhere.c_str(), path.c_str()) == 0;
+        case eOddShape::Pipe: pipe = std::make_unique<HeldPipe>(path); return pipe->Made();
+        case eOddShape::Folder:
+            fs::create_directories(path);
+            std::ofstream(path + "/inside.txt") << "the user's";
+            return true;
+    }
+    return false;
+}
+
+// What the runs meet at a name of the sync's own.
+enum class eOwnFate {
+    // The sync's to take: a link there, wherever it leads or nowhere, is replaced as a name and a
+    // second name of the user's file gives way to the sync's own file; the runs converge.
+    Taken,
+    // The user's, told each run and kept as it is; the runs go on without it.
+    Kept,
+    // The user's, told each run and kept as it is, and no run goes on until it is moved: the
+    // run takes the listing in or its files into that name.
+    Held,
+};
 
 struct SOwnFileCase {
     const char* file;  // below the state folder
     eOddShape shape;
-    // The run takes the listing in at that name: nothing can go on until it is moved.
-    bool blocks;
+    eOwnFate fate;
+    // For a name taken: whether the first run's summary tells it (a list read as a state; a
+    // link in place of the journal); a name the run never reads is taken without a word.
+    bool told;
 };
 
 std::vector<SOwnFileCase> OwnFileCases() {
     std::vector<SOwnFileCase> cases;
+    // The name the run takes the listing in at.
+    const char* listing = "CloudFilesList.xml.new";
     for (const char* file : {CCloudSync::kLocalListFile, CCloudSync::kCloudListFile, CCloudSync::kPreviousCloudListFile,
-                             "CloudFilesList.xml.new"})
-        for (eOddShape shape : {eOddShape::Link, eOddShape::Pipe, eOddShape::Folder})
-            cases.push_back({file, shape, std::strcmp(file, "CloudFilesList.xml.new") == 0});
-    // The journal's pipe and folder are the journal's own cases.
-    cases.push_back({CCloudSync::kUploadJournalFile, eOddShape::Link, false});
+                             listing, CCloudSync::kUploadJournalFile}) {
+        const bool state =
+            std::strcmp(file, CCloudSync::kLocalListFile) == 0 || std::strcmp(file, CCloudSync::kCloudListFile) == 0;
+        const bool journal = std::strcmp(file, CCloudSync::kUploadJournalFile) == 0;
+        for (eOddShape shape : {eOddShape::Link, eOddShape::HardLink, eOddShape::DanglingLink})
+            cases.push_back({file, shape, eOwnFate::Taken, state || (journal && shape != eOddShape::HardLink)});
+        // The journal's pipe and folder are the journal's own cases.
+        if (journal) continue;
+        for (eOddShape shape : {eOddShape::Pipe, eOddShape::Folder})
+            cases.push_back({file, shape, std::strcmp(file, listing) == 0 ? eOwnFate::Held : eOwnFate::Kept, true});
+    }
     // The folders the run receives into and sets conflicts aside in.
     for (const char* folder : {"Incoming", "Conflicts"})
-        for (eOddShape shape : {eOddShape::Link, eOddShape::Pipe}) cases.push_back({folder, shape, true});
+        for (eOddShape shape : {eOddShape::Link, eOddShape::Pipe})
+            cases.push_back({folder, shape, eOwnFate::Held, true});
     return cases;
+}
+
+const char* ShapeName(eOddShape shape) {
+    switch (shape) {
+        case eOddShape::Link: return "Link";
+        case eOddShape::HardLink: return "HardLink";
+        case eOddShape::DanglingLink: return "DanglingLink";
+        case eOddShape::Pipe: return "Pipe";
+        case eOddShape::Folder: return "Folder";
+    }
+    return "";
 }
 
 std::string CaseName(const SOwnFileCase& c) {
     std::string name;
     for (const char* p = c.file; *p; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-    return name + (c.shape == eOddShape::Link ? "Link" : c.shape == eOddShape::Pipe ? "Pipe" : "Folder");
+    return name + ShapeName(c.shape);
 }
 
 void PrintTo(const SOwnFileCase& c, std::ostream* out) { *out << CaseName(c); }
 
 class CloudOwnFilesTest : public CloudSyncTest, public ::testing::WithParamInterface<SOwnFileCase> {};
 
-// Each file the sync keeps in its state folder is read and written only as a regular file at its
-// own name: a link there (to one of the user's presets) is never written through, a pipe never
-// waited on, a folder never replaced; each run ends, tells it, and keeps the shape as it was.
-TEST_P(CloudOwnFilesTest, ALinkAPipeOrAFolderAtTheSyncsOwnFileIsToldAndNeverWrittenThrough) {
+// Each file the sync keeps in its state folder is read only as a regular file at its own name and
+// written only there: a link there (to one of the user's presets, or nowhere) and a second name
+// of the user's preset are never written through or followed, but taken by the sync's own file
+// as names, so that the runs after converge; a pipe is never waited on and a folder never
+// replaced: each run ends, tells it, and keeps the shape as it was.
+TEST_P(CloudOwnFilesTest, WhatStandsAtTheSyncsOwnFileIsTakenAsANameOrToldAndNeverWrittenThrough) {
     const SOwnFileCase& c = GetParam();
     Write("Presets/Keep.tvpr", "the user's preset");
     ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
-    const std::string kept = ReadAt(Path("Presets/Keep.tvpr"));
+    const std::string users = Path("Presets/Keep.tvpr");
+    const std::string kept = ReadAt(users);
     const std::string path = m_state + "/" + c.file;
+    const std::string nowhere = Path("Presets/Gone.tvpr");
     fs::remove(path);
     std::unique_ptr<HeldPipe> pipe;
-    switch (c.shape) {
-        case eOddShape::Link: ASSERT_EQ(::symlink(Path("Presets/Keep.tvpr").c_str(), path.c_str()), 0); break;
-        case eOddShape::Pipe:
-            pipe = std::make_unique<HeldPipe>(path);
-            ASSERT_TRUE(pipe->Made());
-            break;
-        case eOddShape::Folder:
-            fs::create_directories(path);
-            std::ofstream(path + "/inside.txt") << "the user's";
-            break;
-    }
+    ASSERT_TRUE(MakeOddShape(c.shape, path, users, nowhere, pipe));
     const fs::file_type shape = fs::symlink_status(path).type();
+    const bool taken = c.fate == eOwnFate::Taken;
 
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        Write("Presets/New" + std::to_string(run) + ".tvpr", "new");
+        const std::string added = "Presets/New" + std::to_string(run) + ".tvpr";
+        Write(added, "new");
         const SResult result = Sync();
         ASSERT_EQ(result.messages.size(), 1u);
-        EXPECT_NE(result.messages[0].find(c.file), std::string::npos) << result.messages[0];
+        EXPECT_EQ(result.messages[0].find(c.file) != std::string::npos, !taken || (run == 0 && c.told))
+            << result.messages[0];
         EXPECT_TRUE(result.questions.empty());
-        EXPECT_EQ(m_bucket->HasObject(Key("Presets/New" + std::to_string(run) + ".tvpr")), !c.blocks);
-        EXPECT_EQ(ReadAt(Path("Presets/Keep.tvpr")), kept) << "byte for byte as it was";
+        EXPECT_EQ(m_bucket->HasObject(Key(added)), c.fate != eOwnFate::Held);
+        EXPECT_EQ(ReadAt(users), kept) << "byte for byte as it was";
         EXPECT_EQ(Object(Key("Presets/Keep.tvpr")), "the user's preset");
-        EXPECT_EQ(fs::symlink_status(path).type(), shape);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+        if (!taken) {
+            EXPECT_EQ(fs::symlink_status(path).type(), shape);
+        } else if (c.file == std::string(CCloudSync::kLocalListFile) ||
+                   c.file == std::string(CCloudSync::kCloudListFile) ||
+                   c.file == std::string(CCloudSync::kPreviousCloudListFile)) {
+            // The state stored as a file of the sync's own, which the next run reads.
+            EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
+            EXPECT_EQ(fs::hard_link_count(path), 1u);
+        } else {
+            // The listing's name and the journal hold nothing once the run is over.
+            EXPECT_FALSE(fs::is_symlink(path));
+        }
         if (c.shape == eOddShape::Folder) {
             EXPECT_EQ(ReadAt(path + "/inside.txt"), "the user's");
         }
     }
+    if (taken) {
+        EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    }
+    EXPECT_EQ(fs::hard_link_count(users), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CloudOwnFilesTest, ::testing::ValuesIn(OwnFileCases()),
@@ -1474,16 +1558,19 @@ public:
 struct SListingShape {
     const char* name;
     const char* told;  // how the summary names it, after the name
-    bool left;         // the user's, left as it is (else a second name, which the run takes away)
+    bool left;         // left as it is by the run (else a second name, which the run takes away)
+    // The user's, which keeps every later run from going on until it is moved (else a link,
+    // which the next run takes away as a name).
+    bool held;
 };
 
 std::vector<SListingShape> ListingShapes() {
-    return {{"LinkToAFile", "it is a link to a file, not a file of the sync's own", true},
-            {"HardLink", "another file came to its name in place of the one written there", false},
-            {"DanglingLink", "it is a link that leads nowhere, not a file of the sync's own", true},
-            {"Pipe", "it is a named pipe, not a file of the sync's own", true},
-            {"Folder", "it is a folder, not a file of the sync's own", true},
-            {"Socket", "it is a socket, not a file of the sync's own", true}};
+    return {{"LinkToAFile", "it is a link to a file, not a file of the sync's own", true, false},
+            {"HardLink", "another file came to its name in place of the one written there", false, false},
+            {"DanglingLink", "it is a link that leads nowhere, not a file of the sync's own", true, false},
+            {"Pipe", "it is a named pipe, not a file of the sync's own", true, true},
+            {"Folder", "it is a folder, not a file of the sync's own", true, true},
+            {"Socket", "it is a socket, not a file of the sync's own", true, true}};
 }
 
 void PrintTo(const SListingShape& c, std::ostream* out) { *out << c.name; }
@@ -1493,7 +1580,8 @@ class CloudListingShapeTest : public CloudSyncTest, public ::testing::WithParamI
 // The listing's page is read back only as the file its download wrote, at its name: a link there
 // is not followed, a pipe not waited on, another file not taken for the page. The run ends with
 // the summary that names what stands there, the user's files keep their bytes, nothing is sent
-// or stored; while the shape stays no run goes on, and once it is gone the next run syncs.
+// or stored; while a pipe, a folder or a socket stays no run goes on, a link the next run takes
+// away as a name, and once the name is free the next run syncs.
 TEST_P(CloudListingShapeTest, WhatComesToTheListingsTemporaryNameWhileItArrivesIsToldAndNeverRead) {
     const SListingShape& c = GetParam();
     const std::string mine = Path("notes.txt");
@@ -1541,7 +1629,7 @@ TEST_P(CloudListingShapeTest, WhatComesToTheListingsTemporaryNameWhileItArrivesI
     EXPECT_FALSE(fs::exists(mine + ".gone"));
     EXPECT_EQ(fs::symlink_status(page).type() != fs::file_type::not_found, c.left);
 
-    if (c.left) {
+    if (c.held) {
         // Left as it is, it keeps every run from going on, and says so.
         const SResult next = Sync();
         ASSERT_EQ(next.messages.size(), 1u);
@@ -3420,35 +3508,46 @@ TEST_F(OnlineLibraryTest, TheMirrorCopiesTheLibraryIntoItsFolderAndKeepsItsOwnSt
 }
 
 // The mirror's own state lists are read and written as the sync's are: a link there (to one of
-// the library's copies) is never written through, a pipe never waited on; each run ends and tells.
-TEST_F(OnlineLibraryTest, ALinkOrAPipeAtTheMirrorsStateIsToldAndNeverWrittenThrough) {
+// the library's copies, or nowhere) and a second name of a copy are never written through but
+// taken by the mirror's own list as names, so that the next run finds nothing to do; a pipe is
+// never waited on, and each run tells it.
+TEST_F(OnlineLibraryTest, WhatStandsAtTheMirrorsStateIsTakenAsANameOrToldAndNeverWrittenThrough) {
     m_controller->setInternetReachable(true);
     m_service->PingServer(5);
     PutObject(LibraryKey("Presets/Shared Pad.tvpr"), "pad", Now() - 500);
-    for (const char* file : {CCloudSync::kPublicLocalListFile, CCloudSync::kPublicCloudListFile})
-        for (const bool link : {true, false}) {
-            SCOPED_TRACE(std::string(file) + (link ? " link" : " pipe"));
+    for (const char* file :
+         {CCloudSync::kPublicLocalListFile, CCloudSync::kPublicCloudListFile, CCloudSync::kPreviousPublicCloudListFile})
+        for (const eOddShape shape : {eOddShape::Link, eOddShape::HardLink, eOddShape::DanglingLink, eOddShape::Pipe}) {
+            SCOPED_TRACE(std::string(file) + " " + ShapeName(shape));
             ASSERT_EQ(Mirror().Headlines().size(), 1u);
             const std::string copy = Path(Copy("Presets/Shared Pad.tvpr"));
             const std::string kept = ReadAt(copy);
             const std::string path = m_state + "/" + file;
+            const std::string nowhere = copy + ".gone";
             fs::remove(path);
             std::unique_ptr<HeldPipe> pipe;
-            if (link) {
-                ASSERT_EQ(::symlink(copy.c_str(), path.c_str()), 0);
-            } else {
-                pipe = std::make_unique<HeldPipe>(path);
-                ASSERT_TRUE(pipe->Made());
-            }
+            ASSERT_TRUE(MakeOddShape(shape, path, copy, nowhere, pipe));
+            // A list the mirror reads is told once it could not be; the one before the last is
+            // never read.
+            const bool read = file != std::string(CCloudSync::kPreviousPublicCloudListFile);
+            const std::string told = read ? std::string("The sync state in ") + file + " could not be read"
+                                          : std::string(file) + " is a named pipe";
             for (int run = 0; run < 2; ++run) {
+                SCOPED_TRACE(run);
                 const SResult result = Mirror();
                 ASSERT_EQ(result.messages.size(), 1u);
-                EXPECT_NE(result.messages[0].find(std::string("The sync state in ") + file + " could not be read"),
-                          std::string::npos)
-                    << result.messages[0];
+                const bool tells = shape == eOddShape::Pipe || (run == 0 && read);
+                EXPECT_EQ(result.messages[0].find(told) != std::string::npos, tells) << result.messages[0];
+                if (shape != eOddShape::Pipe && run == 1) {
+                    EXPECT_EQ(result.messages, std::vector<std::string>{CCloudSync::kNoChanges});
+                }
                 EXPECT_EQ(ReadAt(copy), kept);
-                EXPECT_EQ(fs::symlink_status(path).type(), link ? fs::file_type::symlink : fs::file_type::fifo);
+                EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+                EXPECT_EQ(fs::symlink_status(path).type(),
+                          shape == eOddShape::Pipe ? fs::file_type::fifo : fs::file_type::regular);
             }
+            // (A listing's second name goes with the turn-over after the one it was read in.)
+            EXPECT_EQ(fs::hard_link_count(copy), 1u);
             pipe.reset();
             fs::remove(path);
         }

@@ -58,13 +58,15 @@ std::string NumberedFiles::Write(const std::string& contents) {
     return path;
 }
 
-void UsePlatformFoldersBelow(const TempFolder& root) {
-    platform::SetFolder(platform::FolderKind::AppGroupContainer, root.File("AppGroup"));
-    platform::SetFolder(platform::FolderKind::Library, root.File("Library"));
-    platform::SetFolder(platform::FolderKind::Caches, root.File("Caches"));
-    platform::SetFolder(platform::FolderKind::Temporary, root.File("tmp"));
-    platform::SetFolder(platform::FolderKind::Documents, root.File("Documents"));
+void UsePlatformFoldersBelow(const std::string& root) {
+    platform::SetFolder(platform::FolderKind::AppGroupContainer, root + "/AppGroup");
+    platform::SetFolder(platform::FolderKind::Library, root + "/Library");
+    platform::SetFolder(platform::FolderKind::Caches, root + "/Caches");
+    platform::SetFolder(platform::FolderKind::Temporary, root + "/tmp");
+    platform::SetFolder(platform::FolderKind::Documents, root + "/Documents");
 }
+
+void UsePlatformFoldersBelow(const TempFolder& root) { UsePlatformFoldersBelow(root.Path()); }
 
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries) {
     std::vector<std::string> environment = entries;

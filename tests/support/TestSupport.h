@@ -31,6 +31,7 @@ private:
 
 // Points the app-group container, Library, Caches and temporary roots at folders below root.
 void UsePlatformFoldersBelow(const TempFolder& root);
+void UsePlatformFoldersBelow(const std::string& root);
 
 // This process's environment with the NAME=VALUE entries given in place of its own.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries);
