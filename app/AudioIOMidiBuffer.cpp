@@ -1,6 +1,6 @@
 // The app's MIDI input on its way to the render thread: two lists of 1024 packets (one appended to,
-// one rendered), the channel filter, the parse of the system's packet lists, and the 500-entry MIDI
-// log.
+// one rendered), the channel filter (which still passes the end of what it let in once its channel
+// changes), the parse of the system's packet lists, and the 500-entry MIDI log.
 #include "app/AudioIOMidiBuffer.h"
 
 #include <cstdio>
@@ -40,6 +40,34 @@ bool AudioIOMidiBuffer::passesFilter(uint8_t status) const {
     return (status & 0x0F) == channel;
 }
 
+bool AudioIOMidiBuffer::takes(uint8_t status, uint8_t data1, uint8_t data2) {
+    const bool passes = passesFilter(status);
+    if (status < 0x80 || status > 0xEF) return passes;
+    const int channel = status & 0x0F;
+    const int type = status & 0xF0;
+    if (type == 0x90 || type == 0x80) {
+        uint8_t& down = m_nPassedKeys[channel][data1 & 0x7F];
+        if (type == 0x90 && data2 != 0) {
+            if (passes && down < 255) ++down;
+            return passes;
+        }
+        if (down == 0) return passes;
+        --down;
+        return true;
+    }
+    if (type == 0xB0 && data1 == 64) {
+        bool& pedal = m_bPassedPedal[channel];
+        if (data2 > 63) {
+            pedal = pedal || passes;
+            return passes;
+        }
+        const bool wasDown = pedal;
+        pedal = false;
+        return passes || wasDown;
+    }
+    return passes;
+}
+
 void AudioIOMidiBuffer::append(const MidiPacket& packet) {
     if (m_nCurrent < kListCapacity) m_pCurrent[m_nCurrent++] = packet;
 }
@@ -47,7 +75,7 @@ void AudioIOMidiBuffer::append(const MidiPacket& packet) {
 void AudioIOMidiBuffer::appendMessage(uint8_t status, uint8_t data1, uint8_t data2, uint32_t timeStamp,
                                       uint32_t offset) {
     log(status, data1, data2, timeStamp);
-    if (!passesFilter(status)) return;
+    if (!takes(status, data1, data2)) return;
     if (AudioIOv2Delegate* delegate = m_pDelegate.load()) {
         if ((status & 0xF0) == 0xC0) delegate->midiProgChange(data1);
         if ((status & 0xF0) == 0x90) delegate->resetTick();

@@ -1,7 +1,7 @@
 // Runs the probe's commands against the running app, one a line, a little each pass of the app's
 // loop: tick waits in media time (the system's time in the app), tap and drag take their time,
-// mark, frames, audio, waitfor, pick, wheel, key, drop and quit are the app's own, the rest is the
-// probe's.
+// mark, frames, audio, waitfor, waitview, pick, wheel, key, drop and quit are the app's own, the
+// rest is the probe's.
 #include "app/CAppScriptRunner.h"
 
 #include <cctype>
@@ -146,6 +146,9 @@ bool CAppScriptRunner::pass() {
             // Asked of the folder, not opened: a named pipe there is a file that exists.
             if (std::error_code none; !std::filesystem::exists(m_strWaitFile, none)) return true;
             break;
+        case EPending::View:
+            if (!m_Probe.ShowsView(m_strWaitView)) return true;
+            break;
         case EPending::None: break;
     }
     m_Pending = EPending::None;
@@ -195,11 +198,9 @@ bool CAppScriptRunner::runAppCommand(size_t number, const std::vector<std::strin
         const char* usage;
         bool counts;  // its one argument is a count
     };
-    static constexpr SCommand kCommands[] = {{"mark", "mark FILE", false},
-                                             {"frames", "frames COUNT", true},
-                                             {"audio", "audio FRAMES", true},
-                                             {"waitfor", "waitfor FILE", false},
-                                             {"quit", "quit", false}};
+    static constexpr SCommand kCommands[] = {{"mark", "mark FILE", false},         {"frames", "frames COUNT", true},
+                                             {"audio", "audio FRAMES", true},      {"waitfor", "waitfor FILE", false},
+                                             {"waitview", "waitview NAME", false}, {"quit", "quit", false}};
     const SCommand* found = nullptr;
     for (const SCommand& command : kCommands)
         if (w[0] == command.name) found = &command;
@@ -226,6 +227,9 @@ bool CAppScriptRunner::runAppCommand(size_t number, const std::vector<std::strin
     } else if (w[0] == "waitfor") {
         m_strWaitFile = Path(m_strPath, w[1]);
         m_Pending = EPending::File;
+    } else if (w[0] == "waitview") {
+        m_strWaitView = w[1];
+        m_Pending = EPending::View;
     } else {
         m_nNext = m_Lines.size();
         if (m_Hooks.quit) m_Hooks.quit();

@@ -1,7 +1,8 @@
 // Runs the probe's commands against the running app, one a line, a little each pass of the
 // app's loop: tick waits in media time (the system's time in the app), tap and drag take their
-// time, mark, frames, audio, waitfor, pick, wheel, key, drop and quit are the app's own, the rest
-// is the probe's.
+// time, mark, frames, audio, waitfor, waitview, pick, wheel, key, drop and quit are the app's
+// own, the rest is the probe's. waitview waits until the window shows a view of that name or
+// class, as the probe's dump names them (a menu that opened: waitview UIKWMenu).
 #pragma once
 
 #include <cstdint>
@@ -53,7 +54,7 @@ public:
     const std::string& error() const { return m_strError; }
 
 private:
-    enum class EPending { None, Wait, TapUp, Drag, Frames, Audio, File };
+    enum class EPending { None, Wait, TapUp, Drag, Frames, Audio, File, View };
     bool fail(size_t line, const std::string& reason);
     // The app's own commands; false when the line is none of them.
     bool runAppCommand(size_t number, const std::vector<std::string>& w, double now);
@@ -73,6 +74,7 @@ private:
     long m_nFrames = 0;
     uint64_t m_nAudioUntil = 0;
     std::string m_strWaitFile;
+    std::string m_strWaitView;
     SHooks m_Hooks;
     bool m_bFailed = false;
     std::string m_strError;

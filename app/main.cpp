@@ -14,6 +14,7 @@
 #include "app/AppDelegate.h"
 #include "app/CAppEditorHost.h"
 #include "app/CAppOptions.h"
+#include "app/CAppQuit.h"
 #include "app/CAppScriptRunner.h"
 #include "app/CFileChooserPanel.h"
 #include "app/CNotificationFile.h"
@@ -23,6 +24,7 @@
 #include "app/CWindowDrop.h"
 #include "editor/EditorController.h"
 #include "engine/CEngineInterface.h"
+#include "library/SLibraryServices.h"
 #include "platform/avfoundation/AudioOutputBackend.h"
 #include "platform/avfoundation/AudioOutputJack.h"
 #include "platform/avfoundation/AudioOutputRtAudio.h"
@@ -407,9 +409,17 @@ int main(int argc, char** argv) {
     // A cloud run waiting for an answer takes the dismissal's and ends, rather than hold the
     // quit while nobody can answer.
     controller->endCloudQuestions();
-    // The output stops with the audio host, so a recording is complete; requests still under
-    // way finish while the engine's web service stands.
-    DispatchGlobalQueue::global().waitUntilIdle(15.0);
+    // The workers are asked to end: a cloud run at its next step, the web service's requests at
+    // their next progress, its transfer worker after its job. One that still waits after a
+    // moment waits on what may never come (a named pipe, a device, a file system that does not
+    // answer): the app goes without the teardown that would wait for it, and the task ends with
+    // the process. Its settings were saved as the loop ended and a take keeps its header current
+    // as it grows; the sound it ends with, whose save would sit behind that task on the queue,
+    // the quit writes itself, on a thread of its own.
+    if (const std::string waiting = appquit::EndWorkers(controller->services().webService, appquit::kWorkersSeconds);
+        !waiting.empty())
+        appquit::EndWithoutTeardown(waiting, controller->getSynth(), status != 0 ? status : loopStatus);
+    // The output stops with the audio host, so a recording is complete.
     controller->isAboutToTerminate();
     DispatchQueue::main().drain();
     // A take that was started and could not be written is told (one never started is no take).

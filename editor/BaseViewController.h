@@ -216,6 +216,13 @@ public:
     void synthPresetLoading() override;
     // The next timer pass shows the loaded preset.
     void synthPresetLoaded() override;
+    // The refresh a loaded notice asks for, once no load of the editor's own still writes the
+    // preset: every control's value, the record, the texts and the header's first page; none
+    // where the controls show the sound as it stands already (the start's own load, which the
+    // views were built over, is told only after they show it), so that a menu opened, a page
+    // turned or an edit made on that sound since stays. False where it showed nothing: no
+    // notice waits, a load of the editor's runs, or the controls show the sound already.
+    bool showLoadedPreset();
     // The preset's current value of the index waits in the parameter-notice queue for the
     // timer; nothing for a negative index or while a dispatch is showing the change itself.
     void synthParameterChanged(int index) override;
@@ -251,6 +258,8 @@ public:
     void onPanicButtonPressed();
     // Shows a value on every editor of the index, redrawn; the preset is not touched.
     void setParameter(int index, float value);
+    // Every control shows the preset's values as one instant holds them, and the sound they show
+    // is the one of the preset's count of sound changes at that instant.
     void syncValuesFromPreset();
     void undoLastEdit();
     void redoLastEdit();
@@ -622,6 +631,10 @@ private:
     std::shared_ptr<NSTimer> _msgQueueTimer;
     bool _presetLoaded = false;
     bool _presetLoadingStarted = false;
+    // The preset's count of sound changes when the controls last took its values (none yet while
+    // _soundShown is false).
+    uint32_t _shownSoundChanges = 0;
+    bool _soundShown = false;
     // The editor's loads of records and dropped files not finished yet: while one runs on the
     // global queue it rewrites the preset, so the whole preset is read again only once the last
     // has finished.

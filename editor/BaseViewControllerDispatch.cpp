@@ -260,7 +260,9 @@ void BaseViewController::syncValuesFromPreset() {
         CLockScope<CChannelInterface> lock(getSynth());
         for (size_t index = 0; index < values.size(); ++index)
             values[index] = preset->GetParameterFloatValue(static_cast<int>(index));
+        _shownSoundChanges = preset->GetSoundChangeCount();
     }
+    _soundShown = true;
     for (size_t index = 0; index < values.size(); ++index) setParameter(static_cast<int>(index), values[index]);
 }
 

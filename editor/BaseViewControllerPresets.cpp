@@ -97,8 +97,9 @@ void BaseViewController::finishPresetLoad(int result, bool refresh) {
         failPresetLoad();
         return;
     }
-    // A load that follows this one refreshes once it has finished.
-    if (refresh && _recordLoadsRunning == 0) onAfterPresetLoaded();
+    // A load that follows this one refreshes once it has finished. The sound shows before the
+    // busy indicator goes: what the user taps then acts on it, and no later refresh undoes it.
+    if (_recordLoadsRunning == 0 && !showLoadedPreset() && refresh) onAfterPresetLoaded();
     hideBusyIndicator();
 }
 
@@ -123,7 +124,7 @@ void BaseViewController::loadPresetFromPresetListbox(int row) {
     _currentPresetMetadata = record;
     library->AddRecentPreset(record);
     if (auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get())) menu->setMenuItemNeedsRefresh(true);
-    // The refresh comes with the preset's loaded notice.
+    // The refresh comes with the preset's loaded notice, at the load's completion.
     startPresetLoad(*record, true, [](BaseViewController& c, int result) { c.finishPresetLoad(result, false); });
 }
 
@@ -196,8 +197,13 @@ void BaseViewController::loadDroppedPreset(const std::shared_ptr<DropPresetFile>
         const int result = synth != nullptr ? synth->LoadPreset(bytes->data(), static_cast<int>(bytes->size())) : -1;
         post([result, shown, before, beforeKey, beforeName](BaseViewController& c) {
             --c._recordLoadsRunning;
+            if (result == 0) {
+                // Shown before the busy indicator goes, as a record's load is.
+                c.showLoadedPreset();
+                c.hideBusyIndicator();
+                return;
+            }
             c.hideBusyIndicator();
-            if (result == 0) return;
             // Unless another load has made a preset current meanwhile.
             if (c._currentPresetMetadata == nullptr) c.restoreCurrentPreset(before, beforeKey, beforeName);
             c.displayAlertWithTitle(kOpenPresetFailedTitle,

@@ -69,23 +69,29 @@ void BaseViewController::stopTimer() {
 void BaseViewController::onTimer() {
     // The app's MIDI input list follows sources that come and go.
     if (_audioController != nullptr && _audioController->getSourcesChanged()) loadMidiInputDevices();
-    if (_presetLoaded && _recordLoadsRunning == 0) {
-        // This pass shows the whole preset; what queued meanwhile is shown by the next one. A
-        // load of the editor's still running writes the preset: it is shown after that one.
-        _presetLoaded = false;
-        syncValuesFromPreset();
-        onAfterPresetLoaded();
-        if (isViewLoaded()) view()->setNeedsDisplay();
-        _presetLoadingStarted = false;
-    } else {
-        drainEngineQueues();
-    }
+    if (!showLoadedPreset()) drainEngineQueues();
     onTransferTimer();
     // After the transfers' batch, whose rebuild of the library this pass shows.
     followPresetLibrary();
     updateLevelMeters();
     updateCounters();
     animateViews();
+}
+
+bool BaseViewController::showLoadedPreset() {
+    // A load of the editor's still running writes the preset: it is shown after that one.
+    if (!_presetLoaded || _recordLoadsRunning != 0) return false;
+    // This pass shows the whole preset; what queued meanwhile is shown by the next one.
+    _presetLoaded = false;
+    const CComplexMidiSynthPreset* preset = getPreset();
+    const bool shown = _soundShown && preset != nullptr && preset->GetSoundChangeCount() == _shownSoundChanges;
+    if (!shown) {
+        syncValuesFromPreset();
+        onAfterPresetLoaded();
+        if (isViewLoaded()) view()->setNeedsDisplay();
+    }
+    _presetLoadingStarted = false;
+    return !shown;
 }
 
 void BaseViewController::showParameterValue(int tag, float value) {

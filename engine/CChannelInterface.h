@@ -143,6 +143,10 @@ public:
     static std::string GetLastUsedPresetPath();
     virtual bool LoadLastUsedPreset() = 0;
     virtual bool SaveLastUsedPreset() = 0;
+    // The current preset written as the last-used one at once, on the calling thread (the app's
+    // quit, past a queue a task holds); the saves still queued then pass over it. False when it
+    // could not be built or written.
+    virtual bool WriteLastUsedPresetNow() = 0;
     virtual int ResetToDefaultPreset(bool loadDefault) = 0;
     // Every parameter, controller mapping and modulation to its default, as one load among the
     // others; shape, where given, then sets values over them in the same apply (the music

@@ -432,7 +432,7 @@ void CMidiLayer::UpdateDiscreteParameters() {
     m_bMono = c->m_nParameter12 > 127;
     if (m_pEffectChain) m_pEffectChain->UpdateChain();
     m_bEffectOrderChanged = false;
-    if (m_pEngine != nullptr) m_nMidiMode = m_pEngine->GetMidiInputChannel();
+    if (m_pChannel == nullptr && m_pEngine != nullptr) m_nMidiMode = m_pEngine->GetMidiInputChannel();
     m_pTuneTable = SelectTuneTable(&m_pSilentKeys);
     for (int i = 0; i < m_nVoicesInUse; ++i) m_pVoices[i]->UpdateDiscreteParameters();
     ++m_nContextGeneration;
@@ -637,7 +637,7 @@ void CMidiLayer::ProcessNoteOffMessage(SMidiMessage& m) {
     }
     // In MPE each MIDI channel plays a voice of its own, which only that channel's keys share;
     // otherwise the one voice is every channel's, and the keys held on all of them share it.
-    const bool perChannel = m_nMidiMode == 17;
+    const bool perChannel = GetMidiMode() == 17;
     SChannelVoiceListNode* found = nullptr;
     int sharing = 0;
     for (SChannelVoiceListNode* n = m_pHead; n != nullptr; n = n == m_pTail ? nullptr : n->m_pNext) {
@@ -721,7 +721,7 @@ void CMidiLayer::RemoveNodeOfVoice(SChannelVoiceListNode* node, const CSynthVoic
 
 CSynthVoice* CMidiLayer::AllocateVoice(int channel) {
     if (m_nPolyphony < 1) return nullptr;
-    if (m_bMono && m_nMidiMode <= 16) {
+    if (m_bMono && GetMidiMode() <= 16) {
         CSynthVoice* voice = m_pVoices[0];
         if (m_nVoicesInUse == 0) {
             m_nVoicesInUse = 1;
@@ -730,7 +730,7 @@ CSynthVoice* CMidiLayer::AllocateVoice(int channel) {
         }
         return voice;
     }
-    if (m_bMono && m_nMidiMode == 17) {
+    if (m_bMono && GetMidiMode() == 17) {
         for (SChannelVoiceListNode* n = m_pHead; n != nullptr; n = n == m_pTail ? nullptr : n->m_pNext) {
             if (n->m_nChannel != channel || n->m_pVoice == nullptr) continue;
             CSynthVoice* voice = n->m_pVoice;
@@ -746,7 +746,7 @@ CSynthVoice* CMidiLayer::AllocateVoice(int channel) {
     if (m_nVoicesInUse < m_nPolyphony) return m_pVoices[m_nVoicesInUse++];
     CSynthVoice* voice = GetVoiceToSteal();
     MoveVoiceToEnd(voice);
-    if (!m_bMono || m_nMidiMode != 17) {
+    if (!m_bMono || GetMidiMode() != 17) {
         RemoveNodeOfVoice(m_pVoiceNodes[m_nVoicesInUse - 1], voice);
         return voice;
     }
@@ -839,7 +839,7 @@ int CMidiLayer::FindActiveNoteListIndex(short note, short channel) const {
 void CMidiLayer::UpdateMinMaxNotesForChannel(int channel) {
     if (channel < 0 || channel >= kMidiChannels) return;
     // The keys that share the channel's voice: in MPE the channel's own, otherwise every channel's.
-    const bool perChannel = m_nMidiMode == 17;
+    const bool perChannel = GetMidiMode() == 17;
     SChannelVoiceListNode* lowest = nullptr;
     SChannelVoiceListNode* highest = nullptr;
     for (SChannelVoiceListNode* n = m_pHead; n != nullptr; n = n == m_pTail ? nullptr : n->m_pNext) {

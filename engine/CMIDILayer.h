@@ -195,6 +195,7 @@ public:
     // The same of count slots of one channel, in one call (a graph reads its nine every tick).
     void GetMidiModulationSources(const int* slots, int count, int channel, float* values) const;
     void SetMidiModulationSource(int slot, int channel, float value);
+    // The channel's input mode (CMidiChannel::GetMidiMode), or a layer's own without a channel.
     int GetMidiMode() const;
     void SetMidiMode(int mode);
     void ResetMPEControllersForChannel(int channel);
@@ -330,6 +331,7 @@ private:
     CLFO* m_pChannelLfos[3];
     // The same LFOs as the sources the voices' LFOs copy, which the records point at.
     const CModulationSource* m_pChannelLfoSources[3];
+    // The input mode of a layer without a channel; a channel's layer reads the channel's.
     int m_nMidiMode;
     float m_fMidiSources[kMidiChannels][kControllerSlots];
     float m_fConstantOne;

@@ -287,7 +287,7 @@ int CMidiChannel::GetOutputDelay(bool offline, bool sideChain) const {
 void CMidiChannel::UpdateDiscreteChannelParameters() {
     SetPlaybackRate(m_nSampleRate, QualityFor(m_bRenderingOffline));
     UpdateLayerVoices(false);
-    m_nMidiMode = m_pEngine->GetMidiInputChannel();
+    TakeMidiMode(m_pEngine->GetMidiInputChannel());
     // Smoothing spans (filter size + 1) x 10 ms in whole sub-blocks.
     const float perTick = 1.0f / static_cast<float>(m_nSubBlockSize * m_nOverSampleFactor);
     const float rate = static_cast<float>(m_nSampleRate);

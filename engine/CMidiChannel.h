@@ -229,9 +229,13 @@ public:
     int GetNumberOfChangedControllers() const { return m_nNumberOfChangedControllers; }
     int GetNumberOfAutomations() const { return m_nNumberOfAutomations; }
     short GetVelocity(short velocity) const override;
+    // The input mode: 0 to 15 every MIDI channel as it comes (the app's filter passes one), 16
+    // omni (every channel folded into the first), 17 MPE (a member channel's keys and controllers
+    // its own, over the first channel's).
     int GetMidiMode() const { return m_nMidiMode; }
-    // Until the next block, which takes the mode from the "MIDI Input Channel" setting.
-    void SetMidiMode(int mode) override { m_nMidiMode = mode; }
+    // Until the next block, which takes the mode from the "MIDI Input Channel" setting; a change
+    // ends every note, as TakeMidiMode says.
+    void SetMidiMode(int mode) override { TakeMidiMode(mode); }
     int GetControllerSmoothingLength() const { return m_nControllerSmoothingLength; }
     int GetAutomationSmoothingLength() const override { return m_nAutomationSmoothingLength; }
     int GetPitchBendUpSemitones() const;
@@ -318,6 +322,10 @@ public:
     // temporary name that is then renamed, so that saves from several threads land whole and in
     // order. False when the preset could not be built.
     bool SaveLastUsedPreset() override;
+    // Takes the current preset and writes it on the calling thread, one writer at a time with
+    // the queued saves, which pass over it once it is written (a sound taken earlier never
+    // replaces it).
+    bool WriteLastUsedPresetNow() override;
     // With loadDefault, the engine's default preset from the library (0 and nothing changed when
     // the library has no such preset); otherwise, or when that load fails, every parameter to
     // its default with the default controllers and modulations. 0 or the failed load's result.
@@ -482,6 +490,8 @@ private:
     // many the blocks have served. A stop within a block's MIDI is served where it stands.
     std::atomic<bool> m_bTurnOffPending;
     uint32_t m_nTurnOffsServed = 0;
+    // The input mode changed since the last block's MIDI; set and served on the render thread.
+    bool m_bMidiModeChanged = false;
 
     // Master gain.
     CBlockRamp<float> m_PreviousMasterGain;
@@ -510,8 +520,15 @@ private:
     // Ends every sound as an all-notes-off at that offset of the block does, in order with the
     // block's packets; false when nothing could sound (nothing is added then).
     bool EndEverySound(uint32_t offset, int subBlock);
-    // A pending turn-off, as an all-notes-off at the block's start.
+    // A pending turn-off, or a change of the input mode since the last block's MIDI, as an
+    // all-notes-off at the block's start.
     void ServeTurnOff();
+    // The input mode set or read from the setting. Another than the one before ends every note
+    // the channel holds at the start of the next block's MIDI, as the mode messages (CC 124 to
+    // 127) end them: a key held in the mode before would meet its note-off in another form
+    // (folded into the first channel in omni, or no longer folded), or not at all where the
+    // app's filter no longer passes its channel. What comes after plays in the new mode.
+    void TakeMidiMode(int mode);
     // Asks for a turn-off from any thread.
     void AskTurnOff();
     void HandleBlockPacket(MidiPacket& packet, int subBlock);

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/CArpeggiator.h"
 #include "engine/CLFO.h"
@@ -202,9 +203,19 @@ bool CMidiChannel::EndEverySound(uint32_t offset, int subBlock) {
 }
 
 void CMidiChannel::ServeTurnOff() {
-    if (!m_bTurnOffPending.exchange(false, std::memory_order_acq_rel)) return;
+    const bool asked = m_bTurnOffPending.exchange(false, std::memory_order_acq_rel);
+    // A change of mode asks nothing of the events held back: they came before it was seen and
+    // play after it, in the new mode, as their note-offs will.
+    const bool changed = std::exchange(m_bMidiModeChanged, false);
+    if (!asked && !changed) return;
     // Asked between blocks: at the block's start, before the host's packets.
     if (EndEverySound(0, 0)) ++m_nTurnOffsServed;
+}
+
+void CMidiChannel::TakeMidiMode(int mode) {
+    if (mode == m_nMidiMode) return;
+    m_nMidiMode = mode;
+    m_bMidiModeChanged = true;
 }
 
 void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {

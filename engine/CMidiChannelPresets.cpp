@@ -1,7 +1,10 @@
 // The channel's presets: loads from files, banks, memory and MIDI program changes, and saves to files and memory.
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,32 @@ int32_t HeaderWord(const unsigned char* data, int offset) {
 
 // The channel whose posted program change the worker's thread is loading.
 thread_local const CMidiChannel* t_pPostedLoadOf = nullptr;
+
+// The last-used preset's file has one writer at a time, and a sound taken earlier never replaces
+// one taken later: the saves the serial queue writes in turn and the one the app's quit writes at
+// once, past a queue that a task holds, are numbered as they are taken. Never destroyed: a save
+// the queue still holds may run while the process's statics go.
+struct SLastSoundFile {
+    std::mutex writing;
+    std::atomic<uint64_t> taken{0};
+    // The newest sound written or tried (under writing).
+    uint64_t written = 0;
+};
+
+SLastSoundFile& LastSoundFile() {
+    static SLastSoundFile* const file = new SLastSoundFile;
+    return *file;
+}
+
+// Writes the sound numbered sound at path, unless a later one was written there already (it
+// stays); whether the file holds this sound or a later one.
+bool WriteLastSound(const std::string& path, const std::vector<unsigned char>& bytes, uint64_t sound) {
+    SLastSoundFile& file = LastSoundFile();
+    const std::lock_guard<std::mutex> guard(file.writing);
+    if (sound <= file.written) return true;
+    file.written = sound;
+    return CFileHelpers::ReplaceFile(path.c_str(), bytes.data(), bytes.size());
+}
 
 }  // namespace
 
@@ -316,10 +345,16 @@ bool CMidiChannel::SaveLastUsedPreset() {
     auto bytes = std::make_shared<std::vector<unsigned char>>();
     if (!SavePreset(*bytes)) return false;
     const std::string path = GetLastUsedPresetPath();
-    // One serial queue writes every save, so the newest save lands last.
-    DispatchGlobalQueue::global().async(
-        [bytes, path] { CFileHelpers::ReplaceFile(path.c_str(), bytes->data(), bytes->size()); });
+    // One serial queue writes every save in the order taken, so the newest save lands last.
+    const uint64_t sound = LastSoundFile().taken.fetch_add(1) + 1;
+    DispatchGlobalQueue::global().async([bytes, path, sound] { WriteLastSound(path, *bytes, sound); });
     return true;
+}
+
+bool CMidiChannel::WriteLastUsedPresetNow() {
+    std::vector<unsigned char> bytes;
+    if (!SavePreset(bytes)) return false;
+    return WriteLastSound(GetLastUsedPresetPath(), bytes, LastSoundFile().taken.fetch_add(1) + 1);
 }
 
 void CMidiChannel::ResetPresetToParameterDefaults(void (*shape)(CComplexMidiSynthPreset& preset)) {

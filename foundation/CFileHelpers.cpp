@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -491,7 +492,10 @@ uint64_t CFileHelpers::CalculateFileChecksum(const char* path, long offset) {
 bool CFileHelpers::GetFileMD5Hash(const char* path, char* out) {
     if (out == nullptr) return false;
     std::memset(out, 0, 33);
-    FILE* file = OpenFile(path, "rb");
+    // Only a regular file has a digest: a named pipe or a device that came to the path is not
+    // waited on, nor read without end.
+    CUserFile::EResult opened = CUserFile::kOK;
+    FILE* file = path != nullptr ? CUserFile::OpenStream(path, UINT64_MAX, opened) : nullptr;
     if (file == nullptr) return false;
     bool ok;
     {
@@ -678,8 +682,16 @@ int64_t CFileHelpers::GetZipUnpackCap(const char* zipPath, const char* folder, i
 bool CFileHelpers::ExtractZipFile(const char* zipPath, const char* folder, long maxEntries, int64_t maxBytes) {
     if (IsNullOrEmpty(zipPath) || folder == nullptr) return false;
     int error = 0;
-    zip_t* archive = zip_open(zipPath, ZIP_RDONLY, &error);
-    if (archive == nullptr) return false;
+    // Only a regular file, opened without waiting: a named pipe or a device that came to the
+    // package's name would hold its caller.
+    int fd = -1;
+    uint64_t size = 0;
+    if (CUserFile::Open(zipPath, UINT64_MAX, fd, size) != CUserFile::kOK) return false;
+    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        ::close(fd);
+        return false;
+    }
     zip_int64_t count = zip_get_num_entries(archive, 0);
     zip_stat_t info;
     zip_stat_init(&info);

@@ -75,7 +75,8 @@ public:
     // The same sum over a file from offset to its end; 0 when the file cannot be read.
     static uint64_t CalculateFileChecksum(const char* path, long offset);
     // MD5 of the whole file as 32 lower-case hex digits and a NUL (out holds 33 bytes); when the
-    // file cannot be read, out is all NUL and the result false.
+    // file cannot be read, or is no regular file (a named pipe, a device), out is all NUL and the
+    // result false.
     static bool GetFileMD5Hash(const char* path, char* out);
     // No version data on this platform: always 0, the outputs are not written.
     static int GetFileVersion(const char* path, unsigned short* major, unsigned short* minor, unsigned short* build,

@@ -25,6 +25,8 @@ public:
 
     // The queue producers post jobs into.
     CMessageQueue* GetMessageQueue() { return &m_Queue; }
+    // Whether the loop serves its queue: from its start until it has ended.
+    bool IsServing() const { return m_Queue.IsServed(); }
 
     // The polling loop; returns the number of messages handled.
     int Run() override;

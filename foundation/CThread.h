@@ -21,6 +21,8 @@ public:
     // Sets the stop flag and waits until the thread has ended. Run looks at the flag after
     // every job and every idle sleep. Does nothing more when no thread is running.
     void Join();
+    // Sets the stop flag without waiting: Run ends after the job it runs.
+    void RequestStop() { m_bStop.store(true, std::memory_order_release); }
 
     bool IsStopRequested() const { return m_bStop.load(std::memory_order_acquire); }
 

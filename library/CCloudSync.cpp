@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,7 @@
 
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CMD5Calculator.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/CUserFile.h"
 #include "library/CCloudKey.h"
@@ -135,6 +137,50 @@ bool CopyBytes(std::FILE* in, std::FILE* out) {
     return std::ferror(in) == 0;
 }
 
+// The digest of the open file's bytes from its start, read through a descriptor of its own so
+// that the caller's stays as it was; false when they cannot be read.
+bool DigestOf(int fd, char (&md5)[33]) {
+    std::memset(md5, 0, sizeof md5);
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* file = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
+    if (file == nullptr) {
+        if (copy >= 0) ::close(copy);
+        return false;
+    }
+    bool ok = std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        CMD5Calculator calculator(file);
+        ok = calculator.Calculate(md5);
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// The digest of a file of the run's own (one it received, a conflict's copy set aside): only
+// the regular file at the name, a link there not followed and a named pipe not waited on.
+bool OwnDigest(const std::string& path, char (&md5)[33]) {
+    std::memset(md5, 0, sizeof md5);
+    int fd = -1;
+    uint64_t size = 0;
+    if (CUserFile::OpenAtOwnName(path.c_str(), UINT64_MAX, fd, size) != CUserFile::kOK) return false;
+    const bool ok = DigestOf(fd, md5);
+    ::close(fd);
+    return ok;
+}
+
+// Copies the bytes of the open file from its start into out, through a descriptor of its own.
+bool CopyFrom(int fd, std::FILE* out) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* in = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
+    if (in == nullptr) {
+        if (copy >= 0) ::close(copy);
+        return false;
+    }
+    const bool copied = std::fseek(in, 0, SEEK_SET) == 0 && CopyBytes(in, out);
+    std::fclose(in);
+    return copied;
+}
+
 // The text cut to at most bytes, never inside a character of its UTF-8.
 std::string CutUtf8(const std::string& text, size_t bytes) {
     if (text.size() <= bytes) return text;
@@ -174,6 +220,27 @@ std::string Counts(int up, int down, int deletedInCloud, int deletedHere) {
     return text;
 }
 
+// A copy of the regular file at from (neither a link there followed nor a named pipe waited on)
+// made at to, which must not exist, its bytes on the disk; false with nothing left at to when
+// it cannot be made whole.
+bool CopyAfresh(const std::string& from, const std::string& to) {
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::FILE* out = ::fdopen(fd, "wb");
+    int source = -1;
+    uint64_t size = 0;
+    if (out != nullptr && CUserFile::OpenAtOwnName(from.c_str(), UINT64_MAX, source, size) != CUserFile::kOK)
+        source = -1;
+    bool copied = source >= 0 && CopyFrom(source, out) && std::fflush(out) == 0 && ::fsync(fd) == 0;
+    if (source >= 0) ::close(source);
+    if (out != nullptr)
+        copied = std::fclose(out) == 0 && copied;
+    else
+        ::close(fd);
+    if (!copied) ::unlink(to.c_str());
+    return copied;
+}
+
 // Puts the file at from under the name to, which must not exist: nothing is ever replaced.
 bool PlaceUnder(const std::string& from, const std::string& to) {
     if (Exists(to)) return false;
@@ -185,17 +252,7 @@ bool PlaceUnder(const std::string& from, const std::string& to) {
     // From another file system the bytes are copied beside the name, under one made afresh, and
     // linked to it: whatever came to the name meanwhile stays.
     const std::string part = to + ".copying-" + std::to_string(::getpid());
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    std::FILE* out = ::fdopen(fd, "wb");
-    std::FILE* in = out != nullptr ? std::fopen(from.c_str(), "rb") : nullptr;
-    bool copied = in != nullptr && CopyBytes(in, out) && std::fflush(out) == 0 && ::fsync(fd) == 0;
-    if (in != nullptr) std::fclose(in);
-    if (out != nullptr)
-        copied = std::fclose(out) == 0 && copied;
-    else
-        ::close(fd);
-    copied = copied && ::link(part.c_str(), to.c_str()) == 0;
+    bool copied = CopyAfresh(from, part) && ::link(part.c_str(), to.c_str()) == 0;
     ::unlink(part.c_str());
     if (copied) ::unlink(from.c_str());
     return copied;
@@ -204,26 +261,22 @@ bool PlaceUnder(const std::string& from, const std::string& to) {
 // Puts a received file in the place of the regular file at path (or where nothing is), as every
 // save replaces a file: anything else that came to the name is left as it is, the reason in
 // error. The received file is the run's own, taken only as the regular file at its name, never
-// through a link that came there. From another file system the bytes are copied beside it first.
-// The folder's new entry is left to the run's batch of folders; flushed says the received bytes
-// are on the disk already.
-bool PutReceivedInPlace(const std::string& received, const std::string& path, std::string& error,
-                        CFolderFlushes& folders, bool flushed) {
-    struct stat from {};
+// through a link that came there; from another file system its bytes are copied beside the name
+// first, from the descriptor it was checked through (fd). placed: the file the move or the copy
+// put at the name, which its caller holds the name to. The folder's new entry is left to the
+// run's batch of folders; flushed says the received bytes are on the disk already.
+bool PutReceivedInPlace(const std::string& received, int fd, const struct stat& checked, const std::string& path,
+                        std::string& error, CFolderFlushes& folders, bool flushed, struct stat& placed) {
     struct stat folder {};
     const std::string parent = path.substr(0, path.rfind('/'));
-    if (::lstat(received.c_str(), &from) == 0 && ::stat(parent.c_str(), &folder) == 0 && from.st_dev == folder.st_dev)
+    if (::stat(parent.c_str(), &folder) == 0 && checked.st_dev == folder.st_dev) {
+        placed = checked;
         return CFileReplacement::PutInPlace(received, path, CFileReplacement::eNames::OwnToUsers, error, &folders,
                                             flushed);
+    }
     CFileReplacement file;
     if (!file.Open(path, CFileReplacement::eOthers::Refuse, error)) return false;
-    const int fd = ::open(received.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat opened {};
-    std::FILE* in = fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) ? ::fdopen(fd, "rb") : nullptr;
-    if (in == nullptr && fd >= 0) ::close(fd);
-    const bool copied = in != nullptr && CopyBytes(in, file.File());
-    if (in != nullptr) std::fclose(in);
-    if (!copied) {
+    if (::fstat(::fileno(file.File()), &placed) != 0 || !CopyFrom(fd, file.File())) {
         error = path + ": " + (errno == ENOSPC ? "disk full" : "the file could not be written");
         return false;
     }
@@ -446,7 +499,7 @@ bool CCloudSync::ReadJournalFile(const std::string& path, std::string& told) {
             // A journal with another name too (a hard link: to the user's file, or from a copy of
             // the folder made by links) is copied into a file of the run's own that takes its
             // name, so that the lines the run adds reach neither the other name nor what it holds.
-            if (!linked || CFileReplacement::WriteOwn(path, bytes.data(), bytes.size(), error)) return true;
+            if (!linked || CFileReplacement::ReplaceOwn(path, bytes.data(), bytes.size(), error)) return true;
             told = "it has another name too (a hard link), and no file of the run's own could take its place (" +
                    error + "); left as it is";
             return false;
@@ -454,8 +507,17 @@ bool CCloudSync::ReadJournalFile(const std::string& path, std::string& told) {
     }
     // The refusal names the path first; the report names it once.
     told = error.substr(std::min(error.size(), path.size() + 2));
+    // A link at the journal's name is no journal: it is taken away as a name (what it leads to is
+    // neither read nor written) and the journal begun anew in its place.
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && syncstate::RemoveOwn(path)) {
+        told +=
+            "; taken away (what it leads to is left as it is) and the journal begun anew: an upload written "
+            "down before the link came is not known for this device's own, and a difference from it is kept "
+            "as a conflict";
+        return true;
+    }
     // A folder or a file of the journal's own is the run's to move out of the way, unread and
-    // whole; a device, a pipe or a link is the user's and stays.
+    // whole; a device or a pipe is the user's and stays.
     if (::lstat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
         for (int n = 1; n < 100; ++n) {
             const std::string aside = path + ".unread" + (n == 1 ? std::string() : "." + std::to_string(n));
@@ -562,7 +624,11 @@ void CCloudSync::ForgetUnreadState(const std::string& localUnread) {
         if (why.empty()) continue;
         std::string line = std::string("The sync state in ") + name + " could not be read (" + why + ")";
         struct stat info {};
-        if (::lstat((m_Env.stateFolder + "/" + name).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        const bool there = ::lstat((m_Env.stateFolder + "/" + name).c_str(), &info) == 0;
+        if (there && S_ISLNK(info.st_mode)) {
+            // A link is no state of the sync's: it is replaced as a name, never followed.
+            line += "; the state this run stores takes that name, and what the link leads to is left as it is";
+        } else if (there && !S_ISREG(info.st_mode)) {
             line += "; it is left as it is, and no state is stored under that name";
             m_OddStateFiles.insert(name);
         }
@@ -574,11 +640,12 @@ void CCloudSync::ForgetUnreadState(const std::string& localUnread) {
 }
 
 void CCloudSync::TellOddPreviousListing() {
-    // Never read; but a link, a pipe or a folder there is not turned over, replaced or removed.
+    // Never read; a link there is taken away by the turn-over as a name, but a pipe or a folder
+    // there is not turned over, replaced or removed.
     const std::string name = StateFileName(true, true);
     const std::string path = m_Env.stateFolder + "/" + name;
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) return;
     if (!m_strLeftOver.empty()) m_strLeftOver += "\n";
     m_strLeftOver += name + " is " + KindOf(path, info.st_mode) +
                      ", where the sync keeps the listing before the last: it is left as it is, and that listing is "
@@ -763,9 +830,10 @@ std::string CCloudSync::RemoveLeftovers() const {
         if (entry.symlink_status(error).type() == std::filesystem::file_type::regular)
             std::filesystem::remove(entry.path(), error);
     const std::string fresh = m_Env.stateFolder + "/" + StateFileName(true, false) + ".new";
+    // A link at one of the listing's names goes as well, as a name.
     for (const char* ending : {"", ".tmp", ".tmp.page"}) syncstate::RemoveOwn(fresh + ending);
     // The run takes the listing in at these names and its files into these folders: anything
-    // there the run may not remove would have them written through it, or hold the run.
+    // else there the run may not remove would have them written through it, or hold the run.
     for (const std::string& path :
          {fresh, fresh + ".tmp", fresh + ".tmp.page", incoming, m_Env.stateFolder + kConflictsFolder}) {
         struct stat info {};
@@ -1120,9 +1188,12 @@ bool CCloudSync::FinishJob(eTransferType type, const char* localPath, const SOut
         if (!succeeded)
             job.failure =
                 outcome.httpStatus == 401 ? kTokenRefused : (outcome.error.empty() ? kNoAnswer : outcome.error);
+        // The placed file as it was checked: its name is not read again.
+        char placedMd5[33] = {};
+        int64_t placedSize = 0;
         if (type == eTransferTypeDownload) {
             if (succeeded) {
-                job.failure = PlaceDownload(job);
+                job.failure = PlaceDownload(job, placedMd5, placedSize);
                 succeeded = job.failure.empty();
             }
             RemovePath(job.downloadPath);
@@ -1142,13 +1213,8 @@ bool CCloudSync::FinishJob(eTransferType type, const char* localPath, const SOut
             // finds it changed (or new) again and fetches it once more.
             if (type == eTransferTypeDownload && object != nullptr) ForgetObjectChange(*object);
         } else if (type == eTransferTypeDownload && m_pLocal) {
-            char md5[33] = {};
-            CFileHelpers::GetFileMD5Hash(localPath, md5);
-            const int64_t size = CFileHelpers::GetFileSize(localPath);
-            if (file != nullptr)
-                file->Update(static_cast<int32_t>(size > INT32_MAX ? INT32_MAX : size), md5);
-            else
-                m_pLocal->AddFile(localPath);
+            if (file == nullptr) file = m_pLocal->AddFile(localPath, false);
+            file->Update(static_cast<int32_t>(placedSize > INT32_MAX ? INT32_MAX : placedSize), placedMd5);
         } else if (type == eTransferTypeUpload && file != nullptr && m_pRemote) {
             // The object as it now stands, under the tag the bucket gave it.
             const std::string tag = outcome.etag.empty() ? std::string(file->GetMD5Hash()) : outcome.etag;
@@ -1167,8 +1233,13 @@ bool CCloudSync::FinishJob(eTransferType type, const char* localPath, const SOut
     return succeeded;
 }
 
-std::string CCloudSync::PlaceDownload(const SJob& job) {
-    const std::string refusal = CheckReceived(job);
+CCloudSync::SReceived::~SReceived() {
+    if (fd >= 0) ::close(fd);
+}
+
+std::string CCloudSync::PlaceDownload(const SJob& job, char (&md5)[33], int64_t& size) {
+    SReceived received;
+    const std::string refusal = CheckReceived(job, received);
     if (!refusal.empty()) return refusal;
     // What came to the name (or on the way to it) since the run looked is left as it is too.
     if (job.localPath.compare(0, m_Env.documentsRoot.size(), m_Env.documentsRoot) == 0)
@@ -1181,22 +1252,58 @@ std::string CCloudSync::PlaceDownload(const SJob& job) {
     if (m_FlushedDownloads.count(job.downloadPath) == 0) FlushReceivedDownloads(job);
     bool flushed = false;
     if (const auto found = m_FlushedDownloads.find(job.downloadPath); found != m_FlushedDownloads.end()) {
-        struct stat info {};
-        flushed = ::lstat(job.downloadPath.c_str(), &info) == 0 && info.st_dev == found->second.first &&
-                  info.st_ino == found->second.second;
+        flushed = received.info.st_dev == found->second.first && received.info.st_ino == found->second.second;
         m_FlushedDownloads.erase(found);
     }
     // Renamed into place (or, from another file system, copied beside it and renamed): a
     // failed move leaves the file as it was.
     std::string why;
-    if (!PutReceivedInPlace(job.downloadPath, job.localPath, why, m_PlacedFolders, flushed)) {
+    struct stat placed {};
+    if (!PutReceivedInPlace(job.downloadPath, received.fd, received.info, job.localPath, why, m_PlacedFolders, flushed,
+                            placed)) {
         if (errno == ENOSPC) return "disk full";
         // The reason names the path first; the report names it once.
         return why.compare(0, job.localPath.size() + 2, job.localPath + ": ") == 0
                    ? why.substr(job.localPath.size() + 2)
                    : "the file could not be written";
     }
+    if (!PutCheckedAt(received, job.localPath, placed, why)) return why;
+    std::memcpy(md5, received.md5, sizeof md5);
+    size = static_cast<int64_t>(received.info.st_size);
     return std::string();
+}
+
+bool CCloudSync::PutCheckedAt(const SReceived& received, const std::string& path, const struct stat& placed,
+                              std::string& why) {
+    const auto holds = [&path](const struct stat& file, struct stat& now) {
+        return ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == file.st_dev &&
+               now.st_ino == file.st_ino;
+    };
+    struct stat now {};
+    if (holds(placed, now)) return true;
+    // The move took what stood at the staging name at its last moment, which another process
+    // may have swapped for a link, a pipe or a file of its own after the checks. None of it is
+    // the download: a name that holds no bytes goes, a file is replaced by the bytes checked.
+    const bool there = ::lstat(path.c_str(), &now) == 0;
+    const std::string came = there ? KindOf(path, now.st_mode) : std::string("nothing");
+    const std::string told = "what the move put at this name is not the file received and checked (" + came +
+                             " came with it from where it was received)";
+    if (there && S_ISDIR(now.st_mode)) {
+        why = told + kLeftAsItIs;
+        return false;
+    }
+    if (there && !S_ISREG(now.st_mode) && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        why = told + kLeftAsItIs;
+        return false;
+    }
+    CFileReplacement file;
+    std::string error;
+    struct stat written {};
+    bool ok = file.Open(path, CFileReplacement::eOthers::Own, error) && ::fstat(::fileno(file.File()), &written) == 0 &&
+              CopyFrom(received.fd, file.File());
+    ok = ok && file.Commit(error, &m_PlacedFolders) && holds(written, now);
+    if (!ok) why = told + "; the file received could not be put there in its place, and it is not counted";
+    return ok;
 }
 
 void CCloudSync::FlushReceivedDownloads(const SJob& placing) {
@@ -1223,23 +1330,36 @@ void CCloudSync::FlushReceivedDownloads(const SJob& placing) {
         if (flushed[i]) m_FlushedDownloads[received[i]] = files[i];
 }
 
-std::string CCloudSync::CheckReceived(const SJob& job) {
-    // The run's own file only: what came to its name since it was received is neither read nor
-    // placed (a link would place the file it leads to, or the link itself, in the library).
+std::string CCloudSync::CheckReceived(const SJob& job, SReceived& received) {
+    // The run's own file only, opened once: what came to its name since it was received is
+    // neither read nor placed (a link would place the file it leads to, or the link itself, in
+    // the library), and a named pipe there is not waited on.
     struct stat info {};
-    if (::lstat(job.downloadPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return "where it was received, " + job.downloadPath + " is " + KindOf(job.downloadPath, info.st_mode) +
-               " now, not the sync's own file: it is left as it is";
-    const int64_t size = CFileHelpers::GetFileSize(job.downloadPath.c_str());
-    if (!CFileHelpers::FileExists(job.downloadPath.c_str())) return "nothing was received";
-    if (job.expectedSize >= 0 && size != job.expectedSize) return "the received length is not the object's";
-    // An ETag that is no plain digest (a composed object's) cannot be checked.
-    if (IsDigest(job.md5.c_str())) {
-        char md5[33] = {};
-        if (!CFileHelpers::GetFileMD5Hash(job.downloadPath.c_str(), md5) || strcasecmp(md5, job.md5.c_str()) != 0)
-            return "the received bytes are not the object's";
+    uint64_t length = 0;
+    const CUserFile::EResult opened =
+        CUserFile::OpenAtOwnName(job.downloadPath.c_str(), UINT64_MAX, received.fd, length);
+    if (opened != CUserFile::kOK) {
+        if (::lstat(job.downloadPath.c_str(), &info) != 0) return "nothing was received";
+        if (!S_ISREG(info.st_mode))
+            return "where it was received, " + job.downloadPath + " is " + KindOf(job.downloadPath, info.st_mode) +
+                   " now, not the sync's own file: it is left as it is";
+        return "the received file could not be read";
     }
-    return CReceivedFile::Refusal(job.downloadPath.c_str(), job.localPath.c_str());
+    if (::fstat(received.fd, &received.info) != 0 || !DigestOf(received.fd, received.md5))
+        return "the received file could not be read";
+    if (job.expectedSize >= 0 && static_cast<int64_t>(length) != job.expectedSize)
+        return "the received length is not the object's";
+    // An ETag that is no plain digest (a composed object's) cannot be checked.
+    if (IsDigest(job.md5.c_str()) && strcasecmp(received.md5, job.md5.c_str()) != 0)
+        return "the received bytes are not the object's";
+    const std::string refusal = CReceivedFile::Refusal(job.downloadPath.c_str(), job.localPath.c_str());
+    if (!refusal.empty()) return refusal;
+    // Its kind's reader read it by its name: held to the file opened.
+    if (::lstat(job.downloadPath.c_str(), &info) != 0 || info.st_dev != received.info.st_dev ||
+        info.st_ino != received.info.st_ino)
+        return "where it was received, another file came to " + job.downloadPath +
+               " while it was checked: it is left as it is";
+    return std::string();
 }
 
 std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_t editTime, bool aside, const char* md5,
@@ -1265,8 +1385,7 @@ std::string CCloudSync::ConflictCopyName(const std::string& relativePath, int64_
         if (md5 == nullptr || !IsDigest(md5)) return false;
         if (aside) {
             char digest[33] = {};
-            return CFileHelpers::GetFileMD5Hash((m_Env.stateFolder + kConflictsFolder + name).c_str(), digest) &&
-                   strcasecmp(digest, md5) == 0;
+            return OwnDigest(m_Env.stateFolder + kConflictsFolder + name, digest) && strcasecmp(digest, md5) == 0;
         }
         const CLocalFile* copy = m_pLocal->GetFile(name.c_str());
         if (copy != nullptr) return strcasecmp(copy->GetMD5Hash(), md5) == 0 && Exists(copy->GetPath());
@@ -1318,7 +1437,7 @@ bool CCloudSync::FetchDigest(const CBucketFile& object, char (&md5)[33]) const {
     int64_t edited = 0;
     const bool fetched = m_Env.webService->FetchBucketObject(m_pToken, address.c_str(), part.c_str(), edited) ==
                              CWebService::kResultSuccess &&
-                         CFileHelpers::GetFileMD5Hash(part.c_str(), md5);
+                         OwnDigest(part, md5);
     RemovePath(part);
     return fetched;
 }
@@ -1356,10 +1475,12 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
         m_Env.webService->GetLastErrorMessage(error, sizeof error - 1);
         return leave(fetch.downloadPath, *error ? error : kNoAnswer);
     }
-    if (const std::string refusal = CheckReceived(fetch); !refusal.empty()) return leave(fetch.downloadPath, refusal);
-    char md5[33] = {};
+    SReceived received;
+    if (const std::string refusal = CheckReceived(fetch, received); !refusal.empty())
+        return leave(fetch.downloadPath, refusal);
+    const char* md5 = received.md5;
     // A tag that is no digest said nothing of the bytes: they may be the file's own.
-    if (CFileHelpers::GetFileMD5Hash(fetch.downloadPath.c_str(), md5) && strcasecmp(md5, file.GetMD5Hash()) == 0) {
+    if (strcasecmp(md5, file.GetMD5Hash()) == 0) {
         RemovePath(fetch.downloadPath);
         return 0;
     }
@@ -1380,7 +1501,7 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     // may have placed the other version already: its copy is found by name and bytes and kept,
     // never made again, so that however many runs it takes each side ends with one copy.
     const char* loserMd5 = cloudWins ? file.GetMD5Hash() : md5;
-    const int64_t loserSize = cloudWins ? file.GetFileSize() : CFileHelpers::GetFileSize(fetch.downloadPath.c_str());
+    const int64_t loserSize = cloudWins ? file.GetFileSize() : static_cast<int64_t>(received.info.st_size);
     bool existing = false, inCloud = false;
     std::string copyName =
         ConflictCopyName(file.GetRelativePath(), loserTime, false, loserMd5, loserSize, existing, inCloud);
@@ -1408,8 +1529,7 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
         // Never over another file, and with no limit on the path's length; whole or not at all.
         if (!existing) {
             const std::string part = StagingPath("conflict-" + std::to_string(m_Jobs.size()) + ".copy");
-            if (!std::filesystem::copy_file(path, part, std::filesystem::copy_options::none, error) ||
-                !PlaceUnder(part, copyPath)) {
+            if (!CopyAfresh(path, part) || !PlaceUnder(part, copyPath)) {
                 RemovePath(part);
                 return leave(fetch.downloadPath, kNotPlaced);
             }
@@ -1427,11 +1547,14 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
             RemovePath(path);
         else if (!PlaceUnder(path, copyPath))
             return leave(fetch.downloadPath, kNotPlaced);
+        std::string why;
         if (!PlaceUnder(fetch.downloadPath, path)) {
             if (!existing) PlaceUnder(copyPath, path);
             return leave(fetch.downloadPath, kNotPlaced);
         }
-        file.Update(static_cast<int32_t>(CFileHelpers::GetFileSize(path.c_str())), md5);
+        // What the link put at the name is held to the file checked.
+        if (!PutCheckedAt(received, path, received.info, why)) return leave(fetch.downloadPath, why);
+        file.Update(static_cast<int32_t>(std::min<int64_t>(received.info.st_size, INT32_MAX)), md5);
         file.SetFileStatus(eFileStatusUnchanged);
         ++m_nTakenIn;
         m_Placed.push_back(path);
@@ -1440,6 +1563,8 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
         RemovePath(fetch.downloadPath);
     } else if (!PlaceUnder(fetch.downloadPath, copyPath)) {
         return leave(fetch.downloadPath, kNotPlaced);
+    } else if (std::string why; !PutCheckedAt(received, copyPath, received.info, why)) {
+        return leave(fetch.downloadPath, why);
     } else {
         // The cloud's version came down as the copy: a download of the run's as much as one
         // that takes the name.
@@ -1499,8 +1624,9 @@ bool CCloudSync::SaveLocalState() {
     // a file this run uploaded and another device then deleted reads as deleted there.
     const std::string current = m_Env.stateFolder + "/" + StateFileName(true, false);
     const std::string previous = m_Env.stateFolder + "/" + StateFileName(true, true);
-    // Turned over by a plain rename, only as a file onto none: a folder, a link or a pipe at
-    // either name stays where it is.
+    // Turned over by a plain rename, only as a file onto none or onto a link (taken away as a
+    // name): a folder or a pipe at either name stays where it is, and a link at the listing's
+    // name is not turned over (the listing written now takes its name).
     const bool had = IsPlainFile(current);
     const bool turned = syncstate::RemoveOwn(previous) && had && std::rename(current.c_str(), previous.c_str()) == 0;
     // Why a list was not written, without the path of the file it was written under: its name.
@@ -1554,7 +1680,7 @@ bool CCloudSync::SaveLocalState() {
             syncstate::RemoveOwn(journal);
         } else {
             std::string error;
-            CFileReplacement::WriteOwn(journal, kept.data(), kept.size(), error);
+            CFileReplacement::ReplaceOwn(journal, kept.data(), kept.size(), error);
         }
     }
     return saved;

@@ -1,6 +1,7 @@
 // One two-way synchronisation run between the user's files on the device and their folder in the cloud bucket.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -57,13 +58,14 @@ public:
     // this device's own at the next run, not taken for another device's edit.
     static constexpr const char* kUploadJournalFile = "UploadsSinceState.txt";
     // Where the journal is written while its own name is taken by what the run may not replace
-    // (a device, a named pipe or a link, the user's); read beside it each run.
+    // (a device or a named pipe, the user's); read beside it each run.
     static constexpr const char* kOtherUploadJournalFile = "UploadsSinceState.2.txt";
     // The most a journal is read: a line an upload (a digest and a path below the root), for
     // tens of thousands of uploads of runs ended before they stored their state. Past it, or
-    // when it is no regular file at its name, it is told and set aside (a folder or a file) or
-    // left (a device, a named pipe, a link, never followed), and read as none: nothing sent before is taken for this device's
-    // own, so that a difference from it is kept as a conflict, never overwritten.
+    // when it is no regular file at its name, it is told and set aside (a folder or a file),
+    // taken away as a name (a link, never followed) or left (a device, a named pipe), and read as
+    // none: nothing sent before is taken for this device's own, so that a difference from it is
+    // kept as a conflict, never overwritten.
     static constexpr uint64_t kMaxUploadJournalBytes = uint64_t(16) << 20;
     // The public online library's folder in the bucket.
     static constexpr const char* kOnlineLibraryPrefix = "OnlineLibrary/Mirovel";
@@ -241,17 +243,37 @@ private:
     bool ReadJournalFile(const std::string& path, std::string& told);
     // An upload of the job's file, queued, its record marked.
     bool QueueUpload(CLocalFile& record, const std::string& endpoint);
+    // A file the run received, opened once at its staging name (a link there not followed, a
+    // named pipe not waited on): its checks read it, and its placing is held to it, so that what
+    // is placed is what was checked whatever comes to the staging name meanwhile.
+    struct SReceived {
+        int fd = -1;
+        struct stat info {};
+        char md5[33] = {};
+        SReceived() = default;
+        ~SReceived();
+        SReceived(const SReceived&) = delete;
+        SReceived& operator=(const SReceived&) = delete;
+    };
     // Moves a finished download into its place once its length, digest and contents are
     // checked and only a regular file (or nothing) is at its name, with no link or file on the
-    // way, as the file replacement puts a file in place; the reason when it is refused.
-    std::string PlaceDownload(const SJob& job);
+    // way, as the file replacement puts a file in place; the reason when it is refused. What
+    // then stands at the name is held to the file checked (PutCheckedAt). md5 and size: the
+    // placed file's.
+    std::string PlaceDownload(const SJob& job, char (&md5)[33], int64_t& size);
+    // Whether the name at path holds the file received, as placed (placed: the file the move or
+    // the copy put there). Where something else stands there (a link, a named pipe or another
+    // file that came to the staging name as it was moved), the received bytes are written there
+    // afresh from the descriptor, a name that holds no bytes (a link, a pipe, a socket, a device)
+    // taken away first, and held to once more; a folder is left. False with why.
+    bool PutCheckedAt(const SReceived& received, const std::string& path, const struct stat& placed, std::string& why);
     // Puts the bytes of the download being placed and of every other one received and not yet
     // taken in on the disk, many at once (each then placed without a flush of its own), where
     // they are placed by a rename on the same file system.
     void FlushReceivedDownloads(const SJob& placing);
-    // Whether the bytes received for a download are the object's and its reader takes them;
-    // the reason when not.
-    static std::string CheckReceived(const SJob& job);
+    // Whether the bytes received for a download are the object's and its reader takes them,
+    // opened into received; the reason when not.
+    static std::string CheckReceived(const SJob& job, SReceived& received);
     // Both sides changed the file: the cloud's version is fetched, the later edit keeps the
     // name and the other is kept beside it under a conflict copy's name, and both go up (a copy
     // no scan would see stays on the device, in the state folder's "Conflicts"); each is told in

@@ -15,6 +15,7 @@
 #include <new>
 
 #include "foundation/CStringHelpers.h"
+#include "foundation/CUserFile.h"
 #include "library/CWebService.h"
 #include "library/SyncStateFiles.h"
 
@@ -102,11 +103,14 @@ bool CCurlRequest::AddHeader(const std::string& line) {
 bool CCurlRequest::OpenOutputFile(const char* path) {
     CloseFile();
     m_nWriteError = 0;
-    // The name is the download's own: a regular file an earlier run left there goes, and the file
-    // is made afresh, exclusively. Anything else at the name (a link, a named pipe, a folder, a
-    // device, a socket) is the user's: never written through, replaced or waited on.
+    // The name is the download's own: a regular file an earlier run left there goes, and so does a
+    // link (itself, never what it leads to), and the file is made afresh, exclusively. Anything
+    // else at the name (a named pipe, a folder, a device, a socket) is the user's: never written
+    // into, replaced or waited on.
     const bool ours = path != nullptr && syncstate::RemoveOwn(path);
     const int fd = ours ? ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666) : -1;
+    m_OutputFile = {};
+    if (fd >= 0) ::fstat(fd, &m_OutputFile);
     m_pFile = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (m_pFile == nullptr) {
         m_nWriteError = path == nullptr ? EINVAL : (ours ? errno : EEXIST);
@@ -117,7 +121,10 @@ bool CCurlRequest::OpenOutputFile(const char* path) {
 
 bool CCurlRequest::OpenInputFile(const char* path) {
     CloseFile();
-    m_pFile = path ? std::fopen(path, "rb") : nullptr;
+    // A file of the user's, opened as every reader of theirs opens one: a named pipe or a device
+    // that came to its name is neither waited on nor sent without end.
+    CUserFile::EResult opened = CUserFile::kOK;
+    m_pFile = path ? CUserFile::OpenStream(path, UINT64_MAX, opened) : nullptr;
     return m_pFile != nullptr;
 }
 
@@ -344,6 +351,7 @@ int CCurlRequest::curl_downloadprogress_function(void* userdata, curl_off_t down
     if (!request) return 0;
     if (request->m_pOwner && request->m_nTransferType >= 0)
         request->m_pOwner->UpdateProgress(request->m_nTransferType, downloadTotal, downloadNow, uploadTotal, uploadNow);
-    // Non-zero aborts the transfer.
+    // Non-zero aborts the transfer: past its deadline, or once the app is going.
+    if (request->m_pOwner && request->m_pOwner->RequestsEnded()) return 1;
     return request->IsPastDeadline(std::max({downloadTotal, downloadNow, uploadTotal, uploadNow})) ? 1 : 0;
 }

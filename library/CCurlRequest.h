@@ -1,6 +1,8 @@
 // The state of one libcurl request of the web service client: handle, headers, file and reply.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -36,11 +38,15 @@ public:
     bool AddHeader(const std::string& line);
 
     // Output into a file, the download's own ".tmp" beside its destination: made afresh at that
-    // name (a regular file there replaced); a link, a named pipe, a folder, a device or a socket
-    // there is refused, left as it is and never waited on. False when it cannot be, the reason
-    // in WriteError (EEXIST for what is not the download's at the name).
+    // name (a regular file or a link there replaced as a name, never followed); a named pipe, a
+    // folder, a device or a socket there is refused, left as it is and never waited on. False
+    // when it cannot be, the reason in WriteError (EEXIST for what is not the download's at the
+    // name).
     bool OpenOutputFile(const char* path);
-    // Input from a file for an upload.
+    // The output file as OpenOutputFile made it (its device and inode count; zeros before), by
+    // which a reader of the download knows the file at the name for the one it wrote.
+    const struct stat& OutputFile() const { return m_OutputFile; }
+    // Input from a file for an upload: only a regular file, never waited on.
     bool OpenInputFile(const char* path);
     void CloseFile();
 
@@ -136,4 +142,5 @@ private:
     int m_nRetryAfter = -1;
     int64_t m_nEditTime = 0;
     int m_nWriteError = 0;
+    struct stat m_OutputFile {};
 };

@@ -51,9 +51,9 @@ public:
     const std::string& Unread() const { return m_strUnread; }
     CBucketFile* AddFile(const char* key, int32_t size, int64_t lastModified, const char* md5);
     // Writes the snapshot as a whole listing of its prefix that reads back to the same
-    // records, only where nothing or a regular file is at the path (never through a link);
-    // records of objects gone or being deleted (marks 3 and 7) are left out. False when not
-    // written, with why (when given).
+    // records, at the path's name itself (syncstate::WriteXml: a link there is replaced, never
+    // written through); records of objects gone or being deleted (marks 3 and 7) are left out.
+    // False when not written, with why (when given).
     bool SaveListing(const char* path, std::string* why = nullptr) const;
     // Marks each record against the previous snapshot's (CompareSnapshots); false when stopped.
     bool CompareWithPreviousState(const CListBucketResult& previous, CSnapshotSteps* steps = nullptr);

@@ -97,7 +97,9 @@ CLocalFileList::CLocalFileList(const char* root) : m_nSyncDate(static_cast<int64
 
 CLocalFileList::~CLocalFileList() = default;
 
-CLocalFile* CLocalFileList::AddFile(const char* path) { return m_Files.Add(new CLocalFile(m_strRootPath, path)); }
+CLocalFile* CLocalFileList::AddFile(const char* path, bool readFile) {
+    return m_Files.Add(new CLocalFile(m_strRootPath, path, readFile));
+}
 
 void CLocalFileList::AddFilesUnderDirectory(const char* folder, bool recursive, const char* extension,
                                             CSnapshotSteps* steps) {

@@ -19,7 +19,9 @@ public:
     CLocalFileList(const CLocalFileList&) = delete;
     CLocalFileList& operator=(const CLocalFileList&) = delete;
 
-    CLocalFile* AddFile(const char* path);
+    // The record of the file at path, read from it (its size, time and digest) unless readFile
+    // is false: a writer that knows what it put there sets them itself.
+    CLocalFile* AddFile(const char* path, bool readFile = true);
     // The regular files of folder whose lower-case extension is extension ("*" for all) and,
     // when recursive, those of its sub-folders down to kMaxFolderDepth levels, each path whole up
     // to CLocalFile::kMaxPathLength; ".DS_Store" entries are skipped. Each sub-folder one level
@@ -35,9 +37,9 @@ public:
     const std::vector<std::string>& LinksNotFollowed() const { return m_LinksNotFollowed; }
 
     // Writes the list without the records marked deleted or queued for deletion, through a
-    // temporary file that replaces the old list only when complete, and only where nothing or a
-    // regular file is at the path (never through a link). False when not written, with why (when
-    // given).
+    // temporary file that replaces the old list only when complete, at the path's name itself
+    // (syncstate::WriteXml: a link there is replaced, never written through). False when not
+    // written, with why (when given).
     bool SaveFilesList(const char* path, std::string* why = nullptr) const;
     // Appends the records of a saved list and takes its root and date; a record of a path
     // longer than any file's is left out. A file that does not exist leaves the list as it is

@@ -108,7 +108,7 @@ bool CProductMetadata::ReadHeaderFromXmlFile(const char* path, int& version, int
 
 bool CProductMetadata::IsCatalogueFile(const char* path) {
     int version = 0, updateDate = 0;
-    return ReadHeaderFromXmlFile(path, version, updateDate) && version >= 1 && version <= kNewestReadableVersion;
+    return ReadHeaderFromXmlFile(path, version, updateDate, true) && version >= 1 && version <= kNewestReadableVersion;
 }
 
 bool CProductMetadata::LoadProductsFromXmlFile(const char* path, bool ownName) {

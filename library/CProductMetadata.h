@@ -29,8 +29,9 @@ public:
     // ownName: the downloaded catalogue, the program's own, read only at its own name (a link
     // there is taken for no catalogue); the installed one is read wherever a link leads.
     static bool ReadHeaderFromXmlFile(const char* path, int& version, int& updateDate, bool ownName = false);
-    // Whether a file is a catalogue this program reads: XML whose root element gives a version
-    // from 1 to the newest it knows. A download that is not is never stored.
+    // Whether a downloaded file (read at its own name) is a catalogue this program reads: XML
+    // whose root element gives a version from 1 to the newest it knows. A download that is not
+    // is never stored.
     static bool IsCatalogueFile(const char* path);
     bool LoadProductsFromXmlFile(const char* path, bool ownName = false);
     void LoadNKSProducts();

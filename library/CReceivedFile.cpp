@@ -2,14 +2,16 @@
 #include "library/CReceivedFile.h"
 
 #include <strings.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "engine/CScalaTuneDefinition.h"
-#include "foundation/CFileHelpers.h"
 #include "foundation/CPresetBank.h"
+#include "foundation/CUserFile.h"
 #include "foundation/FourCC.h"
 #include "foundation/KWChunkDataParser.h"
 #include "library/CCurlRequest.h"
@@ -37,7 +39,7 @@ bool IsPreset(const char* path) {
 
 bool IsScale(const char* path) {
     std::vector<char*> lines;
-    bool read = CFileHelpers::ReadLinesFromTextFile(path, lines);
+    bool read = CUserFile::ReadLines(path, CUserFile::kMaxScaleBytes, lines) == CUserFile::kOK;
     char description[128] = {};
     int count = 0;
     float cents[CScalaTuneDefinition::kMaxDegrees + 1] = {};
@@ -59,11 +61,15 @@ bool IsSound(const unsigned char* head, size_t length, bool aiff) {
 
 std::string CReceivedFile::Refusal(const char* path, const char* target) {
     if (path == nullptr || target == nullptr) return "not received";
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return "not received";
+    // The received file is the receiver's own: only the regular file at its name, neither a
+    // link there followed nor a named pipe waited on.
+    int fd = -1;
+    uint64_t size = 0;
+    if (CUserFile::OpenAtOwnName(path, UINT64_MAX, fd, size) != CUserFile::kOK) return "not received";
     unsigned char head[kHeadBytes];
-    const size_t length = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    const size_t length = got > 0 ? static_cast<size_t>(got) : 0;
     if (CCurlRequest::IsHtmlText(reinterpret_cast<const char*>(head), length)) return "an error page came instead";
     bool readable = true;
     if (HasExtension(target, "tvpr"))

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -123,14 +124,34 @@ std::string ObjectNameOf(const char* url) {
 // folders, which a killed run's clean-up knows them by).
 std::string TemporaryPath(const char* destination) { return std::string(destination) + ".tmp"; }
 
-// Puts the finished temporary file in the destination's place in one step. Every download's
-// destination is a name of the app's own (a cache, a listing, a staging name): a link there is
-// replaced itself, never followed into the file it leads to; a folder, a pipe, a device or a
-// socket there is left as it is (the download fails). A staging file (staged) is moved
+// Whether the download's temporary name still holds the file the download wrote there (written:
+// that file as it was made): what came there while the bytes arrived (a link, a named pipe, a
+// folder, a socket, another file) is neither read nor put in place. why names it when not.
+bool HoldsWritten(const std::string& temporary, const struct stat& written, std::string& why) {
+    struct stat info {};
+    const bool there = ::lstat(temporary.c_str(), &info) == 0;
+    if (there && S_ISREG(info.st_mode) && info.st_dev == written.st_dev && info.st_ino == written.st_ino) return true;
+    if (!there)
+        why = temporary + ": the file the download wrote there is gone";
+    else if (S_ISREG(info.st_mode))
+        why = temporary + ": another file came to its name in place of the one the download wrote";
+    else
+        why = temporary + ": " + syncstate::KindOf(temporary, info.st_mode) +
+              " came to its name in place of the file the download wrote; it is left as it is";
+    return false;
+}
+
+// Puts the finished temporary file in the destination's place in one step, only while the
+// temporary name holds the file the download wrote (written, where the caller knows it). Every
+// download's destination is a name of the app's own (a cache, a listing, a staging name): a link
+// there is replaced itself, never followed into the file it leads to; a folder, a pipe, a device
+// or a socket there is left as it is (the download fails). A staging file (staged) is moved
 // on by its taker, whose move puts the bytes on the disk: flushing them here as well would cost
 // every file of a large download a second flush of its bytes and one of the staging folder.
 // False with what kept the download from its name in why (a full disk as every write tells it).
-bool ReplaceWith(const std::string& temporary, const char* destination, std::string& why, bool staged = false) {
+bool ReplaceWith(const std::string& temporary, const char* destination, std::string& why, bool staged = false,
+                 const struct stat* written = nullptr) {
+    if (written != nullptr && !HoldsWritten(temporary, *written, why)) return false;
     std::string error;
     const bool placed =
         staged ? CFileReplacement::StageInPlace(temporary, destination, error)
@@ -159,11 +180,12 @@ bool IsValidSessionId(const char* text, size_t length) {
 
 // Reads the session identifier from a file that only this user can read; false otherwise.
 bool ReadSessionFile(const char* path, char* out, int size) {
-    int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    // Only the regular file at the name, never waited on (a named pipe there would hold the run).
+    int fd = -1;
+    uint64_t bytes = 0;
+    if (CUserFile::OpenAtOwnName(path, UINT64_MAX, fd, bytes) != CUserFile::kOK) return false;
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-              (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
     char buffer[128] = {};
     ssize_t n = ok ? ::read(fd, buffer, sizeof buffer - 1) : -1;
     ::close(fd);
@@ -279,20 +301,31 @@ CWebService::CWebService(CEngineInterface* engine)
 }
 
 CWebService::~CWebService() {
+    EndRequests();
+    m_TransferThread.Join();
+    // The one request of the service's going, the session's end, takes a second at most: a
+    // server that does not answer holds no quit. (The HTTP library's global state is shared by
+    // every client of the process and stays set up.)
+    m_bRequestsEnded.store(false, std::memory_order_release);
+    EndSession(1);
+    SaveSentCrashLogs();
+    for (char* name : m_SentCrashReports) delete[] name;
+    CStringHelpers::Wipe(m_strSessionId, sizeof m_strSessionId);
+}
+
+void CWebService::EndRequests() {
     {
         // A transfer waiting out a "Retry-After" gives up at once.
         std::lock_guard<std::mutex> guard(m_StopLock);
         m_bStopping = true;
     }
+    m_bRequestsEnded.store(true, std::memory_order_release);
     m_StopCondition.notify_all();
     m_RoomCondition.notify_all();
-    m_TransferThread.Join();
-    // The HTTP library's global state is shared by every client of the process and stays set up.
-    EndSession();
-    SaveSentCrashLogs();
-    for (char* name : m_SentCrashReports) delete[] name;
-    CStringHelpers::Wipe(m_strSessionId, sizeof m_strSessionId);
+    m_TransferThread.RequestStop();
 }
+
+bool CWebService::TransfersEnded() const { return !m_TransferThread.IsServing(); }
 
 // ---- Accessors ----
 
@@ -609,10 +642,14 @@ int CWebService::ProcessFileRequest(const char* action, const char** pairs, bool
     } else if (TakeErrorReply(request, true)) {
         // An error page or error text never replaces the stored file.
         result = kResultError;
+    } else if (std::string why; !HoldsWritten(temporary, request.OutputFile(), why)) {
+        SetLastError(why.c_str());
+        result = kResultNoConnection;
+        code = CURLE_WRITE_ERROR;
     } else if (accept && !accept(temporary.c_str())) {
         SetLastError(kDamagedReply);
         result = kResultError;
-    } else if (std::string why; !ReplaceWith(temporary, destination, why)) {
+    } else if (!ReplaceWith(temporary, destination, why, false, &request.OutputFile())) {
         SetLastError(why.c_str());
         result = kResultNoConnection;
         code = CURLE_WRITE_ERROR;
@@ -795,6 +832,8 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     // The whole listing, every page together, is held to the cap of one reply.
     int64_t left = kMaxListingBytes;
     bool continuation = false, waited = false;
+    // The first page as its download made it: a listing of one page is that file, put in place.
+    struct stat firstPage {};
     for (int page = 0; page < CListBucketResult::kMaxListingPages && !done && left > 0; ++page) {
         if (cancelled && cancelled()) {
             SetLastError(kListingFailed);
@@ -849,15 +888,34 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         tinyxml2::XMLDocument document;
         bool truncated = false;
         std::string next;
+        // The page is read back only as the file the download wrote, at its name: what came
+        // there while the bytes arrived (a link, a named pipe, a folder, a socket, another file)
+        // is neither followed nor waited on, and the listing is not stored, as this device's
+        // failure, which names what stands there.
+        std::string unread;
+        const syncstate::eRead read = syncstate::ReadXml(target, document, unread, request.OutputFile());
+        if (read == syncstate::eRead::Missing || read == syncstate::eRead::Unread) {
+            SetLastError(kListingFailed);
+            {
+                std::lock_guard<std::mutex> guard(m_TextLock);
+                m_strLastCause =
+                    target + ": " + (read == syncstate::eRead::Missing ? "the page written there is gone" : unread);
+            }
+            m_bListingNotStored = true;
+            result = kResultNoConnection;
+            reported = true;
+            break;
+        }
         // A page that sends the client back to the marker it was asked for would be asked for
         // again and again.
-        if (document.LoadFile(target.c_str()) != tinyxml2::XML_SUCCESS ||
+        if (read != syncstate::eRead::Read ||
             !CListBucketResult::CheckListingPage(document, prefix, truncated, next, continuation) ||
             (truncated && next == marker)) {
             break;
         }
         left -= CFileHelpers::GetFileSize(target.c_str());
         if (page == 0) {
+            firstPage = request.OutputFile();
             if (truncated) document.DeepCopy(&whole);
         } else {
             CListBucketResult::AppendListingPage(whole, document);
@@ -874,7 +932,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         std::string why;
         const bool written = !merged || syncstate::WriteXml(temporary, whole, why);
         const int error = errno;
-        if (!written || !ReplaceWith(temporary, destination, why)) {
+        if (!written || !ReplaceWith(temporary, destination, why, false, merged ? nullptr : &firstPage)) {
             SetLastError(kListingFailed);
             {
                 std::lock_guard<std::mutex> guard(m_TextLock);
@@ -922,7 +980,7 @@ int CWebService::FetchBucketObject(const char* token, const char* url, const cha
             SetLastError(FailureText(kDownloadFailed, code, request.HttpStatus(), request.WriteError()).c_str());
         } else if (TakeErrorReply(request, true)) {
             result = kResultError;
-        } else if (std::string why; !ReplaceWith(temporary, destination, why)) {
+        } else if (std::string why; !ReplaceWith(temporary, destination, why, false, &request.OutputFile())) {
             SetLastError((std::string(kDownloadFailed) + ": " + why).c_str());
         } else {
             editTime = request.EditTime();
@@ -1118,7 +1176,7 @@ int CWebService::DownloadFileOnce(const char* url, const char* destination, cons
     } else if (TakeErrorReply(request, true)) {
         m_nTransferStatus = eTransferStatusFailed;
         m_nResultCode = kResultError;
-    } else if (std::string why; !ReplaceWith(temporary, destination, why, staged)) {
+    } else if (std::string why; !ReplaceWith(temporary, destination, why, staged, &request.OutputFile())) {
         SetLastError((std::string(kDownloadFailed) + ": " + why).c_str());
         m_nTransferStatus = eTransferStatusFailed;
         m_nResultCode = kResultNoConnection;

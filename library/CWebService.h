@@ -123,6 +123,14 @@ public:
     // refused by a full queue is no failure: the worker makes room as it goes). False once the
     // service is going, when no room will come.
     bool WaitForTransferQueueRoom(double seconds);
+    // The app is going: every request under way ends at its next progress (a transfer, a
+    // listing's page, a catalogue's download), as does a wait for a busy bucket or for room in
+    // the transfer queue, and the transfer worker ends after the job it runs; nothing queued
+    // after it runs. Any thread.
+    void EndRequests();
+    bool RequestsEnded() const { return m_bRequestsEnded.load(std::memory_order_acquire); }
+    // Whether the transfer worker has ended (after EndRequests, once its job is done).
+    bool TransfersEnded() const;
 
     void LoadCrashReportList();
     int GetNumberOfSentCrashReports() const { return static_cast<int>(m_SentCrashReports.size()); }
@@ -174,7 +182,8 @@ public:
     int RegisterPushNotificationToken(const char* deviceToken);
     // Ends the service session: sends nothing at status 0, 1, 3 or 5, without a session, or to
     // an address that is neither https nor loopback. 3 once ended; a failure changes nothing.
-    int EndSession();
+    // seconds: how long the request may take (0: an app request's usual time).
+    int EndSession(int seconds = 0);
     // Writes the list of sent crash reports back to "SentCrashLogs.txt".
     void SaveSentCrashLogs();
 
@@ -300,7 +309,8 @@ private:
     // Told whenever a job leaves the transfer queue.
     std::mutex m_RoomLock;
     std::condition_variable m_RoomCondition;
-    bool m_bStopping = false;   // under m_StopLock
+    bool m_bStopping = false;  // under m_StopLock
+    std::atomic<bool> m_bRequestsEnded{false};
     RetryWaiter m_RetryWaiter;  // under m_RenewerLock
     std::vector<char*> m_SentCrashReports;
 };

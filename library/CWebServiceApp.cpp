@@ -51,7 +51,7 @@ int CWebService::RegisterPushNotificationToken(const char* deviceToken) {
     return kResultPingNotAnswered;
 }
 
-int CWebService::EndSession() {
+int CWebService::EndSession(int seconds) {
     const int status = m_nResultCode.load();
     if (status == kResultNoConnection || status == 1 || status == kResultSessionEnded || status == kResultNone)
         return status;
@@ -73,7 +73,8 @@ int CWebService::EndSession() {
     // The reply is not looked at, and a failure leaves the last error as it was.
     char lastError[sizeof m_strLastError];
     GetLastErrorMessage(lastError, sizeof lastError - 1);
-    int code = ProcessBufferedRequest("EndSession", pairs, true, nullptr, -1, kAppRequestTimeoutSeconds, result);
+    int code = ProcessBufferedRequest("EndSession", pairs, true, nullptr, -1,
+                                      seconds > 0 ? seconds : kAppRequestTimeoutSeconds, result);
     CStringHelpers::Wipe(encoded, sizeof encoded);
     SetLastError(lastError);
     if (code != 0) return status;

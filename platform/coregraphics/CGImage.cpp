@@ -55,8 +55,10 @@ CGImageRef CGImageCreateWithImageInRect(const CGImageRef& image, CGRect rect) {
     return part;
 }
 
-CGImageRef CGImageCreateWithPNGFile(const std::string& path) {
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+namespace {
+
+// The picture a PNG reader made, in the one pixel format every image has; null when it read none.
+CGImageRef FromPNGSurface(cairo_surface_t* surface) {
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -73,6 +75,31 @@ CGImageRef CGImageCreateWithPNGFile(const std::string& path) {
         surface = argb;
     }
     return std::make_shared<CGImage>(surface);
+}
+
+// What a PNG stream has left to read.
+struct SPNGBytes {
+    const unsigned char* at;
+    size_t left;
+};
+
+}  // namespace
+
+CGImageRef CGImageCreateWithPNGFile(const std::string& path) {
+    return FromPNGSurface(cairo_image_surface_create_from_png(path.c_str()));
+}
+
+CGImageRef CGImageCreateWithPNGData(const void* data, size_t size) {
+    SPNGBytes bytes{static_cast<const unsigned char*>(data), data != nullptr ? size : 0};
+    const auto read = [](void* closure, unsigned char* out, unsigned int length) {
+        auto* from = static_cast<SPNGBytes*>(closure);
+        if (length > from->left) return CAIRO_STATUS_READ_ERROR;
+        __builtin_memcpy(out, from->at, length);
+        from->at += length;
+        from->left -= length;
+        return CAIRO_STATUS_SUCCESS;
+    };
+    return FromPNGSurface(cairo_image_surface_create_from_png_stream(read, &bytes));
 }
 
 bool CGImageWritePNGFile(const CGImageRef& image, const std::string& path, std::string* error) {

@@ -1,6 +1,7 @@
 // A bitmap of premultiplied 8-bit RGBA pixels, read from and written to PNG files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,8 @@ inline size_t CGImageGetHeight(const CGImageRef& image) { return image ? static_
 CGImageRef CGImageCreateWithImageInRect(const CGImageRef& image, CGRect rect);
 // Null when the file is missing or is no PNG picture.
 CGImageRef CGImageCreateWithPNGFile(const std::string& path);
+// The same for a PNG file's bytes, read by the caller.
+CGImageRef CGImageCreateWithPNGData(const void* data, size_t size);
 // Written under a temporary name and renamed when complete, never over what is not a regular
 // file (CFileReplacement); false on failure, the reason in error when given.
 bool CGImageWritePNGFile(const CGImageRef& image, const std::string& path, std::string* error = nullptr);

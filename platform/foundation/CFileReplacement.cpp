@@ -195,15 +195,6 @@ std::string Refusal(const std::string& path, eKind kind, const struct stat& info
     return path + ": " + what + " is there, not a regular file; it is left as it is and nothing was written";
 }
 
-bool IsLinkAt(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-std::string LinkRefusal(const std::string& path) {
-    return path + ": a link is there, not the file itself; it is left as it is and nothing was written";
-}
-
 // The message for a finished file of the writer's own whose name holds something else now.
 std::string FinishedRefusal(const std::string& finished) {
     return finished + ": the finished file is no longer there as a regular file (a link or something else came to " +
@@ -396,10 +387,6 @@ bool CFileReplacement::Open(const std::string& path, eOthers others, std::string
         return false;
     }
     struct stat info {};
-    if (others == eOthers::OwnName && IsLinkAt(path)) {
-        error = LinkRefusal(path);
-        return false;
-    }
     int descriptor = -1;
     // A name of the program's own is never resolved: whatever a link there leads to, an open
     // descriptor included, is not its own.
@@ -463,7 +450,6 @@ bool CFileReplacement::Open(const std::string& path, eOthers others, std::string
         return false;
     }
     m_bStream = false;
-    m_bOwnName = others == eOthers::OwnName;
     m_bOwn = others == eOthers::Own;
     m_strPath = path;
     m_strTarget = target;
@@ -490,10 +476,6 @@ bool CFileReplacement::Commit(std::string& error, CFolderFlushes* folders) {
         m_bStream = false;
         return ok;
     }
-    if (ok && m_bOwnName && IsLinkAt(m_strTarget)) {
-        error = LinkRefusal(m_strPath);
-        ok = false;
-    }
     ok = ok &&
          Install(m_strTemporary, m_strPath, m_strTarget, error, {true, folders}, m_bOwn ? eNames::Own : eNames::Users);
     // (After the rename, a folder that could not be synced, the name is gone: nothing is removed.)
@@ -512,7 +494,6 @@ void CFileReplacement::Abort() {
         m_strTemporary.clear();
     }
     m_bStream = false;
-    m_bOwnName = false;
     m_bOwn = false;
 }
 
@@ -539,10 +520,6 @@ bool WriteWith(const std::string& path, const void* data, size_t size, CFileRepl
 bool CFileReplacement::WriteWhole(const std::string& path, const void* data, size_t size, std::string& error,
                                   CFolderFlushes* folders) {
     return WriteWith(path, data, size, eOthers::Refuse, error, folders);
-}
-
-bool CFileReplacement::WriteOwn(const std::string& path, const void* data, size_t size, std::string& error) {
-    return WriteWith(path, data, size, eOthers::OwnName, error, nullptr);
 }
 
 bool CFileReplacement::ReplaceOwn(const std::string& path, const void* data, size_t size, std::string& error) {

@@ -56,18 +56,15 @@ private:
 // writer that can stream (eOthers::WriteInto) writes into it as it is, with no seeking back;
 // every other writer is refused with a message that names what is there (a regular file behind
 // a descriptor is written into by every writer). A folder is refused for every writer.
-// A file the program keeps at its own name (a state, a journal: eOthers::OwnName) is written only
-// there: a link at the name is refused as well, never written through or replaced. A file the
-// program writes for itself at a start or a quit (a cache, an index, a catalogue, a list:
-// eOthers::Own) and a finished download put at its own name (PutInPlace with eNames::Own,
-// StageInPlace) replace a link there itself, as a name: the file the link leads to is never
-// written, and a hard link's other name keeps what it held.
+// A file the program writes for itself (a cache, an index, a catalogue, a list, the cloud sync's
+// state and journal: eOthers::Own) and a finished download put at its own name (PutInPlace with
+// eNames::Own, StageInPlace) replace a link there itself, as a name, the final rename included:
+// the file the link leads to is never written, and a hard link's other name keeps what it held.
 class CFileReplacement {
 public:
     enum class eOthers {
         Refuse,
         WriteInto,
-        OwnName,
         // A file of the program's own at its own name, as eNames::Own puts one: a link there
         // (wherever it leads, or nowhere) is replaced itself as a name, never followed; a folder,
         // a pipe, a device or a socket there is the user's and refused as for Refuse.
@@ -113,8 +110,6 @@ public:
     // and Commit do.
     static bool WriteWhole(const std::string& path, const void* data, size_t size, std::string& error,
                            CFolderFlushes* folders = nullptr);
-    // The same for a file of the program's own, at its own name only (eOthers::OwnName).
-    static bool WriteOwn(const std::string& path, const void* data, size_t size, std::string& error);
     // The same for a file the program writes for itself at its own name, a link there replaced as
     // a name (eOthers::Own).
     static bool ReplaceOwn(const std::string& path, const void* data, size_t size, std::string& error);
@@ -185,8 +180,6 @@ public:
 private:
     FILE* m_pFile = nullptr;
     bool m_bStream = false;
-    // Opened as eOthers::OwnName: a link that came to the name since is not replaced either.
-    bool m_bOwnName = false;
     // Opened as eOthers::Own: put in place as eNames::Own puts a file, a link there replaced.
     bool m_bOwn = false;
     std::string m_strPath;

@@ -18,14 +18,17 @@
 
 #include "app/ABLLinkSettingsViewController.h"
 #include "app/AppNotifications.h"
+#include "app/AudioIOMidiBuffer.h"
 #include "app/AudioIOv2.h"
 #include "app/CAppEditorHost.h"
 #include "app/CBluetoothMidiView.h"
 #include "app/CLinkSettingsView.h"
 #include "app/CPopoverPanel.h"
 #include "app/QXMidi.h"
+#include "app/SynthData.h"
 #include "editor/BaseViewController.h"
 #include "editor/CAppTempo.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CParameterValueList.h"
@@ -55,8 +58,10 @@
 #include "tests/skins/SkinTestSupport.h"
 #include "tools/ui/CUiProbe.h"
 #include "ui/framework/UIBaseControl.h"
+#include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UILabelControl.h"
 #include "ui/framework/UIListbox.h"
+#include "ui/framework/UIMultiview.h"
 #include "ui/framework/UITempoTextboxControl.h"
 
 namespace fake = platform::coremidi::fake;
@@ -355,6 +360,100 @@ TEST_F(AppEditorTest, ChoosingTheOtherArtStoresItAndTheShownOneStoresNothing) {
     EXPECT_EQ(SkinName(), "MrvIPadApp");
 }
 
+// ---- The first taps ----
+
+// The app's start loads its sound before the window shows the editor, and the notices of that
+// load reach the editor after its views show the sound: the first tap of each control, put down
+// before the editor's timer has passed once, keeps what it did once the timer has run (the menu
+// it opened stays open, the page it turned stays turned, its edit can be undone).
+TEST_F(AppEditorTest, TheFirstTapOfEachControlKeepsWhatItDidOnceTheStartsLoadIsTold) {
+    platform::SetDeviceModel("iPad");
+    platform::MediaClock& clock = platform::MediaClock::shared();
+    // The first shown control of the class that takes a parameter.
+    const std::function<UIBaseControl*(UIView&, const char*)> find = [&](UIView& view,
+                                                                         const char* kind) -> UIBaseControl* {
+        if (view.isHidden()) return nullptr;
+        auto* control = dynamic_cast<UIBaseControl*>(&view);
+        if (control != nullptr && std::string(view.className()) == kind && control->getControlTag() >= 0 &&
+            control->getControlTag() < CommandTag::kFirst)
+            return control;
+        for (const UIViewPtr& child : view.subviews())
+            if (UIBaseControl* found = find(*child, kind)) return found;
+        return nullptr;
+    };
+    const auto centre = [](const UIView& view) {
+        const CGRect frame = view.convertRect(view.bounds(), nullptr);
+        return CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
+    };
+    const auto menuOf = [](BaseViewController& controller, const char* name) {
+        const auto* menu = dynamic_cast<UIKWMenu*>(controller.getCurrentMenu());
+        return menu != nullptr && menu->isVisible() && menu->control() == controller.getViewWithName(name).get();
+    };
+    struct SCase {
+        const char* what;
+        // The touch of the first tap; true when it did what it does.
+        std::function<bool(BaseViewController&, UIWindow&)> touch;
+        // What it did still stands.
+        std::function<bool(BaseViewController&)> stands;
+    };
+    const auto tap = [&](const char* name) {
+        return [&, name](BaseViewController& controller, UIWindow& window) {
+            const UIViewPtr view = controller.getViewWithName(name);
+            if (!view) return false;
+            const CGPoint at = centre(*view);
+            window.touchDown(0, at);
+            clock.advance(0.01);
+            window.touchUp(0, at);
+            return true;
+        };
+    };
+    const auto browserPage = [](BaseViewController& controller) {
+        const auto* pages = dynamic_cast<UIMultiview*>(controller.getViewWithName("_multiViewBrowser").get());
+        return pages != nullptr ? pages->getSelectedIndex() : -1;
+    };
+    const SCase cases[] = {
+        {"the preset menu", tap("_presetNameDropdown"),
+         [&](BaseViewController& controller) { return menuOf(controller, "_presetNameDropdown"); }},
+        {"the save menu", tap("_saveButton"),
+         [&](BaseViewController& controller) { return menuOf(controller, "_saveButton"); }},
+        {"the browser", tap("_browseButton"),
+         [&](BaseViewController& controller) { return browserPage(controller) == 1; }},
+        {"a knob's drag",
+         [&](BaseViewController& controller, UIWindow& window) {
+             UIBaseControl* knob = find(*controller.view(), "UIKnobControl");
+             if (knob == nullptr) return false;
+             const float before = knob->getControlValue();
+             const CGPoint at = centre(*knob);
+             window.touchDown(0, at);
+             for (int step = 1; step <= 4; ++step) {
+                 clock.advance(0.005);
+                 window.touchMove(0, CGPointMake(at.x, at.y + (before > 0.5f ? 10 : -10) * step));
+             }
+             window.touchUp(0, CGPointMake(at.x, at.y + (before > 0.5f ? 40 : -40)));
+             return knob->getControlValue() != before && controller.commandManager().canUndo();
+         },
+         [](BaseViewController& controller) { return controller.commandManager().canUndo(); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        BaseViewController& controller = Start(1024, 768);
+        auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 1024, 768));
+        window->addSubview(controller.view());
+        ASSERT_TRUE(c.touch(controller, *window));
+        EXPECT_TRUE(c.stands(controller)) << "the tap did nothing";
+        // The timer's passes, as the app's loop runs them.
+        for (int i = 0; i < 10; ++i) {
+            clock.advance(0.05);
+            DispatchQueue::main().drain();
+        }
+        EXPECT_TRUE(c.stands(controller)) << "the start's load undid the first tap";
+        window->cancelAllTouches();
+        controller.view()->removeFromSuperview();
+        m_pController.reset();
+        DispatchQueue::main().clear();
+    }
+}
+
 // ---- Every skin ----
 
 // Each skin of the installed table, in the editor that offers its list (the unit's for the
@@ -621,6 +720,64 @@ std::vector<std::string> PlayingSources(QXMidi& midi) {
     for (QXMidiSource* source : midi.sources())
         if (source->isEnabled()) names.push_back(source->name());
     return names;
+}
+
+// The settings page's MIDI input channel changed while the app's MIDI input holds keys on
+// channels 1, 2 and 16 and on the page's channel, with that channel's pedal down (channel 2's
+// where the page listens to all), from each kind of value to every other (channels 1, 2 and 16,
+// omni, MPE), with a key on that channel that the filter passed as the change came and the
+// channel plays after it: once their note-offs and the pedal's release come, on their own
+// channels, no voice sounds 2 s later; then a key on the page's new channel sounds and ends with
+// its note-off.
+TEST_F(AppEditorTest, AChangeOfTheInputChannelLeavesNoKeySoundingAfterItsNoteOff) {
+    auto manual = std::make_unique<AudioOutputManual>();
+    AudioOutputManual* output = manual.get();
+    InstallAudioOutputBackend(std::move(manual));
+    Start(667, 375);
+    AudioIOMidiBuffer& midi = Host().audio().midiBuffer();
+    CChannelInterface* channel = ChannelInterface(Host().audio().synthData()->midiChannel);
+    ASSERT_NE(channel, nullptr);
+    // Calls for seconds at 44.1 kHz in 512 frames; false when a call fails.
+    auto play = [output](double seconds) {
+        for (int call = 0; call < static_cast<int>(seconds * 44100.0 / 512.0); ++call)
+            if (!output->render(512)) return false;
+        return true;
+    };
+    auto voicesWithin = [&](double seconds) {
+        for (int call = 0; call < static_cast<int>(seconds * 44100.0 / 512.0) && channel->GetNumberOfVoices() > 0;
+             ++call)
+            if (!output->render(512)) break;
+        return channel->GetNumberOfVoices();
+    };
+    const int values[] = {0, 1, 15, 16, 17};
+    for (const int from : values) {
+        for (const int to : values) {
+            if (from == to) continue;
+            SCOPED_TRACE(testing::Message() << "MIDI input channel " << from << " to " << to);
+            // The page's channel before (channel 2 where it listens to all).
+            const uint32_t own = static_cast<uint32_t>(from < 16 ? from : 1);
+            const uint32_t held[] = {0, 1, 15, own};
+            SendTag(CommandTag::kMIDIInputChannel, static_cast<float>(from));
+            ASSERT_EQ(voicesWithin(3.0), 0);
+            for (const uint32_t c : held) midi.addMidiPacket(0x90 | c, 60, 100, 0);
+            midi.addMidiPacket(0xB0 | own, 64, 127, 0);
+            ASSERT_TRUE(play(0.2));
+            EXPECT_GT(channel->GetNumberOfVoices(), 0) << "the keys the filter passes sound";
+            midi.addMidiPacket(0x90 | own, 64, 100, 0);
+            SendTag(CommandTag::kMIDIInputChannel, static_cast<float>(to));
+            ASSERT_TRUE(play(0.2));
+            for (const uint32_t c : held) midi.addMidiPacket(0x80 | c, 60, 0, 0);
+            midi.addMidiPacket(0x80 | own, 64, 0, 0);
+            midi.addMidiPacket(0xB0 | own, 64, 0, 0);
+            EXPECT_EQ(voicesWithin(2.0), 0) << "voices 2 s after the note-offs";
+            const uint32_t later = static_cast<uint32_t>(to < 16 ? to : 1);
+            midi.addMidiPacket(0x90 | later, 67, 100, 0);
+            ASSERT_TRUE(play(0.2));
+            EXPECT_GT(channel->GetNumberOfVoices(), 0) << "a key on the new channel sounds";
+            midi.addMidiPacket(0x80 | later, 67, 0, 0);
+            EXPECT_EQ(voicesWithin(2.0), 0) << "voices 2 s after its note-off";
+        }
+    }
 }
 
 TEST_F(AppEditorTest, SelectedMidiInputsAreStoredAndPassedOnAndTheChannelFilterHoldsFromTheStart) {

@@ -1,6 +1,6 @@
 // The app's script runner on a window of its own: a tap stays a tap whatever the time between
-// the passes that carry it, and the app's own commands (mark, frames, waitfor, quit); frames on
-// the app's loop past what its still window has shown.
+// the passes that carry it, and the app's own commands (mark, frames, waitfor, waitview, quit);
+// frames on the app's loop past what its still window has shown.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -124,12 +124,45 @@ TEST_F(AppScriptRunnerTest, TheAppsOwnCommandsMarkWaitAndQuit) {
     EXPECT_EQ(asked, 5) << "no frame asked for once the third was shown";
     EXPECT_FALSE(runner->failed()) << runner->error();
 
-    for (const char* bad : {"mark\n", "frames x\n", "audio -1\n", "waitfor\n", "quit now\n", "key Tab\n", "key\n"}) {
+    for (const char* bad :
+         {"mark\n", "frames x\n", "audio -1\n", "waitfor\n", "waitview\n", "quit now\n", "key Tab\n", "key\n"}) {
         std::unique_ptr<CAppScriptRunner> wrong = Runner(bad);
         Pass(*wrong);
         EXPECT_TRUE(wrong->failed()) << bad;
         EXPECT_EQ(wrong->error().rfind("1: expected: ", 0), 0u) << wrong->error();
     }
+}
+
+// waitview waits until the window shows a view of the class or name: one hidden, or under a
+// hidden view, is not shown.
+TEST_F(AppScriptRunnerTest, WaitviewWaitsUntilTheWindowShowsTheView) {
+    class MarkerView : public UIView {
+    public:
+        MarkerView() : UIView(CGRectMake(10, 10, 20, 20)) {}
+        const char* className() const override { return "MarkerView"; }
+    };
+    bool quit = false;
+    std::unique_ptr<CAppScriptRunner> runner = Runner("waitview MarkerView\nquit\n");
+    CAppScriptRunner::SHooks hooks;
+    hooks.quit = [&] { quit = true; };
+    runner->setHooks(hooks);
+    auto holder = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    auto marker = std::make_shared<MarkerView>();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Pass(*runner)) << "no such view yet";
+    holder->addSubview(marker);
+    window->addSubview(holder);
+    holder->setHidden(true);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Pass(*runner)) << "under a hidden view";
+    holder->setHidden(false);
+    marker->setHidden(true);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Pass(*runner)) << "hidden itself";
+    EXPECT_FALSE(quit);
+    marker->setHidden(false);
+    Pass(*runner);
+    Pass(*runner);
+    EXPECT_TRUE(quit);
+    EXPECT_FALSE(runner->failed()) << runner->error();
+    holder->removeFromSuperview();
 }
 
 // The app's loop draws a still window no more; a script's frames past what it has shown has it

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "app/AudioIOMidiBuffer.h"
@@ -120,6 +121,59 @@ TEST_F(AudioIOMidiFilterTest, TheChannelFilterAppliesToChannelMessagesOnlySoCloc
     midi.addMidiPackets(list.list);
     EXPECT_EQ(Taken(midi), (std::vector<std::string>{"90 60 100", "f8 0 0"}));
     EXPECT_EQ(Lines(midi.getMidiLog()), 3u) << "the log sees what the filter drops";
+}
+
+// After a change of the filter's channel, the end of what it let in before still passes, once: a
+// key's note-off (or a note-on of velocity 0) on the key's channel, one for each strike the
+// filter passed, and the pedal's release; anything else of a channel it no longer listens to,
+// and the end of what it never passed, stays out.
+TEST_F(AudioIOMidiFilterTest, AfterAChangeOfChannelTheEndOfWhatTheFilterLetInStillPasses) {
+    struct SCase {
+        const char* what;
+        uint64_t before;
+        std::vector<Byte> sentBefore;
+        uint64_t after;
+        std::vector<Byte> sentAfter;
+        std::vector<std::string> takenAfter;
+    };
+    const SCase cases[] = {
+        {"a key's note-off on the channel left", 1, {0x91, 64, 100}, 0, {0x81, 64, 0, 0x81, 64, 0}, {"81 64 0"}},
+        {"a note-on of velocity 0", 1, {0x91, 64, 100}, 0, {0x91, 64, 0, 0x91, 64, 0}, {"91 64 0"}},
+        {"a key struck twice",
+         1,
+         {0x91, 64, 100, 0x91, 64, 90},
+         0,
+         {0x81, 64, 0, 0x81, 64, 0, 0x81, 64, 0},
+         {"81 64 0", "81 64 0"}},
+        {"omni to channel 1: a new key of channel 3 stays out, the old one's end passes",
+         16,
+         {0x92, 60, 100},
+         0,
+         {0x92, 61, 100, 0x82, 61, 0, 0x82, 60, 0},
+         {"82 60 0"}},
+        {"the pedal's release on the channel left",
+         1,
+         {0xB1, 64, 127},
+         0,
+         {0xB1, 64, 127, 0xB1, 64, 0, 0xB1, 64, 0},
+         {"b1 64 0"}},
+        {"what the filter never passed", 0, {0x91, 64, 100, 0xB1, 64, 127}, 2, {0x81, 64, 0, 0xB1, 64, 0}, {}},
+        {"the channel's other messages", 1, {0x91, 64, 100}, 0, {0xB1, 1, 64, 0xE1, 0, 80, 0xA1, 64, 30}, {}},
+        {"a key struck again after its end", 1, {0x91, 64, 100, 0x81, 64, 0}, 0, {0x91, 64, 100, 0x81, 64, 0}, {}},
+    };
+    for (const SCase& c : cases) {
+        QXMidi controller;
+        AudioIOMidiBuffer midi;
+        midi.setMidiController(&controller);
+        controller.setInputChannelNumber(c.before);
+        SList before({c.sentBefore});
+        midi.addMidiPackets(before.list);
+        Taken(midi);
+        controller.setInputChannelNumber(c.after);
+        SList after({c.sentAfter});
+        midi.addMidiPackets(after.list);
+        EXPECT_EQ(Taken(midi), c.takenAfter) << c.what;
+    }
 }
 
 TEST(AudioIOMidiBufferTest, The1025thMessageOfABlockIsDroppedAndTheNextBlockHasRoomAgain) {

@@ -1,16 +1,27 @@
-// The app's audio host over the manual output and the in-memory MIDI devices, with the engine's real start-up: settings that restart, the session's notices, injected failures and their alerts, the last-used preset, beat-clock tempo and the engine's teardown.
+// The app's audio host over the manual output and the in-memory MIDI devices, with the engine's real start-up: settings that restart, the session's notices, injected failures and their alerts, the last-used preset (kept by a quit past a task that waits), beat-clock tempo and the engine's teardown.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/AudioIOv2.h"
+#include "app/CAppQuit.h"
 #include "app/QXMidi.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLivePresetInterface.h"
+#include "foundation/CLock.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/avfoundation/AudioOutputManual.h"
 #include "platform/coremidi/HostTime.h"
@@ -458,6 +469,147 @@ TEST_F(AudioIOv2Test, ChannelsAreRemovedInOrderAndTheDefaultPresetFallsBackToThe
     EXPECT_EQ(preset->GetParameterFloatValue(index), changed) << "a default the library lacks changes nothing";
     EXPECT_EQ(ChannelInterface(own)->ResetToDefaultPreset(false), 0);
     EXPECT_EQ(preset->GetParameterFloatValue(index), preset->GetParameterDefaultFloatValue(index));
+}
+
+}  // namespace
+
+namespace {
+
+// A task of the global queue that waits on a named pipe until the test lets it go.
+class StuckTask {
+public:
+    explicit StuckTask(const std::string& pipe) : m_strPipe(pipe) {
+        m_bMade = ::mkfifo(pipe.c_str(), 0600) == 0;
+        if (!m_bMade) return;
+        DispatchGlobalQueue::global().async([pipe, opened = m_pOpened] {
+            // Without a writer the open waits, as a read of a file system that does not answer.
+            const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+            opened->store(true);
+            if (fd >= 0) ::close(fd);
+        });
+    }
+    ~StuckTask() { Release(); }
+    StuckTask(const StuckTask&) = delete;
+    StuckTask& operator=(const StuckTask&) = delete;
+    bool Made() const { return m_bMade; }
+    // Opens the pipe for writing until the task's open has returned (a writer's open finds no
+    // reader before the task has begun, and is tried again).
+    void Release() {
+        while (m_bMade && !m_pOpened->load()) {
+            const int fd = ::open(m_strPipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+private:
+    std::string m_strPipe;
+    bool m_bMade = false;
+    std::shared_ptr<std::atomic<bool>> m_pOpened = std::make_shared<std::atomic<bool>>(false);
+};
+
+// The app's quit while a task of the global queue waits on what never comes (a named pipe nobody
+// writes, as a device or a file system that does not answer): the wait for the workers ends, the
+// sound the app ends with is written all the same, and a save queued behind the task never puts
+// an older sound in its place; the process ends with its own status.
+class AppQuitTest : public AudioIOv2Test {
+protected:
+    // The host started, its sound stored as the last-used preset; the channel.
+    CChannelInterface* Start() {
+        if (!Make().start()) return nullptr;
+        CChannelInterface* channel = ChannelInterface(m_pHost->synthData()->midiChannel);
+        channel->SaveLastUsedPreset();
+        DispatchGlobalQueue::global().waitUntilIdle();
+        return channel;
+    }
+    // The master volume turned to value, under the preset lock as the editor turns a knob.
+    static void Turn(CChannelInterface* channel, float value) {
+        const CLockScope<CChannelInterface> lock(channel);
+        CLivePresetInterface* preset = LivePresetInterface(channel->GetPreset());
+        preset->SetParameterFloatValue(preset->GetParameterIndex("mvlm"), value, false);
+    }
+    static std::string Sound(CChannelInterface* channel) {
+        std::vector<unsigned char> chunk;
+        channel->SavePreset(chunk);
+        return std::string(chunk.begin(), chunk.end());
+    }
+    static std::string LastSound() { return testsupport::ReadTextFile(LastUsedPath()); }
+    // Which of the sounds named the last-used preset holds, in words (a chunk printed whole would
+    // fill the screen).
+    static std::string Holds(const std::vector<std::pair<const char*, std::string>>& sounds) {
+        const std::string bytes = LastSound();
+        for (const auto& [name, sound] : sounds)
+            if (bytes == sound) return name;
+        return "none of them (" + std::to_string(bytes.size()) + " bytes)";
+    }
+};
+
+// A sound played while a task of the queue waits: its save, queued behind the task, never runs
+// before the quit, which writes the sound itself; once the task is let go, the save queued
+// behind it passes over the newer sound the quit wrote.
+TEST_F(AppQuitTest, TheQuitWritesTheLastSoundPastATaskThatWaitsAndNoEarlierSaveReplacesIt) {
+    CChannelInterface* channel = Start();
+    ASSERT_NE(channel, nullptr);
+    const std::string stored = LastSound();
+    StuckTask task(m_root.File("pipe"));
+    ASSERT_TRUE(task.Made());
+    Turn(channel, 0.25f);
+    // As a load's notice saves the sound it put in place.
+    ASSERT_TRUE(channel->SaveLastUsedPreset());
+    const std::string queued = Sound(channel);
+    Turn(channel, 0.75f);
+    const std::string played = Sound(channel);
+    ASSERT_NE(played, queued);
+    ASSERT_NE(queued, stored);
+
+    const std::vector<std::pair<const char*, std::string>> sounds = {{"the sound played last", played},
+                                                                     {"the sound queued behind the task", queued},
+                                                                     {"the sound stored before", stored}};
+    EXPECT_EQ(appquit::EndWorkers(nullptr, appquit::kWorkersSeconds), "a task of the global queue");
+    EXPECT_EQ(Holds(sounds), "the sound stored before") << "the queued save sits behind the task";
+    // (A generous bound: how long a write takes on a loaded machine is not what is held here.)
+    EXPECT_TRUE(appquit::KeepLastSound(channel, 60));
+    EXPECT_EQ(Holds(sounds), "the sound played last");
+    task.Release();
+    DispatchGlobalQueue::global().waitUntilIdle();
+    EXPECT_EQ(Holds(sounds), "the sound played last")
+        << "a save taken before never replaces the sound written after it";
+    EXPECT_EQ(testsupport::TemporaryFilesOf(LastUsedPath()), std::vector<std::string>{});
+}
+
+// The fast exit in a process of its own (the death test's child, which runs this test again from
+// its start and writes below this test's folder, named in the environment it inherits): it ends
+// with the status it is given and tells what still waited, and the last-used preset it leaves
+// holds the sound played before the quit, not the one stored before the task came.
+TEST_F(AppQuitTest, TheFastExitEndsWithItsStatusAndLeavesTheSoundPlayedLast) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static constexpr const char* kShared = "MIROVEL_QUIT_TEST_ROOT";
+    ::setenv(kShared, m_root.Path().c_str(), 0);
+    const std::string shared = std::getenv(kShared);
+    const auto quitWhileATaskWaits = [&] {
+        // The child's own folder goes: nothing would remove it after the exit.
+        std::error_code error;
+        std::filesystem::remove_all(m_root.Path(), error);
+        testsupport::UsePlatformFoldersBelow(shared);
+        CChannelInterface* channel = Start();
+        if (channel == nullptr) std::_Exit(100);
+        testsupport::WriteTextFile(shared + "/stored", LastSound());
+        StuckTask* task = new StuckTask(shared + "/pipe");
+        if (!task->Made()) std::_Exit(101);
+        Turn(channel, 0.75f);
+        channel->SaveLastUsedPreset();
+        Turn(channel, 0.5f);
+        testsupport::WriteTextFile(shared + "/played", Sound(channel));
+        appquit::EndWithoutTeardown(appquit::EndWorkers(nullptr, appquit::kWorkersSeconds), channel, 7, 60);
+    };
+    EXPECT_EXIT(quitWhileATaskWaits(), ::testing::ExitedWithCode(7),
+                "a task of the global queue still waited as the app quit; the app ended without it");
+    ::unsetenv(kShared);
+    const std::string played = testsupport::ReadTextFile(m_root.File("played"));
+    const std::string stored = testsupport::ReadTextFile(m_root.File("stored"));
+    ASSERT_FALSE(played.empty());
+    ASSERT_NE(played, stored);
+    EXPECT_EQ(Holds({{"the sound played last", played}, {"the sound stored before", stored}}), "the sound played last");
 }
 
 }  // namespace

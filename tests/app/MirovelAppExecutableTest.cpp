@@ -540,8 +540,9 @@ TEST(MirovelAppExecutableTest, WhereAPortalAnswersThePickersOpenTheDesktopsChoos
         FAIL() << "the test's portal did not start";
     }
     // The preset menu's "Save Midi Log" exports the log; "Import Midi Mappings" imports a file.
+    // The first tap opens the menu, whose rows are tapped once it shows.
     WriteText(folder.File("portal.txt"),
-              "frames 1\ntap 540 23\ntick 0.3\ntap 466 220\nwaitfor target/Log.txt\n"
+              "frames 1\ntap 540 23\nwaitview UIKWMenu\ntap 466 220\nwaitfor target/Log.txt\n"
               "dump exported.json\ntap 488 276\nwaitfor portal.log.OpenFile\nquit\n");
     SRun run = RunApp(folder, "--video dummy --audio null --midi none --size 1024x768 --seconds 60 --script portal.txt",
                       "DBUS_SESSION_BUS_ADDRESS='" + bus + "' MIROVEL_FILE_CHOOSER=portal");

@@ -147,20 +147,29 @@ TEST(EffectTest, AResetEmptiesTheQueuedSound) {
     EXPECT_EQ(hosttest::FirstAbove(host.left, 1e-4f), -1);
 }
 
-// The editor's panic ends the key the effect holds itself, as any turn-off does; with no key of
-// the host's, the effect presses its own again the block after, so its input plays on (a host
-// that sends no MIDI would otherwise hear nothing until the unit starts over).
-TEST(EffectTest, AfterThePanicTheEffectsOwnKeyPlaysTheInputAgain) {
-    hosttest::PrepareProcess();
-    StandInHost host(true);
-    host.input = Sine;
-    ASSERT_EQ(host.Render(22050, {512}, {Parameter(0, WaveTypeAddress(), 9.0f)}), noErr);
-    const double before = hosttest::Rms(host.left, 11025, 22050);
-    ASSERT_GT(before, 0.05);
-    // What the panic button asks of the channel.
-    host.Unit().getSynth()->TurnOffVoices(true);
-    ASSERT_EQ(host.Render(22050, {512}), noErr);
-    EXPECT_NEAR(hosttest::Rms(host.left, 33075, 44100), before, 0.1 * before);
+// The editor's panic ends the key the effect holds itself, as any turn-off does, and so does a
+// change of the input channel (omni to MPE); with no key of the host's, the effect presses its
+// own again the block after, so its input plays on (a host that sends no MIDI would otherwise
+// hear nothing until the unit starts over).
+TEST(EffectTest, AfterThePanicOrAChangeOfTheInputChannelTheEffectsOwnKeyPlaysTheInputAgain) {
+    for (const bool panic : {true, false}) {
+        SCOPED_TRACE(panic ? "the panic" : "the input channel changed");
+        hosttest::InputChannel setting(16);
+        StandInHost host(true);
+        host.input = Sine;
+        ASSERT_EQ(host.Render(22050, {512}, {Parameter(0, WaveTypeAddress(), 9.0f)}), noErr);
+        const double before = hosttest::Rms(host.left, 11025, 22050);
+        ASSERT_GT(before, 0.05);
+        const uint32_t served = host.Unit().getSynth()->GetTurnOffsServed();
+        // What the panic button asks of the channel, or the settings page's change.
+        if (panic)
+            host.Unit().getSynth()->TurnOffVoices(true);
+        else
+            setting.Set(17);
+        ASSERT_EQ(host.Render(22050, {512}), noErr);
+        EXPECT_EQ(host.Unit().getSynth()->GetTurnOffsServed(), served + 1) << "the effect's key was ended";
+        EXPECT_NEAR(hosttest::Rms(host.left, 33075, 44100), before, 0.1 * before);
+    }
 }
 
 // The transport stopping ends the key the effect holds itself where it stops, as the stop ends

@@ -1,10 +1,11 @@
-// A key the host strikes again before its note-off, around everything that ends every note (the host's mode messages and stops, its transport stopping, the editor's panic, the resets, a sound restored) and after a message of its own number: the key plays after each strike, and nothing sounds once its one note-off (and the pedal's release) has passed, whatever the call the key falls in and whatever the host's lengths.
+// A key the host strikes again before its note-off, around everything that ends every note (the host's mode messages and stops, its transport stopping, the editor's panic, the resets, a sound restored, a change of the input channel) and after a message of its own number: the key plays after each strike, and nothing sounds once its one note-off (and the pedal's release) has passed, whatever the call the key falls in and whatever the host's lengths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ enum class EEnder {
     kStartOver,
     kStateRestored,
     kSoundLoaded,
+    kInputChannelChanged,
 };
 
 struct SEnder {
@@ -58,11 +60,17 @@ struct SEnder {
     EEnder ender;
 };
 const SEnder kEnders[] = {
-    {"all notes off", EEnder::kAllNotesOff},      {"all sound off", EEnder::kAllSoundOff},
-    {"a MIDI stop", EEnder::kMidiStop},           {"the transport stopping", EEnder::kTransportStop},
-    {"the editor's panic", EEnder::kPanic},       {"a unit reset", EEnder::kUnitReset},
-    {"a channel reset", EEnder::kChannelReset},   {"a start over", EEnder::kStartOver},
-    {"a state restored", EEnder::kStateRestored}, {"the sound loaded again", EEnder::kSoundLoaded},
+    {"all notes off", EEnder::kAllNotesOff},
+    {"all sound off", EEnder::kAllSoundOff},
+    {"a MIDI stop", EEnder::kMidiStop},
+    {"the transport stopping", EEnder::kTransportStop},
+    {"the editor's panic", EEnder::kPanic},
+    {"a unit reset", EEnder::kUnitReset},
+    {"a channel reset", EEnder::kChannelReset},
+    {"a start over", EEnder::kStartOver},
+    {"a state restored", EEnder::kStateRestored},
+    {"the sound loaded again", EEnder::kSoundLoaded},
+    {"the input channel changed", EEnder::kInputChannelChanged},
 };
 
 // Where the key's two strikes fall: before the ender's call, in it after the ender (halfway and
@@ -94,6 +102,9 @@ struct SPlayed {
 // 0.5 s.
 SPlayed Play(const SSound& sound, EEnder ender, const SStrikes& strikes, uint32_t length, double measured = 0.6) {
     SPlayed played;
+    // MPE from the start where the ender changes the setting, to omni.
+    std::optional<hosttest::InputChannel> setting;
+    if (ender == EEnder::kInputChannelChanged) setting.emplace(17);
     StandInHost host(false, kRate);
     const std::string path = PathOf(sound);
     EXPECT_EQ(host.Unit().getSynth()->LoadPreset(path.c_str(), -1), 0) << path;
@@ -140,6 +151,7 @@ SPlayed Play(const SSound& sound, EEnder ender, const SStrikes& strikes, uint32_
         case EEnder::kStartOver: CHostLoop::StartOver(unit, 1); break;
         case EEnder::kStateRestored: unit.setFullState(unit.fullState()); break;
         case EEnder::kSoundLoaded: EXPECT_EQ(unit.getSynth()->LoadPreset(path.c_str(), -1), 0); break;
+        case EEnder::kInputChannelChanged: setting->Set(16); break;
         default: break;
     }
     EXPECT_EQ(host.Render(released + Seconds(measured + 0.1) - call, {length}, events), noErr);

@@ -29,13 +29,15 @@ void PrepareProcess() {
     CEngineGlobals::SetDefaultPreset("");
 }
 
-MpeMode::MpeMode() {
+InputChannel::InputChannel(int value) {
     PrepareProcess();
     m_nBefore = CEngineInterface::Instance()->GetMidiInputChannel();
-    CEngineInterface::Instance()->SetMidiInputChannel(17);
+    Set(value);
 }
 
-MpeMode::~MpeMode() { CEngineInterface::Instance()->SetMidiInputChannel(m_nBefore); }
+InputChannel::~InputChannel() { Set(m_nBefore); }
+
+void InputChannel::Set(int value) { CEngineInterface::Instance()->SetMidiInputChannel(value); }
 
 HostEvent Midi(int64_t time, uint8_t status, uint8_t data1, uint8_t data2) {
     return HostEvent{time, MakeMIDIRenderEvent(time, status, data1, data2)};

@@ -23,17 +23,25 @@ void PrepareProcess();
 
 using HostEvent = SHostEvent;
 
-// The engine's "MIDI Input Channel" at 17 (MPE: a voice for each member channel) while it lives,
-// as it was afterwards. Each block takes the mode from the setting.
-class MpeMode {
+// The engine's "MIDI Input Channel" (0 to 15 one MIDI channel, 16 omni, 17 MPE) at a value while
+// it lives, as it was afterwards. Each block takes the mode from the setting.
+class InputChannel {
 public:
-    MpeMode();
-    ~MpeMode();
-    MpeMode(const MpeMode&) = delete;
-    MpeMode& operator=(const MpeMode&) = delete;
+    explicit InputChannel(int value);
+    ~InputChannel();
+    InputChannel(const InputChannel&) = delete;
+    InputChannel& operator=(const InputChannel&) = delete;
+    // The setting changed, as the settings page changes it while a unit plays.
+    void Set(int value);
 
 private:
     int m_nBefore;
+};
+
+// The setting at 17 (MPE: a voice for each member channel) while it lives.
+class MpeMode : public InputChannel {
+public:
+    MpeMode() : InputChannel(17) {}
 };
 
 HostEvent Midi(int64_t time, uint8_t status, uint8_t data1, uint8_t data2);

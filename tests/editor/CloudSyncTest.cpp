@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1202,13 +1205,19 @@ INSTANTIATE_TEST_SUITE_P(Tags, CloudKilledRunTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Composed" : "Digests"; });
 
 // The journal of uploads in a form the run may not read: a device (read, it never ends), a link to
-// one, a named pipe, a folder, a file past the bound.
+// one or to a file, a named pipe, a folder, a file past the bound.
+enum class eJournalFate {
+    Left,       // the user's, left as it is: the run writes down its uploads under the other name
+    SetAside,   // the run's own, moved out of the way whole, and the journal begun anew
+    TakenAway,  // a link, no journal: taken away as a name (never followed) and the journal begun anew
+};
+
 struct SJournalCase {
     const char* name;
     // Makes the journal at the path; false when the test's system cannot.
     std::function<bool(const std::string& path)> make;
     const char* why;  // as the summary tells it
-    bool setAside;    // the run's own to move out of the way (else the user's, left)
+    eJournalFate fate;
 };
 
 std::vector<SJournalCase> JournalCases() {
@@ -1218,32 +1227,32 @@ std::vector<SJournalCase> JournalCases() {
              // A node of the test's own (the numbers of /dev/full) where the system lets it make one, else a pipe.
              return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0 || ::mkfifo(path.c_str(), 0600) == 0;
          },
-         "not a regular file", false},
+         "not a regular file", eJournalFate::Left},
         {"LinkToDevFull",
          [](const std::string& path) { return fs::exists("/dev/full") && ::symlink("/dev/full", path.c_str()) == 0; },
-         "a link, which the run neither reads nor writes through", false},
+         "a link, which the run neither reads nor writes through", eJournalFate::TakenAway},
         {"LinkToAFile",
          [](const std::string& path) {
              std::ofstream(path + ".notes") << "the user's notes\n";
              return ::symlink((path + ".notes").c_str(), path.c_str()) == 0;
          },
-         "a link to a file, which the run neither reads nor writes through", false},
+         "a link to a file, which the run neither reads nor writes through", eJournalFate::TakenAway},
         {"Pipe", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }, "not a regular file",
-         false},
+         eJournalFate::Left},
         {"Folder",
          [](const std::string& path) {
              fs::create_directories(path + "/inside");
              std::ofstream(path + "/inside/note.txt") << "kept";
              return true;
          },
-         "not a regular file", true},
+         "not a regular file", eJournalFate::SetAside},
         {"TooLarge",
          [](const std::string& path) {
              std::ofstream(path) << "x";
              fs::resize_file(path, CCloudSync::kMaxUploadJournalBytes + 1);
              return true;
          },
-         "the file is larger than 16777216 bytes", true},
+         "the file is larger than 16777216 bytes", eJournalFate::SetAside},
     };
 }
 
@@ -1251,27 +1260,36 @@ void PrintTo(const SJournalCase& c, std::ostream* out) { *out << c.name; }
 
 class CloudJournalTest : public CloudTwoDevicesTest, public ::testing::WithParamInterface<SJournalCase> {};
 
-// Read only as a regular file within its bound; otherwise told, set aside or left, and the
-// uploads it protects stay safe: the journal goes on under the other name or anew, so that a
-// killed run's upload is still known for the device's own at the next run.
-TEST_P(CloudJournalTest, AJournalThatIsNoReadableFileIsToldAndSetAsideOrLeftWithNothingLost) {
+// Read only as a regular file within its bound; otherwise told, and set aside, taken away or
+// left, and the uploads it protects stay safe: the journal goes on under the other name or anew,
+// so that a killed run's upload is still known for the device's own at the next run.
+TEST_P(CloudJournalTest, AJournalThatIsNoReadableFileIsToldAndSetAsideTakenAwayOrLeftWithNothingLost) {
     const std::string k = "Presets/k.tvpr";
     Share(k, "v0");
     UseDevice(0);
     const std::string journal = m_state + "/" + CCloudSync::kUploadJournalFile;
     if (!GetParam().make(journal)) GTEST_SKIP() << "this system cannot make " << GetParam().name;
     const fs::file_status before = fs::symlink_status(journal);
+    const eJournalFate fate = GetParam().fate;
 
     EditOn(0, k, "first edit", Now() - 300);
     const SResult told = SyncOn(0);
     ASSERT_EQ(told.messages.size(), 1u);
     EXPECT_EQ(told.Headlines(), std::vector<std::string>{kAllSynced});
-    const std::string line = journal + ": " + GetParam().why +
-                             (GetParam().setAside ? "; set aside unread as UploadsSinceState.txt.unread and begun anew"
-                                                  : "; left as it is and not read; this device's uploads are written "
-                                                    "down in UploadsSinceState.2.txt instead");
+    const std::string line =
+        journal + ": " + GetParam().why +
+        (fate == eJournalFate::SetAside ? "; set aside unread as UploadsSinceState.txt.unread and begun anew"
+         : fate == eJournalFate::TakenAway
+             ? "; taken away (what it leads to is left as it is) and the journal begun anew"
+             : "; left as it is and not read; this device's uploads are written down in UploadsSinceState.2.txt "
+               "instead");
     EXPECT_NE(told.messages[0].find(line), std::string::npos) << told.messages[0];
-    if (GetParam().setAside) {
+    if (fate == eJournalFate::TakenAway) {
+        EXPECT_FALSE(fs::is_symlink(journal)) << "the link is gone";
+        if (fs::exists(journal + ".notes")) {
+            EXPECT_EQ(ReadAt(journal + ".notes"), "the user's notes\n") << "never written through";
+        }
+    } else if (fate == eJournalFate::SetAside) {
         // Moved whole, with what it held.
         EXPECT_EQ(fs::symlink_status(journal + ".unread").type(), before.type());
         if (fs::is_directory(journal + ".unread")) {
@@ -1293,11 +1311,15 @@ TEST_P(CloudJournalTest, AJournalThatIsNoReadableFileIsToldAndSetAsideOrLeftWith
     ASSERT_EQ(next.messages.size(), 1u);
     EXPECT_EQ(next.Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(next.messages[0].find("changed on both sides"), std::string::npos) << next.messages[0];
-    EXPECT_EQ(next.messages[0].find(CCloudSync::kUploadJournalFile) != std::string::npos, !GetParam().setAside)
-        << "a journal left is told each run";
+    EXPECT_EQ(next.messages[0].find(CCloudSync::kUploadJournalFile) != std::string::npos, fate == eJournalFate::Left)
+        << "a journal left is told each run, and only that";
     EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
     ExpectEverywhere({{k, "third edit"}});
-    EXPECT_EQ(fs::symlink_status(journal).type(), GetParam().setAside ? fs::file_type::not_found : before.type());
+    EXPECT_EQ(fs::symlink_status(journal).type(),
+              fate == eJournalFate::Left ? before.type() : fs::file_type::not_found);
+    if (fate == eJournalFate::TakenAway) {
+        EXPECT_EQ(SyncOn(0).messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CloudJournalTest, ::testing::ValuesIn(JournalCases()),
@@ -1351,99 +1373,280 @@ TEST_F(CloudTwoDevicesTest, AJournalWithAnotherNameIsCopiedIntoAFileOfItsOwnAndT
 
 // A named pipe the test holds open at both ends: a reader that waited on it would wait only until
 // the test lets go, never for ever.
-class HeldPipe {
+// A descriptor the test holds on what it made at a path, closed when the test lets go.
+class HeldDescriptor {
+public:
+    HeldDescriptor() = default;
+    ~HeldDescriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    HeldDescriptor(const HeldDescriptor&) = delete;
+    HeldDescriptor& operator=(const HeldDescriptor&) = delete;
+    bool Made() const { return m_fd >= 0; }
+
+protected:
+    int m_fd = -1;
+};
+
+class HeldPipe : public HeldDescriptor {
 public:
     explicit HeldPipe(const std::string& path) {
         if (::mkfifo(path.c_str(), 0600) == 0) m_fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     }
-    ~HeldPipe() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    HeldPipe(const HeldPipe&) = delete;
-    HeldPipe& operator=(const HeldPipe&) = delete;
-    bool Made() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
 };
 
-enum class eOddShape { Link, Pipe, Folder };
+enum class eOddShape { Link, HardLink, DanglingLink, Pipe, Folder };
+
+// Makes the shape at path: a link to the user's file or to nowhere, a second name of the user's
+// file, a pipe the test holds (handed back in pipe) or a folder with a file of the user's in it.
+// False when it could not be made.
+bool MakeOddShape(eOddShape shape, const std::string& path, const std::string& users, const std::string& nowhere,
+                  std::unique_ptr<HeldPipe>& pipe) {
+    switch (shape) {
+        case eOddShape::Link: return ::symlink(users.c_str(), path.c_str()) == 0;
+        case eOddShape::HardLink: return ::link(users.c_str(), path.c_str()) == 0;
+        case eOddShape::DanglingLink: return ::symlink(nowhere.c_str(), path.c_str()) == 0;
+        case eOddShape::Pipe: pipe = std::make_unique<HeldPipe>(path); return pipe->Made();
+        case eOddShape::Folder:
+            fs::create_directories(path);
+            std::ofstream(path + "/inside.txt") << "the user's";
+            return true;
+    }
+    return false;
+}
+
+// What the runs meet at a name of the sync's own.
+enum class eOwnFate {
+    // The sync's to take: a link there, wherever it leads or nowhere, is replaced as a name and a
+    // second name of the user's file gives way to the sync's own file; the runs converge.
+    Taken,
+    // The user's, told each run and kept as it is; the runs go on without it.
+    Kept,
+    // The user's, told each run and kept as it is, and no run goes on until it is moved: the
+    // run takes the listing in or its files into that name.
+    Held,
+};
 
 struct SOwnFileCase {
     const char* file;  // below the state folder
     eOddShape shape;
-    // The run takes the listing in at that name: nothing can go on until it is moved.
-    bool blocks;
+    eOwnFate fate;
+    // For a name taken: whether the first run's summary tells it (a list read as a state; a
+    // link in place of the journal); a name the run never reads is taken without a word.
+    bool told;
 };
 
 std::vector<SOwnFileCase> OwnFileCases() {
     std::vector<SOwnFileCase> cases;
+    // The name the run takes the listing in at.
+    const char* listing = "CloudFilesList.xml.new";
     for (const char* file : {CCloudSync::kLocalListFile, CCloudSync::kCloudListFile, CCloudSync::kPreviousCloudListFile,
-                             "CloudFilesList.xml.new"})
-        for (eOddShape shape : {eOddShape::Link, eOddShape::Pipe, eOddShape::Folder})
-            cases.push_back({file, shape, std::strcmp(file, "CloudFilesList.xml.new") == 0});
-    // The journal's pipe and folder are the journal's own cases.
-    cases.push_back({CCloudSync::kUploadJournalFile, eOddShape::Link, false});
+                             listing, CCloudSync::kUploadJournalFile}) {
+        const bool state =
+            std::strcmp(file, CCloudSync::kLocalListFile) == 0 || std::strcmp(file, CCloudSync::kCloudListFile) == 0;
+        const bool journal = std::strcmp(file, CCloudSync::kUploadJournalFile) == 0;
+        for (eOddShape shape : {eOddShape::Link, eOddShape::HardLink, eOddShape::DanglingLink})
+            cases.push_back({file, shape, eOwnFate::Taken, state || (journal && shape != eOddShape::HardLink)});
+        // The journal's pipe and folder are the journal's own cases.
+        if (journal) continue;
+        for (eOddShape shape : {eOddShape::Pipe, eOddShape::Folder})
+            cases.push_back({file, shape, std::strcmp(file, listing) == 0 ? eOwnFate::Held : eOwnFate::Kept, true});
+    }
     // The folders the run receives into and sets conflicts aside in.
     for (const char* folder : {"Incoming", "Conflicts"})
-        for (eOddShape shape : {eOddShape::Link, eOddShape::Pipe}) cases.push_back({folder, shape, true});
+        for (eOddShape shape : {eOddShape::Link, eOddShape::Pipe})
+            cases.push_back({folder, shape, eOwnFate::Held, true});
     return cases;
+}
+
+const char* ShapeName(eOddShape shape) {
+    switch (shape) {
+        case eOddShape::Link: return "Link";
+        case eOddShape::HardLink: return "HardLink";
+        case eOddShape::DanglingLink: return "DanglingLink";
+        case eOddShape::Pipe: return "Pipe";
+        case eOddShape::Folder: return "Folder";
+    }
+    return "";
 }
 
 std::string CaseName(const SOwnFileCase& c) {
     std::string name;
     for (const char* p = c.file; *p; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-    return name + (c.shape == eOddShape::Link ? "Link" : c.shape == eOddShape::Pipe ? "Pipe" : "Folder");
+    return name + ShapeName(c.shape);
 }
 
 void PrintTo(const SOwnFileCase& c, std::ostream* out) { *out << CaseName(c); }
 
 class CloudOwnFilesTest : public CloudSyncTest, public ::testing::WithParamInterface<SOwnFileCase> {};
 
-// Each file the sync keeps in its state folder is read and written only as a regular file at its
-// own name: a link there (to one of the user's presets) is never written through, a pipe never
-// waited on, a folder never replaced; each run ends, tells it, and keeps the shape as it was.
-TEST_P(CloudOwnFilesTest, ALinkAPipeOrAFolderAtTheSyncsOwnFileIsToldAndNeverWrittenThrough) {
+// Each file the sync keeps in its state folder is read only as a regular file at its own name and
+// written only there: a link there (to one of the user's presets, or nowhere) and a second name
+// of the user's preset are never written through or followed, but taken by the sync's own file
+// as names, so that the runs after converge; a pipe is never waited on and a folder never
+// replaced: each run ends, tells it, and keeps the shape as it was.
+TEST_P(CloudOwnFilesTest, WhatStandsAtTheSyncsOwnFileIsTakenAsANameOrToldAndNeverWrittenThrough) {
     const SOwnFileCase& c = GetParam();
     Write("Presets/Keep.tvpr", "the user's preset");
     ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
-    const std::string kept = ReadAt(Path("Presets/Keep.tvpr"));
+    const std::string users = Path("Presets/Keep.tvpr");
+    const std::string kept = ReadAt(users);
     const std::string path = m_state + "/" + c.file;
+    const std::string nowhere = Path("Presets/Gone.tvpr");
     fs::remove(path);
     std::unique_ptr<HeldPipe> pipe;
-    switch (c.shape) {
-        case eOddShape::Link: ASSERT_EQ(::symlink(Path("Presets/Keep.tvpr").c_str(), path.c_str()), 0); break;
-        case eOddShape::Pipe:
-            pipe = std::make_unique<HeldPipe>(path);
-            ASSERT_TRUE(pipe->Made());
-            break;
-        case eOddShape::Folder:
-            fs::create_directories(path);
-            std::ofstream(path + "/inside.txt") << "the user's";
-            break;
-    }
+    ASSERT_TRUE(MakeOddShape(c.shape, path, users, nowhere, pipe));
     const fs::file_type shape = fs::symlink_status(path).type();
+    const bool taken = c.fate == eOwnFate::Taken;
 
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        Write("Presets/New" + std::to_string(run) + ".tvpr", "new");
+        const std::string added = "Presets/New" + std::to_string(run) + ".tvpr";
+        Write(added, "new");
         const SResult result = Sync();
         ASSERT_EQ(result.messages.size(), 1u);
-        EXPECT_NE(result.messages[0].find(c.file), std::string::npos) << result.messages[0];
+        EXPECT_EQ(result.messages[0].find(c.file) != std::string::npos, !taken || (run == 0 && c.told))
+            << result.messages[0];
         EXPECT_TRUE(result.questions.empty());
-        EXPECT_EQ(m_bucket->HasObject(Key("Presets/New" + std::to_string(run) + ".tvpr")), !c.blocks);
-        EXPECT_EQ(ReadAt(Path("Presets/Keep.tvpr")), kept) << "byte for byte as it was";
+        EXPECT_EQ(m_bucket->HasObject(Key(added)), c.fate != eOwnFate::Held);
+        EXPECT_EQ(ReadAt(users), kept) << "byte for byte as it was";
         EXPECT_EQ(Object(Key("Presets/Keep.tvpr")), "the user's preset");
-        EXPECT_EQ(fs::symlink_status(path).type(), shape);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+        if (!taken) {
+            EXPECT_EQ(fs::symlink_status(path).type(), shape);
+        } else if (c.file == std::string(CCloudSync::kLocalListFile) ||
+                   c.file == std::string(CCloudSync::kCloudListFile) ||
+                   c.file == std::string(CCloudSync::kPreviousCloudListFile)) {
+            // The state stored as a file of the sync's own, which the next run reads.
+            EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
+            EXPECT_EQ(fs::hard_link_count(path), 1u);
+        } else {
+            // The listing's name and the journal hold nothing once the run is over.
+            EXPECT_FALSE(fs::is_symlink(path));
+        }
         if (c.shape == eOddShape::Folder) {
             EXPECT_EQ(ReadAt(path + "/inside.txt"), "the user's");
         }
     }
+    if (taken) {
+        EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    }
+    EXPECT_EQ(fs::hard_link_count(users), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CloudOwnFilesTest, ::testing::ValuesIn(OwnFileCases()),
                          [](const auto& info) { return CaseName(info.param); });
+
+// A socket bound at a path, held until the test lets go.
+class HeldSocket : public HeldDescriptor {
+public:
+    explicit HeldSocket(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) return;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+};
+
+// What another process puts at the name the listing's page is written to while its bytes arrive.
+struct SListingShape {
+    const char* name;
+    const char* told;  // how the summary names it, after the name
+    bool left;         // left as it is by the run (else a second name, which the run takes away)
+    // The user's, which keeps every later run from going on until it is moved (else a link,
+    // which the next run takes away as a name).
+    bool held;
+};
+
+std::vector<SListingShape> ListingShapes() {
+    return {{"LinkToAFile", "it is a link to a file, not a file of the sync's own", true, false},
+            {"HardLink", "another file came to its name in place of the one written there", false, false},
+            {"DanglingLink", "it is a link that leads nowhere, not a file of the sync's own", true, false},
+            {"Pipe", "it is a named pipe, not a file of the sync's own", true, true},
+            {"Folder", "it is a folder, not a file of the sync's own", true, true},
+            {"Socket", "it is a socket, not a file of the sync's own", true, true}};
+}
+
+void PrintTo(const SListingShape& c, std::ostream* out) { *out << c.name; }
+
+class CloudListingShapeTest : public CloudSyncTest, public ::testing::WithParamInterface<SListingShape> {};
+
+// The listing's page is read back only as the file its download wrote, at its name: a link there
+// is not followed, a pipe not waited on, another file not taken for the page. The run ends with
+// the summary that names what stands there, the user's files keep their bytes, nothing is sent
+// or stored; while a pipe, a folder or a socket stays no run goes on, a link the next run takes
+// away as a name, and once the name is free the next run syncs.
+TEST_P(CloudListingShapeTest, WhatComesToTheListingsTemporaryNameWhileItArrivesIsToldAndNeverRead) {
+    const SListingShape& c = GetParam();
+    const std::string mine = Path("notes.txt");
+    Write("notes.txt", "the user's own notes");
+    const std::string notes = ReadAt(mine);
+    Write("Presets/Keep.tvpr", "the user's preset");
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+    const std::string kept = ReadAt(Path("Presets/Keep.tvpr"));
+    const std::string page = m_state + "/" + CCloudSync::kCloudListFile + ".new.tmp";
+    // Made on the bucket's thread, let go of on the test's.
+    std::mutex lock;
+    std::unique_ptr<HeldPipe> pipe, heldPipe;
+    std::unique_ptr<HeldSocket> socket, heldSocket;
+    bool planted = false, made = false;
+    m_bucket->OnListingServed([&](const std::string&) {
+        std::lock_guard<std::mutex> guard(lock);
+        // The download made its file before it asked: that file's name is taken over.
+        if (planted || ::unlink(page.c_str()) != 0) return;
+        planted = true;
+        const std::string kind = c.name;
+        if (kind == "LinkToAFile") planted = ::symlink(mine.c_str(), page.c_str()) == 0;
+        if (kind == "HardLink") planted = ::link(mine.c_str(), page.c_str()) == 0;
+        if (kind == "DanglingLink") planted = ::symlink((mine + ".gone").c_str(), page.c_str()) == 0;
+        if (kind == "Pipe") planted = (pipe = std::make_unique<HeldPipe>(page))->Made();
+        if (kind == "Folder") planted = ::mkdir(page.c_str(), 0700) == 0;
+        if (kind == "Socket") planted = (socket = std::make_unique<HeldSocket>(page))->Made();
+    });
+    Write("Presets/New.tvpr", "new");
+    const SResult told = Sync();
+    m_bucket->OnListingServed(nullptr);
+    {
+        // Taken over from the bucket's thread, which plants nothing more.
+        std::lock_guard<std::mutex> guard(lock);
+        heldPipe = std::move(pipe);
+        heldSocket = std::move(socket);
+        made = planted;
+    }
+    if (std::string(c.name) == "Socket" && !made) GTEST_SKIP() << "no socket can be bound at " << page;
+    ASSERT_TRUE(made);
+    ASSERT_EQ(told.messages.size(), 1u);
+    EXPECT_EQ(told.messages[0], std::string(CCloudSync::kListingNotStored) + "\n\n" + page + ": " + c.told);
+    EXPECT_EQ(ReadAt(mine), notes) << "byte for byte as it was";
+    EXPECT_EQ(ReadAt(Path("Presets/Keep.tvpr")), kept);
+    EXPECT_FALSE(m_bucket->HasObject(Key("Presets/New.tvpr")));
+    EXPECT_FALSE(fs::exists(mine + ".gone"));
+    EXPECT_EQ(fs::symlink_status(page).type() != fs::file_type::not_found, c.left);
+
+    if (c.held) {
+        // Left as it is, it keeps every run from going on, and says so.
+        const SResult next = Sync();
+        ASSERT_EQ(next.messages.size(), 1u);
+        EXPECT_EQ(next.messages[0].find(page + " is "), 0u) << next.messages[0];
+        EXPECT_FALSE(m_bucket->HasObject(Key("Presets/New.tvpr")));
+        heldPipe.reset();
+        heldSocket.reset();
+        fs::remove(page);
+    }
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Object(Key("Presets/New.tvpr")), "new");
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(ReadAt(mine), notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CloudListingShapeTest, ::testing::ValuesIn(ListingShapes()),
+                         [](const auto& info) { return info.param.name; });
 
 // A name the run would receive a download under that a link or a pipe holds (which the clean-up
 // of a killed run's files leaves) is passed over for the next free one.
@@ -1507,6 +1710,109 @@ TEST_F(CloudSyncTest, ALinkPlantedAtAStagingNameDuringItsDownloadLeadsNoDownload
     EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
     EXPECT_EQ(ReadAt(mine), notes);
 }
+
+// What another process watching the staging folder swaps in for a received file (rename-exchange)
+// the moment before the rename that places it runs: after every check of the run's.
+enum class eSwapped { Link, HardLink, Pipe, Folder };
+
+struct SSwapCase {
+    const char* name;
+    eSwapped shape;
+    bool placed;  // the checked file still reaches the library (else the download is refused)
+};
+
+void PrintTo(const SSwapCase& c, std::ostream* out) { *out << c.name; }
+
+// Read by the rename below, on the thread that places the downloads; set before the run.
+std::atomic<eSwapped> g_SwapShape{eSwapped::Link};
+std::atomic<int> g_Swaps{0};
+std::string g_SwapTarget;
+
+int SwappingRename(const char* from, const char* to) {
+    const std::string source = from;
+    if (source.find("/Incoming/") != std::string::npos && source.size() > 5 &&
+        source.compare(source.size() - 5, 5, ".part") == 0) {
+        const std::string side = source + ".swapped";
+        bool made = false;
+        switch (g_SwapShape.load()) {
+            case eSwapped::Link: made = ::symlink(g_SwapTarget.c_str(), side.c_str()) == 0; break;
+            case eSwapped::HardLink: made = ::link(g_SwapTarget.c_str(), side.c_str()) == 0; break;
+            case eSwapped::Pipe: made = ::mkfifo(side.c_str(), 0600) == 0; break;
+            case eSwapped::Folder: made = ::mkdir(side.c_str(), 0700) == 0; break;
+        }
+        if (made && ::renameat2(AT_FDCWD, from, AT_FDCWD, side.c_str(), RENAME_EXCHANGE) == 0) ++g_Swaps;
+    }
+    return std::rename(from, to);
+}
+
+const CFileReplacement::SSystemCalls kSwappingCalls = {[](int fd) { return ::fsync(fd); }, &SwappingRename};
+
+class CloudSwapTest : public CloudSyncTest, public ::testing::WithParamInterface<SSwapCase> {
+protected:
+    void TearDown() override {
+        CFileReplacement::SetSystemCalls(nullptr);
+        CloudSyncTest::TearDown();
+    }
+};
+
+// What the rename takes from the staging name is held to the file the run checked: a link, a pipe
+// or a second name of a user's file swapped in at the last moment never stays in the library (the
+// checked bytes are put there in its place), the user's file keeps its bytes, and what could not
+// be put right (a folder that came) is told and not counted as synced.
+TEST_P(CloudSwapTest, WhatIsSwappedInAtTheStagingNameBeforeTheRenameIsNeverCountedAsTheDownload) {
+    const SSwapCase& c = GetParam();
+    Write("notes.txt", "the user's own notes");
+    g_SwapTarget = Path("notes.txt");
+    const std::string notes = ReadAt(g_SwapTarget);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 4; ++i) {
+        names.push_back("Presets/Swapped/" + std::to_string(i) + ".tvpr");
+        PutObject(Key(names.back()), "preset " + std::to_string(i), Now() - 500);
+    }
+    g_SwapShape = c.shape;
+    g_Swaps = 0;
+    const testsupport::PipeReleaser releaser(Path("Presets"), 10);
+    CFileReplacement::SetSystemCalls(&kSwappingCalls);
+    const SResult told = Sync();
+    CFileReplacement::SetSystemCalls(nullptr);
+    EXPECT_EQ(g_Swaps.load(), 4);
+    EXPECT_EQ(ReadAt(g_SwapTarget), notes) << "byte for byte as it was";
+    ASSERT_EQ(told.messages.size(), 1u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const fs::file_type type = fs::symlink_status(Path(name)).type();
+        if (c.placed) {
+            EXPECT_EQ(type, fs::file_type::regular);
+            EXPECT_EQ(Read(name), "preset " + name.substr(16, 1));
+            EXPECT_EQ(fs::hard_link_count(Path(name)), 1u) << "no second name of the user's file";
+        } else {
+            EXPECT_NE(type, fs::file_type::regular);
+            EXPECT_NE(told.messages[0].find("/" + name +
+                                            ": what the move put at this name is not the file received "
+                                            "and checked (a folder came with it from where it was received)"),
+                      std::string::npos)
+                << told.messages[0];
+        }
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(Path("Presets")))
+        EXPECT_FALSE(entry.is_symlink() || entry.is_fifo()) << entry.path();
+    if (c.placed) {
+        EXPECT_EQ(told.messages[0], std::string(kAllSynced) + "\n\n0 files uploaded, 4 downloaded");
+        EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    } else {
+        EXPECT_EQ(FirstParagraph(told.messages[0]), "None of the files were synced successfuly");
+        EXPECT_NE(told.messages[0].find("0 files uploaded, 0 downloaded"), std::string::npos) << told.messages[0];
+    }
+    EXPECT_EQ(ReadAt(g_SwapTarget), notes);
+    EXPECT_EQ(releaser.Released(), 0) << "a pipe that came with the move was waited on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CloudSwapTest,
+                         ::testing::Values(SSwapCase{"Link", eSwapped::Link, true},
+                                           SSwapCase{"HardLink", eSwapped::HardLink, true},
+                                           SSwapCase{"Pipe", eSwapped::Pipe, true},
+                                           SSwapCase{"Folder", eSwapped::Folder, false}),
+                         [](const auto& info) { return info.param.name; });
 
 // A state list the run cannot read: a summary that tells it, and a run that compares as a first
 // sync does, so that the other device's deletion asks nothing here and no untouched file is kept
@@ -3202,35 +3508,46 @@ TEST_F(OnlineLibraryTest, TheMirrorCopiesTheLibraryIntoItsFolderAndKeepsItsOwnSt
 }
 
 // The mirror's own state lists are read and written as the sync's are: a link there (to one of
-// the library's copies) is never written through, a pipe never waited on; each run ends and tells.
-TEST_F(OnlineLibraryTest, ALinkOrAPipeAtTheMirrorsStateIsToldAndNeverWrittenThrough) {
+// the library's copies, or nowhere) and a second name of a copy are never written through but
+// taken by the mirror's own list as names, so that the next run finds nothing to do; a pipe is
+// never waited on, and each run tells it.
+TEST_F(OnlineLibraryTest, WhatStandsAtTheMirrorsStateIsTakenAsANameOrToldAndNeverWrittenThrough) {
     m_controller->setInternetReachable(true);
     m_service->PingServer(5);
     PutObject(LibraryKey("Presets/Shared Pad.tvpr"), "pad", Now() - 500);
-    for (const char* file : {CCloudSync::kPublicLocalListFile, CCloudSync::kPublicCloudListFile})
-        for (const bool link : {true, false}) {
-            SCOPED_TRACE(std::string(file) + (link ? " link" : " pipe"));
+    for (const char* file :
+         {CCloudSync::kPublicLocalListFile, CCloudSync::kPublicCloudListFile, CCloudSync::kPreviousPublicCloudListFile})
+        for (const eOddShape shape : {eOddShape::Link, eOddShape::HardLink, eOddShape::DanglingLink, eOddShape::Pipe}) {
+            SCOPED_TRACE(std::string(file) + " " + ShapeName(shape));
             ASSERT_EQ(Mirror().Headlines().size(), 1u);
             const std::string copy = Path(Copy("Presets/Shared Pad.tvpr"));
             const std::string kept = ReadAt(copy);
             const std::string path = m_state + "/" + file;
+            const std::string nowhere = copy + ".gone";
             fs::remove(path);
             std::unique_ptr<HeldPipe> pipe;
-            if (link) {
-                ASSERT_EQ(::symlink(copy.c_str(), path.c_str()), 0);
-            } else {
-                pipe = std::make_unique<HeldPipe>(path);
-                ASSERT_TRUE(pipe->Made());
-            }
+            ASSERT_TRUE(MakeOddShape(shape, path, copy, nowhere, pipe));
+            // A list the mirror reads is told once it could not be; the one before the last is
+            // never read.
+            const bool read = file != std::string(CCloudSync::kPreviousPublicCloudListFile);
+            const std::string told = read ? std::string("The sync state in ") + file + " could not be read"
+                                          : std::string(file) + " is a named pipe";
             for (int run = 0; run < 2; ++run) {
+                SCOPED_TRACE(run);
                 const SResult result = Mirror();
                 ASSERT_EQ(result.messages.size(), 1u);
-                EXPECT_NE(result.messages[0].find(std::string("The sync state in ") + file + " could not be read"),
-                          std::string::npos)
-                    << result.messages[0];
+                const bool tells = shape == eOddShape::Pipe || (run == 0 && read);
+                EXPECT_EQ(result.messages[0].find(told) != std::string::npos, tells) << result.messages[0];
+                if (shape != eOddShape::Pipe && run == 1) {
+                    EXPECT_EQ(result.messages, std::vector<std::string>{CCloudSync::kNoChanges});
+                }
                 EXPECT_EQ(ReadAt(copy), kept);
-                EXPECT_EQ(fs::symlink_status(path).type(), link ? fs::file_type::symlink : fs::file_type::fifo);
+                EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+                EXPECT_EQ(fs::symlink_status(path).type(),
+                          shape == eOddShape::Pipe ? fs::file_type::fifo : fs::file_type::regular);
             }
+            // (A listing's second name goes with the turn-over after the one it was read in.)
+            EXPECT_EQ(fs::hard_link_count(copy), 1u);
             pipe.reset();
             fs::remove(path);
         }

@@ -3,8 +3,8 @@
 // menu's links and the use counter.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -213,6 +213,8 @@ TEST_F(FeedbackTest, CountersChangeAtMostEveryHalfSecond) {
 TEST_F(FeedbackTest, ThePassShowingALoadedPresetLeavesTheQueuesForTheNext) {
     auto control = Control(7);
     preset->SetParameterFloatValue(7, 0.25f, false);
+    // An applied load counts a change of the sound before it tells its notices.
+    preset->CountSoundChange();
     controller.getSynth()->GetOutputMessageQueue()->WriteParameterUpdateMessage(7, 0.75f);
     controller.synthPresetLoading();
     EXPECT_TRUE(controller.isPresetChanging());
@@ -225,6 +227,27 @@ TEST_F(FeedbackTest, ThePassShowingALoadedPresetLeavesTheQueuesForTheNext) {
     EXPECT_FALSE(controller.presetLoadingStarted());
     controller.onTimer();
     EXPECT_FLOAT_EQ(control->getControlValue(), 0.75f);
+}
+
+// A loaded notice of the sound the controls show already (the app's start tells its own load
+// only after the views were built over it) shows nothing again: the edit made since can still
+// be undone, the same pass shows the engine's queued value, and no load counts as under way.
+TEST_F(FeedbackTest, ANoticeOfTheSoundTheControlsShowAlreadyLeavesTheEditorAsItIs) {
+    auto control = Control(7);
+    controller.syncValuesFromPreset();
+    controller.beginEdit(control.get());
+    control->setControlValue(0.25f);
+    controller.onControlValueChanged(control.get());
+    controller.endEdit(control.get());
+    ASSERT_TRUE(controller.commandManager().canUndo());
+    controller.getSynth()->GetOutputMessageQueue()->WriteParameterUpdateMessage(7, 0.75f);
+    controller.synthPresetLoading();
+    controller.synthPresetLoaded();
+    controller.onTimer();
+    EXPECT_TRUE(controller.commandManager().canUndo());
+    EXPECT_FLOAT_EQ(control->getControlValue(), 0.75f);
+    EXPECT_FALSE(controller.presetLoaded());
+    EXPECT_FALSE(controller.presetLoadingStarted());
 }
 
 TEST_F(FeedbackTest, ParameterNoticesReachTheEditorsAtTheNextPass) {
@@ -593,12 +616,19 @@ TEST_F(FeedbackTest, TheHelpMenuOpensItsLinksAndIgnoresOtherValues) {
 
 TEST_F(FeedbackTest, TheFirstRatingCallOfARunCountsOneUse) {
     CHelpLinks::forgetCountedUse();
-    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    // In the system clock's seconds, as the count takes them (time() reads a coarser clock, which
+    // may still be in the second before).
+    const auto seconds = [] {
+        return static_cast<int64_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+    };
+    const int64_t before = seconds();
     controller.showRatingView();
     NSUserDefaults defaults = NSUserDefaults::standardUserDefaults();
     EXPECT_EQ(defaults.integerForKey("UseCount"), 1);
     EXPECT_GE(defaults.integerForKey("FirstRunTime"), before);
-    EXPECT_LE(defaults.integerForKey("FirstRunTime"), static_cast<int64_t>(std::time(nullptr)));
+    EXPECT_LE(defaults.integerForKey("FirstRunTime"), seconds());
     controller.showRatingView();  // the same run
     EXPECT_EQ(NSUserDefaults::standardUserDefaults().integerForKey("UseCount"), 1);
     CHelpLinks::forgetCountedUse();

@@ -34,6 +34,7 @@
 #include "ui/framework/UITreeView.h"
 #include "ui/views/UIPresetDropdown.h"
 #include "ui/views/UIPresetListbox.h"
+#include "ui/views/UIPresetSaveDropdown.h"
 
 namespace {
 
@@ -382,29 +383,35 @@ TEST_F(PresetLoadingTest, ADamagedFileKeepsTheSoundItsNameAndTheSaveCommandsAndT
 
 // ---- The refresh after every load ----
 
-class EveryLoadTest : public PresetLoadingTest, public ::testing::WithParamInterface<const char*> {};
+class EveryLoadTest : public PresetLoadingTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The load of the parameter's kind, as its control starts it.
+    void StartLoad() {
+        const std::string kind = GetParam();
+        if (kind == "list") {
+            list->setSelectedIndex(2);
+            Send(CommandTag::kPresetList);
+        } else if (kind == "menu") {
+            dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get())
+                ->setCurrentPreset(library->FindPresetByName("Deep Bass", true));
+            Send(CommandTag::kPresetMenu, 1.0f);
+        } else if (kind == "next") {
+            Send(CommandTag::kNextPreset);
+        } else if (kind == "previous") {
+            Send(CommandTag::kPreviousPreset);
+        } else if (kind == "drop") {
+            controller.loadDroppedPreset(DropOf("Padded Lead"));
+        } else {
+            Send(CommandTag::kPresetMenu, -1.0f);
+        }
+    }
+};
 
 TEST_P(EveryLoadTest, ClearsTheUndoHistoryAndShowsTheHeadersFirstPage) {
-    const std::string kind = GetParam();
     Edit();
     ASSERT_NE(Header(), nullptr);
     Header()->setSelectedIndex(1);
-    if (kind == "list") {
-        list->setSelectedIndex(2);
-        Send(CommandTag::kPresetList);
-    } else if (kind == "menu") {
-        dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get())
-            ->setCurrentPreset(library->FindPresetByName("Deep Bass", true));
-        Send(CommandTag::kPresetMenu, 1.0f);
-    } else if (kind == "next") {
-        Send(CommandTag::kNextPreset);
-    } else if (kind == "previous") {
-        Send(CommandTag::kPreviousPreset);
-    } else if (kind == "drop") {
-        controller.loadDroppedPreset(DropOf("Padded Lead"));
-    } else {
-        Send(CommandTag::kPresetMenu, -1.0f);
-    }
+    StartLoad();
     Settle();
     EXPECT_NE(Name(), "Unsaved");
     EXPECT_FALSE(controller.commandManager().canUndo());
@@ -412,6 +419,29 @@ TEST_P(EveryLoadTest, ClearsTheUndoHistoryAndShowsTheHeadersFirstPage) {
     auto* undo = dynamic_cast<UIBaseControl*>(controller.getViewWithName("_undoButton").get());
     ASSERT_NE(undo, nullptr);
     EXPECT_EQ(undo->getControlValue(), 0.0f);
+}
+
+// The busy indicator goes once the loaded sound shows: the refresh has run by then, so a menu the
+// user opens on what it leaves stays open through the timer's next passes.
+TEST_P(EveryLoadTest, ShowsTheSoundBeforeTheBusyIndicatorGoesAndLeavesWhatIsOpenedThen) {
+    Edit();
+    StartLoad();
+    ASSERT_NE(controller.busyIndicator(), nullptr);
+    DispatchGlobalQueue::global().waitUntilIdle();
+    DispatchQueue::main().drain();
+    ASSERT_EQ(controller.busyIndicator(), nullptr);
+    EXPECT_NE(Name(), "Unsaved");
+    EXPECT_FALSE(controller.commandManager().canUndo()) << "the refresh has run";
+    EXPECT_EQ(dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get())->getPresetName(),
+              Name());
+    auto* save = dynamic_cast<UIPresetSaveDropdown*>(controller.getViewWithName("_saveButton").get());
+    ASSERT_NE(save, nullptr);
+    save->populateMenuItems();
+    controller.showMenu(save->getMenu(), -1);
+    for (int pass = 0; pass < 3; ++pass) controller.onTimer();
+    EXPECT_EQ(controller.getCurrentMenu(), save->getMenu());
+    EXPECT_TRUE(save->getMenu()->isVisible());
+    controller.hideMenu(save->getMenu());
 }
 
 INSTANTIATE_TEST_SUITE_P(Loads, EveryLoadTest, ::testing::Values("list", "menu", "next", "previous", "drop", "new"));

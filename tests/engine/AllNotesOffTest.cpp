@@ -174,20 +174,24 @@ TEST_F(AllNotesOffTest, AKeyAfterAStopInItsBlockSoundsAsTheKeyAlone) {
     }
 }
 
+// The sounds an ender ends in the tests that hold it to an all-notes-off's frames.
+struct SEndedSound {
+    const char* name;
+    bool mono, arpeggiated, pedal;
+};
+const SEndedSound kEndedSounds[] = {
+    {"poly", false, false, false},
+    {"mono", true, false, false},
+    {"arpeggiated", false, true, false},
+    {"poly, under the pedal", false, false, true},
+    {"mono, under the pedal", true, false, true},
+};
+
 // What sounds at a stop (a key pressed earlier in the block too) ends at the stop's frame exactly
-// as at an all-notes-off there, on a poly, a mono and an arpeggiated sound, under the pedal.
+// as at an all-notes-off there, on a poly, a mono and an arpeggiated sound, under the pedal too.
 TEST_F(AllNotesOffTest, AStopEndsWhatSoundsAtItsFrameAsAllNotesOffThere) {
-    const struct {
-        const char* name;
-        bool mono, arpeggiated, pedal;
-    } cases[] = {
-        {"poly", false, false, false},
-        {"mono", true, false, false},
-        {"arpeggiated", false, true, false},
-        {"poly, under the pedal", false, false, true},
-    };
     constexpr uint32_t kAt = 3 * kBlock / 4;
-    for (const auto& c : cases) {
+    for (const SEndedSound& c : kEndedSounds) {
         SCOPED_TRACE(c.name);
         std::vector<float> rendered[2];
         for (const bool stop : {false, true}) {
@@ -207,6 +211,61 @@ TEST_F(AllNotesOffTest, AStopEndsWhatSoundsAtItsFrameAsAllNotesOffThere) {
             rendered[stop] = Take();
         }
         EXPECT_TRUE(rendered[0] == rendered[1]) << "the stop renders as all notes off at its frame";
+    }
+}
+
+// A change of the "MIDI Input Channel" setting while keys are held on channels 1, 2 and 16, from
+// each kind of value to every other (channels 1, 2 and 16, omni, MPE), on a poly, a mono and an
+// arpeggiated sound, under the pedal too: every note ends at the next block's start exactly as at
+// an all-notes-off there (the same frames, the later note-offs and the pedal's release doing
+// nothing), and keys struck after it play in the new mode: folded into channel 1 in omni, on
+// their own channels else, a mono sound's voice for each member channel in MPE and one else.
+TEST_F(AllNotesOffTest, AChangeOfTheInputChannelEndsEveryNoteAsAllNotesOffAtTheBlocksStart) {
+    const int values[] = {0, 1, 15, 16, 17};
+    const std::vector<MidiPacket> keys = {Packet(0x90, 60, 100), Packet(0x91, 64, 100), Packet(0x9F, 67, 100)};
+    const std::vector<MidiPacket> offs = {Packet(0x80, 60, 0), Packet(0x81, 64, 0), Packet(0x8F, 67, 0),
+                                          Packet(0xB0, 64, 0)};
+    for (const SEndedSound& c : kEndedSounds) {
+        for (const int from : values) {
+            for (const int to : values) {
+                if (from == to) continue;
+                SCOPED_TRACE(testing::Message() << c.name << ", " << from << " to " << to);
+                std::vector<float> rendered[2];
+                for (const bool change : {false, true}) {
+                    Interface()->SetMidiInputChannel(from);
+                    Start(c.mono, c.arpeggiated);
+                    if (c.pedal) Block({Packet(0xB0, 64, 127)});
+                    Block(keys);
+                    if (c.pedal) Block({Packet(0x81, 64, 0)});  // released under the pedal
+                    ASSERT_GT(Play(0.3), -40.0) << "the keys sound";
+                    Take();
+                    if (change) Interface()->SetMidiInputChannel(to);
+                    Block(change ? std::vector<MidiPacket>{} : std::vector<MidiPacket>{Packet(0xB0, 123, 0)});
+                    EXPECT_EQ(Midi().GetNumberOfHeldKeys(), 0);
+                    EXPECT_EQ(Midi().GetNumberOfSustainedKeys(), 0);
+                    EXPECT_EQ(Layer().GetArpeggiator()->GetNumberOfNotes(), 0);
+                    Block(offs);
+                    Play(2.0);
+                    EXPECT_LT(Block({}), kSilent) << "2 s after";
+                    EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+                    rendered[change] = Take();
+                }
+                EXPECT_TRUE(rendered[0] == rendered[1]) << "the change renders as all notes off at the block's start";
+                Block({Packet(0x91, 62, 100), Packet(0x92, 65, 100)});
+                const MidiPacket* list = Midi().GetInternalPacketList();
+                ASSERT_EQ(Midi().GetNumberOfInternalPackets(), 2);
+                EXPECT_EQ(list[0].status, to == 16 ? 0x90 : 0x91);
+                EXPECT_EQ(list[1].status, to == 16 ? 0x90 : 0x92);
+                if (c.mono && !c.arpeggiated) {
+                    EXPECT_EQ(Channel().GetNumberOfVoices(), to == 17 ? 2 : 1) << "the later keys' voices";
+                }
+                EXPECT_GT(Play(0.3), -40.0) << "the later keys sound";
+                Block({Packet(0x81, 62, 0), Packet(0x82, 65, 0)});
+                Play(2.0);
+                EXPECT_LT(Block({}), kSilent) << "2 s after the later keys' release";
+                EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+            }
+        }
     }
 }
 

@@ -386,6 +386,37 @@ TEST_F(ChannelMidiTest, PacketListsStayWithinTheirCapacityAndTheRestWaitsForTheN
     EXPECT_EQ(Channel().GetNumberOfHeldBackEvents(), 0);
 }
 
+// A change of the "MIDI Input Channel" setting while a block's input waits beyond its internal
+// list: the next block's start ends what sounds (its all-notes-off first), then serves what
+// waited, in its order and in the new mode (folded into channel 1 in omni), so that none of it is
+// dropped, and the key that waited plays until its own note-off.
+TEST_F(ChannelMidiTest, EventsWaitingAcrossAChangeOfTheInputChannelPlayAfterItInTheNewMode) {
+    const std::pair<int, int> changes[] = {{17, 16}, {16, 0}, {0, 16}, {16, 17}, {1, 0}};
+    for (const auto& [from, to] : changes) {
+        SCOPED_TRACE(testing::Message() << "MIDI input channel " << from << " to " << to);
+        Remake("Engine Buffer Size=2\nMIDI Input Channel=" + std::to_string(from) + "\n");
+        ASSERT_TRUE(Render({Packet(0x91, 60, 100)}));
+        std::vector<MidiPacket> flood(CMidiChannel::kPacketListCapacity, Packet(0xB1, 1, 5));
+        flood.push_back(Packet(0x91, 64, 100));
+        flood.push_back(Packet(0xB1, 7, 90));
+        ASSERT_TRUE(Render(flood));
+        ASSERT_EQ(Channel().GetNumberOfHeldBackEvents(), 2);
+        Interface()->SetMidiInputChannel(to);
+        ASSERT_TRUE(Render({Packet(0x91, 67, 100)}));
+        const int folded = to == 16 ? 0xB0 : 0xB1;
+        const int key = to == 16 ? 0x90 : 0x91;
+        EXPECT_EQ(Internal(), (Events{{0xB0, 123}, {key, 64}, {folded, 7}, {key, 67}}));
+        EXPECT_EQ(Channel().GetNumberOfHeldKeys(), 2) << "the key that waited, and the block's own";
+        ASSERT_TRUE(Render({Packet(0x81, 60, 0), Packet(0x81, 67, 0)}));
+        EXPECT_EQ(Channel().GetNumberOfHeldKeys(), 1);
+        ASSERT_TRUE(Render({Packet(0x81, 64, 0)}));
+        EXPECT_EQ(Channel().GetNumberOfHeldKeys(), 0);
+        for (int blocks = 0; Channel().GetNumberOfVoices() > 0 && blocks < 44100 * 5 / 64; ++blocks)
+            ASSERT_TRUE(Render({}));
+        EXPECT_EQ(Channel().GetNumberOfVoices(), 0) << "voices sounding 5 s after the last release";
+    }
+}
+
 TEST_F(ChannelMidiTest, TheLayersMessageListKeepsTheTurnOffFirstAndTheExcessWaits) {
     Remake("Engine Buffer Size=2\n");
     ASSERT_TRUE(Render({Packet(0x90, 60, 100), Packet(0x90, 62, 100), Packet(0x90, 64, 100)}));

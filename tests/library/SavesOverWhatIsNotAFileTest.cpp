@@ -1,4 +1,4 @@
-// The library's saves (presets and settings, banks, dropped files, the cloud's listings, user defaults, moves and copies into place) over a named pipe, a device, a link or a read-only file: a link kept with its file written where it leads (the cloud sync's own state refusing it), the rest refused and left what they were; a name of 250 bytes saved.
+// The library's saves (presets and settings, banks, dropped files, the cloud's listings, user defaults, moves and copies into place) over a named pipe, a device, a link or a read-only file: a link kept with its file written where it leads (the cloud sync's own state taking the name itself), the rest refused and left what they were; a name of 250 bytes saved.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -30,7 +30,8 @@ struct SSave {
     std::function<bool(const std::string& path)> save;
     // Whether the path may be any the test chooses (not one the site names itself).
     bool anyName;
-    // A file the program keeps at its own name: written only there, never through a link.
+    // A file the program keeps at its own name: written only there, a link there replaced as a
+    // name and never written through.
     bool ownName = false;
 };
 
@@ -97,24 +98,43 @@ TEST_F(SavesOverWhatIsNotAFile, ANamedPipeOrADeviceIsRefusedAndLeftWhatItWas) {
     if (!skipped.empty()) GTEST_SKIP() << "the device's cases: " << skipped;
 }
 
-TEST_F(SavesOverWhatIsNotAFile, ALinkToAFileIsKeptAndTheFileItLeadsToReplacedButNeverForAnOwnName) {
-    for (const SSave& save : Saves()) {
-        testsupport::TempFolder folder;
-        const std::string path = save.path(folder);
-        fs::create_directories(fs::path(path).parent_path());
-        fs::remove(path);
-        const std::string real = folder.File("elsewhere/real");
-        ASSERT_TRUE(testsupport::WriteTextFile(real, "older"));
-        fs::create_symlink(real, path);
-        EXPECT_EQ(save.save(path), !save.ownName) << save.what;
-        EXPECT_TRUE(fs::is_symlink(path)) << save.what << ": the link stays";
-        if (save.ownName) {
-            EXPECT_EQ(testsupport::ReadTextFile(real), "older") << save.what << ": never written through the link";
-        } else {
-            EXPECT_NE(testsupport::ReadTextFile(real), "older") << save.what << ": the file it leads to is written";
+// A link to a file at a user's name is the user's choice of place: the file it leads to is
+// written and the link kept (a link that leads nowhere is refused). At a name of the program's own
+// a link, one that leads nowhere and a second name of another file are no file of its own: the
+// save takes the name itself, as a regular file, and what they lead to keeps its bytes.
+TEST_F(SavesOverWhatIsNotAFile, ALinkIsTheUsersChoiceOfPlaceButAtAnOwnNameTheSaveTakesTheNameItself) {
+    enum class eShape { Link, Dangling, HardLink };
+    for (const eShape shape : {eShape::Link, eShape::Dangling, eShape::HardLink}) {
+        for (const SSave& save : Saves()) {
+            const char* kind = shape == eShape::Link       ? "a link"
+                               : shape == eShape::Dangling ? "a dangling link"
+                                                           : "a hard link";
+            SCOPED_TRACE(std::string(save.what) + " over " + kind);
+            testsupport::TempFolder folder;
+            const std::string path = save.path(folder);
+            fs::create_directories(fs::path(path).parent_path());
+            fs::remove(path);
+            const std::string real = folder.File("elsewhere/real");
+            ASSERT_TRUE(testsupport::WriteTextFile(real, "older"));
+            const std::string nowhere = folder.File("elsewhere/nowhere");
+            if (shape == eShape::Link) fs::create_symlink(real, path);
+            if (shape == eShape::Dangling) fs::create_symlink(nowhere, path);
+            if (shape == eShape::HardLink) fs::create_hard_link(real, path);
+            const bool through = shape == eShape::Link && !save.ownName;
+            EXPECT_EQ(save.save(path), save.ownName || shape != eShape::Dangling);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere))) << "no file made where a link leads nowhere";
+            if (through) {
+                EXPECT_TRUE(fs::is_symlink(path)) << "the link stays";
+                EXPECT_NE(testsupport::ReadTextFile(real), "older") << "the file it leads to is written";
+            } else {
+                EXPECT_EQ(testsupport::ReadTextFile(real), "older") << "never written through";
+                EXPECT_EQ(fs::symlink_status(path).type(),
+                          shape == eShape::Dangling && !save.ownName ? fs::file_type::symlink : fs::file_type::regular);
+                EXPECT_EQ(fs::hard_link_count(real), 1u);
+            }
+            EXPECT_EQ(testsupport::TemporaryFilesOf(real), std::vector<std::string>{});
+            EXPECT_EQ(testsupport::TemporaryFilesOf(path), std::vector<std::string>{});
         }
-        EXPECT_EQ(testsupport::TemporaryFilesOf(real), std::vector<std::string>{}) << save.what;
-        fs::remove(path);
     }
 }
 

@@ -680,11 +680,12 @@ TEST_F(WebServiceTest, AFullDiskIsToldAndLeavesTheFileAsItWas) {
     EXPECT_FALSE(PathExists(destination + ".tmp"));
 }
 
-// What is at a download's temporary name and is no regular file is the user's: every download of
-// the service fails on it and tells so, whatever the server would answer, and leaves it as it is
-// (the file a link leads to keeps its bytes, a link that leads nowhere makes no file, a named pipe
-// is not waited on). A regular file there is one an earlier run left, and is replaced; one that
-// is a second name of a user's file leaves that file as it was.
+// A download's temporary name is its own: a regular file there is one an earlier run left, and is
+// replaced, one that is a second name of a user's file leaves that file as it was, and a link
+// there is replaced itself as a name (the file it leads to keeps its bytes, a link that leads
+// nowhere makes no file). A named pipe or a folder there is the user's: every download of the
+// service fails on it and tells so, whatever the server would answer, and leaves it as it is (a
+// pipe never waited on).
 TEST_F(WebServiceTest, ADownloadIsWrittenOnlyAsItsOwnFileAtItsTemporaryName) {
     namespace fs = std::filesystem;
     ::setenv(CWebService::kSessionEnvironmentVariable, "session", 1);
@@ -700,8 +701,6 @@ TEST_F(WebServiceTest, ADownloadIsWrittenOnlyAsItsOwnFileAtItsTemporaryName) {
         const char* name;
         std::function<void(const std::string&)> make;
     } others[] = {
-        {"a link to the user's file", [&](const std::string& at) { fs::create_symlink(mine, at); }},
-        {"a link that leads nowhere", [&](const std::string& at) { fs::create_symlink(nowhere, at); }},
         {"a named pipe", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
         {"a folder", [](const std::string& at) { fs::create_directory(at); }},
     };
@@ -727,23 +726,32 @@ TEST_F(WebServiceTest, ADownloadIsWrittenOnlyAsItsOwnFileAtItsTemporaryName) {
                 fs::remove(temporary);
             }
         }
-        // The download's own file from before, and a second name of the user's file.
-        for (const bool second : {false, true}) {
-            SCOPED_TRACE(std::string(download.name) +
-                         (second ? " at a second name of a file" : " at a file left over"));
-            if (second)
-                fs::create_hard_link(mine, temporary);
-            else
-                ASSERT_TRUE(WriteTextFile(temporary, std::string(200000, 'o')));
+        // The download's own file from before, a second name of the user's file, and a link to
+        // it or to nowhere: each is taken as a name, and the file made afresh there.
+        const struct {
+            const char* name;
+            std::function<void(const std::string&)> make;
+        } taken[] = {
+            {"a file left over",
+             [](const std::string& at) { ASSERT_TRUE(WriteTextFile(at, std::string(200000, 'o'))); }},
+            {"a second name of a file", [&](const std::string& at) { fs::create_hard_link(mine, at); }},
+            {"a link to the user's file", [&](const std::string& at) { fs::create_symlink(mine, at); }},
+            {"a link that leads nowhere", [&](const std::string& at) { fs::create_symlink(nowhere, at); }},
+        };
+        for (const auto& other : taken) {
+            SCOPED_TRACE(std::string(download.name) + " at " + other.name);
+            other.make(temporary);
             m_handler = [&](const SLoopbackRequest&) { return SLoopbackResponse::Text(download.answer); };
             EXPECT_TRUE(download.run());
             EXPECT_EQ(ReadTextFile(download.destination), download.answer);
-            EXPECT_FALSE(PathExists(temporary));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
             EXPECT_EQ(ReadTextFile(mine), notes);
+            EXPECT_EQ(fs::hard_link_count(mine), 1u);
+            EXPECT_FALSE(PathExists(nowhere));
         }
     }
     // The failure says what kept the download from its file.
-    fs::create_symlink(mine, object + ".tmp");
+    fs::create_directory(object + ".tmp");
     EXPECT_EQ(m_service->DownloadFile(bucketObject.c_str(), object.c_str(), "t"), 0);
     EXPECT_EQ(LastError(), std::string(kDownloadError) + "the file could not be written (File exists)");
 }

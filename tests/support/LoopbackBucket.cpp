@@ -162,6 +162,11 @@ void LoopbackBucket::OnObjectServed(std::function<void(const std::string& key)> 
     m_served = std::move(served);
 }
 
+void LoopbackBucket::OnListingServed(std::function<void(const std::string& prefix)> served) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_listingServed = std::move(served);
+}
+
 std::string LoopbackBucket::CurrentToken() const {
     std::lock_guard<std::mutex> g(m_lock);
     std::string token = kToken;
@@ -335,6 +340,7 @@ SLoopbackResponse LoopbackBucket::Listing(const std::string& prefix, const std::
         return Xml("<?xml version=\"1.0\"?><ListBucketResult><Name>b</Name><Prefix>" + Escaped(prefix) +
                    "</Prefix><Contents><Key>");
     std::lock_guard<std::mutex> g(m_lock);
+    if (m_listingServed) m_listingServed(prefix);
     const std::string shownPrefix = fault == EBucketFault::WrongPrefix ? prefix + "X" : prefix;
     std::string contents, last;
     int count = 0;

@@ -92,6 +92,9 @@ public:
     // Runs with the key of each object a GET is answered with, before the answer is sent: what
     // the device's other processes do while a download waits for its bytes.
     void OnObjectServed(std::function<void(const std::string& key)> served);
+    // The same for each page of a listing, with the prefix it lists: what the device's other
+    // processes do while a listing waits for its bytes.
+    void OnListingServed(std::function<void(const std::string& prefix)> served);
 
     // The requests the server received, counted by kind.
     enum class ERequest { Ping, Token, Listing, Get, Put, Delete };
@@ -128,6 +131,7 @@ private:
     int m_nTokenGeneration = 0;
     bool m_bRefuseNewTokens = false;
     std::function<void(const std::string& key)> m_served;
+    std::function<void(const std::string& prefix)> m_listingServed;
     LoopbackServer m_server;
 };
 

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "platform/foundation/CUIHelpers.h"
@@ -57,13 +58,15 @@ std::string NumberedFiles::Write(const std::string& contents) {
     return path;
 }
 
-void UsePlatformFoldersBelow(const TempFolder& root) {
-    platform::SetFolder(platform::FolderKind::AppGroupContainer, root.File("AppGroup"));
-    platform::SetFolder(platform::FolderKind::Library, root.File("Library"));
-    platform::SetFolder(platform::FolderKind::Caches, root.File("Caches"));
-    platform::SetFolder(platform::FolderKind::Temporary, root.File("tmp"));
-    platform::SetFolder(platform::FolderKind::Documents, root.File("Documents"));
+void UsePlatformFoldersBelow(const std::string& root) {
+    platform::SetFolder(platform::FolderKind::AppGroupContainer, root + "/AppGroup");
+    platform::SetFolder(platform::FolderKind::Library, root + "/Library");
+    platform::SetFolder(platform::FolderKind::Caches, root + "/Caches");
+    platform::SetFolder(platform::FolderKind::Temporary, root + "/tmp");
+    platform::SetFolder(platform::FolderKind::Documents, root + "/Documents");
 }
+
+void UsePlatformFoldersBelow(const TempFolder& root) { UsePlatformFoldersBelow(root.Path()); }
 
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries) {
     std::vector<std::string> environment = entries;
@@ -262,6 +265,28 @@ std::string SpecialFile::Written() {
     while (m_reader >= 0 && (got = ::read(m_reader, buffer, sizeof buffer)) > 0)
         bytes.append(buffer, static_cast<size_t>(got));
     return bytes;
+}
+
+PipeReleaser::PipeReleaser(const std::string& folder, int afterSeconds)
+    : m_thread([this, folder, afterSeconds] {
+          const auto start = std::chrono::steady_clock::now();
+          while (!m_done) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              if (std::chrono::steady_clock::now() - start < std::chrono::seconds(afterSeconds)) continue;
+              std::error_code error;
+              for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+                  if (!entry.is_fifo(error)) continue;
+                  const int fd = ::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd < 0) continue;
+                  ++m_released;
+                  ::close(fd);
+              }
+          }
+      }) {}
+
+PipeReleaser::~PipeReleaser() {
+    m_done = true;
+    m_thread.join();
 }
 
 }  // namespace testsupport

@@ -5,8 +5,10 @@
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,7 @@ private:
 
 // Points the app-group container, Library, Caches and temporary roots at folders below root.
 void UsePlatformFoldersBelow(const TempFolder& root);
+void UsePlatformFoldersBelow(const std::string& root);
 
 // This process's environment with the NAME=VALUE entries given in place of its own.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries);
@@ -117,6 +120,25 @@ private:
     bool m_made = false;
     std::string m_reason;
     int m_reader = -1;
+};
+
+// After afterSeconds, every named pipe below folder is opened for writing and closed again, over
+// and over until the releaser goes: a reader that waits on one gets its end then, so that code
+// that waits on a pipe fails its test rather than hold it for ever.
+class PipeReleaser {
+public:
+    PipeReleaser(const std::string& folder, int afterSeconds);
+    ~PipeReleaser();
+    PipeReleaser(const PipeReleaser&) = delete;
+    PipeReleaser& operator=(const PipeReleaser&) = delete;
+    // How many times a reader was found waiting on one of the pipes (the open for writing
+    // succeeds only then).
+    int Released() const { return m_released.load(); }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::atomic<int> m_released{0};
+    std::thread m_thread;
 };
 
 // A test whose app-group container, Library, Caches and temporary folders live in a fresh

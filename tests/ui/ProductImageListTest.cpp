@@ -2,6 +2,7 @@
 // pictures come from (installed, related product, one download), never from a code that climbs
 // out of the picture folders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,24 @@ TEST_F(ProductImageListTest, PicturesComeInstalledRelatedOrDownloadedOnce) {
     EXPECT_GT(strip->redrawCount(), redraws);
     EXPECT_NE(strip->getImageForProduct(m_products[2]), nullptr);
     EXPECT_EQ(Downloads(), 1);
+}
+
+// A downloaded picture is read on the main thread only as the regular file at its name: a named
+// pipe there is not waited on (it would hold the window), a link there not followed; an
+// installed picture may be reached through a link.
+TEST_F(ProductImageListTest, ADownloadedPictureIsReadOnlyAsTheFileAtItsName) {
+    const testsupport::PipeReleaser releaser(m_folder.Path(), 10);
+    WritePicture(m_folder.File("elsewhere/picture.png"));
+    fs::create_directories(m_downloaded);
+    ASSERT_EQ(::mkfifo((m_downloaded + "/a1.png").c_str(), 0600), 0);
+    fs::create_symlink(m_folder.File("elsewhere/picture.png"), m_downloaded + "/b1.png");
+    fs::create_symlink(m_folder.File("elsewhere/picture.png"), m_installed + "/g1.png");
+    EXPECT_EQ(strip->loadImageForProduct("a1"), nullptr);
+    EXPECT_EQ(strip->loadImageForProduct("b1"), nullptr);
+    EXPECT_NE(strip->loadImageForProduct("g1"), nullptr);
+    EXPECT_EQ(fs::symlink_status(m_downloaded + "/a1.png").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(m_downloaded + "/b1.png"));
+    EXPECT_EQ(releaser.Released(), 0) << "the pipe was waited on";
 }
 
 TEST_F(ProductImageListTest, ACodeThatIsNoPlainNameLoadsNothingAndDownloadsNothing) {

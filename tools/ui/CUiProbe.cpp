@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <istream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -598,6 +599,28 @@ const SBuiltView* CUiProbe::builtInfo(const UIView& view) const {
     return skin != nullptr ? skin->info(&view) : nullptr;
 }
 
+std::pair<std::string, std::string> CUiProbe::identity(const UIView& view) const {
+    const SBuiltView* info = builtInfo(view);
+    // A view a skin built is known by the name it registered under.
+    std::string name = info != nullptr ? info->viewName : m_Editor.nameOfView(&view);
+    if (const auto* base = dynamic_cast<const UIBaseView*>(&view); base != nullptr && name.empty()) {
+        name = base->getViewName();
+    }
+    return {info != nullptr ? info->className : view.className(), name};
+}
+
+bool CUiProbe::ShowsView(const std::string& nameOrClass) const {
+    const std::function<bool(const UIView&)> shows = [&](const UIView& view) {
+        if (view.isHidden()) return false;
+        const auto [kind, name] = identity(view);
+        if (kind == nameOrClass || name == nameOrClass) return true;
+        for (const auto& sub : view.subviews())
+            if (shows(*sub)) return true;
+        return false;
+    };
+    return m_pRoot && shows(*m_pRoot);
+}
+
 DumpValue CUiProbe::dumpView(const UIView& view, const CGPoint* detachedAt) const {
     const SBuiltView* info = builtInfo(view);
     const auto* inspectable = dynamic_cast<const UIInspectable*>(&view);
@@ -608,12 +631,8 @@ DumpValue CUiProbe::dumpView(const UIView& view, const CGPoint* detachedAt) cons
         f.origin = CGPointMake(detachedAt->x + view.frame().origin.x, detachedAt->y + view.frame().origin.y);
     }
     DumpValue record;
-    record["class"] = info != nullptr ? info->className : view.className();
-    // A view a skin built is known by the name it registered under.
-    std::string name = info != nullptr ? info->viewName : m_Editor.nameOfView(&view);
-    if (const auto* base = dynamic_cast<const UIBaseView*>(&view); base != nullptr && name.empty()) {
-        name = base->getViewName();
-    }
+    const auto [kind, name] = identity(view);
+    record["class"] = kind;
     record["name"] = !name.empty() ? DumpValue(name) : DumpValue(nullptr);
     record["frame"] = {DumpNumber(f.origin.x), DumpNumber(f.origin.y), DumpNumber(f.size.width),
                        DumpNumber(f.size.height)};

@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/uikit/UIWindow.h"
@@ -46,6 +47,9 @@ public:
     void attach(std::shared_ptr<UIWindow> window, IEditorController* controller);
     // The JSON document of the dump command.
     std::string DumpJson() const;
+    // Whether the root shows a view of that name or class, as the dump names them: in the tree,
+    // neither it nor a view above it hidden.
+    bool ShowsView(const std::string& nameOrClass) const;
 
 private:
     // A new root window of that size on a screen of that scale; the clock restarts at 0 and the
@@ -60,6 +64,8 @@ private:
     // What the rows said of the view: the probe's rows, the editor's or the skin's; null for a
     // view no rows made.
     const SBuiltView* builtInfo(const UIView& view) const;
+    // The class and the name (empty: none) the dump gives the view.
+    std::pair<std::string, std::string> identity(const UIView& view) const;
     // The record of a view and its subtree; a view that is not in the tree (a page its tab view
     // does not show) is placed at the given origin, its parent's in the root's coordinates.
     nlohmann::ordered_json dumpView(const UIView& view, const CGPoint* detachedAt = nullptr) const;

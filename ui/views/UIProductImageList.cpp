@@ -5,9 +5,14 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "foundation/CFileHelpers.h"
+#include "foundation/CUserFile.h"
 #include "library/CProduct.h"
+#include "platform/coregraphics/CGImage.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UISwipeGestureRecognizer.h"
@@ -28,6 +33,18 @@ std::string Lower(const char* text) {
 bool IsSafeName(const std::string& name) { return CFileHelpers::IsSafeNameComponent(name.c_str(), name.size()); }
 
 int Cut(double value) { return static_cast<int>(value); }
+
+// The most of a product's picture that is read.
+constexpr uint64_t kMaxPictureBytes = uint64_t(16) << 20;
+
+// A picture's bytes, read on the main thread: only a regular file, never waited on (a named pipe
+// at its name would hold the window). A downloaded one is the app's own, read at its name only,
+// a link there not followed; an installed one may be reached through links.
+bool ReadPicture(const std::string& path, bool downloaded, std::vector<uint8_t>& bytes) {
+    if (downloaded) return CUserFile::ReadOwnName(path.c_str(), kMaxPictureBytes, bytes);
+    std::string error;
+    return CUserFile::Read(path.c_str(), kMaxPictureBytes, bytes, error);
+}
 
 }  // namespace
 
@@ -132,10 +149,11 @@ UIImagePtr UIProductImageList::loadImageForProduct(const std::string& name) {
         if (folder.empty()) continue;
         const std::string path = folder + "/" + name + ".png";
         if (!CFileHelpers::FileExists(path.c_str())) continue;
-        UIImagePtr image = UIImage::imageWithContentsOfFile(path);
-        if (!image) continue;
+        std::vector<uint8_t> bytes;
+        if (!ReadPicture(path, downloaded, bytes)) continue;
         const int scale = std::max(1, Cut(UIScreen::mainScreen().scale()));
-        image = UIImage::imageWithCGImage(image->CGImage(), scale);
+        UIImagePtr image = UIImage::imageWithCGImage(CGImageCreateWithPNGData(bytes.data(), bytes.size()), scale);
+        if (!image) continue;
         if (_imageRect.size.width > 0) image = UIHelpers::getScaledImage(image, _imageRect.size);
         if (image) return image;
     }

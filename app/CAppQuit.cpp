@@ -1,0 +1,56 @@
+// The app's quit past workers that may wait on what never comes.
+#include "app/CAppQuit.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "engine/CChannelInterface.h"
+#include "library/CWebService.h"
+#include "platform/foundation/DispatchGlobalQueue.h"
+#include "platform/foundation/DispatchSemaphore.h"
+
+namespace appquit {
+
+std::string EndWorkers(CWebService* service, double seconds) {
+    if (service != nullptr) service->EndRequests();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point limit =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto left = [&limit] { return std::chrono::duration<double>(limit - Clock::now()).count(); };
+    if (!DispatchGlobalQueue::global().waitUntilIdle(left())) return "a task of the global queue";
+    while (service != nullptr && !service->TransfersEnded()) {
+        if (left() <= 0) return "a transfer of the web service";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::string();
+}
+
+bool KeepLastSound(CChannelInterface* channel, double seconds) {
+    if (channel == nullptr) return false;
+    // Shared with the writer, which may outlast the wait.
+    struct SWrite {
+        DispatchSemaphore done;
+        std::atomic<bool> written{false};
+    };
+    const auto write = std::make_shared<SWrite>();
+    std::thread([channel, write] {
+        write->written = channel->WriteLastUsedPresetNow();
+        write->done.signal();
+    }).detach();
+    return write->done.wait(seconds) && write->written;
+}
+
+void EndWithoutTeardown(const std::string& waiting, CChannelInterface* channel, int status, double seconds) {
+    if (!KeepLastSound(channel, seconds))
+        std::fprintf(stderr, "mirovel-app: the sound the app ended with could not be kept as its last sound\n");
+    std::fprintf(stderr, "mirovel-app: %s still waited as the app quit; the app ended without it\n", waiting.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+}  // namespace appquit

@@ -1,0 +1,139 @@
+// mirovel-app in a process of its own over the test bucket on 127.0.0.1: a cloud run started from
+// the preset menu whose listing meets a named pipe at its temporary name, or a bucket that stops
+// answering, and the quit (SIGTERM) while the run is under way.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "support/LoopbackBucket.h"
+#include "support/TestPaths.h"
+#include "support/TestSupport.h"
+#include "tests/app/AppProcessSupport.h"
+
+namespace {
+
+using appprocess::RunApp;
+using appprocess::SRun;
+using testsupport::EBucketFault;
+using testsupport::LoopbackBucket;
+
+// How long the test waits for the alert, and then for the app to end, before it fails.
+constexpr int kBoundSeconds = 20;
+
+// The preset menu's dropdown and its "Sync My Presets with Cloud" row, in the iPad window.
+constexpr const char* kStartSync = "frames 3\ntap 540 23\nframes 6\ntap 510 188\n";
+
+bool Within(const std::function<bool()>& done, int seconds) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The app's own processes of the run's home (not the helpers a sanitizer's runtime starts).
+std::vector<pid_t> AppsOfHome(const std::string& home) {
+    std::vector<pid_t> apps;
+    for (const pid_t pid : appprocess::ProcessesOfHome(home)) {
+        std::error_code error;
+        const std::filesystem::path program =
+            std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+        if (!error && program.filename() == std::filesystem::path(testpaths::AppExecutable()).filename())
+            apps.push_back(pid);
+    }
+    return apps;
+}
+
+struct SQuitCase {
+    const char* name;
+    bool pipe;  // a named pipe put at the listing's page while it arrives (else a bucket that stalls)
+};
+
+void PrintTo(const SQuitCase& c, std::ostream* out) { *out << c.name; }
+
+class MirovelAppCloudRunTest : public ::testing::TestWithParam<SQuitCase> {};
+
+// The run's listing never waits on the pipe: the alert names it. The quit, asked while the run
+// waits on a bucket that has stopped answering or once the alert shows, ends the app with its
+// own status; the user's file keeps its bytes and the pipe is left as it is.
+TEST_P(MirovelAppCloudRunTest, TheQuitEndsTheAppWhateverTheRunWaitsOn) {
+    const SQuitCase& c = GetParam();
+    LoopbackBucket bucket;
+    ASSERT_TRUE(bucket.IsRunning());
+    bucket.PutObject("Users/u/Mirovel/Presets/Cloud.tvpr", "not read");
+    testsupport::TempFolder folder;
+    std::ofstream(folder.File("made.txt")) << "frames 2\nquit\n";
+    const SRun made = RunApp(folder, "--video dummy --audio null --midi none --seconds 60 --script made.txt");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string group = folder.File("home/.local/share/mirovel/AppGroup");
+    std::ofstream(group + "/Config/MirovelIosConfig.txt", std::ios::app)
+        << "Web Service Endpoint=" << bucket.ServiceUrl() << "\nCloud Bucket Endpoint=" << bucket.BucketUrl()
+        << "\nCloud Account=u\n";
+    const std::string mine = folder.File("home/notes.txt");
+    ASSERT_TRUE(testsupport::WriteTextFile(mine, "the user's own notes\n"));
+    const std::string page = group + "/CloudSync/CloudFilesList.xml.new.tmp";
+    std::atomic<bool> planted{false};
+    if (c.pipe) {
+        bucket.OnListingServed([&](const std::string&) {
+            if (!planted && ::unlink(page.c_str()) == 0 && ::mkfifo(page.c_str(), 0600) == 0) planted = true;
+        });
+    } else {
+        bucket.SetStallMilliseconds(120000);
+        bucket.InjectFault(EBucketFault::Stall, 100, "GET", true);
+    }
+    // The window, dumped every fifth of a second, until the quit.
+    std::string script = kStartSync;
+    for (int i = 0; i < 600; ++i) script += "tick 0.2\ndump views.json\n";
+    std::ofstream(folder.File("sync.txt")) << script << "quit\n";
+
+    std::atomic<bool> ended{false};
+    SRun run;
+    std::thread app([&] {
+        run = RunApp(folder, "--video dummy --audio null --midi none --seconds 300 --script sync.txt",
+                     "MIROVEL_NETWORK=wifi MIROVEL_SESSION_ID=" + std::string(LoopbackBucket::kSessionId));
+        ended = true;
+    });
+    const std::string shown =
+        "\"alert\": {\"title\": \"Mirovel iOS\", \"message\": \"The file list from the cloud could not be stored on "
+        "this device\\n\\n" +
+        page + ": it is a named pipe, not a file of the sync's own\"}";
+    const bool waiting = Within(
+        [&] {
+            return c.pipe ? testsupport::ReadTextFile(folder.File("views.json")).find(shown) != std::string::npos
+                          : bucket.CountRequests(LoopbackBucket::ERequest::Listing) > 0;
+        },
+        kBoundSeconds);
+    EXPECT_TRUE(waiting) << (c.pipe ? "no alert named the pipe" : "no listing was asked for");
+    const std::vector<pid_t> apps = AppsOfHome(folder.File("home"));
+    EXPECT_EQ(apps.size(), 1u);
+    for (const pid_t pid : apps) ::kill(pid, SIGTERM);
+    const bool quit = Within([&] { return ended.load(); }, kBoundSeconds);
+    EXPECT_TRUE(quit) << "the app did not end after its SIGTERM";
+    if (!quit)
+        for (const pid_t pid : AppsOfHome(folder.File("home"))) ::kill(pid, SIGKILL);
+    app.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testsupport::ReadTextFile(mine), "the user's own notes\n");
+    EXPECT_EQ(planted.load(), c.pipe);
+    if (c.pipe) {
+        EXPECT_EQ(std::filesystem::symlink_status(page).type(), std::filesystem::file_type::fifo);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, MirovelAppCloudRunTest,
+                         ::testing::Values(SQuitCase{"PipeAtTheListingsPage", true}, SQuitCase{"StalledBucket", false}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
