@@ -266,17 +266,11 @@ void BaseViewController::initPreset() {
     std::shared_ptr<MirovelAUv3AudioUnit> unit = _audioUnit;
     const bool isEffect = _audioUnit && _audioUnit->isEffect();
     MainPoster post = mainPoster();
-    DispatchGlobalQueue::global().async([unit, synth, preset, isEffect, post]() {
-        {
-            // The render thread reads the parameters and the matrix in every block.
-            CLockScope<CChannelInterface> lock(synth);
-            preset->ResetParameters();
-            preset->ResetControllers();
-            preset->ResetModulations(true);
-            preset->UpdateModulationSources();
-            // The music effect's new preset is its starting sound, which plays its input.
-            if (isEffect) MirovelAUv3AudioUnit::setEffectStartingSound(*preset);
-        }
+    DispatchGlobalQueue::global().async([unit, synth, isEffect, post]() {
+        // A load of the defaults among the others, applied by the live render at its next block
+        // (which reads the parameters and the matrix in every block). The music effect's new
+        // preset is its starting sound, which plays its input.
+        synth->ResetPresetToParameterDefaults(isEffect ? &MirovelAUv3AudioUnit::setEffectStartingSound : nullptr);
         // The notices of the reset are on the main queue already: the refresh comes after them.
         post([](BaseViewController& c) {
             CComplexMidiSynthPreset* live = c.getPreset();

@@ -57,6 +57,15 @@ public:
     // before.
     virtual void RestartRandomSources() = 0;
     virtual void StopPlayback() = 0;
+    // The host runs no block of the channel until it runs the next one (its deactivation, a call
+    // it runs no block beside): a load meanwhile applies at once rather than hand its apply to the
+    // render's next block, and one that waits for that block stops waiting. StopPlayback says so
+    // too. Any thread.
+    virtual void PauseBlocks() = 0;
+    // The clock (nanoseconds, monotonic) the channel reads its blocks' starts on, and a load's
+    // wait for the next block: a host's or a test's in place of the system's. Before the first
+    // block.
+    virtual void SetClock(void* handle, int64_t (*nanoseconds)(void* handle)) = 0;
     virtual void Rewind() = 0;
     virtual void Reset() = 0;
     // Every sound ends at the next block as at an all-notes-off (controller 123) before the
@@ -139,7 +148,10 @@ public:
     // could not be built or written.
     virtual bool WriteLastUsedPresetNow() = 0;
     virtual int ResetToDefaultPreset(bool loadDefault) = 0;
-    virtual void ResetPresetToParameterDefaults() = 0;
+    // Every parameter, controller mapping and modulation to its default, as one load among the
+    // others; shape, where given, then sets values over them in the same apply (the music
+    // effect's starting sound), allocating nothing.
+    virtual void ResetPresetToParameterDefaults(void (*shape)(CComplexMidiSynthPreset& preset) = nullptr) = 0;
     virtual void SetMidiProgram(short program) = 0;
     virtual int LoadProgramChange(short bank, short program) = 0;
     virtual int LoadPostedProgramChange(short bank, short program) = 0;

@@ -368,10 +368,13 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     if (packets == nullptr || count < 0) count = 0;
     const CScopedFlushDenormals flush;
 
-    // 1. The preset lock for the whole block; the load meter's clock starts.
+    // 1. The preset lock for the whole block; the load meter's clock starts. A load another thread
+    // handed over goes in first, before the block reads its settings and MIDI.
     Lock();
     m_pPreset->SetRendering(true);
     const double start = CCommonHelpers::GetTimeInMicroseconds();
+    m_pPreset->HandOver().StartBlock(
+        frames > 0 && m_nSampleRate > 0 ? static_cast<int64_t>(frames) * 1000000000 / m_nSampleRate : 0);
     // 2. A missing side chain reads the shared zeros.
     if (sideChainLeft == nullptr) sideChainLeft = gSideChainZeroBuffer;
     if (sideChainRight == nullptr) sideChainRight = gSideChainZeroBuffer;
@@ -659,6 +662,13 @@ void CMidiChannel::StopPlayback() {
     m_pPreset->SetRendering(false);
     if (!locked) Unlock();
     AskTurnOff();
+    PauseBlocks();
+}
+
+void CMidiChannel::PauseBlocks() { m_pPreset->HandOver().Pause(); }
+
+void CMidiChannel::SetClock(void* handle, int64_t (*nanoseconds)(void* handle)) {
+    m_pPreset->HandOver().SetClock(handle, nanoseconds);
 }
 
 void CMidiChannel::AskTurnOff() {

@@ -34,7 +34,8 @@ class CSynthVoice;
 
 // The render thread calls ProcessMidiMessagesAndRenderAudio at most once per host render call.
 // The call holds the live preset's lock for its whole length, allocates nothing, does no I/O and
-// takes no other lock; every buffer is allocated by the constructor.
+// takes no other lock; every buffer is allocated by the constructor. At its start it applies the
+// load another thread handed over (CRenderHandOver), which waits for it meanwhile.
 //
 // Randomness: the channel owns a 32-bit generator (x := x * 196314165 + 907633515) that stands
 // in for the C library's rand() on the render thread. It starts from kDefaultRandomSeed; hosts
@@ -121,6 +122,8 @@ public:
     void StartPlayback(bool clearEffectBuffers, bool prepareVoices, bool resetControllers) override;
     void RestartRandomSources() override;
     void StopPlayback() override;
+    void PauseBlocks() override;
+    void SetClock(void* handle, int64_t (*nanoseconds)(void* handle)) override;
     void Rewind() override;
     void Reset() override;
     void TurnOffVoices(bool flag) override;
@@ -273,9 +276,11 @@ public:
     int GetRemoteControllerValue(int command) const;
 
     // ---- Presets and program change ----
-    // Whole presets enter through the channel's codec; the live preset parses them unlocked and
-    // the copy into the live cells and the restart of playback take the preset lock only
-    // briefly. A failed load leaves the current preset as it was. Every load (a program change on
+    // Whole presets enter through the channel's codec; the live preset parses them unlocked, and
+    // the copy into the live cells and the restart of playback are done by the live render at
+    // its next block's start (under the preset lock briefly by the load itself where no block
+    // comes, inside an offline render where it stands). A failed load leaves the current preset
+    // as it was. Every load (a program change on
     // the worker or inside an offline render, a host's restore, the editor's, the last-used
     // preset, the default) holds the preset's load lock from its parse to its apply, taken
     // before the preset lock, so that the loads of the sound run one at a time in the order they
@@ -325,16 +330,17 @@ public:
     // the library has no such preset); otherwise, or when that load fails, every parameter to
     // its default with the default controllers and modulations. 0 or the failed load's result.
     int ResetToDefaultPreset(bool loadDefault) override;
-    void ResetPresetToParameterDefaults() override;
+    void ResetPresetToParameterDefaults(void (*shape)(CComplexMidiSynthPreset& preset) = nullptr) override;
     // True for a preset file of this product; partial is set for a partial preset.
     static bool IsChunkTypeValid(const char* path, bool* partial);
     // A program change from MIDI: offline it loads at once, and the block's events after it are
     // handed on anew from its frame; else the engine's worker loads it, and the events after it
-    // wait (HoldsBackEvents) until the worker is done.
+    // wait (HoldsBackEvents) until its sound is in place.
     void SetMidiProgram(short program) override;
     // Live, the events that follow a program change the worker is loading, the on-screen
-    // keyboard's notes among them, wait in their order in a list of this many; the first block
-    // after the load serves them at its start, before its own. What a block's internal list
+    // keyboard's notes among them, wait in their order in a list of this many; the block whose
+    // start applies the load (or the first after the worker's job) serves them at its start,
+    // before its own. What a block's internal list
     // cannot take (the served events and the block's own beyond kPacketListCapacity) waits in
     // the same list, in order, for the next block's start, so that no event the channel took is
     // dropped. Where the list is full, the controller values a later value of the same
@@ -387,8 +393,11 @@ private:
     // Calls each(index, parameter) for every parameter whose automation ramp runs.
     template <typename Each>
     void ForEachAutomationRamp(Each each) const;
-    // A preset file; a file's own name becomes the preset's unless nameFromFile is false.
-    int LoadPresetFile(const char* path, int argument, bool nameFromFile);
+    // A preset file; a file's own name becomes the preset's unless nameFromFile is false, and
+    // shownName, where given, in place of either.
+    int LoadPresetFile(const char* path, int argument, bool nameFromFile, const char* shownName = nullptr);
+    // A bank file's entry, shown under shownName where given.
+    int LoadBankEntry(const char* name, const char* bankFile, int argument, const char* shownName);
     void RecalculateDcBlocker();
     void PositionFilterTables(int factor);
     // A cell of the live preset, read under the preset lock (taken unless this thread holds it):
@@ -580,10 +589,18 @@ private:
     void SetHeldCountFrom(int subBlock, float count);
     void HandleController(int channel, int number, int value);
     void CompleteLearning(int channel);
-    // The parsed preset applied under the lock and playback restarted (steps shared by loads).
-    // The staged load applied under the preset lock (held already by a load inside the render),
-    // with the name given (null: the one the load read), its texts marked written.
+    // The staged load applied and playback restarted (steps shared by loads), with the name given
+    // (null: the one the load read), its texts marked written: by the live render at its next
+    // block's start, else under the preset lock here (held already by a load inside the render).
     void ApplyLoadedPreset(const char* name = nullptr);
+    // That apply under the preset lock; on the render, false with nothing changed where the load
+    // did not make ready what it takes. posted: the worker's job of a program change this channel
+    // posted, whose held-back events the blocks serve from here.
+    bool PutLoadInPlace(const char* name, bool clearBuffers, bool posted, bool onRender);
+    // The program change the held-back events wait for has its sound in place (the worker's job
+    // in progress is the channel's and every message before it is done): the blocks serve them
+    // from here on.
+    void MarkHeldChangeLoaded();
     // A load's hold of the preset's load lock (none where the thread holds it already: a load
     // inside another). A load inside an offline render holds the preset lock: it lets that go
     // while it waits for the live program changes it posted before to land and for the load
@@ -702,6 +719,8 @@ private:
     bool m_bHeldBackHasNoneToLetGo = true;
     bool m_bHoldingBack = false;
     bool m_bHeldChangePosted = false;
+    // Set by the apply of the change the hold waits for (under the preset lock).
+    bool m_bHeldChangeLoaded = false;
     uint64_t m_nHeldChangeSequence = 0;
     uint32_t m_nHeldTurnOffs = 0;
     std::atomic<uint32_t> m_nTurnOffsAsked{0};

@@ -74,9 +74,11 @@ public:
             preset.LockLoad();
             return;
         }
-        // Inside an offline render, which holds the preset lock the other loads apply under: it
+        // Inside an offline render, which holds the preset lock the other loads apply under: a
+        // load of another thread that handed its apply to the render has it done here; this one
         // waits for those changes and for a load under way on another thread without the lock,
         // then takes it again.
+        preset.HandOver().Serve();
         if (!waits && preset.TryLockLoad()) return;
         channel.Unlock();
         if (waits) queue->WaitUntilFinishedThrough(earlier);
@@ -100,29 +102,43 @@ void CMidiChannel::ReportLoadFailure(const char* reason) {
     CUIHelpers::DisplayMessage(nullptr, CUIHelpers::kMessageTitle, message, eMessageBoxButtonsOK, eMessageBoxTypeError);
 }
 
-void CMidiChannel::MarkTextsLoading(bool loading) {
-    const bool locked = m_pPreset->IsLockedByThisThread();
-    if (!locked) Lock();
-    m_pPreset->SetTextsLoading(loading);
-    if (!locked) Unlock();
-}
+void CMidiChannel::MarkTextsLoading(bool loading) { m_pPreset->SetTextsLoading(loading); }
 
 void CMidiChannel::ApplyLoadedPreset(const char* name) {
-    const bool clearBuffers = m_pEngine != nullptr ? m_pEngine->GetClearBuffersOnPresetLoad() : true;
+    struct SApply {
+        CMidiChannel& channel;
+        const char* name;
+        bool clearBuffers;
+        bool posted;
+    } apply{*this, name, m_pEngine != nullptr ? m_pEngine->GetClearBuffersOnPresetLoad() : true,
+            t_pPostedLoadOf == this};
     // Held already by a load inside the render, whichever thread's load it is.
-    const bool locked = m_pPreset->IsLockedByThisThread();
+    const bool inRender = m_pPreset->IsLockedByThisThread();
     // The start of playback clears the effects' memory by swapping in zeroed twins: what an
-    // earlier clear swapped out is zeroed before the lock, what this one swaps out after it.
-    if (!locked) ZeroEffectSpares();
-    if (!locked) Lock();
-    m_pPreset->CopyTemporaryParameters(false);
+    // earlier clear swapped out is zeroed before the apply, what this one swaps out after it.
+    if (!inRender) ZeroEffectSpares();
+    m_pPreset->PrepareStagedApply();
+    m_pPreset->AnnounceStagedLoad();
+    // Done by the live render at its next block's start, else here under the preset lock.
+    m_pPreset->ApplyInTurn(
+        [](void* context, bool onRender) {
+            const SApply& a = *static_cast<const SApply*>(context);
+            return a.channel.PutLoadInPlace(a.name, a.clearBuffers, a.posted, onRender);
+        },
+        &apply);
+    m_pPreset->FinishStagedApply();
+    ZeroEffectSpares();
+}
+
+bool CMidiChannel::PutLoadInPlace(const char* name, bool clearBuffers, bool posted, bool onRender) {
+    if (m_pPreset->PutStagedLoadInPlace(false, onRender) < 0) return false;
     StartPlayback(clearBuffers, false, false);
     if (name != nullptr) m_pPreset->SetName(name);
     // Before the lock is let go: the editor answers the load's notice under it.
     m_pPreset->SetTextsLoading(false);
     ++m_nLoadsApplied;
-    if (!locked) Unlock();
-    ZeroEffectSpares();
+    if (posted) MarkHeldChangeLoaded();
+    return true;
 }
 
 bool CMidiChannel::IsChunkTypeValid(const char* path, bool* partial) {
@@ -137,7 +153,7 @@ bool CMidiChannel::IsChunkTypeValid(const char* path, bool* partial) {
 
 int CMidiChannel::LoadPreset(const char* path, int argument) { return LoadPresetFile(path, argument, true); }
 
-int CMidiChannel::LoadPresetFile(const char* path, int argument, bool nameFromFile) {
+int CMidiChannel::LoadPresetFile(const char* path, int argument, bool nameFromFile, const char* shownName) {
     if (path == nullptr || !CFileHelpers::FileExists(path)) return -1;
     bool partial = false;
     // Neither a foreign file nor a partial preset is a whole preset: nothing is loaded, and the
@@ -159,11 +175,15 @@ int CMidiChannel::LoadPresetFile(const char* path, int argument, bool nameFromFi
     }
     char name[64] = {};
     if (nameFromFile) CFileHelpers::GetFileName(path, name, false, static_cast<int>(sizeof(name)));
-    ApplyLoadedPreset(nameFromFile ? name : nullptr);
+    ApplyLoadedPreset(shownName != nullptr ? shownName : (nameFromFile ? name : nullptr));
     return 0;
 }
 
 int CMidiChannel::LoadPreset(const char* name, const char* bankFile, int argument) {
+    return LoadBankEntry(name, bankFile, argument, nullptr);
+}
+
+int CMidiChannel::LoadBankEntry(const char* name, const char* bankFile, int argument, const char* shownName) {
     const CLoadTurn turn(*this);
     int result;
     MarkTextsLoading(true);
@@ -175,7 +195,7 @@ int CMidiChannel::LoadPreset(const char* name, const char* bankFile, int argumen
         MarkTextsLoading(false);
         return result;
     }
-    ApplyLoadedPreset();
+    ApplyLoadedPreset(shownName);
     return 0;
 }
 
@@ -222,17 +242,10 @@ int CMidiChannel::LoadPreset(const unsigned char* data, int length) {
 
 int CMidiChannel::LoadLibraryRecord(const char* name, const char* path, const char* bankFile, int argument,
                                     const char* shownName) {
-    // The name it is shown under is set inside the load's turn: no other load's sound gets it.
+    // The name it is shown under goes in with the load's apply: no other load's sound gets it.
     const CLoadTurn turn(*this);
-    const int result =
-        bankFile != nullptr && bankFile[0] != '\0' ? LoadPreset(name, bankFile, argument) : LoadPreset(path, argument);
-    if (result == 0 && shownName != nullptr) {
-        const bool locked = m_pPreset->IsLockedByThisThread();
-        if (!locked) Lock();
-        m_pPreset->SetName(shownName);
-        if (!locked) Unlock();
-    }
-    return result;
+    return bankFile != nullptr && bankFile[0] != '\0' ? LoadBankEntry(name, bankFile, argument, shownName)
+                                                      : LoadPresetFile(path, argument, true, shownName);
 }
 
 int CMidiChannel::LoadLibraryPreset(const char* name, const char* path, const char* bankFile, int argument,
@@ -344,20 +357,23 @@ bool CMidiChannel::WriteLastUsedPresetNow() {
     return WriteLastSound(GetLastUsedPresetPath(), bytes, LastSoundFile().taken.fetch_add(1) + 1);
 }
 
-void CMidiChannel::ResetPresetToParameterDefaults() {
+void CMidiChannel::ResetPresetToParameterDefaults(void (*shape)(CComplexMidiSynthPreset& preset)) {
     // A load of the defaults: in turn with the other loads, the cells changed under the preset
-    // lock that the render reads them under.
+    // lock that the render reads them under, by the live render itself.
     const CLoadTurn turn(*this);
-    const bool locked = m_pPreset->IsLockedByThisThread();
-    if (!locked) Lock();
-    CComplexMidiSynthPreset* preset = m_pPreset.get();
-    // The waves the sound chose are given back for the defaults' own.
-    preset->ResetParameters();
-    preset->ResetControllers();
-    preset->ResetModulations(true);
-    preset->UpdateModulationSources();
-    preset->CountSoundChange();
-    if (!locked) Unlock();
+    m_pPreset->PrepareDefaults();
+    struct SApply {
+        CComplexMidiSynthPreset& preset;
+        void (*shape)(CComplexMidiSynthPreset& preset);
+    } apply{*m_pPreset, shape};
+    m_pPreset->ApplyInTurn(
+        [](void* context, bool onRender) {
+            const SApply& a = *static_cast<const SApply*>(context);
+            if (a.preset.ResetSoundToDefaults(onRender) < 0) return false;
+            if (a.shape != nullptr) a.shape(a.preset);
+            return true;
+        },
+        &apply);
 }
 
 int CMidiChannel::ResetToDefaultPreset(bool loadDefault) {

@@ -125,6 +125,7 @@ void CMidiChannel::ServeBlockPacket(MidiPacket& packet, int subBlock) {
     m_bHoldingBack = true;
     m_nHeldChangeIndex = index;
     m_bHeldChangePosted = false;
+    m_bHeldChangeLoaded = false;
     // Events still waiting behind the change (it was served from the list's front) wait on for
     // it, their turn-offs counted from when they began to wait.
     if (m_nNumberOfHeldBack == 0) m_nHeldTurnOffs = m_nTurnOffsAsked.load(std::memory_order_acquire);
@@ -208,6 +209,7 @@ bool CMidiChannel::LetGoOfOldestHeldBack() {
 
 void CMidiChannel::EndHoldingBack() {
     m_bHoldingBack = false;
+    m_bHeldChangeLoaded = false;
     const uint32_t asked = m_nTurnOffsAsked.load(std::memory_order_acquire);
     if (m_nHeldTurnOffs == asked) return;
     m_nHeldTurnOffs = asked;
@@ -239,10 +241,17 @@ bool CMidiChannel::AssignsProgram(uint8_t program) const {
 }
 
 bool CMidiChannel::WaitsForProgramChange(int incoming) const {
-    if (!m_bHeldChangePosted || m_nNumberOfHeldBack + incoming > kHeldBackCapacity) return false;
+    if (!m_bHeldChangePosted || m_bHeldChangeLoaded || m_nNumberOfHeldBack + incoming > kHeldBackCapacity) return false;
     const CMessageQueue* queue = ProgramChangeQueue();
-    // The worker finishes the job once the new sound is in place (or the program holds none).
+    // The worker finishes the job once the new sound is in place (or the program holds none);
+    // where the render applied it at this block's start, the sound is in place already.
     return queue != nullptr && queue->IsServed() && !queue->FinishedThrough(m_nHeldChangeSequence);
+}
+
+void CMidiChannel::MarkHeldChangeLoaded() {
+    const CMessageQueue* queue = ProgramChangeQueue();
+    if (m_bHoldingBack && m_bHeldChangePosted && queue != nullptr && queue->FinishedThrough(m_nHeldChangeSequence - 1))
+        m_bHeldChangeLoaded = true;
 }
 
 bool CMidiChannel::ServeHeldBackEvents(int incoming) {

@@ -58,7 +58,12 @@ void CMidiSynthEngine::SetPlaybackRate(int sampleRate) {
 
 void CMidiSynthEngine::RemoveMidiChannel(CMidiChannel* channel) {
     // A program change the worker has not yet done (or is doing) names the channel: the worker
-    // is done with what was written before the channel goes.
+    // is done with what was written before the channel goes, without waiting for a block that
+    // no host runs any more.
+    m_EngineLock.Lock();
+    if (std::find(m_Channels.begin(), m_Channels.end(), channel) != m_Channels.end())
+        ChannelInterface(channel)->PauseBlocks();
+    m_EngineLock.Unlock();
     m_WorkerThread.GetMessageQueue()->WaitForWrittenMessages();
     // The lock stays held while the channel goes, so no walk of the list sees it half deleted.
     m_EngineLock.Lock();

@@ -9,6 +9,7 @@
 
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CLock.h"
+#include "foundation/CRenderHandOver.h"
 #include "foundation/CSynthPreset.h"
 #include "foundation/EngineStructures.h"
 #include "foundation/KWChunkDataParser.h"
@@ -111,9 +112,10 @@ public:
     int16_t GetLoadedPresetVersion() const { return m_nLoadedPresetVersion; }
 
     int GetPresetScale() const override { return m_nPresetScaleIndex; }
-    bool AreTextsLoading() const override { return m_bTextsLoading; }
-    // The channel's, under the preset lock, around a load.
-    void SetTextsLoading(bool loading) { m_bTextsLoading = loading; }
+    bool AreTextsLoading() const override { return m_bTextsLoading.load(std::memory_order_acquire); }
+    // The channel's, around a load: set as its parse starts, cleared by its apply under the preset
+    // lock (or where it fails).
+    void SetTextsLoading(bool loading) { m_bTextsLoading.store(loading, std::memory_order_release); }
     // The texts a save writes beside the sound (name, identifier of 16 characters, author,
     // description, categories, styles, attributes, bank and scale name), each cut to its field.
     struct STexts {
@@ -146,6 +148,14 @@ public:
     void UnlockLoad() { m_LoadLock.Unlock(); }
     bool TryLockLoad() { return m_LoadLock.TryLock(); }
     bool HoldsLoadLock() const { return m_LoadLock.IsLockedByThisThread(); }
+    // The hand-over of a load's apply to the live render: the render's blocks mark it at their
+    // start and do the apply handed over there; a load on another thread hands its apply to it
+    // (ApplyInTurn), so that it never holds the preset lock while the render takes blocks.
+    CRenderHandOver& HandOver() { return m_HandOver; }
+    // Runs apply once under the preset lock, the load lock held: by the live render at its next
+    // block's start, or here (where this thread holds the preset lock already, where no render
+    // takes blocks, where the render refused it or no block came within the bound).
+    void ApplyInTurn(CRenderHandOver::ApplyFunction apply, void* context);
 
     void SetClient(void* context, ParameterChangedCallback parameterChanged, PresetCallback presetLoaded,
                    PresetCallback third, PresetCallback presetLoading) override;
@@ -273,10 +283,27 @@ public:
     int BuildPresetChunk(const SSavedValues& values, bool texts, KWChunkDataParser& codec, SPlugInChunk** chunk,
                          int32_t* size) const;
     void UpgradePreset(int loadedVersion);
-    // Applies a staged load (its values, mappings, matrix and texts); the caller holds the preset
-    // lock, and the load lock of the load it applies. 1 applied, 0 nothing pending while
-    // rendering.
+    // Applies a staged load (its values, mappings, matrix and texts) with its notices; the caller
+    // holds the preset lock, and the load lock of the load it applies. 1 applied, 0 nothing
+    // pending while rendering.
     int CopyTemporaryParameters(bool valuesOnly);
+    // The same in the steps of a load that hands its apply to the render, the load lock held:
+    // before it, outside the preset lock, the mapping records and the modulation lists' room the
+    // apply takes made ready (so that an apply on the render allocates nothing there), and the
+    // loading notice; under the preset lock, the staged load put in place (values, mappings,
+    // matrix, texts, each wave choice's reference moved, the change counted: 1; 0 with nothing
+    // pending while rendering; on the render, -1 with nothing changed where what it needs was not
+    // made ready); after it, outside the lock, the load's own wave references given back and the
+    // loaded notice.
+    void PrepareStagedApply();
+    void AnnounceStagedLoad();
+    int PutStagedLoadInPlace(bool valuesOnly, bool onRender);
+    void FinishStagedApply();
+    // A reset to the defaults in the same steps: every parameter, controller mapping and
+    // modulation to its default, the change counted (1; -1 on the render where what it needs was
+    // not made ready).
+    void PrepareDefaults();
+    int ResetSoundToDefaults(bool onRender);
     // buffer holds at least 17 characters.
     void NewPresetId(char* buffer);
     int64_t GetHashCode() const;
@@ -336,14 +363,15 @@ public:
     // (a render thread may still read them) and are reused by later mappings.
     void DeleteControllers();
     void InitializeParameterMappings();
-    // Makes retired records reusable; only with the preset lock held (or on the render thread).
+    // Makes retired records reusable and tops the free ones up to kSpareMappings; only with the
+    // preset lock held, off the render thread.
     void ReclaimRetiredMappings();
     // The learn step's binding on the render thread: like AddControllerParameterMapping, but
     // it allocates nothing. It draws on spare records that the preset keeps and refills off the
-    // render thread (at construction and whenever retired records are reclaimed); false when
-    // none is left, and nothing changes.
+    // render thread (at construction, whenever retired records are reclaimed, before a load's
+    // apply); false when none is left, and nothing changes.
     bool LearnControllerParameterMapping(int16_t controller, int16_t parameter, int16_t channel);
-    // Tops the spare records up to kSpareMappings and makes room to retire as many.
+    // Tops the free records up to kSpareMappings (the preset lock held, off the render thread).
     void ReserveMappingRecords();
     static constexpr int kSpareMappings = 16;
     int GetNumberOfControllerMappings() const { return m_nNumberOfControllerMappings; }
@@ -439,6 +467,10 @@ private:
         // is dropped, and once it is applied, when the choices hold their own.
         SRelease acquired[kMaxReleases];
         int32_t acquiredCount = 0;
+        // Once the staged cells are brought into their ranges (PrepareStagedCells), the value
+        // each one's parameter then shows.
+        bool cellsPrepared = false;
+        float values[m_cstNumberOfParameters];
     };
     // The texts and the load's own record a whole load reads, applied with its values.
     struct SStagedTexts : SSoundTexts {
@@ -460,8 +492,30 @@ private:
     void BeginLoad();
     // The area emptied, the references of its waves given back.
     void ClearStaging(SStaging& staging);
-    // Moves a staging area into the sound (the preset lock held): 1; 0 nothing pending while rendering.
+    // The area emptied; the references of its waves stay listed.
+    void EmptyStaging(SStaging& staging);
+    // Moves a staging area into the sound with the notices (the preset lock held): 1; 0 nothing
+    // pending while rendering.
     int ApplyStaging(SStaging& staging, bool valuesOnly);
+    // The part of it under the lock (see PutStagedLoadInPlace): the waves' references of the
+    // area stay listed, the free records are not topped up, no notice goes.
+    int PutStagingInPlace(SStaging& staging, bool valuesOnly, bool onRender);
+    // The mapping records and modulation lists' room an apply of staging (or of the defaults)
+    // takes, made ready off the preset lock with the load lock held.
+    void PrepareApply(const SStaging* staging, bool defaults);
+    // Whether an apply of staging (or of the defaults) finds all it takes ready, under the lock.
+    bool IsReadyToApply(const SStaging* staging, bool defaults, bool valuesOnly) const;
+    // The mapping records an apply of staging (or of the defaults) takes at most.
+    int MappingRecordsNeeded(const SStaging* staging, bool defaults) const;
+    // How many entries each parameter's modulation list holds after an apply of staging's matrix
+    // (or of the default routings; liveRows: of the matrix as it stands, for an apply that leaves
+    // it, under the preset lock), at most; needs holds a count for each parameter.
+    void CountListNeeds(const SStaging* staging, bool defaults, bool liveRows, int16_t* needs) const;
+    // Adds one to the count of each default routing's target.
+    void CountDefaultRoutings(int16_t* counts) const;
+    // The partial preset staged for group put in place under the preset lock: 1, 0 where none is
+    // staged for it; -1 on the render where what it takes was not made ready.
+    int PutGroupInPlace(CChunkInstance* group, bool onRender);
     // The load's scale resolved from its staged name, outside the preset lock.
     void StagePresetScale();
     // A factory preset without a bank of its own is in the factory bank.
@@ -472,12 +526,26 @@ private:
     void ReadTexts(KWChunkDataParser* codec, bool leaveTextsEmpty);
     void ReadSkinAndScale(KWChunkDataParser* codec);
     int32_t SanitiseStagedCell(int index, int32_t cell) const;
+    // The visible cells staged brought into their ranges, and the values they show, where it is
+    // not done yet: by a load off the preset lock, so that its apply only writes them.
+    void PrepareStagedCells(SStaging& staging) const;
     void FinishLoad();
     // Applies a group's staged values (matrix and mappings untouched).
     void StageGroupChange(SStaging& staging);
+    // Marks a staging area as a group's change (its values alone), pending.
+    void MarkGroupChange(SStaging& staging);
     float GroupValue(int index) const;
     SControllerMapping* NewMappingRecord();
     void RetireMappingRecord(SControllerMapping* record);
+    // The free records: a list any thread pushes onto (first to last, count of them), and the
+    // preset lock's holder alone takes from (null where it is empty).
+    void PushFreeMappings(SControllerMapping* first, SControllerMapping* last, int count);
+    SControllerMapping* PopFreeMapping();
+    // The retired records made free again (the preset lock held; nothing allocated).
+    void ReturnRetiredMappings();
+    // Tops the free records up to count more than kSpareMappings, off the preset lock with the
+    // load lock held: records made for a load's apply.
+    void ReserveLoadMappingRecords(int count);
     void ApplyStagedMatrix(SStaging& staging);
     void ApplyStagedMappings(const SStaging& staging);
 
@@ -530,9 +598,10 @@ private:
     // The group a partial preset staged (StageParameterGroup), until it is applied or another
     // load's staging drops it.
     std::atomic<CChunkInstance*> m_pStagedGroup{nullptr};
-    bool m_bTextsLoading = false;
+    std::atomic<bool> m_bTextsLoading{false};
     // Taken by every load of the sound before the preset lock, never by the live render.
     CHeldLock m_LoadLock;
+    CRenderHandOver m_HandOver;
     // Each waveform parameter with a cell (its wave-type parameter, -1 for none) and the reference
     // its choice holds: on the resource its cells chose when that reference last moved (kind -1
     // and resource -1 for none). Every writer of a wave cell or of its type's cell moves it
@@ -563,15 +632,23 @@ private:
     KWChunkDataParser* m_pPresetCodec = nullptr;
     std::unique_ptr<KWChunkDataParser> m_pOwnPresetCodec;
     std::unique_ptr<KWChunkDataParser> m_pGroupCodec;
-    // Every mapping record ever made (freed with the preset); records taken out of the table
-    // wait in the retired list until a locked apply step, when no reader can hold them, moves
-    // them to the free list for reuse.
+    // Every mapping record ever made (freed with the preset): those made under the preset lock,
+    // and those a load made before its apply (under the load lock). Records taken out of the
+    // table wait in the retired list (the preset lock's) until a locked apply step, when no
+    // reader can hold them, moves them to the free list for reuse; both lists run through the
+    // records' own links, so that moving records allocates nothing.
     std::vector<std::unique_ptr<SControllerMapping>> m_OwnedMappings;
-    std::vector<SControllerMapping*> m_RetiredMappings;
-    std::vector<SControllerMapping*> m_FreeMappings;
+    std::vector<std::unique_ptr<SControllerMapping>> m_LoadMappings;
+    SControllerMapping* m_pRetiredMappings = nullptr;
+    SControllerMapping* m_pLastRetiredMapping = nullptr;
+    int32_t m_nRetiredMappings = 0;
+    std::atomic<SControllerMapping*> m_pFreeMappings{nullptr};
+    std::atomic<int32_t> m_nFreeMappings{0};
 
     float m_fValues[kValueCacheSize];
     int32_t* m_pParameterAddresses[kAddressTableSize];
     CModulateableParameter* m_pModulateableCells[kAddressTableSize];
+    // The modulatable cells whose definition gives them modulators (GetModulateableParameter).
+    CModulateableParameter* m_pModulationTargets[m_cstNumberOfParameters] = {};
     uint8_t m_nParameterLocks[kAddressTableSize];
 };

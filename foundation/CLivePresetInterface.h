@@ -65,7 +65,8 @@ public:
     // under the load lock from the file's read to the apply (never with the preset lock held), so
     // that a whole preset's load before it lands first and one after it waits. Its values are
     // staged and its waves resolved and built outside the preset lock, each held by the load until
-    // the apply under it moves the choices' references. 1 applied; 0 and nothing changed for a
+    // the apply under it moves the choices' references (done by the live render at its next
+    // block's start, as every load's apply on another thread). 1 applied; 0 and nothing changed for a
     // file that does not read as a partial preset or holds no settings of the group.
     virtual int LoadParameterGroupFile(const char* path, CChunkInstance* group) = 0;
     virtual int IsParameterGroupParametersChanged(CChunkInstance* group) const = 0;

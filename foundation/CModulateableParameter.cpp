@@ -23,10 +23,21 @@ SModulationArrayHeader* HeaderOf(SModulation* entries) {
     return reinterpret_cast<SModulationArrayHeader*>(entries) - 1;
 }
 
+// The header keeps the array's capacity.
 SModulation* AllocateArray(int capacity, SModulation* previous) {
     void* raw = ::operator new(sizeof(SModulationArrayHeader) + sizeof(SModulation) * static_cast<size_t>(capacity));
-    auto* header = new (raw) SModulationArrayHeader{previous, 0};
+    auto* header = new (raw) SModulationArrayHeader{previous, capacity};
     return new (header + 1) SModulation[capacity];
+}
+
+int CapacityOf(const SModulation* entries) {
+    return static_cast<int>(reinterpret_cast<const SModulationArrayHeader*>(entries)[-1].m_nReserved);
+}
+
+void FreeArray(SModulation* entries) {
+    SModulationArrayHeader* header = HeaderOf(entries);
+    header->~SModulationArrayHeader();
+    ::operator delete(header);
 }
 
 // Entry fields are read on the render thread while the editing thread writes them; relaxed
@@ -136,15 +147,15 @@ CModulateableParameter::CModulateableParameter() {
 CModulateableParameter::~CModulateableParameter() {
     SModulation* entries = m_pModulations.load(std::memory_order_relaxed);
     while (entries != nullptr) {
-        SModulationArrayHeader* header = HeaderOf(entries);
-        entries = header->m_pPrevious;
-        header->~SModulationArrayHeader();
-        ::operator delete(header);
+        SModulation* previous = HeaderOf(entries)->m_pPrevious;
+        FreeArray(entries);
+        entries = previous;
     }
+    if (SModulation* room = m_pRoom.load(std::memory_order_relaxed)) FreeArray(room);
 }
 
 const SModulation* CModulateableParameter::EntryAt(int index) const {
-    if (index < 0 || index >= m_nModulationCapacity) {
+    if (index < 0 || index >= m_nModulationCapacity.load(std::memory_order_relaxed)) {
         return nullptr;
     }
     return m_pModulations.load(std::memory_order_acquire) + index;
@@ -239,17 +250,48 @@ void CModulateableParameter::UpdateValue(int stepCount) {
 // ---- Modulation list ----
 
 void CModulateableParameter::GrowArray() {
-    const int capacity = m_nModulationCapacity;
+    const int capacity = m_nModulationCapacity.load(std::memory_order_relaxed);
     SModulation* old = m_pModulations.load(std::memory_order_relaxed);
-    SModulation* grown = AllocateArray(capacity + 2, old);
+    // The room a load made ready, where it is larger; else an array two entries larger (never on
+    // the render thread, whose applies have their room made ready).
+    SModulation* grown = m_pRoom.exchange(nullptr, std::memory_order_acq_rel);
+    if (grown != nullptr && CapacityOf(grown) <= capacity) {
+        // Overtaken by a growth since (a load read the capacity before it): kept with the
+        // replaced arrays until the parameter goes, as that load may still read its size.
+        HeaderOf(grown)->m_pPrevious = HeaderOf(old)->m_pPrevious;
+        HeaderOf(old)->m_pPrevious = grown;
+        grown = nullptr;
+    }
+    if (grown != nullptr)
+        HeaderOf(grown)->m_pPrevious = old;
+    else
+        grown = AllocateArray(capacity + 2, old);
+    const int grownCapacity = CapacityOf(grown);
     for (int i = 0; i < capacity; ++i) {
         grown[i] = Read(old[i]);
     }
-    grown[capacity] = DefaultModulation();
-    grown[capacity + 1] = DefaultModulation();
+    for (int i = capacity; i < grownCapacity; ++i) {
+        grown[i] = DefaultModulation();
+    }
     // The new array is complete before a reader can see it; the old one stays allocated.
     m_pModulations.store(grown, std::memory_order_release);
-    m_nModulationCapacity = capacity + 2;
+    m_nModulationCapacity.store(grownCapacity, std::memory_order_relaxed);
+}
+
+void CModulateableParameter::ReserveRoom(int count) {
+    if (count <= m_nModulationCapacity.load(std::memory_order_relaxed)) return;
+    const SModulation* room = m_pRoom.load(std::memory_order_acquire);
+    if (room != nullptr && CapacityOf(room) >= count) return;
+    SModulation* made = AllocateArray(count, nullptr);
+    // The room it replaces is this thread's alone once exchanged: a growth takes a room only by
+    // exchanging it too.
+    if (SModulation* before = m_pRoom.exchange(made, std::memory_order_acq_rel)) FreeArray(before);
+}
+
+bool CModulateableParameter::HasRoomFor(int count) const {
+    if (count <= m_nModulationCapacity.load(std::memory_order_relaxed)) return true;
+    const SModulation* room = m_pRoom.load(std::memory_order_acquire);
+    return room != nullptr && CapacityOf(room) >= count;
 }
 
 int CModulateableParameter::InsertModulation(int index, int16_t amount, int16_t source, int16_t via, int16_t curve,
@@ -258,7 +300,7 @@ int CModulateableParameter::InsertModulation(int index, int16_t amount, int16_t 
     if (index < 0 || index > count) {
         return 0;
     }
-    if (count == m_nModulationCapacity) {
+    if (count == m_nModulationCapacity.load(std::memory_order_relaxed)) {
         GrowArray();
     }
     SModulation* list = m_pModulations.load(std::memory_order_relaxed);
@@ -297,7 +339,8 @@ void CModulateableParameter::ResetModulations() {
     // Hide the entries first, then reset them.
     m_nModulationCount.store(0, std::memory_order_release);
     SModulation* list = m_pModulations.load(std::memory_order_relaxed);
-    for (int i = 0; i < m_nModulationCapacity; ++i) {
+    const int capacity = m_nModulationCapacity.load(std::memory_order_relaxed);
+    for (int i = 0; i < capacity; ++i) {
         Write(list[i], DefaultModulation());
     }
 }

@@ -143,8 +143,14 @@ public:
     int DeleteModulation(int index);
     // Count 0, every allocated entry back to the default; the array stays.
     void ResetModulations();
-    // Room for two more entries.
+    // Room for two more entries, or the room a load made ready where it is larger.
     void GrowArray();
+    // Room for count entries made ready off the preset lock (by a load before it hands its apply
+    // to the render; lock-free): the list's next growth takes it instead of allocating, so that
+    // an apply on the render thread allocates nothing.
+    void ReserveRoom(int count);
+    // Whether the list takes count entries without allocating (its room, or the room made ready).
+    bool HasRoomFor(int count) const;
 
     // Position of the first entry whose source is sourceNumber - 1; -1 when none.
     int GetModutionSourceIndex(int sourceNumber) const;
@@ -158,7 +164,7 @@ public:
     int16_t GetModulationType(int index) const;
 
     int GetNumberOfModulations() const { return m_nModulationCount.load(std::memory_order_acquire); }
-    int GetModulationCapacity() const { return m_nModulationCapacity; }
+    int GetModulationCapacity() const { return m_nModulationCapacity.load(std::memory_order_relaxed); }
 
     static SModulation DefaultModulation() { return SModulation{-1, -1, 1, 8192, kNoCurve}; }
 
@@ -169,12 +175,16 @@ public:
     int32_t m_nAutomationIndex = -1;
     int32_t m_nRampStep = 0;
     std::atomic<int32_t> m_nModulationCount{0};
-    int32_t m_nModulationCapacity = 0;
+    // Read by a load off the preset lock, to make room ready.
+    std::atomic<int32_t> m_nModulationCapacity{0};
     float m_fRampIncrement = 0.0f;
     std::atomic<SModulation*> m_pModulations{nullptr};
 
 private:
     static constexpr float kInverseFullScale = 1.0f / kFullScale;
+
+    // The room a load made ready (ReserveRoom), until a growth takes it.
+    std::atomic<SModulation*> m_pRoom{nullptr};
 
     // GetRampEnd's value whether or not the channel still lists the ramp.
     int32_t RampEnd(int stepCount) const;

@@ -133,6 +133,12 @@ CComplexMidiSynthPreset::CComplexMidiSynthPreset(SComplexMidiSynthChunk* record,
     m_pName = record->m_strPresetName;
 
     InitializeParameterAddresses();
+    // The cells the matrix may target, looked up at every routing's step (an apply's among
+    // them) without reaching each parameter's definition.
+    for (int i = 0; i < m_cstNumberOfParameters; ++i) {
+        const SParameterDefinition* p = GetDefinition(i);
+        m_pModulationTargets[i] = p != nullptr && p->numberOfModulators != 0 ? m_pModulateableCells[i] : nullptr;
+    }
     InitializeWaveChoices();
     ResetParameters();
     DeleteControllers();
@@ -586,11 +592,7 @@ CChunkInstance* CComplexMidiSynthPreset::GetChunkInstance(const char* name) cons
 }
 
 CModulateableParameter* CComplexMidiSynthPreset::GetModulateableParameter(int index) const {
-    const SParameterDefinition* p = GetDefinition(index);
-    if (p == nullptr || p->numberOfModulators == 0) {
-        return nullptr;
-    }
-    return m_pModulateableCells[index];
+    return index >= 0 && index < m_cstNumberOfParameters ? m_pModulationTargets[index] : nullptr;
 }
 
 CSynthVoice* CComplexMidiSynthPreset::GetLastVoice() const {

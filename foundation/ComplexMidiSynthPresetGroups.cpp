@@ -75,13 +75,17 @@ float CComplexMidiSynthPreset::GroupValue(int index) const {
     return index < kCount ? GetParameterFloatValue(index) : 0.0f;
 }
 
-void CComplexMidiSynthPreset::StageGroupChange(SStaging& staging) {
+void CComplexMidiSynthPreset::MarkGroupChange(SStaging& staging) {
     staging.matrixCount = -1;
     staging.mappingCount = -1;
     staging.resetMappings = false;
     staging.announce = false;
     staging.texts = false;
     staging.pending = true;
+}
+
+void CComplexMidiSynthPreset::StageGroupChange(SStaging& staging) {
+    MarkGroupChange(staging);
     ApplyStaging(staging, false);
 }
 
@@ -231,8 +235,40 @@ int CComplexMidiSynthPreset::LoadParameterGroupFile(const char* path, CChunkInst
     if (ReadParameterGroupFile(path) == 0 || StageParameterGroup(group) == 0) {
         return 0;
     }
-    const CLockScope<CComplexMidiSynthPreset> lock(this);
-    return LoadParameterGroup(group);
+    // Applied by the live render at its next block's start, or here under the preset lock.
+    PrepareStagedApply();
+    struct SGroupApply {
+        CComplexMidiSynthPreset& preset;
+        CChunkInstance* group;
+        int result;
+    } apply{*this, group, 0};
+    ApplyInTurn(
+        [](void* context, bool onRender) {
+            SGroupApply& a = *static_cast<SGroupApply*>(context);
+            const int result = a.preset.PutGroupInPlace(a.group, onRender);
+            a.result = result > 0 ? 1 : 0;
+            return result >= 0;
+        },
+        &apply);
+    if (apply.result != 0) {
+        FinishStagedApply();
+    }
+    return apply.result;
+}
+
+int CComplexMidiSynthPreset::PutGroupInPlace(CChunkInstance* group, bool onRender) {
+    if (group == nullptr || m_pStagedGroup.load() != group) {
+        return 0;
+    }
+    MarkGroupChange(m_Load);
+    if (onRender && !IsReadyToApply(&m_Load, false, false)) {
+        return -1;
+    }
+    CChunkInstance* staged = group;
+    if (!m_pStagedGroup.compare_exchange_strong(staged, nullptr)) {
+        return 0;
+    }
+    return PutStagingInPlace(m_Load, false, false);
 }
 
 int CComplexMidiSynthPreset::IsParameterGroupParametersChanged(CChunkInstance* group) const {
@@ -305,12 +341,30 @@ int CComplexMidiSynthPreset::AssignChangedParameterGroupParametersToModulationSo
 
 // ---- Controller mappings ----
 
+void CComplexMidiSynthPreset::PushFreeMappings(SControllerMapping* first, SControllerMapping* last, int count) {
+    SControllerMapping* head = m_pFreeMappings.load(std::memory_order_relaxed);
+    do {
+        last->m_pNextSpare = head;
+    } while (!m_pFreeMappings.compare_exchange_weak(head, first, std::memory_order_release, std::memory_order_relaxed));
+    m_nFreeMappings.fetch_add(count, std::memory_order_release);
+}
+
+SControllerMapping* CComplexMidiSynthPreset::PopFreeMapping() {
+    // Only the preset lock's holder takes records: no other thread takes the head meanwhile, so
+    // the head it read cannot come back with another next (the other threads only push).
+    SControllerMapping* head = m_pFreeMappings.load(std::memory_order_acquire);
+    while (head != nullptr && !m_pFreeMappings.compare_exchange_weak(
+                                  head, head->m_pNextSpare, std::memory_order_acquire, std::memory_order_acquire)) {
+    }
+    if (head != nullptr) m_nFreeMappings.fetch_sub(1, std::memory_order_relaxed);
+    return head;
+}
+
 SControllerMapping* CComplexMidiSynthPreset::NewMappingRecord() {
-    SControllerMapping* record = nullptr;
-    if (!m_FreeMappings.empty()) {
-        record = m_FreeMappings.back();
-        m_FreeMappings.pop_back();
-    } else {
+    SControllerMapping* record = PopFreeMapping();
+    // Never on the render thread: a learn there draws on a free record only, and an apply there
+    // has its records made ready first.
+    if (record == nullptr) {
         m_OwnedMappings.push_back(std::make_unique<SControllerMapping>());
         record = m_OwnedMappings.back().get();
     }
@@ -319,29 +373,51 @@ SControllerMapping* CComplexMidiSynthPreset::NewMappingRecord() {
 }
 
 void CComplexMidiSynthPreset::RetireMappingRecord(SControllerMapping* record) {
-    if (record != nullptr) {
-        m_RetiredMappings.push_back(record);
+    if (record == nullptr) {
+        return;
     }
+    record->m_pNextSpare = m_pRetiredMappings;
+    if (m_pRetiredMappings == nullptr) {
+        m_pLastRetiredMapping = record;
+    }
+    m_pRetiredMappings = record;
+    ++m_nRetiredMappings;
+}
+
+void CComplexMidiSynthPreset::ReturnRetiredMappings() {
+    if (m_pRetiredMappings == nullptr) {
+        return;
+    }
+    PushFreeMappings(m_pRetiredMappings, m_pLastRetiredMapping, m_nRetiredMappings);
+    m_pRetiredMappings = nullptr;
+    m_pLastRetiredMapping = nullptr;
+    m_nRetiredMappings = 0;
 }
 
 void CComplexMidiSynthPreset::ReclaimRetiredMappings() {
-    m_FreeMappings.insert(m_FreeMappings.end(), m_RetiredMappings.begin(), m_RetiredMappings.end());
-    m_RetiredMappings.clear();
+    ReturnRetiredMappings();
     ReserveMappingRecords();
 }
 
 void CComplexMidiSynthPreset::ReserveMappingRecords() {
-    while (m_FreeMappings.size() < static_cast<size_t>(kSpareMappings)) {
+    while (m_nFreeMappings.load(std::memory_order_acquire) < kSpareMappings) {
         m_OwnedMappings.push_back(std::make_unique<SControllerMapping>());
-        m_FreeMappings.push_back(m_OwnedMappings.back().get());
+        SControllerMapping* record = m_OwnedMappings.back().get();
+        PushFreeMappings(record, record, 1);
     }
-    m_FreeMappings.reserve(m_OwnedMappings.size());
-    m_RetiredMappings.reserve(m_RetiredMappings.size() + kSpareMappings);
+}
+
+void CComplexMidiSynthPreset::ReserveLoadMappingRecords(int count) {
+    while (m_nFreeMappings.load(std::memory_order_acquire) < count + kSpareMappings) {
+        m_LoadMappings.push_back(std::make_unique<SControllerMapping>());
+        SControllerMapping* record = m_LoadMappings.back().get();
+        PushFreeMappings(record, record, 1);
+    }
 }
 
 bool CComplexMidiSynthPreset::LearnControllerParameterMapping(int16_t controller, int16_t parameter, int16_t channel) {
-    // One binding takes at most one record and retires at most one.
-    if (m_FreeMappings.empty() || m_RetiredMappings.size() >= m_RetiredMappings.capacity()) {
+    // One binding takes at most one record.
+    if (m_pFreeMappings.load(std::memory_order_acquire) == nullptr) {
         return false;
     }
     AddControllerParameterMapping(controller, parameter, channel);

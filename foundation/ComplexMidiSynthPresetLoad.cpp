@@ -9,6 +9,7 @@
 
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CLock.h"
 #include "foundation/CLogger.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterValueList.h"
@@ -25,6 +26,9 @@ namespace {
 using presetparts::kCount;
 using presetparts::kRows;
 constexpr int kMappingRecordSize = 28;
+// A loaded matrix's first rows route the four envelopes, whatever the file names.
+constexpr int kEnvelopeRows = 4;
+constexpr int32_t kEnvelopeTargets[kEnvelopeRows] = {414, 429, 444, 459};
 
 // A numbered key: the stem and the number as two upper-case hexadecimal digits.
 void NumberedKey(char* key, const char* stem, int number) {
@@ -156,6 +160,10 @@ int32_t CComplexMidiSynthPreset::SanitiseStagedCell(int index, int32_t cell) con
 
 void CComplexMidiSynthPreset::ClearStaging(SStaging& staging) {
     ReleaseStagedWaves(staging);
+    EmptyStaging(staging);
+}
+
+void CComplexMidiSynthPreset::EmptyStaging(SStaging& staging) {
     for (int32_t& cell : staging.cells) {
         cell = -1;
     }
@@ -165,6 +173,7 @@ void CComplexMidiSynthPreset::ClearStaging(SStaging& staging) {
     staging.announce = false;
     staging.texts = false;
     staging.pending = false;
+    staging.cellsPrepared = false;
 }
 
 void CComplexMidiSynthPreset::BeginLoad() {
@@ -588,8 +597,7 @@ void CComplexMidiSynthPreset::ApplyStagedMatrix(SStaging& staging) {
         return;
     }
     ResetModulations(false);
-    static const int32_t kEnvelopeTargets[4] = {414, 429, 444, 459};
-    for (int j = 0; j < count && j < 4; ++j) {
+    for (int j = 0; j < count && j < kEnvelopeRows; ++j) {
         staging.matrix[j][0] = kEnvelopeTargets[j];
     }
     int row = 0;
@@ -614,26 +622,28 @@ int CComplexMidiSynthPreset::ApplyStaging(SStaging& staging, bool valuesOnly) {
     if (!staging.pending && m_bRendering) {
         return 0;
     }
-    staging.pending = false;
     CLogger::LogDebugMessage("s", "copying loaded parameters");
     if (staging.announce) {
         if (PresetCallback loading = m_pPresetLoadingCallback.load()) loading(m_pClientContext.load());
     }
+    PutStagingInPlace(staging, valuesOnly, false);
+    ReleaseStagedWaves(staging);
+    ReserveMappingRecords();
+    if (PresetCallback loaded = m_pPresetLoadedCallback.load()) loaded(m_pClientContext.load());
+    return 1;
+}
+
+int CComplexMidiSynthPreset::PutStagingInPlace(SStaging& staging, bool valuesOnly, bool onRender) {
+    if (!staging.pending && m_bRendering) {
+        return 0;
+    }
+    if (onRender && !IsReadyToApply(&staging, false, valuesOnly)) {
+        return -1;
+    }
+    staging.pending = false;
+    PrepareStagedCells(staging);
     for (int i = 0; i < kNumberOfVisibleParameters; ++i) {
-        const int32_t stagedRaw = staging.cells[i];
-        if (m_nParameterLocks[i] != 0 || stagedRaw == -1) {
-            continue;
-        }
-        // Values from files are brought into their ranges here, after the upgrade rules and
-        // before any module can read them.
-        const int32_t staged = SanitiseStagedCell(i, stagedRaw);
-        const SParameterDefinition* p = GetDefinition(i);
-        if (p != nullptr && (p->isWaveform || p->isShort)) {
-            WriteCell(i, staged, static_cast<float>(staged));
-        } else {
-            const int32_t cell = staged < 0 ? 0 : (staged > 16384 ? 16384 : staged);
-            WriteCell(i, cell, static_cast<float>(cell) * InverseScale(p));
-        }
+        if (m_nParameterLocks[i] == 0 && staging.cells[i] != -1) WriteCell(i, staging.cells[i], staging.values[i]);
     }
     if (!valuesOnly) {
         ApplyStagedMappings(staging);
@@ -646,14 +656,143 @@ int CComplexMidiSynthPreset::ApplyStaging(SStaging& staging, bool valuesOnly) {
     }
     // Each choice's reference moves once every cell is written (a wave's type and number
     // together, whichever the load wrote first), from what it held, whoever chose that (a host's
-    // choice since the load was staged among them); then the load's own references go.
+    // choice since the load was staged among them); the load's own references go after it.
     HoldChosenWaves(-1);
     // The staged values are spent (a later apply must not bring them back over newer edits).
-    ClearStaging(staging);
-    ReclaimRetiredMappings();
+    EmptyStaging(staging);
+    // No reader is inside a record the apply or the blocks before it retired: the block's
+    // readers hold the preset lock.
+    ReturnRetiredMappings();
     CountSoundChange();
-    if (PresetCallback loaded = m_pPresetLoadedCallback.load()) loaded(m_pClientContext.load());
     return 1;
+}
+
+void CComplexMidiSynthPreset::AnnounceStagedLoad() {
+    if (!m_Load.announce) return;
+    if (PresetCallback loading = m_pPresetLoadingCallback.load()) loading(m_pClientContext.load());
+}
+
+void CComplexMidiSynthPreset::FinishStagedApply() {
+    ReleaseStagedWaves(m_Load);
+    if (PresetCallback loaded = m_pPresetLoadedCallback.load()) loaded(m_pClientContext.load());
+}
+
+int CComplexMidiSynthPreset::PutStagedLoadInPlace(bool valuesOnly, bool onRender) {
+    return PutStagingInPlace(m_Load, valuesOnly, onRender);
+}
+
+void CComplexMidiSynthPreset::ApplyInTurn(CRenderHandOver::ApplyFunction apply, void* context) {
+    // A load inside an offline render applies where it stands.
+    if (IsLockedByThisThread()) {
+        apply(context, false);
+        return;
+    }
+    if (m_HandOver.HandOver(apply, context)) {
+        return;
+    }
+    const CLockScope<CComplexMidiSynthPreset> lock(this);
+    apply(context, false);
+}
+
+int CComplexMidiSynthPreset::ResetSoundToDefaults(bool onRender) {
+    if (onRender && !IsReadyToApply(nullptr, true, false)) {
+        return -1;
+    }
+    // The waves the sound chose are given back for the defaults' own.
+    ResetParameters();
+    ResetControllers();
+    ResetModulations(true);
+    UpdateModulationSources();
+    ReturnRetiredMappings();
+    CountSoundChange();
+    return 1;
+}
+
+void CComplexMidiSynthPreset::PrepareStagedCells(SStaging& staging) const {
+    if (staging.cellsPrepared) return;
+    staging.cellsPrepared = true;
+    for (int i = 0; i < kNumberOfVisibleParameters; ++i) {
+        const int32_t stagedRaw = staging.cells[i];
+        if (stagedRaw == -1) {
+            continue;
+        }
+        // Values from files are brought into their ranges here, after the upgrade rules and
+        // before any module can read them.
+        const int32_t staged = SanitiseStagedCell(i, stagedRaw);
+        const SParameterDefinition* p = GetDefinition(i);
+        if (p != nullptr && (p->isWaveform || p->isShort)) {
+            staging.cells[i] = staged;
+            staging.values[i] = static_cast<float>(staged);
+        } else {
+            const int32_t cell = staged < 0 ? 0 : (staged > 16384 ? 16384 : staged);
+            staging.cells[i] = cell;
+            staging.values[i] = static_cast<float>(cell) * InverseScale(p);
+        }
+    }
+}
+
+void CComplexMidiSynthPreset::PrepareApply(const SStaging* staging, bool defaults) {
+    ReserveLoadMappingRecords(MappingRecordsNeeded(staging, defaults));
+    int16_t needs[m_cstNumberOfParameters];
+    CountListNeeds(staging, defaults, false, needs);
+    for (int i = 0; i < m_cstNumberOfParameters; ++i) {
+        if (needs[i] == 0) continue;
+        if (CModulateableParameter* parameter = GetModulateableParameter(i)) parameter->ReserveRoom(needs[i]);
+    }
+}
+
+void CComplexMidiSynthPreset::PrepareStagedApply() {
+    PrepareStagedCells(m_Load);
+    PrepareApply(&m_Load, false);
+}
+
+void CComplexMidiSynthPreset::PrepareDefaults() { PrepareApply(nullptr, true); }
+
+int CComplexMidiSynthPreset::MappingRecordsNeeded(const SStaging* staging, bool defaults) const {
+    // Each mapping added takes one record at most: the engine's global ones, where the mappings
+    // are reset, and the staged ones.
+    int needed = 0;
+    if (defaults || (staging != nullptr && staging->mappingCount >= 0 && staging->resetMappings)) {
+        needed += CPresetEngineServices::Get()->GetNumberOfGlobalMidiMappings();
+    }
+    if (staging != nullptr && staging->mappingCount > 0) {
+        needed += staging->mappingCount < kStagedMappings ? staging->mappingCount : kStagedMappings;
+    }
+    return needed;
+}
+
+void CComplexMidiSynthPreset::CountListNeeds(const SStaging* staging, bool defaults, bool liveRows,
+                                             int16_t* needs) const {
+    std::memset(needs, 0, sizeof(int16_t) * m_cstNumberOfParameters);
+    auto count = [needs](int target) {
+        if (target > 0 && target < m_cstNumberOfParameters) ++needs[target];
+    };
+    if (defaults) {
+        CountDefaultRoutings(needs);
+        return;
+    }
+    if (staging != nullptr && staging->matrixCount > 0) {
+        const int rows = staging->matrixCount > kRows ? kRows : staging->matrixCount;
+        for (int j = 0; j < rows; ++j) count(j < kEnvelopeRows ? kEnvelopeTargets[j] : staging->matrix[j][0]);
+        return;
+    }
+    // The matrix as it stands, which the lists mirror again after the apply.
+    if (liveRows) {
+        for (const SModulationMatrixRow& row : m_pRecord->m_ModulationMatrix) count(row.m_nTarget);
+    }
+}
+
+bool CComplexMidiSynthPreset::IsReadyToApply(const SStaging* staging, bool defaults, bool valuesOnly) const {
+    if (valuesOnly) return true;
+    if (m_nFreeMappings.load(std::memory_order_acquire) < MappingRecordsNeeded(staging, defaults)) return false;
+    int16_t needs[m_cstNumberOfParameters];
+    CountListNeeds(staging, defaults, true, needs);
+    for (int i = 0; i < m_cstNumberOfParameters; ++i) {
+        if (needs[i] == 0) continue;
+        const CModulateableParameter* parameter = GetModulateableParameter(i);
+        if (parameter != nullptr && !parameter->HasRoomFor(needs[i])) return false;
+    }
+    return true;
 }
 
 int CComplexMidiSynthPreset::WaveKindOf(int parameter) const {

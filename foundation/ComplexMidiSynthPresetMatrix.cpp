@@ -243,6 +243,10 @@ void CComplexMidiSynthPreset::GetModulationSourceTargets(int16_t sourceNumber, i
     }
 }
 
+void CComplexMidiSynthPreset::CountDefaultRoutings(int16_t* counts) const {
+    for (const int16_t* row : kDefaultRoutingTable) ++counts[row[0]];
+}
+
 void CComplexMidiSynthPreset::ResetModulations(bool defaults) {
     m_nNumberOfModulations = 0;
     for (SModulationMatrixRow& row : m_pRecord->m_ModulationMatrix) {

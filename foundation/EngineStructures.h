@@ -43,6 +43,8 @@ struct SControllerMapping {
     SParameterTransformation m_Transformations[kMaxMappings];
     int32_t m_nCount = 0;
     uint8_t m_nDiscrete = 0;
+    // The next record of the preset's list of free or retired records this one is on.
+    SControllerMapping* m_pNextSpare = nullptr;
 };
 
 // ---- Layer and channel ----

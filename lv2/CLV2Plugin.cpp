@@ -264,6 +264,8 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
     }
     // Seeded as the offline host seeds by default, so that a sound renders the same bits here.
     CHostLoop::SeedRandomSources(*m_pUnit, CHostLoop::kDefaultSeed);
+    // A load beside the blocks waits for the next one on the host's clock, as a save does.
+    if (m_Clock.nanoseconds != nullptr) m_pUnit->getSynth()->SetClock(m_Clock.handle, m_Clock.nanoseconds);
     const std::shared_ptr<AVAudioFormat> format = AVAudioFormat::initStandardFormatWithSampleRate(rate, 2);
     for (const std::shared_ptr<AUAudioUnitBus>& bus : {m_pUnit->outputBus(), m_pUnit->inputBus()}) {
         if (bus != nullptr && !bus->setFormat(format, &error)) {
@@ -371,8 +373,10 @@ void CLV2Plugin::Activate() {
 }
 
 void CLV2Plugin::Deactivate() {
-    // The run before is no period of a host that plays now: the next save waits for none.
+    // The run before is no period of a host that plays now: the next save waits for none, and a
+    // load applies at once rather than wait for a block.
     m_nLastRunFrames.store(0, std::memory_order_relaxed);
+    m_pUnit->getSynth()->PauseBlocks();
 }
 
 int64_t CLV2Plugin::Now() const {
@@ -819,6 +823,9 @@ LV2_State_Status CLV2Plugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_S
     const uint8_t* bytes = static_cast<const uint8_t*>(value);
     NSDictionary state;
     state.setObject(NSData(bytes, bytes + size), "data");
+    // The host runs no block beside a restore (its instantiation class): the load applies itself
+    // at once rather than wait for one.
+    m_pUnit->getSynth()->PauseBlocks();
     // Data the unit cannot read is refused, and the sound and what the ports are to it stay as
     // they were.
     if (!m_pUnit->loadFullState(state)) return LV2_STATE_ERR_UNKNOWN;

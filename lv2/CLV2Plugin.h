@@ -51,7 +51,8 @@ public:
     // The unit starts over: its voices end and the next block is its first. Its random sources
     // restart from the seed, as they do when the host starts an export (freewheeling).
     void Activate();
-    // The host stops running the instance until it activates it again: no save waits for a run.
+    // The host stops running the instance until it activates it again: no save waits for a run,
+    // nor a load for a block.
     void Deactivate();
     // Real-time: allocates nothing, takes no lock but the preset's, does no I/O.
     void Run(uint32_t frames);

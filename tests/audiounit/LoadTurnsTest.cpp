@@ -15,11 +15,13 @@
 #include "engine/CEngineInterface.h"
 #include "engine/CEnginePresetServices.h"
 #include "foundation/CChunkInstance.h"
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CLock.h"
 #include "foundation/CMasterChunk.h"
 #include "foundation/CParameterChunk.h"
 #include "foundation/CParameterMetadata.h"
+#include "foundation/CRenderHandOver.h"
 #include "foundation/FourCC.h"
 #include "foundation/KWChunkDataParser.h"
 #include "foundation/PresetContainerFixtures.h"
@@ -234,6 +236,49 @@ TEST_F(LoadTurnsTest, RestoresBesidePartialPresetsAndARenderEachLandWhole) {
     EXPECT_EQ(refused.load(), 0);
     EXPECT_GT(partials.load(), 0);
     ASSERT_EQ(Restore(wholes[0]), 0);
+    EXPECT_EQ(HolderCounts(), held);
+}
+
+// Loads of every kind on threads of their own (restores of the two sounds, the partial preset, the
+// defaults) beside a render that plays blocks and stops while they go on: the loads it took it
+// applied at its blocks' starts, those after its stop the loaders applied themselves once no block
+// came. Each lands once, whichever did it (the sound changes once per load), each says it loaded,
+// and none waits on after the render has gone; the waves are held as after the first sound's load
+// alone at the end.
+TEST_F(LoadTurnsTest, LoadsOnSeveralThreadsBesideARenderThatStopsEachLandOnce) {
+    ASSERT_EQ(Restore(wholes[0]), 0);
+    const std::vector<int> held = HolderCounts();
+    CComplexMidiSynthPreset& live = *Host().Unit().getPreset();
+    constexpr int kEach = 24;
+    const uint32_t before = live.GetSoundChangeCount();
+    std::atomic<bool> rendering{true};
+    std::thread render([&] {
+        // Until half the loads have landed.
+        while (live.GetSoundChangeCount() - before < 2 * kEach) Host().Call(256);
+        rendering = false;
+    });
+    std::atomic<int> failed{0};
+    std::vector<std::thread> loaders;
+    for (size_t which = 0; which < wholes.size(); ++which)
+        loaders.emplace_back([&, which] {
+            for (int load = 0; load < kEach; ++load)
+                if (Restore(wholes[which]) != 0) failed.fetch_add(1);
+        });
+    loaders.emplace_back([&] {
+        for (int load = 0; load < kEach; ++load)
+            if (Preset().LoadParameterGroupFile(partial.c_str(), group) != 1) failed.fetch_add(1);
+    });
+    loaders.emplace_back([&] {
+        for (int load = 0; load < kEach; ++load) Synth()->ResetPresetToParameterDefaults();
+    });
+    for (std::thread& loader : loaders) loader.join();
+    render.join();
+    EXPECT_FALSE(rendering.load());
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(live.GetSoundChangeCount() - before, static_cast<uint32_t>(4 * kEach));
+    EXPECT_FALSE(live.HandOver().IsHandedOver());
+    ASSERT_EQ(Restore(wholes[0]), 0);
+    EXPECT_EQ(Values(Host()), sounds[0]);
     EXPECT_EQ(HolderCounts(), held);
 }
 

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -20,11 +22,13 @@
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
 #include "engine/CMidiSynthEngine.h"
+#include "foundation/CChunkInstance.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterValueList.h"
+#include "foundation/CRenderHandOver.h"
 #include "foundation/CTarvexWorkerThread.h"
 #include "foundation/CWorkerJobHandlers.h"
 #include "foundation/FourCC.h"
@@ -43,6 +47,20 @@ using Bytes = std::vector<unsigned char>;
 using testpackets::Packet;
 
 constexpr const char* kInvalidMessage = "Error occurred while loading preset: \nPreset data is invalid";
+
+// The clock a channel reads its blocks' starts and a load's wait for the next block on: it stands
+// where the test puts it.
+struct STestClock {
+    static int64_t Read(void* handle) { return static_cast<STestClock*>(handle)->now.load(); }
+    std::atomic<int64_t> now{int64_t{1000} * 1000 * 1000};
+};
+
+// Yields until ready() holds (a minute at the most, as a bound on a hang, not a measure).
+void WaitUntil(const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(ready());
+}
 
 class ChannelPresetsTest : public presetchannel::PresetChannelTest {
 protected:
@@ -580,6 +598,43 @@ TEST_F(HeldBackTest, AHoldServedAfterItsLoadIsServedWholeInOrderAcrossBlocks) {
     }
 }
 
+// The change and C4 in one block, the worker's job of the change on a thread of its own: the block
+// that applies the change at its start serves C4 at its first frame, in the new sound, rather than
+// the block after the job's end.
+TEST_F(HeldBackTest, TheBlockThatAppliesAChangeServesTheEventsHeldBackBehindIt) {
+    Fresh();
+    STestClock clock;
+    Channel().SetClock(&clock, STestClock::Read);
+    std::vector<MidiPacket> block = Change();
+    block.push_back(Packet(0x90, kC4, 100, 64));
+    Play(block);
+    ASSERT_TRUE(Live().HoldsBackEvents());
+    ASSERT_EQ(Live().GetNumberOfHeldBackEvents(), 1);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        ServeLoads();
+        done = true;
+    });
+    WaitUntil([&] { return Preset().HandOver().IsHandedOver(); });
+    EXPECT_NE(Volume(), 1005);
+    const int64_t start = Now();
+    Play({});
+    WaitUntil([&] { return done.load(); });
+    worker.join();
+    EXPECT_EQ(Volume(), 1005);
+    EXPECT_FALSE(Live().HoldsBackEvents());
+    EXPECT_EQ(Live().GetNumberOfHeldBackEvents(), 0);
+    ASSERT_GE(Channel().GetNumberOfInternalPackets(), 1);
+    const MidiPacket& served = Channel().GetInternalPacketList()[0];
+    EXPECT_EQ(served.status, 0x90);
+    EXPECT_EQ(served.data1, kC4);
+    EXPECT_EQ(static_cast<uint32_t>(served.sampleOffset), 0u);
+    EXPECT_GT(*std::max_element(m_Heard.begin() + start, m_Heard.end()), 1e-3f) << "C4 sounds in that block";
+    Play({Packet(0x80, kC4, 0)});
+    PlayFor(1.2);
+    EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+}
+
 // The load still to come: a hold that fills its list plays on in the sound before the change, in
 // order (where it fills, or at the next block's start when that block's events would not fit
 // behind it), and the load ends what sounds; a hold that fills with a controller's values keeps
@@ -702,11 +757,12 @@ TEST_F(ChannelPresetsTest, ALoadAllocatesNoDelayMemoryWhateverItsSlotsSelect) {
 }
 
 // A load on another thread than the render's (a program change on the engine's worker, a host's
-// restore) applied between blocks that each take the host's transport and geometry first, as a
-// host's render call hands them over before the block: the load reads none of it but through the
-// preset lock, and the block after it plays the transport it was given. Every apply falls between
-// two blocks, so each one meets the render's writes of the transport in ThreadSanitizer's
-// terms, whatever the two threads' pace.
+// restore) beside blocks that each take the host's transport and geometry first, as a host's
+// render call hands them over before the block: applied at a block's start by the render, or by
+// the load itself between two blocks where none comes in time, it reads none of it but through
+// the preset lock, and the block after it plays the transport it was given. Every apply falls
+// between two host calls' transport writes, so each one meets them in ThreadSanitizer's terms,
+// whatever the two threads' pace.
 TEST_F(ChannelPresetsTest, LoadsOnOtherThreadsReadNothingTheBlocksTransportWritesUnlocked) {
     MakeLibrary(2, {0, 1});
     const Bytes restored = SavedWithVolume(2000, "Restored");
@@ -777,6 +833,93 @@ TEST_F(ChannelPresetsTest, LoadsOnOtherThreadsReadNothingTheBlocksTransportWrite
         EXPECT_FLOAT_EQ(heard.m_fBeatsPerSecond, 2.5f);
         EXPECT_FLOAT_EQ(heard.m_fSongPosition, 12.0f);
         EXPECT_FLOAT_EQ(heard.m_fSamplesPerBeat, 44100.0f * MidiChannel()->GetOverSampleFactor() / 2.5f);
+    }
+}
+
+// Each kind of load on another thread than the blocks' (a host's restore, a program change, the
+// defaults, an oscillator's partial preset) beside a live channel, the blocks driven by the test on
+// a clock of its own: the load hands its apply over and waits, the sound as it was; the next block
+// applies it at its start, or the load takes it back and applies it itself where no block comes
+// within the bound of the last one's start or the host pauses the blocks. Either way it lands once:
+// the sound changes once, and the blocks after apply nothing more.
+TEST_F(ChannelPresetsTest, ALoadBesideLiveBlocksIsAppliedOnceByTheNextBlockOrByItselfWhereNoneComes) {
+    MakeLibrary(8, {5});
+    const Bytes restored = SavedWithVolume(2000, "Restored");
+    SetVolume(7);
+    const int level = Index("o1vl");
+    KWChunkDataParser partial;
+    partial.AddInt16("VERS", 61);
+    partial.AddInt16("GRPn", 1);
+    partial.AddChar("GRP0", "x");
+    partial.AddInt16("xo1vl", 3333);
+    const std::string partialPath = m_root.File("Level.tvpp");
+    ASSERT_TRUE(fixtures::WriteBytes(partialPath, fixtures::SerializeChunk(partial, "Level", MakeFourCC("tvpp"))));
+    Channel().ResetPresetToParameterDefaults();
+    const int32_t defaultVolume = Volume();
+    ASSERT_NE(defaultVolume, 7);
+
+    const struct {
+        const char* name;
+        std::function<int()> load;
+        int expected;
+        std::function<bool()> landed;
+    } loaders[] = {
+        {"a host's restore", [&] { return Channel().LoadPreset(restored.data(), static_cast<int>(restored.size())); },
+         0, [&] { return Volume() == 2000; }},
+        {"a program change", [&] { return Channel().LoadProgramChange(3, 5); }, 0, [&] { return Volume() == 1005; }},
+        {"the defaults",
+         [&] {
+             Channel().ResetPresetToParameterDefaults();
+             return 0;
+         },
+         0, [&] { return Volume() == defaultVolume; }},
+        {"a partial preset",
+         [&] { return Preset().LoadParameterGroupFile(partialPath.c_str(), Preset().GetChunkInstance("o1")); }, 1,
+         [&] { return *Preset().GetParameterAddress(level) == 3333; }},
+    };
+    enum EOutcome { kNextBlock, kNoBlockWithinTheBound, kPaused };
+    const int64_t period = int64_t{64} * 1000000000 / 44100;
+    for (const auto& loader : loaders) {
+        for (const EOutcome outcome : {kNextBlock, kNoBlockWithinTheBound, kPaused}) {
+            SCOPED_TRACE(std::string(loader.name) + (outcome == kNextBlock ? ", the next block comes"
+                                                     : outcome == kPaused  ? ", the host pauses the blocks"
+                                                                           : ", no block within the bound"));
+            MakeChannel(44100);
+            ASSERT_TRUE(Channel().SetEngineBufferSize(64, 64));
+            STestClock clock;
+            Channel().SetClock(&clock, STestClock::Read);
+            SetVolume(7);
+            *Preset().GetParameterAddress(level) = 0;
+            ASSERT_TRUE(Render({}));
+            const uint32_t before = Preset().GetSoundChangeCount();
+            std::atomic<int> result{-100};
+            std::atomic<bool> done{false};
+            std::thread loading([&] {
+                result = loader.load();
+                done = true;
+            });
+            WaitUntil([&] { return Preset().HandOver().IsHandedOver(); });
+            EXPECT_FALSE(loader.landed());
+            EXPECT_EQ(Preset().GetSoundChangeCount(), before);
+            switch (outcome) {
+                case kNextBlock: ASSERT_TRUE(Render({})); break;
+                case kNoBlockWithinTheBound: clock.now += CRenderHandOver::Bound(period) + 1; break;
+                case kPaused: Channel().PauseBlocks(); break;
+            }
+            // The clock stands and the blocks run: only the block, the clock's step or the pause
+            // ends the load's wait.
+            WaitUntil([&] { return done.load(); });
+            Channel().PauseBlocks();
+            loading.join();
+            EXPECT_EQ(result.load(), loader.expected);
+            EXPECT_TRUE(loader.landed());
+            EXPECT_EQ(Preset().GetSoundChangeCount(), before + 1);
+            EXPECT_FALSE(Preset().HandOver().IsHandedOver());
+            ASSERT_TRUE(Render({}));
+            ASSERT_TRUE(Render({}));
+            EXPECT_EQ(Preset().GetSoundChangeCount(), before + 1);
+            EXPECT_TRUE(loader.landed());
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-// The instrument's loads of its sound in the order a host asks them: a live program change of the MIDI banks, then another in an exported block, which loads inside the render; and a host's restore and save while the worker loads a live program change.
+// The instrument's loads of its sound in the order a host asks them: a live program change of the MIDI banks, then another in an exported block, which loads inside the render; a host's restore and save while the worker loads a live program change; and an instance freed while the worker's load of its live program change waits for its next block.
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <spawn.h>
@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +86,22 @@ TEST(DISABLED_LV2LoadTurnsStep, Run) {
             EXPECT_TRUE(SoundOf(instance) == leadSound) << "the organ in place";
         }
         lilv_state_free(saved);
+    } else if (step == "free") {
+        // Each round a live program change, and the instance freed at once, as a host removes a
+        // track: the worker's load of it waits for the instance's next block, which never comes.
+        // The instance goes (its load applied by the worker, or not begun), and the next one
+        // plays the change asked of it.
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            auto freed = std::make_unique<CInstance>(kInstrumentURI, 44100.0);
+            ASSERT_NE(freed->instance(), nullptr);
+            freed->Render(kBlock, {kBlock});
+            Change(*freed, static_cast<uint8_t>(round % 2), false);
+            freed.reset();
+        }
+        Change(instance, 1, false);
+        PlayOn(instance);
+        EXPECT_TRUE(SoundOf(instance) == leadSound) << "the organ in place";
     } else {
         FAIL() << "no such step: " << step;
     }
@@ -120,6 +137,11 @@ TEST(LV2LoadTurnsTest, AProgramChangeInAnExportLandsAfterTheLiveOneBeforeIt) {
 TEST(LV2LoadTurnsTest, ARestoreAndASaveDuringTheWorkersLoadLeaveTheRestoredSound) {
     testsupport::TempFolder folder;
     EXPECT_EQ(RunStep("restore", folder.Path()), 0);
+}
+
+TEST(LV2LoadTurnsTest, AnInstanceFreedWhileItsProgramChangeWaitsForItsNextBlockGoes) {
+    testsupport::TempFolder folder;
+    EXPECT_EQ(RunStep("free", folder.Path()), 0);
 }
 
 }  // namespace
