@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dsp/common/CAlignedBuffer.h"
+#include "dsp/common/CZeroedSpare.h"
 #include "dsp/core/SeedStep.h"
 #include "dsp/filters_effects/CFilterBatch.h"
 #include "dsp/voice/SVoiceContext.h"
@@ -93,6 +94,9 @@ public:
     // starting over seeds them from the unit's. Real-time: it allocates nothing.
     void SeedDrifts(uint32_t channelSeed);
     void Rewind();
+    // Zeroes what a start of playback swapped out (the batch buffers' twin); any thread but the
+    // render, outside the preset lock, as the effects' spares are.
+    void ZeroSpares() { m_BatchSpare.Zero(); }
     // Writes 12 pointers in the effect numbering (entry 0 null).
     void GetEffects(CEffect** list);
     void SetEffectOrderingChanged();
@@ -306,6 +310,10 @@ private:
     static constexpr int kBufferSetSize = 4 * kVoiceBufferSize;
     CFilterBatch m_FilterBatch;
     CAlignedBuffer m_BatchBuffersMemory;
+    // A zeroed twin of the batch buffers, which a start of playback that clears them swaps in
+    // (each block hands a graph its set anew, so no pointer into the old block outlives it).
+    CZeroedSpare m_BatchSpare;
+    static constexpr int kBatchBuffersSize = (CFilterBatch::kVoices - 1) * kBufferSetSize;
     CComplexMidiSynth* m_pBatchedGraphs[CFilterBatch::kVoices] = {};
     CSynthVoice* m_pBatchedVoices[CFilterBatch::kVoices] = {};
     bool m_bBatchedAdd[CFilterBatch::kVoices] = {};

@@ -639,6 +639,7 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
 }
 
 void CMidiChannel::ZeroEffectSpares() {
+    m_pLayer->ZeroSpares();
     if (CLayerEffectChain* chain = m_pLayer->GetEffectChain()) chain->ZeroSpares();
 }
 
