@@ -638,7 +638,7 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     SetEffectOrderingChanged();
 }
 
-void CMidiChannel::ZeroEffectSpares() {
+void CMidiChannel::ZeroClearedSpares() {
     m_pLayer->ZeroSpares();
     if (CLayerEffectChain* chain = m_pLayer->GetEffectChain()) chain->ZeroSpares();
 }

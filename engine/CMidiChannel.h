@@ -609,8 +609,9 @@ private:
     // A library record's own file, or its entry of a bank file.
     int LoadLibraryRecord(const char* name, const char* path, const char* bankFile, int argument,
                           const char* shownName);
-    // The effects' delay memory a clear swapped out, zeroed outside the preset lock.
-    void ZeroEffectSpares();
+    // What a clear swapped out (the effects' delay memory, the layer's batch buffers), zeroed
+    // outside the preset lock.
+    void ZeroClearedSpares();
     // Marks, under the preset lock (held already by a load inside the render), that a load is
     // writing the preset's texts outside it, or that a load that failed has stopped.
     void MarkTextsLoading(bool loading);

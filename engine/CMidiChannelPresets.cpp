@@ -116,7 +116,7 @@ void CMidiChannel::ApplyLoadedPreset(const char* name) {
     const bool inRender = m_pPreset->IsLockedByThisThread();
     // The start of playback clears the effects' memory by swapping in zeroed twins: what an
     // earlier clear swapped out is zeroed before the apply, what this one swaps out after it.
-    if (!inRender) ZeroEffectSpares();
+    if (!inRender) ZeroClearedSpares();
     m_pPreset->PrepareStagedApply();
     m_pPreset->AnnounceStagedLoad();
     // Done by the live render at its next block's start, else here under the preset lock.
@@ -127,7 +127,7 @@ void CMidiChannel::ApplyLoadedPreset(const char* name) {
         },
         &apply);
     m_pPreset->FinishStagedApply();
-    ZeroEffectSpares();
+    ZeroClearedSpares();
 }
 
 bool CMidiChannel::PutLoadInPlace(const char* name, bool clearBuffers, bool posted, bool onRender) {
