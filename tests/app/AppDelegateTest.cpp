@@ -158,6 +158,10 @@ TEST_F(AppDelegateTest, AFileThatDoesNotFitInMemoryIsToldAndTheAppGoesOn) {
         std::vector<uint8_t> bytes;
         const bool dropRefused = AppDelegate::ReadOpenedFile(big, AppDelegate::MaxOpenedFileBytes(big), bytes) ==
                                  AppDelegate::EOpenedFile::kNoMemory;
+        // The child runs this test again from its start, in a folder of its own that nothing
+        // would remove after the exit.
+        std::error_code error;
+        std::filesystem::remove_all(m_root.Path(), error);
         std::_Exit(!opened && told && dropRefused && bytes.empty() ? 0 : 1);
     };
     EXPECT_EXIT(openWithLittleMemory(), ::testing::ExitedWithCode(0), "");

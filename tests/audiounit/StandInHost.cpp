@@ -16,13 +16,11 @@
 namespace hosttest {
 
 void PrepareProcess() {
-    static testsupport::TempFolder* root = nullptr;
-    if (root != nullptr) return;
-    root = new testsupport::TempFolder();  // kept: the engine writes there until the process ends
-    platform::SetFolder(platform::FolderKind::AppGroupContainer, root->File("AppGroup"));
-    platform::SetFolder(platform::FolderKind::Library, root->File("Library"));
-    platform::SetFolder(platform::FolderKind::Caches, root->File("Caches"));
-    platform::SetFolder(platform::FolderKind::Temporary, root->File("Tmp"));
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    // The engine keeps writing below these until the process ends.
+    testsupport::UsePlatformFoldersBelow(testsupport::ProcessFolder());
     testsupport::StartEngine(static_cast<eHostTypes>(0), 1, 0, static_cast<ePlatformTypes>(0), 44100);
     // The host's checks measure the unit over the bare parameter defaults, not the factory
     // sound a new unit would otherwise load.

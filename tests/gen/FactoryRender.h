@@ -29,10 +29,7 @@ namespace factoryrender {
 
 // The user's folders of the tests' units and renders: folders of their own, so that no preset,
 // scale or setting of the machine's user enters what they measure.
-inline const testsupport::TempFolder& UserFolders() {
-    static const testsupport::TempFolder folders;
-    return folders;
-}
+inline const testsupport::TempFolder& UserFolders() { return testsupport::ProcessFolder(); }
 
 // A unit over the installed resources and the tests' user folders, as a host creates it.
 inline std::unique_ptr<MirovelAUv3AudioUnit> MakeUnit() {

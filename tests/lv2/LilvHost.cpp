@@ -120,7 +120,7 @@ LilvWorld* World() {
     static LilvWorld* world = [] {
         // The unit's library keeps its user folders below a folder of this process; the bundle
         // finds its resources beside itself.
-        static testsupport::TempFolder* folder = new testsupport::TempFolder();
+        const testsupport::TempFolder* folder = &testsupport::ProcessFolder();
         // An installed copy's test names its own bundles.
         const char* bundles = std::getenv("MIROVEL_LV2_TEST_BUNDLES");
         setenv("LV2_PATH", bundles != nullptr ? bundles : (testpaths::BuildDir() + "/lv2").c_str(), 1);

@@ -52,6 +52,13 @@ TempFolder::~TempFolder() {
     fs::remove_all(m_path, ec);
 }
 
+const TempFolder& ProcessFolder() {
+    // A function's own static: destroyed after every static made after it, so after the engine
+    // and the libraries that began below it.
+    static const TempFolder folder;
+    return folder;
+}
+
 std::string NumberedFiles::Write(const std::string& contents) {
     const std::string path = m_folder.File(m_stem + std::to_string(m_count++) + m_extension);
     EXPECT_TRUE(WriteTextFile(path, contents)) << path;

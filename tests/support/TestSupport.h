@@ -29,6 +29,11 @@ private:
     std::string m_path;
 };
 
+// A folder for the whole process, for what keeps the folders it was first given until the
+// process ends (a started engine, a loaded plug-in library): made at the first call, removed with
+// everything in it as the process exits.
+const TempFolder& ProcessFolder();
+
 // Points the app-group container, Library, Caches and temporary roots at folders below root.
 void UsePlatformFoldersBelow(const TempFolder& root);
 void UsePlatformFoldersBelow(const std::string& root);
