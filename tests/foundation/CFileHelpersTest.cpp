@@ -539,7 +539,9 @@ TEST(CFileHelpersListings, FilesUnderDirectory) {
 
 TEST(CFileHelpersListings, ListingEntriesAreCutTo255Characters) {
     TempFolder folder;
-    std::string name(200, 'n');
+    // The folder's path and the name fill 251 characters, whatever the temporary folder's length.
+    ASSERT_LT(folder.Path().size(), 200u);
+    const std::string name(250 - folder.Path().size(), 'n');
     ASSERT_TRUE(WriteTextFile(folder.File(name + ".wav"), "1"));
     std::vector<char*> files;
     CFileHelpers::GetFilesUnderDirectory(folder.Path().c_str(), "wav", files, std::string(100, 's').c_str());

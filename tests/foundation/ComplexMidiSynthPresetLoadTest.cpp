@@ -429,10 +429,13 @@ TEST_F(PresetLoadTest, BankRedirectionAndBankFailures) {
     // The second chunk's entry marker, the first byte after its header.
     file[412 + 2 * 3264 + image.presets[0].chunk.size() + 56] ^= 0xFF;
     ASSERT_TRUE(fixtures::WriteBytes(bankPath, file));
+    // A preset names its bank as the library knows it, in a field of 63 characters: the name,
+    // not where the bank lies (a long temporary folder would not fit).
+    const std::string bankName = "Factory.tvpb";
     m_Services.bank = &bank;
-    m_Services.bankPath = bankPath;
+    m_Services.bankPath = bankName;
 
-    Fresh().AddChar("PLBF", bankPath.c_str());
+    Fresh().AddChar("PLBF", bankName.c_str());
     m_Codec.AddChar("PLBP", "Good");
     m_Codec.AddInt16("o1vl", 99);
     CComplexMidiSynthPreset& p = *m_pPreset;
@@ -450,8 +453,8 @@ TEST_F(PresetLoadTest, BankRedirectionAndBankFailures) {
     };
     const Case cases[] = {
         {"Good", "/nowhere/x.tvpb", -1, "Preset bank is not installed: /nowhere/x.tvpb"},
-        {"Missing", bankPath.c_str(), -2, "Preset Missing is not found in bank: " + bankPath},
-        {"Broken", bankPath.c_str(), -3, "Preset Broken could not be loaded"},
+        {"Missing", bankName.c_str(), -2, "Preset Missing is not found in bank: " + bankName},
+        {"Broken", bankName.c_str(), -3, "Preset Broken could not be loaded"},
     };
     for (const Case& c : cases) {
         *p.GetParameterAddress(kOsc1Level) = 555;

@@ -228,14 +228,19 @@ std::vector<std::string> TemporaryFilesOf(const std::string& path) {
 }
 
 bool MakeSocketNode(const std::string& path) {
-    const std::string bound = std::filesystem::path(path).parent_path().string() + "/s";
+    const std::string parent = std::filesystem::path(path).parent_path().string(), bound = parent + "/s";
+    // Bound through the folder's descriptor, so that a folder deeper than a socket's address
+    // holds one too.
+    const int folder = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    const std::string through = "/proc/self/fd/" + std::to_string(folder) + "/s";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (bound.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, bound.c_str(), bound.size());
+    std::memcpy(address.sun_path, through.c_str(), through.size());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     if (fd >= 0) ::close(fd);
+    ::close(folder);
     return made && std::rename(bound.c_str(), path.c_str()) == 0;
 }
 
