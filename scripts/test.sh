@@ -45,7 +45,19 @@ run_tests() {
 # children are only what the stage started.
 cpu_file=$(mktemp)
 bg_pid=""
-trap '[ -z "$bg_pid" ] || kill "$bg_pid" 2>/dev/null; rm -f "$cpu_file"' EXIT
+# A run that fails says how much room was left: the three builds and their tests take several
+# gigabytes, and a full disk fails whatever was writing at the time.
+free_space() {
+  df -Pk "$1" | awk 'NR == 2 { printf "%.1f GB", $4 / 1048576 }'
+}
+ended() {
+  local status=$?
+  [ -z "$bg_pid" ] || kill "$bg_pid" 2>/dev/null
+  rm -f "$cpu_file"
+  [ "$status" -eq 0 ] ||
+    echo "== The run failed with $(free_space .) free below the checkout and $(free_space "${TMPDIR:-/tmp}") in the temporary folder"
+}
+trap ended EXIT
 cpu_seconds() {
   awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$1"
 }
