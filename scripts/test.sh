@@ -27,15 +27,25 @@ batched=-DMIROVEL_UNITY=ON
 # process ends on a loaded machine ("Tracer caught signal 11 ... LeakSanitizer has encountered a
 # fatal error", a fault of the sanitizer's runtime): when that is all that failed, those tests
 # run once more (scripts/leak-checker-crashes.py tells them apart from any other failure).
+# The tests but those against a JACK server keep their temporary files in a folder of the pass's
+# own, outside the checkout (a test covers the checkout to show that an installed copy needs none
+# of it); the pass says what they left there and removes it, so that the passes' room does not add
+# up. The JACK tests keep the machine's temporary folder, where they take turns at their servers
+# with any other run's.
 run_tests() {
-  local dir=$1 timeout=$2 exclude=$3 again
+  local dir=$1 timeout=$2 exclude=$3 again tmp left
+  tmp=$(mktemp -d "${TMPDIR:-/tmp}/mirovel-tests.XXXXXX")
   # Many tests wait on a loopback server, a child program or a deadline more than they compute:
   # twice as many at once as there are cores keeps the cores busy.
-  if ! ctest --test-dir "$dir" --output-on-failure -j "$((jobs * 2))" --timeout "$timeout" -E "${exclude}|Jack"; then
+  if ! TMPDIR=$tmp ctest --test-dir "$dir" --output-on-failure -j "$((jobs * 2))" --timeout "$timeout" \
+    -E "${exclude}|Jack"; then
     again=$(python3 scripts/leak-checker-crashes.py "$dir/Testing/Temporary") || return 1
     echo "Once more, as only the leak checker's tracer crashed at their end: $again"
-    ctest --test-dir "$dir" --output-on-failure --timeout "$timeout" -R "$again"
+    TMPDIR=$tmp ctest --test-dir "$dir" --output-on-failure --timeout "$timeout" -R "$again"
   fi
+  left=$(find "$tmp" -mindepth 1 -maxdepth 1 | wc -l)
+  [ "$left" -eq 0 ] || echo "The tests left $left files and folders in their temporary folder"
+  rm -rf "$tmp"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout "$timeout" -R 'Jack' -E "$exclude" \
     --repeat until-pass:3
 }
