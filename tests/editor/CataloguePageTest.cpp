@@ -29,6 +29,7 @@
 
 namespace {
 
+using testsupport::LoopbackHandlerSlot;
 using testsupport::LoopbackServer;
 using testsupport::SLoopbackRequest;
 using testsupport::SLoopbackResponse;
@@ -105,8 +106,7 @@ protected:
         std::ofstream(path) << kCatalogue;
         testsupport::LibraryServicesOf().catalogue = new CProductMetadata(path.c_str(), "", "", "");
         m_savedService = testsupport::LibraryServicesOf().webService;
-        m_server = std::make_unique<LoopbackServer>(
-            [this](const SLoopbackRequest& r) { return m_handler ? m_handler(r) : SLoopbackResponse::Text("", 404); });
+        m_server = std::make_unique<LoopbackServer>(m_handler.Serve());
         ASSERT_TRUE(m_server->IsRunning());
         m_service = std::make_unique<CWebService>(nullptr);
         m_service->SetEndpoints(m_server->Url("/service").c_str(), m_server->Url("/bucket").c_str());
@@ -144,7 +144,7 @@ protected:
     CatalogueController controller;
     CProductMetadata* m_savedCatalogue = nullptr;
     CWebService* m_savedService = nullptr;
-    LoopbackServer::Handler m_handler;
+    LoopbackHandlerSlot m_handler;
     std::unique_ptr<LoopbackServer> m_server;
     std::unique_ptr<CWebService> m_service;
 };

@@ -23,8 +23,7 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         ::unsetenv(CWebService::kSessionEnvironmentVariable);
-        m_server = std::make_unique<LoopbackServer>(
-            [this](const SLoopbackRequest& r) { return m_handler ? m_handler(r) : SLoopbackResponse::Text("", 404); });
+        m_server = std::make_unique<LoopbackServer>(m_handler.Serve());
         ASSERT_TRUE(m_server->IsRunning());
         m_service = std::make_unique<CWebService>(nullptr);
         m_service->SetEndpoints(m_server->Url("/service").c_str(), m_server->Url("/bucket").c_str());
@@ -52,7 +51,7 @@ protected:
         return m_root.File("AppGroup") + (relative.empty() ? "" : "/" + relative);
     }
 
-    LoopbackServer::Handler m_handler;
+    LoopbackHandlerSlot m_handler;
     std::unique_ptr<LoopbackServer> m_server;
     std::unique_ptr<CWebService> m_service;
 };

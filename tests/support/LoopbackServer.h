@@ -88,4 +88,30 @@ private:
     std::thread m_thread;
 };
 
+// What a fixture's tests assign their handler to, in the body or as it tears down, while the
+// server's thread takes requests; the server's handler is Serve(). A request calls the handler set
+// when it came, a 404 when none is; the slot outlives the servers that call it.
+class LoopbackHandlerSlot {
+public:
+    LoopbackHandlerSlot& operator=(LoopbackServer::Handler handler) {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_handler = std::move(handler);
+        return *this;
+    }
+    LoopbackServer::Handler Serve() {
+        return [this](const SLoopbackRequest& request) {
+            LoopbackServer::Handler handler;
+            {
+                std::lock_guard<std::mutex> g(m_lock);
+                handler = m_handler;
+            }
+            return handler ? handler(request) : SLoopbackResponse::Text("", 404);
+        };
+    }
+
+private:
+    std::mutex m_lock;
+    LoopbackServer::Handler m_handler;
+};
+
 }  // namespace testsupport
