@@ -645,6 +645,8 @@ private:
     int64_t _currentPresetIndex = -1;
     // The library's count of records leaving its lists when the current record was last followed.
     uint64_t _presetListChanges = 0;
+    // The media clock's time of the timer's last look at the shown presets' files (none yet).
+    double _lastPresetFileLook = -1.0e9;
 
     // Whether the engine has files queued for transfer (the tooltip waits meanwhile).
     bool _transferInProgress = false;
@@ -728,6 +730,12 @@ public:
     void onAfterPresetLoaded();
     void onPresetMetadataChanged(SPresetMetadata* record, UIView* control) override;
     SPresetMetadata* currentPresetMetadata() const { return _currentPresetMetadata; }
+    // The files of the current record, the header's and SAVE's looked at: one that nothing stands
+    // at any more (deleted, moved or renamed by another process's editor or another program)
+    // leaves the library, and the records are followed (followPresetLibrary), so that the editor
+    // shows a file gone however it went as after SAVE's Delete. Once a second by the timer, and as
+    // SAVE is touched, before its menu is built.
+    void followPresetFiles() override;
 
 private:
     // Once records have left the library's lists (a deletion, a sync's or an import's rebuild,

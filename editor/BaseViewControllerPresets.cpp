@@ -258,6 +258,22 @@ void BaseViewController::followPresetLibrary() {
     }
 }
 
+void BaseViewController::followPresetFiles() {
+    CPresetManager* library = getPresetManager();
+    if (library == nullptr) return;
+    auto* save = dynamic_cast<UIPresetSaveDropdown*>(_saveButton.get());
+    auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get());
+    bool gone = false;
+    const SPresetMetadata* shown[] = {_currentPresetMetadata, save != nullptr ? save->getCurrentPreset() : nullptr,
+                                      menu != nullptr ? menu->getCurrentPreset() : nullptr};
+    for (const SPresetMetadata* record : shown)
+        if (record != nullptr && library->ForgetGonePreset(record->m_szPath) != 0) gone = true;
+    // As after SAVE's Delete: the header and SAVE no longer offer a file that has left the
+    // library, however it left, nor does the list one that went now.
+    followPresetLibrary();
+    if (gone) _browser->refreshResult();
+}
+
 void BaseViewController::initPreset() {
     CComplexMidiSynthPreset* preset = getPreset();
     CChannelInterface* synth = getSynth();

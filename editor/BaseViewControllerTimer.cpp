@@ -1,6 +1,7 @@
 // The editor's 30 Hz refresh: the engine's queued values and MIDI, a finished preset load, the
-// header's transfer page, finished transfers, the level meters, the counters and the
-// animations; the preset's notices that feed it, and MIDI between the engine and the views.
+// header's transfer page, finished transfers, the shown presets' files, the level meters, the
+// counters and the animations; the preset's notices that feed it, and MIDI between the engine
+// and the views.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,9 @@ constexpr float kMeterAttack = 0.1f;
 constexpr float kMeterRelease = 0.8f;
 // The counters are written at most twice a second.
 constexpr double kCounterInterval = 0.5;
+// The shown presets' files are looked at once a second: a stat or three, however large the
+// library.
+constexpr double kPresetFileLookInterval = 1.0;
 constexpr int kCounterTextLength = 63;
 
 }  // namespace
@@ -72,7 +76,13 @@ void BaseViewController::onTimer() {
     if (!showLoadedPreset()) drainEngineQueues();
     onTransferTimer();
     // After the transfers' batch, whose rebuild of the library this pass shows.
-    followPresetLibrary();
+    const double now = CACurrentMediaTime();
+    if (now - _lastPresetFileLook >= kPresetFileLookInterval) {
+        _lastPresetFileLook = now;
+        followPresetFiles();
+    } else {
+        followPresetLibrary();
+    }
     updateLevelMeters();
     updateCounters();
     animateViews();

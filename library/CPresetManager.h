@@ -229,6 +229,11 @@ public:
     // The listed file of that path deleted and its record out of the list (1); one already gone
     // from the disk only leaves the list. 0 for no such record or a file that stays.
     int DeletePreset(const char* path);
+    // The listed preset file of that path out of the list (1) once nothing stands at the path any
+    // more (deleted, moved or renamed by another editor or program, a link there leading nowhere),
+    // its file left untouched; 0 for no such record, a bank's preset, or a path where something
+    // stands or that cannot be looked at.
+    int ForgetGonePreset(const char* path);
     // Whether the path lies in the factory presets or the factory partial presets folder, where
     // links lead: the editor saves, renames and deletes nothing there, even where the user may
     // write (an install of their own, a build folder whose factory folder is a link into the
@@ -272,6 +277,8 @@ private:
     // Index = position and each record's stored key into the map (with restem, local records
     // first get their stem key).
     void RebuildKeyMap(bool restem);
+    // A local record out of the list and the key map, the list's changes counted; under the lock.
+    void TakeOutOfList(SPresetMetadata* record);
     void ScanSearchPaths();
     void SortLists();
     void ClearLocalValueLists();

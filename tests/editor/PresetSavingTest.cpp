@@ -43,6 +43,7 @@
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITextField.h"
 #include "support/LibraryServicesFixture.h"
@@ -58,6 +59,7 @@
 #include "ui/views/UIPresetDropdown.h"
 #include "ui/views/UIPresetEditButton.h"
 #include "ui/views/UIPresetListbox.h"
+#include "ui/views/UIPresetSaveDropdown.h"
 
 namespace {
 
@@ -464,14 +466,17 @@ TEST_F(PresetSavingTest, DeleteFavouritesAndDefaultActOnTheCurrentPreset) {
 }
 
 // However the current preset's file goes (SAVE's Delete, another editor of the process deleting
-// it, the user deleting it outside the app and a scan of the folders noticing), the header and
-// SAVE's menu no longer offer it after the editor's next pass: the sound plays on with its own
-// texts, named as a new sound, SAVE offers what it offers a sound of no file, and the preset
-// menu's recent presets leave it out. A scan that finds the file keeps it offered, by the record
-// the scan made.
+// it, the user deleting it outside the app and a scan of the folders noticing, or, where the
+// library learns nothing of it, a second editor of another process over the same folders deleting
+// it or another program removing it), the header and SAVE's menu no longer offer it after the
+// editor's next pass a second on or at the first touch of SAVE, whichever comes first: the sound
+// plays on with its own texts, named as a new sound, SAVE offers what it offers a sound of no
+// file, and the preset menu's recent presets leave it out. A scan that finds the file keeps it
+// offered, by the record the scan made.
 TEST_F(PresetSavingTest, AFileThatGoesIsNoLongerOfferedByTheHeaderOrSave) {
     auto* header = dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get());
-    ASSERT_NE(header, nullptr);
+    auto* save = dynamic_cast<UIPresetSaveDropdown*>(controller.getViewWithName("_saveButton").get());
+    ASSERT_TRUE(header != nullptr && save != nullptr);
     const std::string path = presets + "/Pad.tvpr";
     const struct {
         const char* way;
@@ -499,6 +504,15 @@ TEST_F(PresetSavingTest, AFileThatGoesIsNoLongerOfferedByTheHeaderOrSave) {
              library->RebuildPresetMetadata();
          },
          true},
+        {"another process's editor's deletion",
+         [&] {
+             CPresetManager other(controller.getEngine());
+             other.AddPresetSearchPath(presets.c_str(), true);
+             other.RebuildPresetMetadata();
+             EXPECT_EQ(other.DeletePreset(path.c_str()), 1);
+         },
+         true},
+        {"a deletion outside the app", [&] { std::filesystem::remove(path); }, true},
         {"a scan that finds the file", [&] { library->RebuildPresetMetadata(); }, false},
     };
     const auto recentNames = [&] {
@@ -508,36 +522,62 @@ TEST_F(PresetSavingTest, AFileThatGoesIsNoLongerOfferedByTheHeaderOrSave) {
             for (const SMenuItem& item : recent->menuItems()) names.push_back(item.text);
         return names;
     };
-    for (const auto& w : ways) {
-        SCOPED_TRACE(w.way);
-        ASSERT_EQ(controller.currentPresetMetadata(), nullptr);
-        SaveThroughDialog(kSave, "Pad");
-        ASSERT_NE(Record(path), nullptr);
-        // Loaded from the list once: it is among the recent presets.
-        library->AddRecentPreset(Record(path));
-        header->setMenuItemNeedsRefresh(true);
-        ASSERT_EQ(header->getPresetName(), "Pad");
-        ASSERT_EQ(recentNames(), std::vector<std::string>{"Pad"});
-        // With the upload's and the export's rows where the preset has what the public library takes.
-        const std::vector<std::string> offered = SaveMenuItems(controller);
-        ASSERT_EQ(std::vector<std::string>(offered.begin(), offered.begin() + 4),
-                  (std::vector<std::string>{"Save Preset", "Save Preset As", "Rename Pad", "Delete Pad"}));
-        w.go();
-        controller.onTimer();
-        EXPECT_STREQ(preset->GetName(), "Pad") << "the sound keeps its texts";
-        if (w.gone) {
-            EXPECT_FALSE(Exists(path));
-            EXPECT_EQ(header->getPresetName(), "New Preset");
-            EXPECT_EQ(header->getCurrentPreset(), nullptr);
-            EXPECT_EQ(controller.currentPresetMetadata(), nullptr);
-            EXPECT_EQ(SaveMenuItems(controller), (std::vector<std::string>{"Save Preset As", "Set as Default Preset"}));
-            EXPECT_TRUE(recentNames().empty());
-        } else {
-            EXPECT_EQ(header->getPresetName(), "Pad");
-            EXPECT_EQ(header->getCurrentPreset(), Record(path));
-            EXPECT_EQ(controller.currentPresetMetadata(), Record(path));
-            EXPECT_EQ(SaveMenuItems(controller), offered);
-            EXPECT_EQ(recentNames(), std::vector<std::string>{"Pad"});
+    // The rows of the menu a touch on SAVE opens, closed again by a second touch.
+    const auto touchedRows = [&] {
+        save->touchesBegan({}, nullptr);
+        std::vector<std::string> rows;
+        if (controller.getCurrentMenu() == save->getMenu())
+            for (const SMenuItem& item : save->getMenu()->menuItems())
+                if (item.type == SMenuItem::kItem) rows.push_back(item.text);
+        save->touchesBegan({}, nullptr);
+        return rows;
+    };
+    for (const bool byTouch : {false, true}) {
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(w.way) + (byTouch ? ", then SAVE touched" : ", then the editor's next pass"));
+            // The file a case before kept is deleted as the user deletes it.
+            if (Exists(path)) {
+                Send(CommandTag::kSaveMenu, kDelete);
+                ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+            }
+            ASSERT_EQ(controller.currentPresetMetadata(), nullptr);
+            SaveThroughDialog(kSave, "Pad");
+            ASSERT_NE(Record(path), nullptr);
+            // Loaded from the list once: it is among the recent presets.
+            library->AddRecentPreset(Record(path));
+            header->setMenuItemNeedsRefresh(true);
+            ASSERT_EQ(header->getPresetName(), "Pad");
+            ASSERT_EQ(recentNames(), std::vector<std::string>{"Pad"});
+            // With the upload's and the export's rows where the preset has what the public library
+            // takes.
+            const std::vector<std::string> offered = SaveMenuItems(controller);
+            ASSERT_EQ(std::vector<std::string>(offered.begin(), offered.begin() + 4),
+                      (std::vector<std::string>{"Save Preset", "Save Preset As", "Rename Pad", "Delete Pad"}));
+            w.go();
+            std::vector<std::string> rows;
+            if (byTouch) {
+                rows = touchedRows();
+            } else {
+                platform::MediaClock::shared().advance(1.0);
+                controller.onTimer();
+                rows = SaveMenuItems(controller);
+            }
+            EXPECT_STREQ(preset->GetName(), "Pad") << "the sound keeps its texts";
+            if (w.gone) {
+                EXPECT_FALSE(Exists(path));
+                EXPECT_EQ(rows, (std::vector<std::string>{"Save Preset As", "Set as Default Preset"}));
+                EXPECT_EQ(header->getPresetName(), "New Preset");
+                EXPECT_EQ(header->getCurrentPreset(), nullptr);
+                EXPECT_EQ(controller.currentPresetMetadata(), nullptr);
+                EXPECT_EQ(Record(path), nullptr);
+                EXPECT_TRUE(recentNames().empty());
+            } else {
+                EXPECT_EQ(rows, offered);
+                EXPECT_EQ(header->getPresetName(), "Pad");
+                EXPECT_EQ(header->getCurrentPreset(), Record(path));
+                EXPECT_EQ(controller.currentPresetMetadata(), Record(path));
+                EXPECT_EQ(recentNames(), std::vector<std::string>{"Pad"});
+            }
         }
     }
 }

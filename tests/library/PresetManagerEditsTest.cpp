@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,44 @@ TEST_F(EditsTest, DeleteOfAFileTheSystemRefusesChangesNothingAndOfOneGoneListsIt
     EXPECT_EQ(manager.FindLocalPresetByPath(m_scanned.c_str()), nullptr);
     EXPECT_EQ(manager.FindListedPreset(gone), nullptr);
     EXPECT_NE(manager.GetListChanges(), changes);
+}
+
+// A file gone behind the library's back (deleted, or a link at its name that leads nowhere now)
+// leaves the list with nothing else touched; a file still there, a bank's preset (named by its
+// bank's path, no file of its own) and a path never listed stay as they are.
+TEST_F(EditsTest, AGonePresetFileIsForgottenAndNothingElseIs) {
+    CPresetManager& manager = Manager();
+    const std::string bank = WriteBank("Folder/Bank.tvpb", Bank("Bank", {"Lead 1"}));
+    ASSERT_NE(manager.GetBank(bank.c_str()), nullptr);
+    const std::string entry = "Lead 1@" + bank;
+    ASSERT_NE(manager.FindLocalPresetByPath(entry.c_str()), nullptr);
+    const std::string dangling = m_library + "/Folder/Linked.tvpr";
+    const std::string target = m_library + "/Elsewhere.tvpr";
+    WritePreset(target);
+    std::filesystem::create_symlink(target, dangling);
+    manager.AddPreset(61, 0, true, dangling.c_str(), "", 0, "Lead%", "", "", "", "", "");
+    CFileHelpers::DeleteExistingFile(target.c_str());
+    CFileHelpers::DeleteExistingFile(m_scanned.c_str());
+    const struct {
+        std::string path;
+        int forgotten;
+    } cases[] = {
+        {m_scanned, 1}, {dangling, 1}, {m_twin, 0}, {entry, 0}, {m_library + "/Folder/Never.tvpr", 0}, {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        SPresetMetadata* record = manager.FindLocalPresetByPath(c.path.c_str());
+        const uint64_t changes = manager.GetListChanges();
+        EXPECT_EQ(manager.ForgetGonePreset(c.path.c_str()), c.forgotten);
+        EXPECT_EQ(manager.GetListChanges() != changes, c.forgotten == 1);
+        EXPECT_EQ(manager.FindLocalPresetByPath(c.path.c_str()), c.forgotten == 1 ? nullptr : record);
+        if (record != nullptr) {
+            EXPECT_EQ(manager.FindListedPreset(record), c.forgotten == 1 ? nullptr : record);
+        }
+    }
+    EXPECT_TRUE(CFileHelpers::FileExists(m_twin.c_str()));
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling)) << "the user's link stays where it is";
+    EXPECT_TRUE(CFileHelpers::FileExists(bank.c_str()));
 }
 
 // After a scan of the folders a record kept from before leads to the one listed now for its

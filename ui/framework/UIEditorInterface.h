@@ -169,6 +169,9 @@ public:
     virtual std::string getDefaultPreset() const { return {}; }
     // onPresetMetadataChanged:ByControl: a favourite mark changed in the list or the dropdown.
     virtual void onPresetMetadataChanged(SPresetMetadata* /*record*/, UIView* /*control*/) {}
+    // The files of the presets the editor shows looked at again, so that a control about to offer
+    // one (SAVE's menu) offers no file that has gone.
+    virtual void followPresetFiles() {}
     // loadDroppedPreset: the bytes of a preset file dropped on the preset dropdown.
     virtual void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& /*file*/) {}
     // synthPresetLoading: a preset load begins (the next values are a preset change).

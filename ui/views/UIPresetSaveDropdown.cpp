@@ -51,6 +51,8 @@ void UIPresetSaveDropdown::populateMenuItems() {
 
 void UIPresetSaveDropdown::touchesBegan(const UITouchSet& touches, UIEvent*) {
     if (UITouch* touch = touches.anyObject()) _touchOrigin = touch->locationInView(this);
+    // A file gone since the editor last looked is not offered by the menu about to open.
+    if (_controller != nullptr && !(_menu && _menu->isVisible())) _controller->followPresetFiles();
     populateMenuItems();
     if (_controller == nullptr) return;
     if (_menu->isVisible()) {
