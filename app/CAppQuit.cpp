@@ -5,15 +5,39 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "engine/CChannelInterface.h"
 #include "library/CWebService.h"
+#include "platform/avfoundation/AudioOutputBackend.h"
+#include "platform/coremidi/MIDIBackend.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchSemaphore.h"
 
 namespace appquit {
+
+namespace {
+
+// The work on a thread of its own, waited for at most seconds: whether it ended in time and
+// said true. A thread that still runs is left to end with the process: what it uses must
+// outlive the wait.
+bool RunWithin(std::function<bool()> work, double seconds) {
+    // Shared with the thread, which may outlast the wait.
+    struct SRun {
+        DispatchSemaphore done;
+        std::atomic<bool> result{false};
+    };
+    const auto run = std::make_shared<SRun>();
+    std::thread([work = std::move(work), run] {
+        run->result = work();
+        run->done.signal();
+    }).detach();
+    return run->done.wait(seconds) && run->result;
+}
+
+}  // namespace
 
 std::string EndWorkers(CWebService* service, double seconds) {
     if (service != nullptr) service->EndRequests();
@@ -29,19 +53,19 @@ std::string EndWorkers(CWebService* service, double seconds) {
     return std::string();
 }
 
+bool LeaveAudioDevices(double seconds) {
+    return RunWithin(
+        [] {
+            CurrentAudioOutputBackend().leaveDevice();
+            platform::coremidi::LeaveBackendDevices();
+            return true;
+        },
+        seconds);
+}
+
 bool KeepLastSound(CChannelInterface* channel, double seconds) {
     if (channel == nullptr) return false;
-    // Shared with the writer, which may outlast the wait.
-    struct SWrite {
-        DispatchSemaphore done;
-        std::atomic<bool> written{false};
-    };
-    const auto write = std::make_shared<SWrite>();
-    std::thread([channel, write] {
-        write->written = channel->WriteLastUsedPresetNow();
-        write->done.signal();
-    }).detach();
-    return write->done.wait(seconds) && write->written;
+    return RunWithin([channel] { return channel->WriteLastUsedPresetNow(); }, seconds);
 }
 
 void EndWithoutTeardown(const std::string& waiting, CChannelInterface* channel, int status, double seconds) {

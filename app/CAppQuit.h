@@ -9,8 +9,9 @@ class CWebService;
 
 namespace appquit {
 
-// The most the quit waits for the workers once they are asked to end, and then for the last
-// sound to be written where one still waits: together within a second.
+// The most the quit waits for the workers once they are asked to end and for the audio server
+// to let the app's clients go, together, and then for the last sound to be written where one
+// still waits: together within a second.
 constexpr double kWorkersSeconds = 0.5;
 constexpr double kLastSoundSeconds = 0.4;
 
@@ -18,6 +19,13 @@ constexpr double kLastSoundSeconds = 0.4;
 // worker after its job) and waits for them, at most seconds: what still runs then ("a task of
 // the global queue", "a transfer of the web service"), or empty when nothing does.
 std::string EndWorkers(CWebService* service, double seconds);
+
+// The audio output's and the MIDI back end's devices let go of (AudioOutputBackend::leaveDevice,
+// MIDIBackend::leaveDevices: a JACK client leaves its server, its ports with it) on a thread of
+// their own, before the teardown, which then asks the server nothing; waited for at most
+// seconds: false when the server has not answered by then ("a call to the audio server"), the
+// thread left to end with the process.
+bool LeaveAudioDevices(double seconds);
 
 // The channel's sound written as the last-used preset on a thread of its own, waited for at most
 // seconds: whether it was written in time. For a process that ends without its teardown, whose

@@ -2,6 +2,7 @@
 // window's size; the app delegate gets launch, opened files, notifications and termination.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -416,9 +417,18 @@ int main(int argc, char** argv) {
     // the process. Its settings were saved as the loop ended and a take keeps its header current
     // as it grows; the sound it ends with, whose save would sit behind that task on the queue,
     // the quit writes itself, on a thread of its own.
+    const auto quitBegan = std::chrono::steady_clock::now();
     if (const std::string waiting = appquit::EndWorkers(controller->services().webService, appquit::kWorkersSeconds);
         !waiting.empty())
         appquit::EndWithoutTeardown(waiting, controller->getSynth(), status != 0 ? status : loopStatus);
+    // The audio server lets the app's clients go before the teardown, which then asks it nothing
+    // more: one that does not answer (a stopped server) in what is left of the workers' wait is
+    // left with them, and the app goes as past a worker that waits.
+    const double serverSeconds =
+        appquit::kWorkersSeconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - quitBegan).count();
+    if (!appquit::LeaveAudioDevices(serverSeconds))
+        appquit::EndWithoutTeardown("a call to the audio server", controller->getSynth(),
+                                    status != 0 ? status : loopStatus);
     // The output stops with the audio host, so a recording is complete.
     controller->isAboutToTerminate();
     DispatchQueue::main().drain();

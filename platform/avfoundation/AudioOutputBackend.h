@@ -30,6 +30,12 @@ public:
     virtual bool start(AudioOutputIOCallback callback, std::string* error) = 0;
     // Returns once no call of the callback runs any more.
     virtual void stop() = 0;
+    // Lets go of a device the process shares with others, as the process ends: a JACK client
+    // leaves its server (its ports with it), the output stopped first, and opens and joins
+    // nothing more. It may wait on a server that does not answer (a stopped one), so a quit
+    // bounds its wait. A device of the process's own (a file, a sound card's stream) is left to
+    // the back end's close.
+    virtual void leaveDevice() {}
     virtual bool isOpen() const { return m_bOpen; }
     virtual bool isRunning() const { return m_bRunning; }
     double sampleRate() const { return m_fRate; }

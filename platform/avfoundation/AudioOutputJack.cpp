@@ -52,6 +52,10 @@ AudioOutputJack::~AudioOutputJack() {
 
 bool AudioOutputJack::join(std::string* error) {
     if (m_pClient != nullptr) return true;
+    if (m_bLeft) {
+        Tell(error, "The output has left the JACK server");
+        return false;
+    }
     jack_status_t status{};
     jack_client_t* client = platform::coremidi::OpenJackClient(m_ClientName.c_str(), &status);
     if (client == nullptr) {
@@ -147,6 +151,14 @@ void AudioOutputJack::close() {
     m_bOpen = false;
 }
 
+void AudioOutputJack::leaveDevice() {
+    stop();
+    // After a join the watcher may be making: its lock is held over the server's calls.
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_bLeft = true;
+    closeClient();
+}
+
 bool AudioOutputJack::start(AudioOutputIOCallback callback, std::string* error) {
     if (!requireOpen(error)) return false;
     stop();
@@ -232,8 +244,9 @@ void AudioOutputJack::watch() {
         // (the MIDI back end's) have been told by then, before an open frees them.
         m_Wake.wait_for(lock, kRejoinInterval);
         if (m_bEnding) continue;
-        // A server that was not there when the output opened is looked for as one that went.
-        if (!lost && !(m_bAwaiting.load() && m_pClient == nullptr)) continue;
+        // A server that was not there when the output opened is looked for as one that went;
+        // none once the process has let go of the server.
+        if (m_bLeft || (!lost && !(m_bAwaiting.load() && m_pClient == nullptr))) continue;
         // No call of the dead client uses its ports any more once none is under way.
         while (m_nInFlight.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
         closeClient();

@@ -41,6 +41,7 @@ public:
     void close() override;
     bool start(AudioOutputIOCallback callback, std::string* error) override;
     void stop() override;
+    void leaveDevice() override;
 
 private:
     static int Process(uint32_t frames, void* context);
@@ -75,6 +76,8 @@ private:
     std::atomic<bool> m_bLost{false};
     // The last open found no server, and none has been joined since.
     std::atomic<bool> m_bAwaiting{false};
+    // The process has let go of the server (leaveDevice): no client is opened any more.
+    bool m_bLeft = false;
     // Shutdown notices of the server still running on its thread.
     std::atomic<int> m_nLosing{0};
     bool m_bEnding = false;

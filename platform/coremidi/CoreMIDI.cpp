@@ -199,6 +199,17 @@ void InstallBackend(std::unique_ptr<MIDIBackend> backend) {
     old.reset();
 }
 
+void LeaveBackendDevices() {
+    STable& t = Table();
+    MIDIBackend* backend = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(t.lock);
+        backend = t.backend.get();
+    }
+    // Outside the lock: a closing client waits for its own cycle, whose deliveries take it.
+    backend->leaveDevices();
+}
+
 MIDIEndpointRef AddSystemEndpoint(bool isSource, const SEndpointInfo& info) {
     STable& t = Table();
     std::lock_guard<std::recursive_mutex> guard(t.lock);

@@ -27,10 +27,18 @@ public:
     virtual void publish(MIDIEndpointRef source, const MIDIPacketList* list) = 0;
     // A list for the process's own readers of an endpoint: delivered later, on the receive thread.
     virtual void post(MIDIEndpointRef endpoint, const MIDIPacketList* list) = 0;
+    // Lets go of the devices for the rest of the process, as it ends: the outside faces of its
+    // ports go at once (a JACK client leaves its server, its ports with it), and nothing is
+    // opened or joined any more; the table's endpoints stay until they are disposed of. It may
+    // wait on a server that does not answer, so a quit bounds its wait.
+    virtual void leaveDevices() {}
 };
 
 // Replaces the back end: every client, port and endpoint of the table is dropped first.
 void InstallBackend(std::unique_ptr<MIDIBackend> backend);
+// The installed back end lets go of its devices (MIDIBackend::leaveDevices). Not beside a
+// replacement of the back end.
+void LeaveBackendDevices();
 
 // Calls for back ends.
 struct SEndpointInfo {

@@ -84,6 +84,7 @@ public:
     void awaitServer() { m_bLost = true; }
 
     void refresh() override {
+        if (m_bLeft.load()) return;
         if (m_bLost.load()) {
             const auto now = std::chrono::steady_clock::now();
             if (now >= m_NextRejoin) {
@@ -154,6 +155,13 @@ public:
     }
 
     void post(MIDIEndpointRef endpoint, const MIDIPacketList* list) override { Deliver(endpoint, list); }
+
+    void leaveDevices() override {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_bLeft = true;
+        // The ports go with the client; a slot let go of later has no port left to unregister.
+        closeClient();
+    }
 
 private:
     using Slots = std::array<SSlot, kSlots>;
@@ -323,6 +331,8 @@ private:
     std::atomic<int> m_nInFlight{0};
     std::atomic<bool> m_bLost{false};
     std::atomic<int> m_nLosing{0};
+    // The process has let go of the server (leaveDevices): no server is looked for any more.
+    std::atomic<bool> m_bLeft{false};
     // The next count at which a server is looked for while none takes the client.
     std::chrono::steady_clock::time_point m_NextRejoin{};
     // The system's ports by name, on the main thread only.

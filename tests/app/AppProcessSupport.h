@@ -14,6 +14,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/TestPaths.h"
@@ -85,6 +86,19 @@ inline std::vector<pid_t> ProcessesOfHome(const std::string& home) {
         }
     }
     return found;
+}
+
+// The app's own processes of the run's home (not the helpers a sanitizer's runtime starts).
+inline std::vector<pid_t> AppsOfHome(const std::string& home) {
+    std::vector<pid_t> apps;
+    for (const pid_t pid : ProcessesOfHome(home)) {
+        std::error_code error;
+        const std::filesystem::path program =
+            std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+        if (!error && program.filename() == std::filesystem::path(testpaths::AppExecutable()).filename())
+            apps.push_back(pid);
+    }
+    return apps;
 }
 
 // A stereo float WAV file's samples, interleaved; its rate through rate.

@@ -43,19 +43,6 @@ bool Within(const std::function<bool()>& done, int seconds) {
     return true;
 }
 
-// The app's own processes of the run's home (not the helpers a sanitizer's runtime starts).
-std::vector<pid_t> AppsOfHome(const std::string& home) {
-    std::vector<pid_t> apps;
-    for (const pid_t pid : appprocess::ProcessesOfHome(home)) {
-        std::error_code error;
-        const std::filesystem::path program =
-            std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-        if (!error && program.filename() == std::filesystem::path(testpaths::AppExecutable()).filename())
-            apps.push_back(pid);
-    }
-    return apps;
-}
-
 struct SQuitCase {
     const char* name;
     bool pipe;  // a named pipe put at the listing's page while it arrives (else a bucket that stalls)
@@ -116,13 +103,13 @@ TEST_P(MirovelAppCloudRunTest, TheQuitEndsTheAppWhateverTheRunWaitsOn) {
         },
         kBoundSeconds);
     EXPECT_TRUE(waiting) << (c.pipe ? "no alert named the pipe" : "no listing was asked for");
-    const std::vector<pid_t> apps = AppsOfHome(folder.File("home"));
+    const std::vector<pid_t> apps = appprocess::AppsOfHome(folder.File("home"));
     EXPECT_EQ(apps.size(), 1u);
     for (const pid_t pid : apps) ::kill(pid, SIGTERM);
     const bool quit = Within([&] { return ended.load(); }, kBoundSeconds);
     EXPECT_TRUE(quit) << "the app did not end after its SIGTERM";
     if (!quit)
-        for (const pid_t pid : AppsOfHome(folder.File("home"))) ::kill(pid, SIGKILL);
+        for (const pid_t pid : appprocess::AppsOfHome(folder.File("home"))) ::kill(pid, SIGKILL);
     app.join();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(testsupport::ReadTextFile(mine), "the user's own notes\n");

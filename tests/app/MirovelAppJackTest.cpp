@@ -10,10 +10,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -260,6 +262,24 @@ std::string KeyboardKey(const testsupport::TempFolder& folder) {
     if (dump.status != 0 || !appprocess::KeyboardPoint(testsupport::ReadTextFile(folder.File("views.json")), x, y))
         return "";
     return std::to_string(x) + " " + std::to_string(y);
+}
+
+// The centre of the keyboard's octave-up button as a script's "X Y", from a run without a server
+// (empty when the window shows none).
+std::string OctaveUpButton(const testsupport::TempFolder& folder) {
+    testsupport::WriteTextFile(folder.File("dump.txt"), "frames 1\ndump views.json\nquit\n");
+    const appprocess::SRun dump =
+        appprocess::RunApp(folder, "--video dummy --audio null --midi none --script dump.txt");
+    const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
+    // The octave's down button, its number, then its up button, in that order.
+    const std::regex button(
+        "\"class\": \"UIUpDownButton\", \"name\": [^,]+, \"frame\": \\[([-0-9.]+), "
+        "([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\\], \"tag\": \"KYBO\"");
+    std::string last;
+    for (std::sregex_iterator it(views.begin(), views.end(), button), end; dump.status == 0 && it != end; ++it)
+        last = std::to_string(std::stod((*it)[1]) + std::stod((*it)[3]) / 2) + " " +
+               std::to_string(std::stod((*it)[2]) + std::stod((*it)[4]) / 2);
+    return last;
 }
 
 bool StderrHas(const testsupport::TempFolder& folder, const char* text) {
@@ -567,5 +587,83 @@ TEST(MirovelAppJackTest, AnAppStartedBeforeTheServerJoinsItWhenItComesAndPlays) 
     EXPECT_NE(testsupport::ReadTextFile(folder.File("after.json")).find("\"alert\": null"), std::string::npos)
         << "the alert closed by itself";
 }
+
+// The quit while the server is stopped (SIGSTOP: the app's clients' calls to it wait for good),
+// asked as the window's close asks it (the script's quit) and by SIGTERM: the app ends with its status, the octave stepped on its
+// keyboard kept in its settings and the sound turned since the start kept as its last-used preset.
+class MirovelAppJackStoppedServerTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MirovelAppJackStoppedServerTest, TheQuitEndsTheAppAndKeepsItsSettingsAndLastSound) {
+    const bool bySignal = GetParam();
+    jack_set_error_function(&QuietJack);
+    jack_set_info_function(&QuietJack);
+    testsupport::TempFolder folder;
+    const std::string octaveUp = OctaveUpButton(folder);
+    ASSERT_FALSE(octaveUp.empty());
+    const std::string group = folder.File("home/.local/share/mirovel/AppGroup");
+    const std::string config = group + "/Config/MirovelIosConfig.txt";
+    // What the run that found the button kept: the sound the next start plays, and the octave.
+    const std::string started = testsupport::ReadTextFile(group + "/LastUsedPreset.tvpr");
+    ASSERT_FALSE(started.empty());
+    ASSERT_NE(testsupport::ReadTextFile(config).find("Global Keyboard Octave=2\r\n"), std::string::npos);
+    testsupport::DummyJackServer server("mirovel-app-stopped-test", 48000, 256);
+    if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
+    // A guard against a server that stalls, not a measure: a loaded machine takes its time.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(180);
+    std::unique_ptr<CJackListener> listener;
+    ASSERT_TRUE(Listen(server, listener, deadline)) << "the JACK server did not come up";
+
+    testsupport::WriteTextFile(folder.File("quit.txt"), "frames 1\nset mvlm 0.25\ntap " + octaveUp +
+                                                            "\nframes 3\nmark marks.txt\nwaitfor go\nquit\n");
+    std::atomic<bool> ended{false};
+    appprocess::SRun run;
+    std::thread app([&] {
+        run = appprocess::RunApp(folder, "--video dummy --audio jack --midi jack --seconds 240 --script quit.txt");
+        ended = true;
+    });
+    const bool up =
+        WaitFor([&] { return !testsupport::ReadTextFile(folder.File("marks.txt")).empty() || ended.load(); },
+                deadline) &&
+        !ended.load();
+    EXPECT_TRUE(up) << "the app did not come up: " << run.err;
+    EXPECT_TRUE(up &&
+                WaitFor([&] { return jack_port_by_name(listener->client(), "Mirovel:out_1") != nullptr; }, deadline))
+        << "the app's output is not on the server";
+    listener.reset();
+    server.Pause();
+    const std::vector<pid_t> apps = appprocess::AppsOfHome(folder.File("home"));
+    EXPECT_EQ(apps.size(), 1u);
+    if (bySignal)
+        for (const pid_t pid : apps) ::kill(pid, SIGTERM);
+    else
+        testsupport::WriteTextFile(folder.File("go"), "");
+    // Generous: the quit takes a second at most, which a loaded machine may stretch.
+    const bool quit = WaitFor([&] { return ended.load(); }, Clock::now() + std::chrono::seconds(60));
+    EXPECT_TRUE(quit) << "the app did not end while the server was stopped";
+    if (!quit)
+        for (const pid_t pid : appprocess::AppsOfHome(folder.File("home"))) ::kill(pid, SIGKILL);
+    app.join();
+    // The server drops the clients that went while it was stopped (within a client timeout of
+    // its own) before it is ended: one ended before that leaves its entry in the user's JACK
+    // registry, which holds a few servers only.
+    server.Resume();
+    const Clock::time_point resumed = Clock::now() + std::chrono::seconds(180);
+    EXPECT_TRUE(Listen(server, listener, resumed) &&
+                WaitFor([&] { return PortsOf(listener->client(), "^Mirovel", 0).empty(); }, resumed))
+        << "the server kept the app's ports";
+    listener.reset();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(appprocess::AppsOfHome(folder.File("home")).empty());
+    EXPECT_NE(testsupport::ReadTextFile(config).find("Global Keyboard Octave=3\r\n"), std::string::npos)
+        << "the octave stepped up is kept";
+    const std::string last = testsupport::ReadTextFile(group + "/LastUsedPreset.tvpr");
+    EXPECT_FALSE(last.empty());
+    EXPECT_NE(last, started) << "the sound turned since the start is the last-used preset";
+}
+
+INSTANTIATE_TEST_SUITE_P(Quits, MirovelAppJackStoppedServerTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "BySigterm" : "ByTheWindow");
+                         });
 
 }  // namespace

@@ -61,6 +61,8 @@ bool DummyJackServer::Revive() {
 
 void DummyJackServer::Stop() {
     if (m_Server <= 0) return;
+    // A stopped server would take its SIGTERM only once it runs again.
+    Resume();
     kill(m_Server, SIGTERM);
     int status = 0;
     waitpid(m_Server, &status, 0);
@@ -74,6 +76,14 @@ namespace testsupport {
 void DummyJackServer::Restart() {
     Stop();
     Spawn();
+}
+
+void DummyJackServer::Pause() {
+    if (m_Server > 0) kill(m_Server, SIGSTOP);
+}
+
+void DummyJackServer::Resume() {
+    if (m_Server > 0) kill(m_Server, SIGCONT);
 }
 
 bool DummyJackServer::SetPeriod(int frames) {

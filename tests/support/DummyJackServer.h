@@ -29,6 +29,10 @@ public:
     void Restart();
     // jack_bufsize against this server: true when the server took the new period.
     bool SetPeriod(int frames);
+    // The server stops answering, as one stopped by SIGSTOP does (its clients' calls wait), and
+    // answers again; Stop lets it answer before it ends it.
+    void Pause();
+    void Resume();
 
 private:
     void Spawn();
