@@ -302,6 +302,10 @@ void CMidiChannel::AfterProgramChange(int nth, int subBlock) {
     }
     if (!m_bLoadedInsideRender) return;
     m_bLoadedInsideRender = false;
+    // The block's start gave the layer the sound before's discrete settings (its effect chain,
+    // trigger mode, glide, voice stealing, tuning): the new sound's go in here, so that what
+    // follows the change plays in them from its frame rather than from the next block's start.
+    m_pLayer->UpdateDiscreteParameters();
     // The load ended every voice and emptied the keys, the layer's messages of the block with
     // them; what followed the change in the block's input plays in the new sound at its frame.
     const int inputs = m_nNumberOfServedHeldBack + m_nNumberOfHostPackets;
