@@ -712,7 +712,12 @@ public:
     int findCurrentPresetIndex() const;
     // Each drop's bytes belong to its own load, however many drops follow.
     void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file) override;
-    void partialPresetNotLoaded(const std::string& name, const std::string& group) override;
+    // The partial preset on the global queue, as a drop's load; the completion runs on the main
+    // queue after the preset's notices: the sound shown, or the refusal told.
+    void loadPartialPreset(const std::string& path, CChunkInstance* group, const std::string& groupName) override;
+    // The partial preset of that name (its file's name without extension) could not be read or
+    // holds no settings of the group: nothing was changed, and the user is told.
+    void partialPresetNotLoaded(const std::string& name, const std::string& group);
     bool importBankFile(const std::string& path) override;
     // The same for a file of that name (the alert a damaged one gives names it); the sound
     // stays as it was when the file cannot be loaded.

@@ -10,6 +10,7 @@
 
 #include "library/SLibraryServices.h"
 
+class CChunkInstance;
 class CComplexMidiSynthPreset;
 class CChannelInterface;
 class CEngineInterface;
@@ -41,10 +42,18 @@ public:
     // queue (0: loaded). The preset posts its notices to the main queue while it loads, so a
     // completion that finished posts there runs after them.
     void loadPresetRecord(const SPresetRecordLoad& load, std::function<void(int)> finished);
+    // Loads the partial preset at path onto the group of the channel's preset in the same way,
+    // then calls finished(result) on that queue (1: applied; 0: nothing changed, the file reads
+    // as no partial preset of the group).
+    void loadPartialPreset(const std::string& path, CChunkInstance* group, std::function<void(int)> finished);
     // The services of the library that the owner of the engine the host plays holds.
     virtual SLibraryServices getServices() const = 0;
 
 protected:
     // What a load holds while it runs, so that the channel outlives it (the Audio Unit).
     virtual std::shared_ptr<const void> channelOwner() const { return nullptr; }
+
+private:
+    // Runs load on the global queue, the channel's owner held, then finished with its result.
+    void runLoad(std::function<int()> load, std::function<void(int)> finished);
 };

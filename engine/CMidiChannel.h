@@ -308,6 +308,10 @@ public:
     // The worker's job of a live program change SetMidiProgram posted: LoadProgramChange, in its
     // place among the loads (the loads asked on other threads after it was posted wait for it).
     int LoadPostedProgramChange(short bank, short program) override;
+    // A load of the sound the preset makes itself (a partial preset), run in its place among the
+    // channel's loads, as they run: after the live program changes posted before it, the load
+    // lock held.
+    void RunInLoadTurn(void (*load)(void* context), void* context);
     // Writes the current preset to a file through a temporary file; false when it could not be
     // written completely (the old file is then untouched).
     bool SavePreset(const char* path) override;

@@ -96,6 +96,11 @@ private:
     const bool m_bTaken;
 };
 
+void CMidiChannel::RunInLoadTurn(void (*load)(void* context), void* context) {
+    const CLoadTurn turn(*this);
+    load(context);
+}
+
 void CMidiChannel::ReportLoadFailure(const char* reason) {
     char message[256];
     snprintf(message, sizeof(message), "Error occurred while loading preset: \n%s", reason != nullptr ? reason : "");

@@ -513,6 +513,9 @@ private:
     void CountListNeeds(const SStaging* staging, bool defaults, bool liveRows, int16_t* needs) const;
     // Adds one to the count of each default routing's target.
     void CountDefaultRoutings(int16_t* counts) const;
+    // LoadParameterGroupFile within its turn among the channel's loads: its steps, the load lock
+    // taken here unless the turn holds it.
+    int LoadParameterGroupFileInTurn(const char* path, CChunkInstance* group);
     // The partial preset staged for group put in place under the preset lock: 1, 0 where none is
     // staged for it; -1 on the render where what it takes was not made ready.
     int PutGroupInPlace(CChunkInstance* group, bool onRender);

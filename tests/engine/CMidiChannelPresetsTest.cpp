@@ -847,13 +847,8 @@ TEST_F(ChannelPresetsTest, ALoadBesideLiveBlocksIsAppliedOnceByTheNextBlockOrByI
     const Bytes restored = SavedWithVolume(2000, "Restored");
     SetVolume(7);
     const int level = Index("o1vl");
-    KWChunkDataParser partial;
-    partial.AddInt16("VERS", 61);
-    partial.AddInt16("GRPn", 1);
-    partial.AddChar("GRP0", "x");
-    partial.AddInt16("xo1vl", 3333);
     const std::string partialPath = m_root.File("Level.tvpp");
-    ASSERT_TRUE(fixtures::WriteBytes(partialPath, fixtures::SerializeChunk(partial, "Level", MakeFourCC("tvpp"))));
+    ASSERT_TRUE(fixtures::WriteBytes(partialPath, fixtures::OscillatorLevelPartial(3333)));
     Channel().ResetPresetToParameterDefaults();
     const int32_t defaultVolume = Volume();
     ASSERT_NE(defaultVolume, 7);
@@ -921,6 +916,64 @@ TEST_F(ChannelPresetsTest, ALoadBesideLiveBlocksIsAppliedOnceByTheNextBlockOrByI
             EXPECT_TRUE(loader.landed());
         }
     }
+}
+
+// A partial preset asked on another thread (the editor's loads run off its own) after a live
+// program change was posted and before the worker took it: it waits for the change, and lands on
+// the change's sound once the worker has loaded it. It says it applied, and the sound ends as the
+// change's sound with the group's values, as when the two are asked one after the other.
+TEST_F(ChannelPresetsTest, APartialPresetAskedBehindAPostedProgramChangeLandsOnTheChangesSound) {
+    MakeLibrary(8, {5});
+    const std::string partialPath = m_root.File("Level.tvpp");
+    ASSERT_TRUE(fixtures::WriteBytes(partialPath, fixtures::OscillatorLevelPartial(3333)));
+    CChunkInstance* group = Preset().GetChunkInstance("o1");
+    ASSERT_NE(group, nullptr);
+    const auto sound = [&] {
+        std::vector<float> values;
+        for (int i = 0; i < Preset().GetNumberOfParameters(); ++i) values.push_back(Preset().GetParameterFloatValue(i));
+        return std::pair{values, std::string(Preset().GetName())};
+    };
+    ASSERT_EQ(Channel().LoadProgramChange(3, 5), 0);
+    ASSERT_EQ(Preset().LoadParameterGroupFile(partialPath.c_str(), group), 1);
+    const auto expected = sound();
+    ASSERT_EQ(*Preset().GetParameterAddress(Index("o1vl")), 3333);
+
+    // Another sound in place; the change goes to a worker the test serves.
+    Channel().ResetPresetToParameterDefaults();
+    SetVolume(7);
+    ASSERT_NE(*Preset().GetParameterAddress(Index("o1vl")), 3333);
+    CMessageQueue loads;
+    loads.SetServed(true);
+    Channel().SetWorkerQueue(&loads);
+    ASSERT_TRUE(Render({Packet(0xB0, 0, 3), Packet(0xC0, 5, 0)}));
+    // No block comes from here on: each load applies itself once its turn has come.
+    Channel().PauseBlocks();
+    std::atomic<int> result{-100};
+    std::atomic<bool> done{false};
+    std::thread editor([&] {
+        result = Preset().LoadParameterGroupFile(partialPath.c_str(), group);
+        done = true;
+    });
+    // A chance to cut in, not a measure: what the test holds does not depend on it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (!done.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_FALSE(done.load()) << "the partial preset landed before the change posted ahead of it";
+    EXPECT_EQ(Volume(), 7);
+    // The worker's job.
+    while (SMessageQueueSlot* slot = loads.ReadNextMessage()) {
+        if (slot->type == eUIMessageProgramChange) {
+            EXPECT_EQ(Channel().LoadPostedProgramChange(slot->payload.programChange.bank,
+                                                        slot->payload.programChange.program),
+                      0);
+        }
+        loads.FinishMessage();
+    }
+    editor.join();
+    Channel().SetWorkerQueue(nullptr);
+    EXPECT_EQ(result.load(), 1);
+    EXPECT_EQ(Volume(), 1005);
+    EXPECT_EQ(*Preset().GetParameterAddress(Index("o1vl")), 3333);
+    EXPECT_EQ(sound(), expected);
 }
 
 }  // namespace
