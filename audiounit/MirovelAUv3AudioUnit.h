@@ -13,6 +13,7 @@
 #include "audiounit/BufferedOutputBus.h"
 #include "audiounit/CSkinFitter.h"
 #include "engine/MidiPacket.h"
+#include "foundation/CPresetNotices.h"
 #include "library/SLibraryServices.h"
 #include "platform/audiotoolbox/AUAudioUnit.h"
 
@@ -86,6 +87,10 @@ public:
 
     // The editor controller, not owned; it clears the reference when it goes away.
     CSkinFitter* viewController() const { return _viewController; }
+    // What the preset tells an open editor, from any thread the render's among them: the editor
+    // registers it as the preset's client and takes it on its main thread. The unit keeps it, as
+    // it keeps the preset, so that a notice the render posts as an editor closes lands in it.
+    CPresetNotices& editorNotices() { return m_EditorNotices; }
     void setViewController(CSkinFitter* controller) { _viewController = controller; }
 
     // The editor's way to change parameter i (internal index) to v: the preset, and the host
@@ -228,6 +233,7 @@ private:
     int32_t _currentFactoryPresetIndex = -1;
     bool _supportsUserPresets = false;
     CSkinFitter* _viewController = nullptr;
+    CPresetNotices m_EditorNotices;
 
     // Render state: the waiting MIDI (kEventRoom), and the room a block's split puts what waits
     // on in.

@@ -38,8 +38,9 @@ public:
     // render thread at the same time.
     virtual void logMidiMessage(uint32_t /*status*/, uint32_t /*data1*/, uint32_t /*data2*/, uint32_t /*timeStamp*/) {}
     // Loads a record into the channel on the global queue, then calls finished(result) on that
-    // queue (0: loaded). The preset posts its notices to the main queue while it loads, so a
-    // completion that finished posts there runs after them.
+    // queue (0: loaded). The preset posts its notices while it loads (to the main queue, or to the
+    // unit's board, which the editor takes before it shows a load of its own), so a completion
+    // that finished posts to the main queue finds them.
     void loadPresetRecord(const SPresetRecordLoad& load, std::function<void(int)> finished);
     // The services of the library that the owner of the engine the host plays holds.
     virtual SLibraryServices getServices() const = 0;
