@@ -107,5 +107,31 @@ TEST(CrowdedCallsTest, OneCallOfTenThousandEventsEndsEveryNoteAndPlaysEveryNoteO
     EXPECT_EQ(host.Unit().getNumberOfWaitingEvents(), 0);
 }
 
+// A call past the unit's room, almost all of it controller values: those go, the oldest first,
+// and the note-on among them sounds while the note-offs end their notes, first and last.
+TEST(CrowdedCallsTest, ACallPastTheRoomLetsGoOfControllerValuesAndKeepsTheNotes) {
+    StandInHost host;
+    ASSERT_EQ(host.Call(kLength, {Midi(0, 0x90, 48, 100), Midi(0, 0x90, 55, 100)}), noErr);
+    ASSERT_EQ(host.Render(kSecond / 2, {kLength}), noErr);
+    const int64_t start = host.sampleTime;
+    const int count = MirovelAUv3AudioUnit::kEventRoom + 4000;
+    std::vector<hosttest::HostEvent> call;
+    for (int n = 0; n < count; ++n) call.push_back(Filler(start + n * (kLength - 1) / count, n));
+    call.front() = Midi(call.front().time, 0x80, 48, 0);
+    call[static_cast<size_t>(count / 2)] = Midi(call[static_cast<size_t>(count / 2)].time, 0x90, 66, 100);
+    call.back() = Midi(call.back().time, 0x80, 55, 0);
+    ASSERT_EQ(host.Call(kLength, call), noErr);
+    ASSERT_EQ(host.Render(2 * kSecond, {kLength}), noErr);
+    const size_t from = static_cast<size_t>(start + kSecond), to = static_cast<size_t>(start + 2 * kSecond);
+    auto at = [&](double frequency) { return hosttest::MagnitudeAt(host.left, from, to, frequency, kRate); };
+    EXPECT_GT(at(369.99), 10.0 * at(277.18)) << "F#4 struck in the middle of the call";
+    EXPECT_LT(at(196.00), 0.05 * at(369.99)) << "G3 let go last in the call";
+    const int64_t off = host.sampleTime;
+    ASSERT_EQ(host.Call(kLength, {Midi(off, 0x80, 66, 0)}), noErr);
+    ASSERT_EQ(host.Render(5 * kSecond, {kLength}), noErr);
+    EXPECT_LT(Decibels(host, off + 4 * kSecond, kSecond / 4), -60.0) << "a note sounds on";
+    EXPECT_EQ(host.Unit().getNumberOfWaitingEvents(), 0);
+}
+
 }  // namespace
 }  // namespace crowdedcalls
