@@ -53,8 +53,9 @@ public:
     // the list's order; an event whose time has passed never plays. A list in time order is
     // handed on in place, linked through its own events.
     void SetEvents(std::vector<SHostEvent> events);
-    // The same from a real-time host's own list, exchanged with the loop's: the host gets back
-    // the loop's last list, with its room, to fill for its next call, and nothing is allocated.
+    // The same from a real-time host's own list, in time order, exchanged with the loop's: the
+    // host gets back the loop's last list, with its room, to fill for its next call, and nothing
+    // is allocated (a list out of order would be gathered call by call into a list that grows).
     void TakeEvents(std::vector<SHostEvent>& events);
 
     // From the next call on, the unit sees the transport at the call's sample time, moving or not

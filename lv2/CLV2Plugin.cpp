@@ -691,8 +691,14 @@ void CLV2Plugin::Run(uint32_t frames) {
             if (channelMessage(event, packet)) letGo.Count(packet);
         }
         letGo.Plan(kRunMidiRoom);
+        // A host's sequence is in time order; one that is not plays each event at the later of its
+        // frame and the one before, so that the run's list stays in order (the host loop links
+        // such a list where it stands, with no copy to make).
+        int64_t lastFrame = 0;
         LV2_ATOM_SEQUENCE_FOREACH(m_pEventsIn, event) {
-            const int64_t frame = std::clamp<int64_t>(event->time.frames, 0, frames > 0 ? frames - 1 : 0);
+            const int64_t frame =
+                std::max(lastFrame, std::clamp<int64_t>(event->time.frames, 0, frames > 0 ? frames - 1 : 0));
+            lastFrame = frame;
             if (event->body.type == m_URIDs.midiEvent) {
                 if (!channelMessage(event, packet) || !letGo.Keeps(packet)) continue;
                 m_RunEvents.push_back(SHostEvent{

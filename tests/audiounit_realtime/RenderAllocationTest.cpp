@@ -449,6 +449,13 @@ TEST(RenderAllocationTest, ThePlugInsRunAllocatesNothingAndLocksOnlyThePreset) {
                 lv2_atom_forge_atom(&forge, 3, map.map(map.handle, LV2_MIDI__MidiEvent));
                 lv2_atom_forge_write(&forge, note, 3);
             }
+            // Now and then a host's sequence out of time order: an event behind the last one.
+            if (call % 3 == 0) {
+                const uint8_t off[3] = {0x80, 60, 0};
+                lv2_atom_forge_frame_time(&forge, 0);
+                lv2_atom_forge_atom(&forge, 3, map.map(map.handle, LV2_MIDI__MidiEvent));
+                lv2_atom_forge_write(&forge, off, 3);
+            }
             lv2_atom_forge_pop(&forge, &sequence);
             reinterpret_cast<LV2_Atom*>(eventsOut.data())->size = static_cast<uint32_t>(eventsOut.size() - 8);
             for (int n = 0; n < 12; ++n) {
