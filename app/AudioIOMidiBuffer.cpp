@@ -80,13 +80,7 @@ void AudioIOMidiBuffer::appendMessage(uint8_t status, uint8_t data1, uint8_t dat
         if ((status & 0xF0) == 0xC0) delegate->midiProgChange(data1);
         if ((status & 0xF0) == 0x90) delegate->resetTick();
     }
-    MidiPacket packet;
-    std::memset(&packet, 0, sizeof(packet));
-    packet.sampleOffset = offset;
-    packet.status = status;
-    packet.data1 = data1;
-    packet.data2 = data2;
-    append(packet);
+    append(MakeMidiPacket(offset, status, data1, data2));
 }
 
 void AudioIOMidiBuffer::addMidiPackets(const MIDIPacketList* list) {

@@ -370,13 +370,12 @@ void AudioIOv2::midiSourceRemoved(QXMidi*, QXMidiSource* source) { source->remov
 // ---- Preset client ----
 
 void AudioIOv2::SynthParameterChanged(void* context, int index) {
+    // Any thread, the render's among them (a voice-mode switch): the value joins the render's own
+    // notices in the channel's output queue, which the editor reads on its timer, with no
+    // allocation or lock. The loads' notices come from the loading thread, never the render's.
     auto* host = static_cast<AudioIOv2*>(context);
-    if (host->delegate() == nullptr) return;
-    std::weak_ptr<AudioIOv2*> alive = host->m_pAlive;
-    DispatchQueue::main().async([alive, index] {
-        if (auto self = alive.lock())
-            if (AudioIOv2Delegate* target = (*self)->delegate()) target->synthParameterChanged(index);
-    });
+    if (index < 0 || !host->m_pSynthData || host->m_pSynthData->midiChannel == nullptr) return;
+    ChannelInterface(host->m_pSynthData->midiChannel)->WriteParameterChangeToUserInterfaceQueue(index, -1.0f);
 }
 
 void AudioIOv2::SynthPresetLoaded(void* context) {

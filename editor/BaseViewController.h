@@ -211,7 +211,10 @@ public:
     void hideBusyIndicator();
     UIActivityIndicatorView* busyIndicator() const { return _busyIndicatorView.get(); }
 
-    // ---- Preset client notices (posted to the main thread by the preset's callbacks) ----
+    // ---- Preset client notices (taken from the unit's board on the main thread) ----
+    // The notices the preset posted since the last take, in turn (at each timer pass, and before
+    // a load of the editor's own shows what it loaded).
+    void takePresetNotices();
     // A load has started: the next values belong to a preset change.
     void synthPresetLoading() override;
     // The next timer pass shows the loaded preset.
@@ -587,6 +590,8 @@ private:
     UIDialogContainer* _interAppDialog = nullptr;
     uint64_t _reachabilityObserver = 0;
     bool _isPresetClient = false;
+    // The unit whose preset's notices the controller takes (kept while it takes them).
+    std::shared_ptr<MirovelAUv3AudioUnit> _presetClientUnit;
     // What the views' curves and shapes read of the engine; handed over while a unit is set.
     std::unique_ptr<CEngineDisplayTables> _displayTables;
     bool _isinternetreachable = false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
 #include "editor/CModulationEditor.h"
 #include "engine/CChannelInterface.h"
@@ -78,7 +79,15 @@ void BaseViewController::onTimer() {
     animateViews();
 }
 
+void BaseViewController::takePresetNotices() {
+    if (!_isPresetClient || !_presetClientUnit) return;
+    _presetClientUnit->editorNotices().Take([this] { synthPresetLoading(); },
+                                            [this](int index) { synthParameterChanged(index); },
+                                            [this] { synthPresetLoaded(); });
+}
+
 bool BaseViewController::showLoadedPreset() {
+    takePresetNotices();
     // A load of the editor's still running writes the preset: it is shown after that one.
     if (!_presetLoaded || _recordLoadsRunning != 0) return false;
     // This pass shows the whole preset; what queued meanwhile is shown by the next one.

@@ -46,7 +46,6 @@ class CMidiChannel final : public CRenderContext, public CChannelInterface {
 public:
     static constexpr int kLayerBufferSize = 4096;
     static constexpr int kSideChainBufferSize = 32768;
-    static constexpr int kPacketListCapacity = 2048;
     static constexpr int kCPUHistoryLength = 64;
     static constexpr int kRMSWindowMs = 50;
     // The largest tick (sub-block x factor) the buffers carry, and the largest host block.

@@ -13,23 +13,6 @@ namespace {
 
 bool IsProgramChange(const MidiPacket& packet) { return (packet.status & 0xF0) == 0xC0; }
 
-bool IsNoteOn(const MidiPacket& packet) { return (packet.status & 0xF0) == 0x90 && packet.data2 != 0; }
-
-// A note-off, the pedal's release, a mode message that ends every note, or the sequencer's stop.
-bool EndsNotes(const MidiPacket& packet) {
-    const int type = packet.status & 0xF0;
-    if (type == 0x80 || (type == 0x90 && packet.data2 == 0) || packet.status == 0xFC) return true;
-    return type == 0xB0 && (EndsAllNotes(packet.data1) || (packet.data1 == 64 && packet.data2 <= 63));
-}
-
-// A controller, the bend or a pressure, which only shapes what sounds; not a bank select, which
-// chooses what a program change loads.
-bool ShapesSound(const MidiPacket& packet) {
-    const int type = packet.status & 0xF0;
-    if (type == 0xA0 || type == 0xD0 || type == 0xE0) return true;
-    return type == 0xB0 && packet.data1 != 0 && packet.data1 != 32 && !EndsNotes(packet);
-}
-
 // Controllers whose value stands alone, so that a later value of the same number replaces it:
 // not the bank selects, the data entries and their parameter selectors, the pedals and
 // switches, nor the mode messages.

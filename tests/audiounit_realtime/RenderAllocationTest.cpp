@@ -26,14 +26,25 @@
 
 #include "app/AudioIOv2.h"
 #include "app/QXMidi.h"
+#include "editor/EditorController.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
+#include "foundation/CMessageQueue.h"
+#include "foundation/CParameterMetadata.h"
+#include "foundation/CTarvexWorkerThread.h"
+#include "foundation/generated/ParameterNames.h"
+#include "library/CPresetManager.h"
 #include "lv2/CLV2Plugin.h"
 #include "lv2/LV2Ports.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/avfoundation/AudioOutputManual.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIViewController.h"
+#include "support/LibraryServicesFixture.h"
+#include "support/TestPaths.h"
 #include "tests/audiounit/StandInHost.h"
 #include "tests/support/Sanitizers.h"
 
@@ -438,6 +449,13 @@ TEST(RenderAllocationTest, ThePlugInsRunAllocatesNothingAndLocksOnlyThePreset) {
                 lv2_atom_forge_atom(&forge, 3, map.map(map.handle, LV2_MIDI__MidiEvent));
                 lv2_atom_forge_write(&forge, note, 3);
             }
+            // Now and then a host's sequence out of time order: an event behind the last one.
+            if (call % 3 == 0) {
+                const uint8_t off[3] = {0x80, 60, 0};
+                lv2_atom_forge_frame_time(&forge, 0);
+                lv2_atom_forge_atom(&forge, 3, map.map(map.handle, LV2_MIDI__MidiEvent));
+                lv2_atom_forge_write(&forge, off, 3);
+            }
             lv2_atom_forge_pop(&forge, &sequence);
             reinterpret_cast<LV2_Atom*>(eventsOut.data())->size = static_cast<uint32_t>(eventsOut.size() - 8);
             for (int n = 0; n < 12; ++n) {
@@ -767,8 +785,95 @@ TEST(LV2MidiOutputTest, TheSoundsMidiComesAsLateAsTheSound) {
     CEngineInterface::Instance()->SetMidiOutputEnabled(false);
 }
 
+// With the editor open (its view built, so that it is the preset's client as it registers), a
+// live program change's block, with the host's parameter changes and a voice-mode switch in it,
+// and the blocks while the worker loads and the render puts the sound in place: the notices to
+// the editor are kept for it without allocating, and it finds them on its main thread.
+TEST(RenderAllocationTest, TheEditorsNoticesInAProgramChangesBlocksAllocateNothing) {
+    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
+    hosttest::PrepareProcess();
+    // Program 3 of MIDI bank 0 is Church Organ.
+    CPresetManager* library = testsupport::LibraryServicesOf().presets;
+    ASSERT_NE(library, nullptr);
+    const std::string organ = testpaths::TestsSourceDir() + "/../resources/Presets/Keys/Church Organ.tvpr";
+    SPresetMetadata* record = library->AddPreset(CLivePresetInterface::kVersion, 0, true, organ.c_str(), "Program3", 0,
+                                                 "", "", "", "", "", "");
+    ASSERT_NE(record, nullptr);
+    library->SetProgramInMidiBank(0, 3, record);
+
+    StandInHost host;
+    MirovelAUv3AudioUnit& unit = host.Unit();
+    host.Controller().viewController().view()->setFrame(CGRectMake(0, 0, 1024, 335));
+    DispatchQueue::main().drain();
+    ASSERT_TRUE(unit.getSynth()->IsEditorAttached());
+
+    // The host writes back the values it shows, as a host with the plug-in's controls open does
+    // after the unit changed its sound: each lands at once, and the editor hears of it.
+    const auto parameters = unit.parameterTree()->allParameters();
+    std::vector<AURenderEvent> events;
+    std::set<int> written;
+    for (size_t i = 0; i < parameters.size() && events.size() < 24; i += parameters.size() / 24) {
+        const auto& p = parameters[i];
+        if (p->unit() == kAudioUnitParameterUnit_Indexed) continue;
+        events.push_back(MakeParameterRenderEvent(0, p->address(), p->value()));
+        written.insert(CParameterMetadata::GetInstance()->GetInternalParameterIndex(static_cast<int>(p->address())));
+    }
+    events.push_back(MakeMIDIRenderEvent(0, 0xB0, 0, 0));
+    events.push_back(MakeMIDIRenderEvent(0, 0xC0, 3, 0));
+    events.push_back(MakeMIDIRenderEvent(0, 0xB0, 126, 1));
+    events.push_back(MakeMIDIRenderEvent(0, 0xB0, 127, 0));
+    events.push_back(MakeMIDIRenderEvent(0, 0x90, 60, 100));
+    auto outputs = AllocateAudioBufferList(2);
+    const AURenderBlock render = unit.renderBlock();
+    int64_t position = 0;
+    auto call = [&](const AURenderEvent* head) {
+        for (AURenderEvent& event : events) event.head.eventSampleTime = position;
+        outputs->mBuffers[0] = AudioBuffer{};
+        outputs->mBuffers[1] = AudioBuffer{};
+        AudioTimeStamp timestamp;
+        timestamp.mSampleTime = static_cast<double>(position);
+        AudioUnitRenderActionFlags flags = 0;
+        const AUAudioUnitStatus status = render(&flags, &timestamp, 512, 0, outputs.get(), head, nullptr);
+        position += 512;
+        return status;
+    };
+    for (int n = 0; n < 8; ++n) ASSERT_EQ(call(nullptr), noErr);
+    // What the warm-up told the editor is taken; the change's own notices follow.
+    unit.editorNotices().Take([] {}, [](int) {}, [] {});
+
+    const uint64_t soundBefore = unit.getPreset()->GetSoundChangeCount();
+    Counted total;
+    AUAudioUnitStatus status = noErr;
+    total.Add(CountDuring([&] { status = call(LinkRenderEvents(events.data(), static_cast<int>(events.size()))); }));
+    ASSERT_EQ(status, noErr);
+    // Blocks go on while the worker loads, until the sound is in place and a few after it (the
+    // events the change held back served); whichever thread puts it in place, the render
+    // allocates nothing.
+    for (int n = 0; n < 20000 && unit.getPreset()->GetSoundChangeCount() == soundBefore; ++n) {
+        total.Add(CountDuring([&] { status = call(nullptr); }));
+        ASSERT_EQ(status, noErr);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_NE(unit.getPreset()->GetSoundChangeCount(), soundBefore) << "the program never loaded";
+    ASSERT_TRUE(CEngineInterface::Instance()->GetWorkerThread()->GetMessageQueue()->WaitForWrittenMessages());
+    for (int n = 0; n < 4; ++n) {
+        total.Add(CountDuring([&] { status = call(nullptr); }));
+        ASSERT_EQ(status, noErr);
+    }
+    EXPECT_EQ(total.allocations, 0);
+    EXPECT_EQ(total.releases, 0);
+
+    // What the editor shows of it: the load, and the parameters the host and the switch set.
+    int loaded = 0;
+    std::set<int> shown;
+    unit.editorNotices().Take([] {}, [&shown](int index) { shown.insert(index); }, [&loaded] { ++loaded; });
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(shown.count(ParameterIndex::kVoiceMode), 1u);
+    for (const int index : written) EXPECT_EQ(shown.count(index), 1u) << index;
+}
+
 // The app's render callback, from the output's call through the carry path and the MIDI lists,
-// with the beat-clock tempo sent on every call.
+// with the beat-clock tempo sent on every call and the voice mode switched now and then.
 TEST(RenderAllocationTest, TheAppsRenderCallbackAllocatesNothingAndLocksOnlyThePreset) {
     if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
     // The engine of the units' tests is the one the host plays; the host is kept for the rest of
@@ -796,6 +901,9 @@ TEST(RenderAllocationTest, TheAppsRenderCallbackAllocatesNothingAndLocksOnlyTheP
         for (int n = 0; n < 8; ++n)
             host->midiBuffer().addMidiPacket(random() % 2 ? 0x90 : 0x80, static_cast<uint32_t>(36 + random() % 60),
                                              static_cast<uint32_t>(1 + random() % 127), 0);
+        // The mono and poly switches set the voice mode, a change the preset tells its client of
+        // on the render thread.
+        if (call % 10 == 0) host->midiBuffer().addMidiPacket(0xB0, call % 20 == 0 ? 126 : 127, 0, 0);
         const Counted counted = CountDuring([&] { ASSERT_TRUE(output->render(lengths[call % 8])); });
         total.Add(counted);
     }

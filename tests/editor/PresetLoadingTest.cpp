@@ -192,8 +192,9 @@ TEST_F(PresetLoadingTest, NextAndPreviousWrapAroundTheList) {
 }
 
 TEST_F(PresetLoadingTest, ALoadsCompletionRunsAfterThePresetsNotices) {
-    // Once the load has run, its notices and its completion wait on the main queue; run one by
-    // one, the busy indicator goes only after the preset's loaded notice let the buttons go.
+    // Once the load has run, its notices wait on the unit's board and its completion on the main
+    // queue, which takes them first; run one by one, the busy indicator goes only after the
+    // preset's loaded notice let the buttons go.
     for (int tag : {CommandTag::kNextPreset, CommandTag::kPresetList}) {
         SCOPED_TRACE(tag);
         list->setSelectedIndex(3);
@@ -202,7 +203,7 @@ TEST_F(PresetLoadingTest, ALoadsCompletionRunsAfterThePresetsNotices) {
         ASSERT_TRUE(controller.isPresetChanging());
         DispatchGlobalQueue::global().waitUntilIdle();
         const size_t queued = DispatchQueue::main().pendingCount();
-        ASSERT_GE(queued, 2u);
+        ASSERT_GE(queued, 1u);
         size_t ran = 0;
         while (controller.busyIndicator() != nullptr && DispatchQueue::main().drain(1) == 1) ++ran;
         EXPECT_EQ(controller.busyIndicator(), nullptr);

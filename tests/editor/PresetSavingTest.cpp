@@ -697,6 +697,8 @@ protected:
         synth->SetWorkerQueue(nullptr);
         DispatchGlobalQueue::global().waitUntilIdle();
         DispatchQueue::main().drain();
+        // The editor hears of the load; a timer pass shows it.
+        controller.takePresetNotices();
         if (pass) controller.onTimer();
     }
     // The name and the level a file holds, as a load of its bytes reads them; the live sound is
