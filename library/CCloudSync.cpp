@@ -740,8 +740,9 @@ std::string CCloudSync::Run() {
     // The app went while the run decided (a question it had open answered No for the user):
     // what it decided then is no state to store.
     if (!m_bStoppedEarly && m_Env.cancelled && m_Env.cancelled()) m_bStoppedEarly = true;
-    // The summary of the transfers, or of what the run changed on the device, follows.
-    if (!m_Jobs.empty() || ChangedDevice()) return std::string();
+    // The summary of the transfers, or of what the run changed or failed to place on the
+    // device, follows.
+    if (!m_Jobs.empty() || ChangedDevice() || m_nNotPlaced > 0) return std::string();
     // Ended before it had gone through every file, and nothing done: no "no changes" to tell.
     if (m_bStoppedEarly && m_strLeftOver.find(kEndedEarly) != std::string::npos) return kEndedEarly;
     // Nothing was done, but what was left for the next run is told, and why.
@@ -1457,6 +1458,7 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     // Left as both sides stand, for the next run to find again, and told why.
     const auto leave = [&](const std::string& part, const std::string& why) {
         LeaveOut(file.GetRelativePath(), why);
+        ++m_nNotPlaced;
         RemovePath(part);
         file.RevertToPreviousState();
         ForgetObjectChange(object);
@@ -1704,8 +1706,9 @@ std::string CCloudSync::Report() const {
         if (!failed.empty()) failed += "\n";
         failed += name + ": " + (job.failure.empty() ? kNoAnswer : job.failure);
     }
-    std::string report =
-        m_Jobs.empty() && m_nTakenIn == 0 ? std::string() : Counts(up, down, deletedInCloud, deletedHere);
+    std::string report = m_Jobs.empty() && m_nTakenIn == 0 && m_nNotPlaced == 0
+                             ? std::string()
+                             : Counts(up, down, deletedInCloud, deletedHere);
     const auto paragraph = [&report](const std::string& text) {
         if (text.empty()) return;
         if (!report.empty()) report += "\n\n";

@@ -141,6 +141,11 @@ public:
     bool ChangedDevice() const { return !m_Placed.empty() || !m_Conflicts.empty(); }
     // The files the run itself placed on the device, by their paths.
     const std::vector<std::string>& PlacedFiles() const { return m_Placed; }
+    // The conflicts whose cloud version the run fetched to place beside the device's and could
+    // not take in or place (the fetch refused, the bytes not the object's, no name free): files
+    // the run tried and did not sync, each told in the report. The summary counts them as failed
+    // and follows the run even where it queued nothing.
+    int NotPlaced() const { return m_nNotPlaced; }
     // Any thread, once an upload has reached the bucket: written down in its journal, so that a
     // run after one ended before it stored its state knows the cloud held those bytes, and their
     // absence from the cloud for a deletion there.
@@ -388,6 +393,8 @@ private:
     std::set<std::string> m_ToldLinks;
     // The cloud's versions of conflicts placed on the device by the run itself.
     int m_nTakenIn = 0;
+    // The conflicts left as they stood because their cloud version could not be taken in.
+    int m_nNotPlaced = 0;
     // The uploads queued since the state was last stored: relative path and digests.
     std::map<std::string, std::set<std::string>> m_OwnUploads;
     // Of them, those the bucket took: object address and digests.

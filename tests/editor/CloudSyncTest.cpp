@@ -732,10 +732,11 @@ TEST_F(CloudTwoDevicesTest, AConflictWhoseCloudVersionCannotBeFetchedIsLeftAsItS
     EditOn(0, "Presets/p.tvpr", "first's p", Now() - 100);
     ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
     EditOn(1, "Presets/p.tvpr", "second's p", Now() - 50);
-    // The listing goes through; the cloud's version of the conflict does not come.
+    // The listing goes through; the cloud's version of the conflict does not come: the one file
+    // the run tried is not synced.
     m_bucket->InjectFault(EBucketFault::ServerError, 1, "GET", false, 1);
     EXPECT_EQ(SyncOn(1).messages,
-              std::vector<std::string>{std::string(CCloudSync::kNoChanges) +
+              std::vector<std::string>{"None of the files were synced successfuly\n\n0 files uploaded, 0 downloaded"
                                        "\n\n/Presets/p.tvpr: Error occured while downloading file: server error "
                                        "(HTTP 500)"});
     EXPECT_EQ(DeviceTexts(1), (std::map<std::string, std::string>{{"Presets/p.tvpr", "second's p"}}));
@@ -1647,6 +1648,103 @@ TEST_P(CloudListingShapeTest, WhatComesToTheListingsTemporaryNameWhileItArrivesI
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CloudListingShapeTest, ::testing::ValuesIn(ListingShapes()),
                          [](const auto& info) { return info.param.name; });
+
+// What another process puts at the name a conflict's cloud version is received under while its
+// bytes arrive: the user's, which the fetch refuses.
+enum class eStagingShape { Pipe, Folder, Socket, Device };
+
+struct SRefusedConflictCase {
+    const char* name;
+    eStagingShape shape;
+    const char* told;  // how the refusal names what stands there
+};
+
+void PrintTo(const SRefusedConflictCase& c, std::ostream* out) { *out << c.name; }
+
+class CloudRefusedConflictTest : public CloudTwoDevicesTest,
+                                 public ::testing::WithParamInterface<SRefusedConflictCase> {};
+
+// A conflict whose cloud version the run could not take in is a file the run tried and did not
+// place: the summary never says every file synced (nor that nothing changed, where nothing else
+// was to do), the refusal names the staging file and what stands there, both versions stay as
+// they were, and once the shape is moved away the next run keeps both.
+TEST_P(CloudRefusedConflictTest, AConflictWhoseFetchIsRefusedIsCountedAsNotSynced) {
+    const SRefusedConflictCase& c = GetParam();
+    for (const bool other : {true, false}) {
+        SCOPED_TRACE(other ? "beside a file that goes up" : "alone");
+        const std::string name = other ? "Presets/p.tvpr" : "Presets/q.tvpr";
+        Share(name, "v0");
+        EditOn(0, name, "first's edit", Now() - 100);
+        ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+        EditOn(1, name, "second's edit", Now() - 50);
+        if (other) EditOn(1, "Presets/new.tvpr", "second's new file", Now() - 50);
+        UseDevice(1);
+        const std::string incoming = m_state + "/Incoming";
+        std::string planted;
+        std::unique_ptr<HeldPipe> pipe;
+        m_bucket->OnObjectServed([&](const std::string& key) {
+            if (key != Key(name) || !planted.empty()) return;
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(incoming, error)) {
+                const std::string at = entry.path().string();
+                if (at.find("/conflict-") == std::string::npos || at.size() < 9 ||
+                    at.compare(at.size() - 9, 9, ".part.tmp") != 0)
+                    continue;
+                planted = at.substr(0, at.size() - 4);
+                switch (c.shape) {
+                    case eStagingShape::Pipe: pipe = std::make_unique<HeldPipe>(planted); break;
+                    case eStagingShape::Folder:
+                        fs::create_directory(planted);
+                        std::ofstream(planted + "/inside.txt") << "the user's";
+                        break;
+                    case eStagingShape::Socket: EXPECT_TRUE(testsupport::MakeSocketNode(planted)); break;
+                    case eStagingShape::Device:
+                        EXPECT_EQ(::mknod(planted.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0) << std::strerror(errno);
+                        break;
+                }
+            }
+        });
+        const std::map<std::string, std::string> device = DeviceTexts(1);
+        const SResult told = SyncOn(1);
+        m_bucket->OnObjectServed(nullptr);
+        ASSERT_FALSE(planted.empty()) << "the conflict's fetch was never served";
+        ASSERT_EQ(told.messages.size(), 1u);
+        const std::string& message = told.messages[0];
+        EXPECT_EQ(FirstParagraph(message),
+                  other ? "1 out of 2 files were synced successfuly" : "None of the files were synced successfuly")
+            << message;
+        EXPECT_NE(message.find("\n/" + name + ": "), std::string::npos) << message;
+        EXPECT_NE(message.find(planted + ": " + c.told), std::string::npos) << message;
+        EXPECT_NE(message.find(other ? "1 file uploaded, 0 downloaded" : "0 files uploaded, 0 downloaded"),
+                  std::string::npos)
+            << message;
+        // Both versions as they stood, and the shape the user's.
+        std::map<std::string, std::string> kept = device;
+        EXPECT_EQ(DeviceTexts(1), kept);
+        EXPECT_EQ(BucketTexts()[name], "first's edit");
+        EXPECT_NE(fs::symlink_status(planted).type(), fs::file_type::regular);
+        if (c.shape == eStagingShape::Folder) {
+            EXPECT_EQ(ReadAt(planted + "/inside.txt"), "the user's");
+        }
+        pipe.reset();
+        fs::remove_all(planted);
+        // The next run finds the conflict again and keeps both versions.
+        EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+        EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+        EXPECT_EQ(DeviceTexts(0), BucketTexts());
+        EXPECT_EQ(DeviceTexts(1), BucketTexts());
+        EXPECT_EQ(BucketTexts()[name], "second's edit");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, CloudRefusedConflictTest,
+    ::testing::Values(SRefusedConflictCase{"Pipe", eStagingShape::Pipe, "a named pipe is there, not a regular file"},
+                      SRefusedConflictCase{"Folder", eStagingShape::Folder, "a folder is there, not a regular file"},
+                      SRefusedConflictCase{"Socket", eStagingShape::Socket, "a socket is there, not a regular file"},
+                      SRefusedConflictCase{"Device", eStagingShape::Device,
+                                           "a character device is there, not a regular file"}),
+    [](const auto& info) { return info.param.name; });
 
 // A name the run would receive a download under that a link or a pipe holds (which the clean-up
 // of a killed run's files leaves) is passed over for the next free one.
