@@ -606,14 +606,14 @@ bool CCloudTransfers::uploadPresetsToOnlineLibrary(const std::vector<const SPres
                 std::string message;
                 const bool answers =
                     service != nullptr && service->PingServer(CCloudSync::kPingSeconds) == CWebService::kResultSuccess;
-                std::string copy;
+                std::string copy, refused;
                 bool noAccount = false;
                 const char* token =
-                    answers && user->GetCloudAccessToken(service, copy, &noAccount) ? copy.c_str() : nullptr;
+                    answers && user->GetCloudAccessToken(service, copy, &noAccount, &refused) ? copy.c_str() : nullptr;
                 if (!answers) {
                     message = CCloudSync::kServerError;
                 } else if (token == nullptr) {
-                    message = noAccount ? CCloudSync::kNoAccount : CCloudSync::kTokenError;
+                    message = CCloudSync::NoTokenMessage(noAccount, refused);
                 } else {
                     const std::string endpoint = service->GetBucketEndpoint();
                     std::vector<std::string> files;

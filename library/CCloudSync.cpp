@@ -749,6 +749,11 @@ std::string CCloudSync::Run() {
     return m_strLeftOver.empty() ? kNoChanges : std::string(kNoChanges) + "\n\n" + m_strLeftOver;
 }
 
+std::string CCloudSync::NoTokenMessage(bool noAccount, const std::string& why) {
+    const std::string headline = noAccount ? kNoAccount : kTokenError;
+    return why.empty() ? headline : headline + "\n\n" + why;
+}
+
 std::string CCloudSync::TakeSnapshots() {
     if (m_Env.webService == nullptr || m_Env.userManager == nullptr) return kTokenError;
     std::error_code error;
@@ -761,9 +766,11 @@ std::string CCloudSync::TakeSnapshots() {
     // says nothing of now.
     if (m_Env.webService->PingServer(kPingSeconds) != CWebService::kResultSuccess) return kServerError;
     bool noAccount = false;
-    m_pToken =
-        m_Env.userManager->GetCloudAccessToken(m_Env.webService, m_strToken, &noAccount) ? m_strToken.c_str() : nullptr;
-    if (m_pToken == nullptr) return noAccount ? kNoAccount : kTokenError;
+    std::string refused;
+    m_pToken = m_Env.userManager->GetCloudAccessToken(m_Env.webService, m_strToken, &noAccount, &refused)
+                   ? m_strToken.c_str()
+                   : nullptr;
+    if (m_pToken == nullptr) return NoTokenMessage(noAccount, refused);
 
     // The listing is taken in beside the state files; they turn over only once it is whole.
     const std::string current = m_Env.stateFolder + "/" + StateFileName(true, false);
@@ -772,7 +779,7 @@ std::string CCloudSync::TakeSnapshots() {
         RemovePath(fresh);
         // Ended between two of its pages.
         if (m_bStoppedEarly) return kEndedEarly;
-        if (m_pToken == nullptr) return kTokenError;
+        if (m_pToken == nullptr) return NoTokenMessage(false, m_strSessionRefused);
         // What the bucket said, where it said something a person can act on; or why this
         // device could not store what it sent, which is no fault of the cloud's.
         const std::string cause = m_Env.webService->GetLastFailureCause();
@@ -862,7 +869,7 @@ bool CCloudSync::TakeListing(const std::string& destination) {
     // A revoked token is dropped, and a new one is asked for once.
     std::string fresh;
     m_pToken = nullptr;
-    if (m_Env.userManager->RenewCloudAccessToken(service, m_strToken.c_str(), true, fresh)) {
+    if (m_Env.userManager->RenewCloudAccessToken(service, m_strToken.c_str(), true, fresh, &m_strSessionRefused)) {
         m_strToken = fresh;
         m_pToken = m_strToken.c_str();
     }

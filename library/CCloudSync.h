@@ -23,6 +23,9 @@ class CUserManager;
 class CCloudSync {
 public:
     static constexpr const char* kTokenError = "Error getting access token from the cloud!";
+    // What a run that had no token says: kNoAccount or kTokenError, and the session's refusal
+    // (why, from CUserManager::GetCloudAccessToken) a paragraph apart where there was one.
+    static std::string NoTokenMessage(bool noAccount, const std::string& why);
     // The device has no cloud account: no account's folder is set, no session is held, or the
     // service knows no account by the session held.
     static constexpr const char* kNoAccount = "No cloud account is set up on this device!";
@@ -369,6 +372,8 @@ private:
     // The run's copy of the token (a renewal on the transfer worker changes the user's own).
     std::string m_strToken;
     const char* m_pToken = nullptr;
+    // How the session was refused where the listing's renewal of the token found no session.
+    std::string m_strSessionRefused;
     std::string m_strCloudFolder;
     std::unique_ptr<CLocalFileList> m_pLocal;
     std::unique_ptr<CLocalFileList> m_pPreviousLocal;

@@ -178,24 +178,55 @@ bool IsValidSessionId(const char* text, size_t length) {
     return true;
 }
 
-// Reads the session identifier from a file that only this user can read; false otherwise.
-bool ReadSessionFile(const char* path, char* out, int size) {
+// The session in words, as a refusal names it.
+constexpr const char* kSessionIdentifierForm = "one word of 1 to 63 printable characters";
+
+// Reads the session identifier from a file that only this user can read; false otherwise, with
+// why the file at the path is refused (empty when nothing is there).
+bool ReadSessionFile(const char* path, char* out, int size, std::string& why) {
+    why.clear();
     // Only the regular file at the name, never waited on (a named pipe there would hold the run).
     int fd = -1;
     uint64_t bytes = 0;
-    if (CUserFile::OpenAtOwnName(path, UINT64_MAX, fd, bytes) != CUserFile::kOK) return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    const CUserFile::EResult opened = CUserFile::OpenAtOwnName(path, UINT64_MAX, fd, bytes);
+    struct stat st {};
+    if (opened != CUserFile::kOK) {
+        const int code = errno;
+        if (::lstat(path, &st) != 0) {
+            if (errno != ENOENT) why = std::string("cannot be looked at (") + std::strerror(errno) + ")";
+            return false;
+        }
+        // A link is not followed: the session is read only from the file at its own name.
+        const std::string kind = syncstate::KindOf(path, st.st_mode);
+        if (S_ISLNK(st.st_mode))
+            why = "is " + kind + ", which is not followed";
+        else if (!S_ISREG(st.st_mode))
+            why = "is " + kind + ", not a regular file";
+        else
+            why = std::string("cannot be opened (") + std::strerror(code) + ")";
+        return false;
+    }
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && st.st_uid != ::geteuid()) {
+        why = "belongs to another user";
+        ok = false;
+    } else if (ok && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        char mode[8] = {};
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        why = std::string("may be opened by other users than its owner (its permissions are ") + mode + ")";
+        ok = false;
+    }
     char buffer[128] = {};
     ssize_t n = ok ? ::read(fd, buffer, sizeof buffer - 1) : -1;
     ::close(fd);
-    if (n <= 0) return false;
     size_t length = 0;
-    while (length < static_cast<size_t>(n) && buffer[length] != '\r' && buffer[length] != '\n') ++length;
-    ok = IsValidSessionId(buffer, length) && static_cast<int>(length) < size;
+    while (n > 0 && length < static_cast<size_t>(n) && buffer[length] != '\r' && buffer[length] != '\n') ++length;
+    ok = ok && n > 0 && IsValidSessionId(buffer, length) && static_cast<int>(length) < size;
     if (ok) {
         std::memcpy(out, buffer, length);
         out[length] = 0;
+    } else if (why.empty()) {
+        why = std::string("holds no session identifier (") + kSessionIdentifierForm + " on its first line)";
     }
     CStringHelpers::Wipe(buffer, sizeof buffer);
     return ok;
@@ -703,26 +734,35 @@ int CWebService::DownloadLatestProductsMetadata() {
                                                         : (result == kResultSuccess ? kResultError : result);
 }
 
-bool CWebService::OpenSession(bool* none) {
+bool CWebService::OpenSession(bool* none, std::string* why) {
     char id[64] = {};
     const char* fromEnvironment = std::getenv(kSessionEnvironmentVariable);
     bool found = false;
     if (none != nullptr) *none = false;
+    std::string refused;
     if (fromEnvironment && *fromEnvironment) {
         size_t length = std::strlen(fromEnvironment);
         if (IsValidSessionId(fromEnvironment, length)) {
             std::memcpy(id, fromEnvironment, length + 1);
             found = true;
+        } else {
+            refused = std::string("The session in ") + kSessionEnvironmentVariable + " is no session identifier (" +
+                      kSessionIdentifierForm + "): it is not used";
         }
     } else {
         char path[512] = {};
         CEngineGlobals::GetPath(path, 511, eSettingLibraryFolder);
         Append(path, 511, "/Mirovel/SessionId");
-        found = path[0] == '/' && ReadSessionFile(path, id, sizeof id);
+        std::string reason;
+        found = path[0] == '/' && ReadSessionFile(path, id, sizeof id, reason);
         // Nothing names a session at all, as opposed to a file there that is refused.
         struct stat info {};
         if (!found && none != nullptr) *none = ::lstat(path, &info) != 0 && errno == ENOENT;
+        if (!reason.empty())
+            refused = std::string("The session file ") + path + " " + reason +
+                      ": it is left as it is, and no session is read from it";
     }
+    if (why != nullptr) *why = refused;
     {
         std::lock_guard<std::mutex> guard(m_TextLock);
         std::memcpy(m_strSessionId, id, sizeof id);
@@ -737,10 +777,11 @@ bool CWebService::OpenSession(bool* none) {
     return true;
 }
 
-int CWebService::GetGoogleCloudAccessToken(char* token, int capacity) {
+int CWebService::GetGoogleCloudAccessToken(char* token, int capacity, std::string* why) {
     if (token && capacity > 0) token[0] = 0;
+    if (why != nullptr) why->clear();
     bool none = false;
-    if (!OpenSession(&none)) {
+    if (!OpenSession(&none, why)) {
         if (none) m_nResultCode = kResultNoAccount;
         return m_nResultCode;
     }
@@ -808,7 +849,15 @@ bool CWebService::IsValidToken(const char* text, int length) {
 
 int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination,
                                           const std::function<bool()>& cancelled) {
-    if (!OpenSession()) return m_nResultCode;
+    // A session refused here (its file changed since the token was had) is the listing's cause.
+    std::string refused;
+    const bool session = OpenSession(nullptr, &refused);
+    {
+        std::lock_guard<std::mutex> guard(m_TextLock);
+        m_strLastCause = refused;
+    }
+    m_bListingNotStored = false;
+    if (!session) return m_nResultCode;
     if (!InitializeCurlSession()) return m_nResultCode;
     if (!destination || !*destination) return m_nResultCode;
     if (!prefix) prefix = "";
@@ -816,12 +865,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
 
     const std::string temporary = TemporaryPath(destination);
     const std::string pagePath = temporary + ".page";
-    m_bListingNotStored = false;
     SetLastError("");
-    {
-        std::lock_guard<std::mutex> guard(m_TextLock);
-        m_strLastCause.clear();
-    }
     m_bTransferRunning = true;
     // A listing cut after its first page would make every object past it look deleted: the
     // pages are followed to the last one, and only the whole listing replaces the old one.

@@ -3417,6 +3417,22 @@ protected:
         CSettings* m_saved;
     };
 
+    // An upload of the record's preset, answered Yes, to its end: the message it ends with ("" for
+    // none), each answered OK, or "refused" where no upload started.
+    std::string UploadShown(SPresetMetadata& record) {
+        // The browser's result as a run before left it, read again from the library, holds none.
+        m_controller->browser().replaceResults({&record});
+        if (!m_controller->uploadPresetToOnlineLibrary(false)) return "refused";
+        AnswerUpload("Yes");
+        const auto alert = UIAlertController::currentAlert();
+        const std::string message = alert ? alert->message() : "";
+        if (alert) {
+            EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
+        }
+        Settle();
+        return message;
+    }
+
     std::vector<std::string> Puts() const {
         std::vector<std::string> puts;
         for (const std::string& request : ObjectRequests())
@@ -3501,16 +3517,7 @@ TEST_F(OnlineLibraryTest, EveryCloudRunWithoutAnAccountSaysSo) {
         return SRun{FirstParagraph(message) == kAllSynced ? "" : message, TokenRequests()};
     };
     const auto upload = [&] {
-        // The browser's result as a run before left it, read again from the library, holds none.
-        m_controller->browser().replaceResults({&records[0]});
-        if (!m_controller->uploadPresetToOnlineLibrary(false)) return SRun{"refused", TokenRequests()};
-        AnswerUpload("Yes");
-        const auto alert = UIAlertController::currentAlert();
-        const std::string message = alert ? alert->message() : "";
-        if (alert) {
-            EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
-        }
-        Settle();
+        const std::string message = UploadShown(records[0]);
         return SRun{FirstParagraph(message) == kAllSynced ? "" : message, TokenRequests()};
     };
     const std::string none = CCloudSync::kNoAccount, failed = CCloudSync::kTokenError;
@@ -3556,6 +3563,85 @@ TEST_F(OnlineLibraryTest, EveryCloudRunWithoutAnAccountSaysSo) {
             }
         }
     }
+}
+
+// A session file the service may not take (anything but a regular file of this user's alone at
+// its name, or one without an identifier) is told by every cloud run by its path and what stands
+// there, asks the service for nothing, is left as it is, and is never waited on (a pipe with no
+// writer, which a plain read would wait on for good).
+TEST_F(OnlineLibraryTest, EveryCloudRunNamesASessionFileItMayNotTakeAndWhatStandsThere) {
+    const UserName ann(m_root, "Ann");
+    std::vector<SPresetMetadata> records = {Record("Presets/A.tvpr", "Pad%", "Ann")};
+    m_controller->cloud().setPresetUserFilesLookup([](const std::string&) { return std::vector<std::string>{}; });
+    m_controller->setInternetReachable(true);
+    PutObject(LibraryKey("Presets/Pad.tvpr"), "pad", Now() - 500);
+    ::unsetenv(CWebService::kSessionEnvironmentVariable);
+    const std::string folder = PlatformTest::m_root.File("Library") + "/Mirovel";
+    const std::string session = folder + "/SessionId", elsewhere = PlatformTest::m_root.File("session.txt");
+    fs::create_directories(folder);
+    ASSERT_TRUE(testsupport::WriteTextFile(elsewhere, std::string(LoopbackBucket::kSessionId) + "\n"));
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0600), 0);
+    const std::string kept = ReadAt(elsewhere);
+    const auto messageOf = [](const SResult& result) { return result.messages.empty() ? "" : result.messages[0]; };
+    const auto upload = [&] { return UploadShown(records[0]); };
+    const std::pair<const char*, std::function<std::string()>> runs[] = {
+        {"the sync", [&] { return messageOf(Sync()); }},
+        {"the public download", [&] { return messageOf(Mirror()); }},
+        {"the upload", upload},
+    };
+    std::unique_ptr<HeldPipe> pipe;
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        const char* told;  // after the file's path
+    } cases[] = {
+        {"a link to a session file", [&] { return ::symlink(elsewhere.c_str(), session.c_str()) == 0; },
+         "is a link to a file, which is not followed"},
+        {"a link that leads nowhere", [&] { return ::symlink((elsewhere + ".gone").c_str(), session.c_str()) == 0; },
+         "is a link that leads nowhere, which is not followed"},
+        {"a named pipe", [&] { return ::mkfifo(session.c_str(), 0600) == 0; }, "is a named pipe, not a regular file"},
+        {"a folder",
+         [&] {
+             fs::create_directory(session);
+             return testsupport::WriteTextFile(session + "/notes.txt", "the user's");
+         },
+         "is a folder, not a regular file"},
+        {"a socket", [&] { return testsupport::MakeSocketNode(session); }, "is a socket, not a regular file"},
+        {"a file others may read",
+         [&] { return testsupport::WriteTextFile(session, "s\n") && ::chmod(session.c_str(), 0644) == 0; },
+         "may be opened by other users than its owner (its permissions are 0644)"},
+        {"a file of no identifier",
+         [&] { return testsupport::WriteTextFile(session, "two words\n") && ::chmod(session.c_str(), 0600) == 0; },
+         "holds no session identifier (one word of 1 to 63 printable characters on its first line)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(session);
+        ASSERT_TRUE(c.make());
+        const fs::file_type shape = fs::symlink_status(session).type();
+        const std::string told = std::string(CCloudSync::kTokenError) + "\n\nThe session file " + session + " " +
+                                 c.told + ": it is left as it is, and no session is read from it";
+        for (const auto& [name, run] : runs) {
+            SCOPED_TRACE(name);
+            m_user.ClearCloudAccessToken();
+            m_bucket->Server().ClearRequests();
+            EXPECT_EQ(run(), told);
+            EXPECT_EQ(TokenRequests(), 0);
+            EXPECT_TRUE(ObjectRequests().empty());
+            EXPECT_EQ(fs::symlink_status(session).type(), shape);
+        }
+        EXPECT_EQ(ReadAt(elsewhere), kept);
+        if (shape == fs::file_type::directory) {
+            EXPECT_EQ(ReadAt(session + "/notes.txt"), "the user's");
+        }
+    }
+    // The session's own file, once it is one, is taken.
+    fs::remove_all(session);
+    fs::copy_file(elsewhere, session);
+    ASSERT_EQ(::chmod(session.c_str(), 0600), 0);
+    m_user.ClearCloudAccessToken();
+    EXPECT_EQ(FirstParagraph(messageOf(Sync())), kAllSynced);
+    EXPECT_EQ(Object(Key("Presets/A.tvpr")), "preset Presets/A.tvpr");
 }
 
 TEST_F(OnlineLibraryTest, AnUploadOfMorePresetsThanTheTransferQueueHoldsSendsEveryOne) {
