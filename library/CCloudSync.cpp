@@ -628,7 +628,10 @@ void CCloudSync::ForgetUnreadState(const std::string& localUnread) {
         if (there && S_ISLNK(info.st_mode)) {
             // A link is no state of the sync's: it is replaced as a name, never followed.
             line += "; the state this run stores takes that name, and what the link leads to is left as it is";
-        } else if (there && !S_ISREG(info.st_mode)) {
+        } else if (there && S_ISREG(info.st_mode)) {
+            // A file at the sync's own name (damaged, or of gigabytes) is the sync's to replace.
+            line += "; the state this run stores takes its place";
+        } else if (there) {
             line += "; it is left as it is, and no state is stored under that name";
             m_OddStateFiles.insert(name);
         }

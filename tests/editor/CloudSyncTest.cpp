@@ -1962,8 +1962,9 @@ TEST_P(CloudUnreadStateTest, AStateListThatCannotBeReadIsToldAndTheRunDeletesNot
     EXPECT_TRUE(result.questions.empty()) << "no deletion rests on a state not read";
     ASSERT_EQ(result.messages.size(), 1u);
     const std::string told = std::string("The sync state in ") + file + " could not be read (" + c.why +
-                             "): this run compared the files as on a first sync, deleting nothing and keeping "
-                             "both versions where this device and the cloud differ";
+                             "); the state this run stores takes its place: this run compared the files as on a "
+                             "first sync, deleting nothing and keeping both versions where this device and the "
+                             "cloud differ";
     EXPECT_NE(result.messages[0].find(told), std::string::npos) << result.messages[0];
     // Nothing is lost and nothing is kept twice: the file this device still holds goes up again.
     EXPECT_EQ(DeviceTexts(0), (std::map<std::string, std::string>{{"Presets/a.tvpr", "a"}, {"Presets/b.tvpr", "b"}}));
