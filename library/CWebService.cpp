@@ -178,6 +178,17 @@ bool IsValidSessionId(const char* text, size_t length) {
     return true;
 }
 
+// Why an upload's file was not opened, naming it and what stands there: a named pipe, a folder, a
+// socket or a device, which the reader refuses without waiting on it, or a file it cannot open.
+std::string UnsentRefusal(const char* path) {
+    const int code = errno;
+    struct stat info {};
+    if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode) && ::lstat(path, &info) == 0)
+        return std::string(path) + ": it is " + syncstate::KindOf(path, info.st_mode) +
+               ", not a regular file; it is left as it is and not sent";
+    return std::string(path) + ": it cannot be read (" + std::strerror(code) + ")";
+}
+
 // The session in words, as a refusal names it.
 constexpr const char* kSessionIdentifierForm = "one word of 1 to 63 printable characters";
 
@@ -1250,6 +1261,8 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
     m_bTransferRunning = true;
 
     int code = CURLE_FAILED_INIT;
+    // Why the file was not sent, where it is no regular file its reader opens.
+    std::string refused;
     char address[kMaxAddressBytes] = {};
     if (!CCommonHelpers::EncodeUrlString(url, address, sizeof address)) {
         code = CURLE_URL_MALFORMAT;
@@ -1257,7 +1270,9 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
         code = CURLE_UNSUPPORTED_PROTOCOL;
     } else if (request.Reset()) {
         code = CURLE_READ_ERROR;
-        if (request.OpenInputFile(localPath)) {
+        if (!request.OpenInputFile(localPath)) {
+            refused = UnsentRefusal(localPath);
+        } else {
             CURL* h = request.Handle();
             request.UseReplyBuffer();
             CCurlLibrary::easy_setopt(h, CURLOPT_READFUNCTION, &CCurlRequest::curl_read_function);
@@ -1283,7 +1298,8 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
         m_strLastUploadETag = code == CURLE_OK ? request.ETag() : std::string();
     }
     if (code != CURLE_OK) {
-        SetLastError(FailureText(kUploadFailed, code, request.HttpStatus(), 0).c_str());
+        SetLastError(refused.empty() ? FailureText(kUploadFailed, code, request.HttpStatus(), 0).c_str()
+                                     : (std::string(kUploadFailed) + ": " + refused).c_str());
         m_nResultCode = kResultNoConnection;
         m_nTransferStatus = eTransferStatusFailed;
     } else {
