@@ -628,7 +628,10 @@ void CCloudSync::ForgetUnreadState(const std::string& localUnread) {
         if (there && S_ISLNK(info.st_mode)) {
             // A link is no state of the sync's: it is replaced as a name, never followed.
             line += "; the state this run stores takes that name, and what the link leads to is left as it is";
-        } else if (there && !S_ISREG(info.st_mode)) {
+        } else if (there && S_ISREG(info.st_mode)) {
+            // A file at the sync's own name (damaged, or of gigabytes) is the sync's to replace.
+            line += "; the state this run stores takes its place";
+        } else if (there) {
             line += "; it is left as it is, and no state is stored under that name";
             m_OddStateFiles.insert(name);
         }
@@ -740,12 +743,18 @@ std::string CCloudSync::Run() {
     // The app went while the run decided (a question it had open answered No for the user):
     // what it decided then is no state to store.
     if (!m_bStoppedEarly && m_Env.cancelled && m_Env.cancelled()) m_bStoppedEarly = true;
-    // The summary of the transfers, or of what the run changed on the device, follows.
-    if (!m_Jobs.empty() || ChangedDevice()) return std::string();
+    // The summary of the transfers, or of what the run changed or failed to place on the
+    // device, follows.
+    if (!m_Jobs.empty() || ChangedDevice() || m_nNotPlaced > 0) return std::string();
     // Ended before it had gone through every file, and nothing done: no "no changes" to tell.
     if (m_bStoppedEarly && m_strLeftOver.find(kEndedEarly) != std::string::npos) return kEndedEarly;
     // Nothing was done, but what was left for the next run is told, and why.
     return m_strLeftOver.empty() ? kNoChanges : std::string(kNoChanges) + "\n\n" + m_strLeftOver;
+}
+
+std::string CCloudSync::NoTokenMessage(bool noAccount, const std::string& why) {
+    const std::string headline = noAccount ? kNoAccount : kTokenError;
+    return why.empty() ? headline : headline + "\n\n" + why;
 }
 
 std::string CCloudSync::TakeSnapshots() {
@@ -760,9 +769,11 @@ std::string CCloudSync::TakeSnapshots() {
     // says nothing of now.
     if (m_Env.webService->PingServer(kPingSeconds) != CWebService::kResultSuccess) return kServerError;
     bool noAccount = false;
-    m_pToken =
-        m_Env.userManager->GetCloudAccessToken(m_Env.webService, m_strToken, &noAccount) ? m_strToken.c_str() : nullptr;
-    if (m_pToken == nullptr) return noAccount ? kNoAccount : kTokenError;
+    std::string refused;
+    m_pToken = m_Env.userManager->GetCloudAccessToken(m_Env.webService, m_strToken, &noAccount, &refused)
+                   ? m_strToken.c_str()
+                   : nullptr;
+    if (m_pToken == nullptr) return NoTokenMessage(noAccount, refused);
 
     // The listing is taken in beside the state files; they turn over only once it is whole.
     const std::string current = m_Env.stateFolder + "/" + StateFileName(true, false);
@@ -771,7 +782,7 @@ std::string CCloudSync::TakeSnapshots() {
         RemovePath(fresh);
         // Ended between two of its pages.
         if (m_bStoppedEarly) return kEndedEarly;
-        if (m_pToken == nullptr) return kTokenError;
+        if (m_pToken == nullptr) return NoTokenMessage(false, m_strSessionRefused);
         // What the bucket said, where it said something a person can act on; or why this
         // device could not store what it sent, which is no fault of the cloud's.
         const std::string cause = m_Env.webService->GetLastFailureCause();
@@ -861,7 +872,7 @@ bool CCloudSync::TakeListing(const std::string& destination) {
     // A revoked token is dropped, and a new one is asked for once.
     std::string fresh;
     m_pToken = nullptr;
-    if (m_Env.userManager->RenewCloudAccessToken(service, m_strToken.c_str(), true, fresh)) {
+    if (m_Env.userManager->RenewCloudAccessToken(service, m_strToken.c_str(), true, fresh, &m_strSessionRefused)) {
         m_strToken = fresh;
         m_pToken = m_strToken.c_str();
     }
@@ -1457,6 +1468,7 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     // Left as both sides stand, for the next run to find again, and told why.
     const auto leave = [&](const std::string& part, const std::string& why) {
         LeaveOut(file.GetRelativePath(), why);
+        ++m_nNotPlaced;
         RemovePath(part);
         file.RevertToPreviousState();
         ForgetObjectChange(object);
@@ -1704,8 +1716,9 @@ std::string CCloudSync::Report() const {
         if (!failed.empty()) failed += "\n";
         failed += name + ": " + (job.failure.empty() ? kNoAnswer : job.failure);
     }
-    std::string report =
-        m_Jobs.empty() && m_nTakenIn == 0 ? std::string() : Counts(up, down, deletedInCloud, deletedHere);
+    std::string report = m_Jobs.empty() && m_nTakenIn == 0 && m_nNotPlaced == 0
+                             ? std::string()
+                             : Counts(up, down, deletedInCloud, deletedHere);
     const auto paragraph = [&report](const std::string& text) {
         if (text.empty()) return;
         if (!report.empty()) report += "\n\n";

@@ -23,6 +23,9 @@ class CUserManager;
 class CCloudSync {
 public:
     static constexpr const char* kTokenError = "Error getting access token from the cloud!";
+    // What a run that had no token says: kNoAccount or kTokenError, and the session's refusal
+    // (why, from CUserManager::GetCloudAccessToken) a paragraph apart where there was one.
+    static std::string NoTokenMessage(bool noAccount, const std::string& why);
     // The device has no cloud account: no account's folder is set, no session is held, or the
     // service knows no account by the session held.
     static constexpr const char* kNoAccount = "No cloud account is set up on this device!";
@@ -141,6 +144,11 @@ public:
     bool ChangedDevice() const { return !m_Placed.empty() || !m_Conflicts.empty(); }
     // The files the run itself placed on the device, by their paths.
     const std::vector<std::string>& PlacedFiles() const { return m_Placed; }
+    // The conflicts whose cloud version the run fetched to place beside the device's and could
+    // not take in or place (the fetch refused, the bytes not the object's, no name free): files
+    // the run tried and did not sync, each told in the report. The summary counts them as failed
+    // and follows the run even where it queued nothing.
+    int NotPlaced() const { return m_nNotPlaced; }
     // Any thread, once an upload has reached the bucket: written down in its journal, so that a
     // run after one ended before it stored its state knows the cloud held those bytes, and their
     // absence from the cloud for a deletion there.
@@ -364,6 +372,8 @@ private:
     // The run's copy of the token (a renewal on the transfer worker changes the user's own).
     std::string m_strToken;
     const char* m_pToken = nullptr;
+    // How the session was refused where the listing's renewal of the token found no session.
+    std::string m_strSessionRefused;
     std::string m_strCloudFolder;
     std::unique_ptr<CLocalFileList> m_pLocal;
     std::unique_ptr<CLocalFileList> m_pPreviousLocal;
@@ -388,6 +398,8 @@ private:
     std::set<std::string> m_ToldLinks;
     // The cloud's versions of conflicts placed on the device by the run itself.
     int m_nTakenIn = 0;
+    // The conflicts left as they stood because their cloud version could not be taken in.
+    int m_nNotPlaced = 0;
     // The uploads queued since the state was last stored: relative path and digests.
     std::map<std::string, std::set<std::string>> m_OwnUploads;
     // Of them, those the bucket took: object address and digests.

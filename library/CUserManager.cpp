@@ -198,13 +198,14 @@ const char* CUserManager::GetCloudAccessToken(CWebService* webService) {
     return FetchToken(webService, now) ? m_strCloudAccessToken : nullptr;
 }
 
-bool CUserManager::GetCloudAccessToken(CWebService* webService, std::string& token, bool* noAccount) {
+bool CUserManager::GetCloudAccessToken(CWebService* webService, std::string& token, bool* noAccount, std::string* why) {
     std::lock_guard<std::mutex> guard(m_TokenLock);
     if (noAccount != nullptr) *noAccount = false;
+    if (why != nullptr) why->clear();
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     if (m_nTokenExpiry == 0 || now > m_nTokenExpiry || m_strCloudAccessToken[0] == 0) {
         int result = CWebService::kResultNone;
-        if (!FetchToken(webService, now, &result)) {
+        if (!FetchToken(webService, now, &result, why)) {
             if (noAccount != nullptr) *noAccount = result == CWebService::kResultNoAccount;
             return false;
         }
@@ -213,8 +214,9 @@ bool CUserManager::GetCloudAccessToken(CWebService* webService, std::string& tok
     return true;
 }
 
-bool CUserManager::RenewCloudAccessToken(CWebService* webService, const char* refused, bool askNew,
-                                         std::string& fresh) {
+bool CUserManager::RenewCloudAccessToken(CWebService* webService, const char* refused, bool askNew, std::string& fresh,
+                                         std::string* why) {
+    if (why != nullptr) why->clear();
     if (refused == nullptr) return false;
     std::lock_guard<std::mutex> guard(m_TokenLock);
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
@@ -223,18 +225,18 @@ bool CUserManager::RenewCloudAccessToken(CWebService* webService, const char* re
         // The refused token is dropped whatever follows.
         CStringHelpers::Wipe(m_strCloudAccessToken, sizeof m_strCloudAccessToken);
         m_nTokenExpiry = 0;
-        if (!askNew || !FetchToken(webService, now)) return false;
+        if (!askNew || !FetchToken(webService, now, nullptr, why)) return false;
     }
     if (std::strcmp(m_strCloudAccessToken, refused) == 0) return false;
     fresh = m_strCloudAccessToken;
     return true;
 }
 
-bool CUserManager::FetchToken(CWebService* webService, int64_t now, int* result) {
+bool CUserManager::FetchToken(CWebService* webService, int64_t now, int* result, std::string* why) {
     m_nTokenExpiry = 0;
-    const int fetched = webService != nullptr
-                            ? webService->GetGoogleCloudAccessToken(m_strCloudAccessToken, sizeof m_strCloudAccessToken)
-                            : CWebService::kResultError;
+    const int fetched = webService != nullptr ? webService->GetGoogleCloudAccessToken(m_strCloudAccessToken,
+                                                                                      sizeof m_strCloudAccessToken, why)
+                                              : CWebService::kResultError;
     if (result != nullptr) *result = fetched;
     if (fetched != CWebService::kResultSuccess || m_strCloudAccessToken[0] == 0) {
         CStringHelpers::Wipe(m_strCloudAccessToken, sizeof m_strCloudAccessToken);

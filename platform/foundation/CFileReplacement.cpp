@@ -309,6 +309,13 @@ bool ResolveTarget(const std::string& path, std::string& target, struct stat& in
         return false;
     }
     target = path;
+    // A file a reader of the user's would not read for its size was told as left as it is.
+    if (kind == eKind::Regular && platform::IsKeptUnread(info)) {
+        error = path +
+                ": a file the app did not read for its size is there; it is left as it is and nothing was "
+                "written";
+        return false;
+    }
     if (kind == eKind::Regular) {
         char resolved[PATH_MAX];
         if (realpath(path.c_str(), resolved) == nullptr) {

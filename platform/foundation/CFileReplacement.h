@@ -46,7 +46,9 @@ private:
 // choice of place: the file is written where the link leads, and the link stays. The new file
 // takes the old one's permissions, or those a new file gets from the process's umask. A file
 // its owner made read-only (no write permission for this process by its mode; for the
-// superuser, none for anybody) is refused with a message and left as it is.
+// superuser, none for anybody) is refused with a message and left as it is, and so is one that a
+// reader of the user's files would not read for its size and told as left as it is
+// (platform::KeepUnread).
 // A path that names one of the process's open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,
 // /proc/self/fd/N or a link to one of them) is written into through that descriptor, at its
 // position, never replaced or truncated: a regular file behind it keeps what it held before

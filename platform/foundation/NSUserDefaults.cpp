@@ -2,6 +2,8 @@
 // container, the process's standard suite in its Library folder.
 #include "platform/foundation/NSUserDefaults.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -84,6 +86,9 @@ void NSUserDefaults::read() {
         return;
     }
     if (std::filesystem::file_size(m_Path, error) > kMaxFileBytes) {
+        // Told as left as it is, and so it stays: the suite is not written over it.
+        struct stat info {};
+        if (::stat(m_Path.c_str(), &info) == 0) platform::KeepUnread(info);
         platform::TellRefusedFile(m_Path, "it is larger than " + std::to_string(kMaxFileBytes >> 20) +
                                               " MB, more than any user defaults hold");
         return;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
+#include <tuple>
 
 namespace platform {
 
@@ -11,11 +13,21 @@ namespace {
 
 std::mutex gLock;
 std::vector<std::string> gTold;
+// The files kept unread: device, inode, size and modification time (a file emptied or rewritten
+// in place since is no longer the one refused).
+using SIdentity = std::tuple<dev_t, ino_t, off_t, time_t, long>;
+std::set<SIdentity> gKept;
+
+SIdentity IdentityOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
 
 }  // namespace
 
-void TellRefusedFile(const std::string& path, const std::string& reason) {
-    const std::string text = "the file " + path + " was not read: " + reason + "; it is left as it is";
+void TellRefusedFile(const std::string& path, const std::string& reason) { TellRefusedFile(path, reason, kLeftAsItIs); }
+
+void TellRefusedFile(const std::string& path, const std::string& reason, const char* fate) {
+    const std::string text = "the file " + path + " was not read: " + reason + "; " + fate;
     std::lock_guard<std::mutex> guard(gLock);
     if (std::find(gTold.begin(), gTold.end(), text) == gTold.end()) gTold.push_back(text);
 }
@@ -28,6 +40,19 @@ std::vector<std::string> RefusedFiles() {
 void ForgetRefusedFiles() {
     std::lock_guard<std::mutex> guard(gLock);
     gTold.clear();
+    gKept.clear();
+}
+
+void KeepUnread(const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) return;
+    std::lock_guard<std::mutex> guard(gLock);
+    gKept.insert(IdentityOf(info));
+}
+
+bool IsKeptUnread(const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) return false;
+    std::lock_guard<std::mutex> guard(gLock);
+    return gKept.count(IdentityOf(info)) > 0;
 }
 
 }  // namespace platform
