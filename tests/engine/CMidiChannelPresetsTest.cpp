@@ -635,6 +635,87 @@ TEST_F(HeldBackTest, TheBlockThatAppliesAChangeServesTheEventsHeldBackBehindIt) 
     EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
 }
 
+// A burst of program changes faster than some or all of their loads, with chords between them,
+// on the blocks' own clock: each load is the worker's job on a thread of its own, done by the
+// block that its time comes at (so many blocks after it was posted, by program) through the
+// hand-over. Every chord sounds while the player holds it, for at least the blocks it came before
+// the next change, in the sound of its change or a later one; the last change's sound is in place
+// at the end, and every note ends.
+TEST_F(HeldBackTest, EveryChordOfABurstOfChangesSoundsInItsChangesSoundOrALaterOne) {
+    constexpr int kChanges = 24, kChangeEvery = 8, kChordEvery = 40, kChordAfter = 3, kChordHeld = 30;
+    std::vector<int> programs;
+    for (int n = 0; n < kChanges; ++n) programs.push_back(n);
+    MakeLibrary(kChanges, programs);
+    const struct {
+        const char* name;
+        int evenLoad, oddLoad;  // blocks from a load's post to the block that applies it
+    } cases[] = {{"every load slower than the changes", 12, 12},
+                 {"a slow load, then a quick one", 12, 1},
+                 {"every load quicker than the changes", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        STestClock clock;
+        Channel().SetClock(&clock, STestClock::Read);
+        // The job in hand: read when posted, done at its block.
+        SMessageQueueSlot* job = nullptr;
+        int due = 0;
+        std::vector<float> peaks;
+        std::vector<int32_t> volumes;
+        // The burst and its chords, then blocks until the last load is done (at most as many as
+        // every load one after another would take).
+        const int blocks = kChanges * kChangeEvery + 80;
+        for (int b = 0; b < blocks || (job != nullptr && b < blocks + kChanges * 12); ++b) {
+            std::vector<MidiPacket> events;
+            if (b % kChangeEvery == 0 && b / kChangeEvery < kChanges) {
+                events.push_back(Packet(0xB0, 0, 3));
+                events.push_back(Packet(0xC0, static_cast<uint8_t>(b / kChangeEvery), 0, 1));
+            }
+            const int chord = (b - kChordAfter) / kChordEvery;
+            const bool struck = b >= kChordAfter && (b - kChordAfter) % kChordEvery == 0 && chord * 5 < kChanges;
+            const bool released = b >= kChordAfter + kChordHeld && (b - kChordAfter - kChordHeld) % kChordEvery == 0;
+            for (uint8_t key : {kC4, kE4, uint8_t{67}}) {
+                if (released) events.push_back(Packet(0x80, key, 0, 2));
+                if (struck) events.push_back(Packet(0x90, key, 100, 2));
+            }
+            const size_t from = m_Heard.size();
+            if (job != nullptr && b >= due) {
+                std::thread worker([&] {
+                    Channel().LoadPostedProgramChange(job->payload.programChange.bank,
+                                                      job->payload.programChange.program);
+                });
+                WaitUntil([&] { return Preset().HandOver().IsHandedOver(); });
+                Play(events);
+                worker.join();
+                m_Loads.FinishMessage();
+                job = nullptr;
+            } else {
+                Play(events);
+            }
+            if (job == nullptr && (job = m_Loads.ReadNextMessage()) != nullptr) {
+                ASSERT_EQ(job->type, eUIMessageProgramChange);
+                due = b + (job->payload.programChange.program % 2 == 0 ? c.evenLoad : c.oddLoad);
+            }
+            peaks.push_back(*std::max_element(m_Heard.begin() + static_cast<std::ptrdiff_t>(from), m_Heard.end()));
+            volumes.push_back(Volume());
+        }
+        EXPECT_EQ(job, nullptr) << "every load done";
+        for (int chord = 0; chord * 5 < kChanges; ++chord) {
+            SCOPED_TRACE("chord " + std::to_string(chord));
+            const int on = chord * kChordEvery + kChordAfter, off = on + kChordHeld;
+            const int32_t sound = 1000 + chord * kChordEvery / kChangeEvery;
+            int sounding = 0;
+            for (int b = on; b < off; ++b)
+                if (peaks[static_cast<size_t>(b)] > 1e-3f && volumes[static_cast<size_t>(b)] >= sound) ++sounding;
+            EXPECT_GE(sounding, kChangeEvery - kChordAfter) << "blocks it sounds in its change's sound or a later one";
+        }
+        EXPECT_EQ(Volume(), 1000 + kChanges - 1);
+        EXPECT_FALSE(Live().HoldsBackEvents());
+        EXPECT_EQ(Live().GetNumberOfHeldBackEvents(), 0);
+        EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+    }
+}
+
 // The load still to come: a hold that fills its list plays on in the sound before the change, in
 // order (where it fills, or at the next block's start when that block's events would not fit
 // behind it), and the load ends what sounds; a hold that fills with a controller's values keeps
