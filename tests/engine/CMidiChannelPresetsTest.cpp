@@ -102,27 +102,36 @@ protected:
     }
 
     // A preset library whose MIDI bank 3 holds `programs` programs; program n (for each n in
-    // filled) plays the file "P<n>" whose master volume is 1000 + n.
-    void MakeLibrary(int programs, const std::vector<int>& filled) {
-        std::string xml = "<TarvexMidiBanks><MidiBank bankName=\"Big\" bankNumber=\"3\">";
-        for (int n = 0; n < programs; ++n) {
-            std::string path;
-            for (int f : filled) {
-                if (f != n) continue;
-                SetVolume(1000 + n);
-                path = m_root.File("Presets/P" + std::to_string(n) + ".tvpr");
-                CFileHelpers::CreateFolder(m_root.File("Presets").c_str());
-                EXPECT_TRUE(Channel().SavePreset(path.c_str()));
+    // filled) plays the file "P<n>" whose master volume is 1000 + n. With bank4, bank 4 holds as
+    // many, program n playing "Q<n>" at 2000 + n.
+    void MakeLibrary(int programs, const std::vector<int>& filled, bool bank4 = false) {
+        std::string xml = "<TarvexMidiBanks>";
+        for (int bank = 3; bank <= (bank4 ? 4 : 3); ++bank) {
+            xml +=
+                "<MidiBank bankName=\"Big" + std::to_string(bank) + "\" bankNumber=\"" + std::to_string(bank) + "\">";
+            for (int n = 0; n < programs; ++n) {
+                std::string path;
+                for (int f : filled) {
+                    if (f != n) continue;
+                    SetVolume((bank - 2) * 1000 + n);
+                    path = m_root.File(std::string("Presets/") + (bank == 3 ? "P" : "Q") + std::to_string(n) + ".tvpr");
+                    CFileHelpers::CreateFolder(m_root.File("Presets").c_str());
+                    EXPECT_TRUE(Channel().SavePreset(path.c_str()));
+                }
+                xml += "<MidiProgram index=\"" + std::to_string(n) + "\" filePath=\"" + path + "\"/>";
             }
-            xml += "<MidiProgram index=\"" + std::to_string(n) + "\" filePath=\"" + path + "\"/>";
+            xml += "</MidiBank>";
         }
-        xml += "</MidiBank></TarvexMidiBanks>";
+        xml += "</TarvexMidiBanks>";
         testsupport::WriteTextFile(CPresetManager::GetMidiBanksPath(), xml);
         m_pLibrary = std::make_unique<CPresetManager>(&Engine());
         m_pLibrary->AddPresetSearchPath(m_root.File("Presets").c_str(), true);
         m_pLibrary->LoadPresets();
         ASSERT_EQ(m_pLibrary->LoadMidiBanks(), 1);
         ASSERT_EQ(m_pLibrary->GetNumberOfProgramsInMidiBank(3), programs);
+        if (bank4) {
+            ASSERT_EQ(m_pLibrary->GetNumberOfProgramsInMidiBank(4), programs);
+        }
         testsupport::LibraryServicesOf(&Engine()).presets = m_pLibrary.get();
         SetVolume(7);
     }
@@ -521,6 +530,18 @@ protected:
         }
     }
 
+    // The block, whose start does the worker's job of a program change read from the queue: the
+    // job runs on a thread of its own and hands its apply to the block.
+    void PlayApplying(const SMessageQueueSlot& job, std::vector<MidiPacket> events) {
+        std::thread worker([&] {
+            Channel().LoadPostedProgramChange(job.payload.programChange.bank, job.payload.programChange.program);
+        });
+        WaitUntil([&] { return Preset().HandOver().IsHandedOver(); });
+        Play(std::move(events));
+        worker.join();
+        m_Loads.FinishMessage();
+    }
+
     // Frames heard so far.
     int64_t Now() const { return static_cast<int64_t>(m_Heard.size()); }
 
@@ -680,14 +701,7 @@ TEST_F(HeldBackTest, EveryChordOfABurstOfChangesSoundsInItsChangesSoundOrALaterO
             }
             const size_t from = m_Heard.size();
             if (job != nullptr && b >= due) {
-                std::thread worker([&] {
-                    Channel().LoadPostedProgramChange(job->payload.programChange.bank,
-                                                      job->payload.programChange.program);
-                });
-                WaitUntil([&] { return Preset().HandOver().IsHandedOver(); });
-                Play(events);
-                worker.join();
-                m_Loads.FinishMessage();
+                PlayApplying(*job, events);
                 job = nullptr;
             } else {
                 Play(events);
@@ -712,6 +726,59 @@ TEST_F(HeldBackTest, EveryChordOfABurstOfChangesSoundsInItsChangesSoundOrALaterO
         EXPECT_EQ(Volume(), 1000 + kChanges - 1);
         EXPECT_FALSE(Live().HoldsBackEvents());
         EXPECT_EQ(Live().GetNumberOfHeldBackEvents(), 0);
+        EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+    }
+}
+
+// Changes in two banks wait behind a load: the last of them loads in its own bank, once, and
+// the key struck after them plays its sound; the bank stands where the last bank select left it.
+TEST_F(HeldBackTest, ChangesThatWaitBehindALoadLoadTheLastOfThemInItsOwnBank) {
+    MakeLibrary(4, {0, 1, 2, 3}, true);
+    const struct {
+        const char* name;
+        std::vector<MidiPacket> waiting;
+        int bank, program;
+        int32_t sound;
+    } cases[] = {
+        {"the last in the bank before the first",
+         {Packet(0xB0, 0, 4), Packet(0xC0, 1, 0), Packet(0xB0, 0, 3), Packet(0xC0, 2, 0)},
+         3,
+         2,
+         1002},
+        {"the last in another bank than the first",
+         {Packet(0xC0, 1, 0), Packet(0xB0, 0, 4), Packet(0xC0, 3, 0)},
+         4,
+         3,
+         2003},
+        {"the last in the same bank", {Packet(0xB0, 0, 4), Packet(0xC0, 1, 0), Packet(0xC0, 2, 0)}, 4, 2, 2002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        STestClock clock;
+        Channel().SetClock(&clock, STestClock::Read);
+        Play({Packet(0xB0, 0, 3), Packet(0xC0, 0, 0)});
+        SMessageQueueSlot* first = m_Loads.ReadNextMessage();
+        ASSERT_NE(first, nullptr);
+        std::vector<MidiPacket> waiting = c.waiting;
+        waiting.push_back(Packet(0x90, kC4, 100));
+        Play(waiting);
+        ASSERT_EQ(m_Loads.ReadNextMessage(), nullptr) << "nothing else posted while the first loads";
+        PlayApplying(*first, {});
+        EXPECT_EQ(Volume(), 1000);
+        SMessageQueueSlot* last = m_Loads.ReadNextMessage();
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->payload.programChange.bank, c.bank);
+        EXPECT_EQ(last->payload.programChange.program, c.program);
+        const int64_t applied = Now();
+        PlayApplying(*last, {});
+        EXPECT_EQ(Volume(), c.sound);
+        EXPECT_EQ(m_Loads.ReadNextMessage(), nullptr) << "the changes between them load nothing";
+        EXPECT_FALSE(Live().HoldsBackEvents());
+        EXPECT_EQ(Live().GetBankSelectMSB(), c.bank);
+        EXPECT_GT(*std::max_element(m_Heard.begin() + applied, m_Heard.end()), 1e-3f) << "C4 sounds";
+        Play({Packet(0x80, kC4, 0)});
+        PlayFor(1.2);
         EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
     }
 }
