@@ -353,9 +353,9 @@ public:
     // A change the worker's queue refuses holds nothing back past the block. A host's start over
     // drops what waits; a turn-off asked meanwhile drops the waiting note-ons. Changes that came
     // faster than the loads, waiting when the sound before them lands, load as one, the last of
-    // them in its bank, and what came between them waits for its sound; notes served from the
-    // list keep the time they had before the change behind them, which waits that long (on the
-    // blocks' frames) before it loads and ends them.
+    // them in its bank, and what came between them waits for its sound; the notes struck last
+    // before a change that the list serves keep the time they had before it, which waits that
+    // long (on the blocks' frames) before it loads and ends them.
     static constexpr int kHeldBackCapacity = 2048;
     bool HoldsBackEvents() const { return m_bHoldingBack || m_bHoldingForTime; }
     int GetNumberOfHeldBackEvents() const { return m_nNumberOfHeldBack; }
@@ -578,7 +578,7 @@ private:
     // back wait behind each other, the last of them (its bank selected before it) takes the
     // first's place and the ones between go; where notes come before the first, it and what
     // follows hold back again from the served input's place m_nHoldFromServed until the frame
-    // it falls due.
+    // it falls due: as long after this block's start as it came after the last of those notes.
     void ReleaseHeldBack();
     // Whether a program change to program in the bank (MSB, LSB) has a sound in the MIDI banks
     // (or the library cannot tell).

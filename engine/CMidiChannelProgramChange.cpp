@@ -288,15 +288,15 @@ bool CMidiChannel::ServeHeldBackEvents(int incoming) {
 void CMidiChannel::ReleaseHeldBack() {
     const int count = m_nNumberOfHeldBack;
     // The changes among them that would hold back again, each in the bank selected before it,
-    // and the first note before the first of them.
+    // and the last note struck before the first of them.
     uint64_t holding[kHeldBackCapacity / 64] = {};
     int16_t bankMSB = m_nTakenBankMSB, bankLSB = m_nTakenBankLSB;
-    int first = -1, last = -1, firstNote = -1;
+    int first = -1, last = -1, lastNote = -1;
     int16_t firstMSB = 0, firstLSB = 0, lastMSB = 0, lastLSB = 0;
     for (int i = 0; i < count; ++i) {
         const MidiPacket& held = HeldBackAt(i);
         if (IsBankSelect(held)) (held.data1 == 0 ? bankMSB : bankLSB) = static_cast<int16_t>(held.data2 & 0x7F);
-        if (first < 0 && firstNote < 0 && IsNoteOn(held)) firstNote = i;
+        if (first < 0 && IsNoteOn(held)) lastNote = i;
         if (!IsProgramChange(held) || !HoldsBackFor(held.data1, bankMSB, bankLSB)) continue;
         holding[i >> 6] |= uint64_t{1} << (i & 63);
         if (first < 0) {
@@ -317,10 +317,11 @@ void CMidiChannel::ReleaseHeldBack() {
         m_ServedHeldBackStamps[served++] = stamp;
     };
     const uint32_t firstStamp = first >= 0 ? HeldBackAt(first).sampleOffset : 0;
-    const int32_t played = firstNote >= 0 ? static_cast<int32_t>(firstStamp - HeldBackAt(firstNote).sampleOffset) : 0;
+    const int32_t played = lastNote >= 0 ? static_cast<int32_t>(firstStamp - HeldBackAt(lastNote).sampleOffset) : 0;
     if (first > 0 && played > 0) {
-        // Notes the player struck before the change sound as long before its load ends them as
-        // they did before it came; what follows waits with it.
+        // The notes the player struck last before the change sound as long before its load ends
+        // them as they did before it came (what the player heard of them); what follows waits
+        // with it.
         for (int i = 0; i < count; ++i) serve(HeldBackAt(i), HeldBackAt(i).sampleOffset);
         m_nHoldFromServed = first;
         m_nHoldUntilFrame = m_nBlockFrame + static_cast<uint32_t>(played);
