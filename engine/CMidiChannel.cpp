@@ -617,6 +617,7 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     // A host's start over (a load's start keeps them: they wait for its sound).
     if (prepareVoices) {
         m_bHoldingBack = false;
+        m_bHoldingForTime = false;
         m_nFirstHeldBack = 0;
         m_nNumberOfHeldBack = 0;
     }

@@ -354,9 +354,13 @@ public:
     // the oldest note-ons. A note-off, the pedal's release or an all-notes-off is never let go:
     // with nothing else to let go of, it asks for a turn-off at the next block's start instead.
     // A change the worker's queue refuses holds nothing back past the block. A host's start over
-    // drops what waits; a turn-off asked meanwhile drops the waiting note-ons.
+    // drops what waits; a turn-off asked meanwhile drops the waiting note-ons. Changes that came
+    // faster than the loads, waiting when the sound before them lands, load as one, the last of
+    // them in its bank, and what came between them waits for its sound; the notes struck last
+    // before a change that the list serves keep the time they had before it, which waits that
+    // long (on the blocks' frames) before it loads and ends them.
     static constexpr int kHeldBackCapacity = 2048;
-    bool HoldsBackEvents() const { return m_bHoldingBack; }
+    bool HoldsBackEvents() const { return m_bHoldingBack || m_bHoldingForTime; }
     int GetNumberOfHeldBackEvents() const { return m_nNumberOfHeldBack; }
     int GetMidiProgram() const override { return m_nProgram; }
     int GetBankSelectMSB() const { return m_nBankSelectMSB; }
@@ -538,12 +542,16 @@ private:
     // A packet of the block's input: held back behind a program change the worker is loading,
     // behind events that wait already or where the internal list has no room for what it hands
     // on, or handled; a live program change starts holding back what follows it.
-    void TakeBlockPacket(MidiPacket& packet, int subBlock);
+    // stamp: the frame the packet came at on the blocks' clock (StampOf), kept while it waits.
+    void TakeBlockPacket(MidiPacket& packet, int subBlock, uint32_t stamp);
     // The packet handed on at its place in the internal list; a live program change starts
     // holding back what follows it.
     void ServeBlockPacket(MidiPacket& packet, int subBlock);
-    // The packet put at the held-back list's end, room made where it is full.
-    void HoldBack(const MidiPacket& packet);
+    // The packet put at the held-back list's end with the frame it came at, room made where it
+    // is full.
+    void HoldBack(const MidiPacket& packet, uint32_t stamp);
+    // The frame a packet of this block's input comes at on the blocks' clock.
+    uint32_t StampOf(const MidiPacket& packet) const;
     // Whether the internal list has room for what the packet hands on (a pedal's release its
     // sustained keys' note-offs, a stop its all-notes-off too).
     bool FitsInBlock(const MidiPacket& packet) const;
@@ -569,9 +577,17 @@ private:
     // true when the hold goes on.
     bool ServeHeldBackEvents(int incoming);
     bool WaitsForProgramChange(int incoming) const;
-    // Whether a program change to program, in the bank the block's input has selected so far,
-    // has a sound in the MIDI banks (or the library cannot tell).
-    bool AssignsProgram(uint8_t program) const;
+    // The whole list moved to the block's served input, in order: where changes that would hold
+    // back wait behind each other, the last of them (its bank selected before it) takes the
+    // first's place and the ones between go; where notes come before the first, it and what
+    // follows hold back again from the served input's place m_nHoldFromServed until the frame
+    // it falls due: as long after this block's start as it came after the last of those notes.
+    void ReleaseHeldBack();
+    // Whether a program change to program in the bank (MSB, LSB) has a sound in the MIDI banks
+    // (or the library cannot tell).
+    bool AssignsProgram(uint8_t program, int16_t bankMSB, int16_t bankLSB) const;
+    // Whether such a change holds back what follows it: live, with a worker that serves its queue.
+    bool HoldsBackFor(uint8_t program, int16_t bankMSB, int16_t bankLSB) const;
     // The sub-block an offset of the block (in oversampled frames) falls in.
     int SubBlockOf(uint32_t offset) const;
     // The queue a live program change is posted to: the channel's own, or the engine's worker's.
@@ -708,8 +724,11 @@ private:
     // The change's place in the worker queue's order once posted, and the turn-offs asked when
     // the events began to wait.
     static_assert((kHeldBackCapacity & (kHeldBackCapacity - 1)) == 0, "the held-back ring wraps by a mask");
+    // A held-back packet's sampleOffset holds the frame it came at on the blocks' clock; the
+    // served ones keep theirs beside them, for what holds back again.
     MidiPacket m_HeldBack[kHeldBackCapacity] = {};
     MidiPacket m_ServedHeldBack[kHeldBackCapacity] = {};
+    uint32_t m_ServedHeldBackStamps[kHeldBackCapacity] = {};
     int m_nFirstHeldBack = 0;
     int m_nNumberOfHeldBack = 0;
     // What waited when the block's input began to be taken (a restart after a load inside the
@@ -722,6 +741,14 @@ private:
     bool m_bHeldBackValuesDistinct = true;
     bool m_bHeldBackHasNoneToLetGo = true;
     bool m_bHoldingBack = false;
+    // A change served notes came before waits, at the list's front, until m_nHoldUntilFrame;
+    // from the served input's place m_nHoldFromServed on (-1: none) the block holds back again.
+    bool m_bHoldingForTime = false;
+    uint32_t m_nHoldUntilFrame = 0;
+    int m_nHoldFromServed = -1;
+    // The blocks' clock: the live block's first frame, and the next block's.
+    uint32_t m_nBlockFrame = 0;
+    uint32_t m_nNextBlockFrame = 0;
     bool m_bHeldChangePosted = false;
     // Set by the apply of the change the hold waits for (under the preset lock).
     bool m_bHeldChangeLoaded = false;

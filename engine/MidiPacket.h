@@ -51,12 +51,16 @@ inline bool EndsNotes(const MidiPacket& packet) {
     return type == 0xB0 && (EndsAllNotes(packet.data1) || (packet.data1 == 64 && packet.data2 <= 63));
 }
 
-// A controller, the bend or a pressure, which only shapes what sounds; not a bank select, which
-// chooses what a program change loads.
+// A bank select's MSB or LSB, which chooses what a program change after it loads.
+inline bool IsBankSelect(const MidiPacket& packet) {
+    return (packet.status & 0xF0) == 0xB0 && (packet.data1 == 0 || packet.data1 == 32);
+}
+
+// A controller, the bend or a pressure, which only shapes what sounds; not a bank select.
 inline bool ShapesSound(const MidiPacket& packet) {
     const int type = packet.status & 0xF0;
     if (type == 0xA0 || type == 0xD0 || type == 0xE0) return true;
-    return type == 0xB0 && packet.data1 != 0 && packet.data1 != 32 && !EndsNotes(packet);
+    return type == 0xB0 && !IsBankSelect(packet) && !EndsNotes(packet);
 }
 
 static_assert(sizeof(MidiPacket) == 14, "MidiPacket is a 14-byte packed record");

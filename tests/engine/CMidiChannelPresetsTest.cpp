@@ -102,27 +102,36 @@ protected:
     }
 
     // A preset library whose MIDI bank 3 holds `programs` programs; program n (for each n in
-    // filled) plays the file "P<n>" whose master volume is 1000 + n.
-    void MakeLibrary(int programs, const std::vector<int>& filled) {
-        std::string xml = "<TarvexMidiBanks><MidiBank bankName=\"Big\" bankNumber=\"3\">";
-        for (int n = 0; n < programs; ++n) {
-            std::string path;
-            for (int f : filled) {
-                if (f != n) continue;
-                SetVolume(1000 + n);
-                path = m_root.File("Presets/P" + std::to_string(n) + ".tvpr");
-                CFileHelpers::CreateFolder(m_root.File("Presets").c_str());
-                EXPECT_TRUE(Channel().SavePreset(path.c_str()));
+    // filled) plays the file "P<n>" whose master volume is 1000 + n. With bank4, bank 4 holds as
+    // many, program n playing "Q<n>" at 2000 + n.
+    void MakeLibrary(int programs, const std::vector<int>& filled, bool bank4 = false) {
+        std::string xml = "<TarvexMidiBanks>";
+        for (int bank = 3; bank <= (bank4 ? 4 : 3); ++bank) {
+            xml +=
+                "<MidiBank bankName=\"Big" + std::to_string(bank) + "\" bankNumber=\"" + std::to_string(bank) + "\">";
+            for (int n = 0; n < programs; ++n) {
+                std::string path;
+                for (int f : filled) {
+                    if (f != n) continue;
+                    SetVolume((bank - 2) * 1000 + n);
+                    path = m_root.File(std::string("Presets/") + (bank == 3 ? "P" : "Q") + std::to_string(n) + ".tvpr");
+                    CFileHelpers::CreateFolder(m_root.File("Presets").c_str());
+                    EXPECT_TRUE(Channel().SavePreset(path.c_str()));
+                }
+                xml += "<MidiProgram index=\"" + std::to_string(n) + "\" filePath=\"" + path + "\"/>";
             }
-            xml += "<MidiProgram index=\"" + std::to_string(n) + "\" filePath=\"" + path + "\"/>";
+            xml += "</MidiBank>";
         }
-        xml += "</MidiBank></TarvexMidiBanks>";
+        xml += "</TarvexMidiBanks>";
         testsupport::WriteTextFile(CPresetManager::GetMidiBanksPath(), xml);
         m_pLibrary = std::make_unique<CPresetManager>(&Engine());
         m_pLibrary->AddPresetSearchPath(m_root.File("Presets").c_str(), true);
         m_pLibrary->LoadPresets();
         ASSERT_EQ(m_pLibrary->LoadMidiBanks(), 1);
         ASSERT_EQ(m_pLibrary->GetNumberOfProgramsInMidiBank(3), programs);
+        if (bank4) {
+            ASSERT_EQ(m_pLibrary->GetNumberOfProgramsInMidiBank(4), programs);
+        }
         testsupport::LibraryServicesOf(&Engine()).presets = m_pLibrary.get();
         SetVolume(7);
     }
@@ -521,6 +530,18 @@ protected:
         }
     }
 
+    // The block, whose start does the worker's job of a program change read from the queue: the
+    // job runs on a thread of its own and hands its apply to the block.
+    void PlayApplying(const SMessageQueueSlot& job, std::vector<MidiPacket> events) {
+        std::thread worker([&] {
+            Channel().LoadPostedProgramChange(job.payload.programChange.bank, job.payload.programChange.program);
+        });
+        WaitUntil([&] { return Preset().HandOver().IsHandedOver(); });
+        Play(std::move(events));
+        worker.join();
+        m_Loads.FinishMessage();
+    }
+
     // Frames heard so far.
     int64_t Now() const { return static_cast<int64_t>(m_Heard.size()); }
 
@@ -633,6 +654,133 @@ TEST_F(HeldBackTest, TheBlockThatAppliesAChangeServesTheEventsHeldBackBehindIt) 
     Play({Packet(0x80, kC4, 0)});
     PlayFor(1.2);
     EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+}
+
+// A burst of program changes faster than some or all of their loads, with chords between them,
+// on the blocks' own clock: each load is the worker's job on a thread of its own, done by the
+// block that its time comes at (so many blocks after it was posted, by program) through the
+// hand-over. Every chord sounds while the player holds it, for at least the blocks it came before
+// the next change, in the sound of its change or a later one; the last change's sound is in place
+// at the end, and every note ends.
+TEST_F(HeldBackTest, EveryChordOfABurstOfChangesSoundsInItsChangesSoundOrALaterOne) {
+    constexpr int kChanges = 24, kChangeEvery = 8, kChordEvery = 40, kChordAfter = 3, kChordHeld = 30;
+    std::vector<int> programs;
+    for (int n = 0; n < kChanges; ++n) programs.push_back(n);
+    MakeLibrary(kChanges, programs);
+    const struct {
+        const char* name;
+        int evenLoad, oddLoad;  // blocks from a load's post to the block that applies it
+    } cases[] = {{"every load slower than the changes", 12, 12},
+                 {"a slow load, then a quick one", 12, 1},
+                 {"every load quicker than the changes", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        STestClock clock;
+        Channel().SetClock(&clock, STestClock::Read);
+        // The job in hand: read when posted, done at its block.
+        SMessageQueueSlot* job = nullptr;
+        int due = 0;
+        std::vector<float> peaks;
+        std::vector<int32_t> volumes;
+        // The burst and its chords, then blocks until the last load is done (at most as many as
+        // every load one after another would take).
+        const int blocks = kChanges * kChangeEvery + 80;
+        for (int b = 0; b < blocks || (job != nullptr && b < blocks + kChanges * 12); ++b) {
+            std::vector<MidiPacket> events;
+            if (b % kChangeEvery == 0 && b / kChangeEvery < kChanges) {
+                events.push_back(Packet(0xB0, 0, 3));
+                events.push_back(Packet(0xC0, static_cast<uint8_t>(b / kChangeEvery), 0, 1));
+            }
+            const int chord = (b - kChordAfter) / kChordEvery;
+            const bool struck = b >= kChordAfter && (b - kChordAfter) % kChordEvery == 0 && chord * 5 < kChanges;
+            const bool released = b >= kChordAfter + kChordHeld && (b - kChordAfter - kChordHeld) % kChordEvery == 0;
+            for (uint8_t key : {kC4, kE4, uint8_t{67}}) {
+                if (released) events.push_back(Packet(0x80, key, 0, 2));
+                if (struck) events.push_back(Packet(0x90, key, 100, 2));
+            }
+            const size_t from = m_Heard.size();
+            if (job != nullptr && b >= due) {
+                PlayApplying(*job, events);
+                job = nullptr;
+            } else {
+                Play(events);
+            }
+            if (job == nullptr && (job = m_Loads.ReadNextMessage()) != nullptr) {
+                ASSERT_EQ(job->type, eUIMessageProgramChange);
+                due = b + (job->payload.programChange.program % 2 == 0 ? c.evenLoad : c.oddLoad);
+            }
+            peaks.push_back(*std::max_element(m_Heard.begin() + static_cast<std::ptrdiff_t>(from), m_Heard.end()));
+            volumes.push_back(Volume());
+        }
+        EXPECT_EQ(job, nullptr) << "every load done";
+        for (int chord = 0; chord * 5 < kChanges; ++chord) {
+            SCOPED_TRACE("chord " + std::to_string(chord));
+            const int on = chord * kChordEvery + kChordAfter, off = on + kChordHeld;
+            const int32_t sound = 1000 + chord * kChordEvery / kChangeEvery;
+            int sounding = 0;
+            for (int b = on; b < off; ++b)
+                if (peaks[static_cast<size_t>(b)] > 1e-3f && volumes[static_cast<size_t>(b)] >= sound) ++sounding;
+            EXPECT_GE(sounding, kChangeEvery - kChordAfter) << "blocks it sounds in its change's sound or a later one";
+        }
+        EXPECT_EQ(Volume(), 1000 + kChanges - 1);
+        EXPECT_FALSE(Live().HoldsBackEvents());
+        EXPECT_EQ(Live().GetNumberOfHeldBackEvents(), 0);
+        EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+    }
+}
+
+// Changes in two banks wait behind a load: the last of them loads in its own bank, once, and
+// the key struck after them plays its sound; the bank stands where the last bank select left it.
+TEST_F(HeldBackTest, ChangesThatWaitBehindALoadLoadTheLastOfThemInItsOwnBank) {
+    MakeLibrary(4, {0, 1, 2, 3}, true);
+    const struct {
+        const char* name;
+        std::vector<MidiPacket> waiting;
+        int bank, program;
+        int32_t sound;
+    } cases[] = {
+        {"the last in the bank before the first",
+         {Packet(0xB0, 0, 4), Packet(0xC0, 1, 0), Packet(0xB0, 0, 3), Packet(0xC0, 2, 0)},
+         3,
+         2,
+         1002},
+        {"the last in another bank than the first",
+         {Packet(0xC0, 1, 0), Packet(0xB0, 0, 4), Packet(0xC0, 3, 0)},
+         4,
+         3,
+         2003},
+        {"the last in the same bank", {Packet(0xB0, 0, 4), Packet(0xC0, 1, 0), Packet(0xC0, 2, 0)}, 4, 2, 2002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        STestClock clock;
+        Channel().SetClock(&clock, STestClock::Read);
+        Play({Packet(0xB0, 0, 3), Packet(0xC0, 0, 0)});
+        SMessageQueueSlot* first = m_Loads.ReadNextMessage();
+        ASSERT_NE(first, nullptr);
+        std::vector<MidiPacket> waiting = c.waiting;
+        waiting.push_back(Packet(0x90, kC4, 100));
+        Play(waiting);
+        ASSERT_EQ(m_Loads.ReadNextMessage(), nullptr) << "nothing else posted while the first loads";
+        PlayApplying(*first, {});
+        EXPECT_EQ(Volume(), 1000);
+        SMessageQueueSlot* last = m_Loads.ReadNextMessage();
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->payload.programChange.bank, c.bank);
+        EXPECT_EQ(last->payload.programChange.program, c.program);
+        const int64_t applied = Now();
+        PlayApplying(*last, {});
+        EXPECT_EQ(Volume(), c.sound);
+        EXPECT_EQ(m_Loads.ReadNextMessage(), nullptr) << "the changes between them load nothing";
+        EXPECT_FALSE(Live().HoldsBackEvents());
+        EXPECT_EQ(Live().GetBankSelectMSB(), c.bank);
+        EXPECT_GT(*std::max_element(m_Heard.begin() + applied, m_Heard.end()), 1e-3f) << "C4 sounds";
+        Play({Packet(0x80, kC4, 0)});
+        PlayFor(1.2);
+        EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+    }
 }
 
 // The load still to come: a hold that fills its list plays on in the sound before the change, in
