@@ -1,5 +1,5 @@
-// The files of the program's own folders that a start found there and would not read: told once a
-// process, by name and in words.
+// The files of the program's own folders that a start found there and would not read, and the
+// folders it would not clean: told once a process, by name and in words.
 #include "platform/foundation/RefusedFiles.h"
 
 #include <algorithm>
@@ -12,13 +12,18 @@ namespace {
 std::mutex gLock;
 std::vector<std::string> gTold;
 
-}  // namespace
-
-void TellRefusedFile(const std::string& path, const std::string& reason) {
-    const std::string text = "the file " + path + " was not read: " + reason + "; it is left as it is";
+void Record(const std::string& text) {
     std::lock_guard<std::mutex> guard(gLock);
     if (std::find(gTold.begin(), gTold.end(), text) == gTold.end()) gTold.push_back(text);
 }
+
+}  // namespace
+
+void TellRefusedFile(const std::string& path, const std::string& reason) {
+    Record("the file " + path + " was not read: " + reason + "; it is left as it is");
+}
+
+void TellKeptFolder(const std::string& sentence) { Record(sentence); }
 
 std::vector<std::string> RefusedFiles() {
     std::lock_guard<std::mutex> guard(gLock);
