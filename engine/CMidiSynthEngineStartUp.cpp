@@ -18,6 +18,7 @@
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CPresetEngineServices.h"
 #include "foundation/CStringHelpers.h"
+#include "platform/foundation/COwnFolder.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 
@@ -260,7 +261,9 @@ void CMidiSynthEngine::MovePresetBanksToPublicDocumentsFolder() {
     if (AllDocumentsFolder[0] == '\0' || UserDocumentsFolder[0] == '\0') return;
     const std::string moved = std::string(AllDocumentsFolder) + "/Presets";
     const std::string presets = std::string(UserDocumentsFolder) + "/Presets";
-    if (!CFileHelpers::DirectoryExists(moved.c_str())) return;
+    // Only the program's own folder: through a link at its name, the folder of the user's it
+    // leads to keeps its files.
+    if (!COwnFolder(moved).OwnOrTold()) return;
     std::error_code same;
     if (moved == presets || std::filesystem::equivalent(moved, presets, same)) return;
     if (!CFileHelpers::DirectoryExists(presets.c_str())) CFileHelpers::CreateFolder(presets.c_str());
@@ -290,7 +293,7 @@ void CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder() {
     GetPath(live, 511, eSettingOnlineLibraryFolder);
     const std::string newFolder = live;
     const std::string oldFolder = std::string(AllDocumentsFolder) + "/OnlineLibrary";
-    if (newFolder.empty() || AllDocumentsFolder[0] == '\0' || !CFileHelpers::DirectoryExists(oldFolder.c_str())) return;
+    if (newFolder.empty() || AllDocumentsFolder[0] == '\0' || !COwnFolder(oldFolder).OwnOrTold()) return;
     std::error_code same;
     if (std::filesystem::equivalent(oldFolder, newFolder, same) || oldFolder == newFolder) return;
 

@@ -17,6 +17,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <system_error>
 
 #include "foundation/CCommonHelpers.h"
@@ -29,6 +31,7 @@
 #include "library/CUserManager.h"
 #include "library/SyncStateFiles.h"
 #include "platform/foundation/CFileReplacement.h"
+#include "platform/foundation/COwnFolder.h"
 
 namespace {
 
@@ -652,6 +655,23 @@ void CCloudSync::TellOddPreviousListing() {
                      "not kept";
 }
 
+namespace {
+
+// The files the sync keeps in its state folder.
+constexpr const char* kOwnFiles[] = {CCloudSync::kCloudListFile,       CCloudSync::kPreviousCloudListFile,
+                                     CCloudSync::kLocalListFile,       CCloudSync::kPublicLocalListFile,
+                                     CCloudSync::kPublicCloudListFile, CCloudSync::kPreviousPublicCloudListFile,
+                                     CCloudSync::kUploadJournalFile,   CCloudSync::kOtherUploadJournalFile};
+
+// The names StagingPath gives what the run receives ("3.part", "conflict-4.part.2",
+// "conflict-5.copy") and the download's own ".tmp" beside each.
+bool IsStagingName(const std::string& name) {
+    static const std::regex kForm(R"(((copy-|conflict-)?[0-9]+\.part|conflict-[0-9]+\.copy)(\.[0-9]+)?(\.tmp)?)");
+    return std::regex_match(name, kForm);
+}
+
+}  // namespace
+
 std::string CCloudSync::StagingPath(const std::string& name) const {
     // A name that a link, a pipe or a folder holds (which the clean-up leaves) is passed over:
     // what the run receives would be written through it, or wait on it.
@@ -821,28 +841,43 @@ std::string CCloudSync::TakeSnapshots() {
     return std::string();
 }
 
-std::string CCloudSync::RemoveLeftovers() const {
-    // Runs go one at a time, so whatever a run takes in and has not placed is a killed run's:
-    // its files, never a link, a pipe or a folder that came to one of their names.
-    std::error_code error;
+std::string CCloudSync::RemoveLeftovers() {
+    // What stands at the folders the run receives and sets conflicts aside in is known before
+    // anything is removed: a link there (to a folder of the user's) or anything else that is no
+    // folder is the user's, and nothing is removed through it.
+    const auto blocked = [](const std::string& path, const std::string& kind) {
+        return path + " is " + kind +
+               ", where the sync keeps files of its own: it is left as it is, and no run can go on until it is "
+               "moved away";
+    };
+    // Made now where it is missing, so that the run holds it from its start to its end.
     const std::string incoming = m_Env.stateFolder + kIncomingFolder;
-    for (const auto& entry : std::filesystem::directory_iterator(incoming, error))
-        if (entry.symlink_status(error).type() == std::filesystem::file_type::regular)
-            std::filesystem::remove(entry.path(), error);
+    std::error_code error;
+    std::filesystem::create_directory(incoming, error);
+    m_pIncoming = std::make_unique<COwnFolder>(incoming);
+    if (!m_pIncoming->IsOwn() && !m_pIncoming->IsMissing()) return blocked(incoming, m_pIncoming->Kind());
+    const COwnFolder conflicts(m_Env.stateFolder + kConflictsFolder);
+    if (!conflicts.IsOwn() && !conflicts.IsMissing()) return blocked(conflicts.Path(), conflicts.Kind());
     const std::string fresh = m_Env.stateFolder + "/" + StateFileName(true, false) + ".new";
     // A link at one of the listing's names goes as well, as a name.
     for (const char* ending : {"", ".tmp", ".tmp.page"}) syncstate::RemoveOwn(fresh + ending);
-    // The run takes the listing in at these names and its files into these folders: anything
-    // else there the run may not remove would have them written through it, or hold the run.
-    for (const std::string& path :
-         {fresh, fresh + ".tmp", fresh + ".tmp.page", incoming, m_Env.stateFolder + kConflictsFolder}) {
+    // The run takes the listing in at these names: anything else there the run may not remove
+    // would have it written through it, or hold the run.
+    for (const std::string& path : {fresh, fresh + ".tmp", fresh + ".tmp.page"}) {
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || (S_ISDIR(info.st_mode) && path.compare(0, fresh.size(), fresh) != 0))
-            continue;
-        return path + " is " + KindOf(path, info.st_mode) +
-               ", where the sync keeps files of its own: it is left as it is, and no run can go on until it is "
-               "moved away";
+        if (::lstat(path.c_str(), &info) == 0) return blocked(path, KindOf(path, info.st_mode));
     }
+    // Whatever a run receives and has not placed is a killed run's: its files by the names the
+    // run gives them, never another name, a link, a pipe or a folder that came there. A run of
+    // another process on the same folders holds it (HoldShared), and then nothing is removed.
+    m_pIncoming->RemoveFiles(IsStagingName);
+    m_pIncoming->HoldShared();
+    // A state list or the journal whose write was killed before its rename leaves its file
+    // beside it; a folder that is no folder of its own name (a link) keeps them.
+    COwnFolder(m_Env.stateFolder).RemoveFiles([](const std::string& name) {
+        return std::any_of(std::begin(kOwnFiles), std::end(kOwnFiles),
+                           [&name](const char* own) { return CFileReplacement::IsTemporaryNameOf(name, own); });
+    });
     return std::string();
 }
 
@@ -1608,6 +1643,9 @@ int CCloudSync::FailUnreportedJobs() {
 }
 
 bool CCloudSync::SaveLocalState() {
+    // The run's transfers are over: what it received is placed or left, and the next run's
+    // clean-up may take what is left.
+    m_pIncoming.reset();
     m_strNotStored.clear();
     // What is kept instead, and that the next run compares with it.
     const auto notStored = [this](const std::string& why) {

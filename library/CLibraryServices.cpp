@@ -1,10 +1,13 @@
 // The library's services made, answered and freed in the engine's start-up and teardown order.
 #include "library/CLibraryServices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -20,6 +23,7 @@
 #include "library/CWebService.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/CFileReplacement.h"
+#include "platform/foundation/COwnFolder.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 
@@ -152,7 +156,29 @@ void CLibraryServices::DropCachedFiles() {
     for (const std::string& file : caches) CFileReplacement::RemoveOwnName(file);
 }
 
+void CLibraryServices::RemoveWriteLeftovers() {
+    // A write of one of the library's own files killed before its rename (or a download killed
+    // before its bytes were whole) leaves its temporary file beside it, which no later write
+    // takes again: it goes at the next start, unless a live writer (the app and a plug-in share
+    // these folders) holds the folder, and never a file of another name.
+    const auto leftoversOf = [](std::vector<std::string> names, const char* download) {
+        return [names = std::move(names), download](const std::string& name) {
+            return std::any_of(names.begin(), names.end(), [&](const std::string& own) {
+                return CFileReplacement::IsTemporaryNameOf(name, own) ||
+                       (download != nullptr && own == download && name == own + CWebService::kDownloadEnding);
+            });
+        };
+    };
+    const std::string index = CPresetManager::GetPresetMetadataPath();
+    COwnFolder::CleanUp(
+        std::string(CMidiSynthEngine::AllDocumentsFolder),
+        leftoversOf({CProductMetadata::kCatalogueFile, CProductMetadata::kNKSFile}, CProductMetadata::kCatalogueFile));
+    COwnFolder::CleanUp(std::string(CMidiSynthEngine::UserDocumentsFolder),
+                        leftoversOf({index.substr(index.rfind('/') + 1), CWebService::kSentCrashLogsFile}, nullptr));
+}
+
 void CLibraryServices::StartWebService(CMidiSynthEngine* engine) {
+    RemoveWriteLeftovers();
     m_Services.webService = new CWebService(engine);
     CWebService::SetProductMetadataLoader(&CLibraryServices::ReloadRunningCatalogue);
 }
