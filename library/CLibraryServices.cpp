@@ -14,6 +14,7 @@
 #endif
 
 #include "dsp/oscillators/CWaveTableManager.h"
+#include "engine/CChannelInterface.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSortable.h"
@@ -169,12 +170,18 @@ void CLibraryServices::RemoveWriteLeftovers() {
             });
         };
     };
-    const std::string index = CPresetManager::GetPresetMetadataPath();
+    const auto nameOf = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
     COwnFolder::CleanUp(
         std::string(CMidiSynthEngine::AllDocumentsFolder),
         leftoversOf({CProductMetadata::kCatalogueFile, CProductMetadata::kNKSFile}, CProductMetadata::kCatalogueFile));
-    COwnFolder::CleanUp(std::string(CMidiSynthEngine::UserDocumentsFolder),
-                        leftoversOf({index.substr(index.rfind('/') + 1), CWebService::kSentCrashLogsFile}, nullptr));
+    // The app-group folder holds the user's folders too; of the files written at its top, those
+    // of the library, the last sound and the list of sent crash reports.
+    COwnFolder::CleanUp(
+        std::string(CMidiSynthEngine::UserDocumentsFolder),
+        leftoversOf({nameOf(CPresetManager::GetPresetMetadataPath()), nameOf(CPresetManager::GetFavouritePresetsPath()),
+                     nameOf(CPresetManager::GetMidiBanksPath()), nameOf(CChannelInterface::GetLastUsedPresetPath()),
+                     CWebService::kSentCrashLogsFile},
+                    nullptr));
 }
 
 void CLibraryServices::StartWebService(CMidiSynthEngine* engine) {

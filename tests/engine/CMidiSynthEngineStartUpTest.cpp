@@ -707,10 +707,14 @@ TEST_F(StartUpTest, AStartRemovesTheLeftoversOfItsOwnWritesAndNoFileOfTheUsers) 
         m_caches + "/MirovelBuiltInLevels.bin.tmp-AbC123", m_caches + "/MirovelFactoryWaveforms.xml.tmp-Zz9Yy8",
         m_caches + "/MirovelUserWaveforms.xml.tmp-Qq1Ww2", m_caches + "/TarvexProducts.xml.tmp",
         m_caches + "/NKSProducts.txt.tmp-Ee3Rr4",          m_appGroup + "/MirovelPresets.xml.tmp-Tt5Yy6",
-        m_appGroup + "/SentCrashLogs.txt.tmp-Uu7Ii8"};
-    std::vector<std::string> users = {m_caches + "/notes.txt", m_caches + "/Other.xml.tmp-AbC123",
-                                      m_caches + "/MirovelBuiltInLevels.bin.tmp-AbC12", m_appGroup + "/notes.txt",
-                                      m_appGroup + "/MirovelPresets.xml.tmp"};
+        m_appGroup + "/SentCrashLogs.txt.tmp-Uu7Ii8",      m_appGroup + "/FavouritePresets.txt.tmp-Aa1Ss2",
+        m_appGroup + "/LastUsedPreset.tvpr.tmp-Dd3Ff4",    m_appGroup + "/Config/MirovelIosConfig.txt.tmp-Gg5Hh6"};
+    std::vector<std::string> users = {m_caches + "/notes.txt",
+                                      m_caches + "/Other.xml.tmp-AbC123",
+                                      m_caches + "/MirovelBuiltInLevels.bin.tmp-AbC12",
+                                      m_appGroup + "/notes.txt",
+                                      m_appGroup + "/MirovelPresets.xml.tmp",
+                                      m_appGroup + "/Config/notes.txt"};
     for (const SCleanedFolder& folder : kCleanedFolders) users.push_back(m_caches + "/" + folder.name + "/notes.txt");
     for (const std::string& file : leftovers) ASSERT_TRUE(testsupport::WriteTextFile(file, "cut short"));
     for (const std::string& file : users) ASSERT_TRUE(testsupport::WriteTextFile(file, "the user's " + file));
