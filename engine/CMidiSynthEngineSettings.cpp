@@ -12,7 +12,6 @@
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
 #include "platform/foundation/CFileReplacement.h"
-#include "platform/foundation/COwnFolder.h"
 
 namespace {
 
@@ -267,14 +266,8 @@ void CMidiSynthEngine::LoadSettings() {
     GetPath(userPath, 511, eSettingUserConfigFile);
     if (m_pSettings != nullptr) return;
     // A save killed before its rename leaves its temporary file beside the configuration, which
-    // no later save takes again: it goes now, and only it. The folder is the user's (a link there
-    // is the user's choice of place, and nothing is removed through it).
-    const std::string user = userPath;
-    const size_t slash = user.rfind('/');
-    if (slash != std::string::npos)
-        COwnFolder(user.substr(0, slash)).RemoveFiles([name = user.substr(slash + 1)](const std::string& entry) {
-            return CFileReplacement::IsTemporaryNameOf(entry, name);
-        });
+    // no later save takes again: it goes now, and only it.
+    CFileReplacement::RemoveLeftoversOf(userPath);
 
     // The user's copy once it has been saved; until then the installed default.
     const char* path = CFileHelpers::FileExists(userPath) ? userPath : defaultPath;

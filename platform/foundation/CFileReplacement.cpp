@@ -550,6 +550,13 @@ bool CFileReplacement::IsTemporaryNameOf(const std::string& name, const std::str
     return stem < of.size() && stem + kEnding >= NAME_MAX - 3 && name.compare(0, stem, of, 0, stem) == 0;
 }
 
+void CFileReplacement::RemoveLeftoversOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    COwnFolder(slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1)))
+        .RemoveFiles([&name](const std::string& entry) { return IsTemporaryNameOf(entry, name); });
+}
+
 bool CFileReplacement::RemoveOwnName(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;

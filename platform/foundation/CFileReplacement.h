@@ -125,6 +125,10 @@ public:
     // whole would not fit the folder's limit, then ".tmp-" and six letters or digits. Such a file
     // is its writer's while it writes (COwnFolder::CWriting), a leftover once nothing holds it.
     static bool IsTemporaryNameOf(const std::string& name, const std::string& of);
+    // Removes the temporary files that writes of path killed before their rename left beside it
+    // (COwnFolder::RemoveFiles of its folder, by that form alone), for a file whose folder may be
+    // the user's: nothing is told, and a folder that is no folder at its own name keeps them.
+    static void RemoveLeftoversOf(const std::string& path);
     // A copy of the regular file source, put at path as WriteWhole puts its bytes.
     static bool CopyWhole(const std::string& source, const std::string& path, std::string& error,
                           CFolderFlushes* folders = nullptr);

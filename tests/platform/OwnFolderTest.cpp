@@ -12,6 +12,7 @@
 
 #include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/COwnFolder.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RefusedFiles.h"
 #include "support/TestSupport.h"
 
@@ -190,6 +191,26 @@ TEST_F(OwnFolderTest, AWriteKilledBeforeItsRenameLeavesAFileTheNextCleanUpTakes)
     ASSERT_EQ(testsupport::TemporaryFilesOf(path + "/cache.bin").size(), 1u);
     EXPECT_EQ(COwnFolder::CleanUp(path, OwnName), 1u);
     EXPECT_EQ(Names(path), std::vector<std::string>{"notes.txt"});
+}
+
+// The saves of files whose folder is the user's (the configuration, the user defaults) leave their
+// temporary files beside them when killed; the next read of the file takes those alone, silently.
+class SuiteLeftoversTest : public testsupport::PlatformTest {};
+
+TEST_F(SuiteLeftoversTest, AFilesLeftoversGoBesideItAndNothingElse) {
+    platform::ForgetRefusedFiles();
+    const std::string path = NSUserDefaults::PathForSuite("group.test");
+    const std::string folder = path.substr(0, path.rfind('/'));
+    ASSERT_TRUE(testsupport::WriteTextFile(path, "Skin=Blue\n"));
+    const std::string leftover = path.substr(path.rfind('/') + 1) + ".tmp-AbC123";
+    for (const std::string& name : {leftover, std::string("notes.txt"), std::string("other.txt.tmp-AbC123")})
+        ASSERT_TRUE(testsupport::WriteTextFile(folder + "/" + name, "x"));
+    const NSUserDefaults defaults("group.test");
+    EXPECT_EQ(defaults.stringForKey("Skin"), "Blue");
+    EXPECT_FALSE(fs::exists(folder + "/" + leftover));
+    EXPECT_TRUE(fs::exists(folder + "/notes.txt"));
+    EXPECT_TRUE(fs::exists(folder + "/other.txt.tmp-AbC123"));
+    EXPECT_TRUE(platform::RefusedFiles().empty());
 }
 
 }  // namespace
