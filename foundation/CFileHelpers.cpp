@@ -548,10 +548,12 @@ bool CFileHelpers::CreateFolder(const char* path) {
 }
 
 bool CFileHelpers::DeleteExistingFile(const char* path) {
-    if (IsNullOrEmpty(path) || !SomethingAt(path)) return false;
-    std::error_code ec;
-    fs::remove_all(fs::path(path), ec);
-    return !ec;
+    // A folder there (come to a file's name, or a link's) is the user's with all it holds, and so
+    // is a pipe, a device or a socket: only a file goes, or a link itself, as a name.
+    struct stat info {};
+    if (IsNullOrEmpty(path) || ::lstat(path, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+        return false;
+    return ::unlink(path) == 0;
 }
 
 bool CFileHelpers::CopyFileTo(const char* source, const char* destination) {

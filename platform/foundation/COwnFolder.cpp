@@ -64,18 +64,29 @@ std::vector<std::string> NamesIn(int descriptor) {
 
 }  // namespace
 
-COwnFolder::COwnFolder(const std::string& path) : m_strPath(path) {
-    m_nFolder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+COwnFolder::COwnFolder(const std::string& path) : m_strPath(path) { Open(AT_FDCWD, path); }
+
+COwnFolder::COwnFolder(const COwnFolder& parent, const std::string& name) : m_strPath(parent.m_strPath + "/" + name) {
+    if (parent.IsOwn()) {
+        Open(parent.m_nFolder, name);
+        return;
+    }
+    m_bMissing = parent.m_bMissing;
+    m_strKind = parent.m_strKind;
+}
+
+void COwnFolder::Open(int at, const std::string& name) {
+    m_nFolder = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (m_nFolder >= 0) return;
     const int code = errno;
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
+    if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         m_bMissing = errno == ENOENT;
         if (!m_bMissing) m_strKind = std::string("a name that cannot be looked at (") + std::strerror(errno) + ")";
         return;
     }
     m_strKind = S_ISDIR(info.st_mode) ? std::string("a folder that cannot be opened (") + std::strerror(code) + ")"
-                                      : platform::KindOf(path, info.st_mode);
+                                      : platform::KindOf(m_strPath, info.st_mode);
 }
 
 COwnFolder::~COwnFolder() {
@@ -87,7 +98,18 @@ std::string COwnFolder::Refusal() const {
            ", where the program keeps files of its own: it is taken as yours, and nothing in it is removed";
 }
 
-COwnFolder::SRemoved COwnFolder::RemoveFiles(const OwnName& own) {
+std::vector<COwnFolder::SEntry> COwnFolder::Entries() const {
+    std::vector<SEntry> entries;
+    if (m_nFolder < 0) return entries;
+    for (std::string& name : NamesIn(m_nFolder)) {
+        struct stat info {};
+        if (::fstatat(m_nFolder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            entries.push_back({std::move(name), static_cast<mode_t>(info.st_mode & S_IFMT)});
+    }
+    return entries;
+}
+
+COwnFolder::SRemoved COwnFolder::RemoveFiles(const OwnName& own, int depth) {
     SRemoved result;
     if (m_nFolder < 0 || !own) return result;
     // Where the lock cannot be had (a writer holds it, or the file system keeps no locks), no
@@ -96,14 +118,42 @@ COwnFolder::SRemoved COwnFolder::RemoveFiles(const OwnName& own) {
         result.busy = true;
         return result;
     }
-    for (const std::string& name : NamesIn(m_nFolder)) {
-        if (!own(name)) continue;
-        struct stat info {};
-        if (::fstatat(m_nFolder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (::unlinkat(m_nFolder, name.c_str(), 0) == 0) ++result.removed;
+    std::vector<std::string> folders;
+    for (const SEntry& entry : Entries()) {
+        if (S_ISDIR(entry.type)) folders.push_back(entry.name);
+        if (!S_ISREG(entry.type) || !own(entry.name)) continue;
+        if (::unlinkat(m_nFolder, entry.name.c_str(), 0) == 0) ++result.removed;
     }
     Lock(m_nFolder, m_bShared ? LOCK_SH : LOCK_UN);
+    // Each folder within under its own lock, which its writers hold.
+    if (depth > 0) {
+        for (const std::string& name : folders) {
+            const SRemoved inside = COwnFolder(*this, name).RemoveFiles(own, depth - 1);
+            result.removed += inside.removed;
+            result.busy = result.busy || inside.busy;
+        }
+    }
     return result;
+}
+
+bool COwnFolder::MakeFolder(const std::string& name) {
+    return m_nFolder >= 0 && (::mkdirat(m_nFolder, name.c_str(), 0777) == 0 || errno == EEXIST);
+}
+
+bool COwnFolder::RemoveFolder(const std::string& name, int depth) {
+    COwnFolder folder(*this, name);
+    if (folder.IsMissing()) return true;
+    if (!folder.IsOwn() || depth < 0 || Lock(folder.m_nFolder, LOCK_EX | LOCK_NB) != 0) return false;
+    bool emptied = true;
+    for (const SEntry& entry : folder.Entries()) {
+        // A link, whatever it leads to, goes as a name; a folder as a folder of its own.
+        const bool gone = S_ISDIR(entry.type)
+                              ? folder.RemoveFolder(entry.name, depth - 1)
+                              : ::unlinkat(folder.m_nFolder, entry.name.c_str(), 0) == 0 || errno == ENOENT;
+        emptied = gone && emptied;
+    }
+    Lock(folder.m_nFolder, LOCK_UN);
+    return emptied && (::unlinkat(m_nFolder, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT);
 }
 
 bool COwnFolder::HoldShared() {

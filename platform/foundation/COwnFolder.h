@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +26,9 @@ class COwnFolder {
 public:
     // The folder at path, opened (or not: IsOwn) at once.
     explicit COwnFolder(const std::string& path);
+    // The folder name directly in parent, opened through parent's descriptor the same way; in a
+    // parent that is no folder of the program's own, what the parent is.
+    COwnFolder(const COwnFolder& parent, const std::string& name);
     ~COwnFolder();
     COwnFolder(const COwnFolder&) = delete;
     COwnFolder& operator=(const COwnFolder&) = delete;
@@ -53,11 +57,30 @@ public:
         // folder open: nothing was removed, and the next clean-up looks again.
         bool busy = false;
     };
-    // Removes the regular files directly in the folder whose names own takes. A writer holds the
-    // folder's lock shared for as long as a file it writes stands there under a name of its own
-    // (CWriting); the clean-up takes it exclusively without waiting and removes nothing while
-    // any writer holds it, so that no live writer's file is taken, whichever process writes.
-    SRemoved RemoveFiles(const OwnName& own);
+    // The entries directly in the folder, each with its type as lstat tells it (S_IFREG, S_IFDIR,
+    // S_IFLNK...), read through the descriptor.
+    struct SEntry {
+        std::string name;
+        mode_t type;
+    };
+    std::vector<SEntry> Entries() const;
+
+    // Removes the regular files directly in the folder whose names own takes, and with depth
+    // those of the folders within it to that many levels (each opened as this one, a link never
+    // followed). A writer holds the folder's lock shared for as long as a file it writes stands
+    // there under a name of its own (CWriting); the clean-up takes it exclusively without
+    // waiting and removes nothing of a folder while any writer holds it, so that no live
+    // writer's file is taken, whichever process writes.
+    SRemoved RemoveFiles(const OwnName& own, int depth = 0);
+    // Makes the folder name in this one, where nothing stands there yet; whether anything stands
+    // there now (which COwnFolder(*this, name) then tells for a folder of its own or not).
+    bool MakeFolder(const std::string& name);
+    // For a folder the program makes afresh for a task of its own and then removes whole (a
+    // package's unpacking): the folder name in this one with everything in it, through
+    // descriptors, to depth levels of folders. A link in it goes as a name, never followed; a
+    // link or anything else at name itself is no folder of the program's and stays, and so does
+    // a folder whose lock a writer holds. Whether nothing stands at name now.
+    bool RemoveFolder(const std::string& name, int depth);
     // From now on holds the folder's lock shared, as a writer does, until this object goes: for a
     // run that keeps files in the folder between its writes (the cloud sync's received files),
     // which a clean-up in another process then leaves.
@@ -90,6 +113,9 @@ public:
     };
 
 private:
+    // Opens name relative to the descriptor at (AT_FDCWD for a path), or says what stands there.
+    void Open(int at, const std::string& name);
+
     std::string m_strPath;
     std::string m_strKind;
     int m_nFolder = -1;

@@ -17,6 +17,7 @@
 #include "dsp/core/CRenderContext.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CChannelInterface.h"
+#include "engine/CEngineGlobals.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/IEngineLibrary.h"
 #include "foundation/CFileHelpers.h"
@@ -536,7 +537,7 @@ class MissingResourceTest : public StartUpTest, public ::testing::WithParamInter
 TEST_P(MissingResourceTest, EndsTheStartUpWithItsMessage) {
     const SMissingResource& c = GetParam();
     const std::string path = m_bundle + "/" + c.path;
-    ASSERT_TRUE(CFileHelpers::DeleteExistingFile(path.c_str()));
+    ASSERT_TRUE(std::filesystem::remove_all(path) > 0);
     CMidiSynthEngine* engine = Start();
     ASSERT_NE(engine, nullptr);
 
@@ -577,7 +578,7 @@ TEST_F(StartUpTest, ACacheFolderThatCannotBeMadeEndsTheStartUpBeforeTheSettings)
 
 TEST_F(StartUpTest, AMissingSkinsFolderIsReportedAndTheStartUpGoesOn) {
     const std::string skins = m_bundle + "/OtherResources/Skins";
-    ASSERT_TRUE(CFileHelpers::DeleteExistingFile(skins.c_str()));
+    ASSERT_TRUE(std::filesystem::remove_all(skins) > 0);
     CMidiSynthEngine* engine = Start();
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
     EXPECT_EQ(CUIHelpers::GetLastMessageText(), "Tarvex could not find the skins folder :\n" + skins);
@@ -729,6 +730,25 @@ TEST_F(StartUpTest, AStartRemovesTheLeftoversOfItsOwnWritesAndNoFileOfTheUsers) 
     }
 }
 
+// An older version's folder the start moves files out of is read down its folders through their
+// descriptors: a link inside it to a folder of the user's keeps every file there, and the
+// program's own files in the folders within it come back to the library.
+TEST_F(StartUpTest, AStartMovesNothingOutThroughALinkInsideAnOlderVersionsFolder) {
+    const testsupport::UsersFolder users(m_root.File("users"), {"One.tvpr", "Kick.wav"});
+    ASSERT_TRUE(users.Made());
+    const std::string old = m_caches + "/OnlineLibrary";
+    ASSERT_TRUE(testsupport::WriteTextFile(old + "/Presets/Bass/Own.tvpr", "moved back"));
+    ASSERT_EQ(::symlink(users.Path().c_str(), (old + "/Presets/Linked").c_str()), 0);
+    WriteUserConfig("Last Version Number=154004\r\n");
+    ASSERT_NE(Start(), nullptr);
+    CMidiSynthEngine::ReleaseInstance();
+    const std::string library = CEngineGlobals::GetPath(eSettingOnlineLibraryFolder);
+    EXPECT_EQ(testsupport::ReadTextFile(library + "/Presets/Bass/Own.tvpr"), "moved back");
+    EXPECT_FALSE(Exists(library + "/Presets/Linked"));
+    EXPECT_EQ(users.Entries(), users.Written()) << "byte for byte as they were";
+    EXPECT_TRUE(std::filesystem::is_symlink(old + "/Presets/Linked"));
+}
+
 // "Last Version Number" below 154004 drops the cached catalogue and preset metadata. The
 // factory presets are left out so that nothing writes the caches again afterwards.
 struct SVersionCase {
@@ -743,7 +763,7 @@ class VersionMigrationTest : public StartUpTest, public ::testing::WithParamInte
 
 TEST_P(VersionMigrationTest, OlderSettingsDeleteTheCachedCatalogueFiles) {
     const SVersionCase& c = GetParam();
-    ASSERT_TRUE(CFileHelpers::DeleteExistingFile((m_bundle + "/Presets").c_str()));
+    ASSERT_TRUE(std::filesystem::remove_all(m_bundle + "/Presets") > 0);
     WriteUserConfig(c.keyLines);
     const std::vector<std::string> cached = {m_appGroup + "/TarvexProducts.xml", m_caches + "/TarvexProducts.xml",
                                              m_appGroup + "/MirovelPresets.xml"};

@@ -373,11 +373,18 @@ TEST(CFileHelpersOperations, ExistsCreateDelete) {
     EXPECT_FALSE(CFileHelpers::CreateFolder(file.c_str()));
     EXPECT_EQ("keep", ReadTextFile(file));
 
+    // A link goes as a name, the file it leads to kept; a folder there, even one linked at the
+    // name, is the user's with what it holds.
+    const std::string link = folder.File("link.txt");
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(CFileHelpers::DeleteExistingFile(link.c_str()));
+    EXPECT_FALSE(CFileHelpers::FileExists(link.c_str()));
+    EXPECT_EQ("keep", ReadTextFile(file));
     EXPECT_TRUE(CFileHelpers::DeleteExistingFile(file.c_str()));
     EXPECT_FALSE(CFileHelpers::FileExists(file.c_str()));
     EXPECT_FALSE(CFileHelpers::DeleteExistingFile(file.c_str()));
-    EXPECT_TRUE(CFileHelpers::DeleteExistingFile(folder.File("a").c_str()));
-    EXPECT_FALSE(CFileHelpers::FileExists(folder.File("a").c_str()));
+    EXPECT_FALSE(CFileHelpers::DeleteExistingFile(folder.File("a").c_str()));
+    EXPECT_EQ("x", ReadTextFile(nested + "/inside.txt"));
 }
 
 TEST(CFileHelpersOperations, SizeAndModificationTime) {

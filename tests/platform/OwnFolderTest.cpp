@@ -123,6 +123,57 @@ TEST_F(OwnFolderTest, OnlyRegularFilesOfTheCallersNamesGo) {
     EXPECT_TRUE(platform::RefusedFiles().empty());
 }
 
+// A folder the program makes for a task and removes whole goes by its descriptors: a link in it
+// goes as a name (what it leads to stays), a folder in it with what it holds; a link at its own
+// name, or a folder a writer holds, stays.
+TEST_F(OwnFolderTest, AFolderRemovedWholeGoesThroughNoLink) {
+    const testsupport::UsersFolder users(m_root.File("users"));
+    ASSERT_TRUE(users.Made());
+    const std::string path = m_root.File("parent");
+    for (const char* name : {"work/a.bin", "work/sub/b.bin", "work/sub/deeper/c.bin"})
+        ASSERT_TRUE(testsupport::WriteTextFile(path + "/" + name, "own"));
+    ASSERT_EQ(::symlink(users.Path().c_str(), (path + "/work/sub/linked").c_str()), 0);
+    ASSERT_EQ(::symlink((users.Path() + "/notes.txt").c_str(), (path + "/work/notes.txt").c_str()), 0);
+    ASSERT_EQ(::symlink(users.Path().c_str(), (path + "/linked").c_str()), 0);
+    COwnFolder parent(path);
+    ASSERT_TRUE(parent.IsOwn());
+
+    // Below the levels given, nothing of the deepest folder goes, and so neither do those above.
+    EXPECT_FALSE(parent.RemoveFolder("work", 1));
+    EXPECT_TRUE(fs::exists(path + "/work/sub/deeper/c.bin"));
+    EXPECT_FALSE(parent.RemoveFolder("linked", 8));
+    {
+        CFileReplacement writing;
+        std::string error;
+        ASSERT_TRUE(writing.Open(path + "/work/sub/b.bin", CFileReplacement::eOthers::Own, error)) << error;
+        EXPECT_FALSE(parent.RemoveFolder("work", 8));
+        EXPECT_TRUE(fs::exists(writing.GetTemporaryPath()));
+    }
+    EXPECT_TRUE(parent.RemoveFolder("work", 8));
+    EXPECT_TRUE(parent.RemoveFolder("missing", 8));
+    EXPECT_EQ(Names(path), std::vector<std::string>{"linked"});
+    EXPECT_EQ(users.Entries(), users.Written()) << "byte for byte as they were";
+    EXPECT_TRUE(platform::RefusedFiles().empty());
+}
+
+// A clean-up that goes down the folders within takes its names' files at each level, each folder
+// under its own lock, and never goes through a link to a folder.
+TEST_F(OwnFolderTest, ACleanUpOfTheFoldersWithinTakesEachLevelAndFollowsNoLink) {
+    const testsupport::UsersFolder users(m_root.File("users"), {"cache.bin.tmp-AbC123"});
+    ASSERT_TRUE(users.Made());
+    const std::string path = m_root.File("cache");
+    for (const char* name : {"cache.bin.tmp-AbC123", "a/cache.bin.tmp-AbC123", "a/b/cache.bin.tmp-AbC123"})
+        ASSERT_TRUE(testsupport::WriteTextFile(path + "/" + name, "a killed write's"));
+    ASSERT_TRUE(testsupport::WriteTextFile(path + "/a/b/c/cache.bin.tmp-AbC123", "below the levels"));
+    ASSERT_TRUE(testsupport::WriteTextFile(path + "/a/notes.txt", "the user's"));
+    ASSERT_EQ(::symlink(users.Path().c_str(), (path + "/a/linked").c_str()), 0);
+    COwnFolder folder(path);
+    EXPECT_EQ(folder.RemoveFiles(OwnName, 2).removed, 3u);
+    EXPECT_TRUE(fs::exists(path + "/a/b/c/cache.bin.tmp-AbC123"));
+    EXPECT_EQ(testsupport::ReadTextFile(path + "/a/notes.txt"), "the user's");
+    EXPECT_EQ(users.Entries(), users.Written());
+}
+
 // A name too long for the folder with the ending is cut short in its temporary file's name:
 // that form is the name's too, and no shorter cut of it.
 TEST_F(OwnFolderTest, ATemporaryNameIsKnownByItsFormCutShortOnlyWhereTheNameIsTooLong) {
