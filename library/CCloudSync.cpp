@@ -842,21 +842,22 @@ std::string CCloudSync::TakeSnapshots() {
 }
 
 std::string CCloudSync::RemoveLeftovers() {
-    // What stands at the folders the run receives and sets conflicts aside in is known before
-    // anything is removed: a link there (to a folder of the user's) or anything else that is no
-    // folder is the user's, and nothing is removed through it.
+    // What stands at the sync's folder, and at the folders the run receives and sets conflicts
+    // aside in, is known before anything is removed: a link there (to a folder of the user's) or
+    // anything else that is no folder is the user's, and nothing is removed through it.
     const auto blocked = [](const std::string& path, const std::string& kind) {
         return path + " is " + kind +
                ", where the sync keeps files of its own: it is left as it is, and no run can go on until it is "
                "moved away";
     };
-    // Made now where it is missing, so that the run holds it from its start to its end.
-    const std::string incoming = m_Env.stateFolder + kIncomingFolder;
-    std::error_code error;
-    std::filesystem::create_directory(incoming, error);
-    m_pIncoming = std::make_unique<COwnFolder>(incoming);
-    if (!m_pIncoming->IsOwn() && !m_pIncoming->IsMissing()) return blocked(incoming, m_pIncoming->Kind());
-    const COwnFolder conflicts(m_Env.stateFolder + kConflictsFolder);
+    COwnFolder state(m_Env.stateFolder);
+    if (!state.IsOwn() && !state.IsMissing()) return blocked(state.Path(), state.Kind());
+    // Made now where it is missing, so that the run holds it from its start to its end (the
+    // folders' names without their slash).
+    state.MakeFolder(kIncomingFolder + 1);
+    m_pIncoming = std::make_unique<COwnFolder>(state, kIncomingFolder + 1);
+    if (!m_pIncoming->IsOwn() && !m_pIncoming->IsMissing()) return blocked(m_pIncoming->Path(), m_pIncoming->Kind());
+    COwnFolder conflicts(state, kConflictsFolder + 1);
     if (!conflicts.IsOwn() && !conflicts.IsMissing()) return blocked(conflicts.Path(), conflicts.Kind());
     const std::string fresh = m_Env.stateFolder + "/" + StateFileName(true, false) + ".new";
     // A link at one of the listing's names goes as well, as a name.
@@ -873,8 +874,8 @@ std::string CCloudSync::RemoveLeftovers() {
     m_pIncoming->RemoveFiles(IsStagingName);
     m_pIncoming->HoldShared();
     // A state list or the journal whose write was killed before its rename leaves its file
-    // beside it; a folder that is no folder of its own name (a link) keeps them.
-    COwnFolder(m_Env.stateFolder).RemoveFiles([](const std::string& name) {
+    // beside it.
+    state.RemoveFiles([](const std::string& name) {
         return std::any_of(std::begin(kOwnFiles), std::end(kOwnFiles),
                            [&name](const char* own) { return CFileReplacement::IsTemporaryNameOf(name, own); });
     });

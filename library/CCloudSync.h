@@ -332,12 +332,13 @@ private:
     // consequence.
     bool Obstructed(const std::string& relativePath, const char* consequence);
     // Removes what killed runs left in the state folder: parts of downloads, listings taken in,
-    // writes of its lists cut short, only their files by the names the run gives them. What the
-    // run may not take its files in through (anything but a folder of its own name at those of
-    // the folders it receives and sets conflicts aside in, known before anything is removed;
-    // anything left at the names it takes the listing in at) is told, and the run ends: the
-    // message, else empty. The run then holds its folder of received files (m_pIncoming) until
-    // its end, so that a run of another process removes none of them.
+    // writes of its lists cut short, copies set aside cut short, only their files by the names and
+    // forms the run gives them. What the run may not take its files in through (anything but a
+    // folder of its own name at the state folder's and those of the folders it receives and sets
+    // conflicts aside in, known before anything is removed; anything left at the names it takes
+    // the listing in at) is told, and the run ends: the message, else empty. The run then holds
+    // its folder of received files (m_pIncoming) until its end, so that a run of another process
+    // removes none of them.
     std::string RemoveLeftovers();
     // A file of the state folder's "Incoming" for what the run receives, the name or, where that
     // or its ".tmp" holds something, the first numbered one free.

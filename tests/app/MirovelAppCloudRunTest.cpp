@@ -1,6 +1,6 @@
 // mirovel-app in a process of its own over the test bucket on 127.0.0.1: a cloud run started from
 // the preset menu whose listing meets a named pipe at its temporary name, or a bucket that stops
-// answering, and the quit (SIGTERM) while the run is under way; a run whose Incoming is a link.
+// answering, and the quit (SIGTERM) while the run is under way; a run whose folders are links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,19 +139,23 @@ TEST_P(MirovelAppCloudRunTest, TheQuitEndsTheAppWhateverTheRunWaitsOn) {
     }
 }
 
-// A sync started from the preset menu with the sync's Incoming a link to a folder of the user's
-// (files, a subfolder, a file of a name the sync gives what it receives): the alert says what
-// stands there, and every file of the user's keeps its bytes.
-TEST(MirovelAppCloudLinkTest, ASyncLeavesAFolderOfTheUsersLinkedAtItsIncomingAndSaysSo) {
+// A sync started from the preset menu with the sync's folder, or its Incoming, a link to a folder
+// of the user's (files, a subfolder, files of the names the sync gives what it receives and its
+// lists' leftovers): the alert says what stands there, and every file of the user's keeps its bytes.
+class MirovelAppCloudLinkTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MirovelAppCloudLinkTest, ASyncLeavesAFolderOfTheUsersLinkedAtItsFoldersAndSaysSo) {
     LoopbackBucket bucket;
     testsupport::TempFolder folder;
     std::string group;
     ASSERT_NO_FATAL_FAILURE(FirstStartOver(bucket, folder, group));
-    const testsupport::UsersFolder users(folder.File("home/elsewhere"), {"0.part"});
+    const testsupport::UsersFolder users(folder.File("home/elsewhere"),
+                                         {"0.part", "Incoming/1.part", "LocalFilesList.xml.tmp-AbC123"});
     ASSERT_TRUE(users.Made());
-    const std::string incoming = group + "/CloudSync/Incoming";
+    const std::string link = group + "/CloudSync" + GetParam();
     std::filesystem::create_directories(group + "/CloudSync");
-    ASSERT_EQ(::symlink(users.Path().c_str(), incoming.c_str()), 0);
+    if (link == group + "/CloudSync") std::filesystem::remove_all(link);
+    ASSERT_EQ(::symlink(users.Path().c_str(), link.c_str()), 0);
     std::string script = kStartSync;
     for (int i = 0; i < 30; ++i) script += "tick 0.2\ndump views.json\n";
     std::ofstream(folder.File("sync.txt")) << script << "quit\n";
@@ -159,12 +163,15 @@ TEST(MirovelAppCloudLinkTest, ASyncLeavesAFolderOfTheUsersLinkedAtItsIncomingAnd
                             "MIROVEL_NETWORK=wifi MIROVEL_SESSION_ID=" + std::string(LoopbackBucket::kSessionId));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(testsupport::ReadTextFile(folder.File("views.json"))
-                  .find(incoming + " is a link to a folder, where the sync keeps files of its own: it is left as it "
-                                   "is, and no run can go on until it is moved away"),
+                  .find(link + " is a link to a folder, where the sync keeps files of its own: it is left as it "
+                               "is, and no run can go on until it is moved away"),
               std::string::npos);
     EXPECT_EQ(users.Entries(), users.Written()) << "byte for byte as they were";
-    EXPECT_TRUE(std::filesystem::is_symlink(incoming));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, MirovelAppCloudLinkTest, ::testing::Values("/Incoming", ""),
+                         [](const auto& info) { return *info.param != '\0' ? "Incoming" : "CloudSync"; });
 
 INSTANTIATE_TEST_SUITE_P(Waits, MirovelAppCloudRunTest,
                          ::testing::Values(SQuitCase{"PipeAtTheListingsPage", true}, SQuitCase{"StalledBucket", false}),

@@ -1670,11 +1670,12 @@ TEST_F(CloudSyncTest, AReceivingNameALinkOrAPipeHoldsIsPassedOver) {
     EXPECT_EQ(fs::symlink_status(incoming + "/1.part.tmp").type(), fs::file_type::fifo);
 }
 
-// The folders the runs receive into and set conflicts aside in, as links to a folder of the
-// user's that holds files, a subfolder and files of the names the runs give what they receive.
+// The sync's folder, and the folders the runs receive into and set conflicts aside in, as links
+// to a folder of the user's that holds files, a subfolder and files of the names the runs give
+// what they receive.
 struct SReceivingFolderLink {
-    const char* folder;
-    bool mirror;  // "Download Public Presets", which needs no account
+    const char* folder;  // in the sync's folder; empty for that folder itself
+    bool mirror;         // "Download Public Presets", which needs no account
 };
 
 class CloudReceivingFolderLinkTest : public CloudSyncTest, public ::testing::WithParamInterface<SReceivingFolderLink> {
@@ -1686,12 +1687,15 @@ protected:
 // once the link is moved away the next run takes its files in and the one after finds nothing.
 TEST_P(CloudReceivingFolderLinkTest, NoRunRemovesAFileOfTheUsersThroughALinkAtItsFolder) {
     const SReceivingFolderLink& c = GetParam();
-    const testsupport::UsersFolder users(Path("elsewhere"), {"0.part", "1.part.tmp", "conflict-2.part"});
+    const testsupport::UsersFolder users(
+        Path("elsewhere"), {"0.part", "1.part.tmp", "conflict-2.part", "Incoming/3.part", "Conflicts/x.tvpr.copying-9",
+                            std::string(CCloudSync::kLocalListFile) + ".tmp-AbC123"});
     ASSERT_TRUE(users.Made());
     const std::string object = c.mirror ? "OnlineLibrary/Mirovel/Presets/l.tvpr" : Key("Presets/x.tvpr");
     PutObject(object, "from the cloud", Now() - 5);
-    const std::string path = m_state + "/" + c.folder;
+    const std::string path = *c.folder != '\0' ? m_state + "/" + c.folder : m_state;
     fs::create_directories(m_state);
+    if (path == m_state) fs::remove_all(m_state);
     ASSERT_EQ(::symlink(users.Path().c_str(), path.c_str()), 0);
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -1710,11 +1714,16 @@ TEST_P(CloudReceivingFolderLinkTest, NoRunRemovesAFileOfTheUsersThroughALinkAtIt
     EXPECT_EQ(users.Entries(), users.Written());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, CloudReceivingFolderLinkTest,
-    ::testing::Values(SReceivingFolderLink{"Incoming", false}, SReceivingFolderLink{"Incoming", true},
-                      SReceivingFolderLink{"Conflicts", false}, SReceivingFolderLink{"Conflicts", true}),
-    [](const auto& info) { return std::string(info.param.folder) + (info.param.mirror ? "Mirror" : "Sync"); });
+INSTANTIATE_TEST_SUITE_P(Folders, CloudReceivingFolderLinkTest,
+                         ::testing::Values(SReceivingFolderLink{"Incoming", false},
+                                           SReceivingFolderLink{"Incoming", true},
+                                           SReceivingFolderLink{"Conflicts", false},
+                                           SReceivingFolderLink{"Conflicts", true}, SReceivingFolderLink{"", false},
+                                           SReceivingFolderLink{"", true}),
+                         [](const auto& info) {
+                             return std::string(*info.param.folder != '\0' ? info.param.folder : "CloudSync") +
+                                    (info.param.mirror ? "Mirror" : "Sync");
+                         });
 
 // What a killed run left in the folder it receives into, and the writes of its lists it cut
 // short, go at the next run by the names the run gives them; a file of the user's copied in, a
