@@ -30,6 +30,7 @@
 #include "library/CReceivedFile.h"
 #include "library/CUserManager.h"
 #include "library/SyncStateFiles.h"
+#include "library/WriteLeftovers.h"
 #include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/COwnFolder.h"
 
@@ -253,8 +254,10 @@ bool PlaceUnder(const std::string& from, const std::string& to) {
     }
     if (errno != EXDEV) return false;
     // From another file system the bytes are copied beside the name, under one made afresh, and
-    // linked to it: whatever came to the name meanwhile stays.
-    const std::string part = to + ".copying-" + std::to_string(::getpid());
+    // linked to it: whatever came to the name meanwhile stays. Until that name is gone, a
+    // clean-up of the folder leaves it; a kill leaves it for the next scan of the folder.
+    const COwnFolder::CWriting writing(to);
+    const std::string part = leftovers::CopyingNameOf(to);
     bool copied = CopyAfresh(from, part) && ::link(part.c_str(), to.c_str()) == 0;
     ::unlink(part.c_str());
     if (copied) ::unlink(from.c_str());
@@ -873,6 +876,9 @@ std::string CCloudSync::RemoveLeftovers() {
     // another process on the same folders holds it (HoldShared), and then nothing is removed.
     m_pIncoming->RemoveFiles(IsStagingName);
     m_pIncoming->HoldShared();
+    // A copy set aside from another file system, or a write over one, killed before its end
+    // leaves its file of that form beside the copy's name, at any depth the copies take.
+    conflicts.RemoveFiles(leftovers::IsWriteLeftover, CLocalFileList::kMaxFolderDepth + 1);
     // A state list or the journal whose write was killed before its rename leaves its file
     // beside it.
     state.RemoveFiles([](const std::string& name) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,12 +16,14 @@
 
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CChannelInterface.h"
+#include "engine/CEngineGlobals.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSortable.h"
 #include "library/CPresetManager.h"
 #include "library/CProductMetadata.h"
 #include "library/CSkinDefinition.h"
+#include "library/CUserManager.h"
 #include "library/CWebService.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/CFileReplacement.h"
@@ -182,6 +185,20 @@ void CLibraryServices::RemoveWriteLeftovers() {
                      nameOf(CPresetManager::GetMidiBanksPath()), nameOf(CChannelInterface::GetLastUsedPresetPath()),
                      CWebService::kSentCrashLogsFile},
                     nullptr));
+    // A package's content, of the names its package gives, each written beside its name first.
+    COwnFolder::CleanUp(std::string(CMidiSynthEngine::AllDocumentsFolder) + "/" + CUserManager::kNksFolder,
+                        CFileReplacement::IsTemporaryName);
+    // The products' pictures, each downloaded beside its name first; their folder is the app's
+    // own only inside a downloads folder of its own.
+    COwnFolder downloads(CEngineGlobals::GetPath(eSettingDownloadsFolder));
+    if (!downloads.OwnOrTold()) return;
+    COwnFolder pictures(downloads, CProductMetadata::kPicturesFolder);
+    if (pictures.OwnOrTold())
+        pictures.RemoveFiles([](const std::string& name) {
+            const size_t ending = std::strlen(CWebService::kDownloadEnding);
+            return name.size() > ending &&
+                   name.compare(name.size() - ending, ending, CWebService::kDownloadEnding) == 0;
+        });
 }
 
 void CLibraryServices::StartWebService(CMidiSynthEngine* engine) {

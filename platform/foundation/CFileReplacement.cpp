@@ -538,11 +538,16 @@ bool CFileReplacement::ReplaceOwn(const std::string& path, const void* data, siz
     return WriteWith(path, data, size, eOthers::Own, error, nullptr);
 }
 
-bool CFileReplacement::IsTemporaryNameOf(const std::string& name, const std::string& of) {
+bool CFileReplacement::IsTemporaryName(const std::string& name) {
     if (name.size() <= kEnding || name.compare(name.size() - kEnding, sizeof kTemporaryMark - 1, kTemporaryMark) != 0)
         return false;
     for (size_t i = name.size() - kSuffixLetters; i < name.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+bool CFileReplacement::IsTemporaryNameOf(const std::string& name, const std::string& of) {
+    if (!IsTemporaryName(name)) return false;
     const size_t stem = name.size() - kEnding;
     if (stem == of.size()) return name.compare(0, stem, of) == 0;
     // A name too long for the folder with the ending was cut short (NameBeside): only the longest

@@ -125,6 +125,9 @@ public:
     // whole would not fit the folder's limit, then ".tmp-" and six letters or digits. Such a file
     // is its writer's while it writes (COwnFolder::CWriting), a leftover once nothing holds it.
     static bool IsTemporaryNameOf(const std::string& name, const std::string& of);
+    // The same form whatever name it was written beside: for a folder the program writes files
+    // of many names into (a package's content, the user's presets), where the form alone tells.
+    static bool IsTemporaryName(const std::string& name);
     // Removes the temporary files that writes of path killed before their rename left beside it
     // (COwnFolder::RemoveFiles of its folder, by that form alone), for a file whose folder may be
     // the user's: nothing is told, and a folder that is no folder at its own name keeps them.

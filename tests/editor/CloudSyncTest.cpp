@@ -1728,7 +1728,9 @@ INSTANTIATE_TEST_SUITE_P(Folders, CloudReceivingFolderLinkTest,
 // What a killed run left in the folder it receives into, and the writes of its lists it cut
 // short, go at the next run by the names the run gives them; a file of the user's copied in, a
 // name merely like one of the run's, stays. While a run of another process holds the folder, a
-// run removes nothing of it, and the next run after that one ends does.
+// run removes nothing of it, and the next run after that one ends does. A copy set aside or
+// placed from another file system, or a save, cut short in the sync's folders or the user's
+// leaves a file of its form that the run neither sends nor keeps, unless its writer still writes.
 TEST_F(CloudSyncTest, ARunRemovesWhatAKilledRunLeftAndNoFileOfTheUsers) {
     Write("Presets/Keep.tvpr", "the user's preset");
     ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
@@ -1739,17 +1741,31 @@ TEST_F(CloudSyncTest, ARunRemovesWhatAKilledRunLeftAndNoFileOfTheUsers) {
                                                 incoming + "/conflict-4.copy",
                                                 incoming + "/copy-5.part.tmp",
                                                 m_state + "/" + CCloudSync::kLocalListFile + ".tmp-AbC123",
-                                                m_state + "/" + CCloudSync::kUploadJournalFile + ".tmp-Zz9Yy8"};
-    const std::vector<std::string> users = {incoming + "/notes.txt", incoming + "/0.part.bak",
-                                            incoming + "/conflict-x.part", m_state + "/notes.txt",
-                                            m_state + "/Other.xml.tmp-AbC123"};
+                                                m_state + "/" + CCloudSync::kUploadJournalFile + ".tmp-Zz9Yy8",
+                                                m_state + "/Conflicts/Presets/Sub/x (conflict).tvpr.copying-123",
+                                                Path("Presets/Keep.tvpr.copying-77"),
+                                                Path("Presets/Sub/New.tvpr.tmp-Qq1Ww2"),
+                                                Path("Samples/Kick.wav.tmp-AbC123"),
+                                                Path("Scales/a.scl.copying-5")};
+    const std::vector<std::string> users = {incoming + "/notes.txt",
+                                            incoming + "/0.part.bak",
+                                            incoming + "/conflict-x.part",
+                                            m_state + "/notes.txt",
+                                            m_state + "/Other.xml.tmp-AbC123",
+                                            m_state + "/Conflicts/Presets/Sub/notes.txt",
+                                            Path("Presets/Keep.tvpr.copying-x")};
     for (const std::string& file : leftovers) ASSERT_TRUE(testsupport::WriteTextFile(file, "cut short"));
     for (const std::string& file : users) ASSERT_TRUE(testsupport::WriteTextFile(file, "the user's " + file));
     {
         COwnFolder otherRun(incoming);
         ASSERT_TRUE(otherRun.HoldShared());
+        CFileReplacement live;
+        std::string error;
+        ASSERT_TRUE(live.Open(Path("Samples/Live.wav"), CFileReplacement::eOthers::Refuse, error)) << error;
         EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
         for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(fs::exists(leftovers[i])) << leftovers[i];
+        EXPECT_TRUE(fs::exists(live.GetTemporaryPath()));
+        live.Abort();
     }
     EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
     for (const std::string& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file;

@@ -640,10 +640,9 @@ struct SCleanedFolder {
 };
 
 const SCleanedFolder kCleanedFolders[] = {
-    {"WavetableCache", {"entry.bin"}},
-    {"WaveformCache", {"entry.bin"}},
-    {"Presets", {"A.tvpb", "B.tvar"}},
-    {"OnlineLibrary", {"Presets/Bass/One.tvpr", "Samples/Kick.wav"}},
+    {"WavetableCache", {"entry.bin"}},         {"WaveformCache", {"entry.bin"}},
+    {"Presets", {"A.tvpb", "B.tvar"}},         {"OnlineLibrary", {"Presets/Bass/One.tvpr", "Samples/Kick.wav"}},
+    {"NKS Presets", {"Bass.nksf.tmp-AbC123"}},
 };
 
 struct SStartOverLink {
@@ -696,26 +695,35 @@ TEST_P(CleanedFolderLinkTest, AStartLeavesAFolderOfTheUsersLinkedAtACleanedFolde
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, CleanedFolderLinkTest, ::testing::ValuesIn(StartsOverLinks()), [](const auto& info) {
-    return std::string(info.param.folder->name) + (info.param.upgrade ? "Upgrade" : "Start");
+    std::string name = info.param.folder->name;
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    return name + (info.param.upgrade ? "Upgrade" : "Start");
 });
 
 // In the folders a start cleans, as folders of its own, a user's file copied in stays at every
 // start; a write of the program's own files killed before its rename, or a download killed
 // before it was whole, leaves a temporary file of its name that the next start removes, and only
-// that: a name merely like it stays.
+// that: a name merely like it stays. In the user's preset folders, which the library lists at the
+// start, a save's temporary file goes too.
 TEST_F(StartUpTest, AStartRemovesTheLeftoversOfItsOwnWritesAndNoFileOfTheUsers) {
+    const std::string pictures = CEngineGlobals::GetPath(eSettingDownloadsFolder) + "/Products";
     const std::vector<std::string> leftovers = {
         m_caches + "/MirovelBuiltInLevels.bin.tmp-AbC123", m_caches + "/MirovelFactoryWaveforms.xml.tmp-Zz9Yy8",
         m_caches + "/MirovelUserWaveforms.xml.tmp-Qq1Ww2", m_caches + "/TarvexProducts.xml.tmp",
         m_caches + "/NKSProducts.txt.tmp-Ee3Rr4",          m_appGroup + "/MirovelPresets.xml.tmp-Tt5Yy6",
         m_appGroup + "/SentCrashLogs.txt.tmp-Uu7Ii8",      m_appGroup + "/FavouritePresets.txt.tmp-Aa1Ss2",
-        m_appGroup + "/LastUsedPreset.tvpr.tmp-Dd3Ff4",    m_appGroup + "/Config/MirovelIosConfig.txt.tmp-Gg5Hh6"};
+        m_appGroup + "/LastUsedPreset.tvpr.tmp-Dd3Ff4",    m_appGroup + "/Config/MirovelIosConfig.txt.tmp-Gg5Hh6",
+        m_caches + "/NKS Presets/Bass.nksf.tmp-Jj7Kk8",    pictures + "/bp1.png.tmp",
+        m_appGroup + "/Presets/Pad.tvpr.tmp-Ll9Mm0",       m_appGroup + "/Presets/Sub/Lead.tvpr.tmp-Nn1Bb2"};
     std::vector<std::string> users = {m_caches + "/notes.txt",
                                       m_caches + "/Other.xml.tmp-AbC123",
                                       m_caches + "/MirovelBuiltInLevels.bin.tmp-AbC12",
                                       m_appGroup + "/notes.txt",
                                       m_appGroup + "/MirovelPresets.xml.tmp",
-                                      m_appGroup + "/Config/notes.txt"};
+                                      m_appGroup + "/Config/notes.txt",
+                                      pictures + "/notes.txt",
+                                      pictures + "/bp1.png",
+                                      m_appGroup + "/Presets/Pad.tvpr.tmp-AbC12"};
     for (const SCleanedFolder& folder : kCleanedFolders) users.push_back(m_caches + "/" + folder.name + "/notes.txt");
     for (const std::string& file : leftovers) ASSERT_TRUE(testsupport::WriteTextFile(file, "cut short"));
     for (const std::string& file : users) ASSERT_TRUE(testsupport::WriteTextFile(file, "the user's " + file));

@@ -645,6 +645,22 @@ TEST(CFileHelpersZip, ExtractsFilesAndSkipsUnsafeNames) {
     EXPECT_FALSE(CFileHelpers::FileExists((bare + "/sub").c_str()));
 }
 
+// An entry is put in place as every save puts a file, whole: a named pipe at its name is neither
+// waited on nor written into, and no file of the write's own is left beside any entry.
+TEST(CFileHelpersZip, EntriesArePutInPlaceWholeAndAPipeAtAnEntrysNameIsLeft) {
+    TempFolder root;
+    const std::string zipPath = root.File("package.zip");
+    ASSERT_TRUE(WriteZip(zipPath, {{"pipe.nksf", "p"}, {"file.nksf", "f"}}));
+    const std::string out = root.File("out");
+    ASSERT_TRUE(CFileHelpers::CreateFolder(out.c_str()));
+    ASSERT_EQ(::mkfifo((out + "/pipe.nksf").c_str(), 0600), 0);
+    EXPECT_TRUE(CFileHelpers::ExtractZipFile(zipPath.c_str(), out.c_str()));
+    EXPECT_EQ(fs::symlink_status(out + "/pipe.nksf").type(), fs::file_type::fifo);
+    EXPECT_EQ("f", ReadTextFile(out + "/file.nksf"));
+    EXPECT_TRUE(testsupport::TemporaryFilesOf(out + "/file.nksf").empty());
+    EXPECT_TRUE(testsupport::TemporaryFilesOf(out + "/pipe.nksf").empty());
+}
+
 TEST(CFileHelpersZip, NamesTooLongForAPathAreSkipped) {
     TempFolder root;
     std::string zipPath = root.File("long.zip");
