@@ -76,6 +76,7 @@ constexpr int kUnpackDepth = 16;
 // first, by descriptors and never through a link, and is not installed. Why it cannot be, else
 // empty.
 std::string MakeUnpackFolder(COwnFolder& downloads, const std::string& name) {
+    if (downloads.IsMissing()) return "the folder " + downloads.Path() + " could not be made";
     if (!downloads.IsOwn()) return downloads.Refusal();
     if (!downloads.RemoveFolder(name, kUnpackDepth)) {
         const COwnFolder earlier(downloads, name);

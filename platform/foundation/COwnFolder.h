@@ -54,7 +54,8 @@ public:
     struct SRemoved {
         size_t removed = 0;
         // A writer of the program's (of this process or another) had a file of its own in the
-        // folder open: nothing was removed, and the next clean-up looks again.
+        // folder, or in one within it, open: nothing of that folder was removed, and the next
+        // clean-up looks again.
         bool busy = false;
     };
     // The entries directly in the folder, each with its type as lstat tells it (S_IFREG, S_IFDIR,
