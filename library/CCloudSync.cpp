@@ -17,6 +17,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <system_error>
 
 #include "foundation/CCommonHelpers.h"
@@ -28,7 +30,9 @@
 #include "library/CReceivedFile.h"
 #include "library/CUserManager.h"
 #include "library/SyncStateFiles.h"
+#include "library/WriteLeftovers.h"
 #include "platform/foundation/CFileReplacement.h"
+#include "platform/foundation/COwnFolder.h"
 
 namespace {
 
@@ -250,8 +254,10 @@ bool PlaceUnder(const std::string& from, const std::string& to) {
     }
     if (errno != EXDEV) return false;
     // From another file system the bytes are copied beside the name, under one made afresh, and
-    // linked to it: whatever came to the name meanwhile stays.
-    const std::string part = to + ".copying-" + std::to_string(::getpid());
+    // linked to it: whatever came to the name meanwhile stays. Until that name is gone, a
+    // clean-up of the folder leaves it; a kill leaves it for the next scan of the folder.
+    const COwnFolder::CWriting writing(to);
+    const std::string part = leftovers::CopyingNameOf(to);
     bool copied = CopyAfresh(from, part) && ::link(part.c_str(), to.c_str()) == 0;
     ::unlink(part.c_str());
     if (copied) ::unlink(from.c_str());
@@ -655,6 +661,23 @@ void CCloudSync::TellOddPreviousListing() {
                      "not kept";
 }
 
+namespace {
+
+// The files the sync keeps in its state folder.
+constexpr const char* kOwnFiles[] = {CCloudSync::kCloudListFile,       CCloudSync::kPreviousCloudListFile,
+                                     CCloudSync::kLocalListFile,       CCloudSync::kPublicLocalListFile,
+                                     CCloudSync::kPublicCloudListFile, CCloudSync::kPreviousPublicCloudListFile,
+                                     CCloudSync::kUploadJournalFile,   CCloudSync::kOtherUploadJournalFile};
+
+// The names StagingPath gives what the run receives ("3.part", "conflict-4.part.2",
+// "conflict-5.copy") and the download's own ".tmp" beside each.
+bool IsStagingName(const std::string& name) {
+    static const std::regex kForm(R"(((copy-|conflict-)?[0-9]+\.part|conflict-[0-9]+\.copy)(\.[0-9]+)?(\.tmp)?)");
+    return std::regex_match(name, kForm);
+}
+
+}  // namespace
+
 std::string CCloudSync::StagingPath(const std::string& name) const {
     // A name that a link, a pipe or a folder holds (which the clean-up leaves) is passed over:
     // what the run receives would be written through it, or wait on it.
@@ -832,28 +855,47 @@ std::string CCloudSync::TakeSnapshots() {
     return std::string();
 }
 
-std::string CCloudSync::RemoveLeftovers() const {
-    // Runs go one at a time, so whatever a run takes in and has not placed is a killed run's:
-    // its files, never a link, a pipe or a folder that came to one of their names.
-    std::error_code error;
-    const std::string incoming = m_Env.stateFolder + kIncomingFolder;
-    for (const auto& entry : std::filesystem::directory_iterator(incoming, error))
-        if (entry.symlink_status(error).type() == std::filesystem::file_type::regular)
-            std::filesystem::remove(entry.path(), error);
+std::string CCloudSync::RemoveLeftovers() {
+    // What stands at the sync's folder, and at the folders the run receives and sets conflicts
+    // aside in, is known before anything is removed: a link there (to a folder of the user's) or
+    // anything else that is no folder is the user's, and nothing is removed through it.
+    const auto blocked = [](const std::string& path, const std::string& kind) {
+        return path + " is " + kind +
+               ", where the sync keeps files of its own: it is left as it is, and no run can go on until it is "
+               "moved away";
+    };
+    COwnFolder state(m_Env.stateFolder);
+    if (!state.IsOwn() && !state.IsMissing()) return blocked(state.Path(), state.Kind());
+    // Made now where it is missing, so that the run holds it from its start to its end (the
+    // folders' names without their slash).
+    state.MakeFolder(kIncomingFolder + 1);
+    m_pIncoming = std::make_unique<COwnFolder>(state, kIncomingFolder + 1);
+    if (!m_pIncoming->IsOwn() && !m_pIncoming->IsMissing()) return blocked(m_pIncoming->Path(), m_pIncoming->Kind());
+    COwnFolder conflicts(state, kConflictsFolder + 1);
+    if (!conflicts.IsOwn() && !conflicts.IsMissing()) return blocked(conflicts.Path(), conflicts.Kind());
     const std::string fresh = m_Env.stateFolder + "/" + StateFileName(true, false) + ".new";
     // A link at one of the listing's names goes as well, as a name.
     for (const char* ending : {"", ".tmp", ".tmp.page"}) syncstate::RemoveOwn(fresh + ending);
-    // The run takes the listing in at these names and its files into these folders: anything
-    // else there the run may not remove would have them written through it, or hold the run.
-    for (const std::string& path :
-         {fresh, fresh + ".tmp", fresh + ".tmp.page", incoming, m_Env.stateFolder + kConflictsFolder}) {
+    // The run takes the listing in at these names: anything else there the run may not remove
+    // would have it written through it, or hold the run.
+    for (const std::string& path : {fresh, fresh + ".tmp", fresh + ".tmp.page"}) {
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || (S_ISDIR(info.st_mode) && path.compare(0, fresh.size(), fresh) != 0))
-            continue;
-        return path + " is " + KindOf(path, info.st_mode) +
-               ", where the sync keeps files of its own: it is left as it is, and no run can go on until it is "
-               "moved away";
+        if (::lstat(path.c_str(), &info) == 0) return blocked(path, KindOf(path, info.st_mode));
     }
+    // Whatever a run receives and has not placed is a killed run's: its files by the names the
+    // run gives them, never another name, a link, a pipe or a folder that came there. A run of
+    // another process on the same folders holds it (HoldShared), and then nothing is removed.
+    m_pIncoming->RemoveFiles(IsStagingName);
+    m_pIncoming->HoldShared();
+    // A copy set aside from another file system, or a write over one, killed before its end
+    // leaves its file of that form beside the copy's name, at any depth the copies take.
+    conflicts.RemoveFiles(leftovers::IsWriteLeftover, CLocalFileList::kMaxFolderDepth + 1);
+    // A state list or the journal whose write was killed before its rename leaves its file
+    // beside it.
+    state.RemoveFiles([](const std::string& name) {
+        return std::any_of(std::begin(kOwnFiles), std::end(kOwnFiles),
+                           [&name](const char* own) { return CFileReplacement::IsTemporaryNameOf(name, own); });
+    });
     return std::string();
 }
 
@@ -1620,6 +1662,9 @@ int CCloudSync::FailUnreportedJobs() {
 }
 
 bool CCloudSync::SaveLocalState() {
+    // The run's transfers are over: what it received is placed or left, and the next run's
+    // clean-up may take what is left.
+    m_pIncoming.reset();
     m_strNotStored.clear();
     // What is kept instead, and that the next run compares with it.
     const auto notStored = [this](const std::string& why) {

@@ -17,6 +17,7 @@
 #include "library/CWebService.h"
 #include "library/CompareSnapshots.h"
 #include "platform/foundation/CFileReplacement.h"
+#include "platform/foundation/COwnFolder.h"
 
 class CUserManager;
 
@@ -339,10 +340,14 @@ private:
     // consequence.
     bool Obstructed(const std::string& relativePath, const char* consequence);
     // Removes what killed runs left in the state folder: parts of downloads, listings taken in,
-    // only their files. What the run then may not take its files in through (anything left at
-    // the names it takes the listing in at, anything but a folder at those of the folders it
-    // receives and sets conflicts aside in) is told, and the run ends: the message, else empty.
-    std::string RemoveLeftovers() const;
+    // writes of its lists cut short, copies set aside cut short, only their files by the names and
+    // forms the run gives them. What the run may not take its files in through (anything but a
+    // folder of its own name at the state folder's and those of the folders it receives and sets
+    // conflicts aside in, known before anything is removed; anything left at the names it takes
+    // the listing in at) is told, and the run ends: the message, else empty. The run then holds
+    // its folder of received files (m_pIncoming) until its end, so that a run of another process
+    // removes none of them.
+    std::string RemoveLeftovers();
     // A file of the state folder's "Incoming" for what the run receives, the name or, where that
     // or its ".tmp" holds something, the first numbered one free.
     std::string StagingPath(const std::string& name) const;
@@ -375,6 +380,9 @@ private:
     // How the session was refused where the listing's renewal of the token found no session.
     std::string m_strSessionRefused;
     std::string m_strCloudFolder;
+    // The folder the run receives its files in, held from RemoveLeftovers until its state is
+    // stored (SaveLocalState), the end of every run that was not cut off, or the run goes.
+    std::unique_ptr<COwnFolder> m_pIncoming;
     std::unique_ptr<CLocalFileList> m_pLocal;
     std::unique_ptr<CLocalFileList> m_pPreviousLocal;
     std::unique_ptr<CListBucketResult> m_pRemote;

@@ -18,6 +18,8 @@ public:
     // The error texts an import can leave.
     static constexpr const char* kUnzipFailed = "Unzip of downloaded file failed";
     static constexpr const char* kBankNotSaved = "Can not save preset bank file in presets folder";
+    // The folder of the cache folder that NKS content is installed in.
+    static constexpr const char* kNksFolder = "NKS Presets";
     // Unpack folders whose path holds this (in any letter case) admit "iosb" banks as well.
     static constexpr const char* kAppProductCodePrefix = "com.mirovel.";
 

@@ -122,7 +122,7 @@ std::string ObjectNameOf(const char* url) {
 
 // The same path with the ".tmp" ending that downloads are written to first (in the app's own
 // folders, which a killed run's clean-up knows them by).
-std::string TemporaryPath(const char* destination) { return std::string(destination) + ".tmp"; }
+std::string TemporaryPath(const char* destination) { return std::string(destination) + CWebService::kDownloadEnding; }
 
 // Whether the download's temporary name still holds the file the download wrote there (written:
 // that file as it was made): what came there while the bytes arrived (a link, a named pipe, a
@@ -424,7 +424,8 @@ const char* CWebService::GetSentCrashReport(int index) const {
 void CWebService::LoadCrashReportList() {
     char path[512] = {};
     CEngineGlobals::GetPath(path, 511, eSettingAppGroupFolder);
-    Append(path, 511, "/SentCrashLogs.txt");
+    Append(path, 511, "/");
+    Append(path, 511, kSentCrashLogsFile);
     if (!CFileHelpers::FileExists(path)) return;
     std::vector<char*> lines;
     CUserFile::ReadOwnNameLines(path, CUserFile::kMaxOwnListBytes, lines);

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/foundation/COwnFolder.h"
+
 // The folders whose new entries a batch of writes puts on the disk once, at the batch's end,
 // rather than once a file: a download of thousands of files into a few folders flushes each
 // folder once. Each file's own bytes still go to the disk before its rename; only the folders'
@@ -120,6 +122,18 @@ public:
     // or a socket is the user's: left as it is with what it holds, and told among the files the
     // start refused (platform::TellRefusedFile). Whether nothing of the program's is there now.
     static bool RemoveOwnName(const std::string& path);
+    // Whether name (a name in a folder, no path) is the form of a file written beside the name of
+    // in the same folder, which a write killed before its rename leaves: of, cut short where the
+    // whole would not fit the folder's limit, then ".tmp-" and six letters or digits. Such a file
+    // is its writer's while it writes (COwnFolder::CWriting), a leftover once nothing holds it.
+    static bool IsTemporaryNameOf(const std::string& name, const std::string& of);
+    // The same form whatever name it was written beside: for a folder the program writes files
+    // of many names into (a package's content, the user's presets), where the form alone tells.
+    static bool IsTemporaryName(const std::string& name);
+    // Removes the temporary files that writes of path killed before their rename left beside it
+    // (COwnFolder::RemoveFiles of its folder, by that form alone), for a file whose folder may be
+    // the user's: nothing is told, and a folder that is no folder at its own name keeps them.
+    static void RemoveLeftoversOf(const std::string& path);
     // A copy of the regular file source, put at path as WriteWhole puts its bytes.
     static bool CopyWhole(const std::string& source, const std::string& path, std::string& error,
                           CFolderFlushes* folders = nullptr);
@@ -187,4 +201,6 @@ private:
     std::string m_strPath;
     std::string m_strTarget;
     std::string m_strTemporary;
+    // The temporary file's folder held against a clean-up until the file is renamed or removed.
+    COwnFolder::CWriting m_Writing;
 };

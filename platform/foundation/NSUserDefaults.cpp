@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -76,6 +78,14 @@ NSUserDefaults::NSUserDefaults(SFile file) : m_Path(std::move(file.path)) { read
 NSUserDefaults NSUserDefaults::standardUserDefaults() { return NSUserDefaults(SFile{PathForStandardSuite()}); }
 
 void NSUserDefaults::read() {
+    // A save killed before its rename leaves its temporary file beside the suite's, which no
+    // later save takes again: it goes at the process's first read of the suite.
+    {
+        static std::mutex lock;
+        static std::set<std::string> cleaned;
+        std::lock_guard<std::mutex> guard(lock);
+        if (cleaned.insert(m_Path).second) CFileReplacement::RemoveLeftoversOf(m_Path);
+    }
     // Only a regular file of a suite's size is read: a named pipe there would hold the start until
     // someone wrote. What is there instead is told and left as it is; the suite starts empty.
     std::error_code error;

@@ -1,5 +1,5 @@
-// The files of the program's own folders that a start found there and would not read: told once a
-// process, by name and in words.
+// The files of the program's own folders that a start found there and would not read, and the
+// folders it would not clean: told once a process, by name and in words.
 #include "platform/foundation/RefusedFiles.h"
 
 #include <algorithm>
@@ -22,15 +22,20 @@ SIdentity IdentityOf(const struct stat& info) {
     return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
 }
 
+void Record(const std::string& text) {
+    std::lock_guard<std::mutex> guard(gLock);
+    if (std::find(gTold.begin(), gTold.end(), text) == gTold.end()) gTold.push_back(text);
+}
+
 }  // namespace
 
 void TellRefusedFile(const std::string& path, const std::string& reason) { TellRefusedFile(path, reason, kLeftAsItIs); }
 
 void TellRefusedFile(const std::string& path, const std::string& reason, const char* fate) {
-    const std::string text = "the file " + path + " was not read: " + reason + "; " + fate;
-    std::lock_guard<std::mutex> guard(gLock);
-    if (std::find(gTold.begin(), gTold.end(), text) == gTold.end()) gTold.push_back(text);
+    Record("the file " + path + " was not read: " + reason + "; " + fate);
 }
+
+void TellKeptFolder(const std::string& sentence) { Record(sentence); }
 
 std::vector<std::string> RefusedFiles() {
     std::lock_guard<std::mutex> guard(gLock);

@@ -1,4 +1,4 @@
-// The files of the program's own folders that a start found there and would not read: told once a process, by name and in words.
+// The files of the program's own folders that a start found there and would not read, and the folders it would not clean: told once a process, by name and in words.
 #pragma once
 
 #include <sys/stat.h>
@@ -26,6 +26,10 @@ void TellRefusedFile(const std::string& path, const std::string& reason);
 void TellRefusedFile(const std::string& path, const std::string& reason, const char* fate);
 // Each told once, in the order told: "the file PATH was not read: REASON; FATE".
 std::vector<std::string> RefusedFiles();
+// A folder the program cleans that stands at its name as something else than a folder of its
+// own (a link to a folder of the user's): its sentence (COwnFolder::Refusal), told among the
+// same records once a process. Any thread.
+void TellKeptFolder(const std::string& sentence);
 // Forgets them, and the files kept unread (the tests' fresh folders).
 void ForgetRefusedFiles();
 

@@ -50,6 +50,7 @@
 #include "library/CWebService.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/CFileReplacement.h"
+#include "platform/foundation/COwnFolder.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -1765,6 +1766,109 @@ TEST_F(CloudSyncTest, AReceivingNameALinkOrAPipeHoldsIsPassedOver) {
     EXPECT_EQ(Object(Key("Presets/Keep.tvpr")), "the user's preset");
     EXPECT_TRUE(fs::is_symlink(incoming + "/0.part"));
     EXPECT_EQ(fs::symlink_status(incoming + "/1.part.tmp").type(), fs::file_type::fifo);
+}
+
+// The sync's folder, and the folders the runs receive into and set conflicts aside in, as links
+// to a folder of the user's that holds files, a subfolder and files of the names the runs give
+// what they receive.
+struct SReceivingFolderLink {
+    const char* folder;  // in the sync's folder; empty for that folder itself
+    bool mirror;         // "Download Public Presets", which needs no account
+};
+
+class CloudReceivingFolderLinkTest : public CloudSyncTest, public ::testing::WithParamInterface<SReceivingFolderLink> {
+protected:
+    SResult Run() { return GetParam().mirror ? Mirror() : Sync(); }
+};
+
+// Nothing is removed through the link, the run says what stands there and goes no further, and
+// once the link is moved away the next run takes its files in and the one after finds nothing.
+TEST_P(CloudReceivingFolderLinkTest, NoRunRemovesAFileOfTheUsersThroughALinkAtItsFolder) {
+    const SReceivingFolderLink& c = GetParam();
+    const testsupport::UsersFolder users(
+        Path("elsewhere"), {"0.part", "1.part.tmp", "conflict-2.part", "Incoming/3.part", "Conflicts/x.tvpr.copying-9",
+                            std::string(CCloudSync::kLocalListFile) + ".tmp-AbC123"});
+    ASSERT_TRUE(users.Made());
+    const std::string object = c.mirror ? "OnlineLibrary/Mirovel/Presets/l.tvpr" : Key("Presets/x.tvpr");
+    PutObject(object, "from the cloud", Now() - 5);
+    const std::string path = *c.folder != '\0' ? m_state + "/" + c.folder : m_state;
+    fs::create_directories(m_state);
+    if (path == m_state) fs::remove_all(m_state);
+    ASSERT_EQ(::symlink(users.Path().c_str(), path.c_str()), 0);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const SResult result = Run();
+        ASSERT_EQ(result.messages.size(), 1u);
+        EXPECT_EQ(result.messages[0], path +
+                                          " is a link to a folder, where the sync keeps files of its own: it is left "
+                                          "as it is, and no run can go on until it is moved away");
+        EXPECT_EQ(users.Entries(), users.Written()) << "byte for byte as they were";
+        EXPECT_TRUE(fs::is_symlink(path));
+    }
+    ASSERT_TRUE(fs::remove(path));
+    EXPECT_EQ(Run().Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Read(c.mirror ? "OnlineLibrary/Presets/l.tvpr" : "Presets/x.tvpr"), "from the cloud");
+    EXPECT_EQ(Run().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(users.Entries(), users.Written());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, CloudReceivingFolderLinkTest,
+                         ::testing::Values(SReceivingFolderLink{"Incoming", false},
+                                           SReceivingFolderLink{"Incoming", true},
+                                           SReceivingFolderLink{"Conflicts", false},
+                                           SReceivingFolderLink{"Conflicts", true}, SReceivingFolderLink{"", false},
+                                           SReceivingFolderLink{"", true}),
+                         [](const auto& info) {
+                             return std::string(*info.param.folder != '\0' ? info.param.folder : "CloudSync") +
+                                    (info.param.mirror ? "Mirror" : "Sync");
+                         });
+
+// What a killed run left in the folder it receives into, and the writes of its lists it cut
+// short, go at the next run by the names the run gives them; a file of the user's copied in, a
+// name merely like one of the run's, stays. While a run of another process holds the folder, a
+// run removes nothing of it, and the next run after that one ends does. A copy set aside or
+// placed from another file system, or a save, cut short in the sync's folders or the user's
+// leaves a file of its form that the run neither sends nor keeps, unless its writer still writes.
+TEST_F(CloudSyncTest, ARunRemovesWhatAKilledRunLeftAndNoFileOfTheUsers) {
+    Write("Presets/Keep.tvpr", "the user's preset");
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+    const std::string incoming = m_state + "/Incoming";
+    const std::vector<std::string> leftovers = {incoming + "/0.part",
+                                                incoming + "/7.part.tmp",
+                                                incoming + "/conflict-3.part.2",
+                                                incoming + "/conflict-4.copy",
+                                                incoming + "/copy-5.part.tmp",
+                                                m_state + "/" + CCloudSync::kLocalListFile + ".tmp-AbC123",
+                                                m_state + "/" + CCloudSync::kUploadJournalFile + ".tmp-Zz9Yy8",
+                                                m_state + "/Conflicts/Presets/Sub/x (conflict).tvpr.copying-123",
+                                                Path("Presets/Keep.tvpr.copying-77"),
+                                                Path("Presets/Sub/New.tvpr.tmp-Qq1Ww2"),
+                                                Path("Samples/Kick.wav.tmp-AbC123"),
+                                                Path("Scales/a.scl.copying-5")};
+    const std::vector<std::string> users = {incoming + "/notes.txt",
+                                            incoming + "/0.part.bak",
+                                            incoming + "/conflict-x.part",
+                                            m_state + "/notes.txt",
+                                            m_state + "/Other.xml.tmp-AbC123",
+                                            m_state + "/Conflicts/Presets/Sub/notes.txt",
+                                            Path("Presets/Keep.tvpr.copying-x")};
+    for (const std::string& file : leftovers) ASSERT_TRUE(testsupport::WriteTextFile(file, "cut short"));
+    for (const std::string& file : users) ASSERT_TRUE(testsupport::WriteTextFile(file, "the user's " + file));
+    {
+        COwnFolder otherRun(incoming);
+        ASSERT_TRUE(otherRun.HoldShared());
+        CFileReplacement live;
+        std::string error;
+        ASSERT_TRUE(live.Open(Path("Samples/Live.wav"), CFileReplacement::eOthers::Refuse, error)) << error;
+        EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+        for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(fs::exists(leftovers[i])) << leftovers[i];
+        EXPECT_TRUE(fs::exists(live.GetTemporaryPath()));
+        live.Abort();
+    }
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    for (const std::string& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const std::string& file : users) EXPECT_EQ(ReadAt(file), "the user's " + file);
+    EXPECT_EQ(Read("Presets/Keep.tvpr"), "the user's preset");
 }
 
 // A link another process plants at a download's staging name while the download's bytes arrive
