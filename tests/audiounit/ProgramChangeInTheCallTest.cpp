@@ -293,7 +293,8 @@ std::vector<double> ChordLevels(uint32_t length, int program, int64_t offset, bo
     for (const uint8_t key : {48, 55, 60, 64}) events.push_back(Midi(at, 0x90, key, 100));
     EXPECT_EQ(host.Render(call + 4 * static_cast<int64_t>(length), {length}, events), noErr);
     const std::string file = kLevelSounds[program];
-    EXPECT_EQ(host.Unit().getSynth()->GetPreset()->GetName(), file.substr(file.find('/') + 1));
+    EXPECT_EQ(std::string(LivePresetInterface(host.Unit().getSynth()->GetPreset())->GetName()),
+              file.substr(file.find('/') + 1));
     std::vector<double> levels;
     for (int k = 0; k < 4; ++k) {
         const int64_t from = k == 0 ? at : call + k * static_cast<int64_t>(length);
