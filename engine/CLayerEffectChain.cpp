@@ -1,6 +1,7 @@
 // The layer's output stage (saturation, dither, DC blocker, level ramp) and its chain of up to six insert effects over ping-pong buffers.
 #include "engine/CLayerEffectChain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -227,12 +228,16 @@ void CLayerEffectChain::Rewind() {
 }
 
 void CLayerEffectChain::UpdateChain() {
-    if (m_bEffectOrderChanged) {
+    // A slot's word changed by whoever writes it (a host's value, a controller, a load) rebuilds
+    // the chain as a change the editor tells does.
+    const int32_t* words = m_pLayerChunk->m_nEffectSlots;
+    if (m_bEffectOrderChanged || !std::equal(words, words + kSlots, m_nBuiltSlots)) {
         // The needs-reset marks stay with their positions, so that a rebuild after a start of
         // playback without clearing lets a reverb or echo tail play on.
         m_nChainLength = 0;
+        std::copy(words, words + kSlots, m_nBuiltSlots);
         for (int s = 0; s < kSlots; ++s) {
-            const int32_t word = m_pLayerChunk->m_nEffectSlots[s];
+            const int32_t word = words[s];
             // Numbers outside the numbering are left out, like an empty slot.
             if (word < 128) continue;
             const int number = word / 128;

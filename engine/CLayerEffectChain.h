@@ -90,9 +90,10 @@ public:
     void Rewind();
     void SetEffectOrderingChanged() { m_bEffectOrderChanged = true; }
     bool IsEffectOrderChanged() const { return m_bEffectOrderChanged; }
-    // Rebuilds the chain from the six slot words when the order changed (a word of 128 or more
-    // adds effect number word / 128; numbers above 11 and effects not built are left out), then
-    // records the first and last chain positions whose effect is not bypassed.
+    // Rebuilds the chain from the six slot words when the order changed or a word differs from
+    // the ones it was built from (a word of 128 or more adds effect number word / 128; numbers
+    // above 11 and effects not built are left out), then records the first and last chain
+    // positions whose effect is not bypassed.
     void UpdateChain();
 
     // One tick of n frames (at most kMixBufferSize): shapes A, runs the chain and writes (or,
@@ -191,6 +192,8 @@ private:
     CEffect* m_pEffects[kEffectNumbers];
 
     CEffect* m_pChain[kSlots];
+    // The slot words the chain was last built from.
+    int32_t m_nBuiltSlots[kSlots] = {};
     bool m_bNeedsReset[kSlots];
     int m_nChainLength;
     int m_nFirstActive;
