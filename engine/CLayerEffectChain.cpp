@@ -64,12 +64,15 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
       m_pPendingNoise(nullptr),
       m_nPendingCount(0),
       m_pQuietOutput(nullptr) {
-    float* mix = m_MixMemory.Allocate(6 * kMixBufferSize);
-    for (int pair = 0; pair < 3; ++pair) {
-        m_pMix[pair][0] = mix + (2 * pair) * kMixBufferSize;
-        m_pMix[pair][1] = mix + (2 * pair + 1) * kMixBufferSize;
+    // A of its own only where the caller gives none.
+    const bool given = voiceMixLeft != nullptr && voiceMixRight != nullptr;
+    const int first = given ? 1 : 0;
+    float* mix = m_MixMemory.Allocate(2 * (3 - first) * kMixBufferSize);
+    for (int pair = first; pair < 3; ++pair) {
+        m_pMix[pair][0] = mix + (2 * (pair - first)) * kMixBufferSize;
+        m_pMix[pair][1] = mix + (2 * (pair - first) + 1) * kMixBufferSize;
     }
-    if (voiceMixLeft != nullptr && voiceMixRight != nullptr) {
+    if (given) {
         m_pMix[0][0] = voiceMixLeft;
         m_pMix[0][1] = voiceMixRight;
     }

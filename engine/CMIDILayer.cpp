@@ -82,8 +82,8 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
       m_fConstantOne(1.0f),
       m_fNoVoiceValues{} {
     std::memset(m_Messages, 0, sizeof(m_Messages));
-    // The three mix pairs (A, B, C), left then right.
-    m_pMixLeft = m_MixMemory.Allocate(6 * kMixBufferSize);
+    // The voice mix, left then right: the effect chain's input, whose own pairs the effects write.
+    m_pMixLeft = m_MixMemory.Allocate(2 * kMixBufferSize);
     m_pMixRight = m_pMixLeft + kMixBufferSize;
     m_pOutputLeft = m_pMixLeft;
     m_pOutputRight = m_pMixRight;
@@ -337,8 +337,6 @@ void CMidiLayer::StartPlayback(bool clearBuffers, bool prepareVoices) {
     if (clearBuffers) {
         std::memset(m_pMixLeft, 0, sizeof(float) * 512);
         std::memset(m_pMixRight, 0, sizeof(float) * 512);
-        std::memset(m_pMixLeft + 2 * kMixBufferSize, 0, sizeof(float) * 512);
-        std::memset(m_pMixLeft + 3 * kMixBufferSize, 0, sizeof(float) * 512);
         std::memset(m_pVoiceBuffers, 0, sizeof(float) * kNumberOfVoiceBuffers * kVoiceBufferSize);
         // The largest of these: a load's zeroed block swapped in where it offers one.
         if (!m_BatchHandOver.SwapInto(m_BatchBuffersMemory, kBatchBuffersSize, 0))
