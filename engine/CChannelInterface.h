@@ -160,6 +160,9 @@ public:
     virtual void SetMidiProgram(short program) = 0;
     virtual int LoadProgramChange(short bank, short program) = 0;
     virtual int LoadPostedProgramChange(short bank, short program) = 0;
+    // The worker's job of the effects' delay memory the channel's render asked for: made for what
+    // the slots select, and what they let go freed.
+    virtual void MakeEffectMemory() = 0;
     virtual int GetMidiProgram() const = 0;
     virtual int GetBankSelectLSB() const = 0;
 

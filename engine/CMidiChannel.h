@@ -104,8 +104,9 @@ public:
     void UpdateDiscreteChannelParameters();
     void UpdateLayerVoices(bool force);
     // The quality UpdateDiscreteChannelParameters hands SetPlaybackRate live or offline: 1 to 4
-    // from the settings (or the preset).
+    // from the settings (or the preset's cell, where the settings leave it to the preset).
     int QualityFor(bool offline) const;
+    int QualityFor(bool offline, int32_t presetQualityCell) const;
     // The factor SetPlaybackRate takes for a quality at the rate: 1 to 4, at most 2 above 48 kHz.
     static int FactorFor(int quality, int sampleRate);
     // The down-sampler's length at a factor above 1.
@@ -257,6 +258,7 @@ public:
     void SetWorkerQueue(CMessageQueue* queue) override {
         // A change posted to the queue before is that queue's: no load waits for it on this one.
         m_nLastPostedLoad.store(0, std::memory_order_release);
+        FinishEffectMemoryJob();
         m_pWorkerQueue = queue;
     }
     CMessageQueue* GetWorkerQueue() const { return m_pWorkerQueue; }
@@ -311,6 +313,8 @@ public:
     // channel's loads, as they run: after the live program changes posted before it, the load
     // lock held.
     void RunInLoadTurn(void (*load)(void* context), void* context);
+    // The worker's job of the delay memory the render asked for (FitEffectMemory).
+    void MakeEffectMemory() override;
     // Writes the current preset to a file through a temporary file; false when it could not be
     // written completely (the old file is then untouched).
     bool SavePreset(const char* path) override;
@@ -628,9 +632,22 @@ private:
     // A library record's own file, or its entry of a bank file.
     int LoadLibraryRecord(const char* name, const char* path, const char* bankFile, int argument,
                           const char* shownName);
-    // What a clear swapped out (the effects' delay memory, the layer's batch buffers), zeroed
-    // outside the preset lock.
-    void ZeroClearedSpares();
+    // ---- The effects' delay memory (CLayerEffectChain) ----
+    // Before a load's apply, outside the preset lock: the memory the staged sound's slots select
+    // at the rate it runs at, offered for the apply to take (with clear, a zeroed block for every
+    // effect it selects and for the layer's batch buffers, so that the clear takes zeros rather
+    // than write them). After the apply: what it let go freed, what it did not take withdrawn,
+    // and what the applied sound still lacks offered for the next block.
+    void OfferLoadMemory(bool clear);
+    void CollectLoadMemory();
+    // The preset lock's holder between blocks: the chain's memory fitted to the slots at the rate
+    // the applied sound runs at (in an apply) or the block runs at, taking with fresh every block
+    // offered for a selected effect. Where a block is lacking or waits to be freed the worker is
+    // asked, once until it has served; a block that renders offline waits for what it lacks.
+    void FitEffectMemory(bool afterApply, bool fresh, bool inBlock);
+    // Waits for the memory job the render asked of the worker's queue, which names the channel,
+    // before the channel goes or takes another queue.
+    void FinishEffectMemoryJob();
     // Marks, under the preset lock (held already by a load inside the render), that a load is
     // writing the preset's texts outside it, or that a load that failed has stopped.
     void MarkTextsLoading(bool loading);
@@ -759,7 +776,8 @@ private:
     // Flags.
     // Set by the editor on the main thread, read by the render thread.
     std::atomic<bool> m_bEditorAttached;
-    bool m_bRenderingOffline;
+    // Set by a host (on its render thread too), read by the render and a load's thread.
+    std::atomic<bool> m_bRenderingOffline;
     // Set by a sub-block whose output the down-sampler wrote as zeros without filtering.
     bool m_bLastTickSilent = false;
     // Set by a sub-block whose output is known to lie below the level meter's silence.
@@ -771,6 +789,11 @@ private:
     bool m_bBlockMatches;
     // Set by the editor's thread, taken up by the render thread.
     std::atomic<bool> m_bEffectOrderChanged;
+    // A block renders (under the preset lock): what changes then may not allocate.
+    bool m_bInBlock = false;
+    // The worker is asked for delay memory and has not started on it yet; the last such job.
+    std::atomic<bool> m_bEffectMemoryAsked{false};
+    std::atomic<uint64_t> m_nEffectMemoryJob{0};
 
     // The channel's side of IVoiceServices, a member of its own behind the others so that the
     // channel's fields keep their places.

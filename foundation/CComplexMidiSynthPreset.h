@@ -296,6 +296,11 @@ public:
     // made ready); after it, outside the lock, the load's own wave references given back and the
     // loaded notice.
     void PrepareStagedApply();
+    // The cell a staged load puts in place for a parameter, once PrepareStagedApply brought it
+    // into its range (-1: it leaves the parameter as it is); the load lock's holder.
+    int32_t GetStagedLoadCell(int index) const {
+        return index >= 0 && index < m_cstNumberOfParameters ? m_Load.cells[index] : -1;
+    }
     void AnnounceStagedLoad();
     int PutStagedLoadInPlace(bool valuesOnly, bool onRender);
     void FinishStagedApply();

@@ -1,4 +1,4 @@
-// The render call allocates nothing and takes no lock but the preset lock: this executable replaces the allocation functions and the mutex lock to count what the render thread does inside the call.
+// The render call allocates nothing and takes no lock but the preset lock: this executable replaces the allocation functions, the mappings and the mutex lock to count what the render thread does inside the call.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/atom/forge.h>
@@ -26,14 +26,18 @@
 
 #include "app/AudioIOv2.h"
 #include "app/QXMidi.h"
+#include "dsp/filters_effects/CEffect.h"
 #include "editor/EditorController.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
+#include "engine/CLayerEffectChain.h"
+#include "engine/CMIDILayer.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CTarvexWorkerThread.h"
+#include "foundation/EngineStructures.h"
 #include "foundation/generated/ParameterNames.h"
 #include "library/CPresetManager.h"
 #include "lv2/CLV2Plugin.h"
@@ -117,6 +121,20 @@ int posix_memalign(void** out, size_t alignment, size_t n) {
 void free(void* p) {
     CountRelease(p);
     __libc_free(p);
+}
+
+// Blocks of delay memory are mapped on their own, past the allocation functions.
+using MapFunction = void* (*)(void*, size_t, int, int, int, off_t);
+using UnmapFunction = int (*)(void*, size_t);
+void* mmap(void* address, size_t length, int protection, int flags, int descriptor, off_t offset) {
+    static MapFunction real = reinterpret_cast<MapFunction>(dlsym(RTLD_NEXT, "mmap"));
+    CountAllocation();
+    return real(address, length, protection, flags, descriptor, offset);
+}
+int munmap(void* address, size_t length) {
+    static UnmapFunction real = reinterpret_cast<UnmapFunction>(dlsym(RTLD_NEXT, "munmap"));
+    CountRelease(address);
+    return real(address, length);
 }
 
 using LockFunction = int (*)(pthread_mutex_t*);
@@ -371,6 +389,82 @@ TEST(RenderAllocationTest, TheQuietOfflineRenderCallAllocatesNothingAndLocksOnly
         EXPECT_EQ(total.releases, 0) << "effect " << effect;
         for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
         EXPECT_FALSE(total.locks.empty());
+    }
+}
+
+// The clock a unit's blocks and a load's wait for the next block are read on: it stands still,
+// so that a load always waits for the render's block, however slow the machine.
+int64_t StandingClock(void*) { return int64_t{1} << 40; }
+
+// The render's block that applies a load from another thread (a host's restore) of a sound with
+// the reverb, the echo, the ensemble and the chorus, after a sound with none of them, and back,
+// takes their delay memory ready made and lets it go, allocating, mapping and freeing nothing on
+// the render thread, and plays them from that block on.
+TEST(RenderAllocationTest, TheBlockThatAppliesASoundWithNewEffectsAllocatesAndFreesNothing) {
+    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
+    StandInHost host(false);
+    MirovelAUv3AudioUnit& unit = host.Unit();
+    CChannelInterface& channel = *unit.getSynth();
+    CComplexMidiSynthPreset& preset = *unit.getPreset();
+    CLayerEffectChain& chain = *channel.GetLayer()->GetEffectChain();
+    int32_t* slots = channel.GetChunk()->m_Layer.m_nEffectSlots;
+    const int32_t heavy[] = {CLayerEffectChain::eReverb, CLayerEffectChain::eEcho, CLayerEffectChain::eEnsemble,
+                             CLayerEffectChain::eChorus};
+    std::vector<unsigned char> sounds[2];
+    for (int s = 0; s < 6; ++s) slots[s] = s < 4 ? heavy[s] * 128 : 0;
+    ASSERT_TRUE(channel.SavePreset(sounds[1]));
+    for (int s = 0; s < 6; ++s) slots[s] = 0;
+    ASSERT_TRUE(channel.SavePreset(sounds[0]));
+    ASSERT_EQ(channel.LoadPreset(sounds[0].data(), static_cast<int>(sounds[0].size())), 0);
+    channel.SetClock(nullptr, StandingClock);
+
+    auto outputs = AllocateAudioBufferList(2);
+    SPulledInput input;
+    const AURenderPullInputBlock pull = input.Block();
+    const AURenderBlock render = unit.renderBlock();
+    std::vector<AURenderEvent> chord(3);
+    for (const int change : {1, 0, 1}) {
+        SCOPED_TRACE(change != 0 ? "to the sound with them" : "to the sound without them");
+        std::atomic<bool> loaded{false};
+        std::atomic<int> calls{0};
+        int applyingCalls = 0;
+        Counted total;
+        std::thread rendering([&] {
+            int64_t position = 0;
+            const uint32_t changes = preset.GetSoundChangeCount();
+            while (!loaded.load(std::memory_order_acquire)) {
+                // A chord in every block, so that the block that applies plays it in the new sound.
+                for (int n = 0; n < 3; ++n)
+                    chord[static_cast<size_t>(n)] =
+                        MakeMIDIRenderEvent(position, 0x90, static_cast<uint8_t>(48 + 4 * n), 100);
+                const AURenderEvent* head = LinkRenderEvents(chord.data(), 3);
+                outputs->mBuffers[0] = AudioBuffer{};
+                outputs->mBuffers[1] = AudioBuffer{};
+                AudioTimeStamp timestamp;
+                timestamp.mSampleTime = static_cast<double>(position);
+                AudioUnitRenderActionFlags flags = 0;
+                const uint32_t before = preset.GetSoundChangeCount();
+                total.Add(CountDuring([&] { render(&flags, &timestamp, 64, 0, outputs.get(), head, &pull); }));
+                if (preset.GetSoundChangeCount() != before && before == changes) ++applyingCalls;
+                position += 64;
+                calls.fetch_add(1, std::memory_order_release);
+            }
+        });
+        // The load hands its apply to a render that has started its blocks.
+        while (calls.load(std::memory_order_acquire) < 2) std::this_thread::yield();
+        const std::vector<unsigned char>& sound = sounds[change];
+        EXPECT_EQ(channel.LoadPreset(sound.data(), static_cast<int>(sound.size())), 0);
+        loaded.store(true, std::memory_order_release);
+        rendering.join();
+        EXPECT_EQ(applyingCalls, 1) << "the render's block applied the load";
+        EXPECT_EQ(total.allocations, 0);
+        EXPECT_EQ(total.releases, 0);
+        for (const int number : heavy) {
+            const CEffect* effect = chain.GetEffect(number);
+            EXPECT_EQ(effect->HasMemory() && effect->GetMemoryFloats() > 0, change != 0) << number;
+        }
+        EXPECT_EQ(chain.GetChainLength(), change != 0 ? 4 : 0);
+        EXPECT_FALSE(chain.HoldsMemoryToHandOver()) << "what the apply let go, freed by the loader";
     }
 }
 

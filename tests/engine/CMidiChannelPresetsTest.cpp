@@ -1,4 +1,4 @@
-// The channel's presets: memory chunks with their header checks, files, saves, program changes with bank select through the worker and offline, and the events a live change holds back (and those beyond a block's list) served whole and in order.
+// The channel's presets: memory chunks with their header checks, files, saves, program changes with bank select through the worker and offline, the effects' delay memory a sound selects, and the events a live change holds back (and those beyond a block's list) served whole and in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "dsp/core/CLargeBlock.h"
+#include "dsp/filters_effects/CEffect.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/voice/SVoiceContext.h"
 #include "engine/CLayerEffectChain.h"
@@ -885,23 +885,95 @@ TEST_F(HeldBackTest, AFloodBeyondWhatTheBlocksServeLetsGoOfNoNotesEnd) {
     }
 }
 
-// A load's apply runs under the preset lock, beside the render: a sound whose slots select every
-// effect that keeps delay memory, loaded onto a channel whose slots selected none, allocates no
-// memory for them, and plays them.
-TEST_F(ChannelPresetsTest, ALoadAllocatesNoDelayMemoryWhateverItsSlotsSelect) {
+// A channel holds the delay memory of the effects its sound selects, laid out for the rate it
+// runs at, and no other: a load of a sound that selects the reverb, the echo, the ensemble and the
+// chorus makes theirs and a load of one without them gives it all back, the loader freeing what
+// the apply let go. A slot changed where the render takes it (a host's value, a controller) is
+// heard from the next block, its memory made by the worker: live from the block after the
+// worker's job, offline from that block itself.
+TEST_F(ChannelPresetsTest, AChannelHoldsTheDelayMemoryItsSoundSelectsAndGivesItBackAfterAChange) {
+    CLayerEffectChain& chain = *MidiChannel()->GetLayer()->GetEffectChain();
     int32_t* slots = MidiChannel()->GetChunk()->m_Layer.m_nEffectSlots;
-    const int32_t selected[] = {CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEcho * 128,
-                                CLayerEffectChain::eEnsemble * 128, CLayerEffectChain::eChorus * 128};
-    std::copy(std::begin(selected), std::end(selected), slots);
-    const Bytes saved = SavedWithVolume(3000);
+    const int32_t heavy[] = {CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEcho * 128,
+                             CLayerEffectChain::eEnsemble * 128, CLayerEffectChain::eChorus * 128};
+    std::copy(std::begin(heavy), std::end(heavy), slots);
+    const Bytes withThem = SavedWithVolume(3000, "With them");
     std::fill(slots, slots + 6, 0);
+    slots[0] = CLayerEffectChain::eDistortion * 128;
+    const Bytes without = SavedWithVolume(3000, "Without them");
+    const auto holdsOnly = [&](std::initializer_list<int> numbers) {
+        for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number) {
+            const bool selected = std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+            const CEffect* effect = chain.GetEffect(number);
+            EXPECT_EQ(effect->GetMemoryFloats() > 0, selected && effect->MemoryFloatsAt(44100, 1) > 0) << number;
+            if (selected) {
+                EXPECT_TRUE(effect->HasMemory()) << number;
+            }
+        }
+        EXPECT_FALSE(chain.HoldsMemoryToHandOver()) << "a block the loader left to be freed or taken";
+    };
+    ASSERT_EQ(Channel().LoadPreset(without.data(), static_cast<int>(without.size())), 0);
     ASSERT_TRUE(Render({}));
-    const uint64_t allocations = CLargeBlock::Allocations();
-    ASSERT_EQ(Channel().LoadPreset(saved.data(), static_cast<int>(saved.size())), 0);
-    EXPECT_EQ(CLargeBlock::Allocations(), allocations);
-    EXPECT_TRUE(std::equal(std::begin(selected), std::end(selected), slots));
-    ASSERT_TRUE(Render({}));
-    EXPECT_EQ(MidiChannel()->GetLayer()->GetEffectChain()->GetChainLength(), 4);
+    holdsOnly({});
+    EXPECT_EQ(chain.GetDelayMemoryFloats(), 0u);
+    size_t held = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Channel().LoadPreset(withThem.data(), static_cast<int>(withThem.size())), 0);
+        holdsOnly({CLayerEffectChain::eReverb, CLayerEffectChain::eEcho, CLayerEffectChain::eEnsemble,
+                   CLayerEffectChain::eChorus});
+        ASSERT_TRUE(Render({}));
+        EXPECT_EQ(chain.GetChainLength(), 4);
+        // Four seconds of the echo's two lines at 44.1 kHz, and the others.
+        EXPECT_GT(chain.GetDelayMemoryFloats(), size_t{2} * 4 * 44100);
+        if (round > 0) {
+            EXPECT_EQ(chain.GetDelayMemoryFloats(), held);
+        }
+        held = chain.GetDelayMemoryFloats();
+        ASSERT_EQ(Channel().LoadPreset(without.data(), static_cast<int>(without.size())), 0);
+        holdsOnly({});
+        EXPECT_EQ(chain.GetDelayMemoryFloats(), 0u);
+    }
+
+    // The host's value of a slot, written into the cell by the render as it takes the host's
+    // port: the chain takes the effect in, and its memory comes from the worker.
+    CMidiSynthEngine::RegisterJobHandlers();
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "live");
+        CTarvexWorkerThread jobs;
+        Channel().SetWorkerQueue(jobs.GetMessageQueue());
+        Channel().SetRenderingOffline(offline);
+        ASSERT_EQ(Channel().LoadPreset(without.data(), static_cast<int>(without.size())), 0);
+        ASSERT_TRUE(Render({}));
+        slots[1] = CLayerEffectChain::eEcho * 128;
+        if (offline) {
+            jobs.SetSleepFunction([](void*, const timespec&) {}, nullptr);
+            ASSERT_EQ(jobs.Start(), 0);
+            while (!jobs.GetMessageQueue()->IsServed()) std::this_thread::yield();
+            ASSERT_TRUE(Render({}));
+        } else {
+            ASSERT_TRUE(Render({}));
+            holdsOnly({});
+            RunWorker(jobs);
+            ASSERT_TRUE(Render({}));
+        }
+        EXPECT_TRUE(chain.GetEffect(CLayerEffectChain::eEcho)->HasMemory());
+        EXPECT_EQ(chain.GetChainLength(), 2);
+        slots[1] = 0;
+        ASSERT_TRUE(Render({}));
+        EXPECT_EQ(chain.GetChainLength(), 1);
+        EXPECT_EQ(chain.GetEffect(CLayerEffectChain::eEcho)->GetMemoryFloats(), 0);
+        // Let go by the render, freed by the worker.
+        if (offline) {
+            jobs.GetMessageQueue()->WaitForWrittenMessages();
+        } else {
+            EXPECT_TRUE(chain.HoldsMemoryToHandOver());
+            RunWorker(jobs);
+        }
+        EXPECT_FALSE(chain.HoldsMemoryToHandOver());
+        Channel().SetRenderingOffline(false);
+        Channel().SetWorkerQueue(nullptr);
+    }
 }
 
 // A load on another thread than the render's (a program change on the engine's worker, a host's
