@@ -96,8 +96,10 @@ bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error)
         const AUAudioFrameCount frames = maximumFramesToRender();
         _outputBusBuffered.allocateRenderResources(frames);
         _inputBusBuffered.allocateRenderResources(frames);
-        m_pEventsBuffer = new MidiPacket[kEventRoom]();
-        m_pLaterEvents = new MidiPacket[kEventRoom]();
+        // Read only below their counts: left unwritten, their pages come in as the MIDI first
+        // reaches them, so that the room a flood needs costs an instance nothing until one comes.
+        m_pEventsBuffer = new MidiPacket[kEventRoom];
+        m_pLaterEvents = new MidiPacket[kEventRoom];
         m_pOutputEventsBuffer = new MidiPacket[kMaxEvents]();
         m_pLeftBuffer = new float[kMaxFrames]();
         m_pRightBuffer = new float[kMaxFrames]();

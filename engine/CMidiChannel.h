@@ -743,9 +743,11 @@ private:
     static_assert((kHeldBackCapacity & (kHeldBackCapacity - 1)) == 0, "the held-back ring wraps by a mask");
     // A held-back packet's sampleOffset holds the frame it came at on the blocks' clock; the
     // served ones keep theirs beside them, for what holds back again.
-    MidiPacket m_HeldBack[kHeldBackCapacity] = {};
-    MidiPacket m_ServedHeldBack[kHeldBackCapacity] = {};
-    uint32_t m_ServedHeldBackStamps[kHeldBackCapacity] = {};
+    // Read only below their counts, and left unwritten until then, so that their pages cost a
+    // channel nothing until its events first wait.
+    MidiPacket m_HeldBack[kHeldBackCapacity];
+    MidiPacket m_ServedHeldBack[kHeldBackCapacity];
+    uint32_t m_ServedHeldBackStamps[kHeldBackCapacity];
     int m_nFirstHeldBack = 0;
     int m_nNumberOfHeldBack = 0;
     // What waited when the block's input began to be taken (a restart after a load inside the
