@@ -54,11 +54,11 @@ public:
     std::shared_ptr<UIViewController> linkSettingsScreen() override;
     std::shared_ptr<UIViewController> makeBluetoothMidiScreen() override;
     std::vector<std::string> notificationHistory() const override;
+    CPresetNotices& presetNotices() override { return m_pAudio->editorNotices(); }
 
     // ---- AudioIOv2Delegate: to the controller ----
     void displaySimpleAlert(const std::string& title, const std::string& message) override;
     void dismissSimpleAlert(const std::string& title) override;
-    void synthParameterChanged(int index) override;
     void synthPresetLoaded() override;
     void synthPresetLoading() override;
     void tempoChanged(double bpm) override;

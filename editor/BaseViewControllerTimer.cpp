@@ -12,6 +12,7 @@
 #include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
+#include "foundation/CPresetNotices.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/EngineStructures.h"
 #include "library/CWebService.h"
@@ -80,10 +81,16 @@ void BaseViewController::onTimer() {
 }
 
 void BaseViewController::takePresetNotices() {
-    if (!_isPresetClient || !_presetClientUnit) return;
-    _presetClientUnit->editorNotices().Take([this] { synthPresetLoading(); },
-                                            [this](int index) { synthParameterChanged(index); },
-                                            [this] { synthPresetLoaded(); });
+    // The app's host's board, which its preset posts to from the start; the unit's while the
+    // controller is its preset's client.
+    CPresetNotices* notices = nullptr;
+    if (_audioController != nullptr)
+        notices = &_audioController->presetNotices();
+    else if (_isPresetClient && _presetClientUnit)
+        notices = &_presetClientUnit->editorNotices();
+    if (notices == nullptr) return;
+    notices->Take([this] { synthPresetLoading(); }, [this](int index) { synthParameterChanged(index); },
+                  [this] { synthPresetLoaded(); });
 }
 
 bool BaseViewController::showLoadedPreset() {
@@ -95,6 +102,11 @@ bool BaseViewController::showLoadedPreset() {
     const CComplexMidiSynthPreset* preset = getPreset();
     const bool shown = _soundShown && preset != nullptr && preset->GetSoundChangeCount() == _shownSoundChanges;
     if (!shown) {
+        // The whole preset shown covers the notices taken before it: they go now, since waiting
+        // for the next pass beside that pass's own take they would leave it less room than it
+        // may need (a notice of every parameter).
+        while (_parameterNoticeQueue->ReadNextMessage() != nullptr) {
+        }
         syncValuesFromPreset();
         onAfterPresetLoaded();
         if (isViewLoaded()) view()->setNeedsDisplay();
