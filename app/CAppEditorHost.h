@@ -33,6 +33,9 @@ public:
     // The app writes the preset directly: there is no host that sees parameters.
     void setParameter(int index, float value) override;
     std::string getMidiLog() override { return m_pAudio->getMidiLog(); }
+    void logMidiMessage(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp) override {
+        m_pAudio->midiBuffer().logMidiMessage(status, data1, data2, timeStamp);
+    }
 
     // ---- CStandaloneHost ----
     void setBackgroundAudioEnabled(bool enabled) override { m_pAudio->setBackgroundAudioEnabled(enabled); }

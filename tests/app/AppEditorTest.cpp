@@ -797,6 +797,18 @@ TEST_F(AppEditorTest, TheAppsParameterNoticesPastTheEnginesQueueAllShowAtTheNext
     expectShown("a burst after the load's pass");
 }
 
+// A key played on the editor goes into the app's MIDI log beside the input's messages, as it goes
+// into the unit's.
+TEST_F(AppEditorTest, TheEditorsKeysGoIntoTheAppsMidiLog) {
+    BaseViewController& controller = Start(667, 375);
+    Host().getMidiLog();
+    Host().audio().midiBuffer().addMidiPacket(0x90, 60, 100, 0);
+    const uint8_t key[3] = {0x90, 64, 90};
+    controller.onMidiMessageReceivedFromUI(key);
+    EXPECT_EQ(Host().getMidiLog(),
+              "0 Midi Note On\ttimestamp:0\t 0 144 60 100\n1 Midi Note On\ttimestamp:0\t 0 144 64 90\n");
+}
+
 // The settings page's MIDI input channel changed while the app's MIDI input holds keys on
 // channels 1, 2 and 16 and on the page's channel, with that channel's pedal down (channel 2's
 // where the page listens to all), from each kind of value to every other (channels 1, 2 and 16,
