@@ -22,7 +22,8 @@ class QXMidi;
 // it (from their first frame), so that nothing handed over is lost to a list's bound. Only past
 // the room does the input let go (CEventLetGo); where nothing but ends, changes and system
 // messages is left to let go of, the next block starts with a turn-off. The on-screen keyboard's
-// notes do not use these lists: the channel reads them from its input queue at each block.
+// notes do not use these lists: the channel reads them from its input queue at each block, and
+// the editor keeps what that queue cannot take yet.
 class AudioIOMidiBuffer {
 public:
     // What one block takes at most: the channel's own list.

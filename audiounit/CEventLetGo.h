@@ -1,4 +1,4 @@
-// What a list of MIDI waiting for the engine (a host's, the app's input) lets go of where it holds more than its room: the oldest of what only shapes the sound first, then the oldest note-ons, never a note's end.
+// What a list of MIDI waiting for the engine (a host's, the app's input, what the editor played) lets go of where it holds more than its room: the oldest of what only shapes the sound first, then the oldest note-ons, never a note's end.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audiounit/CEventLetGo.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
 #include "editor/CModulationEditor.h"
@@ -69,6 +70,7 @@ void BaseViewController::stopTimer() {
 }
 
 void BaseViewController::onTimer() {
+    sendPlayedMidi();
     // The app's MIDI input list follows sources that come and go.
     if (_audioController != nullptr && _audioController->getSourcesChanged()) loadMidiInputDevices();
     if (!showLoadedPreset()) drainEngineQueues();
@@ -286,5 +288,27 @@ void BaseViewController::onMidiMessageReceivedFromUI(const uint8_t* message) {
     midi.arpeggiatorStep = -1;
     // The log's slots are claimed atomically: the render thread may be logging at this moment.
     if (_host) _host->logMidiMessage(message[0], message[1], message[2], 0);
-    synth->GetInputMessageQueue()->WriteMidiMessage(midi);
+    // Behind what waits, the message waits too: the channel takes them in the order played.
+    _playedMidi.push_back(midi);
+    if (_playedMidi.size() > kPlayedMidiRoom) {
+        CEventLetGo letGo;
+        const auto packet = [](const SMidiMessage& m) {
+            return MakeMidiPacket(0, m.status, m.data.data.data1, m.data.data.data2);
+        };
+        for (const SMidiMessage& m : _playedMidi) letGo.Count(packet(m));
+        letGo.Plan(kPlayedMidiRoom);
+        size_t kept = 0;
+        for (const SMidiMessage& m : _playedMidi)
+            if (letGo.Keeps(packet(m))) _playedMidi[kept++] = m;
+        _playedMidi.resize(kept);
+        if (letGo.LosesEnds()) synth->TurnOffVoices(false);
+    }
+    sendPlayedMidi();
+}
+
+void BaseViewController::sendPlayedMidi() {
+    CChannelInterface* synth = getSynth();
+    if (synth == nullptr) return;
+    CMessageQueue* queue = synth->GetInputMessageQueue();
+    while (!_playedMidi.empty() && queue->WriteMidiMessage(_playedMidi.front())) _playedMidi.pop_front();
 }

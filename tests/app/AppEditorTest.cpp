@@ -809,6 +809,40 @@ TEST_F(AppEditorTest, TheEditorsKeysGoIntoTheAppsMidiLog) {
               "0 Midi Note On\ttimestamp:0\t 0 144 60 100\n1 Midi Note On\ttimestamp:0\t 0 144 64 90\n");
 }
 
+// A key held on the editor, then a slider drawn and the key let go while the output renders no
+// block, more messages than the channel's input queue and the editor's room for them hold: the
+// oldest slider values go, and once blocks come again each timer pass hands on what waits, in
+// order, and the key ends.
+TEST_F(AppEditorTest, WhatTheEditorPlaysWhileNoBlockRendersWaitsInOrderAndTheKeyEnds) {
+    auto manual = std::make_unique<AudioOutputManual>();
+    AudioOutputManual* output = manual.get();
+    InstallAudioOutputBackend(std::move(manual));
+    BaseViewController& controller = Start(667, 375);
+    CChannelInterface* channel = controller.getSynth();
+    ASSERT_NE(channel, nullptr);
+    const auto play = [&](uint8_t status, uint8_t data1, uint8_t data2) {
+        const uint8_t message[3] = {status, data1, data2};
+        controller.onMidiMessageReceivedFromUI(message);
+    };
+    // Calls of 512 frames for the seconds, a timer pass before each.
+    const auto run = [&](double seconds) {
+        for (int call = 0; call < static_cast<int>(seconds * 44100.0 / 512.0); ++call) {
+            controller.onTimer();
+            if (!output->render(512)) return false;
+        }
+        return true;
+    };
+    play(0x90, 60, 100);
+    ASSERT_TRUE(run(0.2));
+    ASSERT_GT(channel->GetNumberOfVoices(), 0);
+    for (int i = 0; i < 6000; ++i) play(0xB0, 1, static_cast<uint8_t>(i % 128));
+    play(0x80, 60, 0);
+    EXPECT_EQ(controller.playedMidiWaiting(), BaseViewController::kPlayedMidiRoom);
+    ASSERT_TRUE(run(2.5));
+    EXPECT_EQ(controller.playedMidiWaiting(), 0u);
+    EXPECT_EQ(channel->GetNumberOfVoices(), 0) << "voices 2 s after the key's note-off";
+}
+
 // The settings page's MIDI input channel changed while the app's MIDI input holds keys on
 // channels 1, 2 and 16 and on the page's channel, with that channel's pedal down (channel 2's
 // where the page listens to all), from each kind of value to every other (channels 1, 2 and 16,
