@@ -370,12 +370,10 @@ void AudioIOv2::midiSourceRemoved(QXMidi*, QXMidiSource* source) { source->remov
 // ---- Preset client ----
 
 void AudioIOv2::SynthParameterChanged(void* context, int index) {
-    // Any thread, the render's among them (a voice-mode switch): the value joins the render's own
-    // notices in the channel's output queue, which the editor reads on its timer, with no
-    // allocation or lock. The loads' notices come from the loading thread, never the render's.
-    auto* host = static_cast<AudioIOv2*>(context);
-    if (index < 0 || !host->m_pSynthData || host->m_pSynthData->midiChannel == nullptr) return;
-    ChannelInterface(host->m_pSynthData->midiChannel)->WriteParameterChangeToUserInterfaceQueue(index, -1.0f);
+    // Any thread, the render's among them (a voice-mode switch): a bit of the editor's board,
+    // with no allocation or lock, and none lost however many come before the editor's next pass.
+    // The loads' notices come from the loading thread, never the render's.
+    CPresetNotices::ParameterChanged(&static_cast<AudioIOv2*>(context)->m_EditorNotices, index);
 }
 
 void AudioIOv2::SynthPresetLoaded(void* context) {

@@ -1,4 +1,4 @@
-// What a list of the host's MIDI lets go of where it holds more than its room: the oldest of what only shapes the sound first, then the oldest note-ons, never a note's end.
+// What a list of MIDI waiting for the engine (a host's, the app's input, what the editor played) lets go of where it holds more than its room: the oldest of what only shapes the sound first, then the oldest note-ons, never a note's end.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +20,11 @@ public:
             ++m_nNoteOns;
     }
 
-    void Plan(size_t room) {
-        size_t excess = m_nCount > room ? m_nCount - room : 0;
+    // spare: where the room must let go at all, the places beyond its need that what may go frees
+    // as well, so that a list that fills a message at a time lets go once for many messages
+    // rather than once for each; what cannot go still stays up to the whole room.
+    void Plan(size_t room, size_t spare = 0) {
+        size_t excess = m_nCount > room ? m_nCount - room + spare : 0;
         m_nShapingToGo = excess < m_nShaping ? excess : m_nShaping;
         excess -= m_nShapingToGo;
         m_nNoteOnsToGo = excess < m_nNoteOns ? excess : m_nNoteOns;

@@ -272,9 +272,11 @@ void BaseViewController::viewDidLoad() {
 
 void BaseViewController::initializeView() {
     if (!_host) return;
-    // The app's audio host registers the client itself and forwards its notices. The unit's
-    // preset posts into the unit's board, on whatever thread changes it (the render's too),
-    // without allocating or locking; the controller takes them on the main thread.
+    // The app's audio host registers the client itself: its parameter notices wait on its own
+    // board (CStandaloneHost::presetNotices), its load notices come through the main queue. The
+    // unit's preset posts into the unit's board. Either board is written on whatever thread
+    // changes the preset (the render's too), without allocating or locking; the controller takes
+    // it on the main thread.
     CComplexMidiSynthPreset* preset = getPreset();
     if (_audioController == nullptr && preset != nullptr && _audioUnit && _audioUnit->getPreset() == preset) {
         _presetClientUnit = _audioUnit;

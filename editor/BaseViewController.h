@@ -4,6 +4,7 @@
 
 #include <any>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "editor/CommandManager.h"
 #include "editor/EditorController.h"
 #include "editor/ParameterEditorList.h"
+#include "foundation/SMidiMessage.h"
 #include "library/CSkinTable.h"
 #include "library/CUserManager.h"
 #include "library/CWebService.h"
@@ -181,8 +183,15 @@ public:
     void removeEditor(UIView* control, int parameterIndex) override;
     // The list of a tag; null outside 0 to 1023.
     const ParameterEditorList* editorList(int tag) const;
-    // Three bytes: status, data1, data2; they go into the channel's input queue.
+    // Three bytes: status, data1, data2; they go into the channel's input queue, behind those it
+    // could not take yet (playedMidiWaiting).
     void onMidiMessageReceivedFromUI(const uint8_t* message) override;
+    // The messages played on the editor that the channel's input queue could not take yet (an
+    // output that renders no blocks meanwhile): each timer pass hands them on, in order.
+    size_t playedMidiWaiting() const { return _playedMidi.size(); }
+    // What waits so at most: past it, what only shapes the sound goes first, then note-ons, never a
+    // note's end (with a turn-off where only ends are left), as a host's list does.
+    static constexpr size_t kPlayedMidiRoom = 4096;
 
     // ---- Menus and dialogs ----
     UIView* getCurrentMenu() const override { return _currentMenu.lock().get(); }
@@ -559,6 +568,8 @@ private:
     // The value reaches the tag's controls only; nothing is stored.
     void showParameterValue(int tag, float value);
     void drainEngineQueues();
+    // The messages played on the editor that wait, into the channel's input queue as it takes them.
+    void sendPlayedMidi();
     void updateLevelMeters();
     void updateCounters();
     void animateViews();
@@ -609,6 +620,7 @@ private:
     std::map<std::string, std::map<std::string, std::any>> _looks;
     std::map<std::string, UIViewPtr> _namedViews;
     std::vector<UIView*> _midiListeners;
+    std::deque<SMidiMessage> _playedMidi;
     std::vector<UIView*> _modulationSourceListeners;
     mutable std::mutex _animatedViewsLock;  // not re-entrant
     // Each with a weak hold on its view where the view is shared: one released while it is still

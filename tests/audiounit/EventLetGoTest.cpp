@@ -29,6 +29,8 @@ struct SCase {
     size_t room;
     const char* kept;
     bool losesEnds;
+    // Places what may go frees beyond the room's need.
+    size_t spare = 0;
 };
 
 // Each message is numbered by its place, so that the test sees which of a kind went.
@@ -36,7 +38,7 @@ std::string Kept(const SCase& c, bool& losesEnds) {
     CEventLetGo letGo;
     const std::string list = c.list;
     for (char kind : list) letGo.Count(Packet(kind));
-    letGo.Plan(c.room);
+    letGo.Plan(c.room, c.spare);
     std::string kept;
     for (size_t i = 0; i < list.size(); ++i)
         if (letGo.Keeps(Packet(list[i]))) kept += std::string(1, list[i]) + std::to_string(i);
@@ -54,10 +56,13 @@ TEST(EventLetGoTest, TheOldestOfWhatShapesTheSoundGoesFirstThenNoteOnsNeverAnEnd
         {"bgcn", 2, "b0g1", false},         // a bank select and a program change are kept
         {"onon", 1, "o0", true},            // ends past the room are lost, and told
         {"", 0, "", false},
+        {"ccnocn", 6, "c0c1n2o3c4n5", false, 2},  // a spare frees nothing where all fit
+        {"ccnocn", 5, "n2o3n5", false, 2},        // where one must go, two more of what may go
+        {"ooocn", 4, "o0o1o2", false, 2},         // ends stay up to the whole room
     };
     for (const SCase& c : cases) {
         bool losesEnds = false;
-        EXPECT_EQ(Kept(c, losesEnds), c.kept) << c.list << " in " << c.room;
+        EXPECT_EQ(Kept(c, losesEnds), c.kept) << c.list << " in " << c.room << " spare " << c.spare;
         EXPECT_EQ(losesEnds, c.losesEnds) << c.list << " in " << c.room;
     }
 }

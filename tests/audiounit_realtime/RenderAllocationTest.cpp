@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/AudioIOv2.h"
+#include "app/CAppEditorHost.h"
 #include "app/QXMidi.h"
 #include "dsp/filters_effects/CEffect.h"
 #include "editor/EditorController.h"
@@ -46,6 +47,7 @@
 #include "platform/avfoundation/AudioOutputManual.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "support/LibraryServicesFixture.h"
 #include "support/TestPaths.h"
@@ -879,14 +881,8 @@ TEST(LV2MidiOutputTest, TheSoundsMidiComesAsLateAsTheSound) {
     CEngineInterface::Instance()->SetMidiOutputEnabled(false);
 }
 
-// With the editor open (its view built, so that it is the preset's client as it registers), a
-// live program change's block, with the host's parameter changes and a voice-mode switch in it,
-// and the blocks while the worker loads and the render puts the sound in place: the notices to
-// the editor are kept for it without allocating, and it finds them on its main thread.
-TEST(RenderAllocationTest, TheEditorsNoticesInAProgramChangesBlocksAllocateNothing) {
-    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
-    hosttest::PrepareProcess();
-    // Program 3 of MIDI bank 0 is Church Organ.
+// Program 3 of MIDI bank 0 is Church Organ.
+void ChurchOrganAtProgram3() {
     CPresetManager* library = testsupport::LibraryServicesOf().presets;
     ASSERT_NE(library, nullptr);
     const std::string organ = testpaths::TestsSourceDir() + "/../resources/Presets/Keys/Church Organ.tvpr";
@@ -894,6 +890,16 @@ TEST(RenderAllocationTest, TheEditorsNoticesInAProgramChangesBlocksAllocateNothi
                                                  "", "", "", "", "", "");
     ASSERT_NE(record, nullptr);
     library->SetProgramInMidiBank(0, 3, record);
+}
+
+// With the editor open (its view built, so that it is the preset's client as it registers), a
+// live program change's block, with the host's parameter changes and a voice-mode switch in it,
+// and the blocks while the worker loads and the render puts the sound in place: the notices to
+// the editor are kept for it without allocating, and it finds them on its main thread.
+TEST(RenderAllocationTest, TheEditorsNoticesInAProgramChangesBlocksAllocateNothing) {
+    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
+    hosttest::PrepareProcess();
+    ASSERT_NO_FATAL_FAILURE(ChurchOrganAtProgram3());
 
     StandInHost host;
     MirovelAUv3AudioUnit& unit = host.Unit();
@@ -1005,6 +1011,69 @@ TEST(RenderAllocationTest, TheAppsRenderCallbackAllocatesNothingAndLocksOnlyTheP
     EXPECT_EQ(total.releases, 0);
     for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
     host->stop();
+}
+
+// The app's window open (its editor's view built over the app's host), a live program change's
+// block with a voice-mode switch and a chord in it, and the blocks while the worker loads and the
+// render puts the sound in place: the app's render callback allocates nothing and locks only the
+// preset, and the editor finds the switch on the host's board.
+TEST(RenderAllocationTest, TheAppsRenderCallbackInAProgramChangesBlocksWithTheEditorOpenAllocatesNothing) {
+    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
+    hosttest::PrepareProcess();
+    ASSERT_NO_FATAL_FAILURE(ChurchOrganAtProgram3());
+    platform::coremidi::fake::Install();
+    auto manual = std::make_unique<AudioOutputManual>();
+    AudioOutputManual* output = manual.get();
+    InstallAudioOutputBackend(std::move(manual));
+    AVAudioSession::sharedInstance().setPreferredIOBufferDuration(0.01, nullptr);
+    platform::SetMainScreenBounds(667, 375);
+    // Kept for the rest of the process, as the host of the test before: its end would end the
+    // engine the units' tests share.
+    static IEditorController* controller = MakeEditorController(CAppEditorHost::Factory()).release();
+    controller->viewController().view()->setFrame(CGRectMake(0, 0, 667, 375));
+    controller->viewController().viewDidLoad();
+    DispatchQueue::main().drain();
+    auto* app = static_cast<CAppEditorHost*>(controller->audioController());
+    ASSERT_NE(app, nullptr);
+    AudioIOv2& host = app->audio();
+    CChannelInterface* channel = ChannelInterface(host.synthData()->midiChannel);
+    // The editor's start started the output; a run of the test again starts it anew.
+    if (!host.running()) {
+        ASSERT_TRUE(host.start());
+    }
+    ASSERT_TRUE(channel->IsEditorAttached());
+    const std::set<void*> presetLock = PresetLockOf(host.synthData()->synthPreset);
+    for (int n = 0; n < 8; ++n) ASSERT_TRUE(output->render(512));
+    host.editorNotices().Take([] {}, [](int) {}, [] {});
+
+    CComplexMidiSynthPreset* preset = host.synthData()->synthPreset;
+    const uint64_t soundBefore = preset->GetSoundChangeCount();
+    AudioIOMidiBuffer& midi = host.midiBuffer();
+    midi.addMidiPacket(0xB0, 0, 0, 0);
+    midi.addMidiPacket(0xC0, 3, 0, 0);
+    midi.addMidiPacket(0xB0, 126, 1, 0);
+    midi.addMidiPacket(0xB0, 127, 0, 0);
+    midi.addMidiPacket(0x90, 60, 100, 0);
+    Counted total;
+    total.Add(CountDuring([&] { ASSERT_TRUE(output->render(512)); }));
+    for (int n = 0; n < 20000 && preset->GetSoundChangeCount() == soundBefore; ++n) {
+        total.Add(CountDuring([&] { ASSERT_TRUE(output->render(512)); }));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_NE(preset->GetSoundChangeCount(), soundBefore) << "the program never loaded";
+    ASSERT_TRUE(CEngineInterface::Instance()->GetWorkerThread()->GetMessageQueue()->WaitForWrittenMessages());
+    for (int n = 0; n < 4; ++n) total.Add(CountDuring([&] { ASSERT_TRUE(output->render(512)); }));
+    midi.addMidiPacket(0x80, 60, 0, 0);
+    total.Add(CountDuring([&] { ASSERT_TRUE(output->render(512)); }));
+    EXPECT_EQ(total.allocations, 0);
+    EXPECT_EQ(total.releases, 0);
+    for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
+    std::set<int> shown;
+    host.editorNotices().Take([] {}, [&shown](int index) { shown.insert(index); }, [] {});
+    EXPECT_EQ(shown.count(ParameterIndex::kVoiceMode), 1u);
+    host.stop();
+    DispatchQueue::main().clear();
+    platform::SetMainScreenBounds(0, 0);
 }
 
 }  // namespace
