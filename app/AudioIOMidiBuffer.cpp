@@ -27,7 +27,7 @@ int DataLength(uint8_t status) {
 
 }  // namespace
 
-AudioIOMidiBuffer::AudioIOMidiBuffer() : m_Waiting(kRoom), m_Block(kBlockCapacity) {
+AudioIOMidiBuffer::AudioIOMidiBuffer() : m_Waiting(new MidiPacket[kRoom]), m_Block(kBlockCapacity) {
     std::memset(m_RawStatus, 0, sizeof(m_RawStatus));
     std::memset(m_RawData1, 0, sizeof(m_RawData1));
     std::memset(m_RawData2, 0, sizeof(m_RawData2));

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -97,7 +98,9 @@ private:
     std::atomic<AudioIOv2Delegate*> m_pDelegate{nullptr};
     // Under the lock: the waiting messages, a ring of kRoom from m_nFirst; how many of the oldest
     // waited past a block already (they play from a block's first frame); ends lost past the room.
-    std::vector<MidiPacket> m_Waiting;
+    // Read only below its count and left unwritten until then, so that the room a flood needs
+    // costs the app nothing until one comes.
+    std::unique_ptr<MidiPacket[]> m_Waiting;
     int m_nFirst = 0;
     int m_nWaiting = 0;
     int m_nWaitedPastABlock = 0;
