@@ -17,3 +17,5 @@ bool AudioIOEngineChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets
                                                              int frames) {
     return m_pChannel->ProcessMidiMessagesAndRenderAudio(packets, count, inLeft, inRight, outLeft, outRight, frames);
 }
+
+void AudioIOEngineChannel::TurnOffVoices() { m_pChannel->TurnOffVoices(false); }

@@ -12,6 +12,8 @@ public:
     virtual bool SetEngineBufferSize(short blockSize, short subBlockSize) = 0;
     virtual bool ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* inLeft, float* inRight,
                                                    float* outLeft, float* outRight, int frames) = 0;
+    // Every voice ends at the next block's start, before its packets.
+    virtual void TurnOffVoices() = 0;
 };
 
 // The engine's channel behind the seam.
@@ -22,6 +24,7 @@ public:
     bool SetEngineBufferSize(short blockSize, short subBlockSize) override;
     bool ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* inLeft, float* inRight,
                                            float* outLeft, float* outRight, int frames) override;
+    void TurnOffVoices() override;
 
 private:
     CChannelInterface* m_pChannel;

@@ -1,13 +1,15 @@
-// The app's MIDI input on its way to the render thread: two lists of 1024 packets (one appended to,
-// one rendered), the channel filter (which still passes the end of what it let in once its channel
-// changes), the parse of the system's packet lists, and the 500-entry MIDI log.
+// The app's MIDI input on its way to the render thread: the input's messages waiting in their
+// order, each block's list, the channel filter (which still passes the end of what it let in once
+// its channel changes), the parse of the system's packet lists, and the 500-entry MIDI log.
 #include "app/AudioIOMidiBuffer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "app/AudioIOv2Delegate.h"
 #include "app/QXMidi.h"
+#include "audiounit/CEventLetGo.h"
 
 namespace {
 
@@ -25,8 +27,7 @@ int DataLength(uint8_t status) {
 
 }  // namespace
 
-AudioIOMidiBuffer::AudioIOMidiBuffer()
-    : m_ListA(kListCapacity), m_ListB(kListCapacity), m_pCurrent(m_ListA.data()), m_pPrevious(m_ListB.data()) {
+AudioIOMidiBuffer::AudioIOMidiBuffer() : m_Waiting(new MidiPacket[kRoom]), m_Block(kBlockCapacity) {
     std::memset(m_RawStatus, 0, sizeof(m_RawStatus));
     std::memset(m_RawData1, 0, sizeof(m_RawData1));
     std::memset(m_RawData2, 0, sizeof(m_RawData2));
@@ -69,7 +70,32 @@ bool AudioIOMidiBuffer::takes(uint8_t status, uint8_t data1, uint8_t data2) {
 }
 
 void AudioIOMidiBuffer::append(const MidiPacket& packet) {
-    if (m_nCurrent < kListCapacity) m_pCurrent[m_nCurrent++] = packet;
+    if (m_nWaiting == kRoom && !makeRoom(packet)) return;
+    waiting(m_nWaiting++) = packet;
+}
+
+bool AudioIOMidiBuffer::makeRoom(const MidiPacket& packet) {
+    // The same rule as the unit's list: the oldest of what only shapes the sound first, then the
+    // oldest note-ons, of what waits and then the new one; a block's list more than the room
+    // needs goes with them, and never a note's end.
+    CEventLetGo letGo;
+    for (int i = 0; i < m_nWaiting; ++i) letGo.Count(waiting(i));
+    letGo.Count(packet);
+    letGo.Plan(kRoom, kLetGoAtOnce);
+    int kept = 0, keptWaited = 0;
+    for (int i = 0; i < m_nWaiting; ++i) {
+        const MidiPacket held = waiting(i);
+        if (!letGo.Keeps(held)) continue;
+        if (i < m_nWaitedPastABlock) ++keptWaited;
+        waiting(kept++) = held;
+    }
+    m_nWaiting = kept;
+    m_nWaitedPastABlock = keptWaited;
+    const bool stays = letGo.Keeps(packet);
+    // Only ends, changes and system messages were left to let go of: the next block's turn-off
+    // ends what the lost ones would have ended.
+    if (letGo.LosesEnds()) m_bLostEnds = true;
+    return stays;
 }
 
 void AudioIOMidiBuffer::appendMessage(uint8_t status, uint8_t data1, uint8_t data2, uint32_t timeStamp,
@@ -80,13 +106,7 @@ void AudioIOMidiBuffer::appendMessage(uint8_t status, uint8_t data1, uint8_t dat
         if ((status & 0xF0) == 0xC0) delegate->midiProgChange(data1);
         if ((status & 0xF0) == 0x90) delegate->resetTick();
     }
-    MidiPacket packet;
-    std::memset(&packet, 0, sizeof(packet));
-    packet.sampleOffset = offset;
-    packet.status = status;
-    packet.data1 = data1;
-    packet.data2 = data2;
-    append(packet);
+    append(MakeMidiPacket(offset, status, data1, data2));
 }
 
 void AudioIOMidiBuffer::addMidiPackets(const MIDIPacketList* list) {
@@ -144,7 +164,7 @@ void AudioIOMidiBuffer::addMidiPacket(uint32_t status, uint32_t data1, uint32_t 
 
 int AudioIOMidiBuffer::numberOfWaitingPackets() {
     std::lock_guard<std::mutex> guard(m_Lock);
-    return m_nCurrent;
+    return m_nWaiting;
 }
 
 void AudioIOMidiBuffer::logMidiMessage(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp) {
@@ -164,59 +184,85 @@ void AudioIOMidiBuffer::log(uint32_t status, uint32_t data1, uint32_t data2, uin
 }
 
 std::string AudioIOMidiBuffer::getMidiLog() {
-    std::lock_guard<std::mutex> guard(m_Lock);
-    if (m_nLogCounter < 0) return "";
-    const int last = m_bLogOverflow ? kLogSize - 1 : m_nLogCounter;
+    // Copied under the lock and written out after it, so that the input and the render's try
+    // meet the lock held for a copy only.
+    uint32_t status[kLogSize], data1[kLogSize], data2[kLogSize], stamps[kLogSize];
+    int last = -1;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        if (m_nLogCounter < 0) return "";
+        last = m_bLogOverflow ? kLogSize - 1 : m_nLogCounter;
+        const size_t bytes = static_cast<size_t>(last + 1) * sizeof(uint32_t);
+        std::memcpy(status, m_RawStatus, bytes);
+        std::memcpy(data1, m_RawData1, bytes);
+        std::memcpy(data2, m_RawData2, bytes);
+        std::memcpy(stamps, m_RawTimestamp, bytes);
+        m_nLogCounter = -1;
+        m_bLogOverflow = false;
+    }
     std::string text;
     char line[160];
     for (int slot = 0; slot <= last; ++slot) {
-        const uint32_t status = m_RawStatus[slot];
-        const int stamp = static_cast<int>(m_RawTimestamp[slot]);
-        const char* kind = status < 0x80   ? "Default"
-                           : status < 0x90 ? "Midi Note Off"
-                           : status < 0xA0 ? "Midi Note On"
-                           : status < 0xB0 ? "Poly Aftertouch"
-                           : status < 0xC0 ? "Control change"
-                           : status < 0xD0 ? "Program change"
-                           : status < 0xE0 ? "Channel Aftertouch"
-                           : status < 0xF0 ? "Pitch Wheel"
-                                           : "System";
-        if (status >= 0xF0) {
+        const uint32_t s = status[slot];
+        const int stamp = static_cast<int>(stamps[slot]);
+        const char* kind = s < 0x80   ? "Default"
+                           : s < 0x90 ? "Midi Note Off"
+                           : s < 0xA0 ? "Midi Note On"
+                           : s < 0xB0 ? "Poly Aftertouch"
+                           : s < 0xC0 ? "Control change"
+                           : s < 0xD0 ? "Program change"
+                           : s < 0xE0 ? "Channel Aftertouch"
+                           : s < 0xF0 ? "Pitch Wheel"
+                                      : "System";
+        if (s >= 0xF0) {
             std::snprintf(line, sizeof(line), "%i %s\ttimestamp:%d", slot, kind, stamp);
         } else {
             std::snprintf(line, sizeof(line), "%i %s\ttimestamp:%d\t %d %d %d %d", slot, kind, stamp,
-                          static_cast<int>(status & 0x0F), static_cast<int>(status), static_cast<int>(m_RawData1[slot]),
-                          static_cast<int>(m_RawData2[slot]));
+                          static_cast<int>(s & 0x0F), static_cast<int>(s), static_cast<int>(data1[slot]),
+                          static_cast<int>(data2[slot]));
         }
         text += line;
         text += '\n';
     }
-    m_nLogCounter = -1;
-    m_bLogOverflow = false;
     return text;
 }
 
 MidiPacket* AudioIOMidiBuffer::takeBlockPackets(int* count) {
-    if (m_Lock.try_lock()) {
-        if (m_nPending == 0) {
-            std::swap(m_pCurrent, m_pPrevious);
-            m_nPending = m_nCurrent;
-        } else {
-            const int room = kListCapacity - m_nPending;
-            const int moved = m_nCurrent < room ? m_nCurrent : room;
-            std::memcpy(m_pPrevious + m_nPending, m_pCurrent, static_cast<size_t>(moved) * sizeof(MidiPacket));
-            m_nPending += moved;
+    const int kept = m_nBlock;
+    if (kept < kBlockCapacity && m_Lock.try_lock()) {
+        const int moved = std::min(m_nWaiting, kBlockCapacity - kept);
+        for (int i = 0; i < moved; ++i) {
+            MidiPacket packet = waiting(i);
+            if (i < m_nWaitedPastABlock) packet.sampleOffset = 0;
+            m_Block[static_cast<size_t>(kept + i)] = packet;
         }
-        m_nCurrent = 0;
+        m_nFirst = (m_nFirst + moved) & (kRoom - 1);
+        m_nWaiting -= moved;
+        // What this block leaves plays from a later block's first frame.
+        m_nWaitedPastABlock = m_nWaiting;
+        const bool lostEnds = std::exchange(m_bLostEnds, false);
         m_Lock.unlock();
+        int total = kept + moved;
+        if (lostEnds) {
+            // The kept note-ons came before the ends lost, which the turn-off stands for: they go
+            // as the turn-off would end them, rather than sound after it.
+            int stays = 0;
+            for (int i = 0; i < total; ++i)
+                if (i >= kept || !IsNoteOn(m_Block[static_cast<size_t>(i)]))
+                    m_Block[static_cast<size_t>(stays++)] = m_Block[static_cast<size_t>(i)];
+            total = stays;
+            m_bTurnOff = true;
+        }
+        m_nBlock = total;
     }
-    *count = m_nPending;
+    *count = m_nBlock;
     // Handed out once: the render path keeps them again only when it renders nothing.
-    m_nPending = 0;
-    return m_pPrevious;
+    m_nBlock = 0;
+    return m_Block.data();
 }
 
 void AudioIOMidiBuffer::keepBlockPackets(int count) {
-    for (int i = 0; i < count; ++i) m_pPrevious[i].sampleOffset = 0;
-    m_nPending = count;
+    if (count <= 0) return;
+    for (int i = 0; i < count; ++i) m_Block[static_cast<size_t>(i)].sampleOffset = 0;
+    m_nBlock = count;
 }

@@ -11,6 +11,7 @@ void AudioIORenderPath::render(AudioIOChannel& channel, AudioIOMidiBuffer& midi,
                                float* outLeft, float* outRight, int frames) {
     int count = 0;
     MidiPacket* packets = midi.takeBlockPackets(&count);
+    if (midi.takeTurnOff()) channel.TurnOffVoices();
     // The block's packets go with the first piece; later pieces have none.
     for (int done = 0; done < frames || (frames == 0 && done == 0);) {
         const int piece = std::min(frames - done, kCarryCapacity);
@@ -51,7 +52,9 @@ void AudioIORenderPath::renderPiece(AudioIOChannel& channel, MidiPacket* packets
     }
     if (need > 0) {
         if (m_nHostBufferSize < need) {
-            // No block the channel takes covers the call: silence rather than stale samples.
+            // No block the channel takes covers the call: silence rather than stale samples, and
+            // the packets wait for a block that plays them.
+            midi.keepBlockPackets(count);
             std::fill(outLeft + carried, outLeft + frames, 0.0f);
             std::fill(outRight + carried, outRight + frames, 0.0f);
             m_nBufferCounter = 0;

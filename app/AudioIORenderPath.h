@@ -9,8 +9,10 @@
 // A call renders straight into the output when no carry waits and it is one engine block;
 // otherwise the waiting carry is delivered first and a new block, rendered into the carry
 // buffers, fills the rest, its remainder carried to the next call. A call smaller than the
-// carry renders nothing and keeps its packets for the next block. Calls longer than the carry
-// buffers are rendered in pieces that fit. The render thread alone touches this state.
+// carry renders nothing and keeps its packets for the next block, as does one that no block the
+// channel takes covers (silent). A turn-off the MIDI input asks for goes to the channel first.
+// Calls longer than the carry buffers are rendered in pieces that fit. The render thread alone
+// touches this state.
 class AudioIORenderPath {
 public:
     static constexpr int kCarryCapacity = 8192;

@@ -370,13 +370,10 @@ void AudioIOv2::midiSourceRemoved(QXMidi*, QXMidiSource* source) { source->remov
 // ---- Preset client ----
 
 void AudioIOv2::SynthParameterChanged(void* context, int index) {
-    auto* host = static_cast<AudioIOv2*>(context);
-    if (host->delegate() == nullptr) return;
-    std::weak_ptr<AudioIOv2*> alive = host->m_pAlive;
-    DispatchQueue::main().async([alive, index] {
-        if (auto self = alive.lock())
-            if (AudioIOv2Delegate* target = (*self)->delegate()) target->synthParameterChanged(index);
-    });
+    // Any thread, the render's among them (a voice-mode switch): a bit of the editor's board,
+    // with no allocation or lock, and none lost however many come before the editor's next pass.
+    // The loads' notices come from the loading thread, never the render's.
+    CPresetNotices::ParameterChanged(&static_cast<AudioIOv2*>(context)->m_EditorNotices, index);
 }
 
 void AudioIOv2::SynthPresetLoaded(void* context) {

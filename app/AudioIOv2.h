@@ -14,6 +14,7 @@
 #include "app/QXMidiDelegate.h"
 #include "app/QXMidiSourceDelegate.h"
 #include "app/SynthData.h"
+#include "foundation/CPresetNotices.h"
 #include "platform/avfoundation/AVAudioEngine.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/link/ABLLink.h"
@@ -91,6 +92,9 @@ public:
     SynthData* synthData() const { return m_pSynthData.get(); }
     QXMidi* midiController() const { return m_pMidi.get(); }
     AudioIOMidiBuffer& midiBuffer() { return m_Midi; }
+    // The preset's parameter notices, from any thread the render's among them, kept for the
+    // editor, which takes them on its main thread; the host keeps it as it keeps the preset.
+    CPresetNotices& editorNotices() { return m_EditorNotices; }
     const AudioIORenderPath& renderPath() const { return m_RenderPath; }
     // getMidiLog (main thread).
     std::string getMidiLog() { return m_Midi.getMidiLog(); }
@@ -145,6 +149,7 @@ private:
     // Tasks posted to the main queue run only while the host that posted them exists.
     std::shared_ptr<AudioIOv2*> m_pAlive;
     std::atomic<AudioIOv2Delegate*> m_pDelegate{nullptr};
+    CPresetNotices m_EditorNotices;
     std::unique_ptr<SynthData> m_pSynthData;
     std::unique_ptr<AudioIOEngineChannel> m_pChannel;
     std::unique_ptr<QXMidi> m_pMidi;

@@ -1,4 +1,4 @@
-// What the app's audio host tells the editor controller: alerts, preset and parameter notices, tempo from beat clock, program changes and note ticks.
+// What the app's audio host tells the editor controller: alerts, the preset's load notices, tempo from beat clock, program changes and note ticks.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,8 @@ public:
     virtual void displaySimpleAlert(const std::string& /*title*/, const std::string& /*message*/) {}
     // The alert of that title shown before is over: it goes unanswered (main thread).
     virtual void dismissSimpleAlert(const std::string& /*title*/) {}
-    // On the main thread, through the main queue.
-    virtual void synthParameterChanged(int /*index*/) {}
+    // On the main thread, through the main queue (the parameters' notices wait on the host's
+    // board, AudioIOv2::editorNotices).
     virtual void synthPresetLoaded() {}
     virtual void synthPresetLoading() {}
     // On the audio thread, once per call while beat clock is on: takes the value and nothing more.

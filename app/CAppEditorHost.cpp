@@ -110,8 +110,6 @@ void CAppEditorHost::displaySimpleAlert(const std::string& title, const std::str
 
 void CAppEditorHost::dismissSimpleAlert(const std::string& title) { m_Controller.dismissSimpleAlert(title); }
 
-void CAppEditorHost::synthParameterChanged(int index) { m_Controller.synthParameterChanged(index); }
-
 void CAppEditorHost::synthPresetLoaded() { m_Controller.synthPresetLoaded(); }
 
 void CAppEditorHost::synthPresetLoading() { m_Controller.synthPresetLoading(); }

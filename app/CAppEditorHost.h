@@ -33,6 +33,9 @@ public:
     // The app writes the preset directly: there is no host that sees parameters.
     void setParameter(int index, float value) override;
     std::string getMidiLog() override { return m_pAudio->getMidiLog(); }
+    void logMidiMessage(uint32_t status, uint32_t data1, uint32_t data2, uint32_t timeStamp) override {
+        m_pAudio->midiBuffer().logMidiMessage(status, data1, data2, timeStamp);
+    }
 
     // ---- CStandaloneHost ----
     void setBackgroundAudioEnabled(bool enabled) override { m_pAudio->setBackgroundAudioEnabled(enabled); }
@@ -54,11 +57,11 @@ public:
     std::shared_ptr<UIViewController> linkSettingsScreen() override;
     std::shared_ptr<UIViewController> makeBluetoothMidiScreen() override;
     std::vector<std::string> notificationHistory() const override;
+    CPresetNotices& presetNotices() override { return m_pAudio->editorNotices(); }
 
     // ---- AudioIOv2Delegate: to the controller ----
     void displaySimpleAlert(const std::string& title, const std::string& message) override;
     void dismissSimpleAlert(const std::string& title) override;
-    void synthParameterChanged(int index) override;
     void synthPresetLoaded() override;
     void synthPresetLoading() override;
     void tempoChanged(double bpm) override;

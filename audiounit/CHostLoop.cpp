@@ -26,36 +26,43 @@ void CHostLoop::StartOver(MirovelAUv3AudioUnit& unit, uint32_t seed) {
     unit.reset();
 }
 
-CHostLoop::CHostLoop(AUAudioUnit& unit) : m_RenderBlock(unit.renderBlock()) {
-    m_Events.reserve(MirovelAUv3AudioUnit::kMaxEvents);
-    m_CallEvents.reserve(MirovelAUv3AudioUnit::kMaxEvents);
-}
+CHostLoop::CHostLoop(AUAudioUnit& unit) : CHostLoop(unit, MirovelAUv3AudioUnit::kEventRoom) {}
+
+CHostLoop::CHostLoop(AUAudioUnit& unit, size_t room) : m_RenderBlock(unit.renderBlock()) { m_Events.reserve(room); }
 
 void CHostLoop::SetEvents(std::vector<SHostEvent> events) {
     m_Events = std::move(events);
+    EventsChanged();
+}
+
+void CHostLoop::TakeEvents(std::vector<SHostEvent>& events) {
+    m_Events.swap(events);
+    EventsChanged();
+}
+
+void CHostLoop::EventsChanged() {
     m_EventsSorted = std::is_sorted(m_Events.begin(), m_Events.end(),
                                     [](const SHostEvent& a, const SHostEvent& b) { return a.time < b.time; });
     m_NextEvent = 0;
 }
 
-void CHostLoop::ReplaceEvents(const SHostEvent* events, size_t count) {
-    m_Events.assign(events, events + std::min(count, m_Events.capacity()));
-    m_EventsSorted = std::is_sorted(m_Events.begin(), m_Events.end(),
-                                    [](const SHostEvent& a, const SHostEvent& b) { return a.time < b.time; });
-    m_NextEvent = 0;
-}
-
-void CHostLoop::CollectEvents(int64_t start, int64_t end) {
-    m_CallEvents.clear();
+const AURenderEvent* CHostLoop::CollectEvents(int64_t start, int64_t end) {
     if (!m_EventsSorted) {
+        m_CallEvents.clear();
         for (const SHostEvent& e : m_Events)
             if (e.time >= start && e.time < end) m_CallEvents.push_back(e.event);
-        return;
+        m_nCallEvents = m_CallEvents.size();
+        return LinkRenderEvents(m_CallEvents.data(), static_cast<int>(m_CallEvents.size()));
     }
-    // In time order the scan goes on where the last call left it.
+    // In time order the scan goes on where the last call left it, and the call's events are
+    // linked where they stand, however many they are.
     while (m_NextEvent < m_Events.size() && m_Events[m_NextEvent].time < start) ++m_NextEvent;
-    while (m_NextEvent < m_Events.size() && m_Events[m_NextEvent].time < end)
-        m_CallEvents.push_back(m_Events[m_NextEvent++].event);
+    const size_t first = m_NextEvent;
+    while (m_NextEvent < m_Events.size() && m_Events[m_NextEvent].time < end) ++m_NextEvent;
+    m_nCallEvents = m_NextEvent - first;
+    for (size_t i = first; i < m_NextEvent; ++i)
+        m_Events[i].event.head.next = i + 1 < m_NextEvent ? &m_Events[i + 1].event : nullptr;
+    return m_nCallEvents > 0 ? &m_Events[first].event : nullptr;
 }
 
 void CHostLoop::InstallTransport(AUAudioUnit& unit, TempoMap tempoMap, double sampleRate) {
@@ -93,8 +100,7 @@ void CHostLoop::InstallTransport(AUAudioUnit& unit, TempoMap tempoMap, double sa
 
 AUAudioUnitStatus CHostLoop::Render(int64_t start, uint32_t frames, AudioBufferList& output,
                                     const AURenderPullInputBlock* pullInput) {
-    CollectEvents(start, start + frames);
-    const AURenderEvent* head = LinkRenderEvents(m_CallEvents.data(), static_cast<int>(m_CallEvents.size()));
+    const AURenderEvent* head = CollectEvents(start, start + frames);
     m_CallStart = start;
     AudioTimeStamp timestamp;
     timestamp.mSampleTime = static_cast<double>(start);

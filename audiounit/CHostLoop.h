@@ -41,17 +41,22 @@ public:
     // every export of a sound renders the same bits, whatever the process made or played before.
     static void StartOver(MirovelAUv3AudioUnit& unit, uint32_t seed);
 
-    // Takes the unit's render block: the unit's render resources must be allocated.
+    // Takes the unit's render block: the unit's render resources must be allocated. The room
+    // (by default the unit's, MirovelAUv3AudioUnit::kEventRoom) is that of the list TakeEvents
+    // hands back first, for a host that fills its own within it.
     explicit CHostLoop(AUAudioUnit& unit);
+    CHostLoop(AUAudioUnit& unit, size_t room);
     CHostLoop(const CHostLoop&) = delete;
     CHostLoop& operator=(const CHostLoop&) = delete;
 
     // The events the calls to come hand on: each goes to the call whose frames hold its time, in
-    // the list's order; an event whose time has passed never plays.
+    // the list's order; an event whose time has passed never plays. A list in time order is
+    // handed on in place, linked through its own events.
     void SetEvents(std::vector<SHostEvent> events);
-    // The same from a host's own list, copied within the room the loop keeps (kMaxEvents), so
-    // that a real-time host's call allocates nothing; events beyond the room are dropped.
-    void ReplaceEvents(const SHostEvent* events, size_t count);
+    // The same from a real-time host's own list, in time order, exchanged with the loop's: the
+    // host gets back the loop's last list, with its room, to fill for its next call, and nothing
+    // is allocated (a list out of order would be gathered call by call into a list that grows).
+    void TakeEvents(std::vector<SHostEvent>& events);
 
     // From the next call on, the unit sees the transport at the call's sample time, moving or not
     // as the tempo map says (changed on the first call and whenever that changes), and the
@@ -69,15 +74,19 @@ public:
     static void PrepareStereoOutput(AudioBufferList& output, uint32_t frames, float* left, float* right);
 
     // How many events the last call was handed.
-    size_t GetLastCallEventCount() const { return m_CallEvents.size(); }
+    size_t GetLastCallEventCount() const { return m_nCallEvents; }
 
 private:
-    void CollectEvents(int64_t start, int64_t end);
+    void EventsChanged();
+    // The call's events, linked; null for none.
+    const AURenderEvent* CollectEvents(int64_t start, int64_t end);
 
     AURenderBlock m_RenderBlock;
     std::vector<SHostEvent> m_Events;
     bool m_EventsSorted = true;
     size_t m_NextEvent = 0;
+    size_t m_nCallEvents = 0;
+    // A list out of time order: the call's events gathered.
     std::vector<AURenderEvent> m_CallEvents;
 
     TempoMap m_TempoMap;

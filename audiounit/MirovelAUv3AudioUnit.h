@@ -13,6 +13,7 @@
 #include "audiounit/BufferedOutputBus.h"
 #include "audiounit/CSkinFitter.h"
 #include "engine/MidiPacket.h"
+#include "foundation/CPresetNotices.h"
 #include "library/SLibraryServices.h"
 #include "platform/audiotoolbox/AUAudioUnit.h"
 
@@ -24,9 +25,18 @@ class CEngineInterface;
 // Made with std::make_shared: tasks it posts to the main queue hold it weakly.
 class MirovelAUv3AudioUnit : public AUAudioUnit, public std::enable_shared_from_this<MirovelAUv3AudioUnit> {
 public:
-    // Capacity of the packet lists and the carry buffers, and the unit's maximumFramesToRender.
+    // Capacity of the carry buffers, and the unit's maximumFramesToRender.
     static constexpr int kMaxFrames = 4096;
+    // The MIDI the unit sends in one call, and the effect's MIDI out that waits for later calls.
     static constexpr int kMaxEvents = 4096;
+    // The host's MIDI that waits for the engine's blocks: what earlier calls left for frames not
+    // rendered yet, and the call's own. Four events for every frame of the longest call, so that
+    // a call that carries four streams of values at every frame (an MPE performance's bend,
+    // pressure and timbre, dense automation) waits whole, in order, for the blocks after it; the
+    // engine takes CChannelInterface::kPacketListCapacity of them a block. Where a call would
+    // fill it even so, it lets go of what only shapes the sound first, then of note-ons, never of
+    // a note's end (CEventLetGo).
+    static constexpr int kEventRoom = 4 * kMaxFrames;
     static constexpr int kMidiLogSize = 500;
     // Whether the first unit of the process to allocate its render resources writes the table of
     // vector forms (and a refused MIROVEL_SIMD) to standard error, the host's log: on unless a
@@ -77,6 +87,10 @@ public:
 
     // The editor controller, not owned; it clears the reference when it goes away.
     CSkinFitter* viewController() const { return _viewController; }
+    // What the preset tells an open editor, from any thread the render's among them: the editor
+    // registers it as the preset's client and takes it on its main thread. The unit keeps it, as
+    // it keeps the preset, so that a notice the render posts as an editor closes lands in it.
+    CPresetNotices& editorNotices() { return m_EditorNotices; }
     void setViewController(CSkinFitter* controller) { _viewController = controller; }
 
     // The editor's way to change parameter i (internal index) to v: the preset, and the host
@@ -154,13 +168,16 @@ private:
     AUAudioUnitStatus render(AudioUnitRenderActionFlags* actionFlags, const AudioTimeStamp* timestamp,
                              AUAudioFrameCount frameCount, AudioBufferList* outputData, const AURenderEvent* events,
                              const AURenderPullInputBlock* pullInputBlock);
-    void convertEvents(const AURenderEvent* events, double sampleTime);
+    // The call's parameter changes applied and its MIDI queued behind what waits; the index its
+    // first MIDI event takes in the list.
+    int convertEvents(const AURenderEvent* events, double sampleTime);
     // The instrument renders ahead of the host, so an event may fall into frames already
     // rendered: each event plays from the first sub-block that starts at or after its frame, which
     // is the same sub-block whatever the host's lengths.
     void roundEventsUpToSubBlocks();
-    // One engine call of frames with the waiting events that fall inside it; the later ones go on
-    // waiting, at their frames from the next block's start.
+    // One engine call of frames with the waiting events that fall inside it, as many as the
+    // engine's list takes; the later ones go on waiting, at their frames from the next block's
+    // start (those past the engine's list at its first frame).
     void renderEngineBlock(float* sideChainLeft, float* sideChainRight, float* leftOutput, float* rightOutput,
                            int frames);
     // Empties the effect's queues but for a latency of silence in the output queue.
@@ -173,7 +190,7 @@ private:
     // call's own, at frames from the call's start.
     void renderThroughQueues(const float* leftInput, const float* rightInput, float* leftOutput, float* rightOutput,
                              int frameCount, int firstNew, const AUMIDIOutputEventBlock* midiOutput, double sampleTime);
-    void appendMidiPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2);
+    void appendMidiPacket(const MidiPacket& packet);
     // The effect's own key among the events of the engine block of frames about to render: held
     // from the block's start while the sound takes the audio input and the host has played no
     // key since the unit started, let go at the host's first key (or when the sound stops
@@ -216,10 +233,16 @@ private:
     int32_t _currentFactoryPresetIndex = -1;
     bool _supportsUserPresets = false;
     CSkinFitter* _viewController = nullptr;
+    CPresetNotices m_EditorNotices;
 
-    // Render state.
+    // Render state: the waiting MIDI (kEventRoom), and the room a block's split puts what waits
+    // on in.
     MidiPacket* m_pEventsBuffer = nullptr;
+    MidiPacket* m_pLaterEvents = nullptr;
     int32_t m_nEvents = 0;
+    // Places the list keeps free beyond a call's MIDI for the unit's own events (a stop, the
+    // effect's key).
+    static constexpr int kOwnEventPlaces = 4;
     MidiPacket* m_pOutputEventsBuffer = nullptr;
     int32_t m_nOutputEvents = 0;
     float* m_pLeftBuffer = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audiounit/CEventLetGo.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "dsp/common/SimdForms.h"
 #include "engine/CChannelInterface.h"
@@ -52,6 +53,13 @@ uint32_t FrameOffset(AUEventSampleTime eventTime, double callTime) {
     return static_cast<uint32_t>(difference);
 }
 
+// A host's MIDI event as the engine's packet; a status of 0 with a key is a note (on with a
+// velocity, else off).
+MidiPacket HostPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2) {
+    if (status == 0 && data1 >= 1 && data1 <= 127) status = data2 > 0 ? 0x90 : 0x80;
+    return MakeMidiPacket(offset, status, data1, data2);
+}
+
 bool IsSentToHost(uint8_t status) {
     if (status >= 0xF0) return false;
     switch (status >> 4) {
@@ -88,7 +96,10 @@ bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error)
         const AUAudioFrameCount frames = maximumFramesToRender();
         _outputBusBuffered.allocateRenderResources(frames);
         _inputBusBuffered.allocateRenderResources(frames);
-        m_pEventsBuffer = new MidiPacket[kMaxEvents]();
+        // Read only below their counts: left unwritten, their pages come in as the MIDI first
+        // reaches them, so that the room a flood needs costs an instance nothing until one comes.
+        m_pEventsBuffer = new MidiPacket[kEventRoom];
+        m_pLaterEvents = new MidiPacket[kEventRoom];
         m_pOutputEventsBuffer = new MidiPacket[kMaxEvents]();
         m_pLeftBuffer = new float[kMaxFrames]();
         m_pRightBuffer = new float[kMaxFrames]();
@@ -119,6 +130,7 @@ void MirovelAUv3AudioUnit::deallocateRenderResources() {
     _outputBusBuffered.deallocateRenderResources();
     _inputBusBuffered.deallocateRenderResources();
     delete[] m_pEventsBuffer;
+    delete[] m_pLaterEvents;
     delete[] m_pOutputEventsBuffer;
     delete[] m_pLeftBuffer;
     delete[] m_pRightBuffer;
@@ -134,6 +146,7 @@ void MirovelAUv3AudioUnit::deallocateRenderResources() {
     delete[] m_pDelayedOutput;
     m_pDelayedOutput = nullptr;
     m_pEventsBuffer = nullptr;
+    m_pLaterEvents = nullptr;
     m_pOutputEventsBuffer = nullptr;
     m_pLeftBuffer = nullptr;
     m_pRightBuffer = nullptr;
@@ -252,10 +265,10 @@ AUAudioUnitStatus MirovelAUv3AudioUnit::render(AudioUnitRenderActionFlags* actio
     // 4. and 5. The host's parameter changes applied, its MIDI events queued as the engine's packets.
     // The cells change under the preset lock, as the engine's own block changes them, so that a
     // save on another thread reads the values of one instant.
-    const int firstNew = m_nEvents;
+    int firstNew = 0;
     {
         const CLockScope<CChannelInterface> presetLock(m_pSynth);
-        convertEvents(events, sampleTime);
+        firstNew = convertEvents(events, sampleTime);
     }
 
     // 6. The transport: moving and recording, kept as they were when the host does not answer.
@@ -369,22 +382,24 @@ void MirovelAUv3AudioUnit::roundEventsUpToSubBlocks() {
 
 void MirovelAUv3AudioUnit::renderEngineBlock(float* sideChainLeft, float* sideChainRight, float* leftOutput,
                                              float* rightOutput, int frames) {
-    // The events inside the block go to the engine; the later ones wait, in their order, in the
-    // output list until the engine is done with the input list.
+    // The events inside the block go to the engine, as many as its list takes, so that none is
+    // left to the bounds of the engine's own lists; the later ones wait, in their order, apart
+    // until the engine is done with the list: those past the engine's list from the next block's
+    // first frame, before the ones of frames after the block.
     int now = 0, later = 0;
     for (int i = 0; i < m_nEvents; ++i) {
         MidiPacket packet = m_pEventsBuffer[i];
         const uint32_t offset = packet.sampleOffset;
-        if (offset < static_cast<uint32_t>(frames)) {
+        if (offset < static_cast<uint32_t>(frames) && now < CChannelInterface::kPacketListCapacity) {
             m_pEventsBuffer[now++] = packet;
         } else {
-            packet.sampleOffset = offset - static_cast<uint32_t>(frames);
-            m_pOutputEventsBuffer[later++] = packet;
+            packet.sampleOffset = offset >= static_cast<uint32_t>(frames) ? offset - static_cast<uint32_t>(frames) : 0;
+            m_pLaterEvents[later++] = packet;
         }
     }
     m_pSynth->ProcessMidiMessagesAndRenderAudio(m_pEventsBuffer, now, sideChainLeft, sideChainRight, leftOutput,
                                                 rightOutput, frames);
-    std::memcpy(m_pEventsBuffer, m_pOutputEventsBuffer, sizeof(MidiPacket) * static_cast<size_t>(later));
+    std::memcpy(m_pEventsBuffer, m_pLaterEvents, sizeof(MidiPacket) * static_cast<size_t>(later));
     m_nEvents = later;
 }
 
@@ -504,16 +519,11 @@ bool MirovelAUv3AudioUnit::insertMidiPacket(int position, uint32_t offset, uint8
 }
 
 bool MirovelAUv3AudioUnit::insertEvent(int position, uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2) {
-    if (m_nEvents >= kMaxEvents) return false;
+    if (m_nEvents >= kEventRoom) return false;
     std::memmove(m_pEventsBuffer + position + 1, m_pEventsBuffer + position,
                  sizeof(MidiPacket) * static_cast<size_t>(m_nEvents - position));
     ++m_nEvents;
-    MidiPacket& packet = m_pEventsBuffer[position];
-    std::memset(&packet, 0, sizeof(packet));
-    packet.sampleOffset = offset;
-    packet.status = status;
-    packet.data1 = data1;
-    packet.data2 = data2;
+    m_pEventsBuffer[position] = MakeMidiPacket(offset, status, data1, data2);
     return true;
 }
 
@@ -560,7 +570,30 @@ void MirovelAUv3AudioUnit::holdInputKey(int frames) {
     }
 }
 
-void MirovelAUv3AudioUnit::convertEvents(const AURenderEvent* events, double sampleTime) {
+int MirovelAUv3AudioUnit::convertEvents(const AURenderEvent* events, double sampleTime) {
+    // What waits and the call's MIDI past the room: the oldest of what only shapes the sound goes
+    // first, then the oldest note-ons, of what waits and then of the call's, so that every note
+    // that sounds keeps its end.
+    int incoming = 0;
+    for (const AURenderEvent* event = events; event != nullptr; event = event->head.next)
+        if (event->head.eventType == AURenderEventMIDI) ++incoming;
+    const int room = kEventRoom - kOwnEventPlaces;
+    const bool lettingGo = incoming > room - m_nEvents;
+    CEventLetGo letGo;
+    if (lettingGo) {
+        for (int i = 0; i < m_nEvents; ++i) letGo.Count(m_pEventsBuffer[i]);
+        for (const AURenderEvent* event = events; event != nullptr; event = event->head.next)
+            if (event->head.eventType == AURenderEventMIDI)
+                letGo.Count(HostPacket(0, event->MIDI.data[0], event->MIDI.data[1], event->MIDI.data[2]));
+        letGo.Plan(static_cast<size_t>(room));
+        int kept = 0;
+        for (int i = 0; i < m_nEvents; ++i) {
+            const MidiPacket packet = m_pEventsBuffer[i];
+            if (letGo.Keeps(packet)) m_pEventsBuffer[kept++] = packet;
+        }
+        m_nEvents = kept;
+    }
+    const int firstNew = m_nEvents;
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
     for (const AURenderEvent* event = events; event != nullptr; event = event->head.next) {
         switch (event->head.eventType) {
@@ -579,7 +612,8 @@ void MirovelAUv3AudioUnit::convertEvents(const AURenderEvent* events, double sam
                 const uint8_t data1 = event->MIDI.data[1];
                 const uint8_t data2 = event->MIDI.data[2];
                 logMidiMessage(status, data1, data2, offset);
-                appendMidiPacket(offset, status, data1, data2);
+                const MidiPacket packet = HostPacket(offset, status, data1, data2);
+                if (!lettingGo || letGo.Keeps(packet)) appendMidiPacket(packet);
                 break;
             }
             default:
@@ -588,6 +622,10 @@ void MirovelAUv3AudioUnit::convertEvents(const AURenderEvent* events, double sam
                 break;
         }
     }
+    // Only ends, changes and system messages were left past the room: the channel's turn-off at
+    // its next block's start ends what the lost ones would have ended.
+    if (letGo.LosesEnds()) m_pSynth->TurnOffVoices(false);
+    return firstNew;
 }
 
 void MirovelAUv3AudioUnit::applyParameterEvent(int index, AUValue value) {
@@ -609,20 +647,14 @@ void MirovelAUv3AudioUnit::applyHostValueAtOnce(int index, AUValue value) {
     if (parameter != nullptr) parameter->EndAutomation(m_pSynth->GetAutomationSmoothingLength());
 }
 
-void MirovelAUv3AudioUnit::appendMidiPacket(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2) {
-    if (status == 0 && data1 >= 1 && data1 <= 127) status = data2 > 0 ? 0x90 : 0x80;
-    const bool noteOn = (status & 0xF0) == 0x90;
-    const int8_t kind = static_cast<int8_t>(noteOn && data2 == 0 ? 8 : status >> 4);
-    if (m_nEvents >= kMaxEvents) return;
-    MidiPacket& packet = m_pEventsBuffer[m_nEvents++];
-    std::memset(&packet, 0, sizeof(packet));
-    packet.sampleOffset = offset;
+void MirovelAUv3AudioUnit::appendMidiPacket(const MidiPacket& packet) {
+    if (m_nEvents >= kEventRoom) return;
+    const bool noteOn = (packet.status & 0xF0) == 0x90;
     // A note-on for a key still held goes on to the channel too, which drops it in the order it
     // serves the messages: after an all-notes-off, a stop, a turn-off or a reset the key plays.
-    if (data1 < 128) notestatuses[data1] = kind;
-    packet.status = status;
-    packet.data1 = data1;
-    packet.data2 = data2;
+    if (packet.data1 < 128)
+        notestatuses[packet.data1] = static_cast<int8_t>(noteOn && packet.data2 == 0 ? 8 : packet.status >> 4);
+    m_pEventsBuffer[m_nEvents++] = packet;
 }
 
 void MirovelAUv3AudioUnit::sendMidiOutput(const AUMIDIOutputEventBlock& block, double sampleTime, int offsetShift,

@@ -31,6 +31,7 @@
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CLock.h"
 #include "foundation/CMessageQueue.h"
+#include "foundation/CPresetNotices.h"
 #include "library/CLibraryServices.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -70,19 +71,6 @@ void PostToClient(void* client, std::function<void(BaseViewController&)> task) {
     });
 }
 
-// The preset's client callbacks: they run on whatever thread changes the preset, and only post.
-void SynthParameterChangedCallback(void* client, int index) {
-    if (client != nullptr) PostToClient(client, [index](BaseViewController& c) { c.synthParameterChanged(index); });
-}
-
-void SynthPresetLoadedCallback(void* client) {
-    if (client != nullptr) PostToClient(client, [](BaseViewController& c) { c.synthPresetLoaded(); });
-}
-
-void SynthPresetLoadingCallback(void* client) {
-    if (client != nullptr) PostToClient(client, [](BaseViewController& c) { c.synthPresetLoading(); });
-}
-
 }  // namespace
 
 std::unique_ptr<IEditorController> MakeEditorController(StandaloneHostFactory appHost) {
@@ -105,7 +93,8 @@ BaseViewController::~BaseViewController() {
     }
     stopTimer();
     if (_reachabilityObserver != 0) NSNotificationCenter::defaultCenter().removeObserver(_reachabilityObserver);
-    if (_isPresetClient && getPreset() != nullptr) getPreset()->SetClient(nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (_isPresetClient && _presetClientUnit && _presetClientUnit->getPreset() != nullptr)
+        _presetClientUnit->getPreset()->SetClient(nullptr, nullptr, nullptr, nullptr, nullptr);
     // An alert or picker left open must not answer into a controller that is gone.
     if (presentedViewController()) dismissViewControllerAnimated(false, nullptr);
     setEditorAttached(false);
@@ -283,11 +272,16 @@ void BaseViewController::viewDidLoad() {
 
 void BaseViewController::initializeView() {
     if (!_host) return;
-    // The app's audio host registers the client itself and forwards its notices.
+    // The app's audio host registers the client itself: its parameter notices wait on its own
+    // board (CStandaloneHost::presetNotices), its load notices come through the main queue. The
+    // unit's preset posts into the unit's board. Either board is written on whatever thread
+    // changes the preset (the render's too), without allocating or locking; the controller takes
+    // it on the main thread.
     CComplexMidiSynthPreset* preset = getPreset();
-    if (_audioController == nullptr && preset != nullptr) {
-        preset->SetClient(this, SynthParameterChangedCallback, SynthPresetLoadedCallback, SynthPresetLoadedCallback,
-                          SynthPresetLoadingCallback);
+    if (_audioController == nullptr && preset != nullptr && _audioUnit && _audioUnit->getPreset() == preset) {
+        _presetClientUnit = _audioUnit;
+        preset->SetClient(&_audioUnit->editorNotices(), CPresetNotices::ParameterChanged, CPresetNotices::Loaded,
+                          CPresetNotices::Loaded, CPresetNotices::Loading);
         _isPresetClient = true;
     }
     if (_currentSkinIndex == -1) setCurrentSkinIndex(0);

@@ -4,6 +4,7 @@
 
 #include <any>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "editor/CommandManager.h"
 #include "editor/EditorController.h"
 #include "editor/ParameterEditorList.h"
+#include "foundation/SMidiMessage.h"
 #include "library/CSkinTable.h"
 #include "library/CUserManager.h"
 #include "library/CWebService.h"
@@ -181,8 +183,15 @@ public:
     void removeEditor(UIView* control, int parameterIndex) override;
     // The list of a tag; null outside 0 to 1023.
     const ParameterEditorList* editorList(int tag) const;
-    // Three bytes: status, data1, data2; they go into the channel's input queue.
+    // Three bytes: status, data1, data2; they go into the channel's input queue, behind those it
+    // could not take yet (playedMidiWaiting).
     void onMidiMessageReceivedFromUI(const uint8_t* message) override;
+    // The messages played on the editor that the channel's input queue could not take yet (an
+    // output that renders no blocks meanwhile): each timer pass hands them on, in order.
+    size_t playedMidiWaiting() const { return _playedMidi.size(); }
+    // What waits so at most: past it, what only shapes the sound goes first, then note-ons, never a
+    // note's end (with a turn-off where only ends are left), as a host's list does.
+    static constexpr size_t kPlayedMidiRoom = 4096;
 
     // ---- Menus and dialogs ----
     UIView* getCurrentMenu() const override { return _currentMenu.lock().get(); }
@@ -211,7 +220,10 @@ public:
     void hideBusyIndicator();
     UIActivityIndicatorView* busyIndicator() const { return _busyIndicatorView.get(); }
 
-    // ---- Preset client notices (posted to the main thread by the preset's callbacks) ----
+    // ---- Preset client notices (taken from the unit's board on the main thread) ----
+    // The notices the preset posted since the last take, in turn (at each timer pass, and before
+    // a load of the editor's own shows what it loaded).
+    void takePresetNotices();
     // A load has started: the next values belong to a preset change.
     void synthPresetLoading() override;
     // The next timer pass shows the loaded preset.
@@ -556,6 +568,8 @@ private:
     // The value reaches the tag's controls only; nothing is stored.
     void showParameterValue(int tag, float value);
     void drainEngineQueues();
+    // The messages played on the editor that wait, into the channel's input queue as it takes them.
+    void sendPlayedMidi();
     void updateLevelMeters();
     void updateCounters();
     void animateViews();
@@ -587,6 +601,8 @@ private:
     UIDialogContainer* _interAppDialog = nullptr;
     uint64_t _reachabilityObserver = 0;
     bool _isPresetClient = false;
+    // The unit whose preset's notices the controller takes (kept while it takes them).
+    std::shared_ptr<MirovelAUv3AudioUnit> _presetClientUnit;
     // What the views' curves and shapes read of the engine; handed over while a unit is set.
     std::unique_ptr<CEngineDisplayTables> _displayTables;
     bool _isinternetreachable = false;
@@ -604,6 +620,7 @@ private:
     std::map<std::string, std::map<std::string, std::any>> _looks;
     std::map<std::string, UIViewPtr> _namedViews;
     std::vector<UIView*> _midiListeners;
+    std::deque<SMidiMessage> _playedMidi;
     std::vector<UIView*> _modulationSourceListeners;
     mutable std::mutex _animatedViewsLock;  // not re-entrant
     // Each with a weak hold on its view where the view is shared: one released while it is still
@@ -714,7 +731,12 @@ public:
     int findCurrentPresetIndex() const;
     // Each drop's bytes belong to its own load, however many drops follow.
     void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file) override;
-    void partialPresetNotLoaded(const std::string& name, const std::string& group) override;
+    // The partial preset on the global queue, as a drop's load; the completion runs on the main
+    // queue after the preset's notices: the sound shown, or the refusal told.
+    void loadPartialPreset(const std::string& path, CChunkInstance* group, const std::string& groupName) override;
+    // The partial preset of that name (its file's name without extension) could not be read or
+    // holds no settings of the group: nothing was changed, and the user is told.
+    void partialPresetNotLoaded(const std::string& name, const std::string& group);
     bool importBankFile(const std::string& path) override;
     // The same for a file of that name (the alert a damaged one gives names it); the sound
     // stays as it was when the file cannot be loaded.

@@ -1,6 +1,7 @@
 // The editor controller's preset loads (the browser list, the preset menu, previous and next,
 // drops, a new preset), the refresh of the editor after a load and the browser's commands.
 #include <cstring>
+#include <filesystem>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
@@ -217,6 +218,32 @@ void BaseViewController::loadDroppedPreset(const std::shared_ptr<DropPresetFile>
     _currentPresetMetadata = nullptr;
     if (save != nullptr) save->setCurrentPreset(nullptr);
     if (menu != nullptr) menu->setCurrentPreset(nullptr);
+    showBusyIndicator();
+}
+
+void BaseViewController::loadPartialPreset(const std::string& path, CChunkInstance* group,
+                                           const std::string& groupName) {
+    if (!_host) return;
+    MainPoster post = mainPoster();
+    const std::string name = std::filesystem::path(path).stem().string();
+    // The load waits for the channel's loads asked before it and for the render's next block: on
+    // the global queue, behind the editor's other loads, never on this thread.
+    _host->loadPartialPreset(path, group, [post, name, groupName](int applied) {
+        post([applied, name, groupName](BaseViewController& c) {
+            --c._recordLoadsRunning;
+            if (applied != 0) {
+                // The preset's loaded notice ran before this: the group's values show before the
+                // busy indicator goes, as a drop's sound does.
+                c.showLoadedPreset();
+                c.hideBusyIndicator();
+                return;
+            }
+            c.hideBusyIndicator();
+            c.partialPresetNotLoaded(name, groupName);
+        });
+    });
+    // Counted once handed on, as a drop's load: a later refresh waits for it.
+    ++_recordLoadsRunning;
     showBusyIndicator();
 }
 

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audiounit/CEventLetGo.h"
+#include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
 #include "editor/CModulationEditor.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
+#include "foundation/CPresetNotices.h"
 #include "foundation/CStringHelpers.h"
 #include "foundation/EngineStructures.h"
 #include "library/CWebService.h"
@@ -71,6 +74,7 @@ void BaseViewController::stopTimer() {
 }
 
 void BaseViewController::onTimer() {
+    sendPlayedMidi();
     // The app's MIDI input list follows sources that come and go.
     if (_audioController != nullptr && _audioController->getSourcesChanged()) loadMidiInputDevices();
     if (!showLoadedPreset()) drainEngineQueues();
@@ -88,7 +92,21 @@ void BaseViewController::onTimer() {
     animateViews();
 }
 
+void BaseViewController::takePresetNotices() {
+    // The app's host's board, which its preset posts to from the start; the unit's while the
+    // controller is its preset's client.
+    CPresetNotices* notices = nullptr;
+    if (_audioController != nullptr)
+        notices = &_audioController->presetNotices();
+    else if (_isPresetClient && _presetClientUnit)
+        notices = &_presetClientUnit->editorNotices();
+    if (notices == nullptr) return;
+    notices->Take([this] { synthPresetLoading(); }, [this](int index) { synthParameterChanged(index); },
+                  [this] { synthPresetLoaded(); });
+}
+
 bool BaseViewController::showLoadedPreset() {
+    takePresetNotices();
     // A load of the editor's still running writes the preset: it is shown after that one.
     if (!_presetLoaded || _recordLoadsRunning != 0) return false;
     // This pass shows the whole preset; what queued meanwhile is shown by the next one.
@@ -96,6 +114,11 @@ bool BaseViewController::showLoadedPreset() {
     const CComplexMidiSynthPreset* preset = getPreset();
     const bool shown = _soundShown && preset != nullptr && preset->GetSoundChangeCount() == _shownSoundChanges;
     if (!shown) {
+        // The whole preset shown covers the notices taken before it: they go now, since waiting
+        // for the next pass beside that pass's own take they would leave it less room than it
+        // may need (a notice of every parameter).
+        while (_parameterNoticeQueue->ReadNextMessage() != nullptr) {
+        }
         syncValuesFromPreset();
         onAfterPresetLoaded();
         if (isViewLoaded()) view()->setNeedsDisplay();
@@ -275,5 +298,27 @@ void BaseViewController::onMidiMessageReceivedFromUI(const uint8_t* message) {
     midi.arpeggiatorStep = -1;
     // The log's slots are claimed atomically: the render thread may be logging at this moment.
     if (_host) _host->logMidiMessage(message[0], message[1], message[2], 0);
-    synth->GetInputMessageQueue()->WriteMidiMessage(midi);
+    // Behind what waits, the message waits too: the channel takes them in the order played.
+    _playedMidi.push_back(midi);
+    if (_playedMidi.size() > kPlayedMidiRoom) {
+        CEventLetGo letGo;
+        const auto packet = [](const SMidiMessage& m) {
+            return MakeMidiPacket(0, m.status, m.data.data.data1, m.data.data.data2);
+        };
+        for (const SMidiMessage& m : _playedMidi) letGo.Count(packet(m));
+        letGo.Plan(kPlayedMidiRoom);
+        size_t kept = 0;
+        for (const SMidiMessage& m : _playedMidi)
+            if (letGo.Keeps(packet(m))) _playedMidi[kept++] = m;
+        _playedMidi.resize(kept);
+        if (letGo.LosesEnds()) synth->TurnOffVoices(false);
+    }
+    sendPlayedMidi();
+}
+
+void BaseViewController::sendPlayedMidi() {
+    CChannelInterface* synth = getSynth();
+    if (synth == nullptr) return;
+    CMessageQueue* queue = synth->GetInputMessageQueue();
+    while (!_playedMidi.empty() && queue->WriteMidiMessage(_playedMidi.front())) _playedMidi.pop_front();
 }

@@ -242,7 +242,7 @@ std::string CCataloguePage::getProductPictureFolder(bool downloaded) const {
     char folder[512] = {};
     CEngineGlobals::GetPath(folder, 511, downloaded ? eSettingDownloadsFolder : eSettingOtherResourcesFolder);
     if (folder[0] == 0) return {};
-    return std::string(folder) + "/Products";
+    return std::string(folder) + "/" + CProductMetadata::kPicturesFolder;
 }
 
 bool CCataloguePage::downloadProductPicture(const std::string& url, const std::string& path,

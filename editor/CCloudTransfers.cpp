@@ -350,8 +350,9 @@ void CCloudTransfers::finishCloudRun(const std::shared_ptr<CCloudSync>& run, con
     // A run that made snapshots replaces those of the one before.
     if (run->LocalFiles() != nullptr) _cloudSync = run;
     // With jobs queued the run ends when the timer has processed their batch; what the run
-    // changed on the device itself is taken in and told as a batch's would be.
-    if (!run->Jobs().empty() || (_cloudSync == run && run->ChangedDevice())) {
+    // changed on the device itself, or tried to place there and could not, is taken in and told
+    // as a batch's would be.
+    if (!run->Jobs().empty() || (_cloudSync == run && (run->ChangedDevice() || run->NotPlaced() > 0))) {
         endQueuing(message);
         if (run->Jobs().empty()) processTransferredFiles();
         return;
@@ -486,8 +487,9 @@ void CCloudTransfers::processTransferredFiles() {
         }
         ++(ok ? successes : failures);
     }
-    // A job that never reported (its message lost, or refused by the queue) failed.
-    if (run) failures += run->FailUnreportedJobs();
+    // A job that never reported (its message lost, or refused by the queue) failed, and so did
+    // a file the run tried to place itself and could not.
+    if (run) failures += run->FailUnreportedJobs() + run->NotPlaced();
     // Stored once every job is taken in, before the summary, which tells a state not stored.
     if (run) run->SaveLocalState();
     // The files the run placed itself, a conflict's versions.
@@ -604,14 +606,14 @@ bool CCloudTransfers::uploadPresetsToOnlineLibrary(const std::vector<const SPres
                 std::string message;
                 const bool answers =
                     service != nullptr && service->PingServer(CCloudSync::kPingSeconds) == CWebService::kResultSuccess;
-                std::string copy;
+                std::string copy, refused;
                 bool noAccount = false;
                 const char* token =
-                    answers && user->GetCloudAccessToken(service, copy, &noAccount) ? copy.c_str() : nullptr;
+                    answers && user->GetCloudAccessToken(service, copy, &noAccount, &refused) ? copy.c_str() : nullptr;
                 if (!answers) {
                     message = CCloudSync::kServerError;
                 } else if (token == nullptr) {
-                    message = noAccount ? CCloudSync::kNoAccount : CCloudSync::kTokenError;
+                    message = CCloudSync::NoTokenMessage(noAccount, refused);
                 } else {
                     const std::string endpoint = service->GetBucketEndpoint();
                     std::vector<std::string> files;

@@ -10,6 +10,7 @@
 
 #include "library/SLibraryServices.h"
 
+class CChunkInstance;
 class CComplexMidiSynthPreset;
 class CChannelInterface;
 class CEngineInterface;
@@ -38,13 +39,22 @@ public:
     // render thread at the same time.
     virtual void logMidiMessage(uint32_t /*status*/, uint32_t /*data1*/, uint32_t /*data2*/, uint32_t /*timeStamp*/) {}
     // Loads a record into the channel on the global queue, then calls finished(result) on that
-    // queue (0: loaded). The preset posts its notices to the main queue while it loads, so a
-    // completion that finished posts there runs after them.
+    // queue (0: loaded). The preset posts its notices while it loads (to the main queue, or to the
+    // unit's board, which the editor takes before it shows a load of its own), so a completion
+    // that finished posts to the main queue finds them.
     void loadPresetRecord(const SPresetRecordLoad& load, std::function<void(int)> finished);
+    // Loads the partial preset at path onto the group of the channel's preset in the same way,
+    // then calls finished(result) on that queue (1: applied; 0: nothing changed, the file reads
+    // as no partial preset of the group).
+    void loadPartialPreset(const std::string& path, CChunkInstance* group, std::function<void(int)> finished);
     // The services of the library that the owner of the engine the host plays holds.
     virtual SLibraryServices getServices() const = 0;
 
 protected:
     // What a load holds while it runs, so that the channel outlives it (the Audio Unit).
     virtual std::shared_ptr<const void> channelOwner() const { return nullptr; }
+
+private:
+    // Runs load on the global queue, the channel's owner held, then finished with its result.
+    void runLoad(std::function<int()> load, std::function<void(int)> finished);
 };

@@ -10,6 +10,7 @@
 
 #include "editor/CEditorHost.h"
 
+class CPresetNotices;
 class IEditorController;
 class UIViewController;
 
@@ -55,6 +56,11 @@ public:
     virtual std::shared_ptr<UIViewController> linkSettingsScreen() = 0;
     // A new screen of the system's Bluetooth MIDI devices.
     virtual std::shared_ptr<UIViewController> makeBluetoothMidiScreen() = 0;
+
+    // ---- Preset notices ----
+    // The board the host's preset posts its parameter notices to, from any thread (the render's
+    // too), which the editor takes on its main thread; it lives as long as the host.
+    virtual CPresetNotices& presetNotices() = 0;
 
     // ---- News ----
     // The received notifications as the news list shows them ("Title. Body"), oldest first.

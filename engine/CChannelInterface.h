@@ -26,6 +26,11 @@ class CChannelInterface {
 public:
     virtual ~CChannelInterface() = default;
 
+    // The events a block serves at most (its internal list); what a block is handed beyond it
+    // waits in the channel's held-back list for the next block's start, which holds as many, so
+    // that a host that hands each block no more than this loses none to the list's bounds.
+    static constexpr int kPacketListCapacity = 2048;
+
     // ---- Render entry and block geometry (direct calls) ----
     bool ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* sideChainLeft, float* sideChainRight,
                                            float* outLeft, float* outRight, int frames);
@@ -155,6 +160,9 @@ public:
     virtual void SetMidiProgram(short program) = 0;
     virtual int LoadProgramChange(short bank, short program) = 0;
     virtual int LoadPostedProgramChange(short bank, short program) = 0;
+    // The worker's job of the effects' delay memory the channel's render asked for: made for what
+    // the slots select, and what they let go freed.
+    virtual void MakeEffectMemory() = 0;
     virtual int GetMidiProgram() const = 0;
     virtual int GetBankSelectLSB() const = 0;
 

@@ -218,6 +218,17 @@ void CEnginePresetServices::StageWaveResources(CMidiChannel* channel, const std:
     stage();
 }
 
+void CEnginePresetServices::RunInLoadTurn(CMidiChannel* channel, const std::function<void()>& load) {
+    if (channel == nullptr) {
+        load();
+        return;
+    }
+    struct SLoad {
+        const std::function<void()>& run;
+    } turn{load};
+    channel->RunInLoadTurn([](void* context) { static_cast<SLoad*>(context)->run(); }, &turn);
+}
+
 int CEnginePresetServices::MoveWaveResource(CMidiChannel* channel, int fromKind, int fromResource, int toKind,
                                             int toNumber) {
     CWaveTableManager* manager = WaveTables(channel);

@@ -46,6 +46,8 @@ public:
     void ReleaseWaveResource(CMidiChannel* channel, int kind, int index) override;
     void LoadWaveResource(CMidiChannel* channel, int kind, int index) override;
     void StageWaveResources(CMidiChannel* channel, const std::function<void()>& stage) override;
+    // The channel's turn (CMidiChannel::RunInLoadTurn); a preset of no channel loads at once.
+    void RunInLoadTurn(CMidiChannel* channel, const std::function<void()>& load) override;
     int MoveWaveResource(CMidiChannel* channel, int fromKind, int fromResource, int toKind, int toNumber) override;
     int GetNumberOfWaveResources(CMidiChannel* channel, int kind) override;
     int GetWaveResourceIndexByName(CMidiChannel* channel, int kind, const char* name) override;

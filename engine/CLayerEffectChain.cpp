@@ -1,6 +1,7 @@
 // The layer's output stage (saturation, dither, DC blocker, level ramp) and its chain of up to six insert effects over ping-pong buffers.
 #include "engine/CLayerEffectChain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -52,6 +53,8 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
       m_nFirstActive(-1),
       m_nLastActive(-1),
       m_bEffectOrderChanged(true),
+      m_nRate(rate),
+      m_nFactor(1),
       m_pTwiceUp(std::make_unique<CHalfBandUpSampler>(kMixBufferSize)),
       m_pTwiceDown(std::make_unique<CDownSampler>(nullptr, 2, 2 * kTwiceDownSamplerLength, kTwiceDownSamplerLength)),
       m_pTwice{},
@@ -61,12 +64,15 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
       m_pPendingNoise(nullptr),
       m_nPendingCount(0),
       m_pQuietOutput(nullptr) {
-    float* mix = m_MixMemory.Allocate(6 * kMixBufferSize);
-    for (int pair = 0; pair < 3; ++pair) {
-        m_pMix[pair][0] = mix + (2 * pair) * kMixBufferSize;
-        m_pMix[pair][1] = mix + (2 * pair + 1) * kMixBufferSize;
+    // A of its own only where the caller gives none.
+    const bool given = voiceMixLeft != nullptr && voiceMixRight != nullptr;
+    const int first = given ? 1 : 0;
+    float* mix = m_MixMemory.Allocate(2 * (3 - first) * kMixBufferSize);
+    for (int pair = first; pair < 3; ++pair) {
+        m_pMix[pair][0] = mix + (2 * (pair - first)) * kMixBufferSize;
+        m_pMix[pair][1] = mix + (2 * (pair - first) + 1) * kMixBufferSize;
     }
-    if (voiceMixLeft != nullptr && voiceMixRight != nullptr) {
+    if (given) {
         m_pMix[0][0] = voiceMixLeft;
         m_pMix[0][1] = voiceMixRight;
     }
@@ -93,17 +99,128 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
     m_pEffects[eVocoder] = new CStereoVocoder(rate, context, layer, &r.m_Vocoder);
     m_pEffects[eCompressor] = new CStereoCompressor(rate, context, layer, &r.m_Compressor);
     m_pEffects[eEcho] = new CEcho(rate, context, layer, &r.m_Echo);
+    const int factor = context != nullptr ? context->GetOverSampleFactor() : 1;
+    m_nFactor.store(factor < 1 ? 1 : factor, std::memory_order_relaxed);
     PrepareEffects();
 }
 
-void CLayerEffectChain::PrepareEffects() {
-    for (CEffect* effect : m_pEffects)
-        if (effect != nullptr) effect->PrepareMemory();
+CLayerEffectChain::SMemoryNeeds CLayerEffectChain::NeedsFor(const int32_t* slots, int rate, int factor) const {
+    SMemoryNeeds needs{};
+    for (int s = 0; s < kSlots; ++s) {
+        // As UpdateChain reads the words.
+        const int32_t word = slots[s];
+        if (word < 128) continue;
+        const int number = word / 128;
+        if (number >= kEffectNumbers || m_pEffects[number] == nullptr) continue;
+        needs.floats[number] = m_pEffects[number]->MemoryFloatsAt(rate, factor);
+        needs.keys[number] = needs.floats[number] > 0 ? m_pEffects[number]->MemoryKeyAt(rate, factor) : 0;
+    }
+    return needs;
 }
 
-void CLayerEffectChain::ZeroSpares() {
-    for (CEffect* effect : m_pEffects)
-        if (effect != nullptr) effect->ZeroSpares();
+void CLayerEffectChain::PrepareEffects() {
+    const int rate = m_nRate.load(std::memory_order_relaxed);
+    const int factor = m_nFactor.load(std::memory_order_relaxed);
+    const SMemoryNeeds needs = NeedsFor(m_pLayerChunk->m_nEffectSlots, rate, factor);
+    for (int number = 1; number < kEffectNumbers; ++number) {
+        CEffect* effect = m_pEffects[number];
+        if (effect == nullptr ||
+            (effect->GetMemoryFloats() == needs.floats[number] && effect->GetMemoryKey() == needs.keys[number]))
+            continue;
+        CAlignedBuffer block;
+        if (needs.floats[number] > 0) block.Allocate(needs.floats[number]);
+        effect->TakeMemory(block, rate, factor);
+    }
+    // What a rate change let go before is freed here too.
+    const std::lock_guard<std::mutex> making(m_MakerLock);
+    for (CBlockHandOver& slot : m_MemorySlots) slot.Collect();
+}
+
+CLayerEffectChain::eMemoryFit CLayerEffectChain::FitMemory(int rate, int factor, bool fresh) {
+    const SMemoryNeeds needs = NeedsFor(m_pLayerChunk->m_nEffectSlots, rate, factor);
+    eMemoryFit fit = eMemoryFits;
+    for (int number = 1; number < kEffectNumbers; ++number) {
+        CEffect* effect = m_pEffects[number];
+        if (effect == nullptr) continue;
+        CBlockHandOver& slot = m_MemorySlots[number];
+        const int floats = needs.floats[number];
+        if (floats > 0) {
+            const bool holds = effect->GetMemoryFloats() == floats && effect->GetMemoryKey() == needs.keys[number];
+            if ((!holds || fresh) && slot.IsOffered(floats, needs.keys[number]))
+                effect->TakeOffered(slot, rate, factor);
+            if (effect->GetMemoryFloats() != floats || effect->GetMemoryKey() != needs.keys[number])
+                fit = eMemoryLacking;
+        } else if (effect->GetMemoryFloats() > 0 && !effect->LeaveMemory(slot) && fit == eMemoryFits) {
+            // The slot holds an offer: withdrawn, it takes the block next time.
+            fit = eMemoryToFree;
+        }
+        // A block let go, and an offer no need takes (but a load's, which waits for its apply),
+        // wait for the maker.
+        const bool stale = slot.IsOffered() && !slot.IsOffered(floats, needs.keys[number]) &&
+                           !m_bLoadOffers.load(std::memory_order_acquire);
+        if (fit == eMemoryFits && (slot.HoldsLeft() || stale)) fit = eMemoryToFree;
+        m_nNeedFloats[number].store(floats, std::memory_order_relaxed);
+        m_nNeedKeys[number].store(needs.keys[number], std::memory_order_relaxed);
+        m_nHeldFloats[number].store(effect->GetMemoryFloats(), std::memory_order_relaxed);
+        m_nHeldKeys[number].store(effect->GetMemoryKey(), std::memory_order_relaxed);
+    }
+    return fit;
+}
+
+void CLayerEffectChain::OfferMemory(const SMemoryNeeds& needs, bool fresh) {
+    const std::lock_guard<std::mutex> making(m_MakerLock);
+    m_bLoadOffers.store(true, std::memory_order_release);
+    for (int number = 1; number < kEffectNumbers; ++number) {
+        CBlockHandOver& slot = m_MemorySlots[number];
+        slot.Collect();
+        const int floats = needs.floats[number];
+        if (slot.IsOffered() && !slot.IsOffered(floats, needs.keys[number])) slot.Withdraw();
+        if (floats <= 0) continue;
+        // Without a clear an effect that holds its block keeps it (its tail plays on).
+        const bool held = m_nHeldFloats[number].load(std::memory_order_relaxed) == floats &&
+                          m_nHeldKeys[number].load(std::memory_order_relaxed) == needs.keys[number];
+        if (fresh || !held) slot.Offer(floats, needs.keys[number]);
+    }
+}
+
+void CLayerEffectChain::CollectMemory() {
+    const std::lock_guard<std::mutex> making(m_MakerLock);
+    for (CBlockHandOver& slot : m_MemorySlots) {
+        slot.Collect();
+        slot.Withdraw();
+    }
+    m_bLoadOffers.store(false, std::memory_order_release);
+}
+
+void CLayerEffectChain::MakeAskedMemory() {
+    // The needs are what the render saw last; the slots' states are what hands the blocks over.
+    const std::lock_guard<std::mutex> making(m_MakerLock);
+    for (int number = 1; number < kEffectNumbers; ++number) {
+        CBlockHandOver& slot = m_MemorySlots[number];
+        slot.Collect();
+        // A load's offers wait for its apply; the load frees or takes back what is left of them.
+        if (m_bLoadOffers.load(std::memory_order_relaxed)) continue;
+        const int floats = m_nNeedFloats[number].load(std::memory_order_relaxed);
+        const int key = m_nNeedKeys[number].load(std::memory_order_relaxed);
+        const bool held = m_nHeldFloats[number].load(std::memory_order_relaxed) == floats &&
+                          m_nHeldKeys[number].load(std::memory_order_relaxed) == key;
+        const bool wanted = floats > 0 && !held;
+        if (slot.IsOffered() && (!wanted || !slot.IsOffered(floats, key))) slot.Withdraw();
+        if (wanted) slot.Offer(floats, key);
+    }
+}
+
+size_t CLayerEffectChain::GetDelayMemoryFloats() const {
+    size_t floats = 0;
+    for (const CEffect* effect : m_pEffects)
+        if (effect != nullptr) floats += static_cast<size_t>(effect->GetMemoryFloats());
+    return floats;
+}
+
+bool CLayerEffectChain::HoldsMemoryToHandOver() const {
+    for (const CBlockHandOver& slot : m_MemorySlots)
+        if (slot.IsOffered() || slot.HoldsLeft()) return true;
+    return false;
 }
 
 CLayerEffectChain::~CLayerEffectChain() {
@@ -148,6 +265,17 @@ bool CLayerEffectChain::GetNeedsReset(int position) const {
 void CLayerEffectChain::SetPlaybackRate(int rate) {
     static const int kOrder[] = {eLoFi, eDistortion, ePhaser,  eEnsemble, eEQ4,       eVocoder,
                                  eEcho, eChorus,     eTremolo, eReverb,   eCompressor};
+    const int factor =
+        m_pContext != nullptr && m_pContext->GetOverSampleFactor() > 0 ? m_pContext->GetOverSampleFactor() : 1;
+    // A block laid out for another rate goes before the effects' resets would clear it: the
+    // worker makes the new rate's, and frees this one.
+    for (int number : kOrder) {
+        CEffect* effect = m_pEffects[number];
+        if (effect != nullptr && effect->GetMemoryFloats() > 0 && !effect->HoldsMemoryFor(rate, factor))
+            effect->LeaveMemory(m_MemorySlots[number]);
+    }
+    m_nRate.store(rate, std::memory_order_relaxed);
+    m_nFactor.store(factor, std::memory_order_relaxed);
     for (int number : kOrder) {
         if (m_pEffects[number] != nullptr) m_pEffects[number]->SetSamplingRate(rate);
     }
@@ -159,7 +287,6 @@ void CLayerEffectChain::AddToChain(CEffect* effect) {
 }
 
 void CLayerEffectChain::StartPlayback(bool clear) {
-    PrepareEffects();
     m_PreviousGain.Reset();
     m_PreviousReciprocal.Reset();
     m_bEffectOrderChanged = true;
@@ -227,12 +354,16 @@ void CLayerEffectChain::Rewind() {
 }
 
 void CLayerEffectChain::UpdateChain() {
-    if (m_bEffectOrderChanged) {
+    // A slot's word changed by whoever writes it (a host's value, a controller, a load) rebuilds
+    // the chain as a change the editor tells does.
+    const int32_t* words = m_pLayerChunk->m_nEffectSlots;
+    if (m_bEffectOrderChanged || !std::equal(words, words + kSlots, m_nBuiltSlots)) {
         // The needs-reset marks stay with their positions, so that a rebuild after a start of
         // playback without clearing lets a reverb or echo tail play on.
         m_nChainLength = 0;
+        std::copy(words, words + kSlots, m_nBuiltSlots);
         for (int s = 0; s < kSlots; ++s) {
-            const int32_t word = m_pLayerChunk->m_nEffectSlots[s];
+            const int32_t word = words[s];
             // Numbers outside the numbering are left out, like an empty slot.
             if (word < 128) continue;
             const int number = word / 128;

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "dsp/common/CAlignedBuffer.h"
+#include "dsp/common/CBlockHandOver.h"
 #include "dsp/common/CBlockRamp.h"
 
 class CDownSampler;
@@ -20,7 +22,16 @@ struct SComplexMidiSynthLayerChunk;
 // UpdateChain from UpdateDiscreteParameters, ProcessFX once per tick after the voices have been
 // mixed into the voice-mix pair (A). The chain owns the eleven effects and the three buffer pairs:
 // A (voice mix, then the shaped signal; never written by an effect, so it can serve as a side
-// chain), B and C (the effects' ping-pong pairs). Everything is allocated by the constructor.
+// chain), B and C (the effects' ping-pong pairs). Everything but the effects' delay memory is
+// allocated by the constructor.
+//
+// The delay memory of the effects that keep one (the reverb, the echo, the ensemble, the chorus)
+// follows the slots and the rate the chain runs at: an effect holds its block only while a slot
+// selects it, laid out for that rate. Blocks are made and freed off the render thread and handed
+// over through a slot each (CBlockHandOver): a load offers what its sound will use before its
+// apply and frees what the apply let go after it; a change the render takes itself (a host's or
+// a controller's value of a slot, a rate or quality the block's start takes) is asked of the
+// engine's worker, which makes what the needs the render publishes name, and frees what was let go.
 class CLayerEffectChain {
 public:
     static constexpr int kSlots = 6;
@@ -61,27 +72,55 @@ public:
     // deleted). For the effects built elsewhere, and for tests.
     void AdoptEffect(int number, CEffect* effect);
 
-    // Allocates the delay memory of every effect that keeps one (the reverb, the echo, the
-    // ensemble, the chorus) and has none for the highest rate the channel runs it at: when the
-    // chain is made, and again at a start of playback after a higher host rate. Never on the
-    // render thread, and never for a preset load: a load's apply, under the preset lock, finds
-    // every effect's memory in place whatever its slots select.
+    // ---- Delay memory ----
+    // What each effect number needs for six slot words at a running rate and factor: its
+    // block's floats and key (0: none).
+    struct SMemoryNeeds {
+        int floats[kEffectNumbers];
+        int keys[kEffectNumbers];
+    };
+    SMemoryNeeds NeedsFor(const int32_t* slots, int rate, int factor) const;
+    // Makes in place the memory the slots select at the rate the chain runs at, and frees what no
+    // slot selects and what waits in the slots to be freed: where no render runs beside the
+    // caller (the chain's making, a rate changed between blocks, a test's or a benchmark's
+    // chain).
     void PrepareEffects();
-    // Zeroes what the effects' clears swapped out for their zeroed twins, so that a load's clear
-    // under the preset lock swaps blocks instead of writing zeros over them; a load calls it
-    // outside the lock, before it and after it.
-    void ZeroSpares();
+    // The preset lock's holder, between blocks: each effect the slots select at rate and factor
+    // takes the block offered for them where it holds none that fits (with fresh, wherever one
+    // is offered: a clear then takes zeros rather than write them), and each other effect lets
+    // its block go into its slot; the needs are published. What is left for the worker: nothing,
+    // a block to free or an offer to withdraw, or a block a selected effect lacks. It allocates,
+    // frees and zeroes nothing.
+    enum eMemoryFit { eMemoryFits, eMemoryToFree, eMemoryLacking };
+    eMemoryFit FitMemory(int rate, int factor, bool fresh);
+    // The maker's side, off the render thread, one at a time (a lock of the chain's own). A load
+    // offers the blocks of needs before its apply (fresh: every selected effect's, for the apply's
+    // clear) and collects after it: what the apply let go is freed, what it did not take withdrawn.
+    void OfferMemory(const SMemoryNeeds& needs, bool fresh);
+    void CollectMemory();
+    // The worker's job: the blocks the published needs lack are offered, what was let go is freed,
+    // offers no need asks for are withdrawn (but a load's, until it collects).
+    void MakeAskedMemory();
+    // The floats of delay memory the effects hold (what the slots select at the chain's rate), and
+    // whether a block waits in a slot to be taken or freed.
+    size_t GetDelayMemoryFloats() const;
+    bool HoldsMemoryToHandOver() const;
+    // The host's rate the chain runs over (its rate over the oversampling factor), on any thread.
+    int GetHostRate() const {
+        return m_nRate.load(std::memory_order_relaxed) / m_nFactor.load(std::memory_order_relaxed);
+    }
 
     // SetSamplingRate(rate) on the effects in the order lo-fi, distortion, phaser, ensemble,
-    // four-band EQ, vocoder, echo, chorus, tremolo, reverb, compressor.
+    // four-band EQ, vocoder, echo, chorus, tremolo, reverb, compressor; before it, each block that
+    // does not fit the new rate goes into its slot to be freed (no reset clears it).
     void SetPlaybackRate(int rate);
-    // The chain's part of the layer's StartPlayback: PrepareEffects, the output-stage state, with clear the
+    // The chain's part of the layer's StartPlayback: the output-stage state, with clear the
     // first 512 frames of A and B and the DC-blocker states; a provisional chain (distortion,
     // compressor, lo-fi, ensemble, phaser, EQ) until the next rebuild; the effect resets (clear
     // passed to the ensemble, the reverb and the echo; the chorus is reset only with clear).
     void StartPlayback(bool clear);
     // All sound off: the mix, the output stage's state and every effect's lines and tails
-    // cleared, without StartPlayback's allocation (the render thread calls it).
+    // cleared (the render thread calls it).
     void Silence();
     // A channel starting over, before StartPlayback: every effect's random sources start from
     // seeds of their own under the channel's random seed.
@@ -90,9 +129,10 @@ public:
     void Rewind();
     void SetEffectOrderingChanged() { m_bEffectOrderChanged = true; }
     bool IsEffectOrderChanged() const { return m_bEffectOrderChanged; }
-    // Rebuilds the chain from the six slot words when the order changed (a word of 128 or more
-    // adds effect number word / 128; numbers above 11 and effects not built are left out), then
-    // records the first and last chain positions whose effect is not bypassed.
+    // Rebuilds the chain from the six slot words when the order changed or a word differs from
+    // the ones it was built from (a word of 128 or more adds effect number word / 128; numbers
+    // above 11 and effects not built are left out), then records the first and last chain
+    // positions whose effect is not bypassed.
     void UpdateChain();
 
     // One tick of n frames (at most kMixBufferSize): shapes A, runs the chain and writes (or,
@@ -191,12 +231,30 @@ private:
     CEffect* m_pEffects[kEffectNumbers];
 
     CEffect* m_pChain[kSlots];
+    // The slot words the chain was last built from.
+    int32_t m_nBuiltSlots[kSlots] = {};
     bool m_bNeedsReset[kSlots];
     int m_nChainLength;
     int m_nFirstActive;
     int m_nLastActive;
     // Set by the editor's thread, taken up by the render thread.
     std::atomic<bool> m_bEffectOrderChanged;
+
+    // The rate and oversampling factor the chain runs at (a load's thread reads them).
+    std::atomic<int> m_nRate;
+    std::atomic<int> m_nFactor;
+    // Each effect number's hand-over slot, and what the render last published of its need and of
+    // the block it holds (floats and key), for the worker.
+    CBlockHandOver m_MemorySlots[kEffectNumbers];
+    std::atomic<int> m_nNeedFloats[kEffectNumbers] = {};
+    std::atomic<int> m_nNeedKeys[kEffectNumbers] = {};
+    std::atomic<int> m_nHeldFloats[kEffectNumbers] = {};
+    std::atomic<int> m_nHeldKeys[kEffectNumbers] = {};
+    // One maker at a time (a load's thread, the worker), and whether a load's offers wait for its
+    // apply (the worker withdraws none of them meanwhile, and the render asks for nothing to
+    // free on their account).
+    std::mutex m_MakerLock;
+    std::atomic<bool> m_bLoadOffers{false};
 
     CAlignedBuffer m_MixMemory;
     float* m_pMix[3][2];  // A, B, C; left, right

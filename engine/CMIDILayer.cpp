@@ -82,8 +82,8 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
       m_fConstantOne(1.0f),
       m_fNoVoiceValues{} {
     std::memset(m_Messages, 0, sizeof(m_Messages));
-    // The three mix pairs (A, B, C), left then right.
-    m_pMixLeft = m_MixMemory.Allocate(6 * kMixBufferSize);
+    // The voice mix, left then right: the effect chain's input, whose own pairs the effects write.
+    m_pMixLeft = m_MixMemory.Allocate(2 * kMixBufferSize);
     m_pMixRight = m_pMixLeft + kMixBufferSize;
     m_pOutputLeft = m_pMixLeft;
     m_pOutputRight = m_pMixRight;
@@ -92,7 +92,6 @@ CMidiLayer::CMidiLayer(int index, int sampleRate, SComplexMidiSynthLayerChunk* l
             std::make_unique<CLayerEffectChain>(sampleRate, channel, this, layerChunk, m_pMixLeft, m_pMixRight);
     m_pVoiceBuffers = m_VoiceBuffersMemory.Allocate(kNumberOfVoiceBuffers * kVoiceBufferSize);
     m_BatchBuffersMemory.Allocate(kBatchBuffersSize);
-    m_BatchSpare.Allocate(kBatchBuffersSize);
 
     for (int i = 0; i < 9; ++i) m_pChannelModulators[i] = &m_fMidiSources[0][kChannelSourceSlots[i]];
     m_pChannelModulators[9] = &m_fConstantOne;
@@ -338,11 +337,9 @@ void CMidiLayer::StartPlayback(bool clearBuffers, bool prepareVoices) {
     if (clearBuffers) {
         std::memset(m_pMixLeft, 0, sizeof(float) * 512);
         std::memset(m_pMixRight, 0, sizeof(float) * 512);
-        std::memset(m_pMixLeft + 2 * kMixBufferSize, 0, sizeof(float) * 512);
-        std::memset(m_pMixLeft + 3 * kMixBufferSize, 0, sizeof(float) * 512);
         std::memset(m_pVoiceBuffers, 0, sizeof(float) * kNumberOfVoiceBuffers * kVoiceBufferSize);
-        // The largest of these: its zeroed twin swapped in where the twin is ready.
-        if (!m_BatchSpare.SwapInto(m_BatchBuffersMemory, kBatchBuffersSize))
+        // The largest of these: a load's zeroed block swapped in where it offers one.
+        if (!m_BatchHandOver.SwapInto(m_BatchBuffersMemory, kBatchBuffersSize, 0))
             std::memset(m_BatchBuffersMemory.Get(), 0, sizeof(float) * kBatchBuffersSize);
     }
     m_pOutputLeft = m_pMixLeft;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "dsp/common/CAlignedBuffer.h"
-#include "dsp/common/CZeroedSpare.h"
+#include "dsp/common/CBlockHandOver.h"
 #include "dsp/core/SeedStep.h"
 #include "dsp/filters_effects/CFilterBatch.h"
 #include "dsp/voice/SVoiceContext.h"
@@ -94,9 +94,15 @@ public:
     // starting over seeds them from the unit's. Real-time: it allocates nothing.
     void SeedDrifts(uint32_t channelSeed);
     void Rewind();
-    // Zeroes what a start of playback swapped out (the batch buffers' twin); any thread but the
-    // render, outside the preset lock, as the effects' spares are.
-    void ZeroSpares() { m_BatchSpare.Zero(); }
+    // A load that clears offers a zeroed block of batch buffers before its apply, which a start of
+    // playback that clears them swaps in rather than write zeros over half a megabyte, and frees
+    // what it swapped out (or takes the offer back) after the apply; off the render thread, one
+    // load at a time.
+    void OfferClearedBatch() { m_BatchHandOver.Offer(kBatchBuffersSize, 0); }
+    void CollectClearedBatch() {
+        m_BatchHandOver.Collect();
+        m_BatchHandOver.Withdraw();
+    }
     // Writes 12 pointers in the effect numbering (entry 0 null).
     void GetEffects(CEffect** list);
     void SetEffectOrderingChanged();
@@ -310,9 +316,9 @@ private:
     static constexpr int kBufferSetSize = 4 * kVoiceBufferSize;
     CFilterBatch m_FilterBatch;
     CAlignedBuffer m_BatchBuffersMemory;
-    // A zeroed twin of the batch buffers, which a start of playback that clears them swaps in
+    // The zeroed batch buffers a load offers, which a start of playback that clears them swaps in
     // (each block hands a graph its set anew, so no pointer into the old block outlives it).
-    CZeroedSpare m_BatchSpare;
+    CBlockHandOver m_BatchHandOver;
     static constexpr int kBatchBuffersSize = (CFilterBatch::kVoices - 1) * kBufferSetSize;
     CComplexMidiSynth* m_pBatchedGraphs[CFilterBatch::kVoices] = {};
     CSynthVoice* m_pBatchedVoices[CFilterBatch::kVoices] = {};

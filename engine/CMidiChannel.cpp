@@ -131,6 +131,7 @@ CMidiChannel::CMidiChannel(CMidiSynthEngine* engine, int sampleRate, ePluginForm
 }
 
 CMidiChannel::~CMidiChannel() {
+    FinishEffectMemoryJob();
     m_pLayer.reset();
     m_pPreset.reset();
 }
@@ -254,8 +255,12 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
         m_pUpSamplerLeft->SetUpSampleRatio(x, 16);
         m_pUpSamplerRight->SetUpSampleRatio(x, 16);
     }
-    // 7. The layer and the channel's LFOs run at the oversampled rate.
+    // 7. The layer and the channel's LFOs run at the oversampled rate. Where the rate changes
+    // between blocks (a host's, an instance made at another rate), the effects' delay memory for
+    // it is made here, before any block plays it; a block's own change asks the worker instead.
     m_pLayer->SetPlaybackRate(sampleRate * x);
+    if (!m_bInBlock)
+        if (CLayerEffectChain* chain = m_pLayer->GetEffectChain()) chain->PrepareEffects();
     for (auto& lfo : m_pLfos) {
         if (lfo) lfo->SetSamplingRate(sampleRate * x);
     }
@@ -268,8 +273,13 @@ void CMidiChannel::SetPlaybackRate(int sampleRate, int quality) {
 }
 
 int CMidiChannel::QualityFor(bool offline) const {
+    const bool preset = (offline ? m_pEngine->GetOfflineEngineQuality() : m_pEngine->GetEngineQuality()) == 4;
+    return QualityFor(offline, preset ? ReadPresetParameter(kPresetQualityParameter) : 0);
+}
+
+int CMidiChannel::QualityFor(bool offline, int32_t presetQualityCell) const {
     int q = offline ? m_pEngine->GetOfflineEngineQuality() : m_pEngine->GetEngineQuality();
-    if (q == 4) q = ReadPresetParameter(kPresetQualityParameter) / 128;
+    if (q == 4) q = presetQualityCell / 128;
     // A factor of 1 to 4 whatever the preset holds.
     if (q < 0) q = 0;
     if (q > 3) q = 3;
@@ -371,6 +381,7 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     // 1. The preset lock for the whole block; the load meter's clock starts. A load another thread
     // handed over goes in first, before the block reads its settings and MIDI.
     Lock();
+    m_bInBlock = true;
     m_pPreset->SetRendering(true);
     const double start = CCommonHelpers::GetTimeInMicroseconds();
     m_pPreset->HandOver().StartBlock(
@@ -387,6 +398,8 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     m_pOutputLeft = outLeft;
     m_pOutputRight = outRight;
     UpdateDiscreteChannelParameters();
+    // The effects' delay memory for the slots and the rate this block takes.
+    FitEffectMemory(false, false, true);
     const int factor = m_nOverSampleFactor;
     // 5. Event offsets inside the block, in oversampled frames.
     for (int i = 0; i < count; ++i) {
@@ -402,6 +415,7 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
             std::memset(outLeft, 0, sizeof(float) * static_cast<size_t>(frames));
             std::memset(outRight, 0, sizeof(float) * static_cast<size_t>(frames));
         }
+        m_bInBlock = false;
         Unlock();
         return false;
     }
@@ -465,6 +479,7 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     m_fCPUHistory[m_nCPUHistoryIndex].store(static_cast<float>(load), std::memory_order_relaxed);
     if (++m_nCPUHistoryIndex >= m_nCPUHistoryLength) m_nCPUHistoryIndex = 0;
     // 11. The preset may change again.
+    m_bInBlock = false;
     Unlock();
     return true;
 }
@@ -617,6 +632,7 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     // A host's start over (a load's start keeps them: they wait for its sound).
     if (prepareVoices) {
         m_bHoldingBack = false;
+        m_bHoldingForTime = false;
         m_nFirstHeldBack = 0;
         m_nNumberOfHeldBack = 0;
     }
@@ -638,9 +654,71 @@ void CMidiChannel::StartPlayback(bool clearEffectBuffers, bool prepareVoices, bo
     SetEffectOrderingChanged();
 }
 
-void CMidiChannel::ZeroClearedSpares() {
-    m_pLayer->ZeroSpares();
-    if (CLayerEffectChain* chain = m_pLayer->GetEffectChain()) chain->ZeroSpares();
+void CMidiChannel::OfferLoadMemory(bool clear) {
+    CLayerEffectChain* chain = m_pLayer->GetEffectChain();
+    if (chain == nullptr) return;
+    // Every word of a whole load is staged; the rate is the one the next block takes for the
+    // staged sound (the host's rate as the chain publishes it).
+    int32_t slots[CLayerEffectChain::kSlots];
+    for (int s = 0; s < CLayerEffectChain::kSlots; ++s) {
+        const int32_t cell = m_pPreset->GetStagedLoadCell(ParameterIndex::kInsert1 + s);
+        slots[s] = cell < 0 ? 0 : cell;
+    }
+    const int32_t quality = m_pPreset->GetStagedLoadCell(kPresetQualityParameter);
+    const int host = chain->GetHostRate();
+    const int factor = FactorFor(QualityFor(m_bRenderingOffline, quality < 0 ? 0 : quality), host);
+    chain->OfferMemory(chain->NeedsFor(slots, host * factor, factor), clear);
+    if (clear) m_pLayer->OfferClearedBatch();
+}
+
+void CMidiChannel::CollectLoadMemory() {
+    m_pLayer->CollectClearedBatch();
+    CLayerEffectChain* chain = m_pLayer->GetEffectChain();
+    if (chain == nullptr) return;
+    chain->CollectMemory();
+    chain->MakeAskedMemory();
+}
+
+void CMidiChannel::FitEffectMemory(bool afterApply, bool fresh, bool inBlock) {
+    CLayerEffectChain* chain = m_pLayer->GetEffectChain();
+    if (chain == nullptr) return;
+    // After an apply, the factor the next block takes for the sound applied.
+    const int factor = afterApply ? FactorFor(QualityFor(m_bRenderingOffline), m_nSampleRate) : m_nOverSampleFactor;
+    const CLayerEffectChain::eMemoryFit fit = chain->FitMemory(m_nSampleRate * factor, factor, fresh);
+    if (fit == CLayerEffectChain::eMemoryFits) return;
+    CMessageQueue* queue = ProgramChangeQueue();
+    if (queue == nullptr) return;
+    if (inBlock && m_bRenderingOffline && fit == CLayerEffectChain::eMemoryLacking) {
+        // Offline the block waits for the worker, so that the effect plays from the same frame
+        // however fast the worker is.
+        m_bEffectMemoryAsked.store(true, std::memory_order_relaxed);
+        uint64_t job = 0;
+        const bool served = queue->WriteEffectMemoryMessageAndWait(this, &job);
+        if (job != 0)
+            m_nEffectMemoryJob.store(job, std::memory_order_release);
+        else
+            m_bEffectMemoryAsked.store(false, std::memory_order_relaxed);
+        if (served) chain->FitMemory(m_nSampleRate * factor, factor, fresh);
+        return;
+    }
+    if (m_bEffectMemoryAsked.exchange(true, std::memory_order_acq_rel)) return;
+    uint64_t job = 0;
+    if (queue->WriteEffectMemoryMessage(this, &job))
+        m_nEffectMemoryJob.store(job, std::memory_order_release);
+    else
+        m_bEffectMemoryAsked.store(false, std::memory_order_relaxed);
+}
+
+void CMidiChannel::FinishEffectMemoryJob() {
+    const uint64_t job = m_nEffectMemoryJob.exchange(0, std::memory_order_acq_rel);
+    if (CMessageQueue* queue = job != 0 ? ProgramChangeQueue() : nullptr) queue->WaitUntilFinishedThrough(job);
+    m_bEffectMemoryAsked.store(false, std::memory_order_relaxed);
+}
+
+void CMidiChannel::MakeEffectMemory() {
+    // Asked again from here on: a need the render publishes after this job read the needs.
+    m_bEffectMemoryAsked.store(false, std::memory_order_release);
+    if (CLayerEffectChain* chain = m_pLayer->GetEffectChain()) chain->MakeAskedMemory();
 }
 
 void CMidiChannel::ResetNoiseCursors() {

@@ -46,7 +46,6 @@ class CMidiChannel final : public CRenderContext, public CChannelInterface {
 public:
     static constexpr int kLayerBufferSize = 4096;
     static constexpr int kSideChainBufferSize = 32768;
-    static constexpr int kPacketListCapacity = 2048;
     static constexpr int kCPUHistoryLength = 64;
     static constexpr int kRMSWindowMs = 50;
     // The largest tick (sub-block x factor) the buffers carry, and the largest host block.
@@ -105,8 +104,9 @@ public:
     void UpdateDiscreteChannelParameters();
     void UpdateLayerVoices(bool force);
     // The quality UpdateDiscreteChannelParameters hands SetPlaybackRate live or offline: 1 to 4
-    // from the settings (or the preset).
+    // from the settings (or the preset's cell, where the settings leave it to the preset).
     int QualityFor(bool offline) const;
+    int QualityFor(bool offline, int32_t presetQualityCell) const;
     // The factor SetPlaybackRate takes for a quality at the rate: 1 to 4, at most 2 above 48 kHz.
     static int FactorFor(int quality, int sampleRate);
     // The down-sampler's length at a factor above 1.
@@ -258,6 +258,7 @@ public:
     void SetWorkerQueue(CMessageQueue* queue) override {
         // A change posted to the queue before is that queue's: no load waits for it on this one.
         m_nLastPostedLoad.store(0, std::memory_order_release);
+        FinishEffectMemoryJob();
         m_pWorkerQueue = queue;
     }
     CMessageQueue* GetWorkerQueue() const { return m_pWorkerQueue; }
@@ -308,6 +309,12 @@ public:
     // The worker's job of a live program change SetMidiProgram posted: LoadProgramChange, in its
     // place among the loads (the loads asked on other threads after it was posted wait for it).
     int LoadPostedProgramChange(short bank, short program) override;
+    // A load of the sound the preset makes itself (a partial preset), run in its place among the
+    // channel's loads, as they run: after the live program changes posted before it, the load
+    // lock held.
+    void RunInLoadTurn(void (*load)(void* context), void* context);
+    // The worker's job of the delay memory the render asked for (FitEffectMemory).
+    void MakeEffectMemory() override;
     // Writes the current preset to a file through a temporary file; false when it could not be
     // written completely (the old file is then untouched).
     bool SavePreset(const char* path) override;
@@ -351,9 +358,13 @@ public:
     // the oldest note-ons. A note-off, the pedal's release or an all-notes-off is never let go:
     // with nothing else to let go of, it asks for a turn-off at the next block's start instead.
     // A change the worker's queue refuses holds nothing back past the block. A host's start over
-    // drops what waits; a turn-off asked meanwhile drops the waiting note-ons.
+    // drops what waits; a turn-off asked meanwhile drops the waiting note-ons. Changes that came
+    // faster than the loads, waiting when the sound before them lands, load as one, the last of
+    // them in its bank, and what came between them waits for its sound; the notes struck last
+    // before a change that the list serves keep the time they had before it, which waits that
+    // long (on the blocks' frames) before it loads and ends them.
     static constexpr int kHeldBackCapacity = 2048;
-    bool HoldsBackEvents() const { return m_bHoldingBack; }
+    bool HoldsBackEvents() const { return m_bHoldingBack || m_bHoldingForTime; }
     int GetNumberOfHeldBackEvents() const { return m_nNumberOfHeldBack; }
     int GetMidiProgram() const override { return m_nProgram; }
     int GetBankSelectMSB() const { return m_nBankSelectMSB; }
@@ -535,12 +546,16 @@ private:
     // A packet of the block's input: held back behind a program change the worker is loading,
     // behind events that wait already or where the internal list has no room for what it hands
     // on, or handled; a live program change starts holding back what follows it.
-    void TakeBlockPacket(MidiPacket& packet, int subBlock);
+    // stamp: the frame the packet came at on the blocks' clock (StampOf), kept while it waits.
+    void TakeBlockPacket(MidiPacket& packet, int subBlock, uint32_t stamp);
     // The packet handed on at its place in the internal list; a live program change starts
     // holding back what follows it.
     void ServeBlockPacket(MidiPacket& packet, int subBlock);
-    // The packet put at the held-back list's end, room made where it is full.
-    void HoldBack(const MidiPacket& packet);
+    // The packet put at the held-back list's end with the frame it came at, room made where it
+    // is full.
+    void HoldBack(const MidiPacket& packet, uint32_t stamp);
+    // The frame a packet of this block's input comes at on the blocks' clock.
+    uint32_t StampOf(const MidiPacket& packet) const;
     // Whether the internal list has room for what the packet hands on (a pedal's release its
     // sustained keys' note-offs, a stop its all-notes-off too).
     bool FitsInBlock(const MidiPacket& packet) const;
@@ -566,9 +581,17 @@ private:
     // true when the hold goes on.
     bool ServeHeldBackEvents(int incoming);
     bool WaitsForProgramChange(int incoming) const;
-    // Whether a program change to program, in the bank the block's input has selected so far,
-    // has a sound in the MIDI banks (or the library cannot tell).
-    bool AssignsProgram(uint8_t program) const;
+    // The whole list moved to the block's served input, in order: where changes that would hold
+    // back wait behind each other, the last of them (its bank selected before it) takes the
+    // first's place and the ones between go; where notes come before the first, it and what
+    // follows hold back again from the served input's place m_nHoldFromServed until the frame
+    // it falls due: as long after this block's start as it came after the last of those notes.
+    void ReleaseHeldBack();
+    // Whether a program change to program in the bank (MSB, LSB) has a sound in the MIDI banks
+    // (or the library cannot tell).
+    bool AssignsProgram(uint8_t program, int16_t bankMSB, int16_t bankLSB) const;
+    // Whether such a change holds back what follows it: live, with a worker that serves its queue.
+    bool HoldsBackFor(uint8_t program, int16_t bankMSB, int16_t bankLSB) const;
     // The sub-block an offset of the block (in oversampled frames) falls in.
     int SubBlockOf(uint32_t offset) const;
     // The queue a live program change is posted to: the channel's own, or the engine's worker's.
@@ -609,9 +632,22 @@ private:
     // A library record's own file, or its entry of a bank file.
     int LoadLibraryRecord(const char* name, const char* path, const char* bankFile, int argument,
                           const char* shownName);
-    // What a clear swapped out (the effects' delay memory, the layer's batch buffers), zeroed
-    // outside the preset lock.
-    void ZeroClearedSpares();
+    // ---- The effects' delay memory (CLayerEffectChain) ----
+    // Before a load's apply, outside the preset lock: the memory the staged sound's slots select
+    // at the rate it runs at, offered for the apply to take (with clear, a zeroed block for every
+    // effect it selects and for the layer's batch buffers, so that the clear takes zeros rather
+    // than write them). After the apply: what it let go freed, what it did not take withdrawn,
+    // and what the applied sound still lacks offered for the next block.
+    void OfferLoadMemory(bool clear);
+    void CollectLoadMemory();
+    // The preset lock's holder between blocks: the chain's memory fitted to the slots at the rate
+    // the applied sound runs at (in an apply) or the block runs at, taking with fresh every block
+    // offered for a selected effect. Where a block is lacking or waits to be freed the worker is
+    // asked, once until it has served; a block that renders offline waits for what it lacks.
+    void FitEffectMemory(bool afterApply, bool fresh, bool inBlock);
+    // Waits for the memory job the render asked of the worker's queue, which names the channel,
+    // before the channel goes or takes another queue.
+    void FinishEffectMemoryJob();
     // Marks, under the preset lock (held already by a load inside the render), that a load is
     // writing the preset's texts outside it, or that a load that failed has stopped.
     void MarkTextsLoading(bool loading);
@@ -705,8 +741,13 @@ private:
     // The change's place in the worker queue's order once posted, and the turn-offs asked when
     // the events began to wait.
     static_assert((kHeldBackCapacity & (kHeldBackCapacity - 1)) == 0, "the held-back ring wraps by a mask");
-    MidiPacket m_HeldBack[kHeldBackCapacity] = {};
-    MidiPacket m_ServedHeldBack[kHeldBackCapacity] = {};
+    // A held-back packet's sampleOffset holds the frame it came at on the blocks' clock; the
+    // served ones keep theirs beside them, for what holds back again.
+    // Read only below their counts, and left unwritten until then, so that their pages cost a
+    // channel nothing until its events first wait.
+    MidiPacket m_HeldBack[kHeldBackCapacity];
+    MidiPacket m_ServedHeldBack[kHeldBackCapacity];
+    uint32_t m_ServedHeldBackStamps[kHeldBackCapacity];
     int m_nFirstHeldBack = 0;
     int m_nNumberOfHeldBack = 0;
     // What waited when the block's input began to be taken (a restart after a load inside the
@@ -719,6 +760,14 @@ private:
     bool m_bHeldBackValuesDistinct = true;
     bool m_bHeldBackHasNoneToLetGo = true;
     bool m_bHoldingBack = false;
+    // A change served notes came before waits, at the list's front, until m_nHoldUntilFrame;
+    // from the served input's place m_nHoldFromServed on (-1: none) the block holds back again.
+    bool m_bHoldingForTime = false;
+    uint32_t m_nHoldUntilFrame = 0;
+    int m_nHoldFromServed = -1;
+    // The blocks' clock: the live block's first frame, and the next block's.
+    uint32_t m_nBlockFrame = 0;
+    uint32_t m_nNextBlockFrame = 0;
     bool m_bHeldChangePosted = false;
     // Set by the apply of the change the hold waits for (under the preset lock).
     bool m_bHeldChangeLoaded = false;
@@ -729,7 +778,8 @@ private:
     // Flags.
     // Set by the editor on the main thread, read by the render thread.
     std::atomic<bool> m_bEditorAttached;
-    bool m_bRenderingOffline;
+    // Set by a host (on its render thread too), read by the render and a load's thread.
+    std::atomic<bool> m_bRenderingOffline;
     // Set by a sub-block whose output the down-sampler wrote as zeros without filtering.
     bool m_bLastTickSilent = false;
     // Set by a sub-block whose output is known to lie below the level meter's silence.
@@ -741,6 +791,11 @@ private:
     bool m_bBlockMatches;
     // Set by the editor's thread, taken up by the render thread.
     std::atomic<bool> m_bEffectOrderChanged;
+    // A block renders (under the preset lock): what changes then may not allocate.
+    bool m_bInBlock = false;
+    // The worker is asked for delay memory and has not started on it yet; the last such job.
+    std::atomic<bool> m_bEffectMemoryAsked{false};
+    std::atomic<uint64_t> m_nEffectMemoryJob{0};
 
     // The channel's side of IVoiceServices, a member of its own behind the others so that the
     // channel's fields keep their places.

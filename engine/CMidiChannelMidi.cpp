@@ -222,6 +222,9 @@ void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
     if (packets == nullptr || count < 0) count = 0;
     m_nNumberOfPackets = 0;
     const uint32_t lastOffset = count > 0 ? packets[count - 1].sampleOffset : 0;
+    // The blocks' clock, which the events held back keep the frames they came at on.
+    m_nBlockFrame = m_nNextBlockFrame;
+    m_nNextBlockFrame += static_cast<uint32_t>(m_nBlockSize);
     ServeTurnOff();
     const int heldNow = m_nNumberOfHeldKeys;
     SetHeldCountFrom(0, static_cast<float>(heldNow + m_nNumberOfSustainedKeys));
@@ -248,7 +251,7 @@ void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
             packet.status = message.status;
             packet.data1 = message.data.data.data1;
             packet.data2 = message.data.data.data2;
-            if (packet.status >= 0x80) TakeBlockPacket(packet, SubBlockOf(lastOffset));
+            if (packet.status >= 0x80) TakeBlockPacket(packet, SubBlockOf(lastOffset), StampOf(packet));
         }
     }
     m_pLayer->ProcessMidiMessages(m_pPacketList, m_nNumberOfPackets);

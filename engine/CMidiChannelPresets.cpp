@@ -96,6 +96,11 @@ private:
     const bool m_bTaken;
 };
 
+void CMidiChannel::RunInLoadTurn(void (*load)(void* context), void* context) {
+    const CLoadTurn turn(*this);
+    load(context);
+}
+
 void CMidiChannel::ReportLoadFailure(const char* reason) {
     char message[256];
     snprintf(message, sizeof(message), "Error occurred while loading preset: \n%s", reason != nullptr ? reason : "");
@@ -112,12 +117,10 @@ void CMidiChannel::ApplyLoadedPreset(const char* name) {
         bool posted;
     } apply{*this, name, m_pEngine != nullptr ? m_pEngine->GetClearBuffersOnPresetLoad() : true,
             t_pPostedLoadOf == this};
-    // Held already by a load inside the render, whichever thread's load it is.
-    const bool inRender = m_pPreset->IsLockedByThisThread();
-    // The start of playback clears the effects' memory by swapping in zeroed twins: what an
-    // earlier clear swapped out is zeroed before the apply, what this one swaps out after it.
-    if (!inRender) ZeroClearedSpares();
     m_pPreset->PrepareStagedApply();
+    // What the sound uses made before the apply, outside the preset lock (but a load inside an
+    // offline render's, which holds it), freed after it.
+    OfferLoadMemory(apply.clearBuffers);
     m_pPreset->AnnounceStagedLoad();
     // Done by the live render at its next block's start, else here under the preset lock.
     m_pPreset->ApplyInTurn(
@@ -127,11 +130,14 @@ void CMidiChannel::ApplyLoadedPreset(const char* name) {
         },
         &apply);
     m_pPreset->FinishStagedApply();
-    ZeroClearedSpares();
+    CollectLoadMemory();
 }
 
 bool CMidiChannel::PutLoadInPlace(const char* name, bool clearBuffers, bool posted, bool onRender) {
     if (m_pPreset->PutStagedLoadInPlace(false, onRender) < 0) return false;
+    // The effects the sound selects take their blocks before the start's clear, which then finds
+    // them zeroed.
+    FitEffectMemory(true, clearBuffers, false);
     StartPlayback(clearBuffers, false, false);
     if (name != nullptr) m_pPreset->SetName(name);
     // Before the lock is let go: the editor answers the load's notice under it.
@@ -363,17 +369,20 @@ void CMidiChannel::ResetPresetToParameterDefaults(void (*shape)(CComplexMidiSynt
     const CLoadTurn turn(*this);
     m_pPreset->PrepareDefaults();
     struct SApply {
-        CComplexMidiSynthPreset& preset;
+        CMidiChannel& channel;
         void (*shape)(CComplexMidiSynthPreset& preset);
-    } apply{*m_pPreset, shape};
+    } apply{*this, shape};
     m_pPreset->ApplyInTurn(
         [](void* context, bool onRender) {
             const SApply& a = *static_cast<const SApply*>(context);
-            if (a.preset.ResetSoundToDefaults(onRender) < 0) return false;
-            if (a.shape != nullptr) a.shape(a.preset);
+            if (a.channel.m_pPreset->ResetSoundToDefaults(onRender) < 0) return false;
+            if (a.shape != nullptr) a.shape(*a.channel.m_pPreset);
+            // What the slots no longer select goes; what the shape selects is made after.
+            a.channel.FitEffectMemory(true, false, false);
             return true;
         },
         &apply);
+    CollectLoadMemory();
 }
 
 int CMidiChannel::ResetToDefaultPreset(bool loadDefault) {

@@ -13,23 +13,6 @@ namespace {
 
 bool IsProgramChange(const MidiPacket& packet) { return (packet.status & 0xF0) == 0xC0; }
 
-bool IsNoteOn(const MidiPacket& packet) { return (packet.status & 0xF0) == 0x90 && packet.data2 != 0; }
-
-// A note-off, the pedal's release, a mode message that ends every note, or the sequencer's stop.
-bool EndsNotes(const MidiPacket& packet) {
-    const int type = packet.status & 0xF0;
-    if (type == 0x80 || (type == 0x90 && packet.data2 == 0) || packet.status == 0xFC) return true;
-    return type == 0xB0 && (EndsAllNotes(packet.data1) || (packet.data1 == 64 && packet.data2 <= 63));
-}
-
-// A controller, the bend or a pressure, which only shapes what sounds; not a bank select, which
-// chooses what a program change loads.
-bool ShapesSound(const MidiPacket& packet) {
-    const int type = packet.status & 0xF0;
-    if (type == 0xA0 || type == 0xD0 || type == 0xE0) return true;
-    return type == 0xB0 && packet.data1 != 0 && packet.data1 != 32 && !EndsNotes(packet);
-}
-
 // Controllers whose value stands alone, so that a later value of the same number replaces it:
 // not the bank selects, the data entries and their parameter selectors, the pedals and
 // switches, nor the mode messages.
@@ -101,11 +84,16 @@ bool CMidiChannel::FitsInBlock(const MidiPacket& packet) const {
     return m_nNumberOfPackets + needs <= kPacketListCapacity;
 }
 
-void CMidiChannel::TakeBlockPacket(MidiPacket& packet, int subBlock) {
+uint32_t CMidiChannel::StampOf(const MidiPacket& packet) const {
+    const uint32_t factor = m_nOverSampleFactor > 0 ? static_cast<uint32_t>(m_nOverSampleFactor) : 1u;
+    return m_nBlockFrame + packet.sampleOffset / factor;
+}
+
+void CMidiChannel::TakeBlockPacket(MidiPacket& packet, int subBlock, uint32_t stamp) {
     if (m_nNumberOfHeldBack == kHeldBackCapacity && !MakeRoomToHoldBack(packet, packet.sampleOffset)) return;
     // Behind what waits, the packet waits too: the events are served in their order.
-    if (m_bHoldingBack || m_nNumberOfHeldBack > 0 || !FitsInBlock(packet)) {
-        HoldBack(packet);
+    if (m_bHoldingBack || m_bHoldingForTime || m_nNumberOfHeldBack > 0 || !FitsInBlock(packet)) {
+        HoldBack(packet, stamp);
         return;
     }
     ServeBlockPacket(packet, subBlock);
@@ -114,14 +102,12 @@ void CMidiChannel::TakeBlockPacket(MidiPacket& packet, int subBlock) {
 void CMidiChannel::ServeBlockPacket(MidiPacket& packet, int subBlock) {
     HandleBlockPacket(packet, subBlock);
     // The bank a change among them selects, as the sub-blocks will have set it.
-    if ((packet.status & 0xF0) == 0xB0 && (packet.data1 == 0 || packet.data1 == 32))
+    if (IsBankSelect(packet))
         (packet.data1 == 0 ? m_nTakenBankMSB : m_nTakenBankLSB) = static_cast<int16_t>(packet.data2 & 0x7F);
     // Offline the change loads where it stands and what follows is handed on after it.
     if (!IsProgramChange(packet)) return;
     const int index = m_nProgramChangesTaken++;
-    if (m_bRenderingOffline || m_bHoldingBack || !AssignsProgram(packet.data1)) return;
-    const CMessageQueue* queue = ProgramChangeQueue();
-    if (queue == nullptr || !queue->IsServed()) return;
+    if (m_bHoldingBack || !HoldsBackFor(packet.data1, m_nTakenBankMSB, m_nTakenBankLSB)) return;
     m_bHoldingBack = true;
     m_nHeldChangeIndex = index;
     m_bHeldChangePosted = false;
@@ -131,12 +117,16 @@ void CMidiChannel::ServeBlockPacket(MidiPacket& packet, int subBlock) {
     if (m_nNumberOfHeldBack == 0) m_nHeldTurnOffs = m_nTurnOffsAsked.load(std::memory_order_acquire);
 }
 
-void CMidiChannel::HoldBack(const MidiPacket& packet) {
+void CMidiChannel::HoldBack(const MidiPacket& packet, uint32_t stamp) {
     if (m_nNumberOfHeldBack >= kHeldBackCapacity) return;
     if (m_nNumberOfHeldBack == 0 && !m_bHoldingBack) m_nHeldTurnOffs = m_nTurnOffsAsked.load(std::memory_order_acquire);
     if (MayBeOverridden(packet)) m_bHeldBackValuesDistinct = false;
     if (ShapesSound(packet) || IsNoteOn(packet)) m_bHeldBackHasNoneToLetGo = false;
-    HeldBackAt(m_nNumberOfHeldBack++) = packet;
+    MidiPacket& held = HeldBackAt(m_nNumberOfHeldBack++);
+    held = packet;
+    // Its frame in the block means nothing once it waits: served, it takes the frame it is
+    // served at.
+    held.sampleOffset = stamp;
 }
 
 void CMidiChannel::DropFirstHeldBack() {
@@ -147,8 +137,9 @@ void CMidiChannel::DropFirstHeldBack() {
 bool CMidiChannel::MakeRoomToHoldBack(const MidiPacket& packet, uint32_t offset) {
     // Served together at a block's start, an overridden value would never be heard.
     if (DropOverriddenValues(packet) > 0) return true;
-    // A hold that outlasts the list plays on in the sound before the change, in order.
-    if (m_bHoldingBack) {
+    // A hold that outlasts the list plays on in the sound before the change, in order (a change
+    // that waits for its time loads at once).
+    if (m_bHoldingBack || m_bHoldingForTime) {
         EndHoldingBack();
         ServeHeldBackFromFront(offset);
         if (m_nNumberOfHeldBack < kHeldBackCapacity) return true;
@@ -209,6 +200,7 @@ bool CMidiChannel::LetGoOfOldestHeldBack() {
 
 void CMidiChannel::EndHoldingBack() {
     m_bHoldingBack = false;
+    m_bHoldingForTime = false;
     m_bHeldChangeLoaded = false;
     const uint32_t asked = m_nTurnOffsAsked.load(std::memory_order_acquire);
     if (m_nHeldTurnOffs == asked) return;
@@ -232,12 +224,17 @@ void CMidiChannel::ServeHeldBackFromFront(uint32_t offset) {
     }
 }
 
-bool CMidiChannel::AssignsProgram(uint8_t program) const {
+bool CMidiChannel::AssignsProgram(uint8_t program, int16_t bankMSB, int16_t bankLSB) const {
     // A change to a program the MIDI banks leave empty loads nothing: nothing waits for it.
     const IEngineLibrary* library = m_pEngine != nullptr ? m_pEngine->Library() : nullptr;
     return library != nullptr &&
-           library->MayLoadProgramChange(m_nTakenBankMSB,
-                                         static_cast<short>((program & 0x7F) + 128 * (m_nTakenBankLSB & 0x7F)));
+           library->MayLoadProgramChange(bankMSB, static_cast<short>((program & 0x7F) + 128 * (bankLSB & 0x7F)));
+}
+
+bool CMidiChannel::HoldsBackFor(uint8_t program, int16_t bankMSB, int16_t bankLSB) const {
+    if (m_bRenderingOffline || !AssignsProgram(program, bankMSB, bankLSB)) return false;
+    const CMessageQueue* queue = ProgramChangeQueue();
+    return queue != nullptr && queue->IsServed();
 }
 
 bool CMidiChannel::WaitsForProgramChange(int incoming) const {
@@ -256,19 +253,85 @@ void CMidiChannel::MarkHeldChangeLoaded() {
 
 bool CMidiChannel::ServeHeldBackEvents(int incoming) {
     m_nNumberOfServedHeldBack = 0;
+    m_nHoldFromServed = -1;
     m_nOverrideLooksLeft = kOverrideLooksPerBlock;
     if (m_bHoldingBack && WaitsForProgramChange(incoming)) return true;
+    if (m_bHoldingForTime && static_cast<int32_t>(m_nBlockFrame - m_nHoldUntilFrame) < 0 &&
+        m_nNumberOfHeldBack + incoming <= kHeldBackCapacity)
+        return true;
     EndHoldingBack();
+    ReleaseHeldBack();
+    return false;
+}
+
+void CMidiChannel::ReleaseHeldBack() {
+    const int count = m_nNumberOfHeldBack;
+    // The changes among them that would hold back again, each in the bank selected before it,
+    // and the last note struck before the first of them.
+    uint64_t holding[kHeldBackCapacity / 64] = {};
+    int16_t bankMSB = m_nTakenBankMSB, bankLSB = m_nTakenBankLSB;
+    int first = -1, last = -1, lastNote = -1;
+    int16_t firstMSB = 0, firstLSB = 0, lastMSB = 0, lastLSB = 0;
+    for (int i = 0; i < count; ++i) {
+        const MidiPacket& held = HeldBackAt(i);
+        if (IsBankSelect(held)) (held.data1 == 0 ? bankMSB : bankLSB) = static_cast<int16_t>(held.data2 & 0x7F);
+        if (first < 0 && IsNoteOn(held)) lastNote = i;
+        if (!IsProgramChange(held) || !HoldsBackFor(held.data1, bankMSB, bankLSB)) continue;
+        holding[i >> 6] |= uint64_t{1} << (i & 63);
+        if (first < 0) {
+            first = i;
+            firstMSB = bankMSB;
+            firstLSB = bankLSB;
+        }
+        last = i;
+        lastMSB = bankMSB;
+        lastLSB = bankLSB;
+    }
     // They stay at the input's front for this block, at its first frame; what the block's list
     // cannot take waits again, behind them.
-    for (int i = 0; i < m_nNumberOfHeldBack; ++i) {
-        m_ServedHeldBack[i] = HeldBackAt(i);
-        m_ServedHeldBack[i].sampleOffset = 0;
+    int served = 0;
+    auto serve = [this, &served](const MidiPacket& packet, uint32_t stamp) {
+        m_ServedHeldBack[served] = packet;
+        m_ServedHeldBack[served].sampleOffset = 0;
+        m_ServedHeldBackStamps[served++] = stamp;
+    };
+    const uint32_t firstStamp = first >= 0 ? HeldBackAt(first).sampleOffset : 0;
+    const int32_t played = lastNote >= 0 ? static_cast<int32_t>(firstStamp - HeldBackAt(lastNote).sampleOffset) : 0;
+    if (first > 0 && played > 0) {
+        // The notes the player struck last before the change sound as long before its load ends
+        // them as they did before it came (what the player heard of them); what follows waits
+        // with it.
+        for (int i = 0; i < count; ++i) serve(HeldBackAt(i), HeldBackAt(i).sampleOffset);
+        m_nHoldFromServed = first;
+        m_nHoldUntilFrame = m_nBlockFrame + static_cast<uint32_t>(played);
+    } else if (last > first && count < kHeldBackCapacity) {
+        // A later change overtook the first: the last loads in the first's place, in its own
+        // bank, and what came between them waits for its sound. The bank selects stay where
+        // they were too, so that the bank ends where they leave it.
+        for (int i = 0; i < first; ++i) serve(HeldBackAt(i), HeldBackAt(i).sampleOffset);
+        const MidiPacket& change = HeldBackAt(last);
+        MidiPacket select = change;
+        select.status = static_cast<uint8_t>(0xB0 | (change.status & 0x0F));
+        if (lastMSB != firstMSB) {
+            select.data1 = 0;
+            select.data2 = static_cast<uint8_t>(lastMSB);
+            serve(select, firstStamp);
+        }
+        if (lastLSB != firstLSB) {
+            select.data1 = 32;
+            select.data2 = static_cast<uint8_t>(lastLSB);
+            serve(select, firstStamp);
+        }
+        serve(change, firstStamp);
+        for (int i = first + 1; i < count; ++i)
+            if (i > last || (holding[i >> 6] & (uint64_t{1} << (i & 63))) == 0)
+                serve(HeldBackAt(i), HeldBackAt(i).sampleOffset);
+    } else {
+        for (int i = 0; i < count; ++i) serve(HeldBackAt(i), HeldBackAt(i).sampleOffset);
     }
-    m_nNumberOfServedHeldBack = m_nNumberOfHeldBack;
+    m_nNumberOfServedHeldBack = served;
     m_nNumberOfHeldBack = 0;
     m_nFirstHeldBack = 0;
-    return false;
 }
 
 void CMidiChannel::HandBlockInputOn(int first, bool fromBlockStart) {
@@ -285,8 +348,10 @@ void CMidiChannel::HandBlockInputOn(int first, bool fromBlockStart) {
     m_nProgramChangesTaken = 0;
     const int inputs = m_nNumberOfServedHeldBack + m_nNumberOfHostPackets;
     for (int i = first; i < inputs; ++i) {
+        if (i == m_nHoldFromServed) m_bHoldingForTime = true;
         MidiPacket& packet = BlockInput(i);
-        TakeBlockPacket(packet, SubBlockOf(packet.sampleOffset));
+        const uint32_t stamp = i < m_nNumberOfServedHeldBack ? m_ServedHeldBackStamps[i] : StampOf(packet);
+        TakeBlockPacket(packet, SubBlockOf(packet.sampleOffset), stamp);
     }
     if (fromBlockStart) return;
     m_pLayer->ProcessMidiMessages(m_pPacketList, m_nNumberOfPackets, false);
@@ -302,6 +367,10 @@ void CMidiChannel::AfterProgramChange(int nth, int subBlock) {
     }
     if (!m_bLoadedInsideRender) return;
     m_bLoadedInsideRender = false;
+    // The block's start gave the layer the sound before's discrete settings (its effect chain,
+    // trigger mode, glide, voice stealing, tuning): the new sound's go in here, so that what
+    // follows the change plays in them from its frame rather than from the next block's start.
+    m_pLayer->UpdateDiscreteParameters();
     // The load ended every voice and emptied the keys, the layer's messages of the block with
     // them; what followed the change in the block's input plays in the new sound at its frame.
     const int inputs = m_nNumberOfServedHeldBack + m_nNumberOfHostPackets;

@@ -170,6 +170,10 @@ void LoadPresetJob(CMidiChannel* channel, short bank, short program) {
     if (channel != nullptr) ChannelInterface(channel)->LoadPostedProgramChange(bank, program);
 }
 
+void MakeEffectMemoryJob(CMidiChannel* channel) {
+    if (channel != nullptr) ChannelInterface(channel)->MakeEffectMemory();
+}
+
 void SaveGlobalMidiMappingsJob() {
     CMidiSynthEngine* engine = CMidiSynthEngine::m_pInstance;
     if (engine == nullptr) return;
@@ -183,6 +187,7 @@ SEngineJobHandlers MakeEngineJobHandlers() {
     CWaveTableManager::FillJobHandlers(&handlers);
     handlers.pLoadPreset = LoadPresetJob;
     handlers.pSaveGlobalMidiMappings = SaveGlobalMidiMappingsJob;
+    handlers.pMakeEffectMemory = MakeEffectMemoryJob;
     return handlers;
 }
 

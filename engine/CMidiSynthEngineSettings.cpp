@@ -11,6 +11,7 @@
 #include "foundation/CMyStringList.h"
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
+#include "platform/foundation/CFileReplacement.h"
 
 namespace {
 
@@ -264,6 +265,9 @@ void CMidiSynthEngine::LoadSettings() {
     GetPath(defaultPath, 511, eSettingDefaultConfigFile);
     GetPath(userPath, 511, eSettingUserConfigFile);
     if (m_pSettings != nullptr) return;
+    // A save killed before its rename leaves its temporary file beside the configuration, which
+    // no later save takes again: it goes now, and only it.
+    CFileReplacement::RemoveLeftoversOf(userPath);
 
     // The user's copy once it has been saved; until then the installed default.
     const char* path = CFileHelpers::FileExists(userPath) ? userPath : defaultPath;

@@ -1,8 +1,13 @@
 // The engine singleton's construction and teardown: the start-up sequence, with the library's steps in it, and the two folder migrations.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -18,6 +23,7 @@
 #include "foundation/CParameterMetadata.h"
 #include "foundation/CPresetEngineServices.h"
 #include "foundation/CStringHelpers.h"
+#include "platform/foundation/COwnFolder.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 
@@ -45,11 +51,6 @@ struct SFileList {
     }
 };
 
-const char* FileNameOf(const char* path) {
-    const char* slash = strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
-}
-
 // A path in folder for a file of that name that nothing holds yet: the name itself, else the
 // name with " 2", " 3", ... before its extension.
 std::string FreePathIn(const std::string& folder, const char* name) {
@@ -70,6 +71,37 @@ bool SameContents(const char* first, const char* second) {
     return CFileHelpers::GetFileSize(first) == CFileHelpers::GetFileSize(second) &&
            CFileHelpers::GetFileMD5Hash(first, one) && CFileHelpers::GetFileMD5Hash(second, other) &&
            std::strcmp(one, other) == 0;
+}
+
+// Whether the file of this name is of one of the kinds (lower-case extensions), in any letter case.
+bool IsOfKind(const std::string& name, std::initializer_list<const char*> kinds) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::any_of(kinds.begin(), kinds.end(), [&extension](const char* kind) { return extension == kind; });
+}
+
+// Moves the sounds and presets in each folder within from, and in the folders within those to
+// depth levels, into the same places below to where none stands yet. Each folder is one of its
+// own name, read through its descriptor: through a link inside (to a folder of the user's),
+// nothing is moved, and a link or a folder of a file's name stays where it is.
+void MoveLibraryFiles(const COwnFolder& from, const std::string& to, int depth) {
+    for (const COwnFolder::SEntry& entry : from.Entries()) {
+        if (!S_ISDIR(entry.type)) continue;
+        const COwnFolder folder(from, entry.name);
+        if (!folder.IsOwn()) continue;
+        const std::string target = to + "/" + entry.name;
+        CFileHelpers::CreateFolder(target.c_str());
+        for (const COwnFolder::SEntry& file : folder.Entries()) {
+            // A copy the mirror has written since is the newer one.
+            const std::string destination = target + "/" + file.name;
+            if (S_ISREG(file.type) && IsOfKind(file.name, {"wav", "aif", "tvpr"}) &&
+                !CFileHelpers::FileExists(destination.c_str()))
+                CFileHelpers::MoveFileTo((folder.Path() + "/" + file.name).c_str(), destination.c_str());
+        }
+        if (depth > 0) MoveLibraryFiles(folder, target, depth - 1);
+    }
 }
 
 // The services the live preset and the value lists ask of the engine; one per process.
@@ -260,21 +292,24 @@ void CMidiSynthEngine::MovePresetBanksToPublicDocumentsFolder() {
     if (AllDocumentsFolder[0] == '\0' || UserDocumentsFolder[0] == '\0') return;
     const std::string moved = std::string(AllDocumentsFolder) + "/Presets";
     const std::string presets = std::string(UserDocumentsFolder) + "/Presets";
-    if (!CFileHelpers::DirectoryExists(moved.c_str())) return;
+    // Only the program's own folder: through a link at its name, the folder of the user's it
+    // leads to keeps its files.
+    const COwnFolder folder(moved);
+    if (!folder.OwnOrTold()) return;
     std::error_code same;
     if (moved == presets || std::filesystem::equivalent(moved, presets, same)) return;
     if (!CFileHelpers::DirectoryExists(presets.c_str())) CFileHelpers::CreateFolder(presets.c_str());
-    SFileList files;
-    CFileHelpers::GetFilesUnderDirectory(moved.c_str(), "tvpb", files.items);
-    CFileHelpers::GetFilesUnderDirectory(moved.c_str(), "tvar", files.items);
-    for (const char* file : files.items) {
-        const std::string kept = presets + "/" + FileNameOf(file);
+    for (const COwnFolder::SEntry& entry : folder.Entries()) {
+        // Only the banks and their archives as files: a link or a folder of such a name stays.
+        if (!S_ISREG(entry.type) || !IsOfKind(entry.name, {"tvpb", "tvar"})) continue;
+        const std::string file = moved + "/" + entry.name;
+        const std::string kept = presets + "/" + entry.name;
         // The same bank put back by the user already needs no second copy.
-        if (CFileHelpers::FileExists(kept.c_str()) && SameContents(file, kept.c_str())) {
-            CFileHelpers::DeleteExistingFile(file);
+        if (CFileHelpers::FileExists(kept.c_str()) && SameContents(file.c_str(), kept.c_str())) {
+            CFileHelpers::DeleteExistingFile(file.c_str());
             continue;
         }
-        CFileHelpers::MoveFileTo(file, FreePathIn(presets, FileNameOf(file)).c_str());
+        CFileHelpers::MoveFileTo(file.c_str(), FreePathIn(presets, entry.name.c_str()).c_str());
     }
     // Emptied, the folder goes, so that nothing is brought back twice; a file that could not be
     // moved keeps it for the next start.
@@ -290,26 +325,12 @@ void CMidiSynthEngine::MoveOnlineLibraryToPublicDocumentsFolder() {
     GetPath(live, 511, eSettingOnlineLibraryFolder);
     const std::string newFolder = live;
     const std::string oldFolder = std::string(AllDocumentsFolder) + "/OnlineLibrary";
-    if (newFolder.empty() || AllDocumentsFolder[0] == '\0' || !CFileHelpers::DirectoryExists(oldFolder.c_str())) return;
+    if (newFolder.empty() || AllDocumentsFolder[0] == '\0') return;
+    const COwnFolder folder(oldFolder);
+    if (!folder.OwnOrTold()) return;
     std::error_code same;
     if (std::filesystem::equivalent(oldFolder, newFolder, same) || oldFolder == newFolder) return;
-
-    SFileList folders;
-    CFileHelpers::GetSubDirectories(oldFolder.c_str(), folders.items, 512, 0, 64);
-    CStringHelpers::SortStrings(folders.items, 0, -999);
-    for (const char* folder : folders.items) {
-        const std::string relative = std::string(folder).substr(oldFolder.size());
-        const std::string target = newFolder + relative;
-        CFileHelpers::CreateFolder(target.c_str());
-        SFileList files;
-        for (const char* extension : {"wav", "aif", "tvpr"})
-            CFileHelpers::GetFilesUnderDirectory(folder, extension, files.items);
-        for (const char* file : files.items) {
-            // A copy the mirror has written since is the newer one.
-            const std::string destination = target + "/" + FileNameOf(file);
-            if (!CFileHelpers::FileExists(destination.c_str())) CFileHelpers::MoveFileTo(file, destination.c_str());
-        }
-    }
+    MoveLibraryFiles(folder, newFolder, 64);
 }
 
 void CMidiSynthEngine::ReleaseInstance() {

@@ -296,6 +296,11 @@ public:
     // made ready); after it, outside the lock, the load's own wave references given back and the
     // loaded notice.
     void PrepareStagedApply();
+    // The cell a staged load puts in place for a parameter, once PrepareStagedApply brought it
+    // into its range (-1: it leaves the parameter as it is); the load lock's holder.
+    int32_t GetStagedLoadCell(int index) const {
+        return index >= 0 && index < m_cstNumberOfParameters ? m_Load.cells[index] : -1;
+    }
     void AnnounceStagedLoad();
     int PutStagedLoadInPlace(bool valuesOnly, bool onRender);
     void FinishStagedApply();
@@ -513,6 +518,9 @@ private:
     void CountListNeeds(const SStaging* staging, bool defaults, bool liveRows, int16_t* needs) const;
     // Adds one to the count of each default routing's target.
     void CountDefaultRoutings(int16_t* counts) const;
+    // LoadParameterGroupFile within its turn among the channel's loads: its steps, the load lock
+    // taken here unless the turn holds it.
+    int LoadParameterGroupFileInTurn(const char* path, CChunkInstance* group);
     // The partial preset staged for group put in place under the preset lock: 1, 0 where none is
     // staged for it; -1 on the render where what it takes was not made ready.
     int PutGroupInPlace(CChunkInstance* group, bool onRender);

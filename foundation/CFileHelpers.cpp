@@ -190,16 +190,20 @@ bool IsSafeEntryName(const char* name) {
     return true;
 }
 
-// Writes one zip entry to target, counting what it writes against budget; a partly written
-// file, or one that would go over the budget, is removed.
+// Writes one zip entry to target, counting what it writes against budget: as every save, beside
+// target under a name of its own and renamed over it once whole (so that a write cut short, by a
+// failure or a kill, leaves only a file of that form, which a clean-up of the folder knows), a
+// named pipe, a folder or a device at target left as it is; one that would go over the budget
+// writes nothing. The folders' entries are left to the package's batch.
 enum class EntryResult { Written, Failed, OverBudget };
 // Writes one entry, never more than its declared size (limit) nor the package's budget.
-EntryResult ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target, int64_t limit,
-                         int64_t& budget) {
+EntryResult ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target, int64_t limit, int64_t& budget,
+                         CFolderFlushes& folders) {
     zip_file_t* entry = zip_fopen_index(archive, index, 0);
     if (entry == nullptr) return EntryResult::Failed;
-    FILE* out = std::fopen(target.c_str(), "wb");
-    if (out == nullptr) {
+    CFileReplacement out;
+    std::string error;
+    if (!out.Open(target, CFileReplacement::eOthers::Refuse, error)) {
         zip_fclose(entry);
         return EntryResult::Failed;
     }
@@ -218,14 +222,16 @@ EntryResult ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& 
         }
         budget -= got;
         limit -= got;
-        if (std::fwrite(buffer, 1, static_cast<size_t>(got), out) != static_cast<size_t>(got)) {
+        if (std::fwrite(buffer, 1, static_cast<size_t>(got), out.File()) != static_cast<size_t>(got)) {
             result = EntryResult::Failed;
             break;
         }
     }
-    if (std::fclose(out) != 0 && result == EntryResult::Written) result = EntryResult::Failed;
     zip_fclose(entry);
-    if (result != EntryResult::Written) std::remove(target.c_str());
+    if (result != EntryResult::Written)
+        out.Abort();
+    else if (!out.Commit(error, &folders))
+        result = EntryResult::Failed;
     return result;
 }
 
@@ -548,10 +554,12 @@ bool CFileHelpers::CreateFolder(const char* path) {
 }
 
 bool CFileHelpers::DeleteExistingFile(const char* path) {
-    if (IsNullOrEmpty(path) || !SomethingAt(path)) return false;
-    std::error_code ec;
-    fs::remove_all(fs::path(path), ec);
-    return !ec;
+    // A folder there (come to a file's name, or a link's) is the user's with all it holds, and so
+    // is a pipe, a device or a socket: only a file goes, or a link itself, as a name.
+    struct stat info {};
+    if (IsNullOrEmpty(path) || ::lstat(path, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+        return false;
+    return ::unlink(path) == 0;
 }
 
 bool CFileHelpers::CopyFileTo(const char* source, const char* destination) {
@@ -714,6 +722,7 @@ bool CFileHelpers::ExtractZipFile(const char* zipPath, const char* folder, long 
         declared += static_cast<int64_t>(info.size);
     }
     int64_t budget = declared;
+    CFolderFlushes folders;
     constexpr size_t kMaxTarget = kPathBufferSize - 1;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_uint64_t index = static_cast<zip_uint64_t>(i);
@@ -728,11 +737,13 @@ bool CFileHelpers::ExtractZipFile(const char* zipPath, const char* folder, long 
         std::string target = std::string(folder) + "/" + name;
         // A cut name would write to some other path: such an entry is skipped.
         if (target.size() > kMaxTarget) continue;
-        if (ExtractEntry(archive, index, target, static_cast<int64_t>(info.size), budget) == EntryResult::OverBudget) {
+        if (ExtractEntry(archive, index, target, static_cast<int64_t>(info.size), budget, folders) ==
+            EntryResult::OverBudget) {
             zip_discard(archive);
             return false;
         }
     }
     zip_discard(archive);
-    return true;
+    std::string unflushed;
+    return folders.Flush(unflushed);
 }

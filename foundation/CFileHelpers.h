@@ -95,7 +95,9 @@ public:
     static bool DirectoryExists(const char* path);
     // False when anything exists at the path; otherwise creates it with its parents.
     static bool CreateFolder(const char* path);
-    // Removes the file or folder; false when nothing is there or removal failed.
+    // Removes the file, or a link as a name (never what it leads to); false when nothing is there,
+    // when a folder, a pipe, a device or a socket is (left as it is with what it holds), or when
+    // the removal failed.
     static bool DeleteExistingFile(const char* path);
     // Replace the destination with a copy of (or with) the source. True at once for the same
     // path text. False when the source cannot be read or the operation fails; the destination

@@ -63,11 +63,14 @@ public:
     virtual void ResetParameterGroup(CChunkInstance* group) = 0;
     // A partial preset's file loaded onto the group, as one load of the sound among the others:
     // under the load lock from the file's read to the apply (never with the preset lock held), so
-    // that a whole preset's load before it lands first and one after it waits. Its values are
-    // staged and its waves resolved and built outside the preset lock, each held by the load until
-    // the apply under it moves the choices' references (done by the live render at its next
-    // block's start, as every load's apply on another thread). 1 applied; 0 and nothing changed for a
-    // file that does not read as a partial preset or holds no settings of the group.
+    // that a whole preset's load before it lands first and one after it waits, and after the live
+    // program changes posted before it have landed (the channel's turn, which the engine gives
+    // through its preset services). Its values are staged and its waves resolved and built
+    // outside the preset lock, each held by the load until the apply under it moves the choices'
+    // references (done by the live render at its next block's start, as every load's apply on
+    // another thread). It waits for those loads and that block: the editor runs it off its own
+    // thread. 1 applied; 0 and nothing changed for a file that does not read as a partial preset
+    // or holds no settings of the group.
     virtual int LoadParameterGroupFile(const char* path, CChunkInstance* group) = 0;
     virtual int IsParameterGroupParametersChanged(CChunkInstance* group) const = 0;
     virtual int AssignChangedParameterGroupParametersToModulationSource(CChunkInstance* group, int sourceNumber) = 0;

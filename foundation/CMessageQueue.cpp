@@ -255,6 +255,28 @@ bool CMessageQueue::WriteLoadWaveResourceMessageAndWait(int kind, int index, con
                         waiter);
 }
 
+bool CMessageQueue::WriteEffectMemoryMessage(CMidiChannel* channel, uint64_t* sequence) {
+    SMessageQueueSlot* slot = BeginWrite();
+    if (slot == nullptr) return false;
+    if (sequence != nullptr) *sequence = m_nWritten;
+    slot->type = eUIMessageEffectMemory;
+    slot->payload.effectMemory.channel = channel;
+    EndWrite(slot, true);
+    return true;
+}
+
+bool CMessageQueue::WriteEffectMemoryMessageAndWait(CMidiChannel* channel, uint64_t* sequence) {
+    // The memory job takes no lock the waiting render holds; a program change of the channel in
+    // progress does, and the memory would come only after it.
+    return WriteAndWait(
+        [&](uint64_t* written) {
+            if (!WriteEffectMemoryMessage(channel, written)) return false;
+            if (sequence != nullptr) *sequence = *written;
+            return true;
+        },
+        channel);
+}
+
 bool CMessageQueue::WaitUntilFinishedThrough(uint64_t sequence) const {
     while (!FinishedThrough(sequence)) {
         if (!IsServed()) return false;

@@ -54,6 +54,11 @@ public:
     // the waiting render holds). For a render whose bits must not depend on how fast the worker
     // is; it blocks the caller.
     bool WriteLoadWaveResourceMessageAndWait(int kind, int index, const void* waiter);
+    // The delay memory channel's render asks for (type 21); the render thread writes it, and an
+    // offline render waits for it as for a wave load (sequence, when given, receives the
+    // message's place as soon as it is written).
+    bool WriteEffectMemoryMessage(CMidiChannel* channel, uint64_t* sequence = nullptr);
+    bool WriteEffectMemoryMessageAndWait(CMidiChannel* channel, uint64_t* sequence = nullptr);
     // Returns once the reader has finished with every message written before the call (false,
     // without waiting, when no reader serves the queue): after it, no job names what the
     // caller is about to free. It blocks the caller.

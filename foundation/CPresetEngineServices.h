@@ -60,6 +60,11 @@ public:
     // are while the staging resolves and loads its waves, and one load stages at a time. Never
     // under the preset lock, which the manager's lock comes after.
     virtual void StageWaveResources(CMidiChannel*, const std::function<void()>& stage) { stage(); }
+    // Runs a load of the channel's sound that the preset makes itself (a partial preset) in its
+    // turn among the channel's loads: after the live program changes posted before it have landed,
+    // with the preset's load lock taken (unless the calling thread holds it already), as the
+    // channel's own loads run. The default runs it at once; the load takes the load lock itself.
+    virtual void RunInLoadTurn(CMidiChannel*, const std::function<void()>& load) { load(); }
     // A wave choice's reference moved, on any thread that changes the cells (the render thread's
     // controllers among them): one taken on the resource wave number toNumber of kind toKind plays,
     // its load asked of the engine's worker where it is not loaded, and the one held on resource

@@ -101,6 +101,13 @@ void CTarvexWorkerThread::HandleMessage(SMessageQueueSlot& message) {
                                           message.payload.waveResource.index);
             break;
         }
+        case eUIMessageEffectMemory: {
+            const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
+            CMidiChannel* channel = message.payload.effectMemory.channel;
+            if (engine != nullptr && engine->pMakeEffectMemory != nullptr && channel != nullptr)
+                engine->pMakeEffectMemory(channel);
+            break;
+        }
         case eUIMessageSaveGlobalMidiMappings: {
             const SEngineJobHandlers* engine = CWorkerJobHandlers::GetEngineHandlers();
             if (engine != nullptr && engine->pSaveGlobalMidiMappings != nullptr) engine->pSaveGlobalMidiMappings();

@@ -14,8 +14,10 @@
 
 namespace {
 
-// Open with further flags of the open (O_NOFOLLOW).
-CUserFile::EResult OpenWith(const char* path, uint64_t maxBytes, int flags, int& fd, uint64_t& size) {
+// Open with further flags of the open (O_NOFOLLOW); refused (when given) is the file as found
+// where it is refused for its size.
+CUserFile::EResult OpenWith(const char* path, uint64_t maxBytes, int flags, int& fd, uint64_t& size,
+                            struct stat* refused = nullptr) {
     using R = CUserFile::EResult;
     fd = -1;
     size = 0;
@@ -34,6 +36,7 @@ CUserFile::EResult OpenWith(const char* path, uint64_t maxBytes, int flags, int&
         result = R::kNotRegular;
     else if (static_cast<uint64_t>(info.st_size) > maxBytes)
         result = R::kTooLarge;
+    if (result == R::kTooLarge && refused != nullptr) *refused = info;
     if (result != R::kOK) {
         ::close(opened);
         return result;
@@ -147,12 +150,29 @@ CUserFile::EResult CUserFile::ReadLines(const char* path, uint64_t maxBytes, std
 
 namespace {
 
-// A refusal of a file that is there, in the start's words.
-void TellOwnRefusal(CUserFile::EResult result, const char* path, uint64_t maxBytes) {
-    if (result == CUserFile::kNotRegular)
+// A refusal of a file that is there, in the start's words. A file too large for its reader
+// (found as info) at a name of the program's own (flags O_NOFOLLOW) is removed while the name
+// still holds it; one of the user's is kept unread, no writer of the user's files writing over it.
+void TellOwnRefusal(CUserFile::EResult result, const char* path, uint64_t maxBytes, int flags,
+                    const struct stat& info) {
+    if (result == CUserFile::kNotRegular) {
         platform::TellRefusedFile(path, platform::kNotARegularFile);
-    else if (result == CUserFile::kTooLarge)
-        platform::TellRefusedFile(path, "it is larger than " + std::to_string(maxBytes) + " bytes");
+        return;
+    }
+    if (result != CUserFile::kTooLarge) return;
+    const std::string reason = "it is larger than " + std::to_string(maxBytes) + " bytes";
+    if ((flags & O_NOFOLLOW) == 0) {
+        platform::KeepUnread(info);
+        platform::TellRefusedFile(path, reason);
+        return;
+    }
+    struct stat there {};
+    // Another file at the name already (the program's own, written meanwhile) is not refused.
+    if (::lstat(path, &there) != 0 || there.st_dev != info.st_dev || there.st_ino != info.st_ino) return;
+    if (::unlink(path) == 0)
+        platform::TellRefusedFile(path, reason, platform::kRemovedFromOwnName);
+    else
+        platform::TellRefusedFile(path, reason + " (it could not be removed: " + std::strerror(errno) + ")");
 }
 
 // OpenOwnStream and OpenOwnNameStream: flags O_NOFOLLOW for a file at its own name, where a link
@@ -160,13 +180,14 @@ void TellOwnRefusal(CUserFile::EResult result, const char* path, uint64_t maxByt
 FILE* OpenOwnWith(const char* path, uint64_t maxBytes, int flags) {
     int fd = -1;
     uint64_t size = 0;
-    const CUserFile::EResult result = OpenWith(path, maxBytes, flags, fd, size);
+    struct stat refused {};
+    const CUserFile::EResult result = OpenWith(path, maxBytes, flags, fd, size, &refused);
     FILE* file = result == CUserFile::kOK ? ::fdopen(fd, "rb") : nullptr;
     if (result == CUserFile::kOK && file == nullptr) ::close(fd);
     struct stat info {};
     const bool link = (flags & O_NOFOLLOW) != 0 && result == CUserFile::kNotRegular && ::lstat(path, &info) == 0 &&
                       S_ISLNK(info.st_mode);
-    if (result != CUserFile::kOK && !link) TellOwnRefusal(result, path, maxBytes);
+    if (result != CUserFile::kOK && !link) TellOwnRefusal(result, path, maxBytes, flags, refused);
     return file;
 }
 
@@ -175,8 +196,11 @@ bool ReadOwnWith(const char* path, uint64_t maxBytes, int flags, std::vector<uin
     FILE* file = OpenOwnWith(path, maxBytes, flags);
     if (file == nullptr) return false;
     const CUserFile::EResult result = ReadToEnd(file, maxBytes, bytes);
+    // A file that grew past the limit while it was read is refused as it stands now.
+    struct stat grown {};
+    if (result == CUserFile::kTooLarge) ::fstat(::fileno(file), &grown);
     std::fclose(file);
-    TellOwnRefusal(result, path, maxBytes);
+    TellOwnRefusal(result, path, maxBytes, flags, grown);
     if (result != CUserFile::kOK) bytes.clear();
     return result == CUserFile::kOK;
 }

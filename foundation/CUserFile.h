@@ -51,13 +51,16 @@ public:
     // caches), opened and read as above. A missing one is kCannotOpen and told nothing; one that
     // is there and refused (not a regular file, larger than maxBytes) is told once a process
     // among the files the start refused (platform::RefusedFiles), by name and in words, and
-    // left as it is.
+    // left as it is: one refused for its size may be the user's, and no writer of the user's
+    // files writes over it for the rest of the process (platform::KeepUnread).
     static FILE* OpenOwnStream(const char* path, uint64_t maxBytes);
     static bool ReadOwn(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
     static bool ReadOwnLines(const char* path, uint64_t maxBytes, std::vector<char*>& lines);
     // The same for a file the program writes for itself and keeps at its own name (its caches,
     // its index, its catalogues and lists): a link at the path is not followed and is taken for
-    // no file, told nothing, since the file's next write replaces it as a name.
+    // no file, told nothing, since the file's next write replaces it as a name; a regular file
+    // larger than maxBytes there is no file of the program's either, and is removed and told so
+    // (its other names, where it has some, keep its bytes).
     static FILE* OpenOwnNameStream(const char* path, uint64_t maxBytes);
     static bool ReadOwnName(const char* path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
     static bool ReadOwnNameLines(const char* path, uint64_t maxBytes, std::vector<char*>& lines);

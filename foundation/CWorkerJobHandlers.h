@@ -27,6 +27,9 @@ struct SEngineJobHandlers {
     // Loads a waveform (kind 6) or wavetable (kind 8) chosen outside a preset load, without
     // keeping a reference of its own: whoever chose it holds one.
     void (*pLoadWaveResource)(CWaveTableManager* manager, int kind, int index);
+    // CMidiChannel::MakeEffectMemory: the delay memory the channel's render asked for, made, and
+    // what it let go freed.
+    void (*pMakeEffectMemory)(CMidiChannel* channel);
 };
 
 // Registered by the web service before it starts its worker. A null entry is skipped.

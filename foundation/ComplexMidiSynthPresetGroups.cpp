@@ -218,6 +218,15 @@ int CComplexMidiSynthPreset::LoadParameterGroup(CChunkInstance* group) {
 }
 
 int CComplexMidiSynthPreset::LoadParameterGroupFile(const char* path, CChunkInstance* group) {
+    // In the channel's turn, as its whole loads run: a program change posted before this choice
+    // lands first, so that it never replaces the group's values this load reports applied.
+    int result = 0;
+    CPresetEngineServices::Get()->RunInLoadTurn(m_pChannel,
+                                                [&] { result = LoadParameterGroupFileInTurn(path, group); });
+    return result;
+}
+
+int CComplexMidiSynthPreset::LoadParameterGroupFileInTurn(const char* path, CChunkInstance* group) {
     // Held from the file's read to the apply: the group codec, the staging area and the load's
     // waves are this load's alone, and a whole preset's load asked before it applies first.
     struct SLoadTurn {

@@ -32,6 +32,7 @@ enum eUIMessage : int32_t {
     eUIMessageQuitWorker = 18,
     // 19 is the bare job that saves the global MIDI mappings (CWorkerJobHandlers.h).
     eUIMessageLoadWaveResource = 20,
+    eUIMessageEffectMemory = 21,
 };
 
 // Defined with the web service; carried as 32-bit values.
@@ -59,6 +60,12 @@ struct SProgramChangePayload {
 struct SWaveResourcePayload {
     int32_t kind;
     int32_t index;
+};
+
+// Type 21: the delay memory a channel's render asks for, made (and what it let go freed) by the
+// engine's worker.
+struct SEffectMemoryPayload {
+    CMidiChannel* channel;
 };
 
 // Type 13. The strings are owned copies, freed by the worker after the job.
@@ -112,6 +119,7 @@ struct alignas(8) SMessageQueueSlot {
         SMidiMessage midi;  // type 11
         SProgramChangePayload programChange;
         SWaveResourcePayload waveResource;
+        SEffectMemoryPayload effectMemory;
         SDownloadFilePayload downloadFile;
         SUploadFilePayload uploadFile;
         SDeleteFilePayload deleteFile;

@@ -17,6 +17,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <system_error>
 
 #include "foundation/CCommonHelpers.h"
@@ -28,7 +30,9 @@
 #include "library/CReceivedFile.h"
 #include "library/CUserManager.h"
 #include "library/SyncStateFiles.h"
+#include "library/WriteLeftovers.h"
 #include "platform/foundation/CFileReplacement.h"
+#include "platform/foundation/COwnFolder.h"
 
 namespace {
 
@@ -250,8 +254,10 @@ bool PlaceUnder(const std::string& from, const std::string& to) {
     }
     if (errno != EXDEV) return false;
     // From another file system the bytes are copied beside the name, under one made afresh, and
-    // linked to it: whatever came to the name meanwhile stays.
-    const std::string part = to + ".copying-" + std::to_string(::getpid());
+    // linked to it: whatever came to the name meanwhile stays. Until that name is gone, a
+    // clean-up of the folder leaves it; a kill leaves it for the next scan of the folder.
+    const COwnFolder::CWriting writing(to);
+    const std::string part = leftovers::CopyingNameOf(to);
     bool copied = CopyAfresh(from, part) && ::link(part.c_str(), to.c_str()) == 0;
     ::unlink(part.c_str());
     if (copied) ::unlink(from.c_str());
@@ -628,7 +634,10 @@ void CCloudSync::ForgetUnreadState(const std::string& localUnread) {
         if (there && S_ISLNK(info.st_mode)) {
             // A link is no state of the sync's: it is replaced as a name, never followed.
             line += "; the state this run stores takes that name, and what the link leads to is left as it is";
-        } else if (there && !S_ISREG(info.st_mode)) {
+        } else if (there && S_ISREG(info.st_mode)) {
+            // A file at the sync's own name (damaged, or of gigabytes) is the sync's to replace.
+            line += "; the state this run stores takes its place";
+        } else if (there) {
             line += "; it is left as it is, and no state is stored under that name";
             m_OddStateFiles.insert(name);
         }
@@ -651,6 +660,23 @@ void CCloudSync::TellOddPreviousListing() {
                      ", where the sync keeps the listing before the last: it is left as it is, and that listing is "
                      "not kept";
 }
+
+namespace {
+
+// The files the sync keeps in its state folder.
+constexpr const char* kOwnFiles[] = {CCloudSync::kCloudListFile,       CCloudSync::kPreviousCloudListFile,
+                                     CCloudSync::kLocalListFile,       CCloudSync::kPublicLocalListFile,
+                                     CCloudSync::kPublicCloudListFile, CCloudSync::kPreviousPublicCloudListFile,
+                                     CCloudSync::kUploadJournalFile,   CCloudSync::kOtherUploadJournalFile};
+
+// The names StagingPath gives what the run receives ("3.part", "conflict-4.part.2",
+// "conflict-5.copy") and the download's own ".tmp" beside each.
+bool IsStagingName(const std::string& name) {
+    static const std::regex kForm(R"(((copy-|conflict-)?[0-9]+\.part|conflict-[0-9]+\.copy)(\.[0-9]+)?(\.tmp)?)");
+    return std::regex_match(name, kForm);
+}
+
+}  // namespace
 
 std::string CCloudSync::StagingPath(const std::string& name) const {
     // A name that a link, a pipe or a folder holds (which the clean-up leaves) is passed over:
@@ -740,12 +766,18 @@ std::string CCloudSync::Run() {
     // The app went while the run decided (a question it had open answered No for the user):
     // what it decided then is no state to store.
     if (!m_bStoppedEarly && m_Env.cancelled && m_Env.cancelled()) m_bStoppedEarly = true;
-    // The summary of the transfers, or of what the run changed on the device, follows.
-    if (!m_Jobs.empty() || ChangedDevice()) return std::string();
+    // The summary of the transfers, or of what the run changed or failed to place on the
+    // device, follows.
+    if (!m_Jobs.empty() || ChangedDevice() || m_nNotPlaced > 0) return std::string();
     // Ended before it had gone through every file, and nothing done: no "no changes" to tell.
     if (m_bStoppedEarly && m_strLeftOver.find(kEndedEarly) != std::string::npos) return kEndedEarly;
     // Nothing was done, but what was left for the next run is told, and why.
     return m_strLeftOver.empty() ? kNoChanges : std::string(kNoChanges) + "\n\n" + m_strLeftOver;
+}
+
+std::string CCloudSync::NoTokenMessage(bool noAccount, const std::string& why) {
+    const std::string headline = noAccount ? kNoAccount : kTokenError;
+    return why.empty() ? headline : headline + "\n\n" + why;
 }
 
 std::string CCloudSync::TakeSnapshots() {
@@ -760,9 +792,11 @@ std::string CCloudSync::TakeSnapshots() {
     // says nothing of now.
     if (m_Env.webService->PingServer(kPingSeconds) != CWebService::kResultSuccess) return kServerError;
     bool noAccount = false;
-    m_pToken =
-        m_Env.userManager->GetCloudAccessToken(m_Env.webService, m_strToken, &noAccount) ? m_strToken.c_str() : nullptr;
-    if (m_pToken == nullptr) return noAccount ? kNoAccount : kTokenError;
+    std::string refused;
+    m_pToken = m_Env.userManager->GetCloudAccessToken(m_Env.webService, m_strToken, &noAccount, &refused)
+                   ? m_strToken.c_str()
+                   : nullptr;
+    if (m_pToken == nullptr) return NoTokenMessage(noAccount, refused);
 
     // The listing is taken in beside the state files; they turn over only once it is whole.
     const std::string current = m_Env.stateFolder + "/" + StateFileName(true, false);
@@ -771,7 +805,7 @@ std::string CCloudSync::TakeSnapshots() {
         RemovePath(fresh);
         // Ended between two of its pages.
         if (m_bStoppedEarly) return kEndedEarly;
-        if (m_pToken == nullptr) return kTokenError;
+        if (m_pToken == nullptr) return NoTokenMessage(false, m_strSessionRefused);
         // What the bucket said, where it said something a person can act on; or why this
         // device could not store what it sent, which is no fault of the cloud's.
         const std::string cause = m_Env.webService->GetLastFailureCause();
@@ -821,28 +855,47 @@ std::string CCloudSync::TakeSnapshots() {
     return std::string();
 }
 
-std::string CCloudSync::RemoveLeftovers() const {
-    // Runs go one at a time, so whatever a run takes in and has not placed is a killed run's:
-    // its files, never a link, a pipe or a folder that came to one of their names.
-    std::error_code error;
-    const std::string incoming = m_Env.stateFolder + kIncomingFolder;
-    for (const auto& entry : std::filesystem::directory_iterator(incoming, error))
-        if (entry.symlink_status(error).type() == std::filesystem::file_type::regular)
-            std::filesystem::remove(entry.path(), error);
+std::string CCloudSync::RemoveLeftovers() {
+    // What stands at the sync's folder, and at the folders the run receives and sets conflicts
+    // aside in, is known before anything is removed: a link there (to a folder of the user's) or
+    // anything else that is no folder is the user's, and nothing is removed through it.
+    const auto blocked = [](const std::string& path, const std::string& kind) {
+        return path + " is " + kind +
+               ", where the sync keeps files of its own: it is left as it is, and no run can go on until it is "
+               "moved away";
+    };
+    COwnFolder state(m_Env.stateFolder);
+    if (!state.IsOwn() && !state.IsMissing()) return blocked(state.Path(), state.Kind());
+    // Made now where it is missing, so that the run holds it from its start to its end (the
+    // folders' names without their slash).
+    state.MakeFolder(kIncomingFolder + 1);
+    m_pIncoming = std::make_unique<COwnFolder>(state, kIncomingFolder + 1);
+    if (!m_pIncoming->IsOwn() && !m_pIncoming->IsMissing()) return blocked(m_pIncoming->Path(), m_pIncoming->Kind());
+    COwnFolder conflicts(state, kConflictsFolder + 1);
+    if (!conflicts.IsOwn() && !conflicts.IsMissing()) return blocked(conflicts.Path(), conflicts.Kind());
     const std::string fresh = m_Env.stateFolder + "/" + StateFileName(true, false) + ".new";
     // A link at one of the listing's names goes as well, as a name.
     for (const char* ending : {"", ".tmp", ".tmp.page"}) syncstate::RemoveOwn(fresh + ending);
-    // The run takes the listing in at these names and its files into these folders: anything
-    // else there the run may not remove would have them written through it, or hold the run.
-    for (const std::string& path :
-         {fresh, fresh + ".tmp", fresh + ".tmp.page", incoming, m_Env.stateFolder + kConflictsFolder}) {
+    // The run takes the listing in at these names: anything else there the run may not remove
+    // would have it written through it, or hold the run.
+    for (const std::string& path : {fresh, fresh + ".tmp", fresh + ".tmp.page"}) {
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || (S_ISDIR(info.st_mode) && path.compare(0, fresh.size(), fresh) != 0))
-            continue;
-        return path + " is " + KindOf(path, info.st_mode) +
-               ", where the sync keeps files of its own: it is left as it is, and no run can go on until it is "
-               "moved away";
+        if (::lstat(path.c_str(), &info) == 0) return blocked(path, KindOf(path, info.st_mode));
     }
+    // Whatever a run receives and has not placed is a killed run's: its files by the names the
+    // run gives them, never another name, a link, a pipe or a folder that came there. A run of
+    // another process on the same folders holds it (HoldShared), and then nothing is removed.
+    m_pIncoming->RemoveFiles(IsStagingName);
+    m_pIncoming->HoldShared();
+    // A copy set aside from another file system, or a write over one, killed before its end
+    // leaves its file of that form beside the copy's name, at any depth the copies take.
+    conflicts.RemoveFiles(leftovers::IsWriteLeftover, CLocalFileList::kMaxFolderDepth + 1);
+    // A state list or the journal whose write was killed before its rename leaves its file
+    // beside it.
+    state.RemoveFiles([](const std::string& name) {
+        return std::any_of(std::begin(kOwnFiles), std::end(kOwnFiles),
+                           [&name](const char* own) { return CFileReplacement::IsTemporaryNameOf(name, own); });
+    });
     return std::string();
 }
 
@@ -861,7 +914,7 @@ bool CCloudSync::TakeListing(const std::string& destination) {
     // A revoked token is dropped, and a new one is asked for once.
     std::string fresh;
     m_pToken = nullptr;
-    if (m_Env.userManager->RenewCloudAccessToken(service, m_strToken.c_str(), true, fresh)) {
+    if (m_Env.userManager->RenewCloudAccessToken(service, m_strToken.c_str(), true, fresh, &m_strSessionRefused)) {
         m_strToken = fresh;
         m_pToken = m_strToken.c_str();
     }
@@ -1457,6 +1510,7 @@ int CCloudSync::ResolveConflict(CLocalFile& file, CBucketFile& object, const std
     // Left as both sides stand, for the next run to find again, and told why.
     const auto leave = [&](const std::string& part, const std::string& why) {
         LeaveOut(file.GetRelativePath(), why);
+        ++m_nNotPlaced;
         RemovePath(part);
         file.RevertToPreviousState();
         ForgetObjectChange(object);
@@ -1608,6 +1662,9 @@ int CCloudSync::FailUnreportedJobs() {
 }
 
 bool CCloudSync::SaveLocalState() {
+    // The run's transfers are over: what it received is placed or left, and the next run's
+    // clean-up may take what is left.
+    m_pIncoming.reset();
     m_strNotStored.clear();
     // What is kept instead, and that the next run compares with it.
     const auto notStored = [this](const std::string& why) {
@@ -1704,8 +1761,9 @@ std::string CCloudSync::Report() const {
         if (!failed.empty()) failed += "\n";
         failed += name + ": " + (job.failure.empty() ? kNoAnswer : job.failure);
     }
-    std::string report =
-        m_Jobs.empty() && m_nTakenIn == 0 ? std::string() : Counts(up, down, deletedInCloud, deletedHere);
+    std::string report = m_Jobs.empty() && m_nTakenIn == 0 && m_nNotPlaced == 0
+                             ? std::string()
+                             : Counts(up, down, deletedInCloud, deletedHere);
     const auto paragraph = [&report](const std::string& text) {
         if (text.empty()) return;
         if (!report.empty()) report += "\n\n";

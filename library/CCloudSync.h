@@ -17,12 +17,16 @@
 #include "library/CWebService.h"
 #include "library/CompareSnapshots.h"
 #include "platform/foundation/CFileReplacement.h"
+#include "platform/foundation/COwnFolder.h"
 
 class CUserManager;
 
 class CCloudSync {
 public:
     static constexpr const char* kTokenError = "Error getting access token from the cloud!";
+    // What a run that had no token says: kNoAccount or kTokenError, and the session's refusal
+    // (why, from CUserManager::GetCloudAccessToken) a paragraph apart where there was one.
+    static std::string NoTokenMessage(bool noAccount, const std::string& why);
     // The device has no cloud account: no account's folder is set, no session is held, or the
     // service knows no account by the session held.
     static constexpr const char* kNoAccount = "No cloud account is set up on this device!";
@@ -141,6 +145,11 @@ public:
     bool ChangedDevice() const { return !m_Placed.empty() || !m_Conflicts.empty(); }
     // The files the run itself placed on the device, by their paths.
     const std::vector<std::string>& PlacedFiles() const { return m_Placed; }
+    // The conflicts whose cloud version the run fetched to place beside the device's and could
+    // not take in or place (the fetch refused, the bytes not the object's, no name free): files
+    // the run tried and did not sync, each told in the report. The summary counts them as failed
+    // and follows the run even where it queued nothing.
+    int NotPlaced() const { return m_nNotPlaced; }
     // Any thread, once an upload has reached the bucket: written down in its journal, so that a
     // run after one ended before it stored its state knows the cloud held those bytes, and their
     // absence from the cloud for a deletion there.
@@ -331,10 +340,14 @@ private:
     // consequence.
     bool Obstructed(const std::string& relativePath, const char* consequence);
     // Removes what killed runs left in the state folder: parts of downloads, listings taken in,
-    // only their files. What the run then may not take its files in through (anything left at
-    // the names it takes the listing in at, anything but a folder at those of the folders it
-    // receives and sets conflicts aside in) is told, and the run ends: the message, else empty.
-    std::string RemoveLeftovers() const;
+    // writes of its lists cut short, copies set aside cut short, only their files by the names and
+    // forms the run gives them. What the run may not take its files in through (anything but a
+    // folder of its own name at the state folder's and those of the folders it receives and sets
+    // conflicts aside in, known before anything is removed; anything left at the names it takes
+    // the listing in at) is told, and the run ends: the message, else empty. The run then holds
+    // its folder of received files (m_pIncoming) until its end, so that a run of another process
+    // removes none of them.
+    std::string RemoveLeftovers();
     // A file of the state folder's "Incoming" for what the run receives, the name or, where that
     // or its ".tmp" holds something, the first numbered one free.
     std::string StagingPath(const std::string& name) const;
@@ -364,7 +377,12 @@ private:
     // The run's copy of the token (a renewal on the transfer worker changes the user's own).
     std::string m_strToken;
     const char* m_pToken = nullptr;
+    // How the session was refused where the listing's renewal of the token found no session.
+    std::string m_strSessionRefused;
     std::string m_strCloudFolder;
+    // The folder the run receives its files in, held from RemoveLeftovers until its state is
+    // stored (SaveLocalState), the end of every run that was not cut off, or the run goes.
+    std::unique_ptr<COwnFolder> m_pIncoming;
     std::unique_ptr<CLocalFileList> m_pLocal;
     std::unique_ptr<CLocalFileList> m_pPreviousLocal;
     std::unique_ptr<CListBucketResult> m_pRemote;
@@ -388,6 +406,8 @@ private:
     std::set<std::string> m_ToldLinks;
     // The cloud's versions of conflicts placed on the device by the run itself.
     int m_nTakenIn = 0;
+    // The conflicts left as they stood because their cloud version could not be taken in.
+    int m_nNotPlaced = 0;
     // The uploads queued since the state was last stored: relative path and digests.
     std::map<std::string, std::set<std::string>> m_OwnUploads;
     // Of them, those the bucket took: object address and digests.

@@ -107,6 +107,9 @@ bool CCurlRequest::OpenOutputFile(const char* path) {
     // link (itself, never what it leads to), and the file is made afresh, exclusively. Anything
     // else at the name (a named pipe, a folder, a device, a socket) is the user's: never written
     // into, replaced or waited on.
+    // Held until the request goes, after its caller put the file in place or removed it: a
+    // clean-up of the folder in any process leaves the file meanwhile.
+    m_Writing = path != nullptr ? COwnFolder::CWriting(path) : COwnFolder::CWriting();
     const bool ours = path != nullptr && syncstate::RemoveOwn(path);
     const int fd = ours ? ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666) : -1;
     m_OutputFile = {};

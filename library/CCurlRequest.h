@@ -10,6 +10,7 @@
 #include <string>
 
 #include "library/CCurlLibrary.h"
+#include "platform/foundation/COwnFolder.h"
 
 class CWebService;
 
@@ -143,4 +144,6 @@ private:
     int64_t m_nEditTime = 0;
     int m_nWriteError = 0;
     struct stat m_OutputFile {};
+    // The output file's folder, held against a clean-up while the download's own name stands there.
+    COwnFolder::CWriting m_Writing;
 };

@@ -1,25 +1,33 @@
 // The library's services made, answered and freed in the engine's start-up and teardown order.
 #include "library/CLibraryServices.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 #include "dsp/oscillators/CWaveTableManager.h"
+#include "engine/CChannelInterface.h"
+#include "engine/CEngineGlobals.h"
 #include "engine/CMidiSynthEngine.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CSortable.h"
 #include "library/CPresetManager.h"
 #include "library/CProductMetadata.h"
 #include "library/CSkinDefinition.h"
+#include "library/CUserManager.h"
 #include "library/CWebService.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/CFileReplacement.h"
+#include "platform/foundation/COwnFolder.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 
@@ -152,7 +160,49 @@ void CLibraryServices::DropCachedFiles() {
     for (const std::string& file : caches) CFileReplacement::RemoveOwnName(file);
 }
 
+void CLibraryServices::RemoveWriteLeftovers() {
+    // A write of one of the library's own files killed before its rename (or a download killed
+    // before its bytes were whole) leaves its temporary file beside it, which no later write
+    // takes again: it goes at the next start, unless a live writer (the app and a plug-in share
+    // these folders) holds the folder, and never a file of another name.
+    const auto leftoversOf = [](std::vector<std::string> names, const char* download) {
+        return [names = std::move(names), download](const std::string& name) {
+            return std::any_of(names.begin(), names.end(), [&](const std::string& own) {
+                return CFileReplacement::IsTemporaryNameOf(name, own) ||
+                       (download != nullptr && own == download && name == own + CWebService::kDownloadEnding);
+            });
+        };
+    };
+    const auto nameOf = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+    COwnFolder::CleanUp(
+        std::string(CMidiSynthEngine::AllDocumentsFolder),
+        leftoversOf({CProductMetadata::kCatalogueFile, CProductMetadata::kNKSFile}, CProductMetadata::kCatalogueFile));
+    // The app-group folder holds the user's folders too; of the files written at its top, those
+    // of the library, the last sound and the list of sent crash reports.
+    COwnFolder::CleanUp(
+        std::string(CMidiSynthEngine::UserDocumentsFolder),
+        leftoversOf({nameOf(CPresetManager::GetPresetMetadataPath()), nameOf(CPresetManager::GetFavouritePresetsPath()),
+                     nameOf(CPresetManager::GetMidiBanksPath()), nameOf(CChannelInterface::GetLastUsedPresetPath()),
+                     CWebService::kSentCrashLogsFile},
+                    nullptr));
+    // A package's content, of the names its package gives, each written beside its name first.
+    COwnFolder::CleanUp(std::string(CMidiSynthEngine::AllDocumentsFolder) + "/" + CUserManager::kNksFolder,
+                        CFileReplacement::IsTemporaryName);
+    // The products' pictures, each downloaded beside its name first; their folder is the app's
+    // own only inside a downloads folder of its own.
+    COwnFolder downloads(CEngineGlobals::GetPath(eSettingDownloadsFolder));
+    if (!downloads.OwnOrTold()) return;
+    COwnFolder pictures(downloads, CProductMetadata::kPicturesFolder);
+    if (pictures.OwnOrTold())
+        pictures.RemoveFiles([](const std::string& name) {
+            const size_t ending = std::strlen(CWebService::kDownloadEnding);
+            return name.size() > ending &&
+                   name.compare(name.size() - ending, ending, CWebService::kDownloadEnding) == 0;
+        });
+}
+
 void CLibraryServices::StartWebService(CMidiSynthEngine* engine) {
+    RemoveWriteLeftovers();
     m_Services.webService = new CWebService(engine);
     CWebService::SetProductMetadataLoader(&CLibraryServices::ReloadRunningCatalogue);
 }

@@ -78,6 +78,9 @@ public:
     int GetSkinScale(int index) const override;
 
 private:
+    // Removes the temporary files that killed writes of the library's own files left in the
+    // cache and app-group folders (each start, before anything of the library writes there).
+    static void RemoveWriteLeftovers();
     SLibraryServices m_Services;
     // Owned CSkinDefinition entries, sorted.
     std::vector<CSortable*> m_Skins;

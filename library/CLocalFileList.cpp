@@ -17,6 +17,7 @@
 #include "foundation/CStringHelpers.h"
 #include "library/CompareSnapshots.h"
 #include "library/SyncStateFiles.h"
+#include "library/WriteLeftovers.h"
 
 namespace {
 
@@ -65,12 +66,17 @@ void AddFolder(CLocalFileList& list, const std::string& folder, const char* exte
                std::vector<std::string>& tooDeep, std::vector<std::string>& links, CSnapshotSteps* steps) {
     std::error_code error;
     std::vector<std::string> folders;
+    bool leftover = false;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         if (!CSnapshotSteps::Step(steps)) return;
         const std::string name = it->path().filename().string();
         const std::string path = folder + "/" + name;
         std::error_code typeError;
-        const bool taken = name.find(".DS_Store") == std::string::npos && HasExtension(name, extension);
+        // A write of the program's under way, or one killed before its end, is no file of the
+        // user's to send.
+        const bool written = leftovers::IsWriteLeftover(name);
+        leftover = leftover || written;
+        const bool taken = !written && name.find(".DS_Store") == std::string::npos && HasExtension(name, extension);
         if (it->is_symlink(typeError)) {
             if (taken || it->is_directory(typeError)) links.push_back(path);
         } else if (it->is_directory(typeError)) {
@@ -79,6 +85,8 @@ void AddFolder(CLocalFileList& list, const std::string& folder, const char* exte
             list.AddFile(path.c_str());
         }
     }
+    // Those whose writer has gone are taken away.
+    if (leftover) leftovers::RemoveIn(folder);
     if (!recursive) return;
     for (const std::string& sub : folders) {
         if (steps != nullptr && steps->Stopped()) return;

@@ -18,6 +18,7 @@
 #include "foundation/FourCC.h"
 #include "foundation/KWChunkDataParser.h"
 #include "library/SPresetMetadata.h"
+#include "library/WriteLeftovers.h"
 #include "platform/foundation/RefusedFiles.h"
 
 namespace fs = std::filesystem;
@@ -53,13 +54,18 @@ bool IsLibraryFileName(const std::string& name) {
 
 // The files and sub-folders of a folder in ascending byte order of their names; an unreadable
 // folder gives none. A named pipe, a device or a socket of a library file's name is passed over
-// unread: told, and left as it is.
+// unread: told, and left as it is. What a save killed before its rename left there goes.
 void ListFolder(const std::string& folder, std::vector<SFolderEntry>& entries) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
+    bool leftover = false;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         const bool isFolder = it->is_directory(typeError);
+        if (!isFolder && leftovers::IsWriteLeftover(it->path().filename().string())) {
+            leftover = true;
+            continue;
+        }
         if (!isFolder && !it->is_regular_file(typeError)) {
             const std::string name = it->path().filename().string();
             if (IsLibraryFileName(name) && fs::exists(it->status(typeError)))
@@ -69,6 +75,7 @@ void ListFolder(const std::string& folder, std::vector<SFolderEntry>& entries) {
         }
         entries.push_back({it->path().filename().string(), isFolder});
     }
+    if (leftover) leftovers::RemoveIn(folder);
     std::sort(entries.begin(), entries.end(),
               [](const SFolderEntry& a, const SFolderEntry& b) { return a.name < b.name; });
 }

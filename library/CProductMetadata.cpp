@@ -25,8 +25,6 @@
 namespace {
 
 constexpr int kNewestReadableVersion = 4;
-const char kCatalogueFile[] = "TarvexProducts.xml";
-const char kNKSFile[] = "NKSProducts.txt";
 
 std::string LocationOf(eSettingTypes kind, const char* name) {
     char folder[512] = {};

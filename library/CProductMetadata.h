@@ -14,6 +14,12 @@ public:
     // Configuration key of the address that a product picture's file name is appended to
     // when the catalogue leaves the picture address empty (empty by default).
     static constexpr const char* kPictureFolderSetting = "Product Pictures Address";
+    // The catalogue's cache and the list of installed expansions, in the cache folder.
+    static constexpr const char* kCatalogueFile = "TarvexProducts.xml";
+    static constexpr const char* kNKSFile = "NKSProducts.txt";
+    // The folder of the products' pictures, in the downloads folder (those downloaded) and in
+    // the installed resources.
+    static constexpr const char* kPicturesFolder = "Products";
 
     // Loads the newer of the installed catalogue (resources' "OtherResources") and the
     // downloaded one (cache folder), then the installed NKS content list.

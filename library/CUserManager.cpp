@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
 #include "library/CWebService.h"
+#include "platform/foundation/COwnFolder.h"
 
 namespace {
 
@@ -61,6 +64,30 @@ void CollectRegularFiles(const std::string& folder, const char* extension, std::
     }
     std::sort(found.begin(), found.end());
     out.insert(out.end(), found.begin(), found.end());
+}
+
+// The levels of folders below a package's unpack folder that its removal goes down to: the
+// unpack makes none, so any there came from elsewhere.
+constexpr int kUnpackDepth = 16;
+
+// Makes the folder name in the downloads folder afresh for a package's unpacking: each is the
+// app's own only while it is a folder at its own name, so that a link at either (to a folder of
+// the user's) is neither emptied nor written into; what an earlier attempt left there goes
+// first, by descriptors and never through a link, and is not installed. Why it cannot be, else
+// empty.
+std::string MakeUnpackFolder(COwnFolder& downloads, const std::string& name) {
+    if (downloads.IsMissing()) return "the folder " + downloads.Path() + " could not be made";
+    if (!downloads.IsOwn()) return downloads.Refusal();
+    if (!downloads.RemoveFolder(name, kUnpackDepth)) {
+        const COwnFolder earlier(downloads, name);
+        return earlier.IsOwn() ? "what an earlier install left in " + earlier.Path() + " could not be removed"
+                               : earlier.Refusal();
+    }
+    if (!downloads.MakeFolder(name))
+        return "the folder " + downloads.Path() + "/" + name + " could not be made (" + std::strerror(errno) + ")";
+    // Something that came to the name meanwhile is not the fresh folder.
+    const COwnFolder made(downloads, name);
+    return made.IsOwn() ? std::string() : made.Refusal();
 }
 
 }  // namespace
@@ -105,8 +132,11 @@ bool CUserManager::ImportPresetBank(const char* packagePath) {
 
     const std::string presets = Location(eSettingAppGroupFolder) + "/Presets";
     std::string unpack;
+    // The downloads folder, for a package unpacked there: held from the folder's making to its
+    // removal.
+    std::unique_ptr<COwnFolder> downloads;
     if (isNks) {
-        unpack = Location(eSettingCacheFolder) + "/NKS Presets";
+        unpack = Location(eSettingCacheFolder) + "/" + kNksFolder;
         if (!CFileHelpers::DirectoryExists(unpack.c_str())) CFileHelpers::CreateFolder(unpack.c_str());
     } else {
         // The code or name comes from the catalogue or the download: it names one folder
@@ -115,17 +145,21 @@ bool CUserManager::ImportPresetBank(const char* packagePath) {
             SetErrorText(kUnzipFailed);
             return false;
         }
-        unpack = Location(eSettingDownloadsFolder) + "/" + folderName;
+        const std::string folder = Location(eSettingDownloadsFolder);
+        unpack = folder + "/" + folderName;
         if (!CFileHelpers::DirectoryExists(presets.c_str())) CFileHelpers::CreateFolder(presets.c_str());
-        // A fresh folder for each install: files left by an earlier attempt are not installed.
-        CFileHelpers::DeleteExistingFile(unpack.c_str());
-        CFileHelpers::CreateFolder(unpack.c_str());
+        if (!CFileHelpers::DirectoryExists(folder.c_str())) CFileHelpers::CreateFolder(folder.c_str());
+        downloads = std::make_unique<COwnFolder>(folder);
+        if (const std::string why = MakeUnpackFolder(*downloads, folderName); !why.empty()) {
+            SetErrorText((std::string(kUnzipFailed) + ": " + why).c_str());
+            return false;
+        }
     }
 
     const bool unpacked = CFileHelpers::ExtractZipFile(packagePath, unpack.c_str());
     if (!unpacked) {
         SetErrorText(kUnzipFailed);
-        if (!isNks) CFileHelpers::DeleteExistingFile(unpack.c_str());
+        if (downloads) downloads->RemoveFolder(folderName, kUnpackDepth);
         return false;
     }
 
@@ -173,7 +207,7 @@ bool CUserManager::ImportPresetBank(const char* packagePath) {
             SetErrorText(kBankNotSaved);
         }
     }
-    CFileHelpers::DeleteExistingFile(unpack.c_str());
+    downloads->RemoveFolder(folderName, kUnpackDepth);
     // Only once its banks are stored may the package go: a failed install can be tried again.
     if (stored) CFileHelpers::DeleteExistingFile(packagePath);
     return stored;
@@ -198,13 +232,14 @@ const char* CUserManager::GetCloudAccessToken(CWebService* webService) {
     return FetchToken(webService, now) ? m_strCloudAccessToken : nullptr;
 }
 
-bool CUserManager::GetCloudAccessToken(CWebService* webService, std::string& token, bool* noAccount) {
+bool CUserManager::GetCloudAccessToken(CWebService* webService, std::string& token, bool* noAccount, std::string* why) {
     std::lock_guard<std::mutex> guard(m_TokenLock);
     if (noAccount != nullptr) *noAccount = false;
+    if (why != nullptr) why->clear();
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     if (m_nTokenExpiry == 0 || now > m_nTokenExpiry || m_strCloudAccessToken[0] == 0) {
         int result = CWebService::kResultNone;
-        if (!FetchToken(webService, now, &result)) {
+        if (!FetchToken(webService, now, &result, why)) {
             if (noAccount != nullptr) *noAccount = result == CWebService::kResultNoAccount;
             return false;
         }
@@ -213,8 +248,9 @@ bool CUserManager::GetCloudAccessToken(CWebService* webService, std::string& tok
     return true;
 }
 
-bool CUserManager::RenewCloudAccessToken(CWebService* webService, const char* refused, bool askNew,
-                                         std::string& fresh) {
+bool CUserManager::RenewCloudAccessToken(CWebService* webService, const char* refused, bool askNew, std::string& fresh,
+                                         std::string* why) {
+    if (why != nullptr) why->clear();
     if (refused == nullptr) return false;
     std::lock_guard<std::mutex> guard(m_TokenLock);
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
@@ -223,18 +259,18 @@ bool CUserManager::RenewCloudAccessToken(CWebService* webService, const char* re
         // The refused token is dropped whatever follows.
         CStringHelpers::Wipe(m_strCloudAccessToken, sizeof m_strCloudAccessToken);
         m_nTokenExpiry = 0;
-        if (!askNew || !FetchToken(webService, now)) return false;
+        if (!askNew || !FetchToken(webService, now, nullptr, why)) return false;
     }
     if (std::strcmp(m_strCloudAccessToken, refused) == 0) return false;
     fresh = m_strCloudAccessToken;
     return true;
 }
 
-bool CUserManager::FetchToken(CWebService* webService, int64_t now, int* result) {
+bool CUserManager::FetchToken(CWebService* webService, int64_t now, int* result, std::string* why) {
     m_nTokenExpiry = 0;
-    const int fetched = webService != nullptr
-                            ? webService->GetGoogleCloudAccessToken(m_strCloudAccessToken, sizeof m_strCloudAccessToken)
-                            : CWebService::kResultError;
+    const int fetched = webService != nullptr ? webService->GetGoogleCloudAccessToken(m_strCloudAccessToken,
+                                                                                      sizeof m_strCloudAccessToken, why)
+                                              : CWebService::kResultError;
     if (result != nullptr) *result = fetched;
     if (fetched != CWebService::kResultSuccess || m_strCloudAccessToken[0] == 0) {
         CStringHelpers::Wipe(m_strCloudAccessToken, sizeof m_strCloudAccessToken);

@@ -18,6 +18,8 @@ public:
     // The error texts an import can leave.
     static constexpr const char* kUnzipFailed = "Unzip of downloaded file failed";
     static constexpr const char* kBankNotSaved = "Can not save preset bank file in presets folder";
+    // The folder of the cache folder that NKS content is installed in.
+    static constexpr const char* kNksFolder = "NKS Presets";
     // Unpack folders whose path holds this (in any letter case) admit "iosb" banks as well.
     static constexpr const char* kAppProductCodePrefix = "com.mirovel.";
 
@@ -53,12 +55,15 @@ public:
     // The same into a copy of the caller's (taken under the token's lock, so that a renewal on
     // another thread cannot change it half-way); false when none could be had, noAccount (when
     // given) then telling whether that is because this device has no cloud account (the web
-    // service's kResultNoAccount).
-    bool GetCloudAccessToken(CWebService* webService, std::string& token, bool* noAccount = nullptr);
+    // service's kResultNoAccount), and why (when given) how the session was refused, where it was
+    // (CWebService::GetGoogleCloudAccessToken).
+    bool GetCloudAccessToken(CWebService* webService, std::string& token, bool* noAccount = nullptr,
+                             std::string* why = nullptr);
     // After the bucket refused the token refused: the token held now when it is another
     // (renewed already), else a new one from the web service when askNew; false when there is
-    // none other.
-    bool RenewCloudAccessToken(CWebService* webService, const char* refused, bool askNew, std::string& fresh);
+    // none other, with why (when given) as GetCloudAccessToken gives it.
+    bool RenewCloudAccessToken(CWebService* webService, const char* refused, bool askNew, std::string& fresh,
+                               std::string* why = nullptr);
     // Forgets the token (a new one is fetched next time).
     void ClearCloudAccessToken();
 
@@ -68,7 +73,7 @@ private:
     void SetErrorText(const char* text);
     // A new token from the web service into the token field, under the token's lock; the web
     // service's result code into result when given.
-    bool FetchToken(CWebService* webService, int64_t now, int* result = nullptr);
+    bool FetchToken(CWebService* webService, int64_t now, int* result = nullptr, std::string* why = nullptr);
 
     CProductMetadata* m_pCatalogue;
     CWaveTableManager* m_pWaveforms;

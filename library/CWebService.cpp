@@ -122,7 +122,7 @@ std::string ObjectNameOf(const char* url) {
 
 // The same path with the ".tmp" ending that downloads are written to first (in the app's own
 // folders, which a killed run's clean-up knows them by).
-std::string TemporaryPath(const char* destination) { return std::string(destination) + ".tmp"; }
+std::string TemporaryPath(const char* destination) { return std::string(destination) + CWebService::kDownloadEnding; }
 
 // Whether the download's temporary name still holds the file the download wrote there (written:
 // that file as it was made): what came there while the bytes arrived (a link, a named pipe, a
@@ -178,24 +178,66 @@ bool IsValidSessionId(const char* text, size_t length) {
     return true;
 }
 
-// Reads the session identifier from a file that only this user can read; false otherwise.
-bool ReadSessionFile(const char* path, char* out, int size) {
+// Why an upload's file was not opened, naming it and what stands there: a named pipe, a folder, a
+// socket or a device, which the reader refuses without waiting on it, or a file it cannot open.
+std::string UnsentRefusal(const char* path) {
+    const int code = errno;
+    struct stat info {};
+    if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode) && ::lstat(path, &info) == 0)
+        return std::string(path) + ": it is " + syncstate::KindOf(path, info.st_mode) +
+               ", not a regular file; it is left as it is and not sent";
+    return std::string(path) + ": it cannot be read (" + std::strerror(code) + ")";
+}
+
+// The session in words, as a refusal names it.
+constexpr const char* kSessionIdentifierForm = "one word of 1 to 63 printable characters";
+
+// Reads the session identifier from a file that only this user can read; false otherwise, with
+// why the file at the path is refused (empty when nothing is there).
+bool ReadSessionFile(const char* path, char* out, int size, std::string& why) {
+    why.clear();
     // Only the regular file at the name, never waited on (a named pipe there would hold the run).
     int fd = -1;
     uint64_t bytes = 0;
-    if (CUserFile::OpenAtOwnName(path, UINT64_MAX, fd, bytes) != CUserFile::kOK) return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    const CUserFile::EResult opened = CUserFile::OpenAtOwnName(path, UINT64_MAX, fd, bytes);
+    struct stat st {};
+    if (opened != CUserFile::kOK) {
+        const int code = errno;
+        if (::lstat(path, &st) != 0) {
+            if (errno != ENOENT) why = std::string("cannot be looked at (") + std::strerror(errno) + ")";
+            return false;
+        }
+        // A link is not followed: the session is read only from the file at its own name.
+        const std::string kind = syncstate::KindOf(path, st.st_mode);
+        if (S_ISLNK(st.st_mode))
+            why = "is " + kind + ", which is not followed";
+        else if (!S_ISREG(st.st_mode))
+            why = "is " + kind + ", not a regular file";
+        else
+            why = std::string("cannot be opened (") + std::strerror(code) + ")";
+        return false;
+    }
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && st.st_uid != ::geteuid()) {
+        why = "belongs to another user";
+        ok = false;
+    } else if (ok && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        char mode[8] = {};
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        why = std::string("may be opened by other users than its owner (its permissions are ") + mode + ")";
+        ok = false;
+    }
     char buffer[128] = {};
     ssize_t n = ok ? ::read(fd, buffer, sizeof buffer - 1) : -1;
     ::close(fd);
-    if (n <= 0) return false;
     size_t length = 0;
-    while (length < static_cast<size_t>(n) && buffer[length] != '\r' && buffer[length] != '\n') ++length;
-    ok = IsValidSessionId(buffer, length) && static_cast<int>(length) < size;
+    while (n > 0 && length < static_cast<size_t>(n) && buffer[length] != '\r' && buffer[length] != '\n') ++length;
+    ok = ok && n > 0 && IsValidSessionId(buffer, length) && static_cast<int>(length) < size;
     if (ok) {
         std::memcpy(out, buffer, length);
         out[length] = 0;
+    } else if (why.empty()) {
+        why = std::string("holds no session identifier (") + kSessionIdentifierForm + " on its first line)";
     }
     CStringHelpers::Wipe(buffer, sizeof buffer);
     return ok;
@@ -382,7 +424,8 @@ const char* CWebService::GetSentCrashReport(int index) const {
 void CWebService::LoadCrashReportList() {
     char path[512] = {};
     CEngineGlobals::GetPath(path, 511, eSettingAppGroupFolder);
-    Append(path, 511, "/SentCrashLogs.txt");
+    Append(path, 511, "/");
+    Append(path, 511, kSentCrashLogsFile);
     if (!CFileHelpers::FileExists(path)) return;
     std::vector<char*> lines;
     CUserFile::ReadOwnNameLines(path, CUserFile::kMaxOwnListBytes, lines);
@@ -703,26 +746,35 @@ int CWebService::DownloadLatestProductsMetadata() {
                                                         : (result == kResultSuccess ? kResultError : result);
 }
 
-bool CWebService::OpenSession(bool* none) {
+bool CWebService::OpenSession(bool* none, std::string* why) {
     char id[64] = {};
     const char* fromEnvironment = std::getenv(kSessionEnvironmentVariable);
     bool found = false;
     if (none != nullptr) *none = false;
+    std::string refused;
     if (fromEnvironment && *fromEnvironment) {
         size_t length = std::strlen(fromEnvironment);
         if (IsValidSessionId(fromEnvironment, length)) {
             std::memcpy(id, fromEnvironment, length + 1);
             found = true;
+        } else {
+            refused = std::string("The session in ") + kSessionEnvironmentVariable + " is no session identifier (" +
+                      kSessionIdentifierForm + "): it is not used";
         }
     } else {
         char path[512] = {};
         CEngineGlobals::GetPath(path, 511, eSettingLibraryFolder);
         Append(path, 511, "/Mirovel/SessionId");
-        found = path[0] == '/' && ReadSessionFile(path, id, sizeof id);
+        std::string reason;
+        found = path[0] == '/' && ReadSessionFile(path, id, sizeof id, reason);
         // Nothing names a session at all, as opposed to a file there that is refused.
         struct stat info {};
         if (!found && none != nullptr) *none = ::lstat(path, &info) != 0 && errno == ENOENT;
+        if (!reason.empty())
+            refused = std::string("The session file ") + path + " " + reason +
+                      ": it is left as it is, and no session is read from it";
     }
+    if (why != nullptr) *why = refused;
     {
         std::lock_guard<std::mutex> guard(m_TextLock);
         std::memcpy(m_strSessionId, id, sizeof id);
@@ -737,10 +789,11 @@ bool CWebService::OpenSession(bool* none) {
     return true;
 }
 
-int CWebService::GetGoogleCloudAccessToken(char* token, int capacity) {
+int CWebService::GetGoogleCloudAccessToken(char* token, int capacity, std::string* why) {
     if (token && capacity > 0) token[0] = 0;
+    if (why != nullptr) why->clear();
     bool none = false;
-    if (!OpenSession(&none)) {
+    if (!OpenSession(&none, why)) {
         if (none) m_nResultCode = kResultNoAccount;
         return m_nResultCode;
     }
@@ -808,7 +861,15 @@ bool CWebService::IsValidToken(const char* text, int length) {
 
 int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination,
                                           const std::function<bool()>& cancelled) {
-    if (!OpenSession()) return m_nResultCode;
+    // A session refused here (its file changed since the token was had) is the listing's cause.
+    std::string refused;
+    const bool session = OpenSession(nullptr, &refused);
+    {
+        std::lock_guard<std::mutex> guard(m_TextLock);
+        m_strLastCause = refused;
+    }
+    m_bListingNotStored = false;
+    if (!session) return m_nResultCode;
     if (!InitializeCurlSession()) return m_nResultCode;
     if (!destination || !*destination) return m_nResultCode;
     if (!prefix) prefix = "";
@@ -816,12 +877,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
 
     const std::string temporary = TemporaryPath(destination);
     const std::string pagePath = temporary + ".page";
-    m_bListingNotStored = false;
     SetLastError("");
-    {
-        std::lock_guard<std::mutex> guard(m_TextLock);
-        m_strLastCause.clear();
-    }
     m_bTransferRunning = true;
     // A listing cut after its first page would make every object past it look deleted: the
     // pages are followed to the last one, and only the whole listing replaces the old one.
@@ -1206,6 +1262,8 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
     m_bTransferRunning = true;
 
     int code = CURLE_FAILED_INIT;
+    // Why the file was not sent, where it is no regular file its reader opens.
+    std::string refused;
     char address[kMaxAddressBytes] = {};
     if (!CCommonHelpers::EncodeUrlString(url, address, sizeof address)) {
         code = CURLE_URL_MALFORMAT;
@@ -1213,7 +1271,9 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
         code = CURLE_UNSUPPORTED_PROTOCOL;
     } else if (request.Reset()) {
         code = CURLE_READ_ERROR;
-        if (request.OpenInputFile(localPath)) {
+        if (!request.OpenInputFile(localPath)) {
+            refused = UnsentRefusal(localPath);
+        } else {
             CURL* h = request.Handle();
             request.UseReplyBuffer();
             CCurlLibrary::easy_setopt(h, CURLOPT_READFUNCTION, &CCurlRequest::curl_read_function);
@@ -1239,7 +1299,8 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
         m_strLastUploadETag = code == CURLE_OK ? request.ETag() : std::string();
     }
     if (code != CURLE_OK) {
-        SetLastError(FailureText(kUploadFailed, code, request.HttpStatus(), 0).c_str());
+        SetLastError(refused.empty() ? FailureText(kUploadFailed, code, request.HttpStatus(), 0).c_str()
+                                     : (std::string(kUploadFailed) + ": " + refused).c_str());
         m_nResultCode = kResultNoConnection;
         m_nTransferStatus = eTransferStatusFailed;
     } else {

@@ -35,6 +35,11 @@ enum eTransferType : int32_t {
 
 class CWebService {
 public:
+    // The ending of the name a download is written under beside its destination until it is
+    // whole and put in place (in the app's own folders, where a killed run leaves it).
+    static constexpr const char* kDownloadEnding = ".tmp";
+    // The list of sent crash reports, in the app-group folder.
+    static constexpr const char* kSentCrashLogsFile = "SentCrashLogs.txt";
     // Outcome of the last request.
     enum {
         kResultNoConnection = 0,
@@ -107,7 +112,8 @@ public:
     // Why a request failed, in words (too many requests, server unavailable, disk full...);
     // empty where only libcurl's code tells.
     static std::string FailureCause(int code, long httpStatus, int writeError);
-    // The cause of the last listing that failed (empty when it was none of those).
+    // The cause of the last listing that failed (empty when it was none of those), a session
+    // refused among them.
     std::string GetLastFailureCause() const;
     // Whether the last listing failed where this device wrote what the bucket sent (its disk
     // full, say), not in the bucket's answer; its cause then says why.
@@ -170,8 +176,10 @@ public:
     int DownloadLatestProductsMetadata();
     // The access token for this device's session into token: 2, or kResultNoAccount where no
     // session is named here (neither the environment variable nor a file at its path) or the
-    // service answers it knows none by the one named, or the failure's code.
-    int GetGoogleCloudAccessToken(char* token, int capacity);
+    // service answers it knows none by the one named, or the failure's code. Where the session
+    // named is refused (a file at its path that is no regular file of this user's alone, or no
+    // identifier), why (when given) says so in words, naming the file and what stands there.
+    int GetGoogleCloudAccessToken(char* token, int capacity, std::string* why = nullptr);
     // The listing of the prefix's objects, every page of it, into destination. A run that is no
     // longer wanted (cancelled true before a page) asks for no more pages: a failure.
     int GetGoogleCloudBucketList(const char* token, const char* prefix, const char* destination,
@@ -231,8 +239,9 @@ private:
     friend class CCurlRequest;
 
     // Reads the session identifier; false without one, none then telling (when given) whether
-    // nothing names one at all, as opposed to an identifier or a file that is refused.
-    bool OpenSession(bool* none = nullptr);
+    // nothing names one at all, as opposed to an identifier or a file that is refused, and why
+    // (when given) the refusal in words.
+    bool OpenSession(bool* none = nullptr, std::string* why = nullptr);
     static bool IsValidToken(const char* text, int length);
     // Applies what every request shares: protocols, TLS checks, time-outs, the deadline, and
     // the cap of its kind of reply.

@@ -90,7 +90,7 @@ void CWebService::SaveSentCrashLogs() {
     char path[512] = {};
     CEngineGlobals::GetPath(path, 511, eSettingAppGroupFolder);
     if (!path[0]) return;
-    const std::string file = std::string(path) + "/SentCrashLogs.txt";
+    const std::string file = std::string(path) + "/" + kSentCrashLogsFile;
     std::string text;
     for (const char* name : m_SentCrashReports) text += std::string(name) + "\n";
     // The program's own list, replaced in one piece at its own name only: a link there is

@@ -16,19 +16,6 @@
 
 namespace syncstate {
 
-std::string KindOf(const std::string& path, mode_t mode) {
-    if (S_ISREG(mode)) return "a file";
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISLNK(mode)) {
-        struct stat target {};
-        if (::stat(path.c_str(), &target) != 0) return "a link that leads nowhere";
-        return S_ISDIR(target.st_mode) ? "a link to a folder" : S_ISREG(target.st_mode) ? "a link to a file" : "a link";
-    }
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "a device";
-}
-
 namespace {
 
 // ReadXml, where own (when given) is the file the caller made at the name.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/foundation/COwnFolder.h"
+
 namespace tinyxml2 {
 class XMLDocument;
 }
@@ -23,7 +25,7 @@ namespace syncstate {
 constexpr uint64_t kMaxListBytes = uint64_t(64) << 20;
 
 // What is at a path, in words: "a file", "a folder", "a link to a file", "a named pipe"...
-std::string KindOf(const std::string& path, mode_t mode);
+using platform::KindOf;
 
 enum class eRead { Missing, Read, Unread, Damaged };
 // The XML document at path: Missing when nothing is there; Unread, with why in words (without

@@ -18,6 +18,7 @@
 #include <set>
 #include <thread>
 
+#include "audiounit/CEventLetGo.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "dsp/common/SimdForms.h"
 #include "engine/CChannelInterface.h"
@@ -33,6 +34,11 @@
 #include "platform/foundation/PlatformEnvironment.h"
 
 namespace {
+
+// The MIDI one run() hands the unit whole, in order (the unit's room for it); a run that brings
+// more lets go of what only shapes the sound first, then of note-ons, never of a note's end. Each
+// parameter port's change has a place of its own beside them.
+constexpr size_t kRunMidiRoom = MirovelAUv3AudioUnit::kEventRoom;
 
 // The unit's clock stays well inside the render call's whole sample times; a long session
 // steps it back by this much, never to zero (which the unit takes for a rewind).
@@ -305,10 +311,11 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
     m_pSaveCopy->stale.reserve(m_Parameters.size());
     m_pSaveCopy->stalePorts.reserve(m_Parameters.size() * 8);
 
-    m_RunEvents.reserve(kMaxRunEvents);
+    const size_t runRoom = m_Parameters.size() + kRunMidiRoom;
+    m_RunEvents.reserve(runRoom);
     m_Scratch.assign(static_cast<size_t>(MirovelAUv3AudioUnit::kMaxFrames), 0.0f);
     m_pOutputList = AllocateAudioBufferList(2);
-    m_pHost = std::make_unique<CHostLoop>(*m_pUnit);
+    m_pHost = std::make_unique<CHostLoop>(*m_pUnit, runRoom);
     m_pHost->InstallTransport(
         *m_pUnit, [this](double) { return m_Position; }, rate);
     m_pUnit->setMIDIOutputEventBlock(
@@ -522,7 +529,6 @@ void CLV2Plugin::CollectParameterChanges() {
             m_pUnit->applyHostValueAtOnce(m_InternalIndexes[i], value);
             continue;
         }
-        if (m_RunEvents.size() >= kMaxRunEvents) continue;
         m_RunEvents.push_back(
             SHostEvent{m_nTime, MakeParameterRenderEvent(m_nTime, m_Parameters[i]->address(), value)});
     }
@@ -669,18 +675,34 @@ void CLV2Plugin::Run(uint32_t frames) {
         CollectParameterChanges();
     }
     if (hearsEvents) {
+        // Channel messages only, as the unit's render events carry them.
+        auto channelMessage = [this](const LV2_Atom_Event* event, MidiPacket& packet) {
+            if (event->body.type != m_URIDs.midiEvent || event->body.size < 1 || event->body.size > 3) return false;
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body));
+            if (bytes[0] < 0x80 || bytes[0] >= 0xF0) return false;
+            packet =
+                MakeMidiPacket(0, bytes[0], event->body.size > 1 ? bytes[1] : 0, event->body.size > 2 ? bytes[2] : 0);
+            return true;
+        };
+        // A run with more MIDI than the unit takes whole lets go of some, counted first.
+        CEventLetGo letGo;
+        MidiPacket packet;
         LV2_ATOM_SEQUENCE_FOREACH(m_pEventsIn, event) {
-            const int64_t frame = std::clamp<int64_t>(event->time.frames, 0, frames > 0 ? frames - 1 : 0);
+            if (channelMessage(event, packet)) letGo.Count(packet);
+        }
+        letGo.Plan(kRunMidiRoom);
+        // A host's sequence is in time order; one that is not plays each event at the later of its
+        // frame and the one before, so that the run's list stays in order (the host loop links
+        // such a list where it stands, with no copy to make).
+        int64_t lastFrame = 0;
+        LV2_ATOM_SEQUENCE_FOREACH(m_pEventsIn, event) {
+            const int64_t frame =
+                std::max(lastFrame, std::clamp<int64_t>(event->time.frames, 0, frames > 0 ? frames - 1 : 0));
+            lastFrame = frame;
             if (event->body.type == m_URIDs.midiEvent) {
-                const uint8_t* bytes = reinterpret_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body));
-                // Channel messages only, as the unit's render events carry them.
-                if (event->body.size < 1 || event->body.size > 3 || bytes[0] < 0x80 || bytes[0] >= 0xF0 ||
-                    m_RunEvents.size() >= kMaxRunEvents)
-                    continue;
-                const uint8_t data1 = event->body.size > 1 ? bytes[1] : 0;
-                const uint8_t data2 = event->body.size > 2 ? bytes[2] : 0;
-                m_RunEvents.push_back(
-                    SHostEvent{m_nTime + frame, MakeMIDIRenderEvent(m_nTime + frame, bytes[0], data1, data2)});
+                if (!channelMessage(event, packet) || !letGo.Keeps(packet)) continue;
+                m_RunEvents.push_back(SHostEvent{
+                    m_nTime + frame, MakeMIDIRenderEvent(m_nTime + frame, packet.status, packet.data1, packet.data2)});
             } else if ((event->body.type == m_URIDs.atomObject || event->body.type == m_URIDs.atomBlank) &&
                        reinterpret_cast<const LV2_Atom_Object*>(&event->body)->body.otype == m_URIDs.timePosition) {
                 // Each change starts from the one before it in the block.
@@ -690,8 +712,11 @@ void CLV2Plugin::Run(uint32_t frames) {
                 m_RunPositions[m_nRunPositions - 1] = SPositionChange{static_cast<uint32_t>(frame), at};
             }
         }
+        // Only ends, changes and system messages were left past the room: the channel's turn-off
+        // ends what the lost ones would have ended.
+        if (letGo.LosesEnds()) m_pUnit->getSynth()->TurnOffVoices(false);
     }
-    m_pHost->ReplaceEvents(m_RunEvents.data(), m_RunEvents.size());
+    m_pHost->TakeEvents(m_RunEvents);
 
     // One render call from each transport change to the next, none longer than the unit takes.
     uint32_t done = 0;

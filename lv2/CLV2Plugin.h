@@ -75,8 +75,6 @@ public:
     // thread marks the ports under.
     bool IsHostsOwnValue(size_t parameter, float value);
 
-    // The events one run() hands the unit at most; later ones in the block are dropped.
-    static constexpr size_t kMaxRunEvents = 4096;
     // The transport changes one run() follows at their frames; later ones take the last place.
     static constexpr size_t kMaxRunPositions = 16;
 
@@ -233,7 +231,8 @@ private:
     std::vector<int32_t> m_BlockEndCells;
     std::vector<uint8_t> m_HostChangeArriving;
 
-    // Render state.
+    // Render state: the run's events, which trade places with the host loop's list each run
+    // (both with room for every port's change and the MIDI the unit takes whole).
     std::vector<SHostEvent> m_RunEvents;
     struct SPositionChange {
         uint32_t frame = 0;

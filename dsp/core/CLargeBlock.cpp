@@ -53,20 +53,24 @@ void* FromHeap(size_t bytes) {
 }
 
 void* Mapped(size_t bytes) {
-    const size_t length = (bytes + CLargeBlock::kAlignment + kHugePage - 1) / kHugePage * kHugePage;
-    // Mapped one huge page longer, so that a whole number of huge pages can start on a boundary.
-    void* mapping = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const size_t page = PageSize();
+    const size_t length = (bytes + CLargeBlock::kAlignment + page - 1) / page * page;
+    const size_t huge = length / kHugePage * kHugePage;
+    // A block that holds a whole huge page starts on a huge page's boundary: it is mapped one huge
+    // page longer, and what lies before the boundary and after the block is given back.
+    const size_t slack = huge > 0 ? kHugePage : 0;
+    void* mapping = mmap(nullptr, length + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) return nullptr;
     char* first = static_cast<char*>(mapping);
-    char* start = AlignUp(first, kHugePage);
+    char* start = huge > 0 ? AlignUp(first, kHugePage) : first;
     const size_t head = static_cast<size_t>(start - first);
     if (head > 0) munmap(first, head);
-    if (kHugePage - head > 0) munmap(start + length, kHugePage - head);
-    // Only advice: without huge pages the block is the same, made of small pages.
-    madvise(start, length, MADV_HUGEPAGE);
+    if (slack - head > 0) munmap(start + length, slack - head);
+    // Only advice: without huge pages the block is the same, made of small pages. The tail past
+    // the last whole huge page stays in small pages, so none of it is mapped for nothing.
+    if (huge > 0) madvise(start, huge, MADV_HUGEPAGE);
     // A new mapping reads as zeros; one write per page puts each page in place.
     volatile char* touch = start;
-    const size_t page = PageSize();
     for (size_t offset = 0; offset < length; offset += page) touch[offset] = 0;
     return Hand(start + CLargeBlock::kAlignment, start, length);
 }

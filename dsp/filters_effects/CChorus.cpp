@@ -40,9 +40,9 @@ CChorus::CChorus(int length, int64_t rate, CRenderContext* context, CMidiLayer* 
 
 CChorus::~CChorus() = default;
 
-void CChorus::PrepareMemory() {
-    if (HasMemory()) return;
-    for (CAlignedBuffer& line : m_Line) line.Allocate(m_nLength + 16);  // zeroed
+void CChorus::LayOutMemory(float* memory, int /*rate*/, int /*factor*/) {
+    m_pLine[0] = memory;
+    m_pLine[1] = memory != nullptr ? memory + m_nLength + 16 : nullptr;
     m_bUntouched = true;
 }
 
@@ -58,9 +58,7 @@ void CChorus::Reset(bool clear) {
     m_nWrite = 0;
     m_pLFO->Reset();
     if (clear && HasMemory() && !m_bUntouched) {
-        for (CAlignedBuffer& line : m_Line) {
-            std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength + 8));
-        }
+        for (float* line : m_pLine) std::memset(line, 0, sizeof(float) * static_cast<size_t>(m_nLength + 8));
         m_bUntouched = true;
     }
 }
@@ -127,7 +125,7 @@ void CChorus::Process(float* inL, float* inR, float* outL, float* outR, int n, b
     const float* ins[2] = {inL, inR};
     // One frame of a side: the line's read, and the input with the feedback written.
     const auto frame = [&](int side, int k, int at) {
-        float* line = m_Line[side].Get();
+        float* line = m_pLine[side];
         const uint32_t delay = static_cast<uint32_t>(start[side] + k * step[side]);
         const int32_t p = static_cast<int32_t>(static_cast<uint32_t>(at) * 65536u - delay);
         const float sum = ReadRingSinc8<16>(line, mask, p, sinc);
@@ -138,7 +136,7 @@ void CChorus::Process(float* inL, float* inR, float* outL, float* outR, int n, b
         if (at <= 7) line[m_nLength + at] = stored;
         return sum;
     };
-    const SChorusBlock block{{m_Line[0].Get(), m_Line[1].Get()},
+    const SChorusBlock block{{m_pLine[0], m_pLine[1]},
                              mask,
                              {start[0], start[1]},
                              {step[0], step[1]},

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "dsp/common/CAlignedBuffer.h"
 #include "dsp/common/CBlockRamp.h"
 #include "dsp/filters_effects/CEffect.h"
 #include "dsp/filters_effects/IEffectLFO.h"
@@ -29,10 +28,9 @@ public:
     // The same block a frame at a time: the form ProcessStereo's vectors of frames are held to,
     // bit for bit.
     void ProcessStereoReference(float* inL, float* inR, float* outL, float* outR, int n);
-    // The two lines (128 KB at the default length), allocated zeroed off the render thread (the
-    // effect chain's, when it is made); without them the chorus passes its input on.
-    void PrepareMemory() override;
-    bool HasMemory() const override { return m_Line[1].Get() != nullptr; }
+    // The two lines and their guards (128 KB at the default length, at every rate).
+    int MemoryFloatsAt(int /*rate*/, int /*factor*/) const override { return 2 * (m_nLength + 16); }
+    bool HasMemory() const override { return m_pLine[1] != nullptr; }
     void SetSamplingRate(int rate) override;
     // Previous gains and delays to none, write position 0, LFO phase restarted; clear zeroes the
     // lines and their guard.
@@ -53,11 +51,12 @@ private:
     // ChorusFrames over count vectors of eight frames from frame k and write on, built apart for
     // AVX2.
     static void ChorusEightFrames(const SChorusBlock& block, int k, int write, int count);
+    void LayOutMemory(float* memory, int rate, int factor) override;
 
     SChorusChunk* m_pRecord;
     std::unique_ptr<IEffectLFO> m_pLFO;
     int m_nLength;
-    CAlignedBuffer m_Line[2];
+    float* m_pLine[2] = {nullptr, nullptr};
     // The lines hold zeros: nothing has written them since they were allocated or cleared, so a
     // clear has nothing to do.
     bool m_bUntouched = false;

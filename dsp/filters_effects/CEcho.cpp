@@ -111,49 +111,46 @@ CEcho::CEcho(int rate, CRenderContext* context, CMidiLayer* layer, SEchoChunk* r
 
 CEcho::~CEcho() = default;
 
+int CEcho::LengthAt(int rate) {
+    const int64_t wanted = 4 * static_cast<int64_t>(rate > 0 ? rate : 1);
+    const int length = static_cast<int>(std::min<int64_t>(wanted, kMaxLineLength));
+    return length < 4 ? 4 : length;
+}
+
 void CEcho::SetSamplingRate(int rate) {
     if (rate == m_nSamplingRate) return;
     CEffect::SetSamplingRate(rate);
-    const int64_t wanted = 4 * static_cast<int64_t>(rate > 0 ? rate : 1);
-    const int length = static_cast<int>(std::min<int64_t>(wanted, kMaxLineLength));
+    const int length = LengthAt(rate);
     if (length != m_nLength) {
-        m_nLength = length < 4 ? 4 : length;
+        m_nLength = length;
         Reset(true);
     }
 }
 
-void CEcho::PrepareMemory() {
-    if (HasMemory()) return;
-    for (CAlignedBuffer& line : m_Line) line.Allocate(kBufferFrames);
-    if (!HasMemory()) return;
-    for (CZeroedSpare& spare : m_Spares) spare.Allocate(kBufferFrames);
+int CEcho::MemoryFloatsAt(int rate, int /*factor*/) const { return 2 * LineFloats(LengthAt(rate)); }
+
+void CEcho::LayOutMemory(float* memory, int rate, int /*factor*/) {
+    m_nLineCapacity = memory != nullptr ? LineFloats(LengthAt(rate)) : 0;
+    m_pLine[0] = memory;
+    m_pLine[1] = memory != nullptr ? memory + m_nLineCapacity : nullptr;
     // The lines come zeroed (and their pages touched, off the render thread); they are cleared
     // again only once they have been written.
     m_bUntouched = true;
     m_bHoldsSilence = true;
+    m_nQuietFrames = 0;
 }
 
 void CEcho::Reset(bool clear) {
     m_nQuietFrames = 0;
     if (clear && HasMemory()) {
-        if (m_Spares[0].IsZeroed(kBufferFrames) && m_Spares[1].IsZeroed(kBufferFrames)) {
-            // Both lines' zeroed twins in their place, whole.
-            if (!m_bUntouched)
-                for (int line = 0; line < 2; ++line) m_Spares[line].SwapInto(m_Line[line], kBufferFrames);
-            m_bUntouched = true;
-        } else if (!m_bUntouched) {
-            for (CAlignedBuffer& line : m_Line)
-                std::memset(line.Get(), 0, sizeof(float) * static_cast<size_t>(m_nLength));
-        }
+        if (!m_bUntouched)
+            for (float* line : m_pLine) std::memset(line, 0, sizeof(float) * static_cast<size_t>(m_nLineCapacity));
+        m_bUntouched = true;
         m_bHoldsSilence = true;
     }
     m_nWrite = 0;
     std::memset(m_fFilterState, 0, sizeof(m_fFilterState));
     std::memset(m_fDcState, 0, sizeof(m_fDcState));
-}
-
-void CEcho::ZeroSpares() {
-    for (CZeroedSpare& spare : m_Spares) spare.Zero();
 }
 
 float CEcho::LoopGain(float feedback, float gain1, float gain2) {
@@ -222,7 +219,7 @@ void CEcho::Process(float* inL, float* inR, float* outL, float* outR, int n, boo
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);
     const float* tangent = CSynthTables::TangentTable.Get();
-    // Without memory (its slot was never selected) the echo passes its input on.
+    // Without memory (no slot selects it) the echo passes its input on.
     if (IsBypassed() || tangent == nullptr || !HasMemory()) {
         CopyStereo(inL, inR, outL, outR, n);
         return;
@@ -242,7 +239,7 @@ void CEcho::Process(float* inL, float* inR, float* outL, float* outR, int n, boo
         if (m_nQuietFrames >= ring) {
             m_nQuietFrames = 0;
             const float* state = &m_fFilterState[0][0];
-            if (AllBelow(m_Line[0].Get(), ring, kSilenceLevel) && AllBelow(m_Line[1].Get(), ring, kSilenceLevel) &&
+            if (AllBelow(m_pLine[0], ring, kSilenceLevel) && AllBelow(m_pLine[1], ring, kSilenceLevel) &&
                 AllBelow(state, 4, kSilenceLevel) && AllBelow(m_fDcState, 2, kSilenceLevel)) {
                 Reset(true);
                 CopyStereo(inL, inR, outL, outR, n);
@@ -265,8 +262,8 @@ void CEcho::Process(float* inL, float* inR, float* outL, float* outR, int n, boo
     d.in[1] = inR;
     d.out[0] = outL;
     d.out[1] = outR;
-    d.line[0] = m_Line[0].Get();
-    d.line[1] = m_Line[1].Get();
+    d.line[0] = m_pLine[0];
+    d.line[1] = m_pLine[1];
     d.n = n;
     d.ring = ring;
     float gains[2];

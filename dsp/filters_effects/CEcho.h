@@ -1,8 +1,6 @@
 // Stereo echo insert effect: two delay lines, free or tempo-synced times, tone filters in the feedback loop, placement and ping-pong.
 #pragma once
 
-#include "dsp/common/CAlignedBuffer.h"
-#include "dsp/common/CZeroedSpare.h"
 #include "dsp/filters_effects/CEffect.h"
 #include "dsp/filters_effects/SToneSection.h"
 
@@ -11,8 +9,7 @@ struct SEchoFrames;
 
 class CEcho : public CEffect {
 public:
-    // Frames per delay buffer; the lines use at most kBufferFrames - 1 of them.
-    static constexpr int kBufferFrames = 352800;
+    // The longest line: four seconds at the running rate, held at this.
     static constexpr int kMaxLineLength = 352799;
     // The multiplier table has 16 entries read at division / 3 + 1.
     static constexpr int kMaxDivision = 44;
@@ -29,10 +26,9 @@ public:
     void SetSamplingRate(int rate) override;
     // clear: zero the lines; always: write position 0 and all filter and DC states cleared.
     void Reset(bool clear) override;
-    // Both lines (kBufferFrames each), cleared; nothing once they exist.
-    void PrepareMemory() override;
-    bool HasMemory() const override { return m_Line[1].Get() != nullptr; }
-    void ZeroSpares() override;
+    // Both lines of the rate's length, each from a 64-byte boundary.
+    int MemoryFloatsAt(int rate, int factor) const override;
+    bool HasMemory() const override { return m_pLine[1] != nullptr && m_nLength <= m_nLineCapacity; }
     bool PassesSilence(int n) override;
     bool PassesSilentTicks(int n) const override {
         if (n <= 0) return true;
@@ -55,13 +51,17 @@ public:
 private:
     void Process(float* inL, float* inR, float* outL, float* outR, int n, bool lanes);
     int DelayFrames(int32_t divisionWord, float time, bool sync) const;
+    void LayOutMemory(float* memory, int rate, int factor) override;
+    // The line length at a running rate, and the floats a line takes in the block.
+    static int LengthAt(int rate);
+    static int LineFloats(int length) { return (length + 15) & ~15; }
     // echoframes::RunStereoLanes, built apart for AVX2.
     static void RunStereoLanesWide(SEchoFrames& d, float (&filters)[2][2], float (&dcState)[2]);
 
     SEchoChunk* m_pRecord;
-    CAlignedBuffer m_Line[2];
-    // Their zeroed twins, which a clear swaps in (CZeroedSpare).
-    CZeroedSpare m_Spares[2];
+    // The two lines in the block, and the frames each holds.
+    float* m_pLine[2] = {nullptr, nullptr};
+    int m_nLineCapacity = 0;
     int m_nLength;
     int m_nWrite;
     // [line][section]

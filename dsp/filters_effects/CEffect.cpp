@@ -1,6 +1,8 @@
 // Abstract base of the layer's insert effects and of the reverb's embedded shelving equaliser.
 #include "dsp/filters_effects/CEffect.h"
 
+#include <utility>
+
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
 #include "foundation/CModulateableParameter.h"
@@ -55,6 +57,40 @@ void CEffect::SetSamplingRate(int rate) {
     if (factor > 4) factor = 4;
     m_nOverSampleFactor = factor;
     m_fPitchOffset = (24.0f - kOverSampleSemitones[factor - 1]) * -64.0f;
+}
+
+void CEffect::TakeMemory(CAlignedBuffer& block, int rate, int factor) {
+    std::swap(m_Memory, block);
+    m_nMemoryFloats = m_Memory ? MemoryFloatsAt(rate, factor) : 0;
+    m_nMemoryKey = m_Memory ? MemoryKeyAt(rate, factor) : 0;
+    LayOutMemory(m_Memory.Get(), rate, factor);
+}
+
+bool CEffect::TakeOffered(CBlockHandOver& slot, int rate, int factor) {
+    const int floats = MemoryFloatsAt(rate, factor);
+    const int key = MemoryKeyAt(rate, factor);
+    if (floats <= 0 || !slot.SwapInto(m_Memory, floats, key)) return false;
+    m_nMemoryFloats = floats;
+    m_nMemoryKey = key;
+    LayOutMemory(m_Memory.Get(), rate, factor);
+    return true;
+}
+
+bool CEffect::LeaveMemory(CBlockHandOver& slot) {
+    if (!m_Memory) return true;
+    if (!slot.Leave(m_Memory)) return false;
+    m_nMemoryFloats = 0;
+    m_nMemoryKey = 0;
+    LayOutMemory(nullptr, 0, 0);
+    return true;
+}
+
+void CEffect::PrepareMemory() {
+    const int floats = MemoryFloatsAt(m_nSamplingRate, m_nOverSampleFactor);
+    if (HoldsMemoryFor(m_nSamplingRate, m_nOverSampleFactor)) return;
+    CAlignedBuffer block;
+    if (floats > 0) block.Allocate(floats);
+    TakeMemory(block, m_nSamplingRate, m_nOverSampleFactor);
 }
 
 float* const* CEffect::GetChannelModulators(CRenderContext* context) { return ModulatorsOf(context); }

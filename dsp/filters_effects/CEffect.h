@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "dsp/common/CAlignedBuffer.h"
+#include "dsp/common/CBlockHandOver.h"
 #include "dsp/core/CRenderContext.h"
 #include "dsp/core/CSynthTables.h"
 
@@ -13,9 +15,10 @@ class CModulateableParameter;
 // preset, once per ProcessStereo call, with the channel's modulators. Of the channel it sees
 // only the render context (rates, tables, noise, side chain); null stands for no channel. The virtual operations
 // keep this order: destructor, ProcessStereo, SetSamplingRate, Rewind, Reset, IsBypassed,
-// PrepareMemory, HasMemory, ZeroSpares, PassesSilence, PassesSilentTicks, PassSilentTicks.
-// ProcessStereo, Reset and Rewind run on the render thread only: they allocate nothing, take
-// no lock and throw nothing. Delay memory is allocated by the constructors or PrepareMemory.
+// MemoryFloatsAt, MemoryKeyAt, HasMemory, PassesSilence, PassesSilentTicks, PassSilentTicks,
+// LayOutMemory. ProcessStereo, Reset, Rewind, TakeOffered and LeaveMemory run on the render
+// thread only: they allocate nothing, take no lock and throw nothing. Small memory comes with the
+// constructors; a large delay memory is handed in (TakeOffered).
 class CEffect {
 public:
     // The largest block an effect is handed (engine sub-block times oversampling).
@@ -43,14 +46,37 @@ public:
     virtual void RestartRandomSources(uint32_t channelSeed) { (void)channelSeed; }
     // True when the record's bypass word is not 0.
     virtual bool IsBypassed() const { return m_pBypass != nullptr && *m_pBypass != 0; }
-    // Effects whose delay memory is large allocate it here (the effect chain's, when it is made),
-    // rather than when they are created; never on the render thread. Until then such an effect
-    // passes its input on. Nothing in the base, whose memory comes with the constructor.
-    virtual void PrepareMemory() {}
+    // ---- Delay memory ----
+    // An effect whose delay memory is large keeps it in one block, made zeroed off the render
+    // thread for the rate it runs at and handed to it between blocks (TakeMemory): the effect
+    // chain hands it only while a slot selects the effect. Without a block that serves its rate
+    // the effect passes its input on. The base keeps none.
+    // The floats of that block at a running rate and oversampling factor (0: none), and what
+    // tells blocks of those floats laid out alike from others (0 where the floats alone tell).
+    virtual int MemoryFloatsAt(int /*rate*/, int /*factor*/) const { return 0; }
+    virtual int MemoryKeyAt(int /*rate*/, int /*factor*/) const { return 0; }
+    // Whether the block held is the one MemoryFloatsAt(rate, factor) asks for (none, for none).
+    bool HoldsMemoryFor(int rate, int factor) const {
+        return m_nMemoryFloats == MemoryFloatsAt(rate, factor) && m_nMemoryKey == MemoryKeyAt(rate, factor);
+    }
+    int GetMemoryFloats() const { return m_nMemoryFloats; }
+    int GetMemoryKey() const { return m_nMemoryKey; }
+    // Takes the block offered in slot for rate and factor, the block held going into the slot
+    // for its maker to free; false, with nothing changed, where none such is offered. Between
+    // blocks, under the preset lock; it allocates and frees nothing.
+    bool TakeOffered(CBlockHandOver& slot, int rate, int factor);
+    // Lets the block held go into slot for its maker to free, the effect keeping none; false, with
+    // nothing changed, where the slot holds something else. As TakeOffered.
+    bool LeaveMemory(CBlockHandOver& slot);
+    // Swaps block (zeroed, MemoryFloatsAt(rate, factor) floats; or empty, to keep none) with the
+    // block held, which block then holds: where the caller may allocate and free (off the render
+    // thread, with no render beside it).
+    void TakeMemory(CAlignedBuffer& block, int rate, int factor);
+    // Makes the block for the rate the effect runs at and takes it (off the render thread, for an
+    // effect made alone, as tests and benchmarks make one).
+    void PrepareMemory();
+    // Whether the effect holds the memory its rate needs (true for one that needs none).
     virtual bool HasMemory() const { return true; }
-    // Zeroes the memory a clear swapped out for its zeroed twin (CZeroedSpare), so that the next
-    // clear swaps again; outside the preset lock and off the render thread. Nothing in the base.
-    virtual void ZeroSpares() {}
     // In place of ProcessStereo, for an input of n frames known to lie below kSilenceLevel: an
     // effect that would pass it on unchanged moves its state on as ProcessStereo would and
     // returns true, its output being its input; otherwise it changes nothing and returns false,
@@ -98,6 +124,10 @@ protected:
     // What count calls of AdvanceNoise(n) do to the cursor.
     void SkipNoise(int n, int count) { m_pContext->SkipDenormalNoise(2 * n, count); }
 
+    // The lines over the block just taken (null: none), which holds zeros, laid out for rate and
+    // factor; the effect's clear has nothing to do until they are written. Nothing in the base.
+    virtual void LayOutMemory(float* /*memory*/, int /*rate*/, int /*factor*/) {}
+
     int32_t m_nOverSampleFactor;
     int32_t m_nSamplingRate;
     float m_fSamplePeriod;
@@ -105,4 +135,9 @@ protected:
     CRenderContext* m_pContext;
     CMidiLayer* m_pLayer;
     int32_t* m_pBypass;
+
+private:
+    CAlignedBuffer m_Memory;
+    int m_nMemoryFloats = 0;
+    int m_nMemoryKey = 0;
 };

@@ -33,10 +33,8 @@ CEnsembleEffect::CEnsembleEffect(int rate, CRenderContext* context, CMidiLayer* 
 
 CEnsembleEffect::~CEnsembleEffect() = default;
 
-void CEnsembleEffect::PrepareMemory() {
-    if (HasMemory()) return;
-    m_Line.Allocate(kLineLength + kGuard);  // zeroed
-    m_Spare.Allocate(kLineLength + kGuard);
+void CEnsembleEffect::LayOutMemory(float* memory, int /*rate*/, int /*factor*/) {
+    m_pLine = memory;
     m_bUntouched = true;
 }
 
@@ -52,8 +50,7 @@ void CEnsembleEffect::Reset(bool clear) {
     std::memset(m_nPhases, 0, sizeof(m_nPhases));
     for (CBlockRamp<double>& d : m_PreviousDelay) d.Reset();
     if (clear && HasMemory() && !m_bUntouched) {
-        if (!m_Spare.SwapInto(m_Line, kLineLength + kGuard))
-            std::memset(m_Line.Get(), 0, sizeof(float) * (kLineLength + kGuard));
+        std::memset(m_pLine, 0, sizeof(float) * (kLineLength + kGuard));
         m_bUntouched = true;
     }
 }
@@ -127,7 +124,7 @@ void CEnsembleEffect::Process(float* inL, float* inR, float* outL, float* outR, 
     if (n <= 0) return;
     const float* noise = AdvanceNoise(n);
     const float* tangent = CSynthTables::TangentTable.Get();
-    // Without memory (never prepared) the ensemble passes its input on.
+    // Without memory (no slot selects it) the ensemble passes its input on.
     if (tangent == nullptr || !HasMemory()) {
         CopyStereo(inL, inR, outL, outR, n);
         return;
@@ -167,7 +164,7 @@ void CEnsembleEffect::Process(float* inL, float* inR, float* outL, float* outR, 
     }
 
     const float* sinc = CSynthTables::SincTable8;
-    float* line = m_Line.Get();
+    float* line = m_pLine;
     constexpr int mask = kLineLength - 1;
     // Four frames at once, a frame to a lane, where every voice's delay over the block keeps the
     // newest point the four read before the first they write.

@@ -3,9 +3,7 @@
 
 #include <cstdint>
 
-#include "dsp/common/CAlignedBuffer.h"
 #include "dsp/common/CBlockRamp.h"
-#include "dsp/common/CZeroedSpare.h"
 #include "dsp/filters_effects/CEffect.h"
 
 struct SEnsembleEffectChunk;
@@ -34,11 +32,9 @@ public:
     // Filter states, write position and LFO phases to 0, previous delays to none; clear also
     // zeroes the line.
     void Reset(bool clear) override;
-    // The line (1 MB), allocated zeroed off the render thread (the effect chain's, when it is
-    // made).
-    void PrepareMemory() override;
-    bool HasMemory() const override { return m_Line.Get() != nullptr; }
-    void ZeroSpares() override { m_Spare.Zero(); }
+    // The line (1 MB at every rate, which bounds the delays).
+    int MemoryFloatsAt(int /*rate*/, int /*factor*/) const override { return kLineLength + kGuard; }
+    bool HasMemory() const override { return m_pLine != nullptr; }
 
     // 2 to 8 for a voices word (words past the seven choices give 8).
     static int VoiceCount(int32_t word);
@@ -59,10 +55,9 @@ private:
     void Process(float* inL, float* inR, float* outL, float* outR, int n, bool vectors);
     // ensembleframes::VectorRuns over vectors of eight frames, built apart for AVX2.
     static void EightFrameRuns(const SEnsembleFrames& frames, float (&state)[2][2], int k, int write, int count);
+    void LayOutMemory(float* memory, int rate, int factor) override;
     SEnsembleEffectChunk* m_pRecord;
-    CAlignedBuffer m_Line;
-    // Its zeroed twin, which a clear swaps in (CZeroedSpare).
-    CZeroedSpare m_Spare;
+    float* m_pLine = nullptr;
     // The line holds zeros: nothing has written it since it was allocated or cleared, so a clear
     // has nothing to do.
     bool m_bUntouched = false;

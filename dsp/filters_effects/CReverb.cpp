@@ -176,7 +176,7 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
     m_pEqualiser2 = new CEQ2Effect(static_cast<int>(rate), context, layer, &record->m_Equaliser2);
 
     m_nSamplingRate = static_cast<int>(rate);
-    SetCapacities(HighestRunningRate());
+    m_nRingCapacity = m_nCombCapacity = m_nLineAllpassCapacity = m_nAllpassCapacity = 0;
     m_pRingL = m_pRingR = m_pLateL = m_pLateR = m_pDiffused = nullptr;
     for (float*& buffer : m_pAllpassBuffers) buffer = nullptr;
     m_pDrifts = new CDriftGenerator[kLines];
@@ -208,68 +208,61 @@ CReverb::CReverb(long rate, CRenderContext* context, CMidiLayer* layer, SReverbC
     Reset(true);
 }
 
-int CReverb::HighestRunningRate() const {
-    const int host = m_pContext != nullptr ? m_pContext->GetSampleRate() : 0;
-    long long top = static_cast<long long>(host) * CRenderContext::HighestOverSampleFactor(host);
-    // A context may run the effect at a rate of its own.
-    if (top < m_nSamplingRate) top = m_nSamplingRate;
-    return top > 0 && top < kMaxRunningRate ? static_cast<int>(top) : kMaxRunningRate;
+CReverb::SCapacities CReverb::CapacitiesAt(int rate, int factor) {
+    const int held = rate > 0 && rate < kMaxRunningRate ? rate : kMaxRunningRate;
+    return SCapacities{RingFramesFor(held), CombFramesFor(held), LineAllpassFramesFor(held),
+                       AllpassFramesFor(factor < 1 ? 1 : (factor > 4 ? 4 : factor))};
 }
 
-void CReverb::SetCapacities(int rate) {
-    m_nRingCapacity = RingFramesFor(rate);
-    m_nCombCapacity = CombFramesFor(rate);
-    m_nLineAllpassCapacity = LineAllpassFramesFor(rate);
-    m_nAllpassCapacity = AllpassFramesFor(4);
+int CReverb::MemoryFloatsAt(int rate, int factor) const {
+    const SCapacities c = CapacitiesAt(rate, factor);
+    const long long total = 2LL * c.ring + static_cast<long long>(kAllpasses) * c.allpass + 3LL * kMaxBlockSize +
+                            static_cast<long long>(kLines) * (c.comb + c.lineAllpass + 2 * kLineGap);
+    return static_cast<int>(total);
 }
 
-void CReverb::PrepareMemory() {
-    const int rate = HighestRunningRate();
-    if (m_pRingL != nullptr && RingFramesFor(rate) <= m_nRingCapacity && CombFramesFor(rate) <= m_nCombCapacity &&
-        LineAllpassFramesFor(rate) <= m_nLineAllpassCapacity)
-        return;
-    m_Memory.Release();
-    m_pRingL = nullptr;
+int CReverb::MemoryKeyAt(int rate, int factor) const {
+    const int held = rate > 0 && rate < kMaxRunningRate ? rate : kMaxRunningRate;
+    return held * 8 + (factor < 1 ? 1 : (factor > 4 ? 4 : factor));
+}
+
+void CReverb::LayOutMemory(float* memory, int rate, int factor) {
     m_bLinesEvenlyLaid = false;
-    SetCapacities(rate);
-    const long long total = 2LL * m_nRingCapacity + static_cast<long long>(kAllpasses) * m_nAllpassCapacity +
-                            3LL * kMaxBlockSize +
-                            static_cast<long long>(kLines) * (m_nCombCapacity + m_nLineAllpassCapacity + 2 * kLineGap);
-    float* memory = m_Memory.Allocate(static_cast<int>(total));
-    if (memory == nullptr) return;
-    m_nMemoryFloats = static_cast<int>(total);
-    m_Spare.Allocate(m_nMemoryFloats);
-    LayOutMemory();
+    m_pRingL = m_pRingR = m_pLateL = m_pLateR = m_pDiffused = nullptr;
+    for (float*& buffer : m_pAllpassBuffers) buffer = nullptr;
+    for (SLine& line : m_Lines) line.m_pComb = line.m_pAllpass = nullptr;
+    const SCapacities c = memory != nullptr ? CapacitiesAt(rate, factor) : SCapacities{0, 0, 0, 0};
+    m_nRingCapacity = c.ring;
+    m_nCombCapacity = c.comb;
+    m_nLineAllpassCapacity = c.lineAllpass;
+    m_nAllpassCapacity = c.allpass;
+    if (memory != nullptr) {
+        m_pRingL = memory;
+        m_pRingR = m_pRingL + m_nRingCapacity;
+        float* next = m_pRingR + m_nRingCapacity;
+        for (float*& buffer : m_pAllpassBuffers) {
+            buffer = next;
+            next += m_nAllpassCapacity;
+        }
+        m_pLateL = next;
+        m_pLateR = m_pLateL + kMaxBlockSize;
+        m_pDiffused = m_pLateR + kMaxBlockSize;
+        next = m_pDiffused + kMaxBlockSize;
+        for (SLine& line : m_Lines) {
+            line.m_pComb = next;
+            next += m_nCombCapacity + kLineGap;
+            line.m_pAllpass = next;
+            next += m_nLineAllpassCapacity + kLineGap;
+        }
+        m_bLinesEvenlyLaid = LinesEvenlyLaid();
+    }
     ChooseSizes();
-    // The memory comes zeroed (and its pages touched, off the render thread); it is cleared
-    // again only once it has been written.
+    // A block comes zeroed (and its pages touched, off the render thread); it is cleared again
+    // only once it has been written.
     m_bUntouched = true;
-    ClearDelayMemory();
+    m_bHoldsSilence = true;
+    m_nQuietFrames = 0;
 }
-
-void CReverb::LayOutMemory() {
-    float* memory = m_Memory.Get();
-    m_pRingL = memory;
-    m_pRingR = m_pRingL + m_nRingCapacity;
-    float* next = m_pRingR + m_nRingCapacity;
-    for (float*& buffer : m_pAllpassBuffers) {
-        buffer = next;
-        next += m_nAllpassCapacity;
-    }
-    m_pLateL = next;
-    m_pLateR = m_pLateL + kMaxBlockSize;
-    m_pDiffused = m_pLateR + kMaxBlockSize;
-    next = m_pDiffused + kMaxBlockSize;
-    for (SLine& line : m_Lines) {
-        line.m_pComb = next;
-        next += m_nCombCapacity + kLineGap;
-        line.m_pAllpass = next;
-        next += m_nLineAllpassCapacity + kLineGap;
-    }
-    m_bLinesEvenlyLaid = LinesEvenlyLaid();
-}
-
-void CReverb::ZeroSpares() { m_Spare.Zero(); }
 
 CReverb::~CReverb() {
     delete[] m_pDrifts;
@@ -284,6 +277,9 @@ void CReverb::ChooseSizes() {
     m_nCombMask = pick(CombFramesFor(rate), m_nCombCapacity);
     m_nLineAllpassMask = pick(LineAllpassFramesFor(rate), m_nLineAllpassCapacity);
     m_nAllpassMask = pick(AllpassFramesFor(m_nOverSampleFactor), m_nAllpassCapacity);
+    const SCapacities needed = CapacitiesAt(rate, m_nOverSampleFactor);
+    m_bMemoryServesRate = needed.ring <= m_nRingCapacity && needed.comb <= m_nCombCapacity &&
+                          needed.lineAllpass <= m_nLineAllpassCapacity && needed.allpass <= m_nAllpassCapacity;
 }
 
 void CReverb::SetSamplingRate(int rate) {
@@ -316,14 +312,6 @@ void CReverb::SetSamplingRate(int rate) {
 void CReverb::ClearDelayMemory() {
     m_bHoldsSilence = true;
     if (m_pRingL == nullptr || m_bUntouched) return;
-    // The zeroed twin in the written memory's place, laid out alike, the block's scratch carried
-    // over: all of it zeros again.
-    const int scratch = static_cast<int>(m_pLateL - m_Memory.Get());
-    if (m_Spare.SwapInto(m_Memory, m_nMemoryFloats, scratch, 3 * kMaxBlockSize)) {
-        LayOutMemory();
-        m_bUntouched = true;
-        return;
-    }
     const size_t ring = sizeof(float) * static_cast<size_t>(m_nRingMask + 1);
     std::memset(m_pRingL, 0, ring);
     std::memset(m_pRingR, 0, ring);
@@ -758,7 +746,7 @@ float CReverb::UpdateNetwork(int n) {
 }
 
 bool CReverb::PassesBy() const {
-    return IsBypassed() || CSynthTables::FilterFrequencyTable.Get() == nullptr || m_pRingL == nullptr;
+    return IsBypassed() || CSynthTables::FilterFrequencyTable.Get() == nullptr || !HasMemory();
 }
 
 void CReverb::ClearAfterBypass() {

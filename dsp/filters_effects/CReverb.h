@@ -3,18 +3,16 @@
 
 #include <cstdint>
 
-#include "dsp/common/CAlignedBuffer.h"
-#include "dsp/common/CZeroedSpare.h"
 #include "dsp/filters_effects/CEffect.h"
 
 class CEQ2Effect;
 class CDriftGenerator;
 struct SReverbChunk;
 
-// The delay memory is allocated once, by PrepareMemory, for the highest running rate the
-// engine uses (kMaxRunningRate: a 192 kHz host at twice oversampling, or 48 kHz at four
-// times); each rate change picks the power-of-two part of it that the rate needs, so every
-// tap lands at its computed time. Above that rate delays are held at what the memory carries.
+// The delay memory is one block laid out for the rate the reverb runs at (at most
+// kMaxRunningRate: a 192 kHz host at twice oversampling, or 48 kHz at four times): rings, loops
+// and diffusers each the power of two that rate needs, so every tap lands at its computed time.
+// Without a block that serves its rate the reverb passes its input on.
 //
 // The two shelving equalisers of the record follow the rate and are reset with the reverb,
 // but the signal does not pass through them.
@@ -34,12 +32,12 @@ public:
     ~CReverb() override;
 
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
-    // The delay memory, cleared, for the highest rate the channel can run the effect at (the
-    // host rate times the most it oversamples at that rate, at most kMaxRunningRate); nothing
-    // while the memory there is large enough, so only a higher host rate allocates again.
-    void PrepareMemory() override;
-    void ZeroSpares() override;
-    bool HasMemory() const override { return m_pRingL != nullptr; }
+    // The rings, the diffusers, the loops (each with its gap) and the scratch of three blocks at
+    // a running rate (held at kMaxRunningRate) and oversampling factor; the key tells the rate
+    // and factor the block is laid out for.
+    int MemoryFloatsAt(int rate, int factor) const override;
+    int MemoryKeyAt(int rate, int factor) const override;
+    bool HasMemory() const override { return m_pRingL != nullptr && m_bMemoryServesRate; }
     bool PassesSilence(int n) override;
     bool PassesSilentTicks(int n) const override;
     void PassSilentTicks(int n, int count) override;
@@ -159,8 +157,8 @@ private:
     // Whether each line's memory lies the same distance after the one before, its allpass's
     // the same distance after its comb's (so, once the memory is laid out).
     bool LinesEvenlyLaid() const;
-    // The rings, diffusers, scratch and lines at their places in the memory.
-    void LayOutMemory();
+    // The rings, diffusers, scratch and lines at their places in the block.
+    void LayOutMemory(float* memory, int rate, int factor) override;
     template <typename Choose>
     void RunLateLoops(const float* diffused, float* outL, float* outR, const float* noise, int n);
     // The delays at the block's end are where the next one starts.
@@ -169,18 +167,16 @@ private:
     // the write positions move on.
     void MoveLinesOn(int n);
     void ClearDelayMemory();
-    int HighestRunningRate() const;
-    // The capacities of the rings, loops and allpasses for a rate.
-    void SetCapacities(int rate);
+    // The capacities of the rings, loops and allpasses for a running rate and factor.
+    struct SCapacities {
+        int ring, comb, lineAllpass, allpass;
+    };
+    static SCapacities CapacitiesAt(int rate, int factor);
 
     SReverbChunk* m_pRecord;
     CEQ2Effect* m_pEqualiser1;
     CEQ2Effect* m_pEqualiser2;
 
-    CAlignedBuffer m_Memory;
-    // Its zeroed twin, which a clear swaps in (CZeroedSpare), and the floats of each.
-    CZeroedSpare m_Spare;
-    int m_nMemoryFloats = 0;
     float* m_pRingL;
     float* m_pRingR;
     float* m_pAllpassBuffers[kAllpasses];
@@ -195,6 +191,8 @@ private:
     int m_nCombMask;
     int m_nLineAllpassMask;
     int m_nAllpassMask;
+    // The memory holds all that the rate the reverb runs at reads.
+    bool m_bMemoryServesRate = false;
 
     int m_nWritePosition;
     int m_nCombWritePosition;

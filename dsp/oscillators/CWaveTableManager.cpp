@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "foundation/CSettings.h"
 #include "foundation/CStringHelpers.h"
 #include "platform/foundation/CFileReplacement.h"
+#include "platform/foundation/COwnFolder.h"
 
 int32_t CWaveTableManager::sWaveformLengths[kLevelTableSize];
 int32_t CWaveTableManager::sWaveformStarts[kLevelTableSize];
@@ -35,6 +37,8 @@ constexpr int kCurrentSettingsVersion = 154004;
 const char* const kFactoryCatalogue = "MirovelFactoryWaveforms.xml";
 const char* const kUserCatalogue = "MirovelUserWaveforms.xml";
 const char* const kBuiltInLevels = "MirovelBuiltInLevels.bin";
+// The files the manager keeps in the cache folder.
+const char* const kCacheFiles[] = {kUserCatalogue, kFactoryCatalogue, kBuiltInLevels};
 const char* const kBuiltInNames[5] = {"Sine", "Triangle", "Square", "Sawtooth", "Saw Down"};
 
 std::string GetLocation(const CWaveTableManagerHost* host, eSettingTypes kind) {
@@ -251,21 +255,24 @@ void CWaveTableManager::AppendWaveform(SPeriodicWaveform* waveform) {
 // ---- Cache folders ----
 
 void CWaveTableManager::DeleteTemporaryFiles(bool all) {
+    const std::string cache = GetLocation(m_pHost, eSettingCacheFolder);
     if (all) {
         // Each only as the program's own file at its name: a folder, a pipe or a socket the user
         // put there is left with what it holds (the start's read tells it).
-        const std::string cache = GetLocation(m_pHost, eSettingCacheFolder);
-        for (const char* name : {kUserCatalogue, kFactoryCatalogue, kBuiltInLevels})
-            CFileReplacement::RemoveOwnName(cache + "/" + name);
-        std::vector<char*> files;
-        CFileHelpers::GetFilesUnderDirectory(GetLocation(m_pHost, eSettingWaveformCacheFolder).c_str(), "*", files);
-        for (char* file : files) CFileReplacement::RemoveOwnName(file);
-        FreeList(files);
+        for (const char* name : kCacheFiles) CFileReplacement::RemoveOwnName(cache + "/" + name);
     }
-    std::vector<char*> files;
-    CFileHelpers::GetFilesUnderDirectory(GetLocation(m_pHost, eSettingWavetableCacheFolder).c_str(), "*", files);
-    for (char* file : files) CFileReplacement::RemoveOwnName(file);
-    FreeList(files);
+    // A write of one of them killed before its rename leaves its temporary file, which no later
+    // write takes again: it goes at the next start, unless a live writer (another process on the
+    // same cache) holds the folder.
+    COwnFolder::CleanUp(cache, [](const std::string& name) {
+        return std::any_of(std::begin(kCacheFiles), std::end(kCacheFiles),
+                           [&name](const char* own) { return CFileReplacement::IsTemporaryNameOf(name, own); });
+    });
+    // No version of the program has written an entry into the wave caches, so whatever stands
+    // in them is the user's: they are only looked at, at every start as the one after an older
+    // version, and a link or anything else at their names is told, never emptied.
+    for (eSettingTypes folder : {eSettingWavetableCacheFolder, eSettingWaveformCacheFolder})
+        COwnFolder::CleanUp(GetLocation(m_pHost, folder), nullptr);
 }
 
 // ---- Drawn waveforms ----

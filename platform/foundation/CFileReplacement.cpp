@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -19,7 +20,9 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <utility>
 
+#include "platform/foundation/COwnFolder.h"
 #include "platform/foundation/RefusedFiles.h"
 
 namespace {
@@ -219,11 +222,14 @@ std::string RandomSuffix() {
     return suffix;
 }
 
+constexpr const char kTemporaryMark[] = ".tmp-";
+constexpr size_t kSuffixLetters = 6;
+constexpr size_t kEnding = sizeof kTemporaryMark - 1 + kSuffixLetters;
+
 // The name of a file written beside target: target's own name, cut short (never inside a
 // character of several bytes) where the whole would not fit the folder's limit on names, then
 // ".tmp-" and six random letters.
 std::string NameBeside(const std::string& target) {
-    static constexpr size_t kEnding = 11;  // ".tmp-" and the six letters
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -234,7 +240,7 @@ std::string NameBeside(const std::string& target) {
         while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
         name.resize(keep);
     }
-    return (slash == std::string::npos ? std::string() : folder) + name + ".tmp-";
+    return (slash == std::string::npos ? std::string() : folder) + name + kTemporaryMark;
 }
 
 // Creates a file of a name nobody can take first beside target (NameBeside), exclusively and
@@ -309,6 +315,13 @@ bool ResolveTarget(const std::string& path, std::string& target, struct stat& in
         return false;
     }
     target = path;
+    // A file a reader of the user's would not read for its size was told as left as it is.
+    if (kind == eKind::Regular && platform::IsKeptUnread(info)) {
+        error = path +
+                ": a file the app did not read for its size is there; it is left as it is and nothing was "
+                "written";
+        return false;
+    }
     if (kind == eKind::Regular) {
         char resolved[PATH_MAX];
         if (realpath(path.c_str(), resolved) == nullptr) {
@@ -433,6 +446,9 @@ bool CFileReplacement::Open(const std::string& path, eOthers others, std::string
     if (!(others == eOthers::Own ? CheckOwnName(path, info, error) : ResolveTarget(path, target, info, error)))
         return false;
     if (others == eOthers::Own) target = path;
+    // Until the file is renamed into place (or removed), a clean-up of its folder in any process
+    // leaves it.
+    COwnFolder::CWriting writing(target);
     std::string temporary;
     const int fd = CreateBeside(target, temporary, error);
     if (fd < 0) return false;
@@ -454,6 +470,7 @@ bool CFileReplacement::Open(const std::string& path, eOthers others, std::string
     m_strPath = path;
     m_strTarget = target;
     m_strTemporary = temporary;
+    m_Writing = std::move(writing);
     return true;
 }
 
@@ -481,6 +498,7 @@ bool CFileReplacement::Commit(std::string& error, CFolderFlushes* folders) {
     // (After the rename, a folder that could not be synced, the name is gone: nothing is removed.)
     if (!ok) unlink(m_strTemporary.c_str());
     m_strTemporary.clear();
+    m_Writing.Release();
     return ok;
 }
 
@@ -493,6 +511,7 @@ void CFileReplacement::Abort() {
         unlink(m_strTemporary.c_str());
         m_strTemporary.clear();
     }
+    m_Writing.Release();
     m_bStream = false;
     m_bOwn = false;
 }
@@ -524,6 +543,30 @@ bool CFileReplacement::WriteWhole(const std::string& path, const void* data, siz
 
 bool CFileReplacement::ReplaceOwn(const std::string& path, const void* data, size_t size, std::string& error) {
     return WriteWith(path, data, size, eOthers::Own, error, nullptr);
+}
+
+bool CFileReplacement::IsTemporaryName(const std::string& name) {
+    if (name.size() <= kEnding || name.compare(name.size() - kEnding, sizeof kTemporaryMark - 1, kTemporaryMark) != 0)
+        return false;
+    for (size_t i = name.size() - kSuffixLetters; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+bool CFileReplacement::IsTemporaryNameOf(const std::string& name, const std::string& of) {
+    if (!IsTemporaryName(name)) return false;
+    const size_t stem = name.size() - kEnding;
+    if (stem == of.size()) return name.compare(0, stem, of) == 0;
+    // A name too long for the folder with the ending was cut short (NameBeside): only the longest
+    // that fits is its form.
+    return stem < of.size() && stem + kEnding >= NAME_MAX - 3 && name.compare(0, stem, of, 0, stem) == 0;
+}
+
+void CFileReplacement::RemoveLeftoversOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    COwnFolder(slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1)))
+        .RemoveFiles([&name](const std::string& entry) { return IsTemporaryNameOf(entry, name); });
 }
 
 bool CFileReplacement::RemoveOwnName(const std::string& path) {

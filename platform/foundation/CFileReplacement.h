@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/foundation/COwnFolder.h"
+
 // The folders whose new entries a batch of writes puts on the disk once, at the batch's end,
 // rather than once a file: a download of thousands of files into a few folders flushes each
 // folder once. Each file's own bytes still go to the disk before its rename; only the folders'
@@ -46,7 +48,9 @@ private:
 // choice of place: the file is written where the link leads, and the link stays. The new file
 // takes the old one's permissions, or those a new file gets from the process's umask. A file
 // its owner made read-only (no write permission for this process by its mode; for the
-// superuser, none for anybody) is refused with a message and left as it is.
+// superuser, none for anybody) is refused with a message and left as it is, and so is one that a
+// reader of the user's files would not read for its size and told as left as it is
+// (platform::KeepUnread).
 // A path that names one of the process's open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,
 // /proc/self/fd/N or a link to one of them) is written into through that descriptor, at its
 // position, never replaced or truncated: a regular file behind it keeps what it held before
@@ -118,6 +122,18 @@ public:
     // or a socket is the user's: left as it is with what it holds, and told among the files the
     // start refused (platform::TellRefusedFile). Whether nothing of the program's is there now.
     static bool RemoveOwnName(const std::string& path);
+    // Whether name (a name in a folder, no path) is the form of a file written beside the name of
+    // in the same folder, which a write killed before its rename leaves: of, cut short where the
+    // whole would not fit the folder's limit, then ".tmp-" and six letters or digits. Such a file
+    // is its writer's while it writes (COwnFolder::CWriting), a leftover once nothing holds it.
+    static bool IsTemporaryNameOf(const std::string& name, const std::string& of);
+    // The same form whatever name it was written beside: for a folder the program writes files
+    // of many names into (a package's content, the user's presets), where the form alone tells.
+    static bool IsTemporaryName(const std::string& name);
+    // Removes the temporary files that writes of path killed before their rename left beside it
+    // (COwnFolder::RemoveFiles of its folder, by that form alone), for a file whose folder may be
+    // the user's: nothing is told, and a folder that is no folder at its own name keeps them.
+    static void RemoveLeftoversOf(const std::string& path);
     // A copy of the regular file source, put at path as WriteWhole puts its bytes.
     static bool CopyWhole(const std::string& source, const std::string& path, std::string& error,
                           CFolderFlushes* folders = nullptr);
@@ -185,4 +201,6 @@ private:
     std::string m_strPath;
     std::string m_strTarget;
     std::string m_strTemporary;
+    // The temporary file's folder held against a clean-up until the file is renamed or removed.
+    COwnFolder::CWriting m_Writing;
 };

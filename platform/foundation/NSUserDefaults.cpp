@@ -2,11 +2,15 @@
 // container, the process's standard suite in its Library folder.
 #include "platform/foundation/NSUserDefaults.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -74,6 +78,14 @@ NSUserDefaults::NSUserDefaults(SFile file) : m_Path(std::move(file.path)) { read
 NSUserDefaults NSUserDefaults::standardUserDefaults() { return NSUserDefaults(SFile{PathForStandardSuite()}); }
 
 void NSUserDefaults::read() {
+    // A save killed before its rename leaves its temporary file beside the suite's, which no
+    // later save takes again: it goes at the process's first read of the suite.
+    {
+        static std::mutex lock;
+        static std::set<std::string> cleaned;
+        std::lock_guard<std::mutex> guard(lock);
+        if (cleaned.insert(m_Path).second) CFileReplacement::RemoveLeftoversOf(m_Path);
+    }
     // Only a regular file of a suite's size is read: a named pipe there would hold the start until
     // someone wrote. What is there instead is told and left as it is; the suite starts empty.
     std::error_code error;
@@ -84,6 +96,9 @@ void NSUserDefaults::read() {
         return;
     }
     if (std::filesystem::file_size(m_Path, error) > kMaxFileBytes) {
+        // Told as left as it is, and so it stays: the suite is not written over it.
+        struct stat info {};
+        if (::stat(m_Path.c_str(), &info) == 0) platform::KeepUnread(info);
         platform::TellRefusedFile(m_Path, "it is larger than " + std::to_string(kMaxFileBytes >> 20) +
                                               " MB, more than any user defaults hold");
         return;

@@ -1,9 +1,11 @@
-// The files of the program's own folders that a start found there and would not read: told once a
-// process, by name and in words.
+// The files of the program's own folders that a start found there and would not read, and the
+// folders it would not clean: told once a process, by name and in words.
 #include "platform/foundation/RefusedFiles.h"
 
 #include <algorithm>
 #include <mutex>
+#include <set>
+#include <tuple>
 
 namespace platform {
 
@@ -11,14 +13,29 @@ namespace {
 
 std::mutex gLock;
 std::vector<std::string> gTold;
+// The files kept unread: device, inode, size and modification time (a file emptied or rewritten
+// in place since is no longer the one refused).
+using SIdentity = std::tuple<dev_t, ino_t, off_t, time_t, long>;
+std::set<SIdentity> gKept;
 
-}  // namespace
+SIdentity IdentityOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
 
-void TellRefusedFile(const std::string& path, const std::string& reason) {
-    const std::string text = "the file " + path + " was not read: " + reason + "; it is left as it is";
+void Record(const std::string& text) {
     std::lock_guard<std::mutex> guard(gLock);
     if (std::find(gTold.begin(), gTold.end(), text) == gTold.end()) gTold.push_back(text);
 }
+
+}  // namespace
+
+void TellRefusedFile(const std::string& path, const std::string& reason) { TellRefusedFile(path, reason, kLeftAsItIs); }
+
+void TellRefusedFile(const std::string& path, const std::string& reason, const char* fate) {
+    Record("the file " + path + " was not read: " + reason + "; " + fate);
+}
+
+void TellKeptFolder(const std::string& sentence) { Record(sentence); }
 
 std::vector<std::string> RefusedFiles() {
     std::lock_guard<std::mutex> guard(gLock);
@@ -28,6 +45,19 @@ std::vector<std::string> RefusedFiles() {
 void ForgetRefusedFiles() {
     std::lock_guard<std::mutex> guard(gLock);
     gTold.clear();
+    gKept.clear();
+}
+
+void KeepUnread(const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) return;
+    std::lock_guard<std::mutex> guard(gLock);
+    gKept.insert(IdentityOf(info));
+}
+
+bool IsKeptUnread(const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) return false;
+    std::lock_guard<std::mutex> guard(gLock);
+    return gKept.count(IdentityOf(info)) > 0;
 }
 
 }  // namespace platform

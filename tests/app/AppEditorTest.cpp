@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -30,7 +31,9 @@
 #include "editor/CAppTempo.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
+#include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLivePresetInterface.h"
+#include "foundation/CLock.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/generated/CommandTags.h"
 #include "library/CProductMetadata.h"
@@ -720,6 +723,124 @@ std::vector<std::string> PlayingSources(QXMidi& midi) {
     for (QXMidiSource* source : midi.sources())
         if (source->isEnabled()) names.push_back(source->name());
     return names;
+}
+
+// The preset's notices to the app's editor, set on another thread as the render sets a value,
+// each parameter twice between two passes of the editor's timer (more than the engine's queue of
+// 1,023 holds): at the next pass every control shows its parameter's latest value; so it does
+// after a pass that showed a load, whose whole preset the notices taken with it came before.
+TEST_F(AppEditorTest, TheAppsParameterNoticesPastTheEnginesQueueAllShowAtTheNextPass) {
+    BaseViewController& controller = Start(667, 375);
+    CComplexMidiSynthPreset* preset = controller.getPreset();
+    CChannelInterface* channel = controller.getSynth();
+    ASSERT_NE(preset, nullptr);
+    // The start's load shown first.
+    for (int i = 0; i < 10; ++i) {
+        DispatchQueue::main().drain();
+        controller.onTimer();
+    }
+    // Each parameter set to the values in turn, under the preset lock on a thread of its own.
+    const auto set = [&](const std::vector<int>& tags, std::initializer_list<float> values) {
+        std::thread([&] {
+            const CLockScope<CChannelInterface> lock(channel);
+            for (const float value : values)
+                for (const int tag : tags) preset->SetParameterNormalizedFloatValue(tag, value, true);
+        }).join();
+    };
+    std::vector<int> all;
+    for (int index = 0; index < preset->GetNumberOfParameters(); ++index) {
+        Watch(index);
+        all.push_back(index);
+    }
+    const auto shows = [&](int tag) {
+        return m_Watched[static_cast<size_t>(tag)]->getControlValue() == preset->GetParameterFloatValue(tag);
+    };
+    // The parameters a notice shows on their control, a few hundred at a time, and the whole
+    // preset's sync too (a matrix row's fields show through the matrix), whose values a quarter
+    // and three quarters of the range read apart: the bursts end at one or the other, so that a
+    // notice lost leaves the value before on its control.
+    std::vector<int> tags;
+    for (size_t from = 0; from < all.size(); from += 400) {
+        const std::vector<int> some(all.begin() + static_cast<long>(from),
+                                    all.begin() + static_cast<long>(std::min(all.size(), from + 400)));
+        set(some, {0.25f});
+        controller.onTimer();
+        std::vector<float> low;
+        for (const int tag : some) low.push_back(shows(tag) ? preset->GetParameterFloatValue(tag) : -1.0f);
+        set(some, {0.75f});
+        controller.onTimer();
+        for (size_t i = 0; i < some.size(); ++i)
+            if (low[i] >= 0.0f && shows(some[i]) && preset->GetParameterFloatValue(some[i]) != low[i])
+                tags.push_back(some[i]);
+    }
+    preset->CountSoundChange();
+    controller.synthPresetLoaded();
+    controller.onTimer();
+    std::erase_if(tags, [&](int tag) { return !shows(tag); });
+    ASSERT_GT(tags.size(), 600u) << "a burst and the one after a load's pass take more than the queue holds";
+    const auto expectShown = [&](const char* when) {
+        size_t wrong = 0;
+        for (const int tag : tags) wrong += shows(tag) ? 0 : 1;
+        EXPECT_EQ(wrong, 0u) << when << ": controls of " << tags.size() << " not showing their value";
+    };
+    set(tags, {0.25f, 0.75f});
+    controller.onTimer();
+    expectShown("a burst");
+    set(tags, {0.75f, 0.25f});
+    // A load's notice that came with it: the pass shows the whole preset.
+    preset->CountSoundChange();
+    controller.synthPresetLoaded();
+    controller.onTimer();
+    expectShown("a burst with a load");
+    set(tags, {0.25f, 0.75f});
+    controller.onTimer();
+    expectShown("a burst after the load's pass");
+}
+
+// A key played on the editor goes into the app's MIDI log beside the input's messages, as it goes
+// into the unit's.
+TEST_F(AppEditorTest, TheEditorsKeysGoIntoTheAppsMidiLog) {
+    BaseViewController& controller = Start(667, 375);
+    Host().getMidiLog();
+    Host().audio().midiBuffer().addMidiPacket(0x90, 60, 100, 0);
+    const uint8_t key[3] = {0x90, 64, 90};
+    controller.onMidiMessageReceivedFromUI(key);
+    EXPECT_EQ(Host().getMidiLog(),
+              "0 Midi Note On\ttimestamp:0\t 0 144 60 100\n1 Midi Note On\ttimestamp:0\t 0 144 64 90\n");
+}
+
+// A key held on the editor, then a slider drawn and the key let go while the output renders no
+// block, more messages than the channel's input queue and the editor's room for them hold: the
+// oldest slider values go, and once blocks come again each timer pass hands on what waits, in
+// order, and the key ends.
+TEST_F(AppEditorTest, WhatTheEditorPlaysWhileNoBlockRendersWaitsInOrderAndTheKeyEnds) {
+    auto manual = std::make_unique<AudioOutputManual>();
+    AudioOutputManual* output = manual.get();
+    InstallAudioOutputBackend(std::move(manual));
+    BaseViewController& controller = Start(667, 375);
+    CChannelInterface* channel = controller.getSynth();
+    ASSERT_NE(channel, nullptr);
+    const auto play = [&](uint8_t status, uint8_t data1, uint8_t data2) {
+        const uint8_t message[3] = {status, data1, data2};
+        controller.onMidiMessageReceivedFromUI(message);
+    };
+    // Calls of 512 frames for the seconds, a timer pass before each.
+    const auto run = [&](double seconds) {
+        for (int call = 0; call < static_cast<int>(seconds * 44100.0 / 512.0); ++call) {
+            controller.onTimer();
+            if (!output->render(512)) return false;
+        }
+        return true;
+    };
+    play(0x90, 60, 100);
+    ASSERT_TRUE(run(0.2));
+    ASSERT_GT(channel->GetNumberOfVoices(), 0);
+    for (int i = 0; i < 6000; ++i) play(0xB0, 1, static_cast<uint8_t>(i % 128));
+    play(0x80, 60, 0);
+    EXPECT_EQ(controller.playedMidiWaiting(), BaseViewController::kPlayedMidiRoom);
+    ASSERT_TRUE(run(2.5));
+    EXPECT_EQ(controller.playedMidiWaiting(), 0u);
+    EXPECT_EQ(channel->GetNumberOfVoices(), 0) << "voices 2 s after the key's note-off";
 }
 
 // The settings page's MIDI input channel changed while the app's MIDI input holds keys on

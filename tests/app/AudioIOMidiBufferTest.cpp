@@ -1,4 +1,4 @@
-// The app's MIDI input lists: the system's packets parsed by status length with running status and system exclusive skipped, the channel filter on channel messages only, the full list, and the 500-entry log.
+// The app's MIDI input lists: the system's packets parsed by status length with running status and system exclusive skipped, the channel filter on channel messages only, a block's share of what waits, and the 500-entry log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -176,16 +176,36 @@ TEST_F(AudioIOMidiFilterTest, AfterAChangeOfChannelTheEndOfWhatTheFilterLetInSti
     }
 }
 
-TEST(AudioIOMidiBufferTest, The1025thMessageOfABlockIsDroppedAndTheNextBlockHasRoomAgain) {
+// A block takes the channel's list; the rest waits for the next block, from its first frame, and
+// what comes meanwhile keeps its own offset behind it.
+TEST(AudioIOMidiBufferTest, ABlockTakesTheChannelsListAndTheRestWaitsFromTheNextBlocksFirstFrame) {
     AudioIOMidiBuffer midi;
-    for (int i = 0; i < 1025; ++i) midi.addMidiPacket(0xB0, 1, static_cast<uint32_t>(i % 128), 0);
-    EXPECT_EQ(midi.numberOfWaitingPackets(), 1024);
-    int count = 0;
-    midi.takeBlockPackets(&count);
-    EXPECT_EQ(count, 1024);
-    midi.addMidiPacket(0x90, 1, 1, 0);
-    midi.takeBlockPackets(&count);
-    EXPECT_EQ(count, 1);
+    const int sent = AudioIOMidiBuffer::kBlockCapacity + 5;
+    for (int i = 0; i < sent; ++i) midi.addMidiPacket(0xB0, 1, static_cast<uint32_t>(i % 128), 40);
+    EXPECT_EQ(midi.numberOfWaitingPackets(), sent);
+    // Each packet as "status value offset" (packed: copied, never referenced).
+    const auto take = [&midi] {
+        int count = 0;
+        const MidiPacket* packets = midi.takeBlockPackets(&count);
+        std::vector<std::string> out;
+        for (int i = 0; i < count; ++i) {
+            const MidiPacket packet = packets[i];
+            const uint32_t offset = packet.sampleOffset;
+            out.push_back(std::to_string(packet.status) + " " + std::to_string(packet.data2) + " " +
+                          std::to_string(offset));
+        }
+        return out;
+    };
+    const std::vector<std::string> first = take();
+    ASSERT_EQ(first.size(), static_cast<size_t>(AudioIOMidiBuffer::kBlockCapacity));
+    EXPECT_EQ(first.back(), "176 " + std::to_string((AudioIOMidiBuffer::kBlockCapacity - 1) % 128) + " 40");
+    EXPECT_EQ(midi.numberOfWaitingPackets(), 5);
+    midi.addMidiPacket(0x90, 60, 100, 12);
+    std::vector<std::string> second;
+    for (int i = 0; i < 5; ++i)
+        second.push_back("176 " + std::to_string((AudioIOMidiBuffer::kBlockCapacity + i) % 128) + " 0");
+    second.push_back("144 100 12");
+    EXPECT_EQ(take(), second);
 }
 
 TEST(AudioIOMidiBufferTest, TheLogKeepsTheLast500MessagesInSlotOrderAndEmptiesOnRead) {

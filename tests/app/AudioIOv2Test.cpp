@@ -424,6 +424,86 @@ TEST_F(AudioIOv2Test, NotesFromTheInputListsPlayThroughTheOutputAndTheLogRecords
     EXPECT_EQ(host.getMidiLog(), "0 Midi Note On\ttimestamp:0\t 0 144 60 127\n");
 }
 
+// A device's flood between two render calls, more than a block's list and up to past the room of
+// the input: the notes struck in it sound, and once the note-offs have come no voice sounds 2 s
+// later.
+TEST_F(AudioIOv2Test, AFloodFromADeviceBetweenTwoCallsPlaysItsNotesAndEndsEveryOne) {
+    const MIDIEndpointRef source = fake::AddSource("Flood");
+    AudioIOv2& host = Make();
+    ASSERT_TRUE(host.start());
+    CChannelInterface* channel = ChannelInterface(host.synthData()->midiChannel);
+    ASSERT_NE(channel, nullptr);
+    using Bytes = std::vector<uint8_t>;
+    // The messages as the device's packets of up to a hundred each, delivered before the next call.
+    const auto send = [source](const Bytes& bytes) {
+        std::vector<fake::SPacket> packets;
+        for (size_t at = 0; at < bytes.size(); at += 300)
+            packets.push_back({1, Bytes(bytes.begin() + static_cast<long>(at),
+                                        bytes.begin() + static_cast<long>(std::min(bytes.size(), at + 300)))});
+        fake::Inject(source, packets);
+        fake::WaitUntilDelivered();
+    };
+    // The loudest sample of calls of 512 frames for the seconds, and the voices then.
+    const auto play = [this](double seconds) {
+        float peak = 0.0f;
+        for (int call = 0; call < static_cast<int>(seconds * 44100.0 / 512.0); ++call) {
+            if (!m_pOutput->render(512)) return -1.0f;
+            for (const float v : m_pOutput->left()) peak = std::max(peak, std::abs(v));
+        }
+        return peak;
+    };
+    const auto keys = [](std::initializer_list<int> notes, uint8_t status) {
+        Bytes bytes;
+        for (const int note : notes) bytes.insert(bytes.end(), {status, static_cast<uint8_t>(note), 100});
+        return bytes;
+    };
+    const auto values = [](int n) {
+        Bytes bytes;
+        for (int i = 0; i < n; ++i) bytes.insert(bytes.end(), {0xB0, 1, static_cast<uint8_t>(i % 128)});
+        return bytes;
+    };
+    const auto notes = [](int n) {
+        Bytes bytes;
+        for (int i = 0; i < n; ++i)
+            bytes.insert(bytes.end(),
+                         {0x90, static_cast<uint8_t>(36 + i % 24), 100, 0x80, static_cast<uint8_t>(36 + i % 24), 0});
+        return bytes;
+    };
+    const auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes bytes;
+        for (const Bytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+        return bytes;
+    };
+    struct SCase {
+        const char* what;
+        // The flood, and what ends the notes it leaves held after it sounded.
+        Bytes flood, ends;
+    };
+    const SCase cases[] = {
+        {"6,000 controller values between a chord and its note-offs",
+         join({keys({60, 64, 67}, 0x90), values(6000), keys({60, 64, 67}, 0x80)}),
+         {}},
+        {"3,000 notes struck and ended, then a key held", join({notes(3000), keys({72}, 0x90)}), keys({72}, 0x80)},
+        {"20,000 controller values between a chord and its note-offs",
+         join({keys({60, 64, 67}, 0x90), values(20000), keys({60, 64, 67}, 0x80)}),
+         {}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(play(0.1), 0.0f);
+        send(c.flood);
+        EXPECT_GT(play(0.1), 0.01f) << "the flood's notes sound";
+        if (!c.ends.empty()) {
+            EXPECT_GT(play(2.0), 0.01f) << "the key held after the flood sounds";
+            send(c.ends);
+        }
+        play(2.0);
+        EXPECT_EQ(channel->GetNumberOfVoices(), 0) << "voices 2 s after the note-offs";
+        EXPECT_LT(play(0.1), 0.001f);
+        EXPECT_EQ(host.midiBuffer().numberOfWaitingPackets(), 0);
+    }
+}
+
 TEST_F(AudioIOv2Test, ReleaseAfterFiveGetInstanceCallsDeletesTheEngineAndASecondHostStartsCleanly) {
     Make();
     for (int i = 0; i < 4; ++i)

@@ -1,6 +1,6 @@
 // mirovel-app in a process of its own over the test bucket on 127.0.0.1: a cloud run started from
 // the preset menu whose listing meets a named pipe at its temporary name, or a bucket that stops
-// answering, and the quit (SIGTERM) while the run is under way.
+// answering, and the quit (SIGTERM) while the run is under way; a run whose folders are links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +43,20 @@ bool Within(const std::function<bool()>& done, int seconds) {
     return true;
 }
 
+// A first start of the app in the folder's home, its configuration then pointed at the bucket's
+// account "u", which holds a preset: the app-group folder in group.
+void FirstStartOver(LoopbackBucket& bucket, const testsupport::TempFolder& folder, std::string& group) {
+    ASSERT_TRUE(bucket.IsRunning());
+    bucket.PutObject("Users/u/Mirovel/Presets/Cloud.tvpr", "not read");
+    std::ofstream(folder.File("made.txt")) << "frames 2\nquit\n";
+    const SRun made = RunApp(folder, "--video dummy --audio null --midi none --seconds 60 --script made.txt");
+    ASSERT_EQ(made.status, 0) << made.err;
+    group = folder.File("home/.local/share/mirovel/AppGroup");
+    std::ofstream(group + "/Config/MirovelIosConfig.txt", std::ios::app)
+        << "Web Service Endpoint=" << bucket.ServiceUrl() << "\nCloud Bucket Endpoint=" << bucket.BucketUrl()
+        << "\nCloud Account=u\n";
+}
+
 struct SQuitCase {
     const char* name;
     bool pipe;  // a named pipe put at the listing's page while it arrives (else a bucket that stalls)
@@ -58,16 +72,9 @@ class MirovelAppCloudRunTest : public ::testing::TestWithParam<SQuitCase> {};
 TEST_P(MirovelAppCloudRunTest, TheQuitEndsTheAppWhateverTheRunWaitsOn) {
     const SQuitCase& c = GetParam();
     LoopbackBucket bucket;
-    ASSERT_TRUE(bucket.IsRunning());
-    bucket.PutObject("Users/u/Mirovel/Presets/Cloud.tvpr", "not read");
     testsupport::TempFolder folder;
-    std::ofstream(folder.File("made.txt")) << "frames 2\nquit\n";
-    const SRun made = RunApp(folder, "--video dummy --audio null --midi none --seconds 60 --script made.txt");
-    ASSERT_EQ(made.status, 0) << made.err;
-    const std::string group = folder.File("home/.local/share/mirovel/AppGroup");
-    std::ofstream(group + "/Config/MirovelIosConfig.txt", std::ios::app)
-        << "Web Service Endpoint=" << bucket.ServiceUrl() << "\nCloud Bucket Endpoint=" << bucket.BucketUrl()
-        << "\nCloud Account=u\n";
+    std::string group;
+    ASSERT_NO_FATAL_FAILURE(FirstStartOver(bucket, folder, group));
     const std::string mine = folder.File("home/notes.txt");
     ASSERT_TRUE(testsupport::WriteTextFile(mine, "the user's own notes\n"));
     const std::string page = group + "/CloudSync/CloudFilesList.xml.new.tmp";
@@ -118,6 +125,40 @@ TEST_P(MirovelAppCloudRunTest, TheQuitEndsTheAppWhateverTheRunWaitsOn) {
         EXPECT_EQ(std::filesystem::symlink_status(page).type(), std::filesystem::file_type::fifo);
     }
 }
+
+// A sync started from the preset menu with the sync's folder, or its Incoming, a link to a folder
+// of the user's (files, a subfolder, files of the names the sync gives what it receives and its
+// lists' leftovers): the alert says what stands there, and every file of the user's keeps its bytes.
+class MirovelAppCloudLinkTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MirovelAppCloudLinkTest, ASyncLeavesAFolderOfTheUsersLinkedAtItsFoldersAndSaysSo) {
+    LoopbackBucket bucket;
+    testsupport::TempFolder folder;
+    std::string group;
+    ASSERT_NO_FATAL_FAILURE(FirstStartOver(bucket, folder, group));
+    const testsupport::UsersFolder users(folder.File("home/elsewhere"),
+                                         {"0.part", "Incoming/1.part", "LocalFilesList.xml.tmp-AbC123"});
+    ASSERT_TRUE(users.Made());
+    const std::string link = group + "/CloudSync" + GetParam();
+    std::filesystem::create_directories(group + "/CloudSync");
+    if (link == group + "/CloudSync") std::filesystem::remove_all(link);
+    ASSERT_EQ(::symlink(users.Path().c_str(), link.c_str()), 0);
+    std::string script = kStartSync;
+    for (int i = 0; i < 30; ++i) script += "tick 0.2\ndump views.json\n";
+    std::ofstream(folder.File("sync.txt")) << script << "quit\n";
+    const SRun run = RunApp(folder, "--video dummy --audio null --midi none --seconds 120 --script sync.txt",
+                            "MIROVEL_NETWORK=wifi MIROVEL_SESSION_ID=" + std::string(LoopbackBucket::kSessionId));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("views.json"))
+                  .find(link + " is a link to a folder, where the sync keeps files of its own: it is left as it "
+                               "is, and no run can go on until it is moved away"),
+              std::string::npos);
+    EXPECT_EQ(users.Entries(), users.Written()) << "byte for byte as they were";
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, MirovelAppCloudLinkTest, ::testing::Values("/Incoming", ""),
+                         [](const auto& info) { return *info.param != '\0' ? "Incoming" : "CloudSync"; });
 
 INSTANTIATE_TEST_SUITE_P(Waits, MirovelAppCloudRunTest,
                          ::testing::Values(SQuitCase{"PipeAtTheListingsPage", true}, SQuitCase{"StalledBucket", false}),

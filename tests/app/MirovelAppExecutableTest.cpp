@@ -794,6 +794,13 @@ TEST(MirovelAppExecutableTest, ANamedPipeInPlaceOfAFileTheStartReadsIsToldAndLef
     }
 }
 
+// The options of a run without a display that shows two frames and quits, its script written in
+// folder.
+std::string QuitAfterTwoFrames(const testsupport::TempFolder& folder) {
+    WriteText(folder.File("quit.txt"), "frames 2\nquit\n");
+    return "--video dummy --audio null --midi none --seconds 120 --script quit.txt";
+}
+
 // What a test puts at the name of a file the app writes for itself, the user's file beside it.
 enum class eOwnShape { LinkToAFile, HardLink, DanglingLink, Pipe, Folder, Socket };
 
@@ -829,8 +836,7 @@ bool PutShape(eOwnShape shape, const std::string& path, const std::string& users
 // as it is with what it holds, and the start goes on past it.
 TEST(MirovelAppExecutableTest, AFileTheAppWritesForItselfTakesItsOwnNameWhateverStandsThere) {
     testsupport::TempFolder first;
-    WriteText(first.File("quit.txt"), "frames 2\nquit\n");
-    const std::string window = "--video dummy --audio null --midi none --seconds 120 --script quit.txt";
+    const std::string window = QuitAfterTwoFrames(first);
     const SRun made = RunApp(first, window);
     ASSERT_EQ(made.status, 0) << made.err;
     const std::string group = ".local/share/mirovel/AppGroup/", caches = ".cache/mirovel/";
@@ -920,6 +926,83 @@ TEST(MirovelAppExecutableTest, AFileTheAppWritesForItselfTakesItsOwnNameWhatever
             }
         }
     }
+}
+
+// A file of gigabytes, more than its reader takes, at each file a start reads and the app writes:
+// at a name the app keeps for a file of its own (the caches, the index, the lists) it is told
+// removed and the app's own file takes the name (a second name of the big file keeps its bytes);
+// at a file of the user's (the settings, favourites, the last sound, the user defaults) it is told
+// left as it is, and the run and its quit leave it so, byte for byte at its name.
+TEST(MirovelAppExecutableTest, AFileTooLargeToReadIsRemovedAtAnOwnNameAndLeftAtAUsersAsTold) {
+    testsupport::TempFolder folder;
+    const std::string window = QuitAfterTwoFrames(folder);
+    const SRun made = RunApp(folder, window);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string group = "home/.local/share/mirovel/AppGroup/", caches = "home/.cache/mirovel/";
+    const struct {
+        std::string name;
+        bool own;
+        const char* reason;
+    } files[] = {
+        {group + "MirovelPresets.xml", true, "it is larger than 67108864 bytes"},
+        {group + "SentCrashLogs.txt", true, "it is larger than 67108864 bytes"},
+        {caches + "MirovelBuiltInLevels.bin", true, "it is larger than 67108864 bytes"},
+        {caches + "MirovelFactoryWaveforms.xml", true, "it is larger than 67108864 bytes"},
+        {caches + "MirovelUserWaveforms.xml", true, "it is larger than 67108864 bytes"},
+        {caches + "NKSProducts.txt", true, "it is larger than 67108864 bytes"},
+        {group + "Config/MirovelIosConfig.txt", false, "it is larger than 67108864 bytes"},
+        {group + "FavouritePresets.txt", false, "it is larger than 67108864 bytes"},
+        {group + "LastUsedPreset.tvpr", false, "it is larger than 1048576 bytes"},
+        {"home/.local/share/mirovel/Library/Preferences/standard.txt", false,
+         "it is larger than 16 MB, more than any user defaults hold"},
+    };
+    constexpr uintmax_t kBig = uintmax_t{3} << 30;
+    const std::string second = folder.File("home/second-name");
+    std::vector<ino_t> inodes;
+    for (const auto& file : files) {
+        const std::string path = folder.File(file.name);
+        ASSERT_TRUE(std::filesystem::exists(path)) << "the first start wrote " << path;
+        std::filesystem::remove(path);
+        // Sparse: nothing large is written.
+        ASSERT_TRUE(testsupport::WriteTextFile(path, "the start of something large"));
+        std::filesystem::resize_file(path, kBig);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        inodes.push_back(info.st_ino);
+    }
+    // The index has a second name, which is not the app's.
+    std::filesystem::create_hard_link(folder.File(files[0].name), second);
+    const SRun run = RunApp(folder, window);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (size_t i = 0; i < std::size(files); ++i) {
+        const auto& file = files[i];
+        SCOPED_TRACE(file.name);
+        const std::string path = folder.File(file.name);
+        const std::string told =
+            "mirovel-app: warning: the file " + path + " was not read: " + file.reason + "; " +
+            (file.own ? "it is at a name the app keeps for a file of its own, and is removed" : "it is left as it is") +
+            "\n";
+        EXPECT_NE(run.err.find(told), std::string::npos) << run.err;
+        struct stat info {};
+        const bool there = ::lstat(path.c_str(), &info) == 0;
+        if (file.own) {
+            // Gone, or the app's own file written since (which may take the freed inode).
+            EXPECT_TRUE(!there ||
+                        (S_ISREG(info.st_mode) && static_cast<uintmax_t>(info.st_size) < (uintmax_t{64} << 20)));
+        } else {
+            ASSERT_TRUE(there);
+            EXPECT_EQ(info.st_ino, inodes[i]);
+            EXPECT_EQ(static_cast<uintmax_t>(info.st_size), kBig);
+            std::ifstream in(path, std::ios::binary);
+            std::string start(28, '\0');
+            in.read(start.data(), 28);
+            EXPECT_EQ(start, "the start of something large");
+        }
+    }
+    // The caches a start makes are its own again, the index among them.
+    for (const size_t i : {0, 2, 3, 4}) EXPECT_TRUE(std::filesystem::is_regular_file(folder.File(files[i].name)));
+    EXPECT_EQ(std::filesystem::file_size(second), kBig);
+    EXPECT_EQ(std::filesystem::hard_link_count(second), 1u);
 }
 
 // Every option's value and every file named is checked before it is used: an empty, missing,

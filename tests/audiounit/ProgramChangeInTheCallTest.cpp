@@ -32,22 +32,25 @@ std::string PresetPath(const char* file) {
     return testpaths::TestsSourceDir() + "/../resources/Presets/" + file + ".tvpr";
 }
 
+// The factory preset file as program of the MIDI bank.
+void AssignProgram(int bank, int program, const char* file) {
+    hosttest::PrepareProcess();
+    CPresetManager* library = testsupport::LibraryServicesOf().presets;
+    ASSERT_NE(library, nullptr);
+    const std::string path = PresetPath(file);
+    const std::string name = "Program" + std::to_string(bank) + "." + std::to_string(program);
+    SPresetMetadata* record = library->AddPreset(CLivePresetInterface::kVersion, 0, true, path.c_str(), name.c_str(), 0,
+                                                 "", "", "", "", "", "");
+    ASSERT_NE(record, nullptr);
+    library->SetProgramInMidiBank(bank, program, record);
+}
+
 // Program 0 of MIDI bank 0 is Church Organ, program 1 Soft Sine Lead.
 void AssignPrograms() {
     static bool assigned = false;
     if (assigned) return;
-    hosttest::PrepareProcess();
-    CPresetManager* library = testsupport::LibraryServicesOf().presets;
-    ASSERT_NE(library, nullptr);
     const char* files[] = {"Keys/Church Organ", "Synth Lead/Soft Sine Lead"};
-    for (int program = 0; program < 2; ++program) {
-        const std::string path = PresetPath(files[program]);
-        SPresetMetadata* record =
-            library->AddPreset(CLivePresetInterface::kVersion, 0, true, path.c_str(),
-                               ("Program" + std::to_string(program)).c_str(), 0, "", "", "", "", "", "");
-        ASSERT_NE(record, nullptr);
-        library->SetProgramInMidiBank(0, static_cast<short>(program), record);
-    }
+    for (int program = 0; program < 2; ++program) AssignProgram(0, program, files[program]);
     assigned = true;
 }
 
@@ -265,6 +268,59 @@ TEST(ProgramChangeInTheCallTest, AFloodHeldBackBehindTheChangeIsServedWholeInOrd
         const SFlood heard = PlayTheFlood(c.held, c.after, true);
         EXPECT_GT(heard.e4OverC4, 20.0) << "E4 sounds, C4 does not";
         EXPECT_NEAR(heard.e4After, alone.e4After, 1.5);
+    }
+}
+
+// Sounds whose effects and voice mode differ from the organ's: a percussive one, a wavetable lead
+// and a mono lead. Program i of MIDI bank 1.
+const char* const kLevelSounds[] = {"Mallets/Marimba Wood", "Wavetable/Sync Sweep Lead", "Synth Lead/Soft Sine Lead"};
+
+// Offline in calls of the length: the organ chosen at the start, then from the call at 0.1 s,
+// offset frames into it, CC 0 and the program of bank 1 with a chord at the same frame (change),
+// or the chord alone with that program chosen at the start. The chord's level in dBFS in the
+// change's call from its frame and in each of the next three calls.
+std::vector<double> ChordLevels(uint32_t length, int program, int64_t offset, bool change) {
+    StandInHost host(false, kRate);
+    host.Unit().setRenderingOffline(true);
+    const int64_t call = (Seconds(0.1) + length - 1) / length * length;
+    const int64_t at = call + offset;
+    std::vector<hosttest::HostEvent> events = {Midi(0, 0xB0, 0, change ? 0 : 1),
+                                               Midi(0, 0xC0, static_cast<uint8_t>(change ? 0 : program), 0)};
+    if (change) {
+        events.push_back(Midi(at, 0xB0, 0, 1));
+        events.push_back(Midi(at, 0xC0, static_cast<uint8_t>(program), 0));
+    }
+    for (const uint8_t key : {48, 55, 60, 64}) events.push_back(Midi(at, 0x90, key, 100));
+    EXPECT_EQ(host.Render(call + 4 * static_cast<int64_t>(length), {length}, events), noErr);
+    const std::string file = kLevelSounds[program];
+    EXPECT_EQ(std::string(LivePresetInterface(host.Unit().getSynth()->GetPreset())->GetName()),
+              file.substr(file.find('/') + 1));
+    std::vector<double> levels;
+    for (int k = 0; k < 4; ++k) {
+        const int64_t from = k == 0 ? at : call + k * static_cast<int64_t>(length);
+        levels.push_back(hosttest::Decibels(host, from, call + (k + 1) * static_cast<int64_t>(length) - from));
+    }
+    return levels;
+}
+
+// Offline, a chord struck with a program change plays from its first frame as it plays with its
+// sound chosen before: in the change's call (from the change at the call's start, a frame into
+// it or halfway) and in each of the three calls after it, within 1 dB, at every call length.
+TEST(ProgramChangeInTheCallTest, AChordStruckWithAnOfflineChangePlaysAtItsSoundsLevelFromItsFirstFrame) {
+    AssignPrograms();
+    for (int program = 0; program < 3; ++program) AssignProgram(1, program, kLevelSounds[program]);
+    for (const uint32_t length : {64u, 256u, 1024u, 4096u}) {
+        for (int program = 0; program < 3; ++program) {
+            for (const int64_t offset : {int64_t{0}, int64_t{1}, int64_t{length / 2}}) {
+                SCOPED_TRACE(std::string(kLevelSounds[program]) + ", calls of " + std::to_string(length) +
+                             ", the change " + std::to_string(offset) + " frames into its call");
+                const std::vector<double> changed = ChordLevels(length, program, offset, true);
+                const std::vector<double> chosen = ChordLevels(length, program, offset, false);
+                ASSERT_GT(chosen[3], -60.0) << "the chord sounds";
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(changed[k], chosen[k], 1.0) << "call " << k << " after the change's";
+            }
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-// The render call allocates nothing and takes no lock but the preset lock: this executable replaces the allocation functions and the mutex lock to count what the render thread does inside the call.
+// The render call allocates nothing and takes no lock but the preset lock: this executable replaces the allocation functions, the mappings and the mutex lock to count what the render thread does inside the call.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/atom/forge.h>
@@ -25,15 +25,32 @@
 #include <vector>
 
 #include "app/AudioIOv2.h"
+#include "app/CAppEditorHost.h"
 #include "app/QXMidi.h"
+#include "dsp/filters_effects/CEffect.h"
+#include "editor/EditorController.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
+#include "engine/CLayerEffectChain.h"
+#include "engine/CMIDILayer.h"
 #include "foundation/CComplexMidiSynthPreset.h"
+#include "foundation/CLivePresetInterface.h"
+#include "foundation/CMessageQueue.h"
+#include "foundation/CParameterMetadata.h"
+#include "foundation/CTarvexWorkerThread.h"
+#include "foundation/EngineStructures.h"
+#include "foundation/generated/ParameterNames.h"
+#include "library/CPresetManager.h"
 #include "lv2/CLV2Plugin.h"
 #include "lv2/LV2Ports.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/avfoundation/AudioOutputManual.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/MainScreen.h"
+#include "platform/uikit/UIViewController.h"
+#include "support/LibraryServicesFixture.h"
+#include "support/TestPaths.h"
 #include "tests/audiounit/StandInHost.h"
 #include "tests/support/Sanitizers.h"
 
@@ -106,6 +123,20 @@ int posix_memalign(void** out, size_t alignment, size_t n) {
 void free(void* p) {
     CountRelease(p);
     __libc_free(p);
+}
+
+// Blocks of delay memory are mapped on their own, past the allocation functions.
+using MapFunction = void* (*)(void*, size_t, int, int, int, off_t);
+using UnmapFunction = int (*)(void*, size_t);
+void* mmap(void* address, size_t length, int protection, int flags, int descriptor, off_t offset) {
+    static MapFunction real = reinterpret_cast<MapFunction>(dlsym(RTLD_NEXT, "mmap"));
+    CountAllocation();
+    return real(address, length, protection, flags, descriptor, offset);
+}
+int munmap(void* address, size_t length) {
+    static UnmapFunction real = reinterpret_cast<UnmapFunction>(dlsym(RTLD_NEXT, "munmap"));
+    CountRelease(address);
+    return real(address, length);
 }
 
 using LockFunction = int (*)(pthread_mutex_t*);
@@ -363,6 +394,82 @@ TEST(RenderAllocationTest, TheQuietOfflineRenderCallAllocatesNothingAndLocksOnly
     }
 }
 
+// The clock a unit's blocks and a load's wait for the next block are read on: it stands still,
+// so that a load always waits for the render's block, however slow the machine.
+int64_t StandingClock(void*) { return int64_t{1} << 40; }
+
+// The render's block that applies a load from another thread (a host's restore) of a sound with
+// the reverb, the echo, the ensemble and the chorus, after a sound with none of them, and back,
+// takes their delay memory ready made and lets it go, allocating, mapping and freeing nothing on
+// the render thread, and plays them from that block on.
+TEST(RenderAllocationTest, TheBlockThatAppliesASoundWithNewEffectsAllocatesAndFreesNothing) {
+    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
+    StandInHost host(false);
+    MirovelAUv3AudioUnit& unit = host.Unit();
+    CChannelInterface& channel = *unit.getSynth();
+    CComplexMidiSynthPreset& preset = *unit.getPreset();
+    CLayerEffectChain& chain = *channel.GetLayer()->GetEffectChain();
+    int32_t* slots = channel.GetChunk()->m_Layer.m_nEffectSlots;
+    const int32_t heavy[] = {CLayerEffectChain::eReverb, CLayerEffectChain::eEcho, CLayerEffectChain::eEnsemble,
+                             CLayerEffectChain::eChorus};
+    std::vector<unsigned char> sounds[2];
+    for (int s = 0; s < 6; ++s) slots[s] = s < 4 ? heavy[s] * 128 : 0;
+    ASSERT_TRUE(channel.SavePreset(sounds[1]));
+    for (int s = 0; s < 6; ++s) slots[s] = 0;
+    ASSERT_TRUE(channel.SavePreset(sounds[0]));
+    ASSERT_EQ(channel.LoadPreset(sounds[0].data(), static_cast<int>(sounds[0].size())), 0);
+    channel.SetClock(nullptr, StandingClock);
+
+    auto outputs = AllocateAudioBufferList(2);
+    SPulledInput input;
+    const AURenderPullInputBlock pull = input.Block();
+    const AURenderBlock render = unit.renderBlock();
+    std::vector<AURenderEvent> chord(3);
+    for (const int change : {1, 0, 1}) {
+        SCOPED_TRACE(change != 0 ? "to the sound with them" : "to the sound without them");
+        std::atomic<bool> loaded{false};
+        std::atomic<int> calls{0};
+        int applyingCalls = 0;
+        Counted total;
+        std::thread rendering([&] {
+            int64_t position = 0;
+            const uint32_t changes = preset.GetSoundChangeCount();
+            while (!loaded.load(std::memory_order_acquire)) {
+                // A chord in every block, so that the block that applies plays it in the new sound.
+                for (int n = 0; n < 3; ++n)
+                    chord[static_cast<size_t>(n)] =
+                        MakeMIDIRenderEvent(position, 0x90, static_cast<uint8_t>(48 + 4 * n), 100);
+                const AURenderEvent* head = LinkRenderEvents(chord.data(), 3);
+                outputs->mBuffers[0] = AudioBuffer{};
+                outputs->mBuffers[1] = AudioBuffer{};
+                AudioTimeStamp timestamp;
+                timestamp.mSampleTime = static_cast<double>(position);
+                AudioUnitRenderActionFlags flags = 0;
+                const uint32_t before = preset.GetSoundChangeCount();
+                total.Add(CountDuring([&] { render(&flags, &timestamp, 64, 0, outputs.get(), head, &pull); }));
+                if (preset.GetSoundChangeCount() != before && before == changes) ++applyingCalls;
+                position += 64;
+                calls.fetch_add(1, std::memory_order_release);
+            }
+        });
+        // The load hands its apply to a render that has started its blocks.
+        while (calls.load(std::memory_order_acquire) < 2) std::this_thread::yield();
+        const std::vector<unsigned char>& sound = sounds[change];
+        EXPECT_EQ(channel.LoadPreset(sound.data(), static_cast<int>(sound.size())), 0);
+        loaded.store(true, std::memory_order_release);
+        rendering.join();
+        EXPECT_EQ(applyingCalls, 1) << "the render's block applied the load";
+        EXPECT_EQ(total.allocations, 0);
+        EXPECT_EQ(total.releases, 0);
+        for (const int number : heavy) {
+            const CEffect* effect = chain.GetEffect(number);
+            EXPECT_EQ(effect->HasMemory() && effect->GetMemoryFloats() > 0, change != 0) << number;
+        }
+        EXPECT_EQ(chain.GetChainLength(), change != 0 ? 4 : 0);
+        EXPECT_FALSE(chain.HoldsMemoryToHandOver()) << "what the apply let go, freed by the loader";
+    }
+}
+
 // A URID map over a table of this process, for the plug-ins run in it.
 LV2_URID_Map& ProcessUridMap() {
     static std::map<std::string, LV2_URID> ids;
@@ -437,6 +544,13 @@ TEST(RenderAllocationTest, ThePlugInsRunAllocatesNothingAndLocksOnlyThePreset) {
                 lv2_atom_forge_frame_time(&forge, static_cast<int64_t>(n * frames / 6));
                 lv2_atom_forge_atom(&forge, 3, map.map(map.handle, LV2_MIDI__MidiEvent));
                 lv2_atom_forge_write(&forge, note, 3);
+            }
+            // Now and then a host's sequence out of time order: an event behind the last one.
+            if (call % 3 == 0) {
+                const uint8_t off[3] = {0x80, 60, 0};
+                lv2_atom_forge_frame_time(&forge, 0);
+                lv2_atom_forge_atom(&forge, 3, map.map(map.handle, LV2_MIDI__MidiEvent));
+                lv2_atom_forge_write(&forge, off, 3);
             }
             lv2_atom_forge_pop(&forge, &sequence);
             reinterpret_cast<LV2_Atom*>(eventsOut.data())->size = static_cast<uint32_t>(eventsOut.size() - 8);
@@ -767,8 +881,99 @@ TEST(LV2MidiOutputTest, TheSoundsMidiComesAsLateAsTheSound) {
     CEngineInterface::Instance()->SetMidiOutputEnabled(false);
 }
 
+// Program 3 of MIDI bank 0 is Church Organ.
+void ChurchOrganAtProgram3() {
+    CPresetManager* library = testsupport::LibraryServicesOf().presets;
+    ASSERT_NE(library, nullptr);
+    const std::string organ = testpaths::TestsSourceDir() + "/../resources/Presets/Keys/Church Organ.tvpr";
+    SPresetMetadata* record = library->AddPreset(CLivePresetInterface::kVersion, 0, true, organ.c_str(), "Program3", 0,
+                                                 "", "", "", "", "", "");
+    ASSERT_NE(record, nullptr);
+    library->SetProgramInMidiBank(0, 3, record);
+}
+
+// With the editor open (its view built, so that it is the preset's client as it registers), a
+// live program change's block, with the host's parameter changes and a voice-mode switch in it,
+// and the blocks while the worker loads and the render puts the sound in place: the notices to
+// the editor are kept for it without allocating, and it finds them on its main thread.
+TEST(RenderAllocationTest, TheEditorsNoticesInAProgramChangesBlocksAllocateNothing) {
+    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
+    hosttest::PrepareProcess();
+    ASSERT_NO_FATAL_FAILURE(ChurchOrganAtProgram3());
+
+    StandInHost host;
+    MirovelAUv3AudioUnit& unit = host.Unit();
+    host.Controller().viewController().view()->setFrame(CGRectMake(0, 0, 1024, 335));
+    DispatchQueue::main().drain();
+    ASSERT_TRUE(unit.getSynth()->IsEditorAttached());
+
+    // The host writes back the values it shows, as a host with the plug-in's controls open does
+    // after the unit changed its sound: each lands at once, and the editor hears of it.
+    const auto parameters = unit.parameterTree()->allParameters();
+    std::vector<AURenderEvent> events;
+    std::set<int> written;
+    for (size_t i = 0; i < parameters.size() && events.size() < 24; i += parameters.size() / 24) {
+        const auto& p = parameters[i];
+        if (p->unit() == kAudioUnitParameterUnit_Indexed) continue;
+        events.push_back(MakeParameterRenderEvent(0, p->address(), p->value()));
+        written.insert(CParameterMetadata::GetInstance()->GetInternalParameterIndex(static_cast<int>(p->address())));
+    }
+    events.push_back(MakeMIDIRenderEvent(0, 0xB0, 0, 0));
+    events.push_back(MakeMIDIRenderEvent(0, 0xC0, 3, 0));
+    events.push_back(MakeMIDIRenderEvent(0, 0xB0, 126, 1));
+    events.push_back(MakeMIDIRenderEvent(0, 0xB0, 127, 0));
+    events.push_back(MakeMIDIRenderEvent(0, 0x90, 60, 100));
+    auto outputs = AllocateAudioBufferList(2);
+    const AURenderBlock render = unit.renderBlock();
+    int64_t position = 0;
+    auto call = [&](const AURenderEvent* head) {
+        for (AURenderEvent& event : events) event.head.eventSampleTime = position;
+        outputs->mBuffers[0] = AudioBuffer{};
+        outputs->mBuffers[1] = AudioBuffer{};
+        AudioTimeStamp timestamp;
+        timestamp.mSampleTime = static_cast<double>(position);
+        AudioUnitRenderActionFlags flags = 0;
+        const AUAudioUnitStatus status = render(&flags, &timestamp, 512, 0, outputs.get(), head, nullptr);
+        position += 512;
+        return status;
+    };
+    for (int n = 0; n < 8; ++n) ASSERT_EQ(call(nullptr), noErr);
+    // What the warm-up told the editor is taken; the change's own notices follow.
+    unit.editorNotices().Take([] {}, [](int) {}, [] {});
+
+    const uint64_t soundBefore = unit.getPreset()->GetSoundChangeCount();
+    Counted total;
+    AUAudioUnitStatus status = noErr;
+    total.Add(CountDuring([&] { status = call(LinkRenderEvents(events.data(), static_cast<int>(events.size()))); }));
+    ASSERT_EQ(status, noErr);
+    // Blocks go on while the worker loads, until the sound is in place and a few after it (the
+    // events the change held back served); whichever thread puts it in place, the render
+    // allocates nothing.
+    for (int n = 0; n < 20000 && unit.getPreset()->GetSoundChangeCount() == soundBefore; ++n) {
+        total.Add(CountDuring([&] { status = call(nullptr); }));
+        ASSERT_EQ(status, noErr);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_NE(unit.getPreset()->GetSoundChangeCount(), soundBefore) << "the program never loaded";
+    ASSERT_TRUE(CEngineInterface::Instance()->GetWorkerThread()->GetMessageQueue()->WaitForWrittenMessages());
+    for (int n = 0; n < 4; ++n) {
+        total.Add(CountDuring([&] { status = call(nullptr); }));
+        ASSERT_EQ(status, noErr);
+    }
+    EXPECT_EQ(total.allocations, 0);
+    EXPECT_EQ(total.releases, 0);
+
+    // What the editor shows of it: the load, and the parameters the host and the switch set.
+    int loaded = 0;
+    std::set<int> shown;
+    unit.editorNotices().Take([] {}, [&shown](int index) { shown.insert(index); }, [&loaded] { ++loaded; });
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(shown.count(ParameterIndex::kVoiceMode), 1u);
+    for (const int index : written) EXPECT_EQ(shown.count(index), 1u) << index;
+}
+
 // The app's render callback, from the output's call through the carry path and the MIDI lists,
-// with the beat-clock tempo sent on every call.
+// with the beat-clock tempo sent on every call and the voice mode switched now and then.
 TEST(RenderAllocationTest, TheAppsRenderCallbackAllocatesNothingAndLocksOnlyThePreset) {
     if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
     // The engine of the units' tests is the one the host plays; the host is kept for the rest of
@@ -796,6 +1001,9 @@ TEST(RenderAllocationTest, TheAppsRenderCallbackAllocatesNothingAndLocksOnlyTheP
         for (int n = 0; n < 8; ++n)
             host->midiBuffer().addMidiPacket(random() % 2 ? 0x90 : 0x80, static_cast<uint32_t>(36 + random() % 60),
                                              static_cast<uint32_t>(1 + random() % 127), 0);
+        // The mono and poly switches set the voice mode, a change the preset tells its client of
+        // on the render thread.
+        if (call % 10 == 0) host->midiBuffer().addMidiPacket(0xB0, call % 20 == 0 ? 126 : 127, 0, 0);
         const Counted counted = CountDuring([&] { ASSERT_TRUE(output->render(lengths[call % 8])); });
         total.Add(counted);
     }
@@ -803,6 +1011,69 @@ TEST(RenderAllocationTest, TheAppsRenderCallbackAllocatesNothingAndLocksOnlyTheP
     EXPECT_EQ(total.releases, 0);
     for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
     host->stop();
+}
+
+// The app's window open (its editor's view built over the app's host), a live program change's
+// block with a voice-mode switch and a chord in it, and the blocks while the worker loads and the
+// render puts the sound in place: the app's render callback allocates nothing and locks only the
+// preset, and the editor finds the switch on the host's board.
+TEST(RenderAllocationTest, TheAppsRenderCallbackInAProgramChangesBlocksWithTheEditorOpenAllocatesNothing) {
+    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
+    hosttest::PrepareProcess();
+    ASSERT_NO_FATAL_FAILURE(ChurchOrganAtProgram3());
+    platform::coremidi::fake::Install();
+    auto manual = std::make_unique<AudioOutputManual>();
+    AudioOutputManual* output = manual.get();
+    InstallAudioOutputBackend(std::move(manual));
+    AVAudioSession::sharedInstance().setPreferredIOBufferDuration(0.01, nullptr);
+    platform::SetMainScreenBounds(667, 375);
+    // Kept for the rest of the process, as the host of the test before: its end would end the
+    // engine the units' tests share.
+    static IEditorController* controller = MakeEditorController(CAppEditorHost::Factory()).release();
+    controller->viewController().view()->setFrame(CGRectMake(0, 0, 667, 375));
+    controller->viewController().viewDidLoad();
+    DispatchQueue::main().drain();
+    auto* app = static_cast<CAppEditorHost*>(controller->audioController());
+    ASSERT_NE(app, nullptr);
+    AudioIOv2& host = app->audio();
+    CChannelInterface* channel = ChannelInterface(host.synthData()->midiChannel);
+    // The editor's start started the output; a run of the test again starts it anew.
+    if (!host.running()) {
+        ASSERT_TRUE(host.start());
+    }
+    ASSERT_TRUE(channel->IsEditorAttached());
+    const std::set<void*> presetLock = PresetLockOf(host.synthData()->synthPreset);
+    for (int n = 0; n < 8; ++n) ASSERT_TRUE(output->render(512));
+    host.editorNotices().Take([] {}, [](int) {}, [] {});
+
+    CComplexMidiSynthPreset* preset = host.synthData()->synthPreset;
+    const uint64_t soundBefore = preset->GetSoundChangeCount();
+    AudioIOMidiBuffer& midi = host.midiBuffer();
+    midi.addMidiPacket(0xB0, 0, 0, 0);
+    midi.addMidiPacket(0xC0, 3, 0, 0);
+    midi.addMidiPacket(0xB0, 126, 1, 0);
+    midi.addMidiPacket(0xB0, 127, 0, 0);
+    midi.addMidiPacket(0x90, 60, 100, 0);
+    Counted total;
+    total.Add(CountDuring([&] { ASSERT_TRUE(output->render(512)); }));
+    for (int n = 0; n < 20000 && preset->GetSoundChangeCount() == soundBefore; ++n) {
+        total.Add(CountDuring([&] { ASSERT_TRUE(output->render(512)); }));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_NE(preset->GetSoundChangeCount(), soundBefore) << "the program never loaded";
+    ASSERT_TRUE(CEngineInterface::Instance()->GetWorkerThread()->GetMessageQueue()->WaitForWrittenMessages());
+    for (int n = 0; n < 4; ++n) total.Add(CountDuring([&] { ASSERT_TRUE(output->render(512)); }));
+    midi.addMidiPacket(0x80, 60, 0, 0);
+    total.Add(CountDuring([&] { ASSERT_TRUE(output->render(512)); }));
+    EXPECT_EQ(total.allocations, 0);
+    EXPECT_EQ(total.releases, 0);
+    for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
+    std::set<int> shown;
+    host.editorNotices().Take([] {}, [&shown](int index) { shown.insert(index); }, [] {});
+    EXPECT_EQ(shown.count(ParameterIndex::kVoiceMode), 1u);
+    host.stop();
+    DispatchQueue::main().clear();
+    platform::SetMainScreenBounds(0, 0);
 }
 
 }  // namespace

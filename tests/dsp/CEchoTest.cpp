@@ -144,6 +144,7 @@ TEST_F(EchoTest, AFreeDelayOfZeroIsOneRingOld) {
 TEST_F(EchoTest, EchoTimeHoldsAcrossTheWrapOfAnOddLine) {
     const int rate = SetFactor(2);
     m_pEffect->SetSamplingRate(rate);
+    m_pEffect->PrepareMemory();
     ASSERT_EQ(m_pEffect->GetLineLength(), 352799);
     m_Record->m_Feedback.m_nValue = ValueFor(CSynthTables::VolumeTableDoubleSided, 0.0f);
     SetTimes(40, 40);  // trunc(2 x 88200 x 40 / 16256) = 434

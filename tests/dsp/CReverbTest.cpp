@@ -103,9 +103,11 @@ TEST_F(ReverbTest, MixZeroIsTheDryInputWithinTheLoopFloor) {
 }
 
 TEST_F(ReverbTest, DelayMemoryCarriesTheLongestTapsAtHighRates) {
-    // Four times oversampling: the fifth allpass is 2164 frames long.
+    // Four times oversampling: the fifth allpass is 2164 frames long. The memory is the one laid
+    // out for that rate, as the chain hands it.
     const int rate = SetFactor(4);
     m_pEffect->SetSamplingRate(rate);
+    m_pEffect->PrepareMemory();
     EXPECT_EQ(m_pEffect->GetAllpassDelay(4), 2164);
     EXPECT_GE(m_pEffect->GetAllpassSize(), 2165);
 
@@ -125,10 +127,13 @@ TEST_F(ReverbTest, DelayMemoryCarriesTheLongestTapsAtHighRates) {
     EXPECT_NEAR(out.left[20228], 2.0f * 0.3334307f * Decayed(20228, rate), 1e-6f);
 
     // A host at 192 kHz runs the effect at up to twice that, the highest running rate: the
-    // memory grows when playback next starts, and every memory holds its own longest delay.
+    // memory laid out for it holds every delay of its own; the memory of a lower rate serves it
+    // not at all.
     m_pChannel->SetPlaybackRate(192000, 2);
-    m_pEffect->PrepareMemory();
     m_pEffect->SetSamplingRate(CReverb::kMaxRunningRate);
+    EXPECT_FALSE(m_pEffect->HasMemory());
+    m_pEffect->PrepareMemory();
+    EXPECT_TRUE(m_pEffect->HasMemory());
     EXPECT_GE(m_pEffect->GetInputRingSize(), static_cast<int>(0.3 * CReverb::kMaxRunningRate));
     EXPECT_GE(m_pEffect->GetCombSize(), static_cast<int>(0.0705 * CReverb::kMaxRunningRate));
 }

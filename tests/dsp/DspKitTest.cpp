@@ -1,4 +1,4 @@
-// The shared DSP kit: the block ramp's first block and sentinel, the large blocks' zeroing and pages in memory, the aligned buffer's alignment, zeroing and moves, the sinc ring read and its wrap, the ladder set-up and the full-scale clamp.
+// The shared DSP kit: the block ramp's first block and sentinel, the large blocks' zeroing, pages in memory and pages held, the aligned buffer's alignment, zeroing and moves, the sinc ring read and its wrap, the ladder set-up and the full-scale clamp.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -7,8 +7,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "dsp/common/SincRingReader.h"
 #include "dsp/core/CLargeBlock.h"
 #include "foundation/CModulateableParameter.h"
+#include "tests/support/Sanitizers.h"
 
 namespace {
 
@@ -119,6 +122,44 @@ TEST(LargeBlock, BlocksOfEitherKindAreZeroedAlignedAndAlreadyInMemory) {
     }
     CLargeBlock::Free(nullptr);
     EXPECT_EQ(CLargeBlock::Allocate(SIZE_MAX - 8), nullptr);
+}
+
+// The resident memory of this process, in kB.
+long ResidentKb() {
+    std::ifstream in("/proc/self/smaps_rollup");
+    std::string key;
+    long kb = 0;
+    while (in >> key) {
+        if (key == "Rss:") {
+            in >> kb;
+            return kb;
+        }
+        std::getline(in, key);
+    }
+    return -1;
+}
+
+// A block holds no page it does not use: one of just over 1 MiB (the ensemble's line) takes that
+// and a page, not a whole 2 MiB page, and a larger one takes its whole 2 MiB pages as such and
+// small pages after them. Freed, its pages go back to the system.
+TEST(LargeBlock, ABlockTakesNoWholePageItDoesNotUse) {
+    if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "a sanitizer's shadow of the pages touched is resident too";
+    const struct {
+        size_t bytes;
+        int count;
+    } cases[] = {{(size_t{1} << 20) + 32, 10}, {(size_t{5} << 20) / 2, 4}, {size_t{160} << 10, 20}};
+    for (const auto& c : cases) {
+        const long before = ResidentKb();
+        std::vector<void*> blocks;
+        for (int n = 0; n < c.count; ++n) blocks.push_back(CLargeBlock::Allocate(c.bytes));
+        const long held = ResidentKb() - before;
+        const long used = static_cast<long>(c.bytes * static_cast<size_t>(c.count) / 1024);
+        // Each block's last page, its header's and room for what the process did meanwhile.
+        EXPECT_LT(held, used + 8 * c.count + 512) << c.bytes;
+        EXPECT_GE(held, used - 512) << c.bytes;
+        for (void* block : blocks) CLargeBlock::Free(block);
+        EXPECT_LT(ResidentKb() - before, 512) << c.bytes << ": freed blocks stay resident";
+    }
 }
 
 TEST(AlignedBuffer, MovesHandOverTheBlockAndLeaveTheSourceEmpty) {

@@ -50,6 +50,7 @@
 #include "library/CWebService.h"
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/CFileReplacement.h"
+#include "platform/foundation/COwnFolder.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -732,10 +733,11 @@ TEST_F(CloudTwoDevicesTest, AConflictWhoseCloudVersionCannotBeFetchedIsLeftAsItS
     EditOn(0, "Presets/p.tvpr", "first's p", Now() - 100);
     ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
     EditOn(1, "Presets/p.tvpr", "second's p", Now() - 50);
-    // The listing goes through; the cloud's version of the conflict does not come.
+    // The listing goes through; the cloud's version of the conflict does not come: the one file
+    // the run tried is not synced.
     m_bucket->InjectFault(EBucketFault::ServerError, 1, "GET", false, 1);
     EXPECT_EQ(SyncOn(1).messages,
-              std::vector<std::string>{std::string(CCloudSync::kNoChanges) +
+              std::vector<std::string>{"None of the files were synced successfuly\n\n0 files uploaded, 0 downloaded"
                                        "\n\n/Presets/p.tvpr: Error occured while downloading file: server error "
                                        "(HTTP 500)"});
     EXPECT_EQ(DeviceTexts(1), (std::map<std::string, std::string>{{"Presets/p.tvpr", "second's p"}}));
@@ -1648,6 +1650,103 @@ TEST_P(CloudListingShapeTest, WhatComesToTheListingsTemporaryNameWhileItArrivesI
 INSTANTIATE_TEST_SUITE_P(Shapes, CloudListingShapeTest, ::testing::ValuesIn(ListingShapes()),
                          [](const auto& info) { return info.param.name; });
 
+// What another process puts at the name a conflict's cloud version is received under while its
+// bytes arrive: the user's, which the fetch refuses.
+enum class eStagingShape { Pipe, Folder, Socket, Device };
+
+struct SRefusedConflictCase {
+    const char* name;
+    eStagingShape shape;
+    const char* told;  // how the refusal names what stands there
+};
+
+void PrintTo(const SRefusedConflictCase& c, std::ostream* out) { *out << c.name; }
+
+class CloudRefusedConflictTest : public CloudTwoDevicesTest,
+                                 public ::testing::WithParamInterface<SRefusedConflictCase> {};
+
+// A conflict whose cloud version the run could not take in is a file the run tried and did not
+// place: the summary never says every file synced (nor that nothing changed, where nothing else
+// was to do), the refusal names the staging file and what stands there, both versions stay as
+// they were, and once the shape is moved away the next run keeps both.
+TEST_P(CloudRefusedConflictTest, AConflictWhoseFetchIsRefusedIsCountedAsNotSynced) {
+    const SRefusedConflictCase& c = GetParam();
+    for (const bool other : {true, false}) {
+        SCOPED_TRACE(other ? "beside a file that goes up" : "alone");
+        const std::string name = other ? "Presets/p.tvpr" : "Presets/q.tvpr";
+        Share(name, "v0");
+        EditOn(0, name, "first's edit", Now() - 100);
+        ASSERT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+        EditOn(1, name, "second's edit", Now() - 50);
+        if (other) EditOn(1, "Presets/new.tvpr", "second's new file", Now() - 50);
+        UseDevice(1);
+        const std::string incoming = m_state + "/Incoming";
+        std::string planted;
+        std::unique_ptr<HeldPipe> pipe;
+        m_bucket->OnObjectServed([&](const std::string& key) {
+            if (key != Key(name) || !planted.empty()) return;
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(incoming, error)) {
+                const std::string at = entry.path().string();
+                if (at.find("/conflict-") == std::string::npos || at.size() < 9 ||
+                    at.compare(at.size() - 9, 9, ".part.tmp") != 0)
+                    continue;
+                planted = at.substr(0, at.size() - 4);
+                switch (c.shape) {
+                    case eStagingShape::Pipe: pipe = std::make_unique<HeldPipe>(planted); break;
+                    case eStagingShape::Folder:
+                        fs::create_directory(planted);
+                        std::ofstream(planted + "/inside.txt") << "the user's";
+                        break;
+                    case eStagingShape::Socket: EXPECT_TRUE(testsupport::MakeSocketNode(planted)); break;
+                    case eStagingShape::Device:
+                        EXPECT_EQ(::mknod(planted.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0) << std::strerror(errno);
+                        break;
+                }
+            }
+        });
+        const std::map<std::string, std::string> device = DeviceTexts(1);
+        const SResult told = SyncOn(1);
+        m_bucket->OnObjectServed(nullptr);
+        ASSERT_FALSE(planted.empty()) << "the conflict's fetch was never served";
+        ASSERT_EQ(told.messages.size(), 1u);
+        const std::string& message = told.messages[0];
+        EXPECT_EQ(FirstParagraph(message),
+                  other ? "1 out of 2 files were synced successfuly" : "None of the files were synced successfuly")
+            << message;
+        EXPECT_NE(message.find("\n/" + name + ": "), std::string::npos) << message;
+        EXPECT_NE(message.find(planted + ": " + c.told), std::string::npos) << message;
+        EXPECT_NE(message.find(other ? "1 file uploaded, 0 downloaded" : "0 files uploaded, 0 downloaded"),
+                  std::string::npos)
+            << message;
+        // Both versions as they stood, and the shape the user's.
+        std::map<std::string, std::string> kept = device;
+        EXPECT_EQ(DeviceTexts(1), kept);
+        EXPECT_EQ(BucketTexts()[name], "first's edit");
+        EXPECT_NE(fs::symlink_status(planted).type(), fs::file_type::regular);
+        if (c.shape == eStagingShape::Folder) {
+            EXPECT_EQ(ReadAt(planted + "/inside.txt"), "the user's");
+        }
+        pipe.reset();
+        fs::remove_all(planted);
+        // The next run finds the conflict again and keeps both versions.
+        EXPECT_EQ(SyncOn(1).Headlines(), std::vector<std::string>{kAllSynced});
+        EXPECT_EQ(SyncOn(0).Headlines(), std::vector<std::string>{kAllSynced});
+        EXPECT_EQ(DeviceTexts(0), BucketTexts());
+        EXPECT_EQ(DeviceTexts(1), BucketTexts());
+        EXPECT_EQ(BucketTexts()[name], "second's edit");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, CloudRefusedConflictTest,
+    ::testing::Values(SRefusedConflictCase{"Pipe", eStagingShape::Pipe, "a named pipe is there, not a regular file"},
+                      SRefusedConflictCase{"Folder", eStagingShape::Folder, "a folder is there, not a regular file"},
+                      SRefusedConflictCase{"Socket", eStagingShape::Socket, "a socket is there, not a regular file"},
+                      SRefusedConflictCase{"Device", eStagingShape::Device,
+                                           "a character device is there, not a regular file"}),
+    [](const auto& info) { return info.param.name; });
+
 // A name the run would receive a download under that a link or a pipe holds (which the clean-up
 // of a killed run's files leaves) is passed over for the next free one.
 TEST_F(CloudSyncTest, AReceivingNameALinkOrAPipeHoldsIsPassedOver) {
@@ -1667,6 +1766,109 @@ TEST_F(CloudSyncTest, AReceivingNameALinkOrAPipeHoldsIsPassedOver) {
     EXPECT_EQ(Object(Key("Presets/Keep.tvpr")), "the user's preset");
     EXPECT_TRUE(fs::is_symlink(incoming + "/0.part"));
     EXPECT_EQ(fs::symlink_status(incoming + "/1.part.tmp").type(), fs::file_type::fifo);
+}
+
+// The sync's folder, and the folders the runs receive into and set conflicts aside in, as links
+// to a folder of the user's that holds files, a subfolder and files of the names the runs give
+// what they receive.
+struct SReceivingFolderLink {
+    const char* folder;  // in the sync's folder; empty for that folder itself
+    bool mirror;         // "Download Public Presets", which needs no account
+};
+
+class CloudReceivingFolderLinkTest : public CloudSyncTest, public ::testing::WithParamInterface<SReceivingFolderLink> {
+protected:
+    SResult Run() { return GetParam().mirror ? Mirror() : Sync(); }
+};
+
+// Nothing is removed through the link, the run says what stands there and goes no further, and
+// once the link is moved away the next run takes its files in and the one after finds nothing.
+TEST_P(CloudReceivingFolderLinkTest, NoRunRemovesAFileOfTheUsersThroughALinkAtItsFolder) {
+    const SReceivingFolderLink& c = GetParam();
+    const testsupport::UsersFolder users(
+        Path("elsewhere"), {"0.part", "1.part.tmp", "conflict-2.part", "Incoming/3.part", "Conflicts/x.tvpr.copying-9",
+                            std::string(CCloudSync::kLocalListFile) + ".tmp-AbC123"});
+    ASSERT_TRUE(users.Made());
+    const std::string object = c.mirror ? "OnlineLibrary/Mirovel/Presets/l.tvpr" : Key("Presets/x.tvpr");
+    PutObject(object, "from the cloud", Now() - 5);
+    const std::string path = *c.folder != '\0' ? m_state + "/" + c.folder : m_state;
+    fs::create_directories(m_state);
+    if (path == m_state) fs::remove_all(m_state);
+    ASSERT_EQ(::symlink(users.Path().c_str(), path.c_str()), 0);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const SResult result = Run();
+        ASSERT_EQ(result.messages.size(), 1u);
+        EXPECT_EQ(result.messages[0], path +
+                                          " is a link to a folder, where the sync keeps files of its own: it is left "
+                                          "as it is, and no run can go on until it is moved away");
+        EXPECT_EQ(users.Entries(), users.Written()) << "byte for byte as they were";
+        EXPECT_TRUE(fs::is_symlink(path));
+    }
+    ASSERT_TRUE(fs::remove(path));
+    EXPECT_EQ(Run().Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Read(c.mirror ? "OnlineLibrary/Presets/l.tvpr" : "Presets/x.tvpr"), "from the cloud");
+    EXPECT_EQ(Run().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    EXPECT_EQ(users.Entries(), users.Written());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, CloudReceivingFolderLinkTest,
+                         ::testing::Values(SReceivingFolderLink{"Incoming", false},
+                                           SReceivingFolderLink{"Incoming", true},
+                                           SReceivingFolderLink{"Conflicts", false},
+                                           SReceivingFolderLink{"Conflicts", true}, SReceivingFolderLink{"", false},
+                                           SReceivingFolderLink{"", true}),
+                         [](const auto& info) {
+                             return std::string(*info.param.folder != '\0' ? info.param.folder : "CloudSync") +
+                                    (info.param.mirror ? "Mirror" : "Sync");
+                         });
+
+// What a killed run left in the folder it receives into, and the writes of its lists it cut
+// short, go at the next run by the names the run gives them; a file of the user's copied in, a
+// name merely like one of the run's, stays. While a run of another process holds the folder, a
+// run removes nothing of it, and the next run after that one ends does. A copy set aside or
+// placed from another file system, or a save, cut short in the sync's folders or the user's
+// leaves a file of its form that the run neither sends nor keeps, unless its writer still writes.
+TEST_F(CloudSyncTest, ARunRemovesWhatAKilledRunLeftAndNoFileOfTheUsers) {
+    Write("Presets/Keep.tvpr", "the user's preset");
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+    const std::string incoming = m_state + "/Incoming";
+    const std::vector<std::string> leftovers = {incoming + "/0.part",
+                                                incoming + "/7.part.tmp",
+                                                incoming + "/conflict-3.part.2",
+                                                incoming + "/conflict-4.copy",
+                                                incoming + "/copy-5.part.tmp",
+                                                m_state + "/" + CCloudSync::kLocalListFile + ".tmp-AbC123",
+                                                m_state + "/" + CCloudSync::kUploadJournalFile + ".tmp-Zz9Yy8",
+                                                m_state + "/Conflicts/Presets/Sub/x (conflict).tvpr.copying-123",
+                                                Path("Presets/Keep.tvpr.copying-77"),
+                                                Path("Presets/Sub/New.tvpr.tmp-Qq1Ww2"),
+                                                Path("Samples/Kick.wav.tmp-AbC123"),
+                                                Path("Scales/a.scl.copying-5")};
+    const std::vector<std::string> users = {incoming + "/notes.txt",
+                                            incoming + "/0.part.bak",
+                                            incoming + "/conflict-x.part",
+                                            m_state + "/notes.txt",
+                                            m_state + "/Other.xml.tmp-AbC123",
+                                            m_state + "/Conflicts/Presets/Sub/notes.txt",
+                                            Path("Presets/Keep.tvpr.copying-x")};
+    for (const std::string& file : leftovers) ASSERT_TRUE(testsupport::WriteTextFile(file, "cut short"));
+    for (const std::string& file : users) ASSERT_TRUE(testsupport::WriteTextFile(file, "the user's " + file));
+    {
+        COwnFolder otherRun(incoming);
+        ASSERT_TRUE(otherRun.HoldShared());
+        CFileReplacement live;
+        std::string error;
+        ASSERT_TRUE(live.Open(Path("Samples/Live.wav"), CFileReplacement::eOthers::Refuse, error)) << error;
+        EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+        for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(fs::exists(leftovers[i])) << leftovers[i];
+        EXPECT_TRUE(fs::exists(live.GetTemporaryPath()));
+        live.Abort();
+    }
+    EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
+    for (const std::string& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const std::string& file : users) EXPECT_EQ(ReadAt(file), "the user's " + file);
+    EXPECT_EQ(Read("Presets/Keep.tvpr"), "the user's preset");
 }
 
 // A link another process plants at a download's staging name while the download's bytes arrive
@@ -1864,8 +2066,9 @@ TEST_P(CloudUnreadStateTest, AStateListThatCannotBeReadIsToldAndTheRunDeletesNot
     EXPECT_TRUE(result.questions.empty()) << "no deletion rests on a state not read";
     ASSERT_EQ(result.messages.size(), 1u);
     const std::string told = std::string("The sync state in ") + file + " could not be read (" + c.why +
-                             "): this run compared the files as on a first sync, deleting nothing and keeping "
-                             "both versions where this device and the cloud differ";
+                             "); the state this run stores takes its place: this run compared the files as on a "
+                             "first sync, deleting nothing and keeping both versions where this device and the "
+                             "cloud differ";
     EXPECT_NE(result.messages[0].find(told), std::string::npos) << result.messages[0];
     // Nothing is lost and nothing is kept twice: the file this device still holds goes up again.
     EXPECT_EQ(DeviceTexts(0), (std::map<std::string, std::string>{{"Presets/a.tvpr", "a"}, {"Presets/b.tvpr", "b"}}));
@@ -3319,6 +3522,22 @@ protected:
         CSettings* m_saved;
     };
 
+    // An upload of the record's preset, answered Yes, to its end: the message it ends with ("" for
+    // none), each answered OK, or "refused" where no upload started.
+    std::string UploadShown(SPresetMetadata& record) {
+        // The browser's result as a run before left it, read again from the library, holds none.
+        m_controller->browser().replaceResults({&record});
+        if (!m_controller->uploadPresetToOnlineLibrary(false)) return "refused";
+        AnswerUpload("Yes");
+        const auto alert = UIAlertController::currentAlert();
+        const std::string message = alert ? alert->message() : "";
+        if (alert) {
+            EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
+        }
+        Settle();
+        return message;
+    }
+
     std::vector<std::string> Puts() const {
         std::vector<std::string> puts;
         for (const std::string& request : ObjectRequests())
@@ -3403,16 +3622,7 @@ TEST_F(OnlineLibraryTest, EveryCloudRunWithoutAnAccountSaysSo) {
         return SRun{FirstParagraph(message) == kAllSynced ? "" : message, TokenRequests()};
     };
     const auto upload = [&] {
-        // The browser's result as a run before left it, read again from the library, holds none.
-        m_controller->browser().replaceResults({&records[0]});
-        if (!m_controller->uploadPresetToOnlineLibrary(false)) return SRun{"refused", TokenRequests()};
-        AnswerUpload("Yes");
-        const auto alert = UIAlertController::currentAlert();
-        const std::string message = alert ? alert->message() : "";
-        if (alert) {
-            EXPECT_TRUE(UIAlertController::answerCurrentAlert("OK"));
-        }
-        Settle();
+        const std::string message = UploadShown(records[0]);
         return SRun{FirstParagraph(message) == kAllSynced ? "" : message, TokenRequests()};
     };
     const std::string none = CCloudSync::kNoAccount, failed = CCloudSync::kTokenError;
@@ -3458,6 +3668,85 @@ TEST_F(OnlineLibraryTest, EveryCloudRunWithoutAnAccountSaysSo) {
             }
         }
     }
+}
+
+// A session file the service may not take (anything but a regular file of this user's alone at
+// its name, or one without an identifier) is told by every cloud run by its path and what stands
+// there, asks the service for nothing, is left as it is, and is never waited on (a pipe with no
+// writer, which a plain read would wait on for good).
+TEST_F(OnlineLibraryTest, EveryCloudRunNamesASessionFileItMayNotTakeAndWhatStandsThere) {
+    const UserName ann(m_root, "Ann");
+    std::vector<SPresetMetadata> records = {Record("Presets/A.tvpr", "Pad%", "Ann")};
+    m_controller->cloud().setPresetUserFilesLookup([](const std::string&) { return std::vector<std::string>{}; });
+    m_controller->setInternetReachable(true);
+    PutObject(LibraryKey("Presets/Pad.tvpr"), "pad", Now() - 500);
+    ::unsetenv(CWebService::kSessionEnvironmentVariable);
+    const std::string folder = PlatformTest::m_root.File("Library") + "/Mirovel";
+    const std::string session = folder + "/SessionId", elsewhere = PlatformTest::m_root.File("session.txt");
+    fs::create_directories(folder);
+    ASSERT_TRUE(testsupport::WriteTextFile(elsewhere, std::string(LoopbackBucket::kSessionId) + "\n"));
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0600), 0);
+    const std::string kept = ReadAt(elsewhere);
+    const auto messageOf = [](const SResult& result) { return result.messages.empty() ? "" : result.messages[0]; };
+    const auto upload = [&] { return UploadShown(records[0]); };
+    const std::pair<const char*, std::function<std::string()>> runs[] = {
+        {"the sync", [&] { return messageOf(Sync()); }},
+        {"the public download", [&] { return messageOf(Mirror()); }},
+        {"the upload", upload},
+    };
+    std::unique_ptr<HeldPipe> pipe;
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        const char* told;  // after the file's path
+    } cases[] = {
+        {"a link to a session file", [&] { return ::symlink(elsewhere.c_str(), session.c_str()) == 0; },
+         "is a link to a file, which is not followed"},
+        {"a link that leads nowhere", [&] { return ::symlink((elsewhere + ".gone").c_str(), session.c_str()) == 0; },
+         "is a link that leads nowhere, which is not followed"},
+        {"a named pipe", [&] { return ::mkfifo(session.c_str(), 0600) == 0; }, "is a named pipe, not a regular file"},
+        {"a folder",
+         [&] {
+             fs::create_directory(session);
+             return testsupport::WriteTextFile(session + "/notes.txt", "the user's");
+         },
+         "is a folder, not a regular file"},
+        {"a socket", [&] { return testsupport::MakeSocketNode(session); }, "is a socket, not a regular file"},
+        {"a file others may read",
+         [&] { return testsupport::WriteTextFile(session, "s\n") && ::chmod(session.c_str(), 0644) == 0; },
+         "may be opened by other users than its owner (its permissions are 0644)"},
+        {"a file of no identifier",
+         [&] { return testsupport::WriteTextFile(session, "two words\n") && ::chmod(session.c_str(), 0600) == 0; },
+         "holds no session identifier (one word of 1 to 63 printable characters on its first line)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(session);
+        ASSERT_TRUE(c.make());
+        const fs::file_type shape = fs::symlink_status(session).type();
+        const std::string told = std::string(CCloudSync::kTokenError) + "\n\nThe session file " + session + " " +
+                                 c.told + ": it is left as it is, and no session is read from it";
+        for (const auto& [name, run] : runs) {
+            SCOPED_TRACE(name);
+            m_user.ClearCloudAccessToken();
+            m_bucket->Server().ClearRequests();
+            EXPECT_EQ(run(), told);
+            EXPECT_EQ(TokenRequests(), 0);
+            EXPECT_TRUE(ObjectRequests().empty());
+            EXPECT_EQ(fs::symlink_status(session).type(), shape);
+        }
+        EXPECT_EQ(ReadAt(elsewhere), kept);
+        if (shape == fs::file_type::directory) {
+            EXPECT_EQ(ReadAt(session + "/notes.txt"), "the user's");
+        }
+    }
+    // The session's own file, once it is one, is taken.
+    fs::remove_all(session);
+    fs::copy_file(elsewhere, session);
+    ASSERT_EQ(::chmod(session.c_str(), 0600), 0);
+    m_user.ClearCloudAccessToken();
+    EXPECT_EQ(FirstParagraph(messageOf(Sync())), kAllSynced);
+    EXPECT_EQ(Object(Key("Presets/A.tvpr")), "preset Presets/A.tvpr");
 }
 
 TEST_F(OnlineLibraryTest, AnUploadOfMorePresetsThanTheTransferQueueHoldsSendsEveryOne) {

@@ -219,21 +219,25 @@ TEST_F(StartUpTest, PresetNoticesArePostedAndStopWithTheController) {
     ASSERT_NE(preset, nullptr);
     std::shared_ptr<MirovelAUv3AudioUnit> unit = controller->audioUnit();
     CChannelInterface* synth = controller->getSynth();
+    // Posted to the unit's board, with nothing queued on the main thread; taken by the
+    // controller's next take.
     preset->SetParameterFloatValue(3, 0.25f, true);
-    EXPECT_EQ(controller->parameterNoticeQueue().ReadNextMessage(), nullptr);  // posted, not run
-    DispatchQueue::main().drain();
+    EXPECT_EQ(DispatchQueue::main().pendingCount(), 0u);
+    EXPECT_EQ(controller->parameterNoticeQueue().ReadNextMessage(), nullptr);  // posted, not taken
+    controller->takePresetNotices();
     SMessageQueueSlot* notice = controller->parameterNoticeQueue().ReadNextMessage();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->type, eUIMessageParameterUpdate);
     EXPECT_EQ(notice->payload.parameterUpdate.parameterIndex, 3);
     EXPECT_FLOAT_EQ(notice->payload.parameterUpdate.value, 0.25f);
-    // A notice posted while the controller exists, run after it has gone, does nothing.
+    // A notice posted while the controller exists waits on the unit's board after it has gone.
     preset->SetParameterFloatValue(4, 0.5f, true);
-    EXPECT_EQ(DispatchQueue::main().pendingCount(), 1u);
     controller.reset();
-    DispatchQueue::main().drain();
     // The controller has left as the client, and switched the feed to the editor off.
     preset->SetParameterFloatValue(5, 0.5f, true);
+    std::vector<int> waiting;
+    unit->editorNotices().Take([] {}, [&waiting](int index) { waiting.push_back(index); }, [] {});
+    EXPECT_EQ(waiting, std::vector<int>{4});
     EXPECT_EQ(DispatchQueue::main().pendingCount(), 0u);
     EXPECT_FALSE(synth->IsEditorAttached());
     EXPECT_EQ(unit->viewController(), nullptr);

@@ -3,9 +3,18 @@
 // first skin with a library of its own.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "audiounit/MirovelAUv3AudioUnit.h"
@@ -14,10 +23,17 @@
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineGlobals.h"
 #include "engine/CEngineInterface.h"
+#include "engine/MidiPacket.h"
+#include "foundation/CChunkInstance.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CFileHelpers.h"
+#include "foundation/CLock.h"
+#include "foundation/CMessageQueue.h"
+#include "foundation/CParameterChunk.h"
+#include "foundation/CRenderHandOver.h"
 #include "foundation/CSettings.h"
 #include "foundation/EngineStructures.h"
+#include "foundation/PresetContainerFixtures.h"
 #include "foundation/generated/CommandTags.h"
 #include "library/CPresetManager.h"
 #include "library/DropPresetFile.h"
@@ -33,6 +49,7 @@
 #include "ui/framework/UITextboxControl.h"
 #include "ui/framework/UITreeView.h"
 #include "ui/views/UIPresetDropdown.h"
+#include "ui/views/UIPresetEditButton.h"
 #include "ui/views/UIPresetListbox.h"
 #include "ui/views/UIPresetSaveDropdown.h"
 
@@ -175,8 +192,9 @@ TEST_F(PresetLoadingTest, NextAndPreviousWrapAroundTheList) {
 }
 
 TEST_F(PresetLoadingTest, ALoadsCompletionRunsAfterThePresetsNotices) {
-    // Once the load has run, its notices and its completion wait on the main queue; run one by
-    // one, the busy indicator goes only after the preset's loaded notice let the buttons go.
+    // Once the load has run, its notices wait on the unit's board and its completion on the main
+    // queue, which takes them first; run one by one, the busy indicator goes only after the
+    // preset's loaded notice let the buttons go.
     for (int tag : {CommandTag::kNextPreset, CommandTag::kPresetList}) {
         SCOPED_TRACE(tag);
         list->setSelectedIndex(3);
@@ -185,7 +203,7 @@ TEST_F(PresetLoadingTest, ALoadsCompletionRunsAfterThePresetsNotices) {
         ASSERT_TRUE(controller.isPresetChanging());
         DispatchGlobalQueue::global().waitUntilIdle();
         const size_t queued = DispatchQueue::main().pendingCount();
-        ASSERT_GE(queued, 2u);
+        ASSERT_GE(queued, 1u);
         size_t ran = 0;
         while (controller.busyIndicator() != nullptr && DispatchQueue::main().drain(1) == 1) ++ran;
         EXPECT_EQ(controller.busyIndicator(), nullptr);
@@ -379,6 +397,172 @@ TEST_F(PresetLoadingTest, ADamagedFileKeepsTheSoundItsNameAndTheSaveCommandsAndT
             UIAlertController::answerCurrentAlert("OK");
         }
     }
+}
+
+// ---- Partial presets ----
+
+// The clock the channel reads its blocks' starts and a load's wait for the next block on: it
+// stands where the test puts it.
+struct STestClock {
+    static int64_t Read(void* handle) { return static_cast<STestClock*>(handle)->now.load(); }
+    std::atomic<int64_t> now{int64_t{1000} * 1000 * 1000};
+};
+
+// A task that holds the global queue until the test opens it (at the latest as it goes).
+class CQueueGate {
+public:
+    CQueueGate() : m_pState(std::make_shared<SState>()) {
+        DispatchGlobalQueue::global().async([state = m_pState] {
+            std::unique_lock<std::mutex> lock(state->lock);
+            state->opened.wait(lock, [&] { return state->open; });
+        });
+    }
+    ~CQueueGate() { Open(); }
+    CQueueGate(const CQueueGate&) = delete;
+    CQueueGate& operator=(const CQueueGate&) = delete;
+    void Open() {
+        const std::lock_guard<std::mutex> lock(m_pState->lock);
+        m_pState->open = true;
+        m_pState->opened.notify_all();
+    }
+
+private:
+    struct SState {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    std::shared_ptr<SState> m_pState;
+};
+
+// Oscillator 1's partial preset chosen from its edit button while the host renders live (the
+// blocks' clock standing, so that a wait for the next block lasts until the test runs one) and a
+// program change the render posted waits for the worker. The choice returns having handed the
+// load on, and nothing more: no block has run, no apply waits for one, the sound is as it was and
+// the busy indicator is up. The load lands after the change, in the blocks the test then runs as
+// applies wait for them: the sound ends as the change's with the partial preset's level, and once
+// the completion has run the editor shows that level and the busy indicator has gone.
+TEST_F(PresetLoadingTest, APartialPresetChoiceReturnsAtOnceAndLandsAfterTheChangePostedBeforeIt) {
+    constexpr float kPartialLevel = 0.25f;
+    constexpr uint8_t kProgram = 5;
+    CChannelInterface* synth = controller.getSynth();
+    const int level = preset->GetParameterIndex("o1vl");
+    ASSERT_GE(level, 0);
+    ASSERT_GT(std::fabs(preset->GetParameterFloatValue(level) - kPartialLevel), 0.1f) << "the library's level";
+    library->SetProgramInMidiBank(0, kProgram, library->FindPresetByName("Deep Bass", true));
+    CChunkInstance* group = preset->GetChunkInstance("o1");
+    ASSERT_NE(group, nullptr);
+    testsupport::TempFolder partials;
+    const std::string groupFolder = partials.File(group->GetChunkDefinition()->GetPath());
+    std::filesystem::create_directories(groupFolder);
+    ASSERT_TRUE(
+        fixtures::WriteBytes(groupFolder + "/Bright.tvpp",
+                             fixtures::OscillatorLevelPartial(static_cast<int16_t>(kPartialLevel * 16384), "Bright")));
+    library->AddPartialPresetsUnderDirectory(partials.Path().c_str());
+    auto edit = UIBaseView::Create<UIPresetEditButton>(CGRectMake(0, 0, 60, 20), nullptr, "o1", &controller, nullptr);
+    edit->populateMenuItems();
+    UIKWMenu* menu = edit->getMenu()->findSubMenu("Load Preset");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->findMenuItemWithId(UIPresetEditButton::kPartialPreset, false));
+    // The level's control, as the skin's knob shows it.
+    auto shown = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr, &controller);
+    controller.removeEditor(shown.get(), shown->getControlTag());
+    shown->setControlTag(level);
+    controller.addEditor(shown.get(), level);
+
+    STestClock clock;
+    CMessageQueue loads;
+    loads.SetServed(true);
+    synth->SetClock(&clock, STestClock::Read);
+    synth->SetWorkerQueue(&loads);
+    const struct SDetach {
+        CChannelInterface* synth;
+        ~SDetach() {
+            synth->PauseBlocks();
+            synth->SetWorkerQueue(nullptr);
+            synth->SetClock(nullptr, nullptr);
+        }
+    } detach{synth};
+    const int frames = synth->GetBlockSize();
+    const int64_t period = int64_t{frames} * 1000000000 / 44100;
+    std::vector<float> left(static_cast<size_t>(frames)), right(left.size());
+    const auto block = [&](std::vector<MidiPacket> packets) {
+        clock.now += period;
+        ASSERT_TRUE(synth->ProcessMidiMessagesAndRenderAudio(packets.data(), static_cast<int>(packets.size()), nullptr,
+                                                             nullptr, left.data(), right.data(), frames));
+    };
+    MidiPacket change{};
+    change.status = 0xC0;
+    change.data1 = kProgram;
+    block({change});
+    const uint32_t changes = preset->GetSoundChangeCount();
+    const float before = preset->GetParameterFloatValue(level);
+
+    // The editor's thread makes the choice; the test plays the host beside it.
+    auto gate = std::make_unique<CQueueGate>();
+    std::atomic<bool> returned{false};
+    std::thread editor([&] {
+        edit->updateValueFromMenu(menu);
+        returned = true;
+    });
+    const auto waitFor = [](const std::function<bool()>& ready) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ready() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    };
+    waitFor([&] { return returned.load() || preset->HandOver().IsHandedOver(); });
+    const bool waitedForABlock = !returned.load();
+    // A choice that waits for the next block has it, so that the test goes on.
+    while (!returned.load()) {
+        if (preset->HandOver().IsHandedOver()) block({});
+        std::this_thread::yield();
+    }
+    editor.join();
+    EXPECT_FALSE(waitedForABlock) << "the editor's thread waited for the host's next block";
+    EXPECT_FALSE(preset->HandOver().IsHandedOver());
+    EXPECT_EQ(preset->GetSoundChangeCount(), changes);
+    EXPECT_EQ(preset->GetParameterFloatValue(level), before);
+    EXPECT_EQ(Name(), "Unsaved");
+    EXPECT_NE(controller.busyIndicator(), nullptr);
+
+    // The worker's job, and the blocks each apply waits for.
+    gate->Open();
+    std::atomic<bool> served{false};
+    std::thread worker([&] {
+        while (SMessageQueueSlot* slot = loads.ReadNextMessage()) {
+            if (slot->type == eUIMessageProgramChange)
+                synth->LoadPostedProgramChange(slot->payload.programChange.bank, slot->payload.programChange.program);
+            loads.FinishMessage();
+        }
+        served = true;
+    });
+    // The sound after each block that changed it, read under the preset lock.
+    std::vector<std::pair<std::string, float>> applied;
+    uint32_t seen = changes;
+    waitFor([&] {
+        if (preset->HandOver().IsHandedOver()) {
+            block({});
+            const CLockScope<CChannelInterface> lock(synth);
+            if (preset->GetSoundChangeCount() != seen) {
+                seen = preset->GetSoundChangeCount();
+                applied.emplace_back(Name(), preset->GetParameterFloatValue(level));
+            }
+        }
+        return served.load() && DispatchGlobalQueue::global().waitUntilIdle(0.001);
+    });
+    worker.join();
+    DispatchGlobalQueue::global().waitUntilIdle();
+    ASSERT_EQ(applied.size(), 2u) << "the change's apply and the partial preset's, each in a block";
+    EXPECT_EQ(applied[0].first, "Deep Bass");
+    EXPECT_NEAR(applied[0].second, before, 0.01f) << "the partial preset landed before the change";
+    EXPECT_EQ(applied[1].first, "Deep Bass");
+    EXPECT_NEAR(applied[1].second, kPartialLevel, 0.01f);
+    EXPECT_EQ(preset->GetSoundChangeCount(), changes + 2);
+    EXPECT_NE(controller.busyIndicator(), nullptr) << "gone before the completion";
+
+    DispatchQueue::main().drain();
+    EXPECT_EQ(controller.busyIndicator(), nullptr);
+    EXPECT_NEAR(shown->getControlValue(), kPartialLevel, 0.01f);
+    EXPECT_TRUE(AlertMessages().empty());
 }
 
 // ---- The refresh after every load ----

@@ -737,6 +737,8 @@ protected:
         synth->SetWorkerQueue(nullptr);
         DispatchGlobalQueue::global().waitUntilIdle();
         DispatchQueue::main().drain();
+        // The editor hears of the load; a timer pass shows it.
+        controller.takePresetNotices();
         if (pass) controller.onTimer();
     }
     // The name and the level a file holds, as a load of its bytes reads them; the live sound is
@@ -888,20 +890,17 @@ TEST_F(SaveUnderALoadTest, TheUsersOwnEditsBeforeAskingAreSaved) {
     EXPECT_NEAR(Holds(presets + "/ARP Multisaw 3.tvpr").second, kOrganLevel / 2, 0.01f);
 }
 
-// A partial preset of the user's chosen from a group's edit menu: one that cannot be loaded is
-// told by name and changes nothing, so that the next Save Preset As saves the sound on screen and
-// a tap on the preset list loads; one that loads changes the group and holds the saves only until
-// the editor has shown it.
+// A partial preset of the user's chosen from a group's edit menu, loaded off the editor's thread
+// with the busy indicator up until its completion: one that cannot be loaded is told by name and
+// changes nothing, so that the next Save Preset As saves the sound on screen and a tap on the
+// preset list loads; one that loads changes the group, which the editor shows by the time the
+// busy indicator goes.
 TEST_F(SaveUnderALoadTest, APartialPresetThatDoesNotLoadIsToldAndLeavesTheSavesAndTheListWorking) {
     constexpr float kPartialLevel = 0.6f;
     CChunkInstance* group = preset->GetChunkInstance("o1");
     ASSERT_NE(group, nullptr);
-    KWChunkDataParser partial;
-    partial.AddInt16("VERS", 61);
-    partial.AddInt16("GRPn", 1);
-    partial.AddChar("GRP0", "x");
-    partial.AddInt16("xo1vl", static_cast<int16_t>(kPartialLevel * 16384));
-    const fixtures::Bytes good = fixtures::SerializeChunk(partial, "Bright", MakeFourCC("tvpp"));
+    const fixtures::Bytes good =
+        fixtures::OscillatorLevelPartial(static_cast<int16_t>(kPartialLevel * 16384), "Bright");
     // Files of another instance of the kind and of another kind of group: none of their entries
     // is a setting of oscillator 1.
     const auto of = [](std::vector<std::pair<const char*, int16_t>> entries) {
@@ -936,6 +935,11 @@ TEST_F(SaveUnderALoadTest, APartialPresetThatDoesNotLoadIsToldAndLeavesTheSavesA
         ASSERT_TRUE(fixtures::WriteBytes(folder + "/" + file.name + ".tvpp", file.bytes)) << file.name;
     library->AddPartialPresetsUnderDirectory(partials.Path().c_str());
     auto edit = UIBaseView::Create<UIPresetEditButton>(CGRectMake(0, 0, 60, 20), nullptr, "o1", &controller, nullptr);
+    // A control of the level, as the skin's knob shows it.
+    auto shown = UIBaseView::Create<UIBaseControl>(CGRectMake(0, 0, 20, 20), nullptr, nullptr, nullptr, &controller);
+    controller.removeEditor(shown.get(), shown->getControlTag());
+    shown->setControlTag(level);
+    controller.addEditor(shown.get(), level);
     auto* list = dynamic_cast<UIPresetListbox*>(controller.getViewWithName("_presetsListbox").get());
     ASSERT_NE(list, nullptr);
     const auto values = [&] {
@@ -952,6 +956,7 @@ TEST_F(SaveUnderALoadTest, APartialPresetThatDoesNotLoadIsToldAndLeavesTheSavesA
         preset->SetParameterFloatValue(level, kEditedLevel, false);
         const std::vector<float> before = values();
         const uint32_t changes = preset->GetSoundChangeCount();
+        const float shownBefore = shown->getControlValue();
 
         edit->populateMenuItems();
         UIKWMenu* menu = edit->getMenu()->findSubMenu("Load Preset");
@@ -961,16 +966,19 @@ TEST_F(SaveUnderALoadTest, APartialPresetThatDoesNotLoadIsToldAndLeavesTheSavesA
         ASSERT_NE(row, menu->menuItems().end());
         ASSERT_TRUE(menu->findMenuItemWithId(row->id, false));
         edit->updateValueFromMenu(menu);
+        EXPECT_NE(controller.busyIndicator(), nullptr);
+        DispatchGlobalQueue::global().waitUntilIdle();
         if (file.loads) {
             EXPECT_NEAR(preset->GetParameterFloatValue(level), kPartialLevel, 0.01f);
-            EXPECT_TRUE(controller.presetLoadingStarted()) << "the screen does not show the group yet";
         } else {
             EXPECT_EQ(values(), before);
             EXPECT_EQ(preset->GetSoundChangeCount(), changes);
-            EXPECT_FALSE(controller.presetLoadingStarted());
-            EXPECT_FALSE(controller.isPresetChanging());
         }
+        EXPECT_NE(controller.busyIndicator(), nullptr) << "gone before the completion";
+        EXPECT_FALSE(controller.isPresetChanging());
         Settle();
+        EXPECT_EQ(controller.busyIndicator(), nullptr);
+        EXPECT_NEAR(shown->getControlValue(), file.loads ? kPartialLevel : shownBefore, 0.01f);
         EXPECT_EQ(Alert(), file.loads ? std::string()
                                       : "Partial Preset Not Loaded: The partial preset \"" + std::string(file.name) +
                                             "\" is damaged or holds no settings of " + edit->groupFullName() +

@@ -80,6 +80,8 @@ protected:
         for (int32_t& slot : m_Layer->m_nEffectSlots) slot = 0;
         for (int32_t w : words) m_Layer->m_nEffectSlots[s++] = w;
         m_pChain->SetEffectOrderingChanged();
+        // As a load makes them: the memory of the effects selected.
+        m_pChain->PrepareEffects();
     }
 
     // One tick: the voice mix is filled from the signal, shaped and run through the chain.
@@ -526,33 +528,72 @@ TEST_F(LayerEffectChainTest, AllElevenEffectsAreBuiltUnderTheirNumbersOverTheirR
     }
 }
 
-// Every effect's delay memory (the reverb's, the echo's, the ensemble's, the chorus's) comes with
-// the chain, whatever its slots select: a start of playback after a preset load, which runs under
-// the preset lock beside the render, allocates none, however the slots change.
-TEST_F(LayerEffectChainTest, EveryEffectsDelayMemoryComesWithTheChainAndAStartAllocatesNone) {
-    for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number)
-        EXPECT_TRUE(m_pChain->GetEffect(number)->HasMemory()) << number;
-    const uint64_t allocations = CLargeBlock::Allocations();
-    for (const auto& slots : {std::vector<int32_t>{CLayerEffectChain::eEcho * 128},
-                              std::vector<int32_t>{CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEnsemble * 128,
-                                                   CLayerEffectChain::eChorus * 128, CLayerEffectChain::eEcho * 128}}) {
-        std::copy(slots.begin(), slots.end(), m_Layer->m_nEffectSlots);
-        for (const bool clear : {true, false}) m_pChain->StartPlayback(clear);
+// An effect's delay memory is there only while a slot selects it, laid out for the rate the chain
+// runs at: the render's side (FitMemory) takes what a maker offered and lets go into the slots
+// what no slot selects or what no longer fits the rate, allocating and freeing nothing; the
+// maker's side makes what the published needs ask and frees what was let go.
+TEST_F(LayerEffectChainTest, AnEffectHoldsDelayMemoryOnlyWhileASlotSelectsItAtTheChainsRate) {
+    constexpr int kEcho = CLayerEffectChain::eEcho, kReverb = CLayerEffectChain::eReverb;
+    const int heavy[] = {kReverb, kEcho, CLayerEffectChain::eEnsemble, CLayerEffectChain::eChorus};
+    EXPECT_EQ(m_pChain->GetDelayMemoryFloats(), 0u) << "a chain whose slots select nothing";
+    const auto select = [this](std::initializer_list<int> numbers) {
+        int s = 0;
+        for (int32_t& slot : m_Layer->m_nEffectSlots) slot = 0;
+        for (int n : numbers) m_Layer->m_nEffectSlots[s++] = n * 128;
+    };
+    const auto held = [this](int number) { return m_pChain->GetEffect(number)->GetMemoryFloats(); };
+    const auto fitOnTheRender = [this](int rate, int factor) {
+        const uint64_t allocations = CLargeBlock::Allocations();
+        const CLayerEffectChain::eMemoryFit fit = m_pChain->FitMemory(rate, factor, false);
+        EXPECT_EQ(CLargeBlock::Allocations(), allocations);
+        return fit;
+    };
+    select({kReverb, kEcho, CLayerEffectChain::eEnsemble, CLayerEffectChain::eChorus});
+    // Nothing offered yet: the render lacks what the slots select, and publishes it.
+    EXPECT_EQ(fitOnTheRender(kHostRate, 1), CLayerEffectChain::eMemoryLacking);
+    m_pChain->MakeAskedMemory();
+    EXPECT_EQ(fitOnTheRender(kHostRate, 1), CLayerEffectChain::eMemoryFits);
+    // Four seconds a line at the rate; the reverb's rings and loops that rate's powers of two,
+    // about a quarter of what the highest running rate takes.
+    EXPECT_EQ(held(kEcho), 2 * 4 * kHostRate);
+    EXPECT_LT(held(kReverb), 1200000 / 4 + 60000);
+    for (int number : heavy) EXPECT_GT(held(number), 0) << number;
+    for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number) {
+        if (std::find(std::begin(heavy), std::end(heavy), number) == std::end(heavy)) {
+            EXPECT_EQ(held(number), 0) << number;
+        }
     }
-    EXPECT_EQ(CLargeBlock::Allocations(), allocations);
-    SetSlots({CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEnsemble * 128, CLayerEffectChain::eChorus * 128});
-    // With memory the reverb is heard.
-    m_Layer->m_Reverb.m_Mix.m_nValue = 16256;
-    SStereo impulse(kTick * 40);
-    impulse.left[0] = impulse.right[0] = 0.5f;
-    const SStereo wet = Play(impulse);
-    EXPECT_GT(Peak(wet.left, kTick * 10), 1e-5f);
+    const size_t atHostRate = m_pChain->GetDelayMemoryFloats();
+
+    // Twice the rate: what no longer fits goes before the effects' resets would clear it, and the
+    // worker's blocks come at the next fit.
+    SetFactor(2);
+    m_pChain->SetPlaybackRate(2 * kHostRate);
+    EXPECT_EQ(held(kEcho), 0);
+    EXPECT_EQ(held(kReverb), 0);
+    EXPECT_GT(held(CLayerEffectChain::eEnsemble), 0) << "laid out alike at every rate";
+    EXPECT_TRUE(m_pChain->HoldsMemoryToHandOver()) << "let go, not freed, by the render";
+    EXPECT_EQ(fitOnTheRender(2 * kHostRate, 2), CLayerEffectChain::eMemoryLacking);
+    m_pChain->MakeAskedMemory();
+    EXPECT_EQ(fitOnTheRender(2 * kHostRate, 2), CLayerEffectChain::eMemoryFits);
+    EXPECT_FALSE(m_pChain->HoldsMemoryToHandOver());
+    EXPECT_EQ(held(kEcho), 2 * 4 * 2 * kHostRate);
+    EXPECT_GT(m_pChain->GetDelayMemoryFloats(), atHostRate);
+
+    // A sound without them: every block goes into its slot, and the maker frees them all.
+    select({CLayerEffectChain::eDistortion, CLayerEffectChain::ePhaser});
+    EXPECT_EQ(fitOnTheRender(2 * kHostRate, 2), CLayerEffectChain::eMemoryToFree);
+    for (int number : heavy) EXPECT_EQ(held(number), 0) << number;
+    EXPECT_EQ(m_pChain->GetDelayMemoryFloats(), 0u);
+    EXPECT_TRUE(m_pChain->HoldsMemoryToHandOver());
+    m_pChain->MakeAskedMemory();
+    EXPECT_EQ(fitOnTheRender(2 * kHostRate, 2), CLayerEffectChain::eMemoryFits);
+    EXPECT_FALSE(m_pChain->HoldsMemoryToHandOver());
 }
 
 // A start of playback that clears the reverb, the echo and the ensemble after they were written
-// swaps in their zeroed twins (zeroed outside the lock since the clear before) or, while a twin
-// waits to be zeroed, writes the zeros itself: either way what plays after it is what a chain
-// never written plays, bit for bit.
+// takes the zeroed blocks a load offers where it offers them, or writes the zeros itself: either
+// way what plays after it is what a chain never written plays, bit for bit.
 TEST_F(LayerEffectChainTest, AClearAfterTheEffectsWereWrittenPlaysAsAChainNeverWritten) {
     SComplexMidiSynthLayerChunk& r = *m_Layer;
     r.m_Reverb.m_Mix.m_nValue = 16256;
@@ -566,20 +607,22 @@ TEST_F(LayerEffectChainTest, AClearAfterTheEffectsWereWrittenPlaysAsAChainNeverW
     impulse.left[0] = impulse.right[0] = 0.5f;
     SetSlots(slots);
     // From the same start: the channel's noise cursor, the effects' random sources, the dither.
-    const auto start = [&](bool zeroed) {
-        if (zeroed) m_pChain->ZeroSpares();
+    const auto start = [&](bool offered) {
+        if (offered) m_pChain->OfferMemory(m_pChain->NeedsFor(r.m_nEffectSlots, kHostRate, 1), true);
         m_pChannel->StartPlayback(false, false, false);
+        m_pChain->FitMemory(kHostRate, 1, true);
         m_pChain->RestartRandomSources(7);
         m_pChain->SetDitherSeed(7);
         m_pChain->StartPlayback(true);
+        m_pChain->CollectMemory();
         return Play(impulse);
     };
     const SStereo never = start(false);
     EXPECT_GT(Peak(never.left), 0.01f);
-    for (const bool zeroed : {true, false, true}) {
-        SCOPED_TRACE(zeroed ? "the twins zeroed" : "a twin waiting to be zeroed");
+    for (const bool offered : {true, false, true}) {
+        SCOPED_TRACE(offered ? "zeroed blocks offered" : "none offered");
         Play(Noise(kTick * 64, 0.5f));
-        const SStereo after = start(zeroed);
+        const SStereo after = start(offered);
         EXPECT_EQ(after.left, never.left);
         EXPECT_EQ(after.right, never.right);
     }

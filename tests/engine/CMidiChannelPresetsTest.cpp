@@ -1,4 +1,4 @@
-// The channel's presets: memory chunks with their header checks, files, saves, program changes with bank select through the worker and offline, and the events a live change holds back (and those beyond a block's list) served whole and in order.
+// The channel's presets: memory chunks with their header checks, files, saves, program changes with bank select through the worker and offline, the effects' delay memory a sound selects, and the events a live change holds back (and those beyond a block's list) served whole and in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "dsp/core/CLargeBlock.h"
+#include "dsp/filters_effects/CEffect.h"
 #include "dsp/oscillators/CPeriodicWaveTable.h"
 #include "dsp/voice/SVoiceContext.h"
 #include "engine/CLayerEffectChain.h"
@@ -102,27 +102,36 @@ protected:
     }
 
     // A preset library whose MIDI bank 3 holds `programs` programs; program n (for each n in
-    // filled) plays the file "P<n>" whose master volume is 1000 + n.
-    void MakeLibrary(int programs, const std::vector<int>& filled) {
-        std::string xml = "<TarvexMidiBanks><MidiBank bankName=\"Big\" bankNumber=\"3\">";
-        for (int n = 0; n < programs; ++n) {
-            std::string path;
-            for (int f : filled) {
-                if (f != n) continue;
-                SetVolume(1000 + n);
-                path = m_root.File("Presets/P" + std::to_string(n) + ".tvpr");
-                CFileHelpers::CreateFolder(m_root.File("Presets").c_str());
-                EXPECT_TRUE(Channel().SavePreset(path.c_str()));
+    // filled) plays the file "P<n>" whose master volume is 1000 + n. With bank4, bank 4 holds as
+    // many, program n playing "Q<n>" at 2000 + n.
+    void MakeLibrary(int programs, const std::vector<int>& filled, bool bank4 = false) {
+        std::string xml = "<TarvexMidiBanks>";
+        for (int bank = 3; bank <= (bank4 ? 4 : 3); ++bank) {
+            xml +=
+                "<MidiBank bankName=\"Big" + std::to_string(bank) + "\" bankNumber=\"" + std::to_string(bank) + "\">";
+            for (int n = 0; n < programs; ++n) {
+                std::string path;
+                for (int f : filled) {
+                    if (f != n) continue;
+                    SetVolume((bank - 2) * 1000 + n);
+                    path = m_root.File(std::string("Presets/") + (bank == 3 ? "P" : "Q") + std::to_string(n) + ".tvpr");
+                    CFileHelpers::CreateFolder(m_root.File("Presets").c_str());
+                    EXPECT_TRUE(Channel().SavePreset(path.c_str()));
+                }
+                xml += "<MidiProgram index=\"" + std::to_string(n) + "\" filePath=\"" + path + "\"/>";
             }
-            xml += "<MidiProgram index=\"" + std::to_string(n) + "\" filePath=\"" + path + "\"/>";
+            xml += "</MidiBank>";
         }
-        xml += "</MidiBank></TarvexMidiBanks>";
+        xml += "</TarvexMidiBanks>";
         testsupport::WriteTextFile(CPresetManager::GetMidiBanksPath(), xml);
         m_pLibrary = std::make_unique<CPresetManager>(&Engine());
         m_pLibrary->AddPresetSearchPath(m_root.File("Presets").c_str(), true);
         m_pLibrary->LoadPresets();
         ASSERT_EQ(m_pLibrary->LoadMidiBanks(), 1);
         ASSERT_EQ(m_pLibrary->GetNumberOfProgramsInMidiBank(3), programs);
+        if (bank4) {
+            ASSERT_EQ(m_pLibrary->GetNumberOfProgramsInMidiBank(4), programs);
+        }
         testsupport::LibraryServicesOf(&Engine()).presets = m_pLibrary.get();
         SetVolume(7);
     }
@@ -521,6 +530,18 @@ protected:
         }
     }
 
+    // The block, whose start does the worker's job of a program change read from the queue: the
+    // job runs on a thread of its own and hands its apply to the block.
+    void PlayApplying(const SMessageQueueSlot& job, std::vector<MidiPacket> events) {
+        std::thread worker([&] {
+            Channel().LoadPostedProgramChange(job.payload.programChange.bank, job.payload.programChange.program);
+        });
+        WaitUntil([&] { return Preset().HandOver().IsHandedOver(); });
+        Play(std::move(events));
+        worker.join();
+        m_Loads.FinishMessage();
+    }
+
     // Frames heard so far.
     int64_t Now() const { return static_cast<int64_t>(m_Heard.size()); }
 
@@ -635,6 +656,133 @@ TEST_F(HeldBackTest, TheBlockThatAppliesAChangeServesTheEventsHeldBackBehindIt) 
     EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
 }
 
+// A burst of program changes faster than some or all of their loads, with chords between them,
+// on the blocks' own clock: each load is the worker's job on a thread of its own, done by the
+// block that its time comes at (so many blocks after it was posted, by program) through the
+// hand-over. Every chord sounds while the player holds it, for at least the blocks it came before
+// the next change, in the sound of its change or a later one; the last change's sound is in place
+// at the end, and every note ends.
+TEST_F(HeldBackTest, EveryChordOfABurstOfChangesSoundsInItsChangesSoundOrALaterOne) {
+    constexpr int kChanges = 24, kChangeEvery = 8, kChordEvery = 40, kChordAfter = 3, kChordHeld = 30;
+    std::vector<int> programs;
+    for (int n = 0; n < kChanges; ++n) programs.push_back(n);
+    MakeLibrary(kChanges, programs);
+    const struct {
+        const char* name;
+        int evenLoad, oddLoad;  // blocks from a load's post to the block that applies it
+    } cases[] = {{"every load slower than the changes", 12, 12},
+                 {"a slow load, then a quick one", 12, 1},
+                 {"every load quicker than the changes", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        STestClock clock;
+        Channel().SetClock(&clock, STestClock::Read);
+        // The job in hand: read when posted, done at its block.
+        SMessageQueueSlot* job = nullptr;
+        int due = 0;
+        std::vector<float> peaks;
+        std::vector<int32_t> volumes;
+        // The burst and its chords, then blocks until the last load is done (at most as many as
+        // every load one after another would take).
+        const int blocks = kChanges * kChangeEvery + 80;
+        for (int b = 0; b < blocks || (job != nullptr && b < blocks + kChanges * 12); ++b) {
+            std::vector<MidiPacket> events;
+            if (b % kChangeEvery == 0 && b / kChangeEvery < kChanges) {
+                events.push_back(Packet(0xB0, 0, 3));
+                events.push_back(Packet(0xC0, static_cast<uint8_t>(b / kChangeEvery), 0, 1));
+            }
+            const int chord = (b - kChordAfter) / kChordEvery;
+            const bool struck = b >= kChordAfter && (b - kChordAfter) % kChordEvery == 0 && chord * 5 < kChanges;
+            const bool released = b >= kChordAfter + kChordHeld && (b - kChordAfter - kChordHeld) % kChordEvery == 0;
+            for (uint8_t key : {kC4, kE4, uint8_t{67}}) {
+                if (released) events.push_back(Packet(0x80, key, 0, 2));
+                if (struck) events.push_back(Packet(0x90, key, 100, 2));
+            }
+            const size_t from = m_Heard.size();
+            if (job != nullptr && b >= due) {
+                PlayApplying(*job, events);
+                job = nullptr;
+            } else {
+                Play(events);
+            }
+            if (job == nullptr && (job = m_Loads.ReadNextMessage()) != nullptr) {
+                ASSERT_EQ(job->type, eUIMessageProgramChange);
+                due = b + (job->payload.programChange.program % 2 == 0 ? c.evenLoad : c.oddLoad);
+            }
+            peaks.push_back(*std::max_element(m_Heard.begin() + static_cast<std::ptrdiff_t>(from), m_Heard.end()));
+            volumes.push_back(Volume());
+        }
+        EXPECT_EQ(job, nullptr) << "every load done";
+        for (int chord = 0; chord * 5 < kChanges; ++chord) {
+            SCOPED_TRACE("chord " + std::to_string(chord));
+            const int on = chord * kChordEvery + kChordAfter, off = on + kChordHeld;
+            const int32_t sound = 1000 + chord * kChordEvery / kChangeEvery;
+            int sounding = 0;
+            for (int b = on; b < off; ++b)
+                if (peaks[static_cast<size_t>(b)] > 1e-3f && volumes[static_cast<size_t>(b)] >= sound) ++sounding;
+            EXPECT_GE(sounding, kChangeEvery - kChordAfter) << "blocks it sounds in its change's sound or a later one";
+        }
+        EXPECT_EQ(Volume(), 1000 + kChanges - 1);
+        EXPECT_FALSE(Live().HoldsBackEvents());
+        EXPECT_EQ(Live().GetNumberOfHeldBackEvents(), 0);
+        EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+    }
+}
+
+// Changes in two banks wait behind a load: the last of them loads in its own bank, once, and
+// the key struck after them plays its sound; the bank stands where the last bank select left it.
+TEST_F(HeldBackTest, ChangesThatWaitBehindALoadLoadTheLastOfThemInItsOwnBank) {
+    MakeLibrary(4, {0, 1, 2, 3}, true);
+    const struct {
+        const char* name;
+        std::vector<MidiPacket> waiting;
+        int bank, program;
+        int32_t sound;
+    } cases[] = {
+        {"the last in the bank before the first",
+         {Packet(0xB0, 0, 4), Packet(0xC0, 1, 0), Packet(0xB0, 0, 3), Packet(0xC0, 2, 0)},
+         3,
+         2,
+         1002},
+        {"the last in another bank than the first",
+         {Packet(0xC0, 1, 0), Packet(0xB0, 0, 4), Packet(0xC0, 3, 0)},
+         4,
+         3,
+         2003},
+        {"the last in the same bank", {Packet(0xB0, 0, 4), Packet(0xC0, 1, 0), Packet(0xC0, 2, 0)}, 4, 2, 2002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        STestClock clock;
+        Channel().SetClock(&clock, STestClock::Read);
+        Play({Packet(0xB0, 0, 3), Packet(0xC0, 0, 0)});
+        SMessageQueueSlot* first = m_Loads.ReadNextMessage();
+        ASSERT_NE(first, nullptr);
+        std::vector<MidiPacket> waiting = c.waiting;
+        waiting.push_back(Packet(0x90, kC4, 100));
+        Play(waiting);
+        ASSERT_EQ(m_Loads.ReadNextMessage(), nullptr) << "nothing else posted while the first loads";
+        PlayApplying(*first, {});
+        EXPECT_EQ(Volume(), 1000);
+        SMessageQueueSlot* last = m_Loads.ReadNextMessage();
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->payload.programChange.bank, c.bank);
+        EXPECT_EQ(last->payload.programChange.program, c.program);
+        const int64_t applied = Now();
+        PlayApplying(*last, {});
+        EXPECT_EQ(Volume(), c.sound);
+        EXPECT_EQ(m_Loads.ReadNextMessage(), nullptr) << "the changes between them load nothing";
+        EXPECT_FALSE(Live().HoldsBackEvents());
+        EXPECT_EQ(Live().GetBankSelectMSB(), c.bank);
+        EXPECT_GT(*std::max_element(m_Heard.begin() + applied, m_Heard.end()), 1e-3f) << "C4 sounds";
+        Play({Packet(0x80, kC4, 0)});
+        PlayFor(1.2);
+        EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+    }
+}
+
 // The load still to come: a hold that fills its list plays on in the sound before the change, in
 // order (where it fills, or at the next block's start when that block's events would not fit
 // behind it), and the load ends what sounds; a hold that fills with a controller's values keeps
@@ -737,23 +885,95 @@ TEST_F(HeldBackTest, AFloodBeyondWhatTheBlocksServeLetsGoOfNoNotesEnd) {
     }
 }
 
-// A load's apply runs under the preset lock, beside the render: a sound whose slots select every
-// effect that keeps delay memory, loaded onto a channel whose slots selected none, allocates no
-// memory for them, and plays them.
-TEST_F(ChannelPresetsTest, ALoadAllocatesNoDelayMemoryWhateverItsSlotsSelect) {
+// A channel holds the delay memory of the effects its sound selects, laid out for the rate it
+// runs at, and no other: a load of a sound that selects the reverb, the echo, the ensemble and the
+// chorus makes theirs and a load of one without them gives it all back, the loader freeing what
+// the apply let go. A slot changed where the render takes it (a host's value, a controller) is
+// heard from the next block, its memory made by the worker: live from the block after the
+// worker's job, offline from that block itself.
+TEST_F(ChannelPresetsTest, AChannelHoldsTheDelayMemoryItsSoundSelectsAndGivesItBackAfterAChange) {
+    CLayerEffectChain& chain = *MidiChannel()->GetLayer()->GetEffectChain();
     int32_t* slots = MidiChannel()->GetChunk()->m_Layer.m_nEffectSlots;
-    const int32_t selected[] = {CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEcho * 128,
-                                CLayerEffectChain::eEnsemble * 128, CLayerEffectChain::eChorus * 128};
-    std::copy(std::begin(selected), std::end(selected), slots);
-    const Bytes saved = SavedWithVolume(3000);
+    const int32_t heavy[] = {CLayerEffectChain::eReverb * 128, CLayerEffectChain::eEcho * 128,
+                             CLayerEffectChain::eEnsemble * 128, CLayerEffectChain::eChorus * 128};
+    std::copy(std::begin(heavy), std::end(heavy), slots);
+    const Bytes withThem = SavedWithVolume(3000, "With them");
     std::fill(slots, slots + 6, 0);
+    slots[0] = CLayerEffectChain::eDistortion * 128;
+    const Bytes without = SavedWithVolume(3000, "Without them");
+    const auto holdsOnly = [&](std::initializer_list<int> numbers) {
+        for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number) {
+            const bool selected = std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+            const CEffect* effect = chain.GetEffect(number);
+            EXPECT_EQ(effect->GetMemoryFloats() > 0, selected && effect->MemoryFloatsAt(44100, 1) > 0) << number;
+            if (selected) {
+                EXPECT_TRUE(effect->HasMemory()) << number;
+            }
+        }
+        EXPECT_FALSE(chain.HoldsMemoryToHandOver()) << "a block the loader left to be freed or taken";
+    };
+    ASSERT_EQ(Channel().LoadPreset(without.data(), static_cast<int>(without.size())), 0);
     ASSERT_TRUE(Render({}));
-    const uint64_t allocations = CLargeBlock::Allocations();
-    ASSERT_EQ(Channel().LoadPreset(saved.data(), static_cast<int>(saved.size())), 0);
-    EXPECT_EQ(CLargeBlock::Allocations(), allocations);
-    EXPECT_TRUE(std::equal(std::begin(selected), std::end(selected), slots));
-    ASSERT_TRUE(Render({}));
-    EXPECT_EQ(MidiChannel()->GetLayer()->GetEffectChain()->GetChainLength(), 4);
+    holdsOnly({});
+    EXPECT_EQ(chain.GetDelayMemoryFloats(), 0u);
+    size_t held = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Channel().LoadPreset(withThem.data(), static_cast<int>(withThem.size())), 0);
+        holdsOnly({CLayerEffectChain::eReverb, CLayerEffectChain::eEcho, CLayerEffectChain::eEnsemble,
+                   CLayerEffectChain::eChorus});
+        ASSERT_TRUE(Render({}));
+        EXPECT_EQ(chain.GetChainLength(), 4);
+        // Four seconds of the echo's two lines at 44.1 kHz, and the others.
+        EXPECT_GT(chain.GetDelayMemoryFloats(), size_t{2} * 4 * 44100);
+        if (round > 0) {
+            EXPECT_EQ(chain.GetDelayMemoryFloats(), held);
+        }
+        held = chain.GetDelayMemoryFloats();
+        ASSERT_EQ(Channel().LoadPreset(without.data(), static_cast<int>(without.size())), 0);
+        holdsOnly({});
+        EXPECT_EQ(chain.GetDelayMemoryFloats(), 0u);
+    }
+
+    // The host's value of a slot, written into the cell by the render as it takes the host's
+    // port: the chain takes the effect in, and its memory comes from the worker.
+    CMidiSynthEngine::RegisterJobHandlers();
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "live");
+        CTarvexWorkerThread jobs;
+        Channel().SetWorkerQueue(jobs.GetMessageQueue());
+        Channel().SetRenderingOffline(offline);
+        ASSERT_EQ(Channel().LoadPreset(without.data(), static_cast<int>(without.size())), 0);
+        ASSERT_TRUE(Render({}));
+        slots[1] = CLayerEffectChain::eEcho * 128;
+        if (offline) {
+            jobs.SetSleepFunction([](void*, const timespec&) {}, nullptr);
+            ASSERT_EQ(jobs.Start(), 0);
+            while (!jobs.GetMessageQueue()->IsServed()) std::this_thread::yield();
+            ASSERT_TRUE(Render({}));
+        } else {
+            ASSERT_TRUE(Render({}));
+            holdsOnly({});
+            RunWorker(jobs);
+            ASSERT_TRUE(Render({}));
+        }
+        EXPECT_TRUE(chain.GetEffect(CLayerEffectChain::eEcho)->HasMemory());
+        EXPECT_EQ(chain.GetChainLength(), 2);
+        slots[1] = 0;
+        ASSERT_TRUE(Render({}));
+        EXPECT_EQ(chain.GetChainLength(), 1);
+        EXPECT_EQ(chain.GetEffect(CLayerEffectChain::eEcho)->GetMemoryFloats(), 0);
+        // Let go by the render, freed by the worker.
+        if (offline) {
+            jobs.GetMessageQueue()->WaitForWrittenMessages();
+        } else {
+            EXPECT_TRUE(chain.HoldsMemoryToHandOver());
+            RunWorker(jobs);
+        }
+        EXPECT_FALSE(chain.HoldsMemoryToHandOver());
+        Channel().SetRenderingOffline(false);
+        Channel().SetWorkerQueue(nullptr);
+    }
 }
 
 // A load on another thread than the render's (a program change on the engine's worker, a host's
@@ -847,13 +1067,8 @@ TEST_F(ChannelPresetsTest, ALoadBesideLiveBlocksIsAppliedOnceByTheNextBlockOrByI
     const Bytes restored = SavedWithVolume(2000, "Restored");
     SetVolume(7);
     const int level = Index("o1vl");
-    KWChunkDataParser partial;
-    partial.AddInt16("VERS", 61);
-    partial.AddInt16("GRPn", 1);
-    partial.AddChar("GRP0", "x");
-    partial.AddInt16("xo1vl", 3333);
     const std::string partialPath = m_root.File("Level.tvpp");
-    ASSERT_TRUE(fixtures::WriteBytes(partialPath, fixtures::SerializeChunk(partial, "Level", MakeFourCC("tvpp"))));
+    ASSERT_TRUE(fixtures::WriteBytes(partialPath, fixtures::OscillatorLevelPartial(3333)));
     Channel().ResetPresetToParameterDefaults();
     const int32_t defaultVolume = Volume();
     ASSERT_NE(defaultVolume, 7);
@@ -921,6 +1136,64 @@ TEST_F(ChannelPresetsTest, ALoadBesideLiveBlocksIsAppliedOnceByTheNextBlockOrByI
             EXPECT_TRUE(loader.landed());
         }
     }
+}
+
+// A partial preset asked on another thread (the editor's loads run off its own) after a live
+// program change was posted and before the worker took it: it waits for the change, and lands on
+// the change's sound once the worker has loaded it. It says it applied, and the sound ends as the
+// change's sound with the group's values, as when the two are asked one after the other.
+TEST_F(ChannelPresetsTest, APartialPresetAskedBehindAPostedProgramChangeLandsOnTheChangesSound) {
+    MakeLibrary(8, {5});
+    const std::string partialPath = m_root.File("Level.tvpp");
+    ASSERT_TRUE(fixtures::WriteBytes(partialPath, fixtures::OscillatorLevelPartial(3333)));
+    CChunkInstance* group = Preset().GetChunkInstance("o1");
+    ASSERT_NE(group, nullptr);
+    const auto sound = [&] {
+        std::vector<float> values;
+        for (int i = 0; i < Preset().GetNumberOfParameters(); ++i) values.push_back(Preset().GetParameterFloatValue(i));
+        return std::pair{values, std::string(Preset().GetName())};
+    };
+    ASSERT_EQ(Channel().LoadProgramChange(3, 5), 0);
+    ASSERT_EQ(Preset().LoadParameterGroupFile(partialPath.c_str(), group), 1);
+    const auto expected = sound();
+    ASSERT_EQ(*Preset().GetParameterAddress(Index("o1vl")), 3333);
+
+    // Another sound in place; the change goes to a worker the test serves.
+    Channel().ResetPresetToParameterDefaults();
+    SetVolume(7);
+    ASSERT_NE(*Preset().GetParameterAddress(Index("o1vl")), 3333);
+    CMessageQueue loads;
+    loads.SetServed(true);
+    Channel().SetWorkerQueue(&loads);
+    ASSERT_TRUE(Render({Packet(0xB0, 0, 3), Packet(0xC0, 5, 0)}));
+    // No block comes from here on: each load applies itself once its turn has come.
+    Channel().PauseBlocks();
+    std::atomic<int> result{-100};
+    std::atomic<bool> done{false};
+    std::thread editor([&] {
+        result = Preset().LoadParameterGroupFile(partialPath.c_str(), group);
+        done = true;
+    });
+    // A chance to cut in, not a measure: what the test holds does not depend on it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (!done.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_FALSE(done.load()) << "the partial preset landed before the change posted ahead of it";
+    EXPECT_EQ(Volume(), 7);
+    // The worker's job.
+    while (SMessageQueueSlot* slot = loads.ReadNextMessage()) {
+        if (slot->type == eUIMessageProgramChange) {
+            EXPECT_EQ(Channel().LoadPostedProgramChange(slot->payload.programChange.bank,
+                                                        slot->payload.programChange.program),
+                      0);
+        }
+        loads.FinishMessage();
+    }
+    editor.join();
+    Channel().SetWorkerQueue(nullptr);
+    EXPECT_EQ(result.load(), 1);
+    EXPECT_EQ(Volume(), 1005);
+    EXPECT_EQ(*Preset().GetParameterAddress(Index("o1vl")), 3333);
+    EXPECT_EQ(sound(), expected);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "dsp/core/CRenderContext.h"
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "engine/CChannelInterface.h"
+#include "engine/CEngineGlobals.h"
 #include "engine/CMidiSynthEngine.h"
 #include "engine/IEngineLibrary.h"
 #include "foundation/CFileHelpers.h"
@@ -34,6 +35,7 @@
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "platform/foundation/RefusedFiles.h"
 #include "support/LibraryServicesFixture.h"
 #include "support/TestPaths.h"
 #include "tests/engine/EngineTestFixture.h"
@@ -535,7 +537,7 @@ class MissingResourceTest : public StartUpTest, public ::testing::WithParamInter
 TEST_P(MissingResourceTest, EndsTheStartUpWithItsMessage) {
     const SMissingResource& c = GetParam();
     const std::string path = m_bundle + "/" + c.path;
-    ASSERT_TRUE(CFileHelpers::DeleteExistingFile(path.c_str()));
+    ASSERT_TRUE(std::filesystem::remove_all(path) > 0);
     CMidiSynthEngine* engine = Start();
     ASSERT_NE(engine, nullptr);
 
@@ -576,7 +578,7 @@ TEST_F(StartUpTest, ACacheFolderThatCannotBeMadeEndsTheStartUpBeforeTheSettings)
 
 TEST_F(StartUpTest, AMissingSkinsFolderIsReportedAndTheStartUpGoesOn) {
     const std::string skins = m_bundle + "/OtherResources/Skins";
-    ASSERT_TRUE(CFileHelpers::DeleteExistingFile(skins.c_str()));
+    ASSERT_TRUE(std::filesystem::remove_all(skins) > 0);
     CMidiSynthEngine* engine = Start();
     EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
     EXPECT_EQ(CUIHelpers::GetLastMessageText(), "Tarvex could not find the skins folder :\n" + skins);
@@ -630,6 +632,131 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadDefinitionsTest,
                              return std::string(info.param.what);
                          });
 
+// The folders a start cleans or moves files out of, below the cache folder, each with the names
+// of files a start would take from its own folder of that name.
+struct SCleanedFolder {
+    const char* name;
+    std::vector<std::string> taken;
+};
+
+const SCleanedFolder kCleanedFolders[] = {
+    {"WavetableCache", {"entry.bin"}},         {"WaveformCache", {"entry.bin"}},
+    {"Presets", {"A.tvpb", "B.tvar"}},         {"OnlineLibrary", {"Presets/Bass/One.tvpr", "Samples/Kick.wav"}},
+    {"NKS Presets", {"Bass.nksf.tmp-AbC123"}},
+};
+
+struct SStartOverLink {
+    const SCleanedFolder* folder;
+    bool upgrade;  // a start after an older version
+};
+
+std::vector<SStartOverLink> StartsOverLinks() {
+    std::vector<SStartOverLink> cases;
+    for (const SCleanedFolder& folder : kCleanedFolders)
+        for (bool upgrade : {false, true}) cases.push_back({&folder, upgrade});
+    return cases;
+}
+
+class CleanedFolderLinkTest : public StartUpTest, public ::testing::WithParamInterface<SStartOverLink> {};
+
+// A link at one of the folders a start cleans, to a folder of the user's that holds files and a
+// subfolder (some of them of names the start takes from its own folder), is the user's: the start
+// and the one after an older version leave every file byte for byte and say what stands there;
+// once the link is moved away the next start makes the folder its own again and says nothing.
+TEST_P(CleanedFolderLinkTest, AStartLeavesAFolderOfTheUsersLinkedAtACleanedFolderAndTellsIt) {
+    const SStartOverLink& c = GetParam();
+    const testsupport::UsersFolder users(m_root.File("users"), c.folder->taken);
+    ASSERT_TRUE(users.Made());
+    const std::string link = m_caches + "/" + c.folder->name;
+    ASSERT_TRUE(CFileHelpers::CreateFolder(m_caches.c_str()));
+    ASSERT_EQ(::symlink(users.Path().c_str(), link.c_str()), 0);
+    const std::string told = link +
+                             " is a link to a folder, where the program keeps files of its own: it is taken as yours, "
+                             "and nothing in it is removed";
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        WriteUserConfig(c.upgrade ? "Last Version Number=154003\r\n" : "Last Version Number=154004\r\n");
+        platform::ForgetRefusedFiles();
+        CMidiSynthEngine* engine = Start();
+        ASSERT_NE(engine, nullptr);
+        const std::vector<std::string> warnings = engine->GetStartUpWarnings();
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), told), 1);
+        CMidiSynthEngine::ReleaseInstance();
+        EXPECT_EQ(users.Entries(), users.Written()) << "byte for byte as they were";
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+    ASSERT_TRUE(std::filesystem::remove(link));
+    platform::ForgetRefusedFiles();
+    CMidiSynthEngine* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    for (const std::string& warning : engine->GetStartUpWarnings())
+        EXPECT_EQ(warning.find(link), std::string::npos) << warning;
+    EXPECT_EQ(users.Entries(), users.Written());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, CleanedFolderLinkTest, ::testing::ValuesIn(StartsOverLinks()), [](const auto& info) {
+    std::string name = info.param.folder->name;
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    return name + (info.param.upgrade ? "Upgrade" : "Start");
+});
+
+// In the folders a start cleans, as folders of its own, a user's file copied in stays at every
+// start; a write of the program's own files killed before its rename, or a download killed
+// before it was whole, leaves a temporary file of its name that the next start removes, and only
+// that: a name merely like it stays. In the user's preset folders, which the library lists at the
+// start, a save's temporary file goes too.
+TEST_F(StartUpTest, AStartRemovesTheLeftoversOfItsOwnWritesAndNoFileOfTheUsers) {
+    const std::string pictures = CEngineGlobals::GetPath(eSettingDownloadsFolder) + "/Products";
+    const std::vector<std::string> leftovers = {
+        m_caches + "/MirovelBuiltInLevels.bin.tmp-AbC123", m_caches + "/MirovelFactoryWaveforms.xml.tmp-Zz9Yy8",
+        m_caches + "/MirovelUserWaveforms.xml.tmp-Qq1Ww2", m_caches + "/TarvexProducts.xml.tmp",
+        m_caches + "/NKSProducts.txt.tmp-Ee3Rr4",          m_appGroup + "/MirovelPresets.xml.tmp-Tt5Yy6",
+        m_appGroup + "/SentCrashLogs.txt.tmp-Uu7Ii8",      m_appGroup + "/FavouritePresets.txt.tmp-Aa1Ss2",
+        m_appGroup + "/LastUsedPreset.tvpr.tmp-Dd3Ff4",    m_appGroup + "/Config/MirovelIosConfig.txt.tmp-Gg5Hh6",
+        m_caches + "/NKS Presets/Bass.nksf.tmp-Jj7Kk8",    pictures + "/bp1.png.tmp",
+        m_appGroup + "/Presets/Pad.tvpr.tmp-Ll9Mm0",       m_appGroup + "/Presets/Sub/Lead.tvpr.tmp-Nn1Bb2"};
+    std::vector<std::string> users = {m_caches + "/notes.txt",
+                                      m_caches + "/Other.xml.tmp-AbC123",
+                                      m_caches + "/MirovelBuiltInLevels.bin.tmp-AbC12",
+                                      m_appGroup + "/notes.txt",
+                                      m_appGroup + "/MirovelPresets.xml.tmp",
+                                      m_appGroup + "/Config/notes.txt",
+                                      pictures + "/notes.txt",
+                                      pictures + "/bp1.png",
+                                      m_appGroup + "/Presets/Pad.tvpr.tmp-AbC12"};
+    for (const SCleanedFolder& folder : kCleanedFolders) users.push_back(m_caches + "/" + folder.name + "/notes.txt");
+    for (const std::string& file : leftovers) ASSERT_TRUE(testsupport::WriteTextFile(file, "cut short"));
+    for (const std::string& file : users) ASSERT_TRUE(testsupport::WriteTextFile(file, "the user's " + file));
+    for (const char* version : {"154004", "154003"}) {
+        SCOPED_TRACE(version);
+        WriteUserConfig(std::string("Last Version Number=") + version + "\r\n");
+        ASSERT_NE(Start(), nullptr);
+        CMidiSynthEngine::ReleaseInstance();
+        for (const std::string& file : leftovers) EXPECT_FALSE(Exists(file)) << file;
+        for (const std::string& file : users) EXPECT_EQ(testsupport::ReadTextFile(file), "the user's " + file);
+        for (const std::string& file : leftovers) ASSERT_TRUE(testsupport::WriteTextFile(file, "cut short"));
+    }
+}
+
+// An older version's folder the start moves files out of is read down its folders through their
+// descriptors: a link inside it to a folder of the user's keeps every file there, and the
+// program's own files in the folders within it come back to the library.
+TEST_F(StartUpTest, AStartMovesNothingOutThroughALinkInsideAnOlderVersionsFolder) {
+    const testsupport::UsersFolder users(m_root.File("users"), {"One.tvpr", "Kick.wav"});
+    ASSERT_TRUE(users.Made());
+    const std::string old = m_caches + "/OnlineLibrary";
+    ASSERT_TRUE(testsupport::WriteTextFile(old + "/Presets/Bass/Own.tvpr", "moved back"));
+    ASSERT_EQ(::symlink(users.Path().c_str(), (old + "/Presets/Linked").c_str()), 0);
+    WriteUserConfig("Last Version Number=154004\r\n");
+    ASSERT_NE(Start(), nullptr);
+    CMidiSynthEngine::ReleaseInstance();
+    const std::string library = CEngineGlobals::GetPath(eSettingOnlineLibraryFolder);
+    EXPECT_EQ(testsupport::ReadTextFile(library + "/Presets/Bass/Own.tvpr"), "moved back");
+    EXPECT_FALSE(Exists(library + "/Presets/Linked"));
+    EXPECT_EQ(users.Entries(), users.Written()) << "byte for byte as they were";
+    EXPECT_TRUE(std::filesystem::is_symlink(old + "/Presets/Linked"));
+}
+
 // "Last Version Number" below 154004 drops the cached catalogue and preset metadata. The
 // factory presets are left out so that nothing writes the caches again afterwards.
 struct SVersionCase {
@@ -644,7 +771,7 @@ class VersionMigrationTest : public StartUpTest, public ::testing::WithParamInte
 
 TEST_P(VersionMigrationTest, OlderSettingsDeleteTheCachedCatalogueFiles) {
     const SVersionCase& c = GetParam();
-    ASSERT_TRUE(CFileHelpers::DeleteExistingFile((m_bundle + "/Presets").c_str()));
+    ASSERT_TRUE(std::filesystem::remove_all(m_bundle + "/Presets") > 0);
     WriteUserConfig(c.keyLines);
     const std::vector<std::string> cached = {m_appGroup + "/TarvexProducts.xml", m_caches + "/TarvexProducts.xml",
                                              m_appGroup + "/MirovelPresets.xml"};

@@ -47,6 +47,10 @@ protected:
         preset->SetParameterNormalizedFloatValue(ParameterIndex::kEnvelope1First + kEnvelopeRelease, 0.0f, false);
         m_pChannel->SetEffectOrderingChanged();
         m_pChannel->StartPlayback(true, true, true);
+        // As a load makes it, for the rate the blocks run at.
+        m_pChannel->SetPlaybackRate(
+            rate, 1 + (offline ? Interface()->GetOfflineEngineQuality() : Interface()->GetEngineQuality()));
+        m_pChannel->GetLayer()->GetEffectChain()->PrepareEffects();
     }
 
     // A 6 ms note through the channel and what follows it, seconds long.

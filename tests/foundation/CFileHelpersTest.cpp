@@ -373,11 +373,18 @@ TEST(CFileHelpersOperations, ExistsCreateDelete) {
     EXPECT_FALSE(CFileHelpers::CreateFolder(file.c_str()));
     EXPECT_EQ("keep", ReadTextFile(file));
 
+    // A link goes as a name, the file it leads to kept; a folder there, even one linked at the
+    // name, is the user's with what it holds.
+    const std::string link = folder.File("link.txt");
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(CFileHelpers::DeleteExistingFile(link.c_str()));
+    EXPECT_FALSE(CFileHelpers::FileExists(link.c_str()));
+    EXPECT_EQ("keep", ReadTextFile(file));
     EXPECT_TRUE(CFileHelpers::DeleteExistingFile(file.c_str()));
     EXPECT_FALSE(CFileHelpers::FileExists(file.c_str()));
     EXPECT_FALSE(CFileHelpers::DeleteExistingFile(file.c_str()));
-    EXPECT_TRUE(CFileHelpers::DeleteExistingFile(folder.File("a").c_str()));
-    EXPECT_FALSE(CFileHelpers::FileExists(folder.File("a").c_str()));
+    EXPECT_FALSE(CFileHelpers::DeleteExistingFile(folder.File("a").c_str()));
+    EXPECT_EQ("x", ReadTextFile(nested + "/inside.txt"));
 }
 
 TEST(CFileHelpersOperations, SizeAndModificationTime) {
@@ -636,6 +643,22 @@ TEST(CFileHelpersZip, ExtractsFilesAndSkipsUnsafeNames) {
     EXPECT_TRUE(CFileHelpers::ExtractZipFile(zipPath.c_str(), bare.c_str()));
     EXPECT_EQ("top", ReadTextFile(bare + "/top.txt"));
     EXPECT_FALSE(CFileHelpers::FileExists((bare + "/sub").c_str()));
+}
+
+// An entry is put in place as every save puts a file, whole: a named pipe at its name is neither
+// waited on nor written into, and no file of the write's own is left beside any entry.
+TEST(CFileHelpersZip, EntriesArePutInPlaceWholeAndAPipeAtAnEntrysNameIsLeft) {
+    TempFolder root;
+    const std::string zipPath = root.File("package.zip");
+    ASSERT_TRUE(WriteZip(zipPath, {{"pipe.nksf", "p"}, {"file.nksf", "f"}}));
+    const std::string out = root.File("out");
+    ASSERT_TRUE(CFileHelpers::CreateFolder(out.c_str()));
+    ASSERT_EQ(::mkfifo((out + "/pipe.nksf").c_str(), 0600), 0);
+    EXPECT_TRUE(CFileHelpers::ExtractZipFile(zipPath.c_str(), out.c_str()));
+    EXPECT_EQ(fs::symlink_status(out + "/pipe.nksf").type(), fs::file_type::fifo);
+    EXPECT_EQ("f", ReadTextFile(out + "/file.nksf"));
+    EXPECT_TRUE(testsupport::TemporaryFilesOf(out + "/file.nksf").empty());
+    EXPECT_TRUE(testsupport::TemporaryFilesOf(out + "/pipe.nksf").empty());
 }
 
 TEST(CFileHelpersZip, NamesTooLongForAPathAreSkipped) {

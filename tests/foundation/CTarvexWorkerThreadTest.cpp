@@ -40,6 +40,7 @@ const SEngineJobHandlers kEngine = {
     [](CWaveTableManager* m, int kind, int index) {
         gLog.push_back("load wave " + Pointer(m) + " " + std::to_string(kind) + " " + std::to_string(index));
     },
+    [](CMidiChannel* c) { gLog.push_back("effect memory " + Pointer(c)); },
 };
 
 const SWebServiceJobHandlers kWebService = {
@@ -135,6 +136,22 @@ TEST_F(WorkerTest, ChosenWaveResourceIsLoadedByTheEngineJob) {
     EXPECT_EQ(m_pWorker->Run(), 3);
     const std::string m = Pointer(FakeManager());
     EXPECT_EQ(gLog, (std::vector<std::string>{"load wave " + m + " 8 12", "load wave " + m + " 6 40"}));
+}
+
+// The delay memory a channel's render asks for is made by the engine's job for that channel; a
+// writer that waits for it returns once it is done.
+TEST_F(WorkerTest, EffectMemoryAskedByARenderIsMadeByTheEngineJobForItsChannel) {
+    gEngineReferences = 0;
+    m_pWorker->SetSleepFunction(nullptr, nullptr);
+    Queue().WriteEffectMemoryMessage(FakeChannel(3));
+    ASSERT_EQ(m_pWorker->Start(), 0);
+    while (!Queue().IsServed()) std::this_thread::yield();
+    uint64_t sequence = 0;
+    EXPECT_TRUE(Queue().WriteEffectMemoryMessageAndWait(FakeChannel(4), &sequence));
+    EXPECT_EQ(sequence, 2u);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"effect memory " + Pointer(FakeChannel(3)),
+                                              "effect memory " + Pointer(FakeChannel(4))}));
+    m_pWorker->Join();
 }
 
 // A load whose writer waits for it (an offline render) returns once the worker has finished with
@@ -331,7 +348,7 @@ TEST_F(WorkerTest, StopFlagIsTestedAfterEveryJob) {
 TEST(WorkerThreadTest, RunsPostedJobsAndStopsWhenJoined) {
     static std::atomic<int> loads{0};
     static const SEngineJobHandlers engine = {
-        [] { return 0; }, nullptr, nullptr, [](CMidiChannel*, short, short) { ++loads; }, nullptr, nullptr,
+        [] { return 0; }, nullptr, nullptr, [](CMidiChannel*, short, short) { ++loads; }, nullptr, nullptr, nullptr,
     };
     loads = 0;
     CWorkerJobHandlers::SetEngineHandlers(&engine);

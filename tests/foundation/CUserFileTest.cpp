@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/CUserFile.h"
+#include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/RefusedFiles.h"
 #include "support/TestSupport.h"
 
@@ -104,5 +106,91 @@ TEST(CUserFile, AFileOfTheProgramsOwnIsReadAtItsNameOnlyAndALinkThereIsNoFile) {
                    : std::vector<std::string>{};
         EXPECT_EQ(platform::RefusedFiles(), told);
     }
+    platform::ForgetRefusedFiles();
+}
+
+// A file larger than its reader takes: at a name of the program's own it is no file of the
+// program's, removed and told so (a second name of it keeps its bytes), through all three ways in;
+// at a file of the user's it is told left as it is, and no writer of the user's files writes over
+// it (at its name or through a link to it) until it is another file.
+TEST(CUserFile, AFileTooLargeIsRemovedAtAnOwnNameAndKeptAtAUsersFile) {
+    TempFolder folder;
+    constexpr uint64_t kLimit = 16;
+    const auto makeLarge = [&](const std::string& path) {
+        std::filesystem::remove(path);
+        ASSERT_TRUE(WriteTextFile(path, "large"));
+        std::filesystem::resize_file(path, kLimit + 1);
+    };
+    const std::string own = folder.File("own"), second = folder.File("second");
+    const std::string removed =
+        "the file " + own + " was not read: it is larger than 16 bytes; " + platform::kRemovedFromOwnName;
+    const std::function<bool()> ownReads[] = {
+        [&] {
+            std::vector<uint8_t> bytes;
+            return CUserFile::ReadOwnName(own.c_str(), kLimit, bytes);
+        },
+        [&] {
+            std::vector<char*> lines;
+            return CUserFile::ReadOwnNameLines(own.c_str(), kLimit, lines);
+        },
+        [&] {
+            FILE* file = CUserFile::OpenOwnNameStream(own.c_str(), kLimit);
+            if (file != nullptr) std::fclose(file);
+            return file != nullptr;
+        },
+    };
+    for (const auto& read : ownReads) {
+        platform::ForgetRefusedFiles();
+        makeLarge(own);
+        std::filesystem::remove(second);
+        std::filesystem::create_hard_link(own, second);
+        EXPECT_FALSE(read());
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(own)));
+        EXPECT_EQ(std::filesystem::file_size(second), kLimit + 1);
+        EXPECT_EQ(platform::RefusedFiles(), std::vector<std::string>{removed});
+    }
+
+    const std::string users = folder.File("users"), link = folder.File("link");
+    std::filesystem::create_symlink(users, link);
+    const std::function<bool(const std::string&)> usersReads[] = {
+        [](const std::string& path) {
+            std::vector<uint8_t> bytes;
+            return CUserFile::ReadOwn(path.c_str(), kLimit, bytes);
+        },
+        [](const std::string& path) {
+            std::vector<char*> lines;
+            return CUserFile::ReadOwnLines(path.c_str(), kLimit, lines);
+        },
+        [](const std::string& path) {
+            FILE* file = CUserFile::OpenOwnStream(path.c_str(), kLimit);
+            if (file != nullptr) std::fclose(file);
+            return file != nullptr;
+        },
+    };
+    for (const auto& read : usersReads) {
+        for (const std::string& through : {users, link}) {
+            SCOPED_TRACE(through);
+            platform::ForgetRefusedFiles();
+            makeLarge(users);
+            EXPECT_FALSE(read(through));
+            EXPECT_EQ(platform::RefusedFiles(), std::vector<std::string>{"the file " + through +
+                                                                         " was not read: it is larger than 16 bytes; "
+                                                                         "it is left as it is"});
+            for (const std::string& written : {users, link}) {
+                std::string error;
+                EXPECT_FALSE(CFileReplacement::WriteWhole(written, "x", 1, error)) << written;
+                EXPECT_EQ(error, written +
+                                     ": a file the app did not read for its size is there; it is left as it is "
+                                     "and nothing was written");
+            }
+            EXPECT_EQ(std::filesystem::file_size(users), kLimit + 1);
+            EXPECT_TRUE(std::filesystem::is_symlink(link));
+        }
+    }
+    // Rewritten in place by its owner, it is another file, which a save may replace.
+    std::filesystem::resize_file(users, 4);
+    std::string error;
+    EXPECT_TRUE(CFileReplacement::WriteWhole(link, "mine", 4, error)) << error;
+    EXPECT_EQ(testsupport::ReadTextFile(users), "mine");
     platform::ForgetRefusedFiles();
 }

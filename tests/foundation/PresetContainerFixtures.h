@@ -114,6 +114,17 @@ inline Bytes SerializeChunk(KWChunkDataParser& codec, const std::string& name = 
     return out;
 }
 
+// A partial preset of oscillator 1 that holds its level's cell alone, as the edit button's
+// partial presets are filed.
+inline Bytes OscillatorLevelPartial(int16_t levelCell, const std::string& name = "Level") {
+    KWChunkDataParser partial;
+    partial.AddInt16("VERS", 61);
+    partial.AddInt16("GRPn", 1);
+    partial.AddChar("GRP0", "x");
+    partial.AddInt16("xo1vl", levelCell);
+    return SerializeChunk(partial, name, MakeFourCC("tvpp"));
+}
+
 struct BankPreset {
     std::string name;
     std::string author;

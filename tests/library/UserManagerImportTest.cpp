@@ -1,4 +1,6 @@
 // Installing downloaded product packages: banks (checked whole, copied as their own bytes), sample archives, NKS content, failures and unsafe names.
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -202,6 +204,44 @@ TEST_F(UserManagerImportTest, EntriesThatWouldLeaveTheUnpackFolderWriteNothing) 
                                     Presets() + "/evil2.tvpb", Presets() + "/abs.tvpb", std::string("/abs.tvpb")}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+// The downloads folder and a package's unpack folder are the app's own only while each is a folder
+// at its own name: with a link at either to a folder of the user's (holding an earlier attempt's
+// files and files of the package's names), the install neither empties nor writes into it, says
+// what stands there and keeps the package; once the link is moved away it installs.
+TEST_F(UserManagerImportTest, ALinkAtTheDownloadsOrTheUnpackFolderKeepsAllItLeadsTo) {
+    struct SCase {
+        const char* name;
+        std::string link;
+        std::string inside;  // where the user's folder holds what the unpack folder would
+    };
+    const SCase cases[] = {{"downloads", Downloads(), "EXP1/"}, {"unpack", Downloads() + "/EXP1", ""}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string package = Package("EXP1.zip", {{"Deep Bass.tvpb", BankOf("bank")}});
+        const testsupport::UsersFolder users(m_root.File(std::string("users-") + c.name),
+                                             {c.inside + "Stale.tvpb", c.inside + "Deep Bass.tvpb"});
+        ASSERT_TRUE(users.Made());
+        fs::remove_all(Downloads());
+        fs::create_directories(fs::path(c.link).parent_path());
+        ASSERT_EQ(::symlink(users.Path().c_str(), c.link.c_str()), 0);
+        EXPECT_FALSE(m_user->ImportPresetBank(package.c_str()));
+        EXPECT_EQ(std::string(m_user->GetErrorText()),
+                  std::string(CUserManager::kUnzipFailed) + ": " + c.link +
+                      " is a link to a folder, where the program keeps files of its own: it is taken as yours, and "
+                      "nothing in it is removed");
+        EXPECT_EQ(users.Entries(), users.Written()) << "byte for byte as they were";
+        EXPECT_FALSE(fs::exists(Presets() + "/Stale.tvpb"));
+        EXPECT_FALSE(fs::exists(Presets() + "/Deep Bass.tvpb"));
+        EXPECT_TRUE(fs::exists(package));
+        ASSERT_TRUE(fs::remove(c.link));
+        EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
+        EXPECT_EQ(ReadTextFile(Presets() + "/Deep Bass.tvpb"), BankOf("bank"));
+        EXPECT_FALSE(fs::exists(Downloads() + "/EXP1"));
+        EXPECT_EQ(users.Entries(), users.Written());
+        fs::remove(Presets() + "/Deep Bass.tvpb");
     }
 }
 

@@ -259,7 +259,16 @@ TEST_F(WebServiceTest, SessionFileIsUsedOnlyWhenNobodyElseCanReadIt) {
     char token[64];
 
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-    EXPECT_EQ(m_service->GetGoogleCloudAccessToken(token, sizeof token), 4);
+    std::string why;
+    EXPECT_EQ(m_service->GetGoogleCloudAccessToken(token, sizeof token, &why), 4);
+    EXPECT_EQ(m_server->RequestCount(), 0u);
+    // Told by its name and why, by the token request and by a listing that finds it so.
+    const std::string told = "The session file " + file +
+                             " may be opened by other users than its owner (its permissions are 0644): it is left "
+                             "as it is, and no session is read from it";
+    EXPECT_EQ(why, told);
+    EXPECT_NE(m_service->GetGoogleCloudBucketList("t", "p", AppGroup("CloudSync/CloudFilesList.xml").c_str()), 2);
+    EXPECT_EQ(m_service->GetLastFailureCause(), told);
     EXPECT_EQ(m_server->RequestCount(), 0u);
 
     ASSERT_EQ(::chmod(file.c_str(), 0600), 0);

@@ -413,6 +413,29 @@ TEST_F(WebServiceTest, UploadFailures) {
     EXPECT_EQ(m_service->UploadFile(source.c_str(), 4, m_server->Url("/bucket/x").c_str(), "t"), 0);
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
     EXPECT_EQ(LastError(), "Error occured while uploading file: access denied (HTTP 403)");
+
+    // What came to the file's name that is no file its reader opens is named, never waited on (a
+    // pipe with no writer) and never sent.
+    m_server->ClearRequests();
+    const std::string other = AppGroup("Presets/other.tvpr");
+    const struct {
+        const char* kind;
+        std::function<bool()> make;
+    } shapes[] = {
+        {"a named pipe", [&] { return ::mkfifo(other.c_str(), 0600) == 0; }},
+        {"a folder", [&] { return std::filesystem::create_directory(other); }},
+        {"a socket", [&] { return testsupport::MakeSocketNode(other); }},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.kind);
+        std::filesystem::remove_all(other);
+        ASSERT_TRUE(shape.make());
+        EXPECT_EQ(m_service->UploadFile(other.c_str(), 4, m_server->Url("/bucket/x").c_str(), "t"), 0);
+        EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
+        EXPECT_EQ(LastError(), "Error occured while uploading file: " + other + ": it is " + shape.kind +
+                                   ", not a regular file; it is left as it is and not sent");
+        EXPECT_EQ(m_server->RequestCount(), 0u);
+    }
 }
 
 TEST_F(WebServiceTest, RemoteDeleteSendsDelete) {

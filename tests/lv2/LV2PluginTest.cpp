@@ -1,4 +1,4 @@
-// The plug-ins as a host loads them through lilv: the bundle's plug-ins and presets, the instrument's pitch, onsets and level in any host block, automation at its frame, state and presets.
+// The plug-ins as a host loads them through lilv: the bundle's plug-ins and presets, the instrument's pitch, onsets and level in any host block, automation at its frame, a slot's value heard while playing, state and presets.
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <lv2/presets/presets.h>
@@ -70,6 +70,38 @@ TEST(LV2InstrumentTest, RefusesARateItDoesNotRenderAtAndSaysWhy) {
     for (const std::string& message : lv2test::LoggedMessages())
         told = told || message.find("22050") != std::string::npos;
     EXPECT_TRUE(told);
+}
+
+// A host's value of a slot that changes while the instance plays is heard from that block on: the
+// default sound's echo and reverb taken out leave no tail, and the reverb put back into a slot
+// rings again, its memory made for it (an export's block waits for the worker that makes it).
+TEST(LV2InstrumentTest, AHostsValueOfASlotWhilePlayingTakesItsEffectInAndOut) {
+    constexpr double kRate = 48000.0;
+    const auto frame = [](double seconds) { return static_cast<int64_t>(seconds * kRate); };
+    const auto tail = [&](const std::vector<CInstance::SControlChange>& changes) {
+        CInstance instance(kInstrument, kRate);
+        instance.Control("freewheel") = 1.0f;
+        std::vector<SMidiEvent> chord;
+        for (const uint8_t key : {48, 55, 64}) {
+            chord.push_back(Note(frame(0.3), 0x90, key, 100));
+            chord.push_back(Note(frame(0.5), 0x80, key, 0));
+        }
+        instance.Render(frame(1.5), {256}, chord, {}, changes);
+        double energy = 0.0;
+        for (int64_t k = frame(1.0); k < frame(1.5); ++k)
+            energy += instance.Left()[static_cast<size_t>(k)] * instance.Left()[static_cast<size_t>(k)];
+        return energy;
+    };
+    std::vector<CInstance::SControlChange> none;
+    for (const char* slot : {"i1", "i2", "i3", "i4", "i5", "i6"}) none.push_back({frame(0.1), slot, 0.0f});
+    std::vector<CInstance::SControlChange> reverb = none;
+    reverb.push_back({frame(0.2), "i1", static_cast<float>(CLayerEffectChain::eReverb)});
+    const double asItIs = tail({});
+    const double without = tail(none);
+    const double withTheReverb = tail(reverb);
+    EXPECT_GT(asItIs, 1e-3);
+    EXPECT_LT(without, asItIs * 1e-9);
+    EXPECT_GT(withTheReverb, without * 1e6);
 }
 
 class LV2InstrumentRateTest : public ::testing::TestWithParam<double> {};

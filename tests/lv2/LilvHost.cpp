@@ -30,7 +30,9 @@ namespace lv2test {
 namespace {
 
 constexpr uint32_t kMaxBlock = 8192;
-constexpr size_t kSequenceBytes = 1 << 16;
+// Room for a run of more than 10,000 MIDI events (24 bytes each in the sequence), as a host with
+// a dense stream in a long block hands over.
+constexpr size_t kSequenceBytes = 1 << 19;
 
 struct SUrids {
     std::mutex lock;

@@ -227,6 +227,32 @@ std::vector<std::string> TemporaryFilesOf(const std::string& path) {
     return found;
 }
 
+UsersFolder::UsersFolder(std::string path, const std::vector<std::string>& names) : m_path(std::move(path)) {
+    std::vector<std::string> files = {"notes.txt", "session.txt", "thesis.odt", "drafts/chapter1.txt"};
+    files.insert(files.end(), names.begin(), names.end());
+    m_made = true;
+    for (const std::string& name : files) {
+        const std::string bytes = "the user's own " + name + "\n";
+        m_made = WriteTextFile(m_path + "/" + name, bytes) && m_made;
+    }
+    m_written = Entries();
+}
+
+std::map<std::string, std::string> UsersFolder::Entries() const {
+    std::map<std::string, std::string> entries;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(m_path, error), end; !error && it != end; it.increment(error)) {
+        const std::string relative = it->path().string().substr(m_path.size() + 1);
+        if (it->is_symlink(error))
+            entries[relative] = "link to " + fs::read_symlink(it->path(), error).string();
+        else if (it->is_directory(error))
+            entries[relative] = "folder";
+        else
+            entries[relative] = ReadTextFile(it->path().string());
+    }
+    return entries;
+}
+
 bool MakeSocketNode(const std::string& path) {
     const std::string parent = std::filesystem::path(path).parent_path().string(), bound = parent + "/s";
     // Bound through the folder's descriptor, so that a folder deeper than a socket's address

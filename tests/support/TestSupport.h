@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -92,6 +93,29 @@ private:
 // The files beside path that a write of it in one piece makes first (named path + ".tmp-" and
 // six letters): those an unfinished write has left.
 std::vector<std::string> TemporaryFilesOf(const std::string& path);
+
+// A folder of the user's holding files and a subfolder, made at path, for a test that puts a link
+// to it at one of the program's folders: every file below it is to stay byte for byte whatever
+// runs through the link. names: more files made in it, beside notes.txt, session.txt,
+// thesis.odt and drafts/chapter1.txt (names of the program's own forms, say, which a folder of
+// the user's holds as the user's).
+class UsersFolder {
+public:
+    explicit UsersFolder(std::string path, const std::vector<std::string>& names = {});
+    const std::string& Path() const { return m_path; }
+    // Whether it was made whole.
+    bool Made() const { return m_made; }
+    // Every entry below it now, by its path relative to the folder: a file's bytes, a folder
+    // as "folder", a link as "link to TARGET".
+    std::map<std::string, std::string> Entries() const;
+    // What it held when it was made.
+    const std::map<std::string, std::string>& Written() const { return m_written; }
+
+private:
+    std::string m_path;
+    bool m_made = false;
+    std::map<std::string, std::string> m_written;
+};
 
 // A socket's node at path, as a server leaves one: bound at a short name beside path (an address
 // holds some hundred bytes) and moved there, its descriptor closed. False when it could not.

@@ -216,10 +216,11 @@ TEST_F(PresetEditButtonTest, PartialPresetsNestByTheirSubFolders) {
     EXPECT_EQ(RowId(*presets, "Warm"), 10000);
     EXPECT_EQ(RowId(*presets->findSubMenu("Pads"), "Soft"), 10001);
 
-    // A file that holds no partial preset is told by its name, and no load is marked.
+    // A choice asks the controller for the file's own path (its sub-folder mark left off) onto
+    // the button's group, by the group's shown name; the controller loads it and tells its outcome.
     const size_t before = editor->log().size();
     Choose(*b, *b->getMenu(), 10001);
-    EXPECT_EQ(LogFrom(before), Rows{"partialPresetNotLoaded:Soft:" + b->groupFullName()});
+    EXPECT_EQ(LogFrom(before), Rows{"loadPartialPreset:" + folder + "/Pads/Soft.tvpp:" + b->groupFullName()});
 }
 
 TEST_F(PresetEditButtonTest, TheLockStripSitsBesideTheBackgroundWhenTheyFillTheWidthElseBelow) {

@@ -228,12 +228,12 @@ COfflineRenderer::eResult COfflineRenderer::PlayBlocks(const SRenderOptions& opt
         CHostLoop::PrepareStereoOutput(*outputList, static_cast<uint32_t>(block), left.data(), right.data());
         const AUAudioUnitStatus status = host.Render(static_cast<int64_t>(rendered), static_cast<uint32_t>(block),
                                                      *outputList, options.effect ? &pullInput : nullptr);
-        if (host.GetLastCallEventCount() > static_cast<size_t>(MirovelAUv3AudioUnit::kMaxEvents) &&
+        if (host.GetLastCallEventCount() > static_cast<size_t>(MirovelAUv3AudioUnit::kEventRoom) &&
             !warnedCrowdedBlock && warnings != nullptr) {
             std::fprintf(warnings,
-                         "mirovel-render: warning: %zu events fall in one block; the unit takes %d per call and "
-                         "drops the rest (use a smaller --block)\n",
-                         host.GetLastCallEventCount(), MirovelAUv3AudioUnit::kMaxEvents);
+                         "mirovel-render: warning: %zu events fall in one block; the unit holds %d waiting and lets "
+                         "go of controller values first, then note-ons, never a note's end (use a smaller --block)\n",
+                         host.GetLastCallEventCount(), MirovelAUv3AudioUnit::kEventRoom);
             warnedCrowdedBlock = true;
         }
         if (status != noErr) {

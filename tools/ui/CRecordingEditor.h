@@ -112,9 +112,8 @@ public:
     void setDefaultPreset(std::string name) { m_strDefaultPreset = std::move(name); }
     void onPresetMetadataChanged(SPresetMetadata* record, UIView* control) override;
     void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& file) override;
-    void synthPresetLoading() override { m_Log.push_back("synthPresetLoading"); }
-    void partialPresetNotLoaded(const std::string& name, const std::string& group) override {
-        m_Log.push_back("partialPresetNotLoaded:" + name + ":" + group);
+    void loadPartialPreset(const std::string& path, CChunkInstance*, const std::string& groupName) override {
+        m_Log.push_back("loadPartialPreset:" + path + ":" + groupName);
     }
     bool syncUserFilesWithCloud() override {
         m_Log.push_back("syncUserFilesWithCloud");

@@ -174,11 +174,12 @@ public:
     virtual void followPresetFiles() {}
     // loadDroppedPreset: the bytes of a preset file dropped on the preset dropdown.
     virtual void loadDroppedPreset(const std::shared_ptr<DropPresetFile>& /*file*/) {}
-    // synthPresetLoading: a preset load begins (the next values are a preset change).
-    virtual void synthPresetLoading() {}
-    // The partial preset of that name (its file's name without extension) could not be read or
-    // holds no settings of the group: nothing was changed, and the user is told.
-    virtual void partialPresetNotLoaded(const std::string& /*name*/, const std::string& /*group*/) {}
+    // The partial preset at path onto the group (shown to the user as groupName), as the editor's
+    // other loads run: off the calling thread, in its turn among the channel's loads, the busy
+    // indicator up meanwhile. Once it has landed the editor shows the sound; one whose file does
+    // not read or holds no settings of the group changes nothing, and the user is told by name.
+    virtual void loadPartialPreset(const std::string& /*path*/, CChunkInstance* /*group*/,
+                                   const std::string& /*groupName*/) {}
     // The preset menu's commands.
     virtual void downloadOnlineLibraryFromCloud() {}
     virtual void SaveSettings() {}

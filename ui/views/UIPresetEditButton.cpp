@@ -195,21 +195,10 @@ bool UIPresetEditButton::updateValueFromMenu(UIView* view) {
 }
 
 void UIPresetEditButton::loadPartialPreset(const std::string& entry) {
-    const std::string path = entry.substr(0, entry.find('?'));
-    CChunkInstance* group = _parameterGroup;
     // One load of the sound among the others (a program change, a host's restore), in turn with
-    // them: the file is read and its values staged before the preset lock is taken (its waves
-    // built, which takes long and waits for the worker's loads: the render waits for the lock),
-    // applied under it. A file that does not read, or holds no settings of a group, changes
-    // nothing: the group's values are staged only once the file's group entries are found.
-    const bool applied = _preset->LoadParameterGroupFile(path.c_str(), group) != 0;
-    if (!applied) {
-        _controller->partialPresetNotLoaded(std::filesystem::path(path).stem().string(), groupFullName());
-        return;
-    }
-    // Only a load that was applied is marked: the preset's loaded notice, which the apply has
-    // posted already, ends the mark once the editor shows the group's new values.
-    _controller->synthPresetLoading();
+    // them: it waits for the loads asked before it and for the render's next block, so the
+    // controller runs it off this thread and tells its outcome once it is known.
+    _controller->loadPartialPreset(entry.substr(0, entry.find('?')), _parameterGroup, groupFullName());
 }
 
 void UIPresetEditButton::drawRect(CGRect) {

@@ -64,7 +64,8 @@ private:
                        UIImageListPtr lockImage, UIStylePtr offStyle, UIStylePtr onStyle, std::string buttonText, int);
     static CChunkInstance* FindGroup(UIEditorInterface* editor, const char* groupName);
     // The partial preset of the library's list entry (its path, '?' and its sub-folder) onto the
-    // group; one that cannot be loaded is told by name and leaves the sound as it was.
+    // group, asked of the controller, which loads it off this thread; one that cannot be loaded
+    // is told by name and leaves the sound as it was.
     void loadPartialPreset(const std::string& entry);
 
     std::shared_ptr<UIKWMenu> _menu;
