@@ -490,9 +490,10 @@ TEST(MirovelAppJackTest, TheAppPlaysOnThroughNewPeriodsAndARestartedServerWithOn
     EXPECT_EQ(listener->appClientsOpened(), 2) << "a new period needs no new client";
 
     // The server goes; the app tells it (on its terminal too, which the test waits for) and the
-    // window's alert is looked at before the server comes back.
-    server.Stop();
+    // window's alert is looked at before the server comes back. The listener leaves first: a
+    // client closed after its server died may wait in the JACK library's close for good.
     listener.reset();
+    server.Stop();
     ok = ok && WaitFor([&] { return StderrHas(folder, kOutputLostLine); }, deadline);
     EXPECT_TRUE(ok) << "the app did not tell that the server went";
     testsupport::WriteTextFile(folder.File("stopped"), "");
