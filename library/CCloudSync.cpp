@@ -63,8 +63,9 @@ bool IsChangedOrNew(eFileStatus status) { return status == eFileStatusChanged ||
 
 bool IsGone(eFileStatus status) { return status == eFileStatusDeleted || status == eFileStatusDeleteQueued; }
 
-// Removes a file the run made or placed; never a folder, whatever came to the name.
-void RemovePath(const std::string& path) { ::unlink(path.c_str()); }
+// What the run may have put at a name of its own: a regular file, or a link taken away as a name.
+// Anything else that came there (a named pipe, a folder, a socket, a device) is the user's.
+void RemovePath(const std::string& path) { syncstate::RemoveOwn(path); }
 
 constexpr const char* kTokenRefused = "the cloud refused the access token";
 // Where a conflict's other version is kept when the scan would not see it beside the file.

@@ -1658,6 +1658,7 @@ struct SRefusedConflictCase {
     const char* name;
     eStagingShape shape;
     const char* told;  // how the refusal names what stands there
+    fs::file_type type;
 };
 
 void PrintTo(const SRefusedConflictCase& c, std::ostream* out) { *out << c.name; }
@@ -1723,7 +1724,7 @@ TEST_P(CloudRefusedConflictTest, AConflictWhoseFetchIsRefusedIsCountedAsNotSynce
         std::map<std::string, std::string> kept = device;
         EXPECT_EQ(DeviceTexts(1), kept);
         EXPECT_EQ(BucketTexts()[name], "first's edit");
-        EXPECT_NE(fs::symlink_status(planted).type(), fs::file_type::regular);
+        EXPECT_EQ(fs::symlink_status(planted).type(), c.type) << "the user's, left where it stands";
         if (c.shape == eStagingShape::Folder) {
             EXPECT_EQ(ReadAt(planted + "/inside.txt"), "the user's");
         }
@@ -1740,11 +1741,15 @@ TEST_P(CloudRefusedConflictTest, AConflictWhoseFetchIsRefusedIsCountedAsNotSynce
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, CloudRefusedConflictTest,
-    ::testing::Values(SRefusedConflictCase{"Pipe", eStagingShape::Pipe, "a named pipe is there, not a regular file"},
-                      SRefusedConflictCase{"Folder", eStagingShape::Folder, "a folder is there, not a regular file"},
-                      SRefusedConflictCase{"Socket", eStagingShape::Socket, "a socket is there, not a regular file"},
+    ::testing::Values(SRefusedConflictCase{"Pipe", eStagingShape::Pipe, "a named pipe is there, not a regular file",
+                                           fs::file_type::fifo},
+                      SRefusedConflictCase{"Folder", eStagingShape::Folder, "a folder is there, not a regular file",
+                                           fs::file_type::directory},
+                      SRefusedConflictCase{"Socket", eStagingShape::Socket, "a socket is there, not a regular file",
+                                           fs::file_type::socket},
                       SRefusedConflictCase{"Device", eStagingShape::Device,
-                                           "a character device is there, not a regular file"}),
+                                           "a character device is there, not a regular file",
+                                           fs::file_type::character}),
     [](const auto& info) { return info.param.name; });
 
 // A name the run would receive a download under that a link or a pipe holds (which the clean-up
