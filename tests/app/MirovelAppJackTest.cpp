@@ -659,7 +659,7 @@ TEST_P(MirovelAppJackStoppedServerTest, TheQuitEndsTheAppAndKeepsItsSettingsAndL
         << "the octave stepped up is kept";
     const std::string last = testsupport::ReadTextFile(group + "/LastUsedPreset.tvpr");
     EXPECT_FALSE(last.empty());
-    EXPECT_NE(last, started) << "the sound turned since the start is the last-used preset";
+    EXPECT_TRUE(last != started) << "the sound turned since the start is the last-used preset";
 }
 
 INSTANTIATE_TEST_SUITE_P(Quits, MirovelAppJackStoppedServerTest, ::testing::Values(false, true),

@@ -19,6 +19,7 @@
 #include "foundation/CCommonHelpers.h"
 #include "foundation/CFileHelpers.h"
 #include "foundation/CLivePresetInterface.h"
+#include "foundation/CLock.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
@@ -461,6 +462,9 @@ bool CUiProbe::RunCommand(const std::string& line, std::ostream& out, std::strin
             error = "no parameter has the tag \"" + w[1] + "\"";
             return false;
         }
+        // Under the preset lock, as the editor writes and reads the live preset: a running app
+        // renders it meanwhile.
+        CLockScope<CChannelInterface> lock(controller() != nullptr ? controller()->getSynth() : m_pChannel);
         if (command == "set") {
             double value;
             if (!numbers(2, 1, &value)) return false;
