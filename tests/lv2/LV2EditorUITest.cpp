@@ -803,20 +803,29 @@ TEST(LV2EditorUITest, TheWheelTurnsAKnobAsAVerticalDragDoesAndScrollsTheBrowsers
     EXPECT_NEAR(host.ControlAt(915, 30).value, turned.value, 1e-6);
 
     // The browser's preset list: towards the user it shows later rows, away from the user the
-    // first rows again, and at its top it stays; sideways it does not move.
-    host.Tap(674, 51);
-    ASSERT_TRUE(host.Settle());
+    // first rows again, and at its top it stays; sideways it does not move. Each look waits for
+    // the passes that draw what the tap or the wheel changed, however slowly a loaded machine
+    // runs them.
     const auto list = [&] { return host.Pixels(775, 120, 210, 205); };
+    const auto moved = [&](const std::vector<unsigned long>& from) {
+        return lv2test::DifferingPixels(list(), from) > from.size() / 20;
+    };
+    const std::vector<unsigned long> closed = list();
+    host.Tap(674, 51);
+    ASSERT_TRUE(host.IdleUntil([&] { return moved(closed); })) << "the browser did not open";
+    ASSERT_TRUE(host.Settle());
     const std::vector<unsigned long> top = list();
     ASSERT_FALSE(top.empty());
     host.Wheel(880, 250, -3);
-    EXPECT_GT(lv2test::DifferingPixels(list(), top), top.size() / 20) << "the list did not scroll";
+    EXPECT_TRUE(host.IdleUntil([&] { return moved(top); })) << "the list did not scroll";
     host.Wheel(880, 250, 3);
-    EXPECT_EQ(lv2test::DifferingPixels(list(), top), 0u);
-    host.Wheel(880, 250, 2);
-    EXPECT_EQ(lv2test::DifferingPixels(list(), top), 0u);
-    host.Wheel(880, 250, -2, true);
-    EXPECT_EQ(lv2test::DifferingPixels(list(), top), 0u);
+    EXPECT_TRUE(host.IdleUntil([&] { return lv2test::DifferingPixels(list(), top) == 0; }))
+        << "the list did not scroll back to its top";
+    for (const bool sideways : {false, true}) {
+        host.Wheel(880, 250, sideways ? -2 : 2, sideways);
+        ASSERT_TRUE(host.Settle());
+        EXPECT_EQ(lv2test::DifferingPixels(list(), top), 0u) << (sideways ? "sideways" : "past its top");
+    }
 }
 
 TEST(LV2EditorUITest, TwoInstancesEditorsSideBySideDrawTakeTheirOwnInputAndOneOutlivesTheOther) {
