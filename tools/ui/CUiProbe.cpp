@@ -684,9 +684,11 @@ std::string CUiProbe::DumpJson() const {
                         {"index", controller()->getCurrentSkinIndex()},
                         {"scale", DumpNumber(controller()->getScaleFactor())}};
     }
-    const CLivePresetInterface* preset =
-        controller() != nullptr ? LivePresetInterface(controller()->getPreset()) : nullptr;
-    dump["preset"] = preset != nullptr ? DumpValue(preset->GetName()) : DumpValue(nullptr);
+    // The name read as the editor reads the live preset, under the preset lock.
+    dump["preset"] = nullptr;
+    if (controller() != nullptr && LivePresetInterface(controller()->getPreset()) != nullptr)
+        controller()->editor().readPreset(
+            [&](const CLivePresetInterface& preset) { dump["preset"] = DumpValue(preset.GetName()); });
     dump["alert"] = nullptr;
     if (const auto alert = UIAlertController::currentAlert())
         dump["alert"] = {{"title", alert->title()}, {"message", alert->message()}};
