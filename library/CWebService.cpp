@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -62,6 +64,42 @@ std::atomic<CWebService::ProductMetadataLoader> g_pProductMetadataLoader{nullptr
 // request runs whole on its caller's thread, and the transfer worker's and a cloud run's
 // requests must not take each other's.
 thread_local int t_nRetryAfter = -1;
+
+// What the last call a thread made on a service left, for that thread to read: a call runs whole
+// on its caller's thread, and the transfer worker's job and a cloud run's step on another thread
+// would otherwise take each other's text and status (a refusal told by an upload's cleared text).
+struct SCallOutcome {
+    uint64_t service = 0;  // 0: the record is free
+    long httpStatus = 0;
+    bool listingNotStored = false;
+    std::string error, cause, etag;
+};
+
+// A thread calls on few services in turn; the one it used least recently makes room.
+thread_local std::array<SCallOutcome, 4> t_Outcomes;
+
+std::atomic<uint64_t> g_nNextServiceSerial{1};
+
+// The calling thread's record for the service, nullptr when its calls left none.
+const SCallOutcome* FoundOutcome(uint64_t service) {
+    for (const SCallOutcome& record : t_Outcomes)
+        if (record.service == service) return &record;
+    return nullptr;
+}
+
+// The calling thread's record for the service, made when there is none, first in the thread's list
+// (a reference good until the thread's next look-up).
+SCallOutcome& Outcome(uint64_t service) {
+    auto at = std::find_if(t_Outcomes.begin(), t_Outcomes.end(),
+                           [service](const SCallOutcome& record) { return record.service == service; });
+    if (at == t_Outcomes.end()) {
+        at = t_Outcomes.end() - 1;
+        *at = SCallOutcome();
+        at->service = service;
+    }
+    std::rotate(t_Outcomes.begin(), at, at + 1);
+    return t_Outcomes.front();
+}
 
 // Appends text to out (holding at most limit characters) and keeps it terminated.
 void Append(char* out, int limit, const char* text) {
@@ -319,8 +357,8 @@ CWebService::CWebService(CEngineInterface* engine)
       m_nProgressTotal(0),
       m_pEngine(engine),
       m_nResultCode(kResultNone),
+      m_nSerial(g_nNextServiceSerial.fetch_add(1)),
       m_strSessionId{},
-      m_strLastError{},
       m_strServiceEndpoint{},
       m_strBucketEndpoint{},
       m_strDistributor{},
@@ -377,8 +415,18 @@ std::string CWebService::GetTransferFilePath() const {
 }
 
 std::string CWebService::GetLastUploadETag() const {
-    std::lock_guard<std::mutex> guard(m_TextLock);
-    return m_strLastUploadETag;
+    const SCallOutcome* outcome = FoundOutcome(m_nSerial);
+    return outcome ? outcome->etag : std::string();
+}
+
+long CWebService::GetLastHttpStatus() const {
+    const SCallOutcome* outcome = FoundOutcome(m_nSerial);
+    return outcome ? outcome->httpStatus : 0;
+}
+
+bool CWebService::ListingNotStored() const {
+    const SCallOutcome* outcome = FoundOutcome(m_nSerial);
+    return outcome && outcome->listingNotStored;
 }
 
 void CWebService::SetTransferFilePath(const char* path, const char* name) {
@@ -401,14 +449,13 @@ void CWebService::GetTransferProgress(int* done, int* total) const {
 
 void CWebService::GetLastErrorMessage(char* buffer, int limit) const {
     if (!buffer || limit < 0) return;
-    std::lock_guard<std::mutex> guard(m_TextLock);
     buffer[0] = 0;
-    Append(buffer, limit, m_strLastError);
+    if (const SCallOutcome* outcome = FoundOutcome(m_nSerial)) Append(buffer, limit, outcome->error.c_str());
 }
 
 void CWebService::SetLastError(const char* text) {
-    std::lock_guard<std::mutex> guard(m_TextLock);
-    CStringHelpers::CopyBounded(m_strLastError, text, sizeof m_strLastError - 1);
+    std::string& error = Outcome(m_nSerial).error;
+    error.assign(text ? text : "", text ? strnlen(text, kErrorTextBytes - 1) : 0);
 }
 
 bool CWebService::IsServerAvailable() const {
@@ -495,8 +542,8 @@ std::string CWebService::FailureCause(int code, long httpStatus, int writeError)
 }
 
 std::string CWebService::GetLastFailureCause() const {
-    std::lock_guard<std::mutex> guard(m_TextLock);
-    return m_strLastCause;
+    const SCallOutcome* outcome = FoundOutcome(m_nSerial);
+    return outcome ? outcome->cause : std::string();
 }
 
 // ---- Request building ----
@@ -864,16 +911,13 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     // A session refused here (its file changed since the token was had) is the listing's cause.
     std::string refused;
     const bool session = OpenSession(nullptr, &refused);
-    {
-        std::lock_guard<std::mutex> guard(m_TextLock);
-        m_strLastCause = refused;
-    }
-    m_bListingNotStored = false;
+    Outcome(m_nSerial).cause = refused;
+    Outcome(m_nSerial).listingNotStored = false;
     if (!session) return m_nResultCode;
     if (!InitializeCurlSession()) return m_nResultCode;
     if (!destination || !*destination) return m_nResultCode;
     if (!prefix) prefix = "";
-    m_nLastHttpStatus = 0;
+    Outcome(m_nSerial).httpStatus = 0;
 
     const std::string temporary = TemporaryPath(destination);
     const std::string pagePath = temporary + ".page";
@@ -918,7 +962,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         request.CloseFile();
         // A page this device could not write whole (its disk full) is no damaged answer.
         if (code == CURLE_OK && request.WriteError() != 0) code = CURLE_WRITE_ERROR;
-        m_nLastHttpStatus = request.HttpStatus();
+        Outcome(m_nSerial).httpStatus = request.HttpStatus();
         NoteRetryAfter(request);
         // A busy bucket that says when to come back is asked once more for the same page.
         if (code != CURLE_OK && !waited && WaitBeforeRetry()) {
@@ -928,11 +972,8 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         }
         if (code != CURLE_OK) {
             SetLastError(kListingFailed);
-            {
-                std::lock_guard<std::mutex> guard(m_TextLock);
-                m_strLastCause = FailureCause(code, request.HttpStatus(), request.WriteError());
-            }
-            m_bListingNotStored = request.WriteError() != 0;
+            Outcome(m_nSerial).cause = FailureCause(code, request.HttpStatus(), request.WriteError());
+            Outcome(m_nSerial).listingNotStored = request.WriteError() != 0;
             result = kResultNoConnection;
             reported = true;
             break;
@@ -952,12 +993,9 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         const syncstate::eRead read = syncstate::ReadXml(target, document, unread, request.OutputFile());
         if (read == syncstate::eRead::Missing || read == syncstate::eRead::Unread) {
             SetLastError(kListingFailed);
-            {
-                std::lock_guard<std::mutex> guard(m_TextLock);
-                m_strLastCause =
-                    target + ": " + (read == syncstate::eRead::Missing ? "the page written there is gone" : unread);
-            }
-            m_bListingNotStored = true;
+            Outcome(m_nSerial).cause =
+                target + ": " + (read == syncstate::eRead::Missing ? "the page written there is gone" : unread);
+            Outcome(m_nSerial).listingNotStored = true;
             result = kResultNoConnection;
             reported = true;
             break;
@@ -990,11 +1028,8 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
         const int error = errno;
         if (!written || !ReplaceWith(temporary, destination, why, false, merged ? nullptr : &firstPage)) {
             SetLastError(kListingFailed);
-            {
-                std::lock_guard<std::mutex> guard(m_TextLock);
-                m_strLastCause = written ? why : FailureCause(CURLE_WRITE_ERROR, 0, error);
-            }
-            m_bListingNotStored = true;
+            Outcome(m_nSerial).cause = written ? why : FailureCause(CURLE_WRITE_ERROR, 0, error);
+            Outcome(m_nSerial).listingNotStored = true;
             result = kResultNoConnection;
         }
     }
@@ -1024,7 +1059,7 @@ int CWebService::FetchBucketObject(const char* token, const char* url, const cha
             code = CURLE_WRITE_ERROR;
         }
         request.CloseFile();
-        m_nLastHttpStatus = request.HttpStatus();
+        Outcome(m_nSerial).httpStatus = request.HttpStatus();
         NoteRetryAfter(request);
         if (code == CURLE_OK && (request.DiffersFromAnnouncedLength() || request.WriteError() != 0))
             code = request.WriteError() != 0 ? CURLE_WRITE_ERROR : CURLE_PARTIAL_FILE;
@@ -1096,7 +1131,7 @@ void CWebService::SetTokenRenewer(TokenRenewer renewer) {
 }
 
 bool CWebService::RenewRefusedToken(const char* token, std::string& fresh) {
-    if (token == nullptr || m_nLastHttpStatus.load() != 401) return false;
+    if (token == nullptr || GetLastHttpStatus() != 401) return false;
     TokenRenewer renewer;
     {
         std::lock_guard<std::mutex> guard(m_RenewerLock);
@@ -1157,7 +1192,7 @@ int CWebService::DeleteRemoteFile(const char* pathOrUrl, const char* token) {
 }
 
 int CWebService::DownloadFileOnce(const char* url, const char* destination, const char* token) {
-    m_nLastHttpStatus = 0;
+    Outcome(m_nSerial).httpStatus = 0;
     t_nRetryAfter = -1;
     m_nTransferType = eTransferTypeDownload;
     if (!InitializeCurlSession() || !url || !destination || !*destination)
@@ -1174,7 +1209,7 @@ int CWebService::DownloadFileOnce(const char* url, const char* destination, cons
     SetTransferFilePath(destination, staged && !object.empty() ? object.c_str() : nullptr);
     const std::string temporary = TemporaryPath(destination);
     CCurlRequest request(this, eTransferTypeDownload);
-    m_nLastHttpStatus = 0;
+    Outcome(m_nSerial).httpStatus = 0;
     SetLastError("");
     m_nProgressDone = 0;
     m_nTransferStatus = eTransferStatusStarted;
@@ -1218,7 +1253,7 @@ int CWebService::DownloadFileOnce(const char* url, const char* destination, cons
     }
     request.CloseFile();
     m_bTransferRunning = false;
-    m_nLastHttpStatus = request.HttpStatus();
+    Outcome(m_nSerial).httpStatus = request.HttpStatus();
     NoteRetryAfter(request);
     // A body of another length than its header announced is not the object.
     if (code == CURLE_OK && request.DiffersFromAnnouncedLength()) code = CURLE_PARTIAL_FILE;
@@ -1245,7 +1280,7 @@ int CWebService::DownloadFileOnce(const char* url, const char* destination, cons
 }
 
 int CWebService::UploadFileOnce(const char* localPath, long long size, const char* url, const char* token) {
-    m_nLastHttpStatus = 0;
+    Outcome(m_nSerial).httpStatus = 0;
     t_nRetryAfter = -1;
     m_nTransferType = eTransferTypeUpload;
     if (!localPath || !CFileHelpers::FileExists(localPath)) {
@@ -1256,7 +1291,7 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
     if (!InitializeCurlSession() || !url) return FailTransfer(localPath);
     SetTransferFilePath(localPath);
     CCurlRequest request(this, eTransferTypeUpload);
-    m_nLastHttpStatus = 0;
+    Outcome(m_nSerial).httpStatus = 0;
     SetLastError("");
     m_nTransferStatus = eTransferStatusStarted;
     m_bTransferRunning = true;
@@ -1292,12 +1327,9 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
     }
     request.CloseFile();
     m_bTransferRunning = false;
-    m_nLastHttpStatus = request.HttpStatus();
+    Outcome(m_nSerial).httpStatus = request.HttpStatus();
     NoteRetryAfter(request);
-    {
-        std::lock_guard<std::mutex> guard(m_TextLock);
-        m_strLastUploadETag = code == CURLE_OK ? request.ETag() : std::string();
-    }
+    Outcome(m_nSerial).etag = code == CURLE_OK ? request.ETag() : std::string();
     if (code != CURLE_OK) {
         SetLastError(refused.empty() ? FailureText(kUploadFailed, code, request.HttpStatus(), 0).c_str()
                                      : (std::string(kUploadFailed) + ": " + refused).c_str());
@@ -1311,7 +1343,7 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
 }
 
 int CWebService::DeleteRemoteFileOnce(const char* pathOrUrl, const char* token) {
-    m_nLastHttpStatus = 0;
+    Outcome(m_nSerial).httpStatus = 0;
     t_nRetryAfter = -1;
     const bool remote = StartsWith(pathOrUrl, "http");
     m_nTransferType = remote ? eTransferTypeDeleteRemote : eTransferTypeDeleteLocal;
@@ -1335,7 +1367,7 @@ int CWebService::DeleteRemoteFileOnce(const char* pathOrUrl, const char* token) 
     SetTransferFilePath(slash == std::string::npos ? shown.c_str() : shown.c_str() + slash,
                         ObjectNameOf(pathOrUrl).c_str());
     CCurlRequest request(this, eTransferTypeDeleteRemote);
-    m_nLastHttpStatus = 0;
+    Outcome(m_nSerial).httpStatus = 0;
     int code = CURLE_FAILED_INIT;
     char address[kMaxAddressBytes] = {};
     if (!CCommonHelpers::EncodeUrlString(pathOrUrl, address, sizeof address)) {
@@ -1351,7 +1383,7 @@ int CWebService::DeleteRemoteFileOnce(const char* pathOrUrl, const char* token) 
         ConfigureRequest(request, 0, kMaxReplyBytes);
         code = request.Perform();
     }
-    m_nLastHttpStatus = request.HttpStatus();
+    Outcome(m_nSerial).httpStatus = request.HttpStatus();
     NoteRetryAfter(request);
     if (code != CURLE_OK) {
         SetLastError(FailureText(kDeleteFailed, code, request.HttpStatus(), 0).c_str());

@@ -103,12 +103,16 @@ public:
     // download into a staging file (a name ending ".part") the name of the object it fetches.
     std::string GetTransferName() const;
     void GetTransferProgress(int* done, int* total) const;
+    // The outcome of the last call the calling thread made on this service: its error text, the
+    // HTTP status, a listing's cause and whether it was stored, an upload's tag. Each thread reads
+    // its own call's, so that a transfer on the service's worker and a cloud run's step on another
+    // thread never take each other's.
     void GetLastErrorMessage(char* buffer, int limit) const;
     bool IsServerAvailable() const;
     bool IsTransferRunning() const { return m_bTransferRunning.load(); }
     int GetResultCode() const { return m_nResultCode.load(); }
     // The HTTP status the last listing or transfer was answered with (0 when none came).
-    long GetLastHttpStatus() const { return m_nLastHttpStatus.load(); }
+    long GetLastHttpStatus() const;
     // Why a request failed, in words (too many requests, server unavailable, disk full...);
     // empty where only libcurl's code tells.
     static std::string FailureCause(int code, long httpStatus, int writeError);
@@ -117,7 +121,7 @@ public:
     std::string GetLastFailureCause() const;
     // Whether the last listing failed where this device wrote what the bucket sent (its disk
     // full, say), not in the bucket's answer; its cause then says why.
-    bool ListingNotStored() const { return m_bListingNotStored.load(); }
+    bool ListingNotStored() const;
     // The ETag the bucket gave the object of the last successful upload (empty when none).
     std::string GetLastUploadETag() const;
 
@@ -288,16 +292,15 @@ private:
 
     CEngineInterface* m_pEngine;
     std::atomic<int32_t> m_nResultCode;
-    std::atomic<long> m_nLastHttpStatus{0};
-    std::atomic<bool> m_bListingNotStored{false};
+    // Tells this service's outcome records from those of the services before it.
+    const uint64_t m_nSerial;
+    // The longest error text a call leaves, its end included.
+    static constexpr int kErrorTextBytes = 1024;
 
     mutable std::mutex m_TextLock;
     char m_strSessionId[64];
-    char m_strLastError[1024];
     std::string m_strTransferFilePath;  // under m_TextLock
     std::string m_strTransferName;      // under m_TextLock
-    std::string m_strLastUploadETag;    // under m_TextLock
-    std::string m_strLastCause;         // under m_TextLock
 
     char m_strServiceEndpoint[512];
     char m_strBucketEndpoint[512];

@@ -71,7 +71,7 @@ int CWebService::EndSession(int seconds) {
     const char* pairs[] = {"sessionId", encoded, nullptr};
     int result = kResultNone;
     // The reply is not looked at, and a failure leaves the last error as it was.
-    char lastError[sizeof m_strLastError];
+    char lastError[kErrorTextBytes];
     GetLastErrorMessage(lastError, sizeof lastError - 1);
     int code = ProcessBufferedRequest("EndSession", pairs, true, nullptr, -1,
                                       seconds > 0 ? seconds : kAppRequestTimeoutSeconds, result);

@@ -7,8 +7,9 @@ encountered a fatal error"): a fault of the sanitizer's runtime on a loaded mach
 code it checks. Exits 1, printing nothing, when any failed test failed otherwise (an assertion, a
 sanitizer's report, a leak, a time-out) or when no test failed that way."""
 
-import re
 import sys
+
+from ctest_logs import failed_tests
 
 # Characters that CMake's regular expressions take as operators.
 SPECIAL = set(".*+?^$()[]{}|\\")
@@ -31,20 +32,11 @@ def tracer_crash_only(output):
 
 
 def main():
-    folder = sys.argv[1]
-    try:
-        with open(folder + "/LastTestsFailed.log", errors="replace") as listed:
-            failed = [line.split(":", 1)[1].strip() for line in listed if ":" in line]
-        with open(folder + "/LastTest.log", errors="replace") as log:
-            text = log.read()
-    except OSError:
+    logs = failed_tests(sys.argv[1])
+    if logs is None:
         return 1
-    outputs = {}
-    for block in re.split(r"^(?=\d+/\d+ Testing: )", text, flags=re.M):
-        match = re.match(r"\d+/\d+ Testing: (\S+)", block)
-        if match is not None:
-            outputs[match.group(1)] = block.split("\nOutput:\n", 1)[-1]
-    if not failed or any(not tracer_crash_only(outputs.get(name, "")) for name in failed):
+    failed, outputs = logs
+    if not failed or any(not tracer_crash_only(outputs.get(name.split()[0], "")) for name in failed):
         return 1
     print("^(" + "|".join(escape(name) for name in failed) + ")$")
     return 0

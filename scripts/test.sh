@@ -31,7 +31,8 @@ batched=-DMIROVEL_UNITY=ON
 # own, outside the checkout (a test covers the checkout to show that an installed copy needs none
 # of it); the pass says what they left there and removes it, so that the passes' room does not add
 # up. The JACK tests keep the machine's temporary folder, where they take turns at their servers
-# with any other run's.
+# with any other run's. A pass that fails prints what its failed tests printed once more at its
+# end, where a log kept only in part keeps it.
 run_tests() {
   local dir=$1 timeout=$2 exclude=$3 again tmp left
   tmp=$(mktemp -d "${TMPDIR:-/tmp}/mirovel-tests.XXXXXX")
@@ -39,7 +40,10 @@ run_tests() {
   # twice as many at once as there are cores keeps the cores busy.
   if ! TMPDIR=$tmp ctest --test-dir "$dir" --output-on-failure -j "$((jobs * 2))" --timeout "$timeout" \
     -E "${exclude}|Jack"; then
-    again=$(python3 scripts/leak-checker-crashes.py "$dir/Testing/Temporary") || return 1
+    if ! again=$(python3 scripts/leak-checker-crashes.py "$dir/Testing/Temporary"); then
+      python3 scripts/show-failed-tests.py "$dir/Testing/Temporary"
+      return 1
+    fi
     echo "Once more, as only the leak checker's tracer crashed at their end: $again"
     TMPDIR=$tmp ctest --test-dir "$dir" --output-on-failure --timeout "$timeout" -R "$again"
   fi
@@ -47,7 +51,10 @@ run_tests() {
   [ "$left" -eq 0 ] || echo "The tests left $left files and folders in their temporary folder"
   rm -rf "$tmp"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout "$timeout" -R 'Jack' -E "$exclude" \
-    --repeat until-pass:3
+    --repeat until-pass:3 || {
+    python3 scripts/show-failed-tests.py "$dir/Testing/Temporary"
+    return 1
+  }
 }
 
 # Each stage says how long it took and the CPU time (user and system) of what it ran, so that a

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -607,6 +608,74 @@ TEST_F(WebServiceTest, QueuingFromSeveralThreadsLosesNoJob) {
     ASSERT_TRUE(WaitFor([&] { return probe.calls.load() == 40; }));
     EXPECT_EQ(m_service->GetNumberOfFilesInTransferQueue(), 0);
     EXPECT_EQ(m_server->RequestCount(), 40u);
+}
+
+// What a queued transfer's worker reads of its job's outcome when it ends.
+struct SOutcomeSeen {
+    CWebService* service = nullptr;
+    long status = 0;
+    std::string error, etag;
+    std::promise<void> seen;
+};
+
+void OnOutcomeSeen(void* context) {
+    SOutcomeSeen* probe = static_cast<SOutcomeSeen*>(context);
+    char error[1024] = {};
+    probe->service->GetLastErrorMessage(error, sizeof error - 1);
+    probe->status = probe->service->GetLastHttpStatus();
+    probe->error = error;
+    probe->etag = probe->service->GetLastUploadETag();
+    probe->seen.set_value();
+}
+
+// A call's error text and status are read by the thread that made it, whatever a call on another
+// thread left in between: a fetch refused on a cloud run's thread keeps its words while an upload
+// on the worker succeeds beside it, and the worker reads its upload's status and tag, not the fetch's.
+TEST_F(WebServiceTest, ACallsOutcomeIsReadOnItsOwnThreadWhateverACallBesideItLeft) {
+    m_handler = [](const SLoopbackRequest& r) {
+        if (r.method == "GET") return SLoopbackResponse::Text("<Error><Code>NoSuchKey</Code></Error>", 404);
+        SLoopbackResponse ok = SLoopbackResponse::Text("");
+        ok.headers.emplace_back("ETag", "\"0123456789abcdef0123456789abcdef\"");
+        return ok;
+    };
+    const std::string gone = m_server->Url("/bucket/gone"), to = AppGroup("Presets/gone.tvpr");
+    const std::string source = AppGroup("Presets/up.tvpr");
+    ASSERT_TRUE(WriteTextFile(source, "12345"));
+    int64_t edited = 0;
+    // What the fetch leaves, made alone.
+    ASSERT_NE(m_service->FetchBucketObject("t", gone.c_str(), to.c_str(), edited), CWebService::kResultSuccess);
+    const std::string alone = LastError();
+    const long aloneStatus = m_service->GetLastHttpStatus();
+    ASSERT_FALSE(alone.empty());
+    ASSERT_EQ(aloneStatus, 404) << alone;
+    std::promise<void> fetched, uploaded;
+    std::string fetchError;
+    long fetchStatus = 0;
+    std::thread run([&] {
+        int64_t time = 0;
+        m_service->FetchBucketObject("t", gone.c_str(), to.c_str(), time);
+        fetched.set_value();
+        uploaded.get_future().wait();
+        char error[1024] = {};
+        m_service->GetLastErrorMessage(error, sizeof error - 1);
+        fetchError = error;
+        fetchStatus = m_service->GetLastHttpStatus();
+    });
+    fetched.get_future().wait();
+    SOutcomeSeen probe;
+    probe.service = m_service.get();
+    ASSERT_TRUE(m_service->UploadFileQueued(source.c_str(), 5, m_server->Url("/bucket/up").c_str(), "t", &probe,
+                                            &OnOutcomeSeen));
+    probe.seen.get_future().wait();
+    uploaded.set_value();
+    run.join();
+    EXPECT_EQ(fetchError, alone);
+    EXPECT_EQ(fetchStatus, aloneStatus);
+    EXPECT_EQ(probe.status, 200);
+    EXPECT_EQ(probe.error, "");
+    EXPECT_EQ(probe.etag, "0123456789abcdef0123456789abcdef");
+    // This thread's own last call, the fetch made alone, is what it still reads.
+    EXPECT_EQ(LastError(), alone);
 }
 
 TEST_F(WebServiceTest, ABusyBucketIsWaitedOnceAsItAsksAndEveryFailureNamesItsCause) {
