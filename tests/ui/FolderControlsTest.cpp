@@ -168,6 +168,42 @@ TEST_F(FolderControlsTest, TheBanksMenuOnTheCommandTagOffersSubFoldersAndReports
     EXPECT_TRUE(onlyBackground);
 }
 
+// Whichever folder the dialog shows (by name, leaving the value where it stood) and wherever the
+// value stands, the menu marks the folder shown, and a row's first tap chooses its folder and
+// reports it once: the folder shown's again too.
+TEST_F(FolderControlsTest, EveryRowChoosesItsFolderAtItsFirstTapWhicheverFolderIsShown) {
+    const std::string banks = platformRoot.File("Banks");
+    for (const char* name : {"Bass", "Lead", "Pads"}) std::filesystem::create_directories(banks + "/" + name);
+    const std::vector<std::string> folders = Dropdown(banks)->getFolders();
+    ASSERT_EQ(folders.size(), 3u);
+    std::vector<std::optional<std::string>> shown = {std::nullopt};
+    shown.insert(shown.end(), folders.begin(), folders.end());
+    for (const std::optional<std::string>& folder : shown)
+        for (int value = 0; value < 3; ++value)
+            for (const std::string& tapped : folders) {
+                SCOPED_TRACE(folder.value_or("none") + " shown, value " + std::to_string(value) + ", " + tapped +
+                             " tapped");
+                auto dropdown = Dropdown(banks);
+                dropdown->setControlValue(static_cast<float>(value));
+                dropdown->setSelectedFolderName(folder);
+                Tap(*dropdown);
+                UIKWMenu* menu = dropdown->getMenu();
+                ASSERT_NE(menu, nullptr);
+                ASSERT_TRUE(menu->isVisible());
+                const SMenuItem* marked = menu->selectedItem();
+                EXPECT_EQ(marked ? std::optional<std::string>(marked->text) : std::nullopt, folder);
+                const size_t before = editor->log().size();
+                TapRow(*menu, tapped);
+                EXPECT_EQ(dropdown->getSelectedFolderName(), std::optional<std::string>(tapped));
+                EXPECT_FALSE(menu->isVisible());
+                const std::vector<std::string> log = LogFrom(before);
+                EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                        [](const std::string& l) { return l.rfind("onControlValueChanged:", 0) == 0; }),
+                          1);
+                dropdown->removeFromSuperview();
+            }
+}
+
 TEST_F(FolderControlsTest, AnEmptyFolderGivesAnEmptyRangeAndAHoldChangesNothing) {
     const std::string empty = platformRoot.File("Empty");
     std::filesystem::create_directories(empty);

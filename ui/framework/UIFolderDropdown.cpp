@@ -2,6 +2,7 @@
 // one by name; the file dialogs pair it with a folder list box.
 #include "ui/framework/UIFolderDropdown.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -53,7 +54,15 @@ void UIFolderDropdown::refreshMenuItems() {
 void UIFolderDropdown::populateFolderMenu() {
     if (_menu) return;
     _menu = UIKWMenu::initWithControl(this, _controller, menuLooks(), std::string("Banks"));
+    // The folder shown is chosen again by its row's tap, as any other is.
+    _menu->setCanSelectSameMenuItem(true);
     for (size_t i = 0; i < _folders.size(); ++i) _menu->addMenuItem(_folders[i], static_cast<int>(i));
+}
+
+int UIFolderDropdown::chosenRow() const {
+    if (!_selectedFolderName) return -1;
+    const auto at = std::find(_folders.begin(), _folders.end(), *_selectedFolderName);
+    return at == _folders.end() ? -1 : static_cast<int>(at - _folders.begin());
 }
 
 void UIFolderDropdown::handleSingleTap(UIGestureRecognizer*) {
@@ -64,7 +73,7 @@ void UIFolderDropdown::handleSingleTap(UIGestureRecognizer*) {
     populateFolderMenu();
     if (_controller == nullptr) return;
     _popupMenuShown = true;
-    _controller->showMenu(_menu.get(), valueIndex());
+    _controller->showMenu(_menu.get(), chosenRow());
 }
 
 bool UIFolderDropdown::updateValueFromMenu(UIView* view) {

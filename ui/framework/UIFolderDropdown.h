@@ -31,7 +31,9 @@ public:
 
     // The "Banks" menu of the folders, ids their positions, built when there is none.
     void populateFolderMenu();
-    // The menu opens whatever the value list of the bound tag holds: its rows are the folders.
+    // The menu opens whatever the value list of the bound tag holds: its rows are the folders, the
+    // one of the folder shown marked (none while none is: the value, which the dialog does not
+    // set as it shows a folder, may stand at any row).
     void handleSingleTap(UIGestureRecognizer* recognizer) override;
     // The chosen folder is shown and reported every time, with no undo step.
     bool updateValueFromMenu(UIView* menu) override;
@@ -39,6 +41,9 @@ public:
     void drawRect(CGRect rect) override;
 
 private:
+    // The position of the chosen folder among those listed, -1 with none.
+    int chosenRow() const;
+
     std::string _initialFolderPath;
     std::optional<std::string> _selectedFolderName;
     std::vector<std::string> _folders;
