@@ -458,6 +458,11 @@ void CWebService::SetLastError(const char* text) {
     error.assign(text ? text : "", text ? strnlen(text, kErrorTextBytes - 1) : 0);
 }
 
+int CWebService::Publish(int result) {
+    m_nResultCode = result;
+    return result;
+}
+
 bool CWebService::IsServerAvailable() const {
     int result = m_nResultCode.load();
     return result != kResultNoConnection && result != kResultPingNotAnswered;
@@ -749,7 +754,7 @@ int CWebService::ProcessFileRequest(const char* action, const char** pairs, bool
 }
 
 int CWebService::PingServer(int timeout) {
-    if (!InitializeCurlSession()) return m_nResultCode;
+    if (!InitializeCurlSession()) return kResultNoConnection;
     const char* pairs[] = {"productCode", "TV1", "versionNumber", "1.5.4", nullptr};
     char reply[256] = {};
     int result = kResultNone;
@@ -777,7 +782,7 @@ int CWebService::GetLatestProductsMetadata() {
 }
 
 int CWebService::DownloadLatestProductsMetadata() {
-    if (!InitializeCurlSession()) return m_nResultCode;
+    if (!InitializeCurlSession()) return kResultNoConnection;
     char destination[512] = {};
     CEngineGlobals::GetPath(destination, 511, eSettingCacheFolder);
     Append(destination, 511, "/TarvexProducts.xml");
@@ -840,19 +845,19 @@ int CWebService::GetGoogleCloudAccessToken(char* token, int capacity, std::strin
     if (token && capacity > 0) token[0] = 0;
     if (why != nullptr) why->clear();
     bool none = false;
-    if (!OpenSession(&none, why)) {
-        if (none) m_nResultCode = kResultNoAccount;
-        return m_nResultCode;
-    }
+    if (!OpenSession(&none, why)) return Publish(none ? kResultNoAccount : kResultError);
     // The session identifier is worth a token: it goes only where a token may.
     if (!MayCarryToken(m_strServiceEndpoint)) {
         SetLastError(kPlainAddress);
         m_nResultCode = kResultError;
         return kResultError;
     }
-    if (!InitializeCurlSession()) return m_nResultCode;
+    if (!InitializeCurlSession()) return kResultNoConnection;
     CCurlRequest request(this, -1);
-    if (!request.Reset()) return m_nResultCode;
+    if (!request.Reset()) {
+        SetLastError(kNoInternet);
+        return Publish(kResultNoConnection);
+    }
     SetLastError("");
 
     char id[64];
@@ -913,9 +918,9 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     const bool session = OpenSession(nullptr, &refused);
     Outcome(m_nSerial).cause = refused;
     Outcome(m_nSerial).listingNotStored = false;
-    if (!session) return m_nResultCode;
-    if (!InitializeCurlSession()) return m_nResultCode;
-    if (!destination || !*destination) return m_nResultCode;
+    if (!session) return kResultError;
+    if (!InitializeCurlSession()) return kResultNoConnection;
+    if (!destination || !*destination) return kResultError;
     if (!prefix) prefix = "";
     Outcome(m_nSerial).httpStatus = 0;
 
@@ -1035,8 +1040,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     }
     m_bTransferRunning = false;
     RemoveFile(temporary);
-    m_nResultCode = result;
-    return result;
+    return Publish(result);
 }
 
 int CWebService::FetchBucketObject(const char* token, const char* url, const char* destination, int64_t& editTime) {
@@ -1260,23 +1264,23 @@ int CWebService::DownloadFileOnce(const char* url, const char* destination, cons
     // A file that could not be written whole is no download, whatever the transfer said.
     if (code == CURLE_OK && request.WriteError() != 0) code = CURLE_WRITE_ERROR;
 
+    int result = kResultSuccess;
     if (code != CURLE_OK) {
         SetLastError(FailureText(kDownloadFailed, code, request.HttpStatus(), request.WriteError()).c_str());
         m_nTransferStatus = eTransferStatusFailed;
-        m_nResultCode = kResultNoConnection;
+        result = kResultNoConnection;
     } else if (TakeErrorReply(request, true)) {
         m_nTransferStatus = eTransferStatusFailed;
-        m_nResultCode = kResultError;
+        result = kResultError;
     } else if (std::string why; !ReplaceWith(temporary, destination, why, staged, &request.OutputFile())) {
         SetLastError((std::string(kDownloadFailed) + ": " + why).c_str());
         m_nTransferStatus = eTransferStatusFailed;
-        m_nResultCode = kResultNoConnection;
+        result = kResultNoConnection;
     } else {
         m_nTransferStatus = eTransferStatusDownloaded;
-        m_nResultCode = kResultSuccess;
     }
     RemoveFile(temporary);
-    return m_nResultCode;
+    return Publish(result);
 }
 
 int CWebService::UploadFileOnce(const char* localPath, long long size, const char* url, const char* token) {
@@ -1286,7 +1290,7 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
     if (!localPath || !CFileHelpers::FileExists(localPath)) {
         SetTransferFilePath("Invalid file");
         m_nTransferStatus = eTransferStatusFailed;
-        return m_nResultCode;
+        return kResultError;
     }
     if (!InitializeCurlSession() || !url) return FailTransfer(localPath);
     SetTransferFilePath(localPath);
@@ -1333,13 +1337,11 @@ int CWebService::UploadFileOnce(const char* localPath, long long size, const cha
     if (code != CURLE_OK) {
         SetLastError(refused.empty() ? FailureText(kUploadFailed, code, request.HttpStatus(), 0).c_str()
                                      : (std::string(kUploadFailed) + ": " + refused).c_str());
-        m_nResultCode = kResultNoConnection;
         m_nTransferStatus = eTransferStatusFailed;
-    } else {
-        m_nResultCode = kResultSuccess;
-        m_nTransferStatus = eTransferStatusFinished;
+        return Publish(kResultNoConnection);
     }
-    return m_nResultCode;
+    m_nTransferStatus = eTransferStatusFinished;
+    return Publish(kResultSuccess);
 }
 
 int CWebService::DeleteRemoteFileOnce(const char* pathOrUrl, const char* token) {
@@ -1359,7 +1361,8 @@ int CWebService::DeleteRemoteFileOnce(const char* pathOrUrl, const char* token) 
         const std::string file = ResolveDeletableLocalFile(pathOrUrl);
         bool deleted = !file.empty() && ::unlink(file.c_str()) == 0;
         m_nTransferStatus = deleted ? eTransferStatusFinished : eTransferStatusFailed;
-        return m_nResultCode;
+        // Nothing was asked of the server: what is known of it stays.
+        return deleted ? kResultSuccess : kResultError;
     }
 
     const std::string shown = WithoutQuery(pathOrUrl);
@@ -1387,22 +1390,19 @@ int CWebService::DeleteRemoteFileOnce(const char* pathOrUrl, const char* token) 
     NoteRetryAfter(request);
     if (code != CURLE_OK) {
         SetLastError(FailureText(kDeleteFailed, code, request.HttpStatus(), 0).c_str());
-        m_nResultCode = kResultNoConnection;
         m_nTransferStatus = eTransferStatusFailed;
-    } else {
-        m_nProgressDone = 1;
-        m_nProgressTotal = 1;
-        m_nTransferStatus = eTransferStatusFinished;
-        m_nResultCode = kResultSuccess;
+        return Publish(kResultNoConnection);
     }
-    return m_nResultCode;
+    m_nProgressDone = 1;
+    m_nProgressTotal = 1;
+    m_nTransferStatus = eTransferStatusFinished;
+    return Publish(kResultSuccess);
 }
 
 int CWebService::FailTransfer(const char* path) {
     SetTransferFilePath(path);
     m_nTransferStatus = eTransferStatusFailed;
-    m_nResultCode = kResultNoConnection;
-    return m_nResultCode;
+    return Publish(kResultNoConnection);
 }
 
 bool CWebService::MayCarryToken(const char* url) {

@@ -278,6 +278,9 @@ private:
     int ProcessServiceRequest(CCurlRequest& request, const char* action, const char** pairs, bool asForm, int timeout,
                               int64_t maxBytes);
     void SetLastError(const char* text);
+    // A call's own result, which it returns, made what the service last knows of its server
+    // (IsServerAvailable, GetResultCode): a call never returns what another thread's call left.
+    int Publish(int result);
     // name: what GetTransferName gives, when not the path's file name.
     void SetTransferFilePath(const char* path, const char* name = nullptr);
     void UpdateProgress(int transferType, int64_t downloadTotal, int64_t downloadNow, int64_t uploadTotal,

@@ -30,7 +30,7 @@ void EscapeValue(const char* text, char* out, size_t size) {
 }  // namespace
 
 int CWebService::RegisterPushNotificationToken(const char* deviceToken) {
-    if (!InitializeCurlSession()) return m_nResultCode;
+    if (!InitializeCurlSession()) return kResultNoConnection;
     // A device token travels only where an access token may.
     if (!MayCarryToken(m_strServiceEndpoint)) {
         m_nResultCode = kResultPingNotAnswered;
@@ -43,9 +43,10 @@ int CWebService::RegisterPushNotificationToken(const char* deviceToken) {
     const char* pairs[] = {"appBundle", kAppBundleIdentifier, "appVersion", "1.5.4", "deviceToken",
                            encoded,     "userGroups",         "Production", nullptr};
     char reply[kTokenReplyLimit + 1] = {};
-    ProcessCurlSession("RegisterPushNotificationToken", pairs, true, reply, kTokenReplyLimit,
-                       kAppRequestTimeoutSeconds);
-    if (m_nResultCode == kResultSuccess && std::strcmp(reply, "Success") == 0) return kResultSuccess;
+    int result = kResultNone;
+    ProcessBufferedRequest("RegisterPushNotificationToken", pairs, true, reply, kTokenReplyLimit,
+                           kAppRequestTimeoutSeconds, result);
+    if (result == kResultSuccess && std::strcmp(reply, "Success") == 0) return Publish(kResultSuccess);
     m_nResultCode = kResultPingNotAnswered;
     SetLastError(kServiceUnreachable);
     return kResultPingNotAnswered;

@@ -401,9 +401,10 @@ TEST_F(WebServiceTest, LargeUploadWaitsForContinue) {
 }
 
 TEST_F(WebServiceTest, UploadFailures) {
-    // A missing source is refused before any traffic.
+    // A missing source is refused before any traffic, as an error of its own, whatever the call
+    // before it left.
     EXPECT_EQ(m_service->UploadFile(AppGroup("Presets/none.tvpr").c_str(), 5, m_server->Url("/bucket/x").c_str(), "t"),
-              5);
+              CWebService::kResultError);
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
     EXPECT_STREQ(m_service->GetTransferFilePath().c_str(), "Invalid file");
     EXPECT_EQ(m_server->RequestCount(), 0u);
@@ -437,6 +438,13 @@ TEST_F(WebServiceTest, UploadFailures) {
                                    ", not a regular file; it is left as it is and not sent");
         EXPECT_EQ(m_server->RequestCount(), 0u);
     }
+
+    // After an upload that went, a missing source is still an error, not the upload before it.
+    m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text(""); };
+    ASSERT_EQ(m_service->UploadFile(source.c_str(), 4, m_server->Url("/bucket/x").c_str(), "t"),
+              CWebService::kResultSuccess);
+    EXPECT_EQ(m_service->UploadFile(AppGroup("Presets/none.tvpr").c_str(), 5, m_server->Url("/bucket/x").c_str(), "t"),
+              CWebService::kResultError);
 }
 
 TEST_F(WebServiceTest, RemoteDeleteSendsDelete) {
@@ -502,7 +510,9 @@ TEST_F(WebServiceTest, LocalDeleteStaysInsideTheSynchronisedSet) {
             ASSERT_TRUE(WriteTextFile(c.path, "data"));
         }
         const bool existed = PathExists(c.path);
-        m_service->DeleteRemoteFile(c.path.c_str(), nullptr);
+        EXPECT_EQ(m_service->DeleteRemoteFile(c.path.c_str(), nullptr),
+                  c.deleted ? CWebService::kResultSuccess : CWebService::kResultError)
+            << c.path;
         EXPECT_EQ(m_service->GetTransferType(), eTransferTypeDeleteLocal) << c.path;
         EXPECT_EQ(m_service->GetTransferStatus(), c.deleted ? eTransferStatusFinished : eTransferStatusFailed)
             << c.path;
