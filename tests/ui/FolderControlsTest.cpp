@@ -195,7 +195,9 @@ TEST_F(FolderControlsTest, EveryRowChoosesItsFolderAtItsFirstTapWhicheverFolderI
                 const size_t before = editor->log().size();
                 TapRow(*menu, tapped);
                 EXPECT_EQ(dropdown->getSelectedFolderName(), std::optional<std::string>(tapped));
-                EXPECT_FALSE(menu->isVisible());
+                // The choice closes the menu, which the dropdown lets go.
+                const UIKWMenu* open = dropdown->getMenu();
+                EXPECT_TRUE(open == nullptr || !open->isVisible());
                 const std::vector<std::string> log = LogFrom(before);
                 EXPECT_EQ(std::count_if(log.begin(), log.end(),
                                         [](const std::string& l) { return l.rfind("onControlValueChanged:", 0) == 0; }),
