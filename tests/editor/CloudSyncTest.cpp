@@ -74,6 +74,11 @@ using testsupport::EBucketFault;
 using testsupport::LoopbackBucket;
 
 constexpr const char* kFolder = "Users/u/Mirovel";
+
+// How long a wait on the app's workers (a run to its end, the transfers to settle, the queue to
+// fill) may take before the test gives up on it: a bound for a run that hangs, generous enough for
+// a machine that runs each test on a small share of a core, and never a measure of speed.
+constexpr int kPatienceSeconds = 120;
 constexpr const char* kAllSynced = "All of the files were synced successfuly";
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -180,10 +185,10 @@ protected:
     public:
         QueueHold(CWebService& service, const std::string& absent) : m_service(service) {
             EXPECT_TRUE(m_service.DeleteLocalFileQueued(absent.c_str(), &m_hold, [](void* semaphore) {
-                static_cast<DispatchSemaphore*>(semaphore)->wait(60.0);
+                static_cast<DispatchSemaphore*>(semaphore)->wait(2.0 * kPatienceSeconds);
             }));
             m_release = std::thread([this] {
-                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kPatienceSeconds);
                 while (!(m_filled = m_service.GetNumberOfFilesInTransferQueue() >= CMessageQueue::kNumberOfSlots - 1) &&
                        std::chrono::steady_clock::now() < limit)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -208,7 +213,7 @@ protected:
 
     // Lets every run and job end, turning the main queue meanwhile.
     void Settle() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kPatienceSeconds);
         while (std::chrono::steady_clock::now() < limit) {
             DispatchQueue::main().drain();
             if (DispatchGlobalQueue::global().waitUntilIdle(0.005) && m_service &&
@@ -407,7 +412,7 @@ protected:
     std::unique_ptr<BaseViewController> m_controller;
     std::string m_root, m_state;
     // How long a run may take before RunToEnd gives up on it.
-    int m_runLimitSeconds = 30;
+    int m_runLimitSeconds = kPatienceSeconds;
 };
 
 using ERequest = LoopbackBucket::ERequest;

@@ -172,7 +172,9 @@ public:
     // Idle calls until the condition holds (true) or a generous limit passes (false).
     template <typename Condition>
     bool IdleUntil(Condition condition) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // A bound for an editor that never comes to it, generous enough for a machine that runs
+        // each test on a small share of a core.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < limit) {
             XSync(m_pDisplay, False);
             EXPECT_EQ(m_pIdle->idle(m_UI), 0);
