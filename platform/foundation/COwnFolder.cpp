@@ -164,10 +164,12 @@ COwnFolder::SRemoved COwnFolder::RemoveFiles(const OwnName& own, int depth) {
         if (!S_ISREG(entry.type) || !own(entry.name)) continue;
         if (::unlinkat(m_nFolder, entry.name.c_str(), 0) == 0) ++result.removed;
     }
-    // Back to the run's shared hold (another clean-up may take the lock in between: waited for a
-    // short while at most).
-    Lock(m_nFolder, LOCK_UN);
-    if (m_bShared) m_bShared = LockShared(m_nFolder, m_strPath) == platform::ELockWait::Taken;
+    // Back to the run's shared hold (another clean-up may take the lock as it changes hands:
+    // waited for a short while at most), else let go.
+    if (m_bShared)
+        m_bShared = LockShared(m_nFolder, m_strPath) == platform::ELockWait::Taken;
+    else
+        Lock(m_nFolder, LOCK_UN);
     // Each folder within under its own lock, which its writers hold.
     if (depth > 0) {
         for (const std::string& name : folders) {
