@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/foundation/BoundedLock.h"
 #include "platform/foundation/DispatchQueue.h"
 
 namespace {
@@ -29,6 +30,9 @@ constexpr int kRequestMilliseconds = 5000;
 constexpr const char* kNotTaken = "the running app did not take the files";
 // How long a later start waits for the running app's answer (it opens the files first).
 constexpr int kAnswerMilliseconds = 30000;
+// How long a start waits for the starts' lock, and the quit for it.
+constexpr double kLockSeconds = 1.0;
+constexpr double kQuitLockSeconds = 0.2;
 
 // A folder of this user's own that nobody else may enter, not a link.
 bool IsPrivateFolder(const std::string& path) {
@@ -133,11 +137,17 @@ CSingleInstance::EStart CSingleInstance::tryStart(const std::string& socketPath,
         error = "the path of the app's socket is too long: " + socketPath;
         return EStart::kAlone;
     }
-    // Starts that race each other take turns: one listens, the others find it.
+    // Starts that race each other take turns: one listens, the others find it. A start holds the
+    // lock a moment; one stopped while it holds it (a debugger, SIGSTOP) keeps no other waiting
+    // for long, which then runs on its own.
     const int lock = open((socketPath + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+    const platform::ELockWait locked =
+        lock >= 0 ? platform::LockWithin(lock, LOCK_EX, kLockSeconds) : platform::ELockWait::Unavailable;
+    if (locked != platform::ELockWait::Taken) {
+        error = "cannot lock " + socketPath + ".lock: " +
+                (locked == platform::ELockWait::HeldElsewhere ? std::string("another start holds it")
+                                                              : std::string(std::strerror(errno)));
         if (lock >= 0) close(lock);
-        error = "cannot lock " + socketPath + ".lock: " + std::strerror(errno);
         return EStart::kAlone;
     }
     const auto unlock = [lock] { close(lock); };
@@ -235,8 +245,10 @@ CSingleInstance::~CSingleInstance() {
     if (m_nListen >= 0) {
         // Gone before the socket closes, under the starts' lock: a start from now on finds no
         // socket and becomes the app, and one that connected before is closed and tries again.
+        // As the app quits: a start stopped while it holds the lock is waited for a moment only,
+        // and one that connects meanwhile is closed and tries again.
         const int lock = open((m_strPath + ".lock").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (lock >= 0) flock(lock, LOCK_EX);
+        if (lock >= 0) platform::LockWithin(lock, LOCK_EX, kQuitLockSeconds);
         unlink(m_strPath.c_str());
         close(m_nListen);
         if (lock >= 0) close(lock);

@@ -39,6 +39,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/MainScreen.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "platform/foundation/RefusedFiles.h"
 #include "platform/uikit/CAlertPanel.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationMain.h"
@@ -76,6 +77,9 @@ std::unique_ptr<AudioOutputBackend> OpenAudioSystem(EAudioOutputSystem system, s
 // The recording's sink, which keeps what it renders from the first pass of the window on and
 // streams it to its file.
 AudioOutputWavSink* gRecording = nullptr;
+
+// The alert of a cache or log folder the start could not make.
+constexpr const char* kUnmadeFolderTitle = "A folder could not be made";
 
 // A reason as a sentence of the window's: "Could not write …".
 std::string Sentence(std::string reason) {
@@ -243,6 +247,15 @@ int main(int argc, char** argv) {
     if (const CEngineInterface* engine = CEngineInterface::Instance()) {
         for (const std::string& warning : engine->GetStartUpWarnings())
             std::fprintf(stderr, "mirovel-app: warning: %s\n", warning.c_str());
+    }
+    // But a cache or log folder the start could not make is told in the window too, as the audio
+    // output's trouble is: a user who started the app from the desktop sees no terminal, and a
+    // cache folder gone with a cleared RAM disk is theirs to mend.
+    if (const std::vector<std::string> folders = platform::UnmadeFolders(); !folders.empty()) {
+        std::string message;
+        for (const std::string& sentence : folders)
+            message += (message.empty() ? "" : "\n\n") + Sentence(sentence) + ".";
+        controller->displaySimpleAlert(kUnmadeFolderTitle, message);
     }
 
     // Scales and waves handed to the app (the desktop opens them with it) go where a drop of the

@@ -268,8 +268,9 @@ public:
     // list, settings and scales, web service, static tables, catalogue, waveform manager,
     // models, parameter definitions, global MIDI mappings, preset library, rate tables, the
     // worker, the preset scan and a save of the settings. It ends early, with a message, when
-    // a cache folder cannot be made, the definitions are missing or do not load, or the host
-    // numbers or the factory presets are missing; silently when there are no installed resources.
+    // the definitions are missing or do not load, or the host numbers or the factory presets are
+    // missing; silently when there are no installed resources. A cache or log folder it cannot
+    // make is told (platform::TellUnmadeFolder) and the start-up goes on without it.
     void StartUp(eHostTypes hostType, short versionMajor, short versionMinor, ePlatformTypes platform, int sampleRate);
 
     // ---- Start-up operations ----

@@ -1,8 +1,10 @@
 // The engine singleton's construction and teardown: the start-up sequence, with the library's steps in it, and the two folder migrations.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -26,6 +28,7 @@
 #include "platform/foundation/COwnFolder.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
+#include "platform/foundation/RefusedFiles.h"
 
 namespace {
 
@@ -104,6 +107,53 @@ void MoveLibraryFiles(const COwnFolder& from, const std::string& to, int depth) 
     }
 }
 
+// What the sound goes without where a folder of the cache kind is not there to be written.
+const char* const kCacheFolderLost = "the sound plays, and what would be kept there is made again at each start";
+const char* const kLogFolderLost = "the sound plays, and no log is written";
+
+// Why the folder at path, once a start has tried to make it (made: what that try gave), is no
+// folder the program can write into, in words that go after its path: what stands there, or at
+// the name above it that stands in the way ("could not be made: it is a link that leads nowhere
+// (to /mnt/ram/mirovel)"), or why it could not be made or written into; empty for a folder to
+// write into (through a link of the user's to one too).
+std::string WhyNoFolder(const std::string& path, const std::error_code& made) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (::access(path.c_str(), W_OK | X_OK) == 0) return std::string();
+        return std::string("is a folder the program may not write into (") + std::strerror(errno) + ")";
+    }
+    const std::string reason = made ? " (" + made.message() + ")" : std::string();
+    for (std::filesystem::path at = path; !at.empty() && at != at.root_path(); at = at.parent_path()) {
+        const std::string name = at.string();
+        if (::lstat(name.c_str(), &info) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) continue;
+            return "could not be made: " + name + " cannot be looked at (" + std::strerror(errno) + ")";
+        }
+        if (S_ISDIR(info.st_mode))
+            return (name == path ? "could not be made" : "could not be made in " + name) + reason;
+        std::string kind = platform::KindOf(name, info.st_mode);
+        if (S_ISLNK(info.st_mode)) {
+            std::error_code ec;
+            const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
+            if (!ec) kind += " (to " + target.string() + ")";
+        }
+        return "could not be made: " + (name == path ? std::string("it") : name) + " is " + kind;
+    }
+    return "could not be made" + reason;
+}
+
+// Makes the folder of that kind ("cache", "log") where it is missing; where no folder to write
+// into stands there then, tells it among the start's messages, with what the sound goes without
+// (lost), and answers false.
+bool TellUnmadeFolder(const std::string& folder, const char* kind, const char* lost) {
+    std::error_code made;
+    if (!CFileHelpers::DirectoryExists(folder.c_str())) std::filesystem::create_directories(folder, made);
+    const std::string why = WhyNoFolder(folder, made);
+    if (why.empty()) return true;
+    platform::TellUnmadeFolder(folder, "the " + std::string(kind) + " folder " + folder + " " + why + "; " + lost);
+    return false;
+}
+
 // The services the live preset and the value lists ask of the engine; one per process.
 CEnginePresetServices g_EngineServices;
 
@@ -175,18 +225,18 @@ void CMidiSynthEngine::StartUp(eHostTypes hostType, short versionMajor, short ve
     char bundle[512];
     if (!CUIHelpers::GetDllPath(bundle, 511)) return;
 
-    // Folders: the cache folder's own must exist; the app group's are made when possible.
+    // Folders. What the cache folder and those in it would hold the engine keeps in memory or
+    // makes again, and a log it cannot write it leaves: one that cannot be made (a link that
+    // leads nowhere where a cleared RAM disk was, a file in its place) is told, and the sound
+    // plays without it. The app group's are made when possible.
     CFileHelpers::GetPublicDocumentsFolder(AllDocumentsFolder, 511);
-    if (!CFileHelpers::DirectoryExists(AllDocumentsFolder)) CFileHelpers::CreateFolder(AllDocumentsFolder);
+    if (TellUnmadeFolder(AllDocumentsFolder, "cache", kCacheFolderLost)) {
+        TellUnmadeFolder(std::string(AllDocumentsFolder) + "/Logs", "log", kLogFolderLost);
+        for (const char* name : {"WaveformCache", "WavetableCache"})
+            TellUnmadeFolder(std::string(AllDocumentsFolder) + "/" + name, "cache", kCacheFolderLost);
+    }
     CFileHelpers::GetAppGroupDocumentsFolder(UserDocumentsFolder, 511);
     if (!CFileHelpers::DirectoryExists(UserDocumentsFolder)) CFileHelpers::CreateFolder(UserDocumentsFolder);
-    for (const char* name : {"Logs", "WaveformCache", "WavetableCache"}) {
-        const std::string folder = std::string(AllDocumentsFolder) + "/" + name;
-        if (!CFileHelpers::DirectoryExists(folder.c_str()) && !CFileHelpers::CreateFolder(folder.c_str())) {
-            ShowStartUpMessage("Could not create directory:\n", folder.c_str());
-            return;
-        }
-    }
     for (const char* name : {"Config", "Presets", "Partial Presets", "Samples", "Waveforms"}) {
         const std::string folder = std::string(UserDocumentsFolder) + "/" + name;
         if (!CFileHelpers::DirectoryExists(folder.c_str())) CFileHelpers::CreateFolder(folder.c_str());

@@ -258,6 +258,7 @@ bool PlaceUnder(const std::string& from, const std::string& to) {
     // linked to it: whatever came to the name meanwhile stays. Until that name is gone, a
     // clean-up of the folder leaves it; a kill leaves it for the next scan of the folder.
     const COwnFolder::CWriting writing(to);
+    if (writing.HeldElsewhere()) return false;
     const std::string part = leftovers::CopyingNameOf(to);
     bool copied = CopyAfresh(from, part) && ::link(part.c_str(), to.c_str()) == 0;
     ::unlink(part.c_str());
@@ -887,7 +888,11 @@ std::string CCloudSync::RemoveLeftovers() {
     // run gives them, never another name, a link, a pipe or a folder that came there. A run of
     // another process on the same folders holds it (HoldShared), and then nothing is removed.
     m_pIncoming->RemoveFiles(IsStagingName);
-    m_pIncoming->HoldShared();
+    // Another process that holds it past a short wait (stopped inside its clean-up) would take
+    // what the run receives there: the run waits no longer and goes no further this time.
+    if (m_pIncoming->IsOwn() && !m_pIncoming->HoldShared())
+        return m_pIncoming->Path() + ": " + COwnFolder::CWriting::kHeldElsewhere +
+               "; the sync goes no further, and the next run tries again";
     // A copy set aside from another file system, or a write over one, killed before its end
     // leaves its file of that form beside the copy's name, at any depth the copies take.
     conflicts.RemoveFiles(leftovers::IsWriteLeftover, CLocalFileList::kMaxFolderDepth + 1);

@@ -110,6 +110,11 @@ bool CCurlRequest::OpenOutputFile(const char* path) {
     // Held until the request goes, after its caller put the file in place or removed it: a
     // clean-up of the folder in any process leaves the file meanwhile.
     m_Writing = path != nullptr ? COwnFolder::CWriting(path) : COwnFolder::CWriting();
+    // A folder another process holds (one stopped inside its clean-up) gets no download this time.
+    if (m_Writing.HeldElsewhere()) {
+        m_nWriteError = EBUSY;
+        return false;
+    }
     const bool ours = path != nullptr && syncstate::RemoveOwn(path);
     const int fd = ours ? ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666) : -1;
     m_OutputFile = {};

@@ -449,6 +449,10 @@ bool CFileReplacement::Open(const std::string& path, eOthers others, std::string
     // Until the file is renamed into place (or removed), a clean-up of its folder in any process
     // leaves it.
     COwnFolder::CWriting writing(target);
+    if (writing.HeldElsewhere()) {
+        error = target + ": " + COwnFolder::CWriting::kHeldElsewhere;
+        return false;
+    }
     std::string temporary;
     const int fd = CreateBeside(target, temporary, error);
     if (fd < 0) return false;

@@ -10,9 +10,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/BoundedLock.h"
 #include "platform/foundation/RefusedFiles.h"
 
 namespace platform {
@@ -40,6 +43,41 @@ int Lock(int descriptor, int operation) {
     do {
         result = ::flock(descriptor, operation);
     } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// How long a writer waits for a clean-up of its folder: one of the program's holds the lock a
+// millisecond or so; one held longer is another process's stopped inside its clean-up.
+constexpr double kWriterWaitSeconds = 0.25;
+
+// The folders (device and inode) whose lock another process held past a writer's wait: the next
+// writer into one looks once without waiting, so that a start's writes do not wait in turn, until
+// one finds it free again.
+std::mutex gHeldLock;
+std::set<std::pair<dev_t, ino_t>> gHeldFolders;
+
+// The folder's lock shared, as a writer holds it, waited for a short while at most (none for a
+// folder found held before); a folder held past it is told, once a process, among the start's
+// messages.
+platform::ELockWait LockShared(int descriptor, const std::string& folder) {
+    struct stat info {};
+    const bool known = ::fstat(descriptor, &info) == 0;
+    const std::pair<dev_t, ino_t> key(info.st_dev, info.st_ino);
+    bool heldBefore = false;
+    {
+        const std::lock_guard<std::mutex> guard(gHeldLock);
+        heldBefore = known && gHeldFolders.count(key) > 0;
+    }
+    const platform::ELockWait result = platform::LockWithin(descriptor, LOCK_SH, heldBefore ? 0.0 : kWriterWaitSeconds);
+    const bool held = result == platform::ELockWait::HeldElsewhere;
+    if (known) {
+        const std::lock_guard<std::mutex> guard(gHeldLock);
+        if (held)
+            gHeldFolders.insert(key);
+        else
+            gHeldFolders.erase(key);
+    }
+    if (held) platform::TellHeldFolder(folder);
     return result;
 }
 
@@ -81,7 +119,9 @@ void COwnFolder::Open(int at, const std::string& name) {
     const int code = errno;
     struct stat info {};
     if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        m_bMissing = errno == ENOENT;
+        // Below a name that is no folder (a link to a file where the cache folder was), nothing
+        // can stand.
+        m_bMissing = errno == ENOENT || errno == ENOTDIR;
         if (!m_bMissing) m_strKind = std::string("a name that cannot be looked at (") + std::strerror(errno) + ")";
         return;
     }
@@ -124,7 +164,12 @@ COwnFolder::SRemoved COwnFolder::RemoveFiles(const OwnName& own, int depth) {
         if (!S_ISREG(entry.type) || !own(entry.name)) continue;
         if (::unlinkat(m_nFolder, entry.name.c_str(), 0) == 0) ++result.removed;
     }
-    Lock(m_nFolder, m_bShared ? LOCK_SH : LOCK_UN);
+    // Back to the run's shared hold (another clean-up may take the lock as it changes hands:
+    // waited for a short while at most), else let go.
+    if (m_bShared)
+        m_bShared = LockShared(m_nFolder, m_strPath) == platform::ELockWait::Taken;
+    else
+        Lock(m_nFolder, LOCK_UN);
     // Each folder within under its own lock, which its writers hold.
     if (depth > 0) {
         for (const std::string& name : folders) {
@@ -158,12 +203,14 @@ bool COwnFolder::RemoveFolder(const std::string& name, int depth) {
 
 bool COwnFolder::HoldShared() {
     if (m_nFolder < 0) return false;
-    m_bShared = Lock(m_nFolder, LOCK_SH) == 0;
-    return m_bShared;
+    const platform::ELockWait wait = LockShared(m_nFolder, m_strPath);
+    m_bShared = wait == platform::ELockWait::Taken;
+    return wait != platform::ELockWait::HeldElsewhere;
 }
 
 bool COwnFolder::OwnOrTold() const {
-    if (!IsOwn() && !IsMissing()) platform::TellKeptFolder(Refusal());
+    // A folder the start could not make has been told as such.
+    if (!IsOwn() && !IsMissing() && !platform::IsToldUnmade(m_strPath)) platform::TellKeptFolder(Refusal());
     return IsOwn();
 }
 
@@ -178,16 +225,22 @@ COwnFolder::CWriting::CWriting(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     m_nFolder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    // A clean-up holds the lock only while it removes what it found, never while it waits.
-    if (m_nFolder >= 0 && Lock(m_nFolder, LOCK_SH) != 0) Release();
+    // A clean-up holds the lock only while it removes what it found, never while it waits: one
+    // that holds it longer is stopped, and the writer goes without its file this time.
+    if (m_nFolder < 0) return;
+    const platform::ELockWait wait = LockShared(m_nFolder, folder);
+    m_bHeldElsewhere = wait == platform::ELockWait::HeldElsewhere;
+    if (wait != platform::ELockWait::Taken) Release();
 }
 
-COwnFolder::CWriting::CWriting(CWriting&& other) noexcept : m_nFolder(std::exchange(other.m_nFolder, -1)) {}
+COwnFolder::CWriting::CWriting(CWriting&& other) noexcept
+    : m_nFolder(std::exchange(other.m_nFolder, -1)), m_bHeldElsewhere(std::exchange(other.m_bHeldElsewhere, false)) {}
 
 COwnFolder::CWriting& COwnFolder::CWriting::operator=(CWriting&& other) noexcept {
     if (this != &other) {
         Release();
         m_nFolder = std::exchange(other.m_nFolder, -1);
+        m_bHeldElsewhere = std::exchange(other.m_bHeldElsewhere, false);
     }
     return *this;
 }

@@ -84,7 +84,10 @@ public:
     bool RemoveFolder(const std::string& name, int depth);
     // From now on holds the folder's lock shared, as a writer does, until this object goes: for a
     // run that keeps files in the folder between its writes (the cloud sync's received files),
-    // which a clean-up in another process then leaves.
+    // which a clean-up in another process then leaves. False where the folder is not open, or
+    // another process held the lock exclusively past a writer's short wait (CWriting): the run
+    // keeps nothing there this time. A folder whose lock cannot be taken (a file system without
+    // locks) is used all the same.
     bool HoldShared();
 
     // A start's clean-up of one folder: RemoveFiles where the path holds a folder of the
@@ -96,9 +99,18 @@ public:
     // until that name is gone (renamed into place or removed): the folder's lock shared, which
     // keeps a clean-up (RemoveFiles) from the folder meanwhile. The folder is the one the
     // writer writes into, through a link at its name as the writer's path goes; a folder whose
-    // lock cannot be taken (a file system without locks) is written into all the same.
+    // lock cannot be taken (a file system without locks) is written into all the same. A
+    // clean-up holds the lock a moment; another process that holds it past a short wait (one
+    // stopped inside its clean-up) keeps the writer from the folder: it writes nothing there
+    // this time (HeldElsewhere), that is told once among the start's messages, and the writers
+    // after it in this process look once without waiting until they find the folder free again.
     class CWriting {
     public:
+        // What a writer kept from its folder tells after the file's path.
+        static constexpr const char* kHeldElsewhere =
+            "another process holds its folder locked (as the program's clean-up of the folder does), so it is "
+            "not written this time";
+
         CWriting() = default;
         // The folder of the file at path (its last component removed).
         explicit CWriting(const std::string& path);
@@ -108,9 +120,12 @@ public:
         CWriting(const CWriting&) = delete;
         CWriting& operator=(const CWriting&) = delete;
         void Release();
+        // Another process held the folder's lock past the wait: write nothing in it.
+        bool HeldElsewhere() const { return m_bHeldElsewhere; }
 
     private:
         int m_nFolder = -1;
+        bool m_bHeldElsewhere = false;
     };
 
 private:

@@ -1,4 +1,4 @@
-// The files of the program's own folders that a start found there and would not read, and the folders it would not clean: told once a process, by name and in words.
+// The files of the program's own folders that a start found there and would not read, the folders it would not clean and those it could not make: told once a process, by name and in words.
 #pragma once
 
 #include <sys/stat.h>
@@ -30,6 +30,18 @@ std::vector<std::string> RefusedFiles();
 // own (a link to a folder of the user's): its sentence (COwnFolder::Refusal), told among the
 // same records once a process. Any thread.
 void TellKeptFolder(const std::string& sentence);
+// A cache or log folder a start could not make or write into (a link that leads nowhere in its
+// place): its sentence (its path and what stands there), told among the same records once a
+// process; the sound plays without it. A clean-up of that path tells nothing more of it. Any thread.
+void TellUnmadeFolder(const std::string& path, const std::string& sentence);
+// Their sentences, in the order told, for a program with a window to show there too.
+std::vector<std::string> UnmadeFolders();
+// Whether a start told the folder at path as one it could not make.
+bool IsToldUnmade(const std::string& path);
+// A folder whose lock another process held past a writer's short wait (COwnFolder::CWriting):
+// what the program writes there is not written while it is held; told among the same records
+// once a process. Any thread.
+void TellHeldFolder(const std::string& folder);
 // Forgets them, and the files kept unread (the tests' fresh folders).
 void ForgetRefusedFiles();
 

@@ -62,6 +62,14 @@ bool PngSize(const std::string& path, uint32_t& width, uint32_t& height) {
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
+// The frames a script's marks wrote, in order.
+std::vector<size_t> Marks(const std::string& path) {
+    std::vector<size_t> marks;
+    std::istringstream lines(testsupport::ReadTextFile(path));
+    for (size_t mark = 0; lines >> mark;) marks.push_back(mark);
+    return marks;
+}
+
 TEST(MirovelAppExecutableTest, ARecordedRunOfTheBlueEditorSoundsOnlyAfterTheTappedKeyAndTheSnapshotHasTheWindowsSize) {
     testsupport::TempFolder folder;
     // The keyboard's place in the skin the app shows, from a first run's dump.
@@ -86,9 +94,7 @@ TEST(MirovelAppExecutableTest, ARecordedRunOfTheBlueEditorSoundsOnlyAfterTheTapp
                       "--video dummy --audio wav:out.wav --midi none --size 1024x768 --seconds 120 "
                       "--script tap.txt --snapshot snap.png");
     ASSERT_EQ(run.status, 0) << run.err;
-    std::vector<size_t> marks;
-    std::istringstream lines(testsupport::ReadTextFile(folder.File("marks.txt")));
-    for (size_t mark = 0; lines >> mark;) marks.push_back(mark);
+    const std::vector<size_t> marks = Marks(folder.File("marks.txt"));
     ASSERT_EQ(marks.size(), 3u);
     uint32_t rate = 0;
     const std::vector<float> samples = ReadFloatWav(folder.File("out.wav"), rate);
@@ -1067,6 +1073,58 @@ TEST(MirovelAppExecutableTest, BadArgumentsAreToldAndEndTheApp) {
                             "sh -c 'cd gone && rmdir ../gone && exec \"$0\" \"$@\"'");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("mirovel-app: could not open Lost.tvpr"), std::string::npos) << run.err;
+}
+
+// A cache folder that cannot be made (a link to nowhere where a cleared RAM disk was) leaves the
+// app playing: the smallest window's alert names the folder and what stands there, as the terminal
+// does once, and once it is answered a key of the on-screen keyboard sounds and SAVE opens its
+// menu at its first tap.
+TEST(MirovelAppExecutableTest, ACacheFolderThatCannotBeMadeIsToldInTheWindowAndTheKeysPlay) {
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder.File("home/.cache"));
+    const std::string cache = folder.File("home/.cache/mirovel");
+    ASSERT_EQ(symlink(folder.File("nowhere").c_str(), cache.c_str()), 0);
+    const std::string said = "the cache folder " + cache + " could not be made: it is a link that leads nowhere (to " +
+                             folder.File("nowhere") +
+                             "); the sound plays, and what would be kept there is made again at each start";
+    const std::string args = "--video dummy --midi none --size 667x375 --seconds 120 ";
+    WriteText(folder.File("look.txt"), "frames 1\ntick 0.5\ndump views.json\nquit\n");
+    const SRun look = RunApp(folder, args + "--audio null --script look.txt", "MIROVEL_DEVICE_MODEL=iPhone");
+    ASSERT_EQ(look.status, 0) << look.err;
+    EXPECT_NE(look.err.find("mirovel-app: warning: " + said + "\n"), std::string::npos) << look.err;
+    // The window's sentence begins with a capital.
+    const std::string shown = "T" + said.substr(1) + ".";
+    const std::string views = testsupport::ReadTextFile(folder.File("views.json"));
+    EXPECT_NE(views.find("\"alert\": {\"title\": \"A folder could not be made\", \"message\": \"" + shown + "\"}"),
+              std::string::npos)
+        << views.substr(views.find("\"alert\""), 400);
+    double x = 0, y = 0;
+    ASSERT_TRUE(appprocess::KeyboardPoint(views, x, y));
+    std::smatch save;
+    ASSERT_TRUE(std::regex_search(views, save,
+                                  std::regex("\"name\": \"_saveButton\", \"frame\": \\[([0-9.]+), ([0-9.]+), "
+                                             "([0-9.]+), ([0-9.]+)\\]")));
+    const std::string saveAt = std::to_string(std::stod(save[1]) + std::stod(save[3]) / 2) + " " +
+                               std::to_string(std::stod(save[2]) + std::stod(save[4]) / 2);
+
+    const std::string key = std::to_string(x) + " " + std::to_string(y);
+    WriteText(folder.File("play.txt"),
+              "frames 1\ntick 0.5\nkey Return\nframes 2\ndump answered.json\naudio 4410\n"
+              "mark marks.txt\ndown 0 " +
+                  key + "\naudio 22050\nmark marks.txt\nup 0 " + key + "\naudio 4410\nmark marks.txt\ntap " + saveAt +
+                  "\nframes 3\ntick 0.3\nframes 2\ndump saved.json\nquit\n");
+    const SRun play = RunApp(folder, args + "--audio wav:out.wav --script play.txt", "MIROVEL_DEVICE_MODEL=iPhone");
+    ASSERT_EQ(play.status, 0) << play.err;
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("answered.json")).find("\"alert\": null"), std::string::npos);
+    const std::vector<size_t> marks = Marks(folder.File("marks.txt"));
+    ASSERT_EQ(marks.size(), 3u);
+    uint32_t rate = 0;
+    const std::vector<float> samples = ReadFloatWav(folder.File("out.wav"), rate);
+    ASSERT_GT(rate, 0u);
+    EXPECT_GT(Peak(samples, (marks[0] + rate / 10) * 2, marks[1] * 2), 0.05f) << "the held key sounds";
+    EXPECT_NE(testsupport::ReadTextFile(folder.File("saved.json")).find("\"class\": \"UIKWMenu\""), std::string::npos)
+        << "SAVE's first tap after the alert opens its menu";
+    EXPECT_FALSE(std::filesystem::exists(folder.File("nowhere")));
 }
 
 // An output that cannot open (no JACK server for this process, an ALSA that cannot even read its

@@ -58,6 +58,7 @@
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIAlertController.h"
 #include "support/FlushLog.h"
+#include "support/HeldLock.h"
 #include "support/LibraryServicesFixture.h"
 #include "support/LoopbackBucket.h"
 #include "support/TestSupport.h"
@@ -1832,6 +1833,30 @@ INSTANTIATE_TEST_SUITE_P(Folders, CloudReceivingFolderLinkTest,
                              return std::string(*info.param.folder != '\0' ? info.param.folder : "CloudSync") +
                                     (info.param.mirror ? "Mirror" : "Sync");
                          });
+
+// Another process that holds the folder the runs receive into past a moment (one stopped inside
+// its clean-up) keeps no run waiting: each run says so and goes no further, nothing comes down,
+// and once the lock is free the next runs take their files in.
+TEST_F(CloudSyncTest, ARunBesideAReceivingFolderAnotherProcessHoldsGoesNoFurther) {
+    PutObject(Key("Presets/x.tvpr"), "from the cloud", Now() - 5);
+    PutObject("OnlineLibrary/Mirovel/Presets/l.tvpr", "public", Now() - 5);
+    const std::string incoming = m_state + "/Incoming";
+    fs::create_directories(incoming);
+    const std::string told = incoming + ": " + COwnFolder::CWriting::kHeldElsewhere +
+                             "; the sync goes no further, and the next run tries again";
+    {
+        testsupport::HeldLock held(incoming);
+        ASSERT_TRUE(held.Holding());
+        EXPECT_EQ(Sync().messages, std::vector<std::string>{told});
+        EXPECT_EQ(Mirror().messages, std::vector<std::string>{told});
+        EXPECT_FALSE(fs::exists(Path("Presets/x.tvpr")));
+        EXPECT_FALSE(fs::exists(Path("OnlineLibrary/Presets/l.tvpr")));
+    }
+    EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Mirror().Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(Read("Presets/x.tvpr"), "from the cloud");
+    EXPECT_EQ(Read("OnlineLibrary/Presets/l.tvpr"), "public");
+}
 
 // What a killed run left in the folder it receives into, and the writes of its lists it cut
 // short, go at the next run by the names the run gives them; a file of the user's copied in, a

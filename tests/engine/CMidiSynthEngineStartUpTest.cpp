@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -36,9 +37,11 @@
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/foundation/RefusedFiles.h"
+#include "support/HeldLock.h"
 #include "support/LibraryServicesFixture.h"
 #include "support/TestPaths.h"
 #include "tests/engine/EngineTestFixture.h"
+#include "tests/engine/MidiPacketFixture.h"
 #include "tests/foundation/PresetContainerFixtures.h"
 
 namespace {
@@ -565,16 +568,164 @@ INSTANTIATE_TEST_SUITE_P(
                          true, 699}),
     [](const ::testing::TestParamInfo<SMissingResource>& info) { return std::string(info.param.what); });
 
-TEST_F(StartUpTest, ACacheFolderThatCannotBeMadeEndsTheStartUpBeforeTheSettings) {
-    ASSERT_TRUE(testsupport::WriteTextFile(m_caches + "/WaveformCache", "a file in the way"));
-    Start();
-    EXPECT_EQ(CUIHelpers::GetMessageCount(), 1);
-    EXPECT_EQ(CUIHelpers::GetLastMessageText(), "Could not create directory:\n" + m_caches + "/WaveformCache");
-    EXPECT_TRUE(FolderExists(m_caches + "/Logs"));
-    EXPECT_FALSE(FolderExists(m_appGroup + "/Config"));
-    EXPECT_EQ(CMidiSynthEngine::GetSettings(), nullptr);
-    EXPECT_EQ(testsupport::LibraryServicesOf().webService, nullptr);
+// A cache or log folder that cannot be made, as a cache moved to a RAM disk that a reboot
+// cleared leaves it: what is planted where, and what the start says (ROOT the test's folder).
+struct SUnmadeFolder {
+    const char* what;
+    // Below the test's folder: the name planted, as a link to nothing ("nowhere"), a link to the
+    // file "a file", or that file itself.
+    const char* planted;
+    enum EPlant { kLinkToNothing, kLinkToFile, kFile } plant;
+    const char* said;
+};
+
+void PrintTo(const SUnmadeFolder& c, std::ostream* out) { *out << c.what; }
+
+class UnmadeFolderTest : public StartUpTest, public ::testing::WithParamInterface<SUnmadeFolder> {
+protected:
+    void TearDown() override {
+        platform::ForgetRefusedFiles();
+        StartUpTest::TearDown();
+    }
+};
+
+// The start goes through without the folder (the library, the settings saved), a note on a
+// channel sounds, and the folder is told once among the start's messages, in words that name its
+// path and what stands there, with no message box; nothing is made through the link, and the
+// file stays as it was.
+TEST_P(UnmadeFolderTest, TheEngineStartsAndPlaysAndTellsTheFolderOnce) {
+    const SUnmadeFolder& c = GetParam();
+    platform::ForgetRefusedFiles();
+    // The cache folder below a folder of its own, so that the folder above it can be planted too.
+    platform::SetFolder(platform::FolderKind::Caches, m_root.File("cache/mirovel"));
+    const std::string planted = m_root.File(c.planted);
+    const std::string file = m_root.File("a file");
+    std::filesystem::create_directories(std::filesystem::path(planted).parent_path());
+    if (c.plant != SUnmadeFolder::kLinkToNothing) {
+        ASSERT_TRUE(testsupport::WriteTextFile(c.plant == SUnmadeFolder::kFile ? planted : file, "the user's\n"));
+    }
+    const std::string target = c.plant == SUnmadeFolder::kLinkToFile ? file : m_root.File("nowhere");
+    if (c.plant != SUnmadeFolder::kFile) {
+        ASSERT_EQ(::symlink(target.c_str(), planted.c_str()), 0);
+    }
+
+    CMidiSynthEngine* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(CUIHelpers::GetMessageCount(), 0) << CUIHelpers::GetLastMessageText();
+    EXPECT_NE(testsupport::LibraryServicesOf().presets, nullptr);
+    EXPECT_EQ(engine->GetPlaybackRate(), 48000);
+    EXPECT_TRUE(Exists(m_appGroup + "/Config/MirovelIosConfig.txt")) << "the settings were saved";
+
+    std::string said = c.said;
+    for (size_t at; (at = said.find("ROOT")) != std::string::npos;) said.replace(at, 4, m_root.Path());
+    const std::vector<std::string> warnings = engine->GetStartUpWarnings();
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), said), 1) << ::testing::PrintToString(warnings);
+    EXPECT_EQ(warnings.size(), 1u) << "told once: " << ::testing::PrintToString(warnings);
+    EXPECT_EQ(platform::UnmadeFolders(), std::vector<std::string>{said});
+
+    CChannelInterface* channel = ChannelInterface(engine->NewEffect(ePluginFormatAudioUnit));
+    ASSERT_NE(channel, nullptr);
+    int block = 0, sub = 0;
+    channel->CalculateBufferSize(512, &block, &sub);
+    ASSERT_TRUE(channel->SetEngineBufferSize(static_cast<short>(block), static_cast<short>(sub)));
+    channel->StartPlayback(true, true, true);
+    MidiPacket note = testpackets::Packet(0x90, 60, 100);
+    std::vector<float> left(512), right(512);
+    float peak = 0.0f;
+    for (int b = 0; b < 40; ++b) {
+        ASSERT_TRUE(channel->ProcessMidiMessagesAndRenderAudio(b == 0 ? &note : nullptr, b == 0 ? 1 : 0, nullptr,
+                                                               nullptr, left.data(), right.data(), 512));
+        for (float sample : left) peak = std::max(peak, std::fabs(sample));
+    }
+    EXPECT_GT(peak, 0.05f);
+
+    EXPECT_FALSE(std::filesystem::exists(m_root.File("nowhere"))) << "nothing was made through the link";
+    if (c.plant != SUnmadeFolder::kLinkToNothing) {
+        EXPECT_EQ(testsupport::ReadTextFile(c.plant == SUnmadeFolder::kFile ? planted : file), "the user's\n");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnmadeFolderTest,
+    ::testing::Values(
+        SUnmadeFolder{"CacheLinkToNothing", "cache/mirovel", SUnmadeFolder::kLinkToNothing,
+                      "the cache folder ROOT/cache/mirovel could not be made: it is a link that leads nowhere (to "
+                      "ROOT/nowhere); the sound plays, and what would be kept there is made again at each start"},
+        SUnmadeFolder{"CacheLinkToAFile", "cache/mirovel", SUnmadeFolder::kLinkToFile,
+                      "the cache folder ROOT/cache/mirovel could not be made: it is a link to a file (to ROOT/a "
+                      "file); the sound plays, and what would be kept there is made again at each start"},
+        SUnmadeFolder{"FolderAboveTheCacheLinkToNothing", "cache", SUnmadeFolder::kLinkToNothing,
+                      "the cache folder ROOT/cache/mirovel could not be made: ROOT/cache is a link that leads nowhere "
+                      "(to ROOT/nowhere); the sound plays, and what would be kept there is made again at each start"},
+        SUnmadeFolder{"LogsLinkToNothing", "cache/mirovel/Logs", SUnmadeFolder::kLinkToNothing,
+                      "the log folder ROOT/cache/mirovel/Logs could not be made: it is a link that leads nowhere (to "
+                      "ROOT/nowhere); the sound plays, and no log is written"},
+        SUnmadeFolder{"LogsAFile", "cache/mirovel/Logs", SUnmadeFolder::kFile,
+                      "the log folder ROOT/cache/mirovel/Logs could not be made: it is a file; the sound plays, and "
+                      "no log is written"},
+        SUnmadeFolder{"WaveformCacheAFile", "cache/mirovel/WaveformCache", SUnmadeFolder::kFile,
+                      "the cache folder ROOT/cache/mirovel/WaveformCache could not be made: it is a file; the sound "
+                      "plays, and what would be kept there is made again at each start"}),
+    [](const ::testing::TestParamInfo<SUnmadeFolder>& info) { return std::string(info.param.what); });
+
+// A folder whose lock another process holds the whole start through (one stopped inside its
+// clean-up): the start goes on without the files it writes there, tells it, and a later start
+// with the lock free writes them.
+struct SHeldFolder {
+    const char* what;
+    bool caches;  // else the app group's folder
+    std::vector<std::string> written;
+};
+
+void PrintTo(const SHeldFolder& c, std::ostream* out) { *out << c.what; }
+
+class HeldFolderTest : public StartUpTest, public ::testing::WithParamInterface<SHeldFolder> {
+protected:
+    void TearDown() override {
+        platform::ForgetRefusedFiles();
+        StartUpTest::TearDown();
+    }
+};
+
+TEST_P(HeldFolderTest, AStartBesideItGoesOnWithoutItsFilesThereAndALaterStartWritesThem) {
+    const SHeldFolder& c = GetParam();
+    const std::string folder = c.caches ? m_caches : m_appGroup;
+    ASSERT_NE(Start(), nullptr);
+    CMidiSynthEngine::ReleaseInstance();
+    for (const std::string& name : c.written) {
+        ASSERT_TRUE(Exists(folder + "/" + name)) << name;
+        ASSERT_TRUE(std::filesystem::remove(folder + "/" + name));
+    }
+    platform::ForgetRefusedFiles();
+    {
+        testsupport::HeldLock held(folder);
+        ASSERT_TRUE(held.Holding());
+        CMidiSynthEngine* engine = Start();
+        ASSERT_NE(engine, nullptr);
+        EXPECT_NE(testsupport::LibraryServicesOf().presets, nullptr);
+        EXPECT_EQ(engine->GetPlaybackRate(), 48000);
+        for (const std::string& name : c.written) EXPECT_FALSE(Exists(folder + "/" + name)) << name;
+        const std::vector<std::string> warnings = engine->GetStartUpWarnings();
+        EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                                [&folder](const std::string& warning) {
+                                    return warning.rfind("another process holds the folder " + folder + " locked", 0) ==
+                                           0;
+                                }),
+                  1)
+            << ::testing::PrintToString(warnings);
+        CMidiSynthEngine::ReleaseInstance();
+    }
+    ASSERT_NE(Start(), nullptr);
+    CMidiSynthEngine::ReleaseInstance();
+    for (const std::string& name : c.written) EXPECT_TRUE(Exists(folder + "/" + name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, HeldFolderTest,
+    ::testing::Values(
+        SHeldFolder{"Caches", true, {"MirovelFactoryWaveforms.xml", "MirovelUserWaveforms.xml", "NKSProducts.txt"}},
+        SHeldFolder{"AppGroup", false, {"MirovelPresets.xml", "FavouritePresets.txt"}}),
+    [](const ::testing::TestParamInfo<SHeldFolder>& info) { return std::string(info.param.what); });
 
 TEST_F(StartUpTest, AMissingSkinsFolderIsReportedAndTheStartUpGoesOn) {
     const std::string skins = m_bundle + "/OtherResources/Skins";

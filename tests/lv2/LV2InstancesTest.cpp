@@ -367,4 +367,51 @@ TEST(LV2InstancesTest, AStartAmongNamedPipesInPlaceOfItsFilesCompletesAndTellsEa
     }
 }
 
+// A cache folder that cannot be made (a link to nowhere where a cleared RAM disk was, or a link
+// to a file) leaves the plug-in playing: the host's instantiate succeeds, the effect plays the
+// file through, and the host's log names the folder and what stands there once.
+TEST(LV2InstancesTest, ACacheFolderThatCannotBeMadeIsToldInTheHostsLogAndThePluginPlays) {
+    if (testsupport::RunQuietly({"/bin/sh", "-c", "command -v lv2apply"}) != 0) GTEST_SKIP() << "no lv2apply";
+    if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "the module needs the sanitizer's runtime, which lv2apply lacks";
+    std::vector<float> input(48000);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = 0.25f * std::sin(6.2831853f * 220.0f * i / 48000.0f);
+    const struct {
+        const char* target;
+        const char* kind;
+    } cases[] = {{"nowhere", "a link that leads nowhere"}, {"a file", "a link to a file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        testsupport::TempFolder folder;
+        ASSERT_TRUE(lv2test::WriteFloatWave(folder.File("in.wav"), input, input, 48000));
+        ASSERT_TRUE(testsupport::WriteTextFile(folder.File("a file"), "the user's\n"));
+        const std::string cache = folder.File("Caches");
+        ASSERT_EQ(::symlink(folder.File(c.target).c_str(), cache.c_str()), 0);
+        const std::vector<std::string> environment = testsupport::EnvironmentWith(
+            {"LV2_PATH=" + testpaths::BuildDir() + "/lv2", "MIROVEL_LIBRARY_DIR=" + folder.File("Library"),
+             "MIROVEL_APP_GROUP_DIR=" + folder.File("AppGroup"), "MIROVEL_DOCUMENTS_DIR=" + folder.File("Documents"),
+             "MIROVEL_CACHES_DIR=" + cache, "MIROVEL_TMP_DIR=" + folder.File("tmp")});
+        ASSERT_EQ(testsupport::RunQuietly(
+                      {"/bin/sh", "-c",
+                       "exec timeout -k 10 600 lv2apply -i '" + folder.File("in.wav") + "' -o '" +
+                           folder.File("out.wav") + "' " + lv2test::kEffectURI + " 2>'" + folder.File("log.txt") + "'"},
+                      &environment),
+                  0)
+            << testsupport::ReadTextFile(folder.File("log.txt"));
+        const std::string log = testsupport::ReadTextFile(folder.File("log.txt"));
+        const std::string told = "mirovel: the cache folder " + cache + " could not be made: it is " + c.kind +
+                                 " (to " + folder.File(c.target) +
+                                 "); the sound plays, and what would be kept there is made again at each start\n";
+        const size_t at = log.find(told);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(cache, at + told.size()), std::string::npos) << "told once\n" << log;
+        const std::vector<float> output = lv2test::ReadFloatWave(folder.File("out.wav"));
+        ASSERT_EQ(output.size(), 2 * input.size());
+        std::vector<float> left(input.size());
+        for (size_t i = 0; i < left.size(); ++i) left[i] = output[2 * i];
+        EXPECT_GT(lv2test::RmsDecibels(left.data() + 8192, 32768), -30.0) << "the effect plays its input through";
+        EXPECT_FALSE(std::filesystem::exists(folder.File("nowhere")));
+        EXPECT_EQ(testsupport::ReadTextFile(folder.File("a file")), "the user's\n");
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/foundation/COwnFolder.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RefusedFiles.h"
+#include "support/HeldLock.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -218,6 +220,43 @@ TEST_F(OwnFolderTest, NoFileGoesWhileAWriterOfTheProgramsHoldsTheFolder) {
     }
     EXPECT_EQ(COwnFolder::CleanUp(path, OwnName), 2u);
     EXPECT_TRUE(Names(path).empty());
+}
+
+// Another process that holds the folder's lock past a moment (stopped inside its clean-up) keeps no
+// writer waiting: a writer of a file there writes nothing, says why and leaves no file, the writers
+// after it the same, a run's hold is refused, and it is told once; once the lock is free a writer
+// writes there again.
+TEST_F(OwnFolderTest, AWriterBesideAFolderAnotherProcessHoldsWritesNothingAndWaitsOnlyAMoment) {
+    const std::string path = m_root.File("cache");
+    ASSERT_TRUE(testsupport::WriteTextFile(path + "/cache.bin", "the last start's"));
+    testsupport::HeldLock held(path);
+    ASSERT_TRUE(held.Holding());
+    const auto began = std::chrono::steady_clock::now();
+    const std::string refusal = path + "/cache.bin: " + COwnFolder::CWriting::kHeldElsewhere;
+    for (int write = 0; write < 3; ++write) {
+        SCOPED_TRACE(write);
+        CFileReplacement writing;
+        std::string error;
+        EXPECT_FALSE(writing.Open(path + "/cache.bin", CFileReplacement::eOthers::Own, error));
+        EXPECT_EQ(error, refusal);
+        EXPECT_FALSE(CFileReplacement::ReplaceOwn(path + "/cache.bin", "new", 3, error));
+        EXPECT_EQ(error, refusal);
+    }
+    EXPECT_FALSE(COwnFolder(path).HoldShared());
+    // Before, each of them waited for as long as the lock was held.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    EXPECT_EQ(Names(path), std::vector<std::string>{"cache.bin"});
+    EXPECT_EQ(testsupport::ReadTextFile(path + "/cache.bin"), "the last start's");
+    EXPECT_EQ(platform::RefusedFiles(),
+              std::vector<std::string>{"another process holds the folder " + path +
+                                       " locked (as the program's clean-up of it does): what the program writes "
+                                       "there is not written while it is held, and a later start writes its caches"});
+
+    held.Release();
+    std::string error;
+    EXPECT_TRUE(CFileReplacement::ReplaceOwn(path + "/cache.bin", "new", 3, error)) << error;
+    EXPECT_EQ(testsupport::ReadTextFile(path + "/cache.bin"), "new");
+    EXPECT_TRUE(COwnFolder(path).HoldShared());
 }
 
 // A process killed in the middle of a write leaves the file it wrote under its temporary name;

@@ -165,6 +165,27 @@ TEST(MirovelRenderExecutable, AnEngineThatCannotStartIsAFailureThatWritesNothing
     }
 }
 
+// A cache folder that cannot be made (a link to nowhere where a cleared RAM disk was) is one
+// warning that names it and what stands there, and the render is the one a start beside its
+// cache gives, bit for bit.
+TEST(MirovelRenderExecutable, ACacheFolderThatCannotBeMadeIsAWarningAndTheRenderIsTheSame) {
+    testsupport::TempFolder folder;
+    const std::string cache = folder.File("cache");
+    ASSERT_EQ(::symlink(folder.File("nowhere").c_str(), cache.c_str()), 0);
+    const SProcess broken =
+        RunExecutable(folder, "MIROVEL_CACHES_DIR='" + cache + "'", "-o '" + folder.File("broken.wav") + "'");
+    ASSERT_EQ(broken.status, 0) << broken.err;
+    EXPECT_EQ(broken.err, "mirovel-render: warning: the cache folder " + cache +
+                              " could not be made: it is a link that leads nowhere (to " + folder.File("nowhere") +
+                              "); the sound plays, and what would be kept there is made again at each start\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("nowhere")));
+    const SProcess plain = RunExecutable(folder, "", "-o '" + folder.File("plain.wav") + "'");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string wav = testsupport::ReadTextFile(folder.File("plain.wav"));
+    EXPECT_GT(wav.size(), 44u * 1000);
+    EXPECT_TRUE(testsupport::ReadTextFile(folder.File("broken.wav")) == wav) << "the same render";
+}
+
 // A scale file the engine refuses is a warning with its reason, and the global scale it was
 // plays as "Chromatic" while the user's setting keeps its name.
 TEST(MirovelRenderExecutable, ARefusedScaleFileIsAWarningAndTheSettingKeepsItsName) {

@@ -11,6 +11,7 @@
 #include "engine/CEngineInterface.h"
 #include "library/CLibraryServices.h"
 #include "platform/foundation/CUIHelpers.h"
+#include "platform/foundation/RefusedFiles.h"
 #include "tools/ui/CUiProbe.h"
 
 int main(int argc, char** argv) {
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
                      CUIHelpers::GetMessageCount() > 0 ? ": " : "", CUIHelpers::GetLastMessageText().c_str());
         return 1;
     }
+    // A cache or log folder the start could not make leaves the probe running, and is told.
+    for (const std::string& folder : platform::UnmadeFolders())
+        std::fprintf(stderr, "mirovel-ui: warning: %s\n", folder.c_str());
     // The response and shape views draw with the engine's tables, as in the editor.
     const CEngineDisplayTables tables(engine, [library] { return library ? library->Services() : SLibraryServices{}; });
     tables.Install();
