@@ -520,7 +520,11 @@ void CMidiLayer::ProcessFX(float* left, float* right, bool notesActive, bool add
     const int n = m_nTickLength;
     if (m_pEffectChain && left != nullptr && right != nullptr) {
         // The chain shapes the voice mix (or fills it with the anti-denormal noise when no
-        // note is active), runs the insert effects and writes the result.
+        // note is active), runs the insert effects and writes the result. While it runs, the
+        // layer's output is that mix, which no effect writes: a side chain that reads the layer's
+        // output then hears the layer's sound, not a buffer an effect is writing.
+        m_pOutputLeft = m_pMixLeft;
+        m_pOutputRight = m_pMixRight;
         m_pEffectChain->ProcessFX(left, right, notesActive, add, n);
         m_pOutputLeft = m_pEffectChain->GetOutputLeft();
         m_pOutputRight = m_pEffectChain->GetOutputRight();

@@ -218,6 +218,8 @@ public:
     // ---- State ----
     float* GetVoiceMixLeft() const { return m_pMixLeft; }
     float* GetVoiceMixRight() const { return m_pMixRight; }
+    // The layer's output: the pair that holds the last tick's final signal between ticks, the
+    // voice mix while the effect chain runs.
     float* GetOutputLeft() const { return m_pOutputLeft; }
     float* GetOutputRight() const { return m_pOutputRight; }
     // The noise the last tick's chain gave as its output, both sides, without writing it; null
