@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "dsp/common/BlockPeak.h"
 #include "dsp/core/CRenderContext.h"
 #include "engine/CArpeggiator.h"
 #include "engine/CComplexMidiSynth.h"
@@ -477,6 +478,7 @@ bool CMidiLayer::RenderAudio(float*, float* left, float* right, bool add) {
         if (m_pChannel != nullptr) m_pChannel->CompleteSideChainNoise();
         if (m_pEffectChain) m_pEffectChain->DropPendingMix();
         RenderVoices();
+        TakeVoiceMix();
     } else if (m_pFirstOnVoice != nullptr) {
         if (LeavesFirstVoiceIdle())
             ++m_nIdleTicksLeftOut;
@@ -485,6 +487,14 @@ bool CMidiLayer::RenderAudio(float*, float* left, float* right, bool add) {
     }
     ProcessFX(left, right, active, add);
     return active;
+}
+
+void CMidiLayer::TakeVoiceMix() {
+    const int n = m_nTickLength;
+    m_bCheckingVoices = IsRunawayBlock(m_pMixLeft, m_pMixRight, n);
+    if (!m_bCheckingVoices) return;
+    std::memset(m_pMixLeft, 0, sizeof(float) * static_cast<size_t>(n));
+    std::memset(m_pMixRight, 0, sizeof(float) * static_cast<size_t>(n));
 }
 
 bool CMidiLayer::LeavesFirstVoiceIdle() const {
