@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "dsp/common/BlockPeak.h"
 #include "dsp/common/SimdForms.h"
 #include "dsp/filters_effects/CDriftGenerator.h"
 #include "dsp/filters_effects/CSweepingFilter2.h"
@@ -635,6 +636,17 @@ void CComplexMidiSynth::FinishRender(bool add) {
     float* mixLeft = m_pLayer->GetVoiceMixLeft();
     float* mixRight = m_pLayer->GetVoiceMixRight();
     const float* out = m_pOutputModule != nullptr ? m_pOutputModule->GetOutputBuffer(false) : nullptr;
+    if (out != nullptr && m_pLayer->ChecksVoices() && IsRunawayBlock(out, 2 * tick)) {
+        // The graph's state went wrong (a value that is not finite, or one that ran away): the
+        // graph ends its note at once, as all sound off ends it, its tick mixes nothing, and the
+        // voice is free for its next note.
+        if (!add) {
+            std::memset(mixLeft, 0, sizeof(float) * static_cast<size_t>(tick));
+            std::memset(mixRight, 0, sizeof(float) * static_cast<size_t>(tick));
+        }
+        Reset(true);
+        return;
+    }
     const float start = m_fGainRampStart < 0.0f ? 1.0f : m_fGainRampStart;
     const float end = m_fFadeStep > 0.0f ? std::max(0.0f, start - m_fFadeStep) : 1.0f;
     const float step = (end - start) * m_fReciprocalTick;

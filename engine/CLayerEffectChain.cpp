@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "dsp/common/BlockPeak.h"
 #include "dsp/common/Simd.h"
 #include "dsp/common/SimdForms.h"
 #include "dsp/core/CRenderContext.h"
@@ -321,6 +322,22 @@ void CLayerEffectChain::ClearOutputStage() {
     m_pTwiceDown->Reset();
 }
 
+void CLayerEffectChain::ClearShaping(int n) {
+    m_PreviousGain.Reset();
+    m_PreviousReciprocal.Reset();
+    m_dDcState[0] = m_dDcState[1] = 0.0;
+    m_pTwiceUp->Reset();
+    m_pTwiceDown->Reset();
+    std::memset(m_pMix[0][0], 0, sizeof(float) * static_cast<size_t>(n));
+    std::memset(m_pMix[0][1], 0, sizeof(float) * static_cast<size_t>(n));
+}
+
+void CLayerEffectChain::ClearEffect(CEffect* effect, float* left, float* right, int n) {
+    effect->Reset(true);
+    std::memset(left, 0, sizeof(float) * static_cast<size_t>(n));
+    std::memset(right, 0, sizeof(float) * static_cast<size_t>(n));
+}
+
 void CLayerEffectChain::ResetEffects(bool clear) {
     static const int kResets[] = {eLoFi,   eDistortion, eEQ4,        ePhaser,  eEnsemble,
                                   eReverb, eEcho,       eCompressor, eVocoder, eTremolo};
@@ -515,6 +532,7 @@ void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, b
         m_dDcState[0] = shaping.dc[0];
         m_dDcState[1] = shaping.dc[1];
         m_nDither = shaping.dither;
+        if (IsRunawayBlock(mixL, mixR, n)) ClearShaping(n);
     } else if (add) {
         m_bShapedTwice = false;
         std::memcpy(mixL, noise, sizeof(float) * static_cast<size_t>(n));
@@ -551,6 +569,7 @@ void CLayerEffectChain::ProcessFX(float* left, float* right, bool notesActive, b
         quiet = false;
         CompletePendingMix();
         effect->ProcessStereo(inL, inR, outL, outR, n);
+        if (IsRunawayBlock(outL, outR, n) || !effect->KeepsNumbers()) ClearEffect(effect, outL, outR, n);
         float* nextOutL = first ? m_pMix[2][0] : inL;
         float* nextOutR = first ? m_pMix[2][1] : inR;
         first = false;

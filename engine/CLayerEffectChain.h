@@ -211,6 +211,12 @@ private:
     // The effect resets of StartPlayback (clear passed to the ensemble, the reverb and the echo;
     // the chorus reset only with clear).
     void ResetEffects(bool clear);
+    // A tick whose shaped mix (n frames) or whose effect's output ran away, or is not all numbers,
+    // came of a state gone wrong: the output stage's state (its ramps, DC blockers and twice-rate
+    // filters) or the effect is cleared as all sound off clears it, so that it plays again from
+    // the next tick, and the tick's mix or the effect's output is silence.
+    void ClearShaping(int n);
+    static void ClearEffect(CEffect* effect, float* left, float* right, int n);
     void AddToChain(CEffect* effect);
     // A step of the output stage in its AVX2 build where wide asks for it and the table of forms
     // gives the stage that form, else in the base.

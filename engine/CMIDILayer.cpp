@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "dsp/common/BlockPeak.h"
 #include "dsp/core/CRenderContext.h"
 #include "engine/CArpeggiator.h"
 #include "engine/CComplexMidiSynth.h"
@@ -477,6 +478,7 @@ bool CMidiLayer::RenderAudio(float*, float* left, float* right, bool add) {
         if (m_pChannel != nullptr) m_pChannel->CompleteSideChainNoise();
         if (m_pEffectChain) m_pEffectChain->DropPendingMix();
         RenderVoices();
+        TakeVoiceMix();
     } else if (m_pFirstOnVoice != nullptr) {
         if (LeavesFirstVoiceIdle())
             ++m_nIdleTicksLeftOut;
@@ -485,6 +487,14 @@ bool CMidiLayer::RenderAudio(float*, float* left, float* right, bool add) {
     }
     ProcessFX(left, right, active, add);
     return active;
+}
+
+void CMidiLayer::TakeVoiceMix() {
+    const int n = m_nTickLength;
+    m_bCheckingVoices = IsRunawayBlock(m_pMixLeft, m_pMixRight, n);
+    if (!m_bCheckingVoices) return;
+    std::memset(m_pMixLeft, 0, sizeof(float) * static_cast<size_t>(n));
+    std::memset(m_pMixRight, 0, sizeof(float) * static_cast<size_t>(n));
 }
 
 bool CMidiLayer::LeavesFirstVoiceIdle() const {
@@ -520,7 +530,11 @@ void CMidiLayer::ProcessFX(float* left, float* right, bool notesActive, bool add
     const int n = m_nTickLength;
     if (m_pEffectChain && left != nullptr && right != nullptr) {
         // The chain shapes the voice mix (or fills it with the anti-denormal noise when no
-        // note is active), runs the insert effects and writes the result.
+        // note is active), runs the insert effects and writes the result. While it runs, the
+        // layer's output is that mix, which no effect writes: a side chain that reads the layer's
+        // output then hears the layer's sound, not a buffer an effect is writing.
+        m_pOutputLeft = m_pMixLeft;
+        m_pOutputRight = m_pMixRight;
         m_pEffectChain->ProcessFX(left, right, notesActive, add, n);
         m_pOutputLeft = m_pEffectChain->GetOutputLeft();
         m_pOutputRight = m_pEffectChain->GetOutputRight();

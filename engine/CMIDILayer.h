@@ -130,6 +130,12 @@ public:
     // channel's own, otherwise every channel's (a mono voice is all channels' there).
     void UpdateMinMaxNotesForChannel(int channel);
     void RenderVoices();
+    // A voice whose state went wrong (a value not finite, or run away) spoils the mix: such a
+    // tick's mix is silence, and the ticks after it look at each voice's output until the mix is
+    // sound again, so that the voice gone wrong ends its note there (the others play on) while a
+    // sound mix costs one look at the voices.
+    void TakeVoiceMix();
+    bool ChecksVoices() const { return m_bCheckingVoices; }
     int GetPitchBendSemitones(short channel);
 
     // ---- What the voices read ----
@@ -218,6 +224,8 @@ public:
     // ---- State ----
     float* GetVoiceMixLeft() const { return m_pMixLeft; }
     float* GetVoiceMixRight() const { return m_pMixRight; }
+    // The layer's output: the pair that holds the last tick's final signal between ticks, the
+    // voice mix while the effect chain runs.
     float* GetOutputLeft() const { return m_pOutputLeft; }
     float* GetOutputRight() const { return m_pOutputRight; }
     // The noise the last tick's chain gave as its output, both sides, without writing it; null
@@ -327,6 +335,7 @@ private:
     CSynthVoice* m_pReleasingVoices[CFilterBatch::kVoices] = {};
     int m_nReleasingVoices = 0;
     bool m_bVoiceBatching = true;
+    bool m_bCheckingVoices = false;
     float* m_pMixLeft;
     float* m_pMixRight;
     float* m_pOutputLeft;

@@ -335,24 +335,50 @@ void CMidiChannel::UpdateLayerVoices(bool force) {
 
 // ---- Render entry ----
 
+namespace {
+
+// Whether a host's side chain holds over n frames a value no audio holds (not finite, or run
+// away); a side that is the shared zeros is not read.
+bool SideChainRunsAway(const float* left, const float* right, int n) {
+    return (left != gSideChainZeroBuffer && IsRunawayBlock(left, n)) ||
+           (right != left && right != gSideChainZeroBuffer && IsRunawayBlock(right, n));
+}
+
+}  // namespace
+
 void CMidiChannel::PrepareSideChain(float* sideChainLeft, float* sideChainRight) {
     const int factor = m_nOverSampleFactor;
     m_nSideChainNoiseCursor = -1;
+    // A host's block that holds what no audio holds is no side chain for the block: the voices
+    // and effects that read it (and the up-samplers) would keep it in their state.
     if (factor <= 1) {
+        if (m_bSideChainPresent && SideChainRunsAway(sideChainLeft, sideChainRight, m_nBlockSize)) {
+            m_bSideChainPresent = false;
+            m_fSideChainMono = 1.0f;
+            sideChainLeft = sideChainRight = gSideChainZeroBuffer;
+        }
         m_pSideChainLeft = sideChainLeft;
         m_pSideChainRight = sideChainRight;
         return;
     }
     const int tick = m_nSubBlockSize * factor;
+    if (m_bSideChainPresent) {
+        m_pUpSamplerLeft->Upsample(sideChainLeft, m_pSideChainBufferLeft, m_nBlockSize);
+        if (m_fSideChainMono == 0.0f)
+            m_pUpSamplerRight->Upsample(sideChainRight, m_pSideChainBufferRight, m_nBlockSize);
+        const float* right = m_fSideChainMono != 0.0f ? m_pSideChainBufferLeft : m_pSideChainBufferRight;
+        if (IsRunawayBlock(m_pSideChainBufferLeft, right, m_nBlockSize * factor)) {
+            m_pUpSamplerLeft->Reset();
+            m_pUpSamplerRight->Reset();
+            m_bSideChainPresent = false;
+            m_fSideChainMono = 1.0f;
+        }
+    }
     if (!m_bSideChainPresent) {
         // Noise for every tick of the block, so that no tick reads an older block's input; it
         // is written only once something reads it.
         m_nSideChainNoiseCursor = m_nDenormalCursor;
         for (int i = 0; i < m_nNumberOfSubBlocks * factor; ++i) AdvanceDenormalNoise(2 * tick);
-    } else {
-        m_pUpSamplerLeft->Upsample(sideChainLeft, m_pSideChainBufferLeft, m_nBlockSize);
-        if (m_fSideChainMono == 0.0f)
-            m_pUpSamplerRight->Upsample(sideChainRight, m_pSideChainBufferRight, m_nBlockSize);
     }
     m_pSideChainLeft = m_pSideChainBufferLeft;
     m_pSideChainRight = m_fSideChainMono != 0.0f ? m_pSideChainBufferLeft : m_pSideChainBufferRight;
@@ -447,9 +473,16 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
         } else {
             // One read of the sub-block's peaks tells the ceiling whether it has anything to do
             // and, where it leaves the samples as they are, serves the meters too. Zeros leave
-            // the meters' peaks as they are.
-            float peakLeft = BlockPeak(left, sub, 0.0f), peakRight = BlockPeak(right, sub, 0.0f);
-            if (m_OutputCeiling.Process(left, right, sub, peakLeft > peakRight ? peakLeft : peakRight)) {
+            // the meters' peaks as they are. A sub-block that ran away (or is not all numbers)
+            // left its values in the output stage's filters: they are cleared, and it is silence.
+            float peakLeft = CheckedBlockPeak(left, sub, 0.0f), peakRight = CheckedBlockPeak(right, sub, 0.0f);
+            if (!(peakLeft <= kRunawayLevel && peakRight <= kRunawayLevel)) {
+                m_pDownSampler->Reset();
+                std::memset(left, 0, sizeof(float) * static_cast<size_t>(sub));
+                std::memset(right, 0, sizeof(float) * static_cast<size_t>(sub));
+                m_OutputCeiling.Reset();
+                peakLeft = peakRight = 0.0f;
+            } else if (m_OutputCeiling.Process(left, right, sub, peakLeft > peakRight ? peakLeft : peakRight)) {
                 peakLeft = BlockPeak(left, sub, 0.0f);
                 peakRight = BlockPeak(right, sub, 0.0f);
             }

@@ -155,8 +155,9 @@ public:
 
     bool HasSideChainInput() const { return m_bSideChainPresent; }
     float GetSideChainMono() const { return m_fSideChainMono; }
-    // Entries 1 to 3: the side-chain input, the layer's voice mix, the layer output (entries 2
-    // and 3 stay as they are while there is no layer).
+    // Entries 1 to 3: the side-chain input, the layer's voice mix, the layer output (the last
+    // tick's final pair between ticks, the voice mix while the effect chain runs; entries 2 and 3
+    // stay as they are while there is no layer).
     void GetSideChainInputs(float** lefts, float** rights) const override;
     // Writes the noise of the block's side-chain ticks, drawn but left unwritten while no side
     // chain is connected; whoever reads the side chain (GetSideChainInputs, the voices) calls

@@ -85,6 +85,11 @@ inline F4 Abs(F4 x) { return F4(_mm_andnot_ps(_mm_set1_ps(-0.0f), x.v)); }
 
 // All ones in the lanes where a < b (none where either is not a number).
 inline F4 Below(F4 a, F4 b) { return F4(_mm_cmplt_ps(a.v, b.v)); }
+// All ones in the lanes where a is not at most b: above it, or either is not a number.
+inline F4 NotAtMost(F4 a, F4 b) { return F4(_mm_cmpnle_ps(a.v, b.v)); }
+// The lanes set in either mask, and whether a mask sets any.
+inline F4 Either(F4 a, F4 b) { return F4(_mm_or_ps(a.v, b.v)); }
+inline bool AnyLane(F4 mask) { return _mm_movemask_ps(mask.v) != 0; }
 
 // Lanes where mask is all ones take a, the others b.
 inline F4 Select(__m128 mask, F4 a, F4 b) { return F4(_mm_or_ps(_mm_and_ps(mask, a.v), _mm_andnot_ps(mask, b.v))); }

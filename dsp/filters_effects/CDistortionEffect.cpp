@@ -30,6 +30,8 @@ void CDistortionEffect::Reset(bool) {
     m_PreviousDry.Reset();
 }
 
+bool CDistortionEffect::KeepsNumbers() const { return std::isfinite(m_fEnvelope); }
+
 int CDistortionEffect::EnvelopeCoefficientIndex(int32_t word) {
     const int index = static_cast<int16_t>(word & 0xFFFF) >> 7;
     return index < 0 ? 0 : (index > 127 ? 127 : index);

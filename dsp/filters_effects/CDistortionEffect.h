@@ -20,6 +20,9 @@ public:
     // Clears the four tone filters, the envelope and the previous mix shares (the DC blocker
     // keeps its state); the argument is ignored.
     void Reset(bool clear) override;
+    // The envelope follows the tone filters before the curve every frame, whose clamp hides
+    // what they hold: a value not finite in either shows in the envelope.
+    bool KeepsNumbers() const override;
 
     float GetEnvelope() const { return m_fEnvelope; }
 

@@ -46,6 +46,10 @@ public:
     virtual void RestartRandomSources(uint32_t channelSeed) { (void)channelSeed; }
     // True when the record's bypass word is not 0.
     virtual bool IsBypassed() const { return m_pBypass != nullptr && *m_pBypass != 0; }
+    // Whether the states the effect keeps between blocks hold numbers, asked after each block of
+    // an effect whose output cannot show one gone wrong (a follower read through a clamped
+    // table): the chain clears an effect whose state or block went wrong. True in the base.
+    virtual bool KeepsNumbers() const { return true; }
     // ---- Delay memory ----
     // An effect whose delay memory is large keeps it in one block, made zeroed off the render
     // thread for the rate it runs at and handed to it between blocks (TakeMemory): the effect

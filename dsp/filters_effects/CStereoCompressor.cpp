@@ -69,6 +69,8 @@ void CStereoCompressor::CalculateTable(int knee, int threshold, int ratio) {
     }
 }
 
+bool CStereoCompressor::KeepsNumbers() const { return std::isfinite(m_fEnvelope); }
+
 void CStereoCompressor::ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) {
     const float* noise = AdvanceNoise(n);
     SCompressorChunk& r = *m_pRecord;

@@ -16,6 +16,8 @@ public:
     void ProcessStereo(float* inL, float* inR, float* outL, float* outR, int n) override;
     // Sets the envelope to 0; the argument is ignored.
     void Reset(bool clear) override;
+    // The gain table's clamp hides an envelope that is not finite.
+    bool KeepsNumbers() const override;
     void Rewind() override;
 
     // Rebuilds the gain table for a knee half-width in 1/16 dB points (0..254), a threshold

@@ -767,3 +767,49 @@ TEST_F(ChannelRenderTest, TheEffectsAndTheOutputLevelFollowTheirModulations) {
     };
     EXPECT_GT(chord(8192 + 4096) - chord(0), 0.3);
 }
+
+// The vocoder after a reverb, its modulator each of its four sources: its own input (the
+// reverb's output), the host's side chain (silent where none is connected), the voices' mix and
+// the layer's output, which while the chain runs is that mix too, never the buffer the vocoder
+// is writing (which would modulate it by its own output and silence it). Between ticks the
+// layer's output is the chain's last pair.
+TEST_F(ChannelRenderTest, TheVocodersFourSourcesAreItsInputTheSideChainTheVoicesAndTheLayersOutput) {
+    auto play = [this](int source, bool sideChain) {
+        Start(12345u);
+        SComplexMidiSynthLayerChunk& layer = m_pChannel->GetChunk()->m_Layer;
+        layer.m_nEffectSlots[0] = CLayerEffectChain::eReverb * 128;
+        layer.m_nEffectSlots[1] = CLayerEffectChain::eVocoder * 128;
+        layer.m_Vocoder.m_nModulatorSource = source * 128;
+        EXPECT_EQ(layer.m_Vocoder.m_Amount.m_nValue, CModulateableParameter::kFullScale) << "a mix of 1";
+        m_pChannel->SetEffectOrderingChanged();
+        Layer().GetEffectChain()->PrepareEffects();
+        std::vector<MidiPacket> chord = {Packet(0x90, 48, 100), Packet(0x90, 60, 100), Packet(0x90, 64, 100)};
+        std::vector<float> out, left(kBlock), right(kBlock), side(kBlock);
+        for (int b = 0; b < 60; ++b) {
+            for (int i = 0; i < kBlock; ++i)
+                side[static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(b * kBlock + i));
+            float* host = sideChain ? side.data() : nullptr;
+            EXPECT_TRUE(m_pChannel->ProcessMidiMessagesAndRenderAudio(b == 0 ? chord.data() : nullptr,
+                                                                      b == 0 ? static_cast<int>(chord.size()) : 0, host,
+                                                                      host, left.data(), right.data(), kBlock));
+            out.insert(out.end(), left.begin(), left.end());
+        }
+        float* lefts[4] = {};
+        float* rights[4] = {};
+        Channel().GetSideChainInputs(lefts, rights);
+        EXPECT_EQ(lefts[3], Layer().GetEffectChain()->GetOutputLeft()) << source;
+        EXPECT_EQ(rights[3], Layer().GetEffectChain()->GetOutputRight()) << source;
+        return out;
+    };
+    const size_t from = 20 * kBlock;
+    auto level = [&](const std::vector<float>& x) { return Dbfs(Rms(x, from, x.size())); };
+    const std::vector<float> input = play(0, false), none = play(1, false), host = play(1, true),
+                             voices = play(2, false), output = play(3, false);
+    EXPECT_GT(level(input), -40.0);
+    EXPECT_LT(level(none), -120.0) << "no host, no side chain";
+    EXPECT_GT(level(host), -40.0);
+    EXPECT_GT(level(voices), -40.0);
+    EXPECT_EQ(output, voices) << "while the chain runs, the layer's output is the voices' mix";
+    EXPECT_NEAR(level(output), level(input), 6.0);
+    EXPECT_NE(voices, input);
+}
