@@ -25,8 +25,9 @@
 
 namespace {
 
-// Stands in for a missing side-chain input.
-float gSideChainZeroBuffer[1024] = {};
+// Stands in for a missing side-chain input: a whole host block of it, since an oversampling
+// channel's up-sampler reads a missing side over the block in one pass.
+float gSideChainZeroBuffer[CMidiChannel::kMaxBlockSize] = {};
 
 std::atomic<int> g_nInstanceCount{0};
 

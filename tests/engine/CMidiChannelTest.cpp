@@ -360,6 +360,25 @@ TEST_F(ChannelTest, SideChainIsUpsampledToTheEngineRate) {
     }
 }
 
+// A host that connects one side of its side chain reads the other as silence over the largest
+// block the channel takes, at every factor: the missing side's up-sampler reads the shared zeros
+// the whole block through.
+TEST_F(ChannelTest, OneSideOfTheSideChainConnectedReadsTheOtherAsSilenceOverTheLargestBlock) {
+    for (int factor : {2, 4}) {
+        CMidiChannel& channel = Make(44100, "Engine Quality=" + std::to_string(factor - 1) + "\r\n");
+        const int frames = CMidiChannel::kMaxBlockSize;
+        Start(frames);
+        ASSERT_TRUE(Render(frames));  // the factor takes effect
+        ASSERT_EQ(channel.GetOverSampleFactor(), factor);
+        std::vector<float> left(static_cast<size_t>(frames), 0.25f);
+        ASSERT_TRUE(Render(frames, nullptr, 0, left.data(), nullptr));
+        ASSERT_TRUE(channel.HasSideChainInput());
+        ASSERT_EQ(channel.GetSideChainMono(), 0.0f);
+        const float* r = channel.GetSideChainInput(true) - frames * factor;
+        for (int i = 0; i < frames * factor; ++i) ASSERT_EQ(r[i], 0.0f) << factor << " " << i;
+    }
+}
+
 TEST_F(ChannelTest, WithoutOversamplingAMissingSideChainReadsSilence) {
     CMidiChannel& channel = Make(44100);
     Start(64);
