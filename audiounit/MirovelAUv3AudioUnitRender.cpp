@@ -585,17 +585,15 @@ int MirovelAUv3AudioUnit::convertEvents(const AURenderEvent* events, double samp
     CEventLetGo& letGo = *m_pLetGo;
     if (lettingGo) {
         letGo.Start(m_pSynth->GetRemoteControllers());
-        for (int i = 0; i < m_nEvents; ++i) letGo.Count(m_pEventsBuffer[i]);
+        letGo.CountAll(m_pEventsBuffer, static_cast<size_t>(m_nEvents));
         for (const AURenderEvent* event = events; event != nullptr; event = event->head.next)
             if (event->head.eventType == AURenderEventMIDI)
                 letGo.Count(HostPacket(0, event->MIDI.data[0], event->MIDI.data[1], event->MIDI.data[2]));
-        letGo.Plan(static_cast<size_t>(room));
-        int kept = 0;
-        for (int i = 0; i < m_nEvents; ++i) {
-            const MidiPacket packet = m_pEventsBuffer[i];
-            if (letGo.Keeps(packet)) m_pEventsBuffer[kept++] = packet;
-        }
-        m_nEvents = kept;
+        // A block's list more of the values a later one overrides, where there are so many, so
+        // that a flood a little faster than the blocks take it lets go once for many calls.
+        letGo.Plan(static_cast<size_t>(room), CChannelInterface::kPacketListCapacity,
+                   CEventLetGo::ESpare::kOverriddenOnly);
+        m_nEvents = static_cast<int32_t>(letGo.KeepAll(m_pEventsBuffer, static_cast<size_t>(m_nEvents)));
     }
     const int firstNew = m_nEvents;
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();

@@ -98,15 +98,21 @@ public:
     // A new list: the controllers its remote commands listen to, which no later value overrides.
     void Start(const SRemoteControllers& remote = {});
     void Count(const MidiPacket& packet);
-    // spare: where the room must let go at all, the places beyond its need that what may go frees
-    // as well (the newest note-on aside), so that a list that fills a message at a time lets go
-    // once for many messages rather than once for each; what cannot go still stays up to the
-    // whole room.
-    void Plan(size_t room, size_t spare = 0);
+    // Where the spare places come from: anything that may go (the newest note-on aside), or the
+    // values a later one overrides alone, so that no note and no lone value goes for them.
+    enum class ESpare { kAnyThatMayGo, kOverriddenOnly };
+    // spare: where the room must let go at all, the places beyond its need that it frees as well,
+    // so that a list that fills a message or a block at a time lets go once for many rather than
+    // once for each; what cannot go still stays up to the whole room.
+    void Plan(size_t room, size_t spare = 0, ESpare from = ESpare::kAnyThatMayGo);
     // Every overridden value goes and nothing else: a list served at once, where none of them
     // would be heard.
     void PlanOverridden();
     bool Keeps(const MidiPacket& packet);
+    // The same for a list in place: each counted; those kept closed up at its front, their count
+    // returned.
+    void CountAll(const MidiPacket* packets, size_t count);
+    size_t KeepAll(MidiPacket* packets, size_t count);
 
     // Whether a note's end was lost past the room.
     bool LosesEnds() const { return m_Tally.ends > 0; }
@@ -119,10 +125,9 @@ private:
     struct STables;
     // The index of a message's key (MIDI channel and note), for note messages.
     static int KeyOf(const MidiPacket& packet) { return (packet.status & 0x0F) * 128 + (packet.data1 & 0x7F); }
-    static bool IsNoteOff(const MidiPacket& packet) {
-        const int type = packet.status & 0xF0;
-        return type == 0x80 || (type == 0x90 && packet.data2 == 0);
-    }
+    // The passes' step for one message, which Count and CountAll, Keeps and KeepAll share.
+    void CountOne(const MidiPacket& packet);
+    bool KeepsOne(const MidiPacket& packet);
     // Ends every note on the channel of the message (all channels for the sequencer's stop).
     void EndAllKeys(const MidiPacket& packet);
     void StartSecondPass(size_t places);

@@ -147,7 +147,7 @@ double PitchAt(const StandInHost& host, int64_t from) {
 }
 
 // One call past the room: a bend at its start, then 16,384 values of one controller, then E4. The
-// values a later one overrides go (six of them), the bend that nothing overrides stays: E4 plays at
+// values a later one overrides go (six and a block's list more), the bend that nothing overrides stays: E4 plays at
 // the bend, as it does after the bend alone, struck where the flood's E4 reaches the channel (the
 // block that serves the list's last place), and ends at its note-off.
 TEST(CrowdedCallsTest, ABendBeforeAFloodOfOneControllersValuesBendsTheNoteBehindThem) {
@@ -171,7 +171,8 @@ TEST(CrowdedCallsTest, ABendBeforeAFloodOfOneControllersValuesBendsTheNoteBehind
                                            : std::vector<hosttest::HostEvent>{Midi(served, 0x90, 64, 100)}),
                   noErr);
         const SLetGoTally gone = host.Unit().takeLetGone();
-        EXPECT_EQ(gone.overridden, flood ? 6u : 0u);
+        // Six for the room and a block's list more of them.
+        EXPECT_EQ(gone.overridden, flood ? 6u + CChannelInterface::kPacketListCapacity : 0u);
         EXPECT_EQ(gone.shaping + gone.endedNotes + gone.noteOns + gone.ends + gone.others, 0u);
         ASSERT_EQ(host.Render(2 * kSecond, {kLength}), noErr);
         pitch[flood ? 1 : 0] = PitchAt(host, served + kSecond / 2);

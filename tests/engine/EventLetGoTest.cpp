@@ -50,7 +50,10 @@ struct SCase {
     size_t spare = 0;
     // Controller 20 is a remote command's.
     bool remote = false;
+    CEventLetGo::ESpare from = CEventLetGo::ESpare::kAnyThatMayGo;
 };
+
+constexpr CEventLetGo::ESpare kOverriddenOnly = CEventLetGo::ESpare::kOverriddenOnly;
 
 std::string Kept(CEventLetGo& letGo, const SCase& c) {
     SRemoteControllers remote;
@@ -58,7 +61,7 @@ std::string Kept(CEventLetGo& letGo, const SCase& c) {
     letGo.Start(remote);
     const std::string list = c.list;
     for (char kind : list) letGo.Count(Packet(kind));
-    letGo.Plan(c.room, c.spare);
+    letGo.Plan(c.room, c.spare, c.from);
     std::string kept;
     for (size_t i = 0; i < list.size(); ++i)
         if (letGo.Keeps(Packet(list[i]))) kept += std::string(1, list[i]) + std::to_string(i);
@@ -102,6 +105,9 @@ TEST(EventLetGoTest, ACrowdedListLetsGoInItsOrderAndNeverOfANotesEnd) {
         {"where one must go, two more of what may go", "ccnocn", 5, "n2o3n5", {2, 1}, 2},
         {"the spare leaves the newest note-on", "cnon", 3, "o2n3", {0, 1, 0, 1}, 4},
         {"ends stay up to the whole room, the newest note-on with them", "ooocn", 4, "o0o1o2n4", {0, 1}, 2},
+        {"a spare of overridden values alone", "ccccbn", 5, "c3b4n5", {3}, 2, false, kOverriddenOnly},
+        {"which takes no lone value", "cbcn", 3, "b1c2n3", {1}, 4, false, kOverriddenOnly},
+        {"nor a note", "ccnon", 4, "c1n2o3n4", {1}, 4, false, kOverriddenOnly},
     };
     CEventLetGo letGo;
     for (const SCase& c : cases) {

@@ -120,8 +120,9 @@ TEST_P(LV2CrowdedRunsTest, ABendBeforeAFloodOfOneControllersValuesBendsTheNoteBe
         SInstrument organ(GetParam());
         const int64_t b = organ.block;
         const int64_t start = kSecond / 2 / b * b;
-        // The block that serves the unit's last place: its list takes a block's list at a time.
-        const int64_t served = start + (16384 - 4 - 1) / 2048 * b;
+        // The block that serves E4: the unit's list keeps its room less a block's list of the
+        // values a later one overrides, and hands the engine a block's list at a time.
+        const int64_t served = start + (16384 - 4 - 1 - 2048) / 2048 * b;
         organ.RenderTo(start);
         std::vector<lv2test::SMidiEvent> midi = {lv2test::Note(start, 0xE0, 0, 0x60)};
         if (flood) {

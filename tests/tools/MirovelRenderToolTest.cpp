@@ -232,8 +232,8 @@ TEST_F(MirovelRenderTool, PlaysNoteAndPitchBendAtTheirTimes) {
 }
 
 // A file whose first block holds a bend, 16,384 values of one controller and E4: the render warns
-// of that block's time and of what the unit let go of (the six values a later one overrides, the
-// bend kept), and E4 plays at the bend as it does after the bend alone; a file the room holds
+// of that block's time and of what the unit let go of (values a later one overrides, the bend
+// kept), and E4 plays at the bend as it does after the bend alone; a file the room holds
 // brings no warning.
 TEST_F(MirovelRenderTool, ABlockPastTheRoomTellsWhenAndWhatItLetGoOfAndKeepsTheBendBeforeIt) {
     double pitch[2] = {};
@@ -251,7 +251,7 @@ TEST_F(MirovelRenderTool, ABlockPastTheRoomTellsWhenAndWhatItLetGoOfAndKeepsTheB
         ASSERT_EQ(run.status, 0) << run.err;
         if (flood) {
             EXPECT_NE(run.err.find("mirovel-render: warning: the block at 0.000 s (16386 events in its call) filled "
-                                   "the unit's room of 16384 waiting events: it let go of 6 values a later one of "
+                                   "the unit's room of 16384 waiting events: it let go of 2054 values a later one of "
                                    "their controller overrides (use a smaller --block)\n"),
                       std::string::npos)
                 << run.err;
