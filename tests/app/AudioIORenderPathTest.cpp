@@ -203,6 +203,15 @@ TEST_F(AudioIORenderPathTest, AFloodBetweenTwoCallsReachesTheChannelInOrderAList
          0,
          0,
          false},
+        // The values a later one overrides go first: the bend before them, which none overrides,
+        // stays.
+        {"a bend, then 20,000 values of one controller and a note",
+         {{join({{Message(0xE0, 0, 96)}, values(20000), {on(60), off(60)}}), drain}},
+         4098,
+         0,
+         0,
+         0,
+         false},
         // The oldest notes go whole: each key's first strike, which may find the key held from
         // before, stays with its note-off.
         {"12,000 notes struck and ended", {{notes(12000), drain}}, 0, 0, 4100, 0, false},
@@ -267,6 +276,8 @@ TEST_F(AudioIORenderPathTest, AFloodBetweenTwoCallsReachesTheChannelInOrderAList
         EXPECT_EQ(count(sent, isOn) - count(received, isOn), c.noteOnsLetGo + c.notesLetGo);
         EXPECT_EQ(count(sent, isEnd) - count(received, isEnd), c.notesLetGo + c.endsLost);
         EXPECT_EQ(turnOffs, c.turnOff ? 1 : 0);
+        const auto isOther = [&](uint32_t m) { return !isValue(m) && !isOn(m) && !isEnd(m); };
+        EXPECT_EQ(count(received, isOther), count(sent, isOther)) << "a bend or another message let go";
         // The values that went are the oldest.
         std::vector<uint32_t> sentValues, receivedValues;
         for (const uint32_t m : sent)
