@@ -249,6 +249,7 @@ COfflineRenderer::eResult COfflineRenderer::PlayBlocks(const SRenderOptions& opt
 
     std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
     AudioBufferListPtr outputList = AllocateAudioBufferList(2);
+    bool warnedCrowdedBlock = false;
     SLetGoTally letGone;
     int blocksLettingGo = 0;
     std::string firstLettingGo, lastLettingGo;
@@ -271,7 +272,8 @@ COfflineRenderer::eResult COfflineRenderer::PlayBlocks(const SRenderOptions& opt
                                                      *outputList, options.effect ? &pullInput : nullptr);
         // What the unit's waiting list let go of in this call (a call of more than its room, or one
         // behind events that still wait): the first such block is told as it comes, the whole
-        // render's at its end; a render that let go of nothing says nothing.
+        // render's at its end; the first block of more than the engine takes that let go of
+        // nothing says so.
         const SLetGoTally gone = m_pUnit->takeLetGone();
         if (gone.Any()) {
             const size_t events = host.GetLastCallEventCount();
@@ -285,6 +287,15 @@ COfflineRenderer::eResult COfflineRenderer::PlayBlocks(const SRenderOptions& opt
             lastLettingGo = at;
             ++blocksLettingGo;
             letGone.Add(gone);
+        } else if (host.GetLastCallEventCount() > static_cast<size_t>(CChannelInterface::kPacketListCapacity) &&
+                   !warnedCrowdedBlock && warnings != nullptr) {
+            // More than the engine takes in a block, held whole: the rest plays from the blocks after.
+            std::fprintf(warnings,
+                         "mirovel-render: warning: the block at %s holds %zu events, more than the %d the engine "
+                         "takes in a block: the rest reach it in the blocks after, and none was let go\n",
+                         SecondsText(rendered, options.rate).c_str(), host.GetLastCallEventCount(),
+                         CChannelInterface::kPacketListCapacity);
+            warnedCrowdedBlock = true;
         }
         if (status != noErr) {
             error = "the unit's render call failed with status " + std::to_string(status);
