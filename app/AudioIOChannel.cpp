@@ -19,3 +19,5 @@ bool AudioIOEngineChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets
 }
 
 void AudioIOEngineChannel::TurnOffVoices() { m_pChannel->TurnOffVoices(false); }
+
+SRemoteControllers AudioIOEngineChannel::GetRemoteControllers() const { return m_pChannel->GetRemoteControllers(); }

@@ -1,6 +1,7 @@
 // The channel as the app's render path drives it: block geometry and one block of rendering; the host's is the engine's channel, tests put a recorder in its place.
 #pragma once
 
+#include "engine/CEventLetGo.h"
 #include "engine/MidiPacket.h"
 
 class CChannelInterface;
@@ -14,6 +15,8 @@ public:
                                                    float* outLeft, float* outRight, int frames) = 0;
     // Every voice ends at the next block's start, before its packets.
     virtual void TurnOffVoices() = 0;
+    // The controller numbers its remote commands listen to (none unless told).
+    virtual SRemoteControllers GetRemoteControllers() const { return {}; }
 };
 
 // The engine's channel behind the seam.
@@ -25,6 +28,7 @@ public:
     bool ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int count, float* inLeft, float* inRight,
                                            float* outLeft, float* outRight, int frames) override;
     void TurnOffVoices() override;
+    SRemoteControllers GetRemoteControllers() const override;
 
 private:
     CChannelInterface* m_pChannel;

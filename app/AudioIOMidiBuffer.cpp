@@ -9,7 +9,6 @@
 
 #include "app/AudioIOv2Delegate.h"
 #include "app/QXMidi.h"
-#include "audiounit/CEventLetGo.h"
 
 namespace {
 
@@ -27,7 +26,8 @@ int DataLength(uint8_t status) {
 
 }  // namespace
 
-AudioIOMidiBuffer::AudioIOMidiBuffer() : m_Waiting(new MidiPacket[kRoom]), m_Block(kBlockCapacity) {
+AudioIOMidiBuffer::AudioIOMidiBuffer()
+    : m_Waiting(new MidiPacket[kRoom]), m_pLetGo(std::make_unique<CEventLetGo>()), m_Block(kBlockCapacity) {
     std::memset(m_RawStatus, 0, sizeof(m_RawStatus));
     std::memset(m_RawData1, 0, sizeof(m_RawData1));
     std::memset(m_RawData2, 0, sizeof(m_RawData2));
@@ -75,10 +75,12 @@ void AudioIOMidiBuffer::append(const MidiPacket& packet) {
 }
 
 bool AudioIOMidiBuffer::makeRoom(const MidiPacket& packet) {
-    // The same rule as the unit's list: the oldest of what only shapes the sound first, then the
-    // oldest note-ons, of what waits and then the new one; a block's list more than the room
-    // needs goes with them, and never a note's end.
-    CEventLetGo letGo;
+    // The same rule as the unit's list, of what waits and then the new one; a block's list more
+    // than the room needs goes with them, and never a note's end.
+    CEventLetGo& letGo = *m_pLetGo;
+    SRemoteControllers remote;
+    for (int i = 0; i < 2; ++i) remote.bits[i] = m_RemoteBits[i].load(std::memory_order_relaxed);
+    letGo.Start(remote);
     for (int i = 0; i < m_nWaiting; ++i) letGo.Count(waiting(i));
     letGo.Count(packet);
     letGo.Plan(kRoom, kLetGoAtOnce);

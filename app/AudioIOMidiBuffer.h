@@ -1,4 +1,4 @@
-// The app's MIDI input on its way to the render thread: the input's messages waiting in their order (a room of eight of the channel's block lists, which lets go of what only shapes the sound first, then of note-ons, never of a note's end), each block's list, the channel filter (which still passes the end of what it let in once its channel changes), the parse of the system's packet lists, and the 500-entry MIDI log.
+// The app's MIDI input on its way to the render thread: the input's messages waiting in their order (a room of eight of the channel's block lists, which lets go of the values a later one overrides first, then of what only shapes the sound, then of notes struck and released within it, then of note-ons, never of a note's end), each block's list, the channel filter (which still passes the end of what it let in once its channel changes), the parse of the system's packet lists, and the 500-entry MIDI log.
 #pragma once
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/CChannelInterface.h"
+#include "engine/CEventLetGo.h"
 #include "engine/MidiPacket.h"
 #include "platform/coremidi/CoreMIDI.h"
 
@@ -74,6 +75,10 @@ public:
     // Whether the input lost ends past its room since the last take: the block is to start with
     // a turn-off (asked once). The block's kept note-ons, which came before them, went.
     bool takeTurnOff() { return std::exchange(m_bTurnOff, false); }
+    // The controllers the channel's remote commands listen to, whose values the let-go keeps.
+    void setRemoteControllers(const SRemoteControllers& remote) {
+        for (int i = 0; i < 2; ++i) m_RemoteBits[i].store(remote.bits[i], std::memory_order_relaxed);
+    }
 
 private:
     // The waiting message at place i from the oldest.
@@ -101,6 +106,8 @@ private:
     // Read only below its count and left unwritten until then, so that the room a flood needs
     // costs the app nothing until one comes.
     std::unique_ptr<MidiPacket[]> m_Waiting;
+    std::unique_ptr<CEventLetGo> m_pLetGo;
+    std::atomic<uint64_t> m_RemoteBits[2] = {0, 0};
     int m_nFirst = 0;
     int m_nWaiting = 0;
     int m_nWaitedPastABlock = 0;

@@ -9,6 +9,8 @@ AudioIORenderPath::AudioIORenderPath() : m_Left(kCarryCapacity, 0.0f), m_Right(k
 
 void AudioIORenderPath::render(AudioIOChannel& channel, AudioIOMidiBuffer& midi, float* inLeft, float* inRight,
                                float* outLeft, float* outRight, int frames) {
+    // What the input's let-go keeps of the remote commands' controllers, as the channel has them.
+    midi.setRemoteControllers(channel.GetRemoteControllers());
     int count = 0;
     MidiPacket* packets = midi.takeBlockPackets(&count);
     if (midi.takeTurnOff()) channel.TurnOffVoices();

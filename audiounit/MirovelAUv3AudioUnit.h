@@ -12,6 +12,7 @@
 #include "audiounit/BufferedInputBus.h"
 #include "audiounit/BufferedOutputBus.h"
 #include "audiounit/CSkinFitter.h"
+#include "engine/CEventLetGo.h"
 #include "engine/MidiPacket.h"
 #include "foundation/CPresetNotices.h"
 #include "library/SLibraryServices.h"
@@ -34,8 +35,9 @@ public:
     // a call that carries four streams of values at every frame (an MPE performance's bend,
     // pressure and timbre, dense automation) waits whole, in order, for the blocks after it; the
     // engine takes CChannelInterface::kPacketListCapacity of them a block. Where a call would
-    // fill it even so, it lets go of what only shapes the sound first, then of note-ons, never of
-    // a note's end (CEventLetGo).
+    // fill it even so, it lets go of the values a later one overrides first, then of what only
+    // shapes the sound, then of notes struck and released within it, then of note-ons, the
+    // newest last, never of a note's end (CEventLetGo).
     static constexpr int kEventRoom = 4 * kMaxFrames;
     static constexpr int kMidiLogSize = 500;
     // Whether the first unit of the process to allocate its render resources writes the table of
@@ -161,6 +163,8 @@ public:
     int32_t getInternalBufferSize() const { return m_nInternalBufferSize; }
     int32_t getNumberOfWaitingEvents() const { return m_nEvents; }
     int8_t getNoteStatus(int key) const { return key >= 0 && key < 128 ? notestatuses[key] : 0; }
+    // What the waiting list let go of since the last take (on the render thread, between calls).
+    SLetGoTally takeLetGone() { return std::exchange(m_LetGone, SLetGoTally{}); }
 
 private:
     void createParameterTreeFromMasterChunk();
@@ -240,6 +244,9 @@ private:
     MidiPacket* m_pEventsBuffer = nullptr;
     MidiPacket* m_pLaterEvents = nullptr;
     int32_t m_nEvents = 0;
+    // What the list lets go of past its room, and what it let go of since the last take.
+    CEventLetGo* m_pLetGo = nullptr;
+    SLetGoTally m_LetGone;
     // Places the list keeps free beyond a call's MIDI for the unit's own events (a stop, the
     // effect's key).
     static constexpr int kOwnEventPlaces = 4;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audiounit/CEventLetGo.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "dsp/common/SimdForms.h"
 #include "engine/CChannelInterface.h"
@@ -100,6 +99,7 @@ bool MirovelAUv3AudioUnit::allocateRenderResourcesAndReturnError(NSError* error)
         // reaches them, so that the room a flood needs costs an instance nothing until one comes.
         m_pEventsBuffer = new MidiPacket[kEventRoom];
         m_pLaterEvents = new MidiPacket[kEventRoom];
+        m_pLetGo = new CEventLetGo;
         m_pOutputEventsBuffer = new MidiPacket[kMaxEvents]();
         m_pLeftBuffer = new float[kMaxFrames]();
         m_pRightBuffer = new float[kMaxFrames]();
@@ -131,6 +131,7 @@ void MirovelAUv3AudioUnit::deallocateRenderResources() {
     _inputBusBuffered.deallocateRenderResources();
     delete[] m_pEventsBuffer;
     delete[] m_pLaterEvents;
+    delete m_pLetGo;
     delete[] m_pOutputEventsBuffer;
     delete[] m_pLeftBuffer;
     delete[] m_pRightBuffer;
@@ -147,6 +148,7 @@ void MirovelAUv3AudioUnit::deallocateRenderResources() {
     m_pDelayedOutput = nullptr;
     m_pEventsBuffer = nullptr;
     m_pLaterEvents = nullptr;
+    m_pLetGo = nullptr;
     m_pOutputEventsBuffer = nullptr;
     m_pLeftBuffer = nullptr;
     m_pRightBuffer = nullptr;
@@ -571,27 +573,27 @@ void MirovelAUv3AudioUnit::holdInputKey(int frames) {
 }
 
 int MirovelAUv3AudioUnit::convertEvents(const AURenderEvent* events, double sampleTime) {
-    // What waits and the call's MIDI past the room: the oldest of what only shapes the sound goes
-    // first, then the oldest note-ons, of what waits and then of the call's, so that every note
-    // that sounds keeps its end.
+    // What waits and the call's MIDI past the room, of what waits and then of the call's: the
+    // values a later one overrides first, then the oldest of what only shapes the sound, then the
+    // notes struck and released within them, then the oldest note-ons, so that every note that
+    // sounds keeps its end.
     int incoming = 0;
     for (const AURenderEvent* event = events; event != nullptr; event = event->head.next)
         if (event->head.eventType == AURenderEventMIDI) ++incoming;
     const int room = kEventRoom - kOwnEventPlaces;
     const bool lettingGo = incoming > room - m_nEvents;
-    CEventLetGo letGo;
+    CEventLetGo& letGo = *m_pLetGo;
     if (lettingGo) {
-        for (int i = 0; i < m_nEvents; ++i) letGo.Count(m_pEventsBuffer[i]);
+        letGo.Start(m_pSynth->GetRemoteControllers());
+        letGo.CountAll(m_pEventsBuffer, static_cast<size_t>(m_nEvents));
         for (const AURenderEvent* event = events; event != nullptr; event = event->head.next)
             if (event->head.eventType == AURenderEventMIDI)
                 letGo.Count(HostPacket(0, event->MIDI.data[0], event->MIDI.data[1], event->MIDI.data[2]));
-        letGo.Plan(static_cast<size_t>(room));
-        int kept = 0;
-        for (int i = 0; i < m_nEvents; ++i) {
-            const MidiPacket packet = m_pEventsBuffer[i];
-            if (letGo.Keeps(packet)) m_pEventsBuffer[kept++] = packet;
-        }
-        m_nEvents = kept;
+        // A block's list more of the values a later one overrides, where there are so many, so
+        // that a flood a little faster than the blocks take it lets go once for many calls.
+        letGo.Plan(static_cast<size_t>(room), CChannelInterface::kPacketListCapacity,
+                   CEventLetGo::ESpare::kOverriddenOnly);
+        m_nEvents = static_cast<int32_t>(letGo.KeepAll(m_pEventsBuffer, static_cast<size_t>(m_nEvents)));
     }
     const int firstNew = m_nEvents;
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
@@ -622,9 +624,12 @@ int MirovelAUv3AudioUnit::convertEvents(const AURenderEvent* events, double samp
                 break;
         }
     }
-    // Only ends, changes and system messages were left past the room: the channel's turn-off at
-    // its next block's start ends what the lost ones would have ended.
-    if (letGo.LosesEnds()) m_pSynth->TurnOffVoices(false);
+    if (lettingGo) {
+        m_LetGone.Add(letGo.Tally());
+        // Only ends, changes and system messages were left past the room: the channel's turn-off
+        // at its next block's start ends what the lost ones would have ended.
+        if (letGo.LosesEnds()) m_pSynth->TurnOffVoices(false);
+    }
     return firstNew;
 }
 

@@ -27,6 +27,7 @@
 #include "editor/ControllerContext.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
+#include "engine/CEventLetGo.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CLock.h"

@@ -37,6 +37,7 @@
 #include "ui/framework/UIFrame.h"
 #include "ui/framework/UISkin.h"
 
+class CEventLetGo;
 class CCataloguePage;
 class CCloudTransfers;
 class CDialogTable;
@@ -189,8 +190,9 @@ public:
     // The messages played on the editor that the channel's input queue could not take yet (an
     // output that renders no blocks meanwhile): each timer pass hands them on, in order.
     size_t playedMidiWaiting() const { return _playedMidi.size(); }
-    // What waits so at most: past it, what only shapes the sound goes first, then note-ons, never a
-    // note's end (with a turn-off where only ends are left), as a host's list does.
+    // What waits so at most: past it, the values a later one overrides go first, then what only
+    // shapes the sound, then notes struck and released within it, then note-ons, never a note's
+    // end (with a turn-off where only ends are left), as a host's list does.
     static constexpr size_t kPlayedMidiRoom = 4096;
 
     // ---- Menus and dialogs ----
@@ -621,6 +623,8 @@ private:
     std::map<std::string, UIViewPtr> _namedViews;
     std::vector<UIView*> _midiListeners;
     std::deque<SMidiMessage> _playedMidi;
+    // Made when the played messages first fill their room.
+    std::unique_ptr<CEventLetGo> _playedLetGo;
     std::vector<UIView*> _modulationSourceListeners;
     mutable std::mutex _animatedViewsLock;  // not re-entrant
     // Each with a weak hold on its view where the view is shared: one released while it is still

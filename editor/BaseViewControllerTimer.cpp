@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audiounit/CEventLetGo.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "editor/BaseViewController.h"
 #include "editor/CModulationEditor.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
+#include "engine/CEventLetGo.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CPresetNotices.h"
@@ -301,7 +301,9 @@ void BaseViewController::onMidiMessageReceivedFromUI(const uint8_t* message) {
     // Behind what waits, the message waits too: the channel takes them in the order played.
     _playedMidi.push_back(midi);
     if (_playedMidi.size() > kPlayedMidiRoom) {
-        CEventLetGo letGo;
+        if (!_playedLetGo) _playedLetGo = std::make_unique<CEventLetGo>();
+        CEventLetGo& letGo = *_playedLetGo;
+        letGo.Start(synth->GetRemoteControllers());
         const auto packet = [](const SMidiMessage& m) {
             return MakeMidiPacket(0, m.status, m.data.data.data1, m.data.data.data2);
         };

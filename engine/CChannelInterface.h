@@ -15,6 +15,7 @@ class CMidiLayer;
 class CMidiSynthEngine;
 class CRenderContext;
 struct MidiPacket;
+struct SRemoteControllers;
 struct SComplexMidiSynthChunk;
 
 // The channel answers it (CMidiChannel); each call behaves as the channel's method of that name,
@@ -121,6 +122,9 @@ public:
     virtual void SetMidiMode(int mode) = 0;
     virtual const MidiPacket* GetInternalPacketList() const = 0;
     virtual int GetNumberOfInternalPackets() const = 0;
+    // The controller numbers the remote commands listen to (learnt or the engine's setting), for
+    // the lists that let go of values a later one overrides; any thread.
+    virtual SRemoteControllers GetRemoteControllers() const = 0;
     virtual void SetLearningTarget(int target, bool global) = 0;
     virtual int GetLearningTarget() const = 0;
     virtual void SetWorkerQueue(CMessageQueue* queue) = 0;

@@ -15,6 +15,7 @@
 #include "dsp/filters_effects/SNoiseModel.h"
 #include "dsp/voice/IVoiceServices.h"
 #include "engine/CChannelInterface.h"
+#include "engine/CEventLetGo.h"
 #include "engine/CMeterReading.h"
 #include "engine/MidiPacket.h"
 #include "engine/ePluginFormats.h"
@@ -276,6 +277,7 @@ public:
     // The remote-command pairs as learnt on this channel (-1 = the engine's setting).
     int GetRemoteControllerIndex(int command) const;
     int GetRemoteControllerValue(int command) const;
+    SRemoteControllers GetRemoteControllers() const override;
 
     // ---- Presets and program change ----
     // Whole presets enter through the channel's codec; the live preset parses them unlocked, and
@@ -569,9 +571,11 @@ private:
     // Drops the held-back controller values a later one of the same controller overrides (that
     // of packet too, which comes after them); the number dropped.
     int DropOverriddenValues(const MidiPacket& packet);
-    // Lets go of the oldest held-back controller value, else the oldest note-on; false when the
-    // list holds neither.
-    bool LetGoOfOldestHeldBack();
+    // The held-back list closed up over what the let-go's second pass keeps; the number let go.
+    int KeepHeldBack(CEventLetGo& letGo);
+    // Lets go of what the list and packet behind it may give up (CEventLetGo), a few more places
+    // than the packet needs; whether the packet stays.
+    bool LetGoOfHeldBack(const MidiPacket& packet);
     // The hold ends where it stands: the note-ons a turn-off asked meanwhile ends are dropped.
     void EndHoldingBack();
     // What waits, handed on from the front at offset (the input's place) while the internal
@@ -694,8 +698,9 @@ private:
     std::atomic<int16_t> m_nLastControllerValue{0};
     std::atomic<bool> m_bLearnGlobally{false};
     CMessageQueue* m_pWorkerQueue = nullptr;
-    int16_t m_nRemoteIndex[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    int16_t m_nRemoteValue[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    // Learnt on the render thread; the lists that let go of values read them on theirs.
+    std::atomic<int16_t> m_nRemoteIndex[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::atomic<int16_t> m_nRemoteValue[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
     // The channel-level modulator table: controllers of MIDI channel 0, the constant and the
     // first-on voice's sources 10 to 24.
@@ -758,6 +763,9 @@ private:
     // (a block looks this many times at most), nothing waits that could be let go of.
     static constexpr int kOverrideLooksPerBlock = 8;
     int m_nOverrideLooksLeft = kOverrideLooksPerBlock;
+    // What a full list lets go of, and how many places beyond the need it frees at once.
+    std::unique_ptr<CEventLetGo> m_pHeldBackLetGo = std::make_unique<CEventLetGo>();
+    static constexpr int kHeldBackLetGoAtOnce = kHeldBackCapacity / 8;
     bool m_bHeldBackValuesDistinct = true;
     bool m_bHeldBackHasNoneToLetGo = true;
     bool m_bHoldingBack = false;

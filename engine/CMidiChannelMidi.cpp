@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/CArpeggiator.h"
+#include "engine/CEventLetGo.h"
 #include "engine/CLFO.h"
 #include "engine/CMIDILayer.h"
 #include "engine/CMidiChannel.h"
@@ -346,8 +347,8 @@ void CMidiChannel::CompleteLearning(int channel) {
     } else if (target <= -2) {
         const int k = -2 - target;
         if (k < 8) {
-            m_nRemoteIndex[k] = m_nLastControllerNumber;
-            m_nRemoteValue[k] = m_nLastControllerValue;
+            m_nRemoteIndex[k].store(m_nLastControllerNumber, std::memory_order_relaxed);
+            m_nRemoteValue[k].store(m_nLastControllerValue, std::memory_order_relaxed);
         }
         m_nLearningTarget = -1;
     }
@@ -363,13 +364,19 @@ void CMidiChannel::SetLearningTarget(int target, bool global) {
 
 int CMidiChannel::GetRemoteControllerIndex(int command) const {
     if (command < 0 || command >= 8) return -1;
-    if (m_nRemoteIndex[command] >= 0) return m_nRemoteIndex[command];
+    if (const int learnt = m_nRemoteIndex[command].load(std::memory_order_relaxed); learnt >= 0) return learnt;
     return m_pEngine != nullptr ? m_pEngine->GetNavigationControllerIndex(command) : 101;
+}
+
+SRemoteControllers CMidiChannel::GetRemoteControllers() const {
+    SRemoteControllers remote;
+    for (int command = 0; command < 8; ++command) remote.Add(GetRemoteControllerIndex(command));
+    return remote;
 }
 
 int CMidiChannel::GetRemoteControllerValue(int command) const {
     if (command < 0 || command >= 8) return -1;
-    if (m_nRemoteValue[command] >= 0) return m_nRemoteValue[command];
+    if (const int learnt = m_nRemoteValue[command].load(std::memory_order_relaxed); learnt >= 0) return learnt;
     return m_pEngine != nullptr ? m_pEngine->GetNavigationControllerValue(command) : command + 1;
 }
 

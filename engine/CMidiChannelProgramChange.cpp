@@ -13,51 +13,6 @@ namespace {
 
 bool IsProgramChange(const MidiPacket& packet) { return (packet.status & 0xF0) == 0xC0; }
 
-// Controllers whose value stands alone, so that a later value of the same number replaces it:
-// not the bank selects, the data entries and their parameter selectors, the pedals and
-// switches, nor the mode messages.
-bool IsLevelController(int number) {
-    return !(number == 0 || number == 6 || number == 32 || number == 38 || (number >= 64 && number <= 69) ||
-             (number >= 96 && number <= 101) || number >= 120);
-}
-
-// Each MIDI channel's level controllers, bend and pressure, then each channel's keys' pressure.
-constexpr int kLevelSlotsPerChannel = 130;
-constexpr int kValueSlots = 16 * kLevelSlotsPerChannel + 16 * 128;
-
-// The controller numbers the remote commands listen to, one bit each.
-struct SRemoteNumbers {
-    explicit SRemoteNumbers(const CMidiChannel& channel) {
-        for (int command = 0; command < 8; ++command) {
-            const int number = channel.GetRemoteControllerIndex(command);
-            if (number >= 0 && number < 128) bits[number >> 6] |= uint64_t{1} << (number & 63);
-        }
-    }
-    bool Has(int number) const { return (bits[number >> 6] & (uint64_t{1} << (number & 63))) != 0; }
-    uint64_t bits[2] = {};
-};
-
-// The place of a value a later one at the same place overrides, or -1: a level controller (not
-// one a remote command listens to), the bend, the pressure or a key's pressure, on its channel.
-int ValueSlotOf(const MidiPacket& packet, const SRemoteNumbers& remote) {
-    const int c = packet.status & 0x0F;
-    switch (packet.status & 0xF0) {
-        case 0xE0: return c * kLevelSlotsPerChannel + 128;
-        case 0xD0: return c * kLevelSlotsPerChannel + 129;
-        case 0xA0: return 16 * kLevelSlotsPerChannel + c * 128 + (packet.data1 & 0x7F);
-        case 0xB0: {
-            const int number = packet.data1 & 0x7F;
-            return IsLevelController(number) && !remote.Has(number) ? c * kLevelSlotsPerChannel + number : -1;
-        }
-        default: return -1;
-    }
-}
-
-bool MayBeOverridden(const MidiPacket& packet) {
-    const int type = packet.status & 0xF0;
-    return type == 0xA0 || type == 0xD0 || type == 0xE0 || (type == 0xB0 && IsLevelController(packet.data1 & 0x7F));
-}
-
 }  // namespace
 
 int CMidiChannel::SubBlockOf(uint32_t offset) const {
@@ -144,9 +99,10 @@ bool CMidiChannel::MakeRoomToHoldBack(const MidiPacket& packet, uint32_t offset)
         ServeHeldBackFromFront(offset);
         if (m_nNumberOfHeldBack < kHeldBackCapacity) return true;
     }
-    // More than the blocks can serve: what only shapes the sound goes first, then what would
-    // start a note; every note that sounds keeps its end.
-    if (LetGoOfOldestHeldBack()) return true;
+    // More than the blocks can serve: what only shapes the sound goes first, then the notes
+    // struck and released within the list, then what would start a note; every note that sounds
+    // keeps its end.
+    if (LetGoOfHeldBack(packet)) return true;
     // Only note-offs, releases, changes and system messages wait: the turn-off ends what the
     // one let go of would have.
     if (EndsNotes(packet)) AskTurnOff();
@@ -159,43 +115,39 @@ int CMidiChannel::DropOverriddenValues(const MidiPacket& packet) {
     // costs the render no more than a few reads of the list.
     if ((m_bHeldBackValuesDistinct && !MayBeOverridden(packet)) || m_nOverrideLooksLeft <= 0) return 0;
     --m_nOverrideLooksLeft;
-    const SRemoteNumbers remote(*this);
-    uint64_t seen[(kValueSlots + 63) / 64] = {};
-    auto overridden = [&seen](int slot) {
-        if (slot < 0) return false;
-        const uint64_t bit = uint64_t{1} << (slot & 63);
-        const bool marked = (seen[slot >> 6] & bit) != 0;
-        seen[slot >> 6] |= bit;
-        return marked;
-    };
-    overridden(ValueSlotOf(packet, remote));
-    // From the newest back, the ones kept close up toward the list's end.
-    int to = m_nNumberOfHeldBack;
-    for (int from = m_nNumberOfHeldBack - 1; from >= 0; --from) {
-        const MidiPacket held = HeldBackAt(from);
-        if (overridden(ValueSlotOf(held, remote))) continue;
-        HeldBackAt(--to) = held;
-    }
-    m_nFirstHeldBack = (m_nFirstHeldBack + to) & (kHeldBackCapacity - 1);
-    m_nNumberOfHeldBack -= to;
+    CEventLetGo& letGo = *m_pHeldBackLetGo;
+    letGo.Start(GetRemoteControllers());
+    for (int i = 0; i < m_nNumberOfHeldBack; ++i) letGo.Count(HeldBackAt(i));
+    letGo.Count(packet);
+    letGo.PlanOverridden();
+    const int dropped = KeepHeldBack(letGo);
+    letGo.Keeps(packet);
     m_bHeldBackValuesDistinct = true;
-    return to;
+    return dropped;
 }
 
-bool CMidiChannel::LetGoOfOldestHeldBack() {
-    if (m_bHeldBackHasNoneToLetGo) return false;
-    int at = -1;
-    for (int i = 0; i < m_nNumberOfHeldBack && at < 0; ++i)
-        if (ShapesSound(HeldBackAt(i))) at = i;
-    for (int i = 0; i < m_nNumberOfHeldBack && at < 0; ++i)
-        if (IsNoteOn(HeldBackAt(i))) at = i;
-    if (at < 0) {
-        m_bHeldBackHasNoneToLetGo = true;
-        return false;
+int CMidiChannel::KeepHeldBack(CEventLetGo& letGo) {
+    int kept = 0;
+    for (int i = 0; i < m_nNumberOfHeldBack; ++i) {
+        const MidiPacket held = HeldBackAt(i);
+        if (letGo.Keeps(held)) HeldBackAt(kept++) = held;
     }
-    for (int i = at; i > 0; --i) HeldBackAt(i) = HeldBackAt(i - 1);
-    DropFirstHeldBack();
-    return true;
+    const int dropped = m_nNumberOfHeldBack - kept;
+    m_nNumberOfHeldBack = kept;
+    return dropped;
+}
+
+bool CMidiChannel::LetGoOfHeldBack(const MidiPacket& packet) {
+    if (m_bHeldBackHasNoneToLetGo) return false;
+    CEventLetGo& letGo = *m_pHeldBackLetGo;
+    letGo.Start(GetRemoteControllers());
+    for (int i = 0; i < m_nNumberOfHeldBack; ++i) letGo.Count(HeldBackAt(i));
+    letGo.Count(packet);
+    letGo.Plan(kHeldBackCapacity, kHeldBackLetGoAtOnce);
+    // Nothing of the list could go: it holds nothing that only shapes the sound or starts a note
+    // until such a packet waits again.
+    if (KeepHeldBack(letGo) == 0) m_bHeldBackHasNoneToLetGo = true;
+    return letGo.Keeps(packet);
 }
 
 void CMidiChannel::EndHoldingBack() {

@@ -18,11 +18,11 @@
 #include <set>
 #include <thread>
 
-#include "audiounit/CEventLetGo.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
 #include "dsp/common/SimdForms.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
+#include "engine/CEventLetGo.h"
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLock.h"
 #include "foundation/CModulateableParameter.h"
@@ -313,6 +313,7 @@ bool CLV2Plugin::Start(double rate, const LV2_Feature* const* /*features*/, std:
 
     const size_t runRoom = m_Parameters.size() + kRunMidiRoom;
     m_RunEvents.reserve(runRoom);
+    m_pRunLetGo = std::make_unique<CEventLetGo>();
     m_Scratch.assign(static_cast<size_t>(MirovelAUv3AudioUnit::kMaxFrames), 0.0f);
     m_pOutputList = AllocateAudioBufferList(2);
     m_pHost = std::make_unique<CHostLoop>(*m_pUnit, runRoom);
@@ -685,12 +686,20 @@ void CLV2Plugin::Run(uint32_t frames) {
             return true;
         };
         // A run with more MIDI than the unit takes whole lets go of some, counted first.
-        CEventLetGo letGo;
         MidiPacket packet;
+        size_t messages = 0;
         LV2_ATOM_SEQUENCE_FOREACH(m_pEventsIn, event) {
-            if (channelMessage(event, packet)) letGo.Count(packet);
+            if (channelMessage(event, packet)) ++messages;
         }
-        letGo.Plan(kRunMidiRoom);
+        const bool lettingGo = messages > kRunMidiRoom;
+        CEventLetGo& letGo = *m_pRunLetGo;
+        if (lettingGo) {
+            letGo.Start(m_pUnit->getSynth()->GetRemoteControllers());
+            LV2_ATOM_SEQUENCE_FOREACH(m_pEventsIn, event) {
+                if (channelMessage(event, packet)) letGo.Count(packet);
+            }
+            letGo.Plan(kRunMidiRoom);
+        }
         // A host's sequence is in time order; one that is not plays each event at the later of its
         // frame and the one before, so that the run's list stays in order (the host loop links
         // such a list where it stands, with no copy to make).
@@ -700,7 +709,7 @@ void CLV2Plugin::Run(uint32_t frames) {
                 std::max(lastFrame, std::clamp<int64_t>(event->time.frames, 0, frames > 0 ? frames - 1 : 0));
             lastFrame = frame;
             if (event->body.type == m_URIDs.midiEvent) {
-                if (!channelMessage(event, packet) || !letGo.Keeps(packet)) continue;
+                if (!channelMessage(event, packet) || (lettingGo && !letGo.Keeps(packet))) continue;
                 m_RunEvents.push_back(SHostEvent{
                     m_nTime + frame, MakeMIDIRenderEvent(m_nTime + frame, packet.status, packet.data1, packet.data2)});
             } else if ((event->body.type == m_URIDs.atomObject || event->body.type == m_URIDs.atomBlank) &&
@@ -714,7 +723,7 @@ void CLV2Plugin::Run(uint32_t frames) {
         }
         // Only ends, changes and system messages were left past the room: the channel's turn-off
         // ends what the lost ones would have ended.
-        if (letGo.LosesEnds()) m_pUnit->getSynth()->TurnOffVoices(false);
+        if (lettingGo && letGo.LosesEnds()) m_pUnit->getSynth()->TurnOffVoices(false);
     }
     m_pHost->TakeEvents(m_RunEvents);
 

@@ -23,6 +23,7 @@
 
 class AUParameter;
 class CComplexMidiSynthPreset;
+class CEventLetGo;
 class CLV2Plugin;
 class MirovelAUv3AudioUnit;
 
@@ -234,6 +235,8 @@ private:
     // Render state: the run's events, which trade places with the host loop's list each run
     // (both with room for every port's change and the MIDI the unit takes whole).
     std::vector<SHostEvent> m_RunEvents;
+    // What a run of more MIDI than the unit takes whole lets go of.
+    std::unique_ptr<CEventLetGo> m_pRunLetGo;
     struct SPositionChange {
         uint32_t frame = 0;
         SMusicalPosition position;

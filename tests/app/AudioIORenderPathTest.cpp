@@ -181,7 +181,8 @@ TEST_F(AudioIORenderPathTest, AFloodBetweenTwoCallsReachesTheChannelInOrderAList
     struct SCase {
         const char* what;
         std::vector<SStep> steps;
-        size_t valuesLetGo, noteOnsLetGo, endsLost;
+        // Values and note-ons let go alone, notes let go whole (note-on and note-off), ends lost.
+        size_t valuesLetGo, noteOnsLetGo, notesLetGo, endsLost;
         bool turnOff;
     };
     const std::vector<int> drain(14, 512);
@@ -191,22 +192,36 @@ TEST_F(AudioIORenderPathTest, AFloodBetweenTwoCallsReachesTheChannelInOrderAList
          0,
          0,
          0,
+         0,
          false},
-        {"4,000 notes struck and ended", {{notes(4000), drain}}, 0, 0, 0, false},
+        {"4,000 notes struck and ended", {{notes(4000), drain}}, 0, 0, 0, 0, false},
         // Past the room of 16,384: each pass lets go of a block's list more than it needs.
         {"20,000 controller values between a chord and its note-offs",
          {{join({{on(60), on(64), on(67)}, values(20000), {off(60), off(64), off(67)}}), drain}},
          4098,
          0,
          0,
+         0,
          false},
-        {"12,000 notes struck and ended", {{notes(12000), drain}}, 0, 8196, 0, false},
+        // The values a later one overrides go first: the bend before them, which none overrides,
+        // stays.
+        {"a bend, then 20,000 values of one controller and a note",
+         {{join({{Message(0xE0, 0, 96)}, values(20000), {on(60), off(60)}}), drain}},
+         4098,
+         0,
+         0,
+         0,
+         false},
+        // The oldest notes go whole: each key's first strike, which may find the key held from
+        // before, stays with its note-off.
+        {"12,000 notes struck and ended", {{notes(12000), drain}}, 0, 0, 4100, 0, false},
         // Nothing but ends left to let go of: the last ones are lost and the next block starts
         // with a turn-off; the note struck after it plays.
         {"17,000 note-offs after a note-on",
          {{join({{on(60)}, std::vector<uint32_t>(17000, off(61))}), drain}, {{on(62)}, {512}}},
          0,
          1,
+         0,
          616,
          true},
         // A call smaller than the carry renders nothing and keeps its list while a flood comes.
@@ -215,8 +230,9 @@ TEST_F(AudioIORenderPathTest, AFloodBetweenTwoCallsReachesTheChannelInOrderAList
          0,
          0,
          0,
+         0,
          false},
-        {"a note behind a call no block covers", {{{on(60)}, {600}, 512}, {{off(60)}, {512, 512}}}, 0, 0, 0, false},
+        {"a note behind a call no block covers", {{{on(60)}, {600}, 512}, {{off(60)}, {512, 512}}}, 0, 0, 0, 0, false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,17 +273,24 @@ TEST_F(AudioIORenderPathTest, AFloodBetweenTwoCallsReachesTheChannelInOrderAList
         const auto isOn = [](uint32_t m) { return m >> 16 == 0x90; };
         const auto isEnd = [](uint32_t m) { return m >> 16 == 0x80; };
         EXPECT_EQ(count(sent, isValue) - count(received, isValue), c.valuesLetGo);
-        EXPECT_EQ(count(sent, isOn) - count(received, isOn), c.noteOnsLetGo);
-        EXPECT_EQ(count(sent, isEnd) - count(received, isEnd), c.endsLost);
+        EXPECT_EQ(count(sent, isOn) - count(received, isOn), c.noteOnsLetGo + c.notesLetGo);
+        EXPECT_EQ(count(sent, isEnd) - count(received, isEnd), c.notesLetGo + c.endsLost);
         EXPECT_EQ(turnOffs, c.turnOff ? 1 : 0);
-        // The values and note-ons that went are the oldest of their kind.
-        for (const auto& kind : {std::function<bool(uint32_t)>(isValue), std::function<bool(uint32_t)>(isOn)}) {
-            std::vector<uint32_t> sentOfKind, receivedOfKind;
-            for (const uint32_t m : sent)
-                if (kind(m)) sentOfKind.push_back(m);
+        const auto isOther = [&](uint32_t m) { return !isValue(m) && !isOn(m) && !isEnd(m); };
+        EXPECT_EQ(count(received, isOther), count(sent, isOther)) << "a bend or another message let go";
+        // The values that went are the oldest.
+        std::vector<uint32_t> sentValues, receivedValues;
+        for (const uint32_t m : sent)
+            if (isValue(m)) sentValues.push_back(m);
+        for (const uint32_t m : received)
+            if (isValue(m)) receivedValues.push_back(m);
+        EXPECT_TRUE(std::equal(receivedValues.rbegin(), receivedValues.rend(), sentValues.rbegin()));
+        // Every note-on that came has its note-off behind it, where no turn-off stands for them.
+        if (!c.turnOff) {
+            bool sounding[128] = {};
             for (const uint32_t m : received)
-                if (kind(m)) receivedOfKind.push_back(m);
-            EXPECT_TRUE(std::equal(receivedOfKind.rbegin(), receivedOfKind.rend(), sentOfKind.rbegin()));
+                if (isOn(m) || isEnd(m)) sounding[(m >> 8) & 0x7F] = isOn(m);
+            for (int key = 0; key < 128; ++key) EXPECT_FALSE(sounding[key]) << key;
         }
     }
 }

@@ -1,11 +1,14 @@
-// Calls that bring the unit more MIDI than the engine takes in a block: a call after one whose events wait for the next block, a call of far more events than one block's list; every event waits its turn, so every note ends and every note struck sounds.
+// Calls that bring the unit more MIDI than the engine takes in a block: a call after one whose events wait for the next block, a call of far more events than one block's list; every event waits its turn, so every note ends and every note struck sounds; past the room the values a later one overrides go first (a bend before them kept), then notes struck and released within the call, and the last note-on stays.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/CChannelInterface.h"
 #include "tests/audiounit/StandInHost.h"
+#include "tests/support/SpectrumMeasure.h"
 
 namespace crowdedcalls {
 namespace {
@@ -17,6 +20,8 @@ using hosttest::StandInHost;
 constexpr double kRate = 44100.0;
 constexpr uint32_t kLength = 512;
 constexpr int64_t kSecond = static_cast<int64_t>(kRate);
+
+constexpr double kE4 = 329.63;
 
 // A controller of no mapping, its value stepping: what only shapes the sound, in bulk.
 hosttest::HostEvent Filler(int64_t time, int n) { return Midi(time, 0xB0, 16, static_cast<uint8_t>(n % 128)); }
@@ -128,6 +133,85 @@ TEST(CrowdedCallsTest, ACallPastTheRoomLetsGoOfControllerValuesAndKeepsTheNotes)
     EXPECT_LT(at(196.00), 0.05 * at(369.99)) << "G3 let go last in the call";
     const int64_t off = host.sampleTime;
     ASSERT_EQ(host.Call(kLength, {Midi(off, 0x80, 66, 0)}), noErr);
+    ASSERT_EQ(host.Render(5 * kSecond, {kLength}), noErr);
+    EXPECT_LT(Decibels(host, off + 4 * kSecond, kSecond / 4), -60.0) << "a note sounds on";
+    EXPECT_EQ(host.Unit().getNumberOfWaitingEvents(), 0);
+}
+
+// The pitch of the strongest component between 300 and 700 Hz over a second of the output from a
+// frame.
+double PitchAt(const StandInHost& host, int64_t from) {
+    const size_t at = static_cast<size_t>(from), n = static_cast<size_t>(kSecond);
+    const double coarse = hosttest::PeakFrequency(host.left, at, at + n, 300.0, 700.0, kRate);
+    return testsupport::MeasurePitch(host.left.data() + at, n, coarse, kRate);
+}
+
+// One call past the room: a bend at its start, then 16,384 values of one controller, then E4. The
+// values a later one overrides go (six and a block's list more), the bend that nothing overrides stays: E4 plays at
+// the bend, as it does after the bend alone, struck where the flood's E4 reaches the channel (the
+// block that serves the list's last place), and ends at its note-off.
+TEST(CrowdedCallsTest, ABendBeforeAFloodOfOneControllersValuesBendsTheNoteBehindThem) {
+    constexpr int kValues = 16384;
+    const int64_t start = kSecond / 2 / kLength * kLength;
+    const int64_t served =
+        start + (MirovelAUv3AudioUnit::kEventRoom - 4 - 1) / CChannelInterface::kPacketListCapacity * kLength;
+    double pitch[2] = {};
+    for (const bool flood : {false, true}) {
+        SCOPED_TRACE(flood ? "the flood" : "the bend alone");
+        StandInHost host;
+        ASSERT_EQ(host.Render(start, {kLength}), noErr);
+        std::vector<hosttest::HostEvent> call = {Midi(start, 0xE0, 0, 0x60)};
+        if (flood) {
+            for (int n = 0; n < kValues; ++n) call.push_back(Filler(start + n * (kLength - 1) / kValues, n));
+            call.push_back(Midi(start + kLength - 1, 0x90, 64, 100));
+        }
+        ASSERT_EQ(host.Call(kLength, call), noErr);
+        ASSERT_EQ(host.Render(served - host.sampleTime, {kLength}), noErr);
+        ASSERT_EQ(host.Call(kLength, flood ? std::vector<hosttest::HostEvent>{}
+                                           : std::vector<hosttest::HostEvent>{Midi(served, 0x90, 64, 100)}),
+                  noErr);
+        const SLetGoTally gone = host.Unit().takeLetGone();
+        // Six for the room and a block's list more of them.
+        EXPECT_EQ(gone.overridden, flood ? 6u + CChannelInterface::kPacketListCapacity : 0u);
+        EXPECT_EQ(gone.shaping + gone.endedNotes + gone.noteOns + gone.ends + gone.others, 0u);
+        ASSERT_EQ(host.Render(2 * kSecond, {kLength}), noErr);
+        pitch[flood ? 1 : 0] = PitchAt(host, served + kSecond / 2);
+        const int64_t off = host.sampleTime;
+        ASSERT_EQ(host.Call(kLength, {Midi(off, 0x80, 64, 0)}), noErr);
+        ASSERT_EQ(host.Render(5 * kSecond, {kLength}), noErr);
+        EXPECT_LT(Decibels(host, off + 4 * kSecond, kSecond / 4), -60.0) << "the note sounds on";
+        EXPECT_EQ(host.Unit().getNumberOfWaitingEvents(), 0);
+    }
+    EXPECT_GT(pitch[0], kE4 * 1.03) << "the bend raises E4";
+    EXPECT_NEAR(1200.0 * std::log2(pitch[1] / pitch[0]), 0.0, 1.0) << pitch[1] << " Hz, bent " << pitch[0];
+}
+
+// One call of 33,000 notes struck and released, then E4: the oldest notes go whole (note-on and
+// note-off), no note-off goes alone, and E4, the newest note-on, sounds and ends at its note-off.
+TEST(CrowdedCallsTest, AFloodOfNotesStruckAndReleasedPlaysTheLastNoteOnBehindThem) {
+    constexpr int kNotes = 33000;
+    StandInHost host;
+    ASSERT_EQ(host.Render(kSecond / 2, {kLength}), noErr);
+    const int64_t start = host.sampleTime;
+    std::vector<hosttest::HostEvent> call;
+    for (int n = 0; n < kNotes; ++n) {
+        const int64_t at = start + n * (kLength - 1) / kNotes;
+        const uint8_t key = static_cast<uint8_t>(36 + n % 24);
+        call.push_back(Midi(at, 0x90, key, 100));
+        call.push_back(Midi(at, 0x80, key, 0));
+    }
+    call.push_back(Midi(start + kLength - 1, 0x90, 64, 100));
+    ASSERT_EQ(host.Call(kLength, call), noErr);
+    const SLetGoTally gone = host.Unit().takeLetGone();
+    EXPECT_GT(gone.endedNotes, 0u);
+    EXPECT_EQ(gone.noteOns + gone.ends + gone.others, 0u) << "a note-on alone or an end";
+    ASSERT_EQ(host.Render(3 * kSecond, {kLength}), noErr);
+    const size_t from = static_cast<size_t>(start + 2 * kSecond), to = static_cast<size_t>(start + 3 * kSecond);
+    EXPECT_GT(Decibels(host, start + 2 * kSecond, kSecond / 4), -40.0) << "E4 sounds";
+    EXPECT_GT(hosttest::MagnitudeAt(host.left, from, to, kE4, kRate),
+              10.0 * hosttest::MagnitudeAt(host.left, from, to, 277.18, kRate));
+    const int64_t off = host.sampleTime;
+    ASSERT_EQ(host.Call(kLength, {Midi(off, 0x80, 64, 0)}), noErr);
     ASSERT_EQ(host.Render(5 * kSecond, {kLength}), noErr);
     EXPECT_LT(Decibels(host, off + 4 * kSecond, kSecond / 4), -60.0) << "a note sounds on";
     EXPECT_EQ(host.Unit().getNumberOfWaitingEvents(), 0);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include "editor/EditorController.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
+#include "engine/CEventLetGo.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
 #include "foundation/CComplexMidiSynthPreset.h"
@@ -574,6 +576,104 @@ TEST(RenderAllocationTest, ThePlugInsRunAllocatesNothingAndLocksOnlyThePreset) {
         for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
         EXPECT_FALSE(total.locks.empty());
         CEngineInterface::Instance()->SetMidiOutputEnabled(false);
+    }
+}
+
+// The messages of one call past the room: a bend, controller values, notes struck and released,
+// and a last note; the unit's waiting list and the plug-in's run let go of some of them every call
+// (overridden values and notes struck and released, never a note-on alone or an end), and
+// allocate nothing for it.
+std::vector<std::array<uint8_t, 3>> FloodMessages(int call) {
+    std::vector<std::array<uint8_t, 3>> flood = {{0xE0, 0, static_cast<uint8_t>(64 + call % 32)}};
+    for (int n = 0; n < 20000; ++n) {
+        const uint8_t key = static_cast<uint8_t>(36 + n / 4 % 24);
+        if (n % 4 == 0)
+            flood.push_back({0x90, key, 100});
+        else if (n % 4 == 1)
+            flood.push_back({0x80, key, 0});
+        else
+            flood.push_back({0xB0, static_cast<uint8_t>(1 + n % 3), static_cast<uint8_t>(n % 128)});
+    }
+    flood.push_back({0x90, 64, 100});
+    flood.push_back({0x80, 64, 0});
+    return flood;
+}
+
+TEST(RenderAllocationTest, ACallPastTheRoomLetsGoAndAllocatesNothing) {
+    if (!MIROVEL_COUNTING) GTEST_SKIP() << "the sanitizers own the allocation functions";
+    constexpr uint32_t kFrames = 512;
+    constexpr int kCalls = 8;
+    {
+        SCOPED_TRACE("the unit's render");
+        StandInHost host;
+        MirovelAUv3AudioUnit& unit = host.Unit();
+        std::vector<std::vector<AURenderEvent>> calls(kCalls);
+        for (int call = 0; call < kCalls; ++call) {
+            const std::vector<std::array<uint8_t, 3>> flood = FloodMessages(call);
+            for (size_t n = 0; n < flood.size(); ++n)
+                calls[static_cast<size_t>(call)].push_back(MakeMIDIRenderEvent(
+                    call * kFrames + static_cast<AUEventSampleTime>(n * (kFrames - 1) / flood.size()), flood[n][0],
+                    flood[n][1], flood[n][2]));
+        }
+        auto outputs = AllocateAudioBufferList(2);
+        const AURenderBlock render = unit.renderBlock();
+        Counted total;
+        for (int call = 0; call < kCalls; ++call) {
+            std::vector<AURenderEvent>& events = calls[static_cast<size_t>(call)];
+            const AURenderEvent* head = LinkRenderEvents(events.data(), static_cast<int>(events.size()));
+            outputs->mBuffers[0] = AudioBuffer{};
+            outputs->mBuffers[1] = AudioBuffer{};
+            AudioTimeStamp timestamp;
+            timestamp.mSampleTime = static_cast<double>(call * kFrames);
+            AudioUnitRenderActionFlags flags = 0;
+            AUAudioUnitStatus status = noErr;
+            total.Add(
+                CountDuring([&] { status = render(&flags, &timestamp, kFrames, 0, outputs.get(), head, nullptr); }));
+            ASSERT_EQ(status, noErr);
+            const SLetGoTally gone = unit.takeLetGone();
+            EXPECT_GT(gone.overridden, 0u) << call;
+            EXPECT_EQ(gone.ends + gone.noteOns, 0u) << call;
+        }
+        EXPECT_EQ(total.allocations, 0);
+        EXPECT_EQ(total.releases, 0);
+    }
+    {
+        SCOPED_TRACE("the plug-in's run");
+        hosttest::PrepareProcess();
+        LV2_URID_Map& map = ProcessUridMap();
+        std::unique_ptr<CLV2Plugin> plugin(CLV2Plugin::Instantiate(false, 44100.0, nullptr, ProcessFeatures()));
+        ASSERT_NE(plugin, nullptr);
+        std::vector<float> left(4096), right(4096);
+        float latency = 0.0f, freewheel = 0.0f;
+        std::vector<uint8_t> eventsIn(1 << 20), eventsOut(1 << 16);
+        plugin->ConnectPort(lv2ports::kOutLeft, left.data());
+        plugin->ConnectPort(lv2ports::kOutRight, right.data());
+        plugin->ConnectPort(lv2ports::kLatency, &latency);
+        plugin->ConnectPort(lv2ports::kFreewheel, &freewheel);
+        plugin->ConnectPort(lv2ports::kEventsIn, eventsIn.data());
+        plugin->ConnectPort(lv2ports::kEventsOut, eventsOut.data());
+        plugin->Activate();
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, &map);
+        const LV2_URID midiEvent = map.map(map.handle, LV2_MIDI__MidiEvent);
+        Counted total;
+        for (int call = 0; call < kCalls; ++call) {
+            lv2_atom_forge_set_buffer(&forge, eventsIn.data(), eventsIn.size());
+            LV2_Atom_Forge_Frame sequence;
+            lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+            const std::vector<std::array<uint8_t, 3>> flood = FloodMessages(call);
+            for (size_t n = 0; n < flood.size(); ++n) {
+                lv2_atom_forge_frame_time(&forge, static_cast<int64_t>(n * (kFrames - 1) / flood.size()));
+                lv2_atom_forge_atom(&forge, 3, midiEvent);
+                ASSERT_NE(lv2_atom_forge_write(&forge, flood[n].data(), 3), 0u) << "the sequence holds the flood";
+            }
+            lv2_atom_forge_pop(&forge, &sequence);
+            reinterpret_cast<LV2_Atom*>(eventsOut.data())->size = static_cast<uint32_t>(eventsOut.size() - 8);
+            total.Add(CountDuring([&] { plugin->Run(kFrames); }));
+        }
+        EXPECT_EQ(total.allocations, 0);
+        EXPECT_EQ(total.releases, 0);
+        EXPECT_GT(plugin->GetUnit().takeLetGone().overridden, 0u) << "the unit's list let go behind the runs";
     }
 }
 

@@ -885,6 +885,28 @@ TEST_F(HeldBackTest, AFloodBeyondWhatTheBlocksServeLetsGoOfNoNotesEnd) {
     }
 }
 
+// No change: a block of notes struck and released on another channel, past what the internal and
+// the held-back lists take, then C4: the held-back list lets the notes go whole, note-on and
+// note-off together, so that C4, the newest note-on, is held after the flood (no turn-off stands
+// for lost ends) and its note-off in the next block ends it.
+TEST_F(HeldBackTest, AFloodOfNotesBeyondWhatTheBlocksServeKeepsTheLastNoteOn) {
+    Fresh();
+    ASSERT_EQ(Channel().LoadProgramChange(3, 5), 0);
+    std::vector<MidiPacket> events;
+    for (int i = 0; i < 8000; ++i)
+        events.push_back(Packet(i % 2 == 0 ? 0x91 : 0x81, static_cast<uint8_t>((i / 2) % 128), 100));
+    events.push_back(Packet(0x90, kC4, 100));
+    Play(events);
+    PlayFor(0.1);
+    EXPECT_EQ(Live().GetNumberOfHeldBackEvents(), 0);
+    EXPECT_EQ(Live().GetNumberOfHeldKeys(), 1) << "C4 held";
+    Play({Packet(0x80, kC4, 0)});
+    const int64_t released = Now();
+    PlayFor(1.2);
+    EXPECT_LT(LevelAt(released + 44100), -60.0);
+    EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
+}
+
 // A channel holds the delay memory of the effects its sound selects, laid out for the rate it
 // runs at, and no other: a load of a sound that selects the reverb, the echo, the ensemble and the
 // chorus makes theirs and a load of one without them gives it all back, the loader freeing what

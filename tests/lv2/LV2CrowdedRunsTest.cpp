@@ -1,4 +1,4 @@
-// Runs of the instrument that bring more MIDI than the engine takes in a block: a run after one whose events wait for the next block, and a run of 10,000 events; every note ends and every note struck sounds, at short and long blocks.
+// Runs of the instrument that bring more MIDI than the engine takes in a block: a run after one whose events wait for the next block, and a run of 10,000 events; every note ends and every note struck sounds, at short and long blocks; past the room the values a later one overrides go first (a bend before them kept), then notes struck and released within the run, and the last note-on stays.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,6 +92,78 @@ TEST_P(LV2CrowdedRunsTest, ARunOfTenThousandEventsEndsEveryNoteAndPlaysEveryNote
     EXPECT_GT(organ.MagnitudeOfKey(before, 70), 10.0 * unplayed) << "struck at the run's end";
     for (int key : {48, 52, 55})
         EXPECT_LT(organ.MagnitudeOfKey(before, key), 0.05 * organ.MagnitudeOfKey(before, 66)) << key;
+    EXPECT_LT(organ.DecibelsAt(off + 4 * kSecond), -60.0) << "a note sounds on";
+}
+
+// The pitch of the strongest component between 300 and 700 Hz over a second from a frame.
+double PitchAt(const SInstrument& instrument, int64_t from) {
+    const float* x = instrument.instance.Left().data() + from;
+    double coarse = 300.0, strongest = -1.0;
+    for (double f = 300.0; f <= 700.0; f += 0.5) {
+        const double magnitude = testsupport::HannBinMagnitude(x, static_cast<size_t>(kSecond), f, kRate);
+        if (magnitude > strongest) {
+            strongest = magnitude;
+            coarse = f;
+        }
+    }
+    return testsupport::MeasurePitch(x, static_cast<size_t>(kSecond), coarse, kRate);
+}
+
+// One run past the room: a bend at its start, then 16,384 values of one controller, then E4: the
+// values a later one overrides go, the lone bend stays, and E4 plays at the bend, as after the
+// bend alone with E4 struck where the run's E4 reaches the engine, and ends at its note-off.
+TEST_P(LV2CrowdedRunsTest, ABendBeforeAFloodOfOneControllersValuesBendsTheNoteBehindThem) {
+    constexpr int kValues = 16384;
+    double pitch[2] = {};
+    for (const bool flood : {false, true}) {
+        SCOPED_TRACE(flood ? "the flood" : "the bend alone");
+        SInstrument organ(GetParam());
+        const int64_t b = organ.block;
+        const int64_t start = kSecond / 2 / b * b;
+        // The block that serves E4: the unit's list keeps its room less a block's list of the
+        // values a later one overrides, and hands the engine a block's list at a time.
+        const int64_t served = start + (16384 - 4 - 1 - 2048) / 2048 * b;
+        organ.RenderTo(start);
+        std::vector<lv2test::SMidiEvent> midi = {lv2test::Note(start, 0xE0, 0, 0x60)};
+        if (flood) {
+            for (int n = 0; n < kValues; ++n) midi.push_back(Filler(start + n * (b - 1) / kValues, n));
+            midi.push_back(lv2test::Note(start + b - 1, 0x90, 64, 100));
+        } else {
+            midi.push_back(lv2test::Note(served, 0x90, 64, 100));
+        }
+        const int64_t off = served + 2 * kSecond / b * b;
+        midi.push_back(lv2test::Note(off, 0x80, 64, 0));
+        organ.RenderTo(off + 5 * kSecond / b * b, midi);
+        pitch[flood ? 1 : 0] = PitchAt(organ, served + kSecond / 2);
+        EXPECT_GT(organ.DecibelsAt(served + kSecond), -40.0) << "E4 sounds";
+        EXPECT_LT(organ.DecibelsAt(off + 4 * kSecond), -60.0) << "the note sounds on";
+    }
+    EXPECT_GT(pitch[0], 329.63 * 1.03) << "the bend raises E4";
+    EXPECT_NEAR(1200.0 * std::log2(pitch[1] / pitch[0]), 0.0, 1.0) << pitch[1] << " Hz, bent " << pitch[0];
+}
+
+// One run of 33,000 notes struck and released, then E4: the oldest notes go whole, and E4, the
+// newest note-on, sounds and ends at its note-off.
+TEST_P(LV2CrowdedRunsTest, AFloodOfNotesStruckAndReleasedPlaysTheLastNoteOnBehindThem) {
+    constexpr int kNotes = 33000;
+    SInstrument organ(GetParam());
+    const int64_t b = organ.block;
+    const int64_t start = kSecond / 2 / b * b;
+    organ.RenderTo(start);
+    std::vector<lv2test::SMidiEvent> midi;
+    for (int n = 0; n < kNotes; ++n) {
+        const int64_t at = start + n * (b - 1) / kNotes;
+        const uint8_t key = static_cast<uint8_t>(36 + n % 24);
+        midi.push_back(lv2test::Note(at, 0x90, key, 100));
+        midi.push_back(lv2test::Note(at, 0x80, key, 0));
+    }
+    midi.push_back(lv2test::Note(start + b - 1, 0x90, 64, 100));
+    const int64_t off = start + 3 * kSecond / b * b;
+    midi.push_back(lv2test::Note(off, 0x80, 64, 0));
+    organ.RenderTo(off + 5 * kSecond / b * b, midi);
+    const int64_t before = off - kSecond / 2;
+    EXPECT_GT(organ.DecibelsAt(before), -40.0) << "E4 sounds";
+    EXPECT_GT(organ.MagnitudeOfKey(before, 64), 10.0 * organ.MagnitudeOfKey(before, 61));
     EXPECT_LT(organ.DecibelsAt(off + 4 * kSecond), -60.0) << "a note sounds on";
 }
 

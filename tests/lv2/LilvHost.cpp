@@ -31,8 +31,9 @@ namespace {
 
 constexpr uint32_t kMaxBlock = 8192;
 // Room for a run of more than 10,000 MIDI events (24 bytes each in the sequence), as a host with
-// a dense stream in a long block hands over.
+// a dense stream in a long block hands over; the input's for a flood of over 100,000.
 constexpr size_t kSequenceBytes = 1 << 19;
+constexpr size_t kInputSequenceBytes = 1 << 22;
 
 struct SUrids {
     std::mutex lock;
@@ -177,7 +178,7 @@ CInstance::CInstance(const char* uri, double rate, const LV2_Feature* feature) :
     std::unique_lock<std::mutex> guard(WorldLock());
     const uint32_t count = lilv_plugin_get_num_ports(m_pPlugin);
     m_Controls.assign(count, 0.0f);
-    m_EventsIn.assign(kSequenceBytes, 0);
+    m_EventsIn.assign(kInputSequenceBytes, 0);
     m_EventsOut.assign(kSequenceBytes, 0);
     m_BlockLeft.assign(kMaxBlock, 0.0f);
     m_BlockRight.assign(kMaxBlock, 0.0f);
@@ -286,7 +287,8 @@ void CInstance::RunBlock(uint32_t frames, const std::vector<SMidiEvent>& midi,
             const SMidiEvent& e = midi[m++];
             lv2_atom_forge_frame_time(&forge, e.frame - m_nFrame);
             lv2_atom_forge_atom(&forge, 3, Id(LV2_MIDI__MidiEvent));
-            lv2_atom_forge_write(&forge, e.bytes, 3);
+            // A run the sequence cannot hold would lose its last events before the plug-in.
+            if (lv2_atom_forge_write(&forge, e.bytes, 3) == 0) ADD_FAILURE() << "the run's MIDI fills the sequence";
         }
     }
     lv2_atom_forge_pop(&forge, &sequence);
@@ -514,28 +516,6 @@ int RunStep(const std::string& suite, const std::string& step, const std::string
 
 const char* StepName() { return std::getenv("MIROVEL_LV2_STEP"); }
 const char* StepFolder() { return std::getenv("MIROVEL_LV2_STEP_FOLDER"); }
-
-double MeasurePitch(const float* x, size_t n, double near, double rate) {
-    double best = near, bestMagnitude = -1.0;
-    for (double f = near * 0.97; f <= near * 1.03; f += near * 0.0005) {
-        const double magnitude = testsupport::HannBinMagnitude(x, n, f, rate);
-        if (magnitude > bestMagnitude) {
-            bestMagnitude = magnitude;
-            best = f;
-        }
-    }
-    // Golden-section refinement of the peak.
-    double a = best - near * 0.0005, b = best + near * 0.0005;
-    const double g = 0.6180339887498949;
-    for (int i = 0; i < 40; ++i) {
-        const double c = b - g * (b - a), d = a + g * (b - a);
-        if (testsupport::HannBinMagnitude(x, n, c, rate) > testsupport::HannBinMagnitude(x, n, d, rate))
-            b = d;
-        else
-            a = c;
-    }
-    return 0.5 * (a + b);
-}
 
 int64_t FirstFrameAbove(const std::vector<float>& x, int64_t from, float threshold) {
     for (int64_t i = std::max<int64_t>(from, 0); i < static_cast<int64_t>(x.size()); ++i)

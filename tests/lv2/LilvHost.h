@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/SpectrumMeasure.h"
+
 namespace lv2test {
 
 // The world of the build's bundle (LV2_PATH names the build's lv2 folder, or the folder
@@ -143,9 +145,7 @@ int RunStep(const std::string& suite, const std::string& step, const std::string
 const char* StepName();
 const char* StepFolder();
 
-// Frequency of the strongest component near the given one, from a fine search of Hann-windowed
-// DFT magnitudes over the stretch.
-double MeasurePitch(const float* x, size_t n, double near, double rate);
+using testsupport::MeasurePitch;
 // The first frame at or after from whose magnitude passes the threshold; -1 for none.
 int64_t FirstFrameAbove(const std::vector<float>& x, int64_t from, float threshold);
 double RmsDecibels(const float* x, size_t n);

@@ -35,6 +35,28 @@ double HannBinMagnitude(const float* x, size_t n, double hz, double rate) {
     return std::sqrt(re * re + im * im);
 }
 
+double MeasurePitch(const float* x, size_t n, double near, double rate) {
+    double best = near, bestMagnitude = -1.0;
+    for (double f = near * 0.97; f <= near * 1.03; f += near * 0.0005) {
+        const double magnitude = HannBinMagnitude(x, n, f, rate);
+        if (magnitude > bestMagnitude) {
+            bestMagnitude = magnitude;
+            best = f;
+        }
+    }
+    // Golden-section refinement of the peak.
+    double a = best - near * 0.0005, b = best + near * 0.0005;
+    const double g = 0.6180339887498949;
+    for (int i = 0; i < 40; ++i) {
+        const double c = b - g * (b - a), d = a + g * (b - a);
+        if (HannBinMagnitude(x, n, c, rate) > HannBinMagnitude(x, n, d, rate))
+            b = d;
+        else
+            a = c;
+    }
+    return 0.5 * (a + b);
+}
+
 double TruePeakDecibels(const std::vector<float>& left, const std::vector<float>& right) {
     constexpr int kTaps = 32, kOver = 4;
     static const std::vector<double> h = [] {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "library/CPresetManager.h"
 #include "library/SPresetMetadata.h"
 #include "support/LibraryServicesFixture.h"
+#include "support/SpectrumMeasure.h"
 #include "support/TestSupport.h"
 #include "tools/render/CFactoryLibrary.h"
 #include "tools/render/CWaveFileInput.h"
@@ -227,6 +229,53 @@ TEST_F(MirovelRenderTool, PlaysNoteAndPitchBendAtTheirTimes) {
     const double bent = Frequency(wave, 48510, 88200);
     EXPECT_GT(bent, 440.0 * 1.05) << bent;
     EXPECT_LT(bent, 440.0 * 2.01) << bent;
+}
+
+// A file whose first block holds a bend, 16,384 values of one controller and E4: the render warns
+// of that block's time and of what the unit let go of (values a later one overrides, the bend
+// kept), and E4 plays at the bend as it does after the bend alone; a block of more events than
+// the engine takes in one, which the room holds, is told as none let go; the bend alone brings
+// no warning.
+TEST_F(MirovelRenderTool, ABlockPastTheRoomTellsWhenAndWhatItLetGoOfAndKeepsTheBendBeforeIt) {
+    const struct {
+        const char* name;
+        int values;
+        const char* told;
+    } files[] = {
+        {"bend", 0, nullptr},
+        {"dense", 3000,
+         "mirovel-render: warning: the block at 0.000 s holds 3002 events, more than the 2048 the engine takes in a "
+         "block: the rest reach it in the blocks after, and none was let go\n"},
+        {"flood", 16384,
+         "mirovel-render: warning: the block at 0.000 s (16386 events in its call) filled the unit's room of 16384 "
+         "waiting events: it let go of 2054 values a later one of their controller overrides (use a smaller "
+         "--block)\n"},
+    };
+    double pitch[3] = {};
+    for (size_t f = 0; f < std::size(files); ++f) {
+        SCOPED_TRACE(files[f].name);
+        Bytes t;
+        Event(t, 0, {0xE0, 0x00, 0x60});
+        for (int n = 0; n < files[f].values; ++n) Event(t, 0, {0xB0, 16, static_cast<uint8_t>(n % 128)});
+        Event(t, 0, {0x90, 64, 100});
+        Event(t, 1920, {0x80, 64, 0});
+        const std::string name = files[f].name;
+        ASSERT_TRUE(WriteBytes(File(name + ".mid"), midifixtures::File(Header(0, 1, 480), {Track(t)})));
+        const SToolRun run = RunTool({"--midi", File(name + ".mid"), "--tail", "0", "-o", File(name + ".wav")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (files[f].told != nullptr) {
+            EXPECT_NE(run.err.find(files[f].told), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("warning", run.err.find("warning") + 1), std::string::npos)
+                << "told once" << run.err;
+        } else {
+            EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        }
+        const CWaveFileInput wave = ReadWave(File(name + ".wav"));
+        pitch[f] = testsupport::MeasurePitch(wave.GetLeft().data() + 22050, 44100, 349.23, 44100.0);
+    }
+    EXPECT_NEAR(pitch[0], 349.23, 349.23 * 0.003) << "E4 a semitone up";
+    for (const double bent : {pitch[1], pitch[2]})
+        EXPECT_NEAR(1200.0 * std::log2(bent / pitch[0]), 0.0, 1.0) << bent << " Hz, bent " << pitch[0];
 }
 
 TEST_F(MirovelRenderTool, AProgramChangeTakesEffectBeforeTheNextBlock) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audiounit/CHostLoop.h"
@@ -13,6 +14,7 @@
 #include "dsp/core/CRenderContext.h"
 #include "engine/CChannelInterface.h"
 #include "engine/CEngineInterface.h"
+#include "engine/CEventLetGo.h"
 #include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
 #include "platform/audiotoolbox/AVAudioFormat.h"
@@ -38,6 +40,43 @@ SMusicalPosition MusicalPositionAt(const CStandardMidiFile& midi, double seconds
     at.denominator = signature.denominator;
     at.beat = midi.GetBeatPositionAt(seconds);
     return at;
+}
+
+// What the unit's waiting list let go of, in words: "6 values a later one overrides and 2 notes
+// struck and released within the list".
+std::string DescribeLetGo(const SLetGoTally& gone) {
+    const struct {
+        size_t count;
+        const char* one;
+        const char* many;
+    } kinds[] = {
+        {gone.overridden, "value a later one of its controller overrides",
+         "values a later one of their controller overrides"},
+        {gone.shaping, "other controller value", "other controller values"},
+        {gone.endedNotes, "note struck and released within the list (its note-on and note-off)",
+         "notes struck and released within the list (each note-on with its note-off)"},
+        {gone.noteOns, "note-on (its note-off kept)", "note-ons (their note-offs kept)"},
+        {gone.ends, "note end past the room (every note was turned off there instead)",
+         "note ends past the room (every note was turned off there instead)"},
+        {gone.others, "program change or other message past the room",
+         "program changes or other messages past the room"},
+    };
+    std::vector<std::string> parts;
+    for (const auto& kind : kinds)
+        if (kind.count > 0)
+            parts.push_back(std::to_string(kind.count) + " " + (kind.count == 1 ? kind.one : kind.many));
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+        text += parts[i];
+    }
+    return text;
+}
+
+std::string SecondsText(uint64_t frame, int rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(frame) / (rate > 0 ? rate : 1));
+    return text;
 }
 
 // The MIDI file's events at the frames of their times.
@@ -211,6 +250,9 @@ COfflineRenderer::eResult COfflineRenderer::PlayBlocks(const SRenderOptions& opt
     std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
     AudioBufferListPtr outputList = AllocateAudioBufferList(2);
     bool warnedCrowdedBlock = false;
+    SLetGoTally letGone;
+    int blocksLettingGo = 0;
+    std::string firstLettingGo, lastLettingGo;
     double sumOfSquares = 0.0;
     double peak = 0.0;
     int maxVoices = 0;
@@ -228,12 +270,31 @@ COfflineRenderer::eResult COfflineRenderer::PlayBlocks(const SRenderOptions& opt
         CHostLoop::PrepareStereoOutput(*outputList, static_cast<uint32_t>(block), left.data(), right.data());
         const AUAudioUnitStatus status = host.Render(static_cast<int64_t>(rendered), static_cast<uint32_t>(block),
                                                      *outputList, options.effect ? &pullInput : nullptr);
-        if (host.GetLastCallEventCount() > static_cast<size_t>(MirovelAUv3AudioUnit::kEventRoom) &&
-            !warnedCrowdedBlock && warnings != nullptr) {
+        // What the unit's waiting list let go of in this call (a call of more than its room, or one
+        // behind events that still wait): the first such block is told as it comes, the whole
+        // render's at its end; the first block of more than the engine takes that let go of
+        // nothing says so.
+        const SLetGoTally gone = m_pUnit->takeLetGone();
+        if (gone.Any()) {
+            const size_t events = host.GetLastCallEventCount();
+            const std::string at = SecondsText(rendered, options.rate);
+            if (blocksLettingGo == 0 && warnings != nullptr)
+                std::fprintf(warnings,
+                             "mirovel-render: warning: the block at %s (%zu events in its call) filled the unit's "
+                             "room of %d waiting events: it let go of %s (use a smaller --block)\n",
+                             at.c_str(), events, MirovelAUv3AudioUnit::kEventRoom, DescribeLetGo(gone).c_str());
+            if (blocksLettingGo == 0) firstLettingGo = at;
+            lastLettingGo = at;
+            ++blocksLettingGo;
+            letGone.Add(gone);
+        } else if (host.GetLastCallEventCount() > static_cast<size_t>(CChannelInterface::kPacketListCapacity) &&
+                   !warnedCrowdedBlock && warnings != nullptr) {
+            // More than the engine takes in a block, held whole: the rest plays from the blocks after.
             std::fprintf(warnings,
-                         "mirovel-render: warning: %zu events fall in one block; the unit holds %d waiting and lets "
-                         "go of controller values first, then note-ons, never a note's end (use a smaller --block)\n",
-                         host.GetLastCallEventCount(), MirovelAUv3AudioUnit::kEventRoom);
+                         "mirovel-render: warning: the block at %s holds %zu events, more than the %d the engine "
+                         "takes in a block: the rest reach it in the blocks after, and none was let go\n",
+                         SecondsText(rendered, options.rate).c_str(), host.GetLastCallEventCount(),
+                         CChannelInterface::kPacketListCapacity);
             warnedCrowdedBlock = true;
         }
         if (status != noErr) {
@@ -257,6 +318,9 @@ COfflineRenderer::eResult COfflineRenderer::PlayBlocks(const SRenderOptions& opt
         bar.Update(static_cast<double>(done) / static_cast<double>(totalFrames));
         summary.frames = done;
     }
+    if (blocksLettingGo > 1 && warnings != nullptr)
+        std::fprintf(warnings, "mirovel-render: warning: in all, %d blocks from %s to %s let go of %s\n",
+                     blocksLettingGo, firstLettingGo.c_str(), lastLettingGo.c_str(), DescribeLetGo(letGone).c_str());
     summary.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     bar.Finish();
     m_pUnit->deallocateRenderResources();
