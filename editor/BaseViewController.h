@@ -664,8 +664,12 @@ private:
 
     // The current record's key as the list rows carry it.
     int64_t _currentPresetIndex = -1;
-    // The library's count of records leaving its lists when the current record was last followed.
+    // The library's count of changes of its lists when the current record was last followed.
     uint64_t _presetListChanges = 0;
+    // The current record while the library no longer lists its file (gone for now): should the
+    // file stand again while no other record has become current, the header and SAVE follow it
+    // once more, as long as the sound playing still carries its name.
+    SPresetMetadata* _goneCurrentPreset = nullptr;
     // The media clock's time of the timer's last look at the shown presets' files (none yet).
     double _lastPresetFileLook = -1.0e9;
 
@@ -759,16 +763,21 @@ public:
     // The files of the current record, the header's and SAVE's looked at: one that nothing stands
     // at any more (deleted, moved or renamed by another process's editor or another program)
     // leaves the library, and the records are followed (followPresetLibrary), so that the editor
-    // shows a file gone however it went as after SAVE's Delete. Once a second by the timer, and as
+    // shows a file gone however it went as after SAVE's Delete; a factory sound stays. The files
+    // gone before that stand again (restored, or moved into another bank folder) come back into
+    // the library (CPresetManager::TakeBackReturnedPresets), and with them into the browser and,
+    // for the sound the header named, the header and SAVE. Once a second by the timer, and as
     // SAVE is touched, before its menu is built.
     void followPresetFiles() override;
 
 private:
-    // Once records have left the library's lists (a deletion, a sync's or an import's rebuild,
-    // whichever editor of the process made it): the current record, the header's and SAVE's
-    // each stand as the one the library lists now for its file, or, for a file no longer listed,
-    // as none: the sound plays on as it is, the header names it as a new sound and SAVE offers
-    // what it offers a sound of no file. Run by the timer, and at once after a deletion.
+    // Once records have left the library's lists or come back into them (a deletion, a sync's or
+    // an import's rebuild, a file gone or back, whichever editor of the process made it): the
+    // current record, the header's and SAVE's each stand as the one the library lists now for its
+    // file, or, for a file no longer listed, as none: the sound plays on as it is, the header names
+    // it as a new sound and SAVE offers what it offers a sound of no file; a current record whose
+    // file is listed again is current again (_goneCurrentPreset). The browser's lists are read
+    // again. Run by the timer, and at once after a deletion.
     void followPresetLibrary();
     // The browser's and the loads' command tags; false for any other tag.
     bool runPresetCommand(int tag, float value);
@@ -776,9 +785,12 @@ private:
     // channel's result (0 loaded).
     void startPresetLoad(const SPresetMetadata& record, bool setName,
                          std::function<void(BaseViewController&, int)> done);
-    // The end of a list, menu, previous or next load; a failure is told and the loading mark cleared.
-    void finishPresetLoad(int result, bool refresh);
-    void failPresetLoad();
+    // The end of a list, menu, previous or next load of the record; a failure is told and the
+    // loading mark cleared.
+    void finishPresetLoad(int result, bool refresh, const SPresetMetadata* record);
+    // A load that failed (of the record, where there is one) is told, the file named where it is
+    // missing; the sound playing stays.
+    void failPresetLoad(const SPresetMetadata* record = nullptr);
     void loadNeighbourPreset(int step);
     // The edit lists, the filter lists and the result, for a skin just built.
     void initializePresetViews();

@@ -85,17 +85,26 @@ void BaseViewController::startPresetLoad(const SPresetMetadata& record, bool set
     ++_recordLoadsRunning;
 }
 
-void BaseViewController::failPresetLoad() {
+void BaseViewController::failPresetLoad(const SPresetMetadata* record) {
     // The list, previous and next take the next tap again.
     synthpresetchanging = false;
     hideBusyIndicator();
-    displaySimpleAlert(kOpenPresetFailedTitle, kOpenPresetFailedMessage);
+    // A record whose file went (a factory sound stays listed whatever became of its file) says so.
+    std::error_code failure;
+    if (record == nullptr || record->m_szBankFile[0] != '\0' ||
+        std::filesystem::status(record->m_szPath, failure).type() != std::filesystem::file_type::not_found) {
+        displaySimpleAlert(kOpenPresetFailedTitle, kOpenPresetFailedMessage);
+        return;
+    }
+    displaySimpleAlert(kOpenPresetFailedTitle, std::string("Could not open the preset \"") + record->m_szName +
+                                                   "\": its file is missing:\n" + record->m_szPath +
+                                                   "\nThe sound playing stays.");
 }
 
-void BaseViewController::finishPresetLoad(int result, bool refresh) {
+void BaseViewController::finishPresetLoad(int result, bool refresh, const SPresetMetadata* record) {
     if (result != 0) {
         // A failed load sends no notice: nothing else would clear the loading mark.
-        failPresetLoad();
+        failPresetLoad(record);
         return;
     }
     // A load that follows this one refreshes once it has finished. The sound shows before the
@@ -126,7 +135,8 @@ void BaseViewController::loadPresetFromPresetListbox(int row) {
     library->AddRecentPreset(record);
     if (auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get())) menu->setMenuItemNeedsRefresh(true);
     // The refresh comes with the preset's loaded notice, at the load's completion.
-    startPresetLoad(*record, true, [](BaseViewController& c, int result) { c.finishPresetLoad(result, false); });
+    startPresetLoad(*record, true,
+                    [record](BaseViewController& c, int result) { c.finishPresetLoad(result, false, record); });
 }
 
 void BaseViewController::loadPresetFromPresetDropdown() {
@@ -138,8 +148,17 @@ void BaseViewController::loadPresetFromPresetDropdown() {
     }
     showBusyIndicator();
     std::lock_guard<std::mutex> guard(_loadLock);
+    SPresetMetadata* const before = _currentPresetMetadata;
+    const int64_t beforeKey = _currentPresetIndex;
     _currentPresetMetadata = record;
-    startPresetLoad(*record, false, [](BaseViewController& c, int result) { c.finishPresetLoad(result, true); });
+    startPresetLoad(*record, false, [record, before, beforeKey](BaseViewController& c, int result) {
+        // The menu named the record as it was chosen: the header names the sound that still plays,
+        // unless another load has made a record current meanwhile.
+        SPresetTexts texts;
+        if (result != 0 && c._currentPresetMetadata == record && texts.Read(c))
+            c.restoreCurrentPreset(before, beforeKey, before != nullptr ? before->m_szName : texts.name);
+        c.finishPresetLoad(result, true, record);
+    });
 }
 
 int BaseViewController::findCurrentPresetIndex() const {
@@ -166,7 +185,8 @@ void BaseViewController::loadNeighbourPreset(int step) {
     }
     _currentPresetMetadata = record;
     showBusyIndicator();
-    startPresetLoad(*record, false, [](BaseViewController& c, int result) { c.finishPresetLoad(result, true); });
+    startPresetLoad(*record, false,
+                    [record](BaseViewController& c, int result) { c.finishPresetLoad(result, true, record); });
 }
 
 void BaseViewController::loadPrevPreset() { loadNeighbourPreset(-1); }
@@ -271,9 +291,14 @@ void BaseViewController::followPresetLibrary() {
     _presetListChanges = library->GetListChanges();
     auto* save = dynamic_cast<UIPresetSaveDropdown*>(_saveButton.get());
     auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get());
+    SPresetMetadata* const before = _currentPresetMetadata;
     _currentPresetMetadata = library->FindListedPreset(_currentPresetMetadata);
     _currentPresetIndex =
         _currentPresetMetadata != nullptr ? static_cast<int32_t>(_currentPresetMetadata->m_nKeyHash) : -1;
+    if (_currentPresetMetadata != nullptr)
+        _goneCurrentPreset = nullptr;
+    else if (before != nullptr)
+        _goneCurrentPreset = before;
     // A control that shows no record (a dropped sound's name) keeps what it shows.
     if (save != nullptr && save->getCurrentPreset() != nullptr)
         save->setCurrentPreset(library->FindListedPreset(save->getCurrentPreset()));
@@ -283,6 +308,16 @@ void BaseViewController::followPresetLibrary() {
         // Its lists of favourites, templates and recent presets hold records too.
         menu->setMenuItemNeedsRefresh(true);
     }
+    // The file of the sound shown stands again: shown as it was before it went, unless another
+    // sound, of another name, plays now (a new preset, a dropped file).
+    SPresetMetadata* back = _currentPresetMetadata == nullptr ? library->FindListedPreset(_goneCurrentPreset) : nullptr;
+    SPresetTexts texts;
+    if (back != nullptr && texts.Read(*this) && texts.name == back->m_szName) {
+        restoreCurrentPreset(back, static_cast<int32_t>(back->m_nKeyHash), back->m_szName);
+        _goneCurrentPreset = nullptr;
+    }
+    // Rows left or came back, whichever editor of the process saw it.
+    _browser->followLibrary();
 }
 
 void BaseViewController::followPresetFiles() {
@@ -290,15 +325,14 @@ void BaseViewController::followPresetFiles() {
     if (library == nullptr) return;
     auto* save = dynamic_cast<UIPresetSaveDropdown*>(_saveButton.get());
     auto* menu = dynamic_cast<UIPresetDropdown*>(_presetNameDropdown.get());
-    bool gone = false;
     const SPresetMetadata* shown[] = {_currentPresetMetadata, save != nullptr ? save->getCurrentPreset() : nullptr,
                                       menu != nullptr ? menu->getCurrentPreset() : nullptr};
     for (const SPresetMetadata* record : shown)
-        if (record != nullptr && library->ForgetGonePreset(record->m_szPath) != 0) gone = true;
+        if (record != nullptr) library->ForgetGonePreset(record->m_szPath);
+    library->TakeBackReturnedPresets();
     // As after SAVE's Delete: the header and SAVE no longer offer a file that has left the
-    // library, however it left, nor does the list one that went now.
+    // library, however it left, nor does the list; and they offer again one that came back.
     followPresetLibrary();
-    if (gone) _browser->refreshResult();
 }
 
 void BaseViewController::initPreset() {

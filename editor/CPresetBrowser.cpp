@@ -3,6 +3,8 @@
 // the live preset's texts and highlights in them.
 #include "editor/CPresetBrowser.h"
 
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "editor/EditorContext.h"
@@ -133,6 +135,25 @@ void CPresetBrowser::refreshFiltersAndResult() {
     fillCategoryFilter();
     fillBankFilter();
     refreshResult();
+}
+
+void CPresetBrowser::followLibrary() {
+    const char* const kFilters[] = {"_instrumentTypeFilterListbox", "_styleFilterListbox", kAttributeFilterList,
+                                    "_authorNameFilterListbox", "_bankNameFilterListbox"};
+    std::string highlighted[std::size(kFilters)];
+    for (size_t i = 0; i < std::size(kFilters); ++i) {
+        if (auto* tree = Named<UITreeView>(_context, kFilters[i]))
+            highlighted[i] = tree->getHighlightList();
+        else if (auto* rows = Named<UIListbox>(_context, kFilters[i]))
+            highlighted[i] = rows->getHighlightList();
+    }
+    refreshFiltersAndResult();
+    for (size_t i = 0; i < std::size(kFilters); ++i) {
+        if (auto* tree = Named<UITreeView>(_context, kFilters[i]))
+            tree->setHighlightList(highlighted[i].c_str());
+        else if (auto* rows = Named<UIListbox>(_context, kFilters[i]))
+            rows->setHighlightList(highlighted[i].c_str());
+    }
 }
 
 void CPresetBrowser::fillCategoriesEditList() {

@@ -57,6 +57,9 @@ public:
     void fillBankFilter();
     // The five filter lists, then the result.
     void refreshFiltersAndResult();
+    // The same once records left the library or came back into it: each filter list keeps the
+    // live preset's entries it highlights.
+    void followLibrary();
     // The lists in which a preset's category, styles and attributes are edited.
     void fillCategoriesEditList();
     void fillStylesEditList();

@@ -216,12 +216,14 @@ int CPresetManager::LoadPresets() {
     CLockScope lock(*this);
     ++m_nListChanges;
     // Records are not freed (see Threads); the key map keeps only the online records.
+    const std::vector<SPresetMetadata*> before = m_LocalPresets;
     m_LocalPresets.clear();
     RebuildKeyMap(false);
     ClearLocalValueLists();
 
     LoadPresetMetadata();
     ScanSearchPaths();
+    KeepGoneFiles(before);
     LoadFavouritePresets();
 
     m_PartialPresetMap.clear();
@@ -236,11 +238,13 @@ int CPresetManager::LoadPresets() {
 
 int CPresetManager::RebuildPresetMetadata() {
     CLockScope lock(*this);
+    const std::vector<SPresetMetadata*> before = m_LocalPresets;
     ClearPresetsList();
     ClearOnlinePresetsList();
     ClearBanksList();
     ClearLocalValueLists();
     ScanSearchPaths();
+    KeepGoneFiles(before);
     SortLists();
     RebuildKeyMap(true);
     SavePresetMetadata();
@@ -249,7 +253,7 @@ int CPresetManager::RebuildPresetMetadata() {
 
 void CPresetManager::ScanSearchPaths() {
     for (int i = 0; i < m_nSearchPaths; ++i)
-        AddPresetsUnderDirectory(m_szSearchPaths[i], 0, 2, m_bSearchPathIsLocal[i]);
+        AddPresetsUnderDirectory(m_szSearchPaths[i], 0, kScanDepth, m_bSearchPathIsLocal[i]);
 }
 
 void CPresetManager::SortLists() {
@@ -303,23 +307,31 @@ void CPresetManager::AddPresetsUnderDirectory(const char* folder, int depth, int
         // While the library loads, records carry the key of their full path.
         if (FindFiledPreset(path.c_str(), local) != nullptr) continue;  // cached or met before
 
-        short version = 0;
-        long long presetHash = 0;
-        char id[SPresetMetadata::kIdSize] = "";
-        char categories[SPresetMetadata::kValuesSize] = "";
-        char styles[SPresetMetadata::kValuesSize] = "";
-        char attributes[SPresetMetadata::kValuesSize] = "";
-        char author[SPresetMetadata::kNameSize] = "";
-        char company[SPresetMetadata::kNameSize] = "";
-        char bank[SPresetMetadata::kNameSize] = "";
-        if (m_pMetadataParser->LoadPresetMetadata(path.c_str(), &version, categories, styles, attributes, author,
-                                                  company, bank, nullptr, id, &presetHash, nullptr) != 0)
-            continue;
-        if (version > kMaxChunkVersion) continue;
-        if (m_pEngine != nullptr) m_pEngine->MapPresetCategoryToNKS(categories, attributes, version, 1023);
-        AddPreset(version, CFileHelpers::GetFileLastWriteTime(path.c_str()), local, path.c_str(), id, presetHash,
-                  categories, styles, attributes, author, company, bank);
+        SPresetMetadata read{};
+        if (ReadPresetFile(path.c_str(), read)) EnterPresetFile(NewRecord(), path.c_str(), local, read);
     }
+}
+
+bool CPresetManager::ReadPresetFile(const char* path, SPresetMetadata& read) {
+    short version = 0;
+    long long presetHash = 0;
+    if (m_pMetadataParser->LoadPresetMetadata(path, &version, read.m_szCategories, read.m_szStyles, read.m_szAttributes,
+                                              read.m_szAuthor, read.m_szCompany, read.m_szBankName, nullptr,
+                                              read.m_szId, &presetHash, nullptr) != 0)
+        return false;
+    if (version > kMaxChunkVersion) return false;
+    if (m_pEngine != nullptr)
+        m_pEngine->MapPresetCategoryToNKS(read.m_szCategories, read.m_szAttributes, version, 1023);
+    read.m_nChunkVersion = version;
+    read.m_nPresetHash = presetHash;
+    return true;
+}
+
+SPresetMetadata* CPresetManager::EnterPresetFile(SPresetMetadata* record, const char* path, bool local,
+                                                 const SPresetMetadata& read) {
+    return EnterRecord(record, read.m_nChunkVersion, CFileHelpers::GetFileLastWriteTime(path), local, path, read.m_szId,
+                       read.m_nPresetHash, read.m_szCategories, read.m_szStyles, read.m_szAttributes, read.m_szAuthor,
+                       read.m_szCompany, read.m_szBankName);
 }
 
 // The category list takes every value and, for "Top\Sub" values, the top category too.
@@ -366,7 +378,16 @@ SPresetMetadata* CPresetManager::AddPreset(int chunkVersion, int date, bool loca
                                            const char* bank) {
     if (path == nullptr) return nullptr;
     CLockScope lock(*this);
-    SPresetMetadata* record = NewRecord();
+    return EnterRecord(NewRecord(), chunkVersion, date, local, path, id, presetHash, categories, styles, attributes,
+                       author, company, bank);
+}
+
+SPresetMetadata* CPresetManager::EnterRecord(SPresetMetadata* record, int chunkVersion, int date, bool local,
+                                             const char* path, const char* id, long long presetHash,
+                                             const char* categories, const char* styles, const char* attributes,
+                                             const char* author, const char* company, const char* bank) {
+    // A record entered again (a file that came back) keeps nothing of what it held.
+    *record = SPresetMetadata{};
     record->m_nPresetHash = presetHash;
     record->m_nChunkVersion = chunkVersion;
     record->m_nDate = date;

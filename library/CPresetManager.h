@@ -36,6 +36,8 @@ public:
     static constexpr int kMaxUserFolders = 9;
     static constexpr int kMaxPartialPresetGroups = 32;
     static constexpr int kNumberOfMidiBanks = 128;
+    // How many folder levels below a search path the scan reads (files two levels down).
+    static constexpr int kScanDepth = 2;
     // Preset files of a higher chunk version are not listed.
     static constexpr int kMaxChunkVersion = 61;
     // Engines of a lower version number do not use the metadata cache.
@@ -170,7 +172,8 @@ public:
     std::vector<SPresetMetadata*>& GetFavouritePresets();
     void AddRecentPreset(SPresetMetadata* record);
     // The presets loaded last that the library lists, the latest last: a record a rebuild
-    // replaced stands as the one listed for its file now, one no longer listed is left out.
+    // replaced stands as the one listed for its file now, one no longer listed is left out (one
+    // whose file has gone for now, in its place again once the file is taken back).
     std::vector<SPresetMetadata*>& GetRecentPresets();
     // Valid until the next call.
     std::vector<SPresetMetadata*>& GetTemplatePresets();
@@ -231,9 +234,20 @@ public:
     int DeletePreset(const char* path);
     // The listed preset file of that path out of the list (1) once nothing stands at the path any
     // more (deleted, moved or renamed by another editor or program, a link there leading nowhere),
-    // its file left untouched; 0 for no such record, a bank's preset, or a path where something
-    // stands or that cannot be looked at.
+    // its file left untouched, and kept to be taken back should the file stand again
+    // (TakeBackReturnedPresets); 0 for no such record, a bank's preset, a factory preset (whose
+    // sound stays offered: a choice of it while its file is missing loads nothing and tells so),
+    // or a path where something stands or that cannot be looked at.
     int ForgetGonePreset(const char* path);
+    // The preset files ForgetGonePreset took out, or a scan no longer found, that stand again: back
+    // at their path (restored), or the same preset (a file of the same name and, where the record
+    // has one, the same identifier) in another folder of the local library (moved into another
+    // bank), each read afresh into its own record, which the list holds again (so that the MIDI
+    // programs, the recent presets and every holder of the record have it back); the list's
+    // changes counted. Cheap enough for every second while records are gone: a look at each one's
+    // path and at the change time of each folder the scan reads, the folders that changed since
+    // the last look listed; nothing at all while none is. The number taken back.
+    int TakeBackReturnedPresets();
     // Whether the path lies in the factory presets or the factory partial presets folder, where
     // links lead: the editor saves, renames and deletes nothing there, even where the user may
     // write (an install of their own, a build folder whose factory folder is a link into the
@@ -271,6 +285,32 @@ private:
     static bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
     SPresetMetadata* NewRecord();
+    // The texts of a preset file as the scan reads them into read's fields (identifier, values,
+    // author, company, bank, chunk version, hash); false for a file the library does not list (no
+    // preset it can read, or of a newer chunk version).
+    bool ReadPresetFile(const char* path, SPresetMetadata& read);
+    // The record filled from what ReadPresetFile read of the file at path (its date the file's) and
+    // appended to its list, as EnterRecord does.
+    SPresetMetadata* EnterPresetFile(SPresetMetadata* record, const char* path, bool local,
+                                     const SPresetMetadata& read);
+    // The record emptied, filled as AddPreset files a new one and appended to its list; the texts
+    // given lie outside the record.
+    SPresetMetadata* EnterRecord(SPresetMetadata* record, int chunkVersion, int date, bool local, const char* path,
+                                 const char* id, long long presetHash, const char* categories, const char* styles,
+                                 const char* attributes, const char* author, const char* company, const char* bank);
+    // After a scan replaced the local list (before: the records it held): a factory preset whose
+    // file went stays listed by its record, a preset file of the user's that went is kept to come
+    // back (TakeBackReturnedPresets), and a gone record whose file the scan found again is the
+    // scan's record's now.
+    void KeepGoneFiles(const std::vector<SPresetMetadata*>& before);
+    // A record kept to come back; the folders watched start anew with the first.
+    void KeepGone(SPresetMetadata* record);
+    bool IsGone(const SPresetMetadata* record) const;
+    // The preset files of the watched folders that changed since the last look, their new
+    // sub-folders (as deep as the scan reads) watched and listed too.
+    void ListChangedFolders(std::vector<std::string>& files);
+    // The MIDI programs that stored the path of a preset not in the library play the record.
+    void LinkStoredPrograms(const std::string& path, SPresetMetadata* record);
     std::vector<SPresetMetadata*>& ListOf(bool local) { return local ? m_LocalPresets : m_OnlinePresets; }
     const std::vector<SPresetMetadata*>& ListOf(bool local) const { return local ? m_LocalPresets : m_OnlinePresets; }
     static int64_t MapKey(uint32_t keyHash) { return static_cast<int64_t>(static_cast<int32_t>(keyHash)); }
@@ -316,7 +356,10 @@ private:
     bool m_bMidiBanksChanged;
     std::vector<SPresetMetadata*> m_LocalPresets;
     std::vector<SPresetMetadata*> m_OnlinePresets;
+    // Kept with the records gone for now, which come back among them; the listed ones are the
+    // result.
     std::vector<SPresetMetadata*> m_RecentPresets;
+    std::vector<SPresetMetadata*> m_RecentResult;
     CMyStringList m_FavouriteNames;
     CMyStringList m_LocalCategories, m_OnlineCategories;
     CMyStringList m_LocalAttributes, m_OnlineAttributes;
@@ -338,6 +381,28 @@ private:
     int m_nSearchPaths;
     char m_szPartialSearchPaths[kMaxSearchPaths][kMaxPathLength + 1];
     int m_nPartialSearchPaths;
+
+    // The records whose file went (ForgetGonePreset, a scan), kept to be taken back should it stand
+    // again, each with the state of a file at its path the library could not read (its change
+    // time and size), which is not read again until it changes.
+    struct SGonePreset {
+        SPresetMetadata* record;
+        int64_t unreadTime;
+        int64_t unreadSize;
+    };
+    std::vector<SGonePreset> m_GonePresets;
+    // The local library's folders, as deep as the scan reads them, watched while records are gone:
+    // each with its depth below its search path and its change time and node as last listed
+    // (-1: not yet); one changed a moment before it was listed is listed again at the next look,
+    // since a change within the clock's step leaves its time as it was.
+    struct SWatchedFolder {
+        std::string path;
+        int depth;
+        int64_t time;
+        uint64_t node;
+        bool settled;
+    };
+    std::vector<SWatchedFolder> m_WatchedFolders;
 
     // Every record and bank the manager made, kept until it is destroyed (see Threads).
     std::vector<std::unique_ptr<SPresetMetadata>> m_OwnedRecords;

@@ -116,20 +116,6 @@ int CPresetManager::DeletePreset(const char* path) {
     return 1;
 }
 
-int CPresetManager::ForgetGonePreset(const char* path) {
-    if (IsEmpty(path)) return 0;
-    CLockScope lock(*this);
-    SPresetMetadata* record = FindPresetByPath(path, true);
-    // A bank's preset is named by its bank's path, which names no file of its own.
-    if (record == nullptr || record->m_szBankFile[0] != '\0') return 0;
-    // Only a path the system says nothing stands at: one it cannot look at (a folder whose
-    // entries may not be read) may well still hold the file.
-    std::error_code failure;
-    if (std::filesystem::status(path, failure).type() != std::filesystem::file_type::not_found) return 0;
-    TakeOutOfList(record);
-    return 1;
-}
-
 void CPresetManager::TakeOutOfList(SPresetMetadata* record) {
     // The record stays allocated: the recent list, the MIDI banks and the user interface may
     // still refer to it.

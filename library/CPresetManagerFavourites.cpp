@@ -130,13 +130,19 @@ void CPresetManager::AddRecentPreset(SPresetMetadata* record) {
 
 std::vector<SPresetMetadata*>& CPresetManager::GetRecentPresets() {
     CLockScope lock(*this);
-    std::vector<SPresetMetadata*> listed;
+    std::vector<SPresetMetadata*> kept;
+    m_RecentResult.clear();
     for (SPresetMetadata* record : m_RecentPresets) {
         SPresetMetadata* now = FindListedPreset(record);
-        if (now != nullptr && std::find(listed.begin(), listed.end(), now) == listed.end()) listed.push_back(now);
+        if (now == nullptr) {
+            if (IsGone(record) && std::find(kept.begin(), kept.end(), record) == kept.end()) kept.push_back(record);
+        } else if (std::find(m_RecentResult.begin(), m_RecentResult.end(), now) == m_RecentResult.end()) {
+            m_RecentResult.push_back(now);
+            kept.push_back(now);
+        }
     }
-    m_RecentPresets.swap(listed);
-    return m_RecentPresets;
+    m_RecentPresets.swap(kept);
+    return m_RecentResult;
 }
 
 std::vector<SPresetMetadata*>& CPresetManager::GetTemplatePresets() {

@@ -268,6 +268,54 @@ TEST_F(PresetLoadingTest, ADamagedFileIsToldAndPreviousAndNextWorkAtOnce) {
     EXPECT_TRUE(AlertMessages().empty());
 }
 
+// A listed preset whose file is missing (as a factory sound's stays listed once its file went)
+// is told by its name and its file's path however it is chosen, and the sound playing, the name
+// the header shows and SAVE's commands stay as they were.
+TEST_F(PresetLoadingTest, AChoiceOfAPresetWhoseFileIsMissingNamesTheFileAndKeepsTheSound) {
+    auto* menu = dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get());
+    ASSERT_NE(menu, nullptr);
+    const std::string gone = File("Deep Bass");
+    const std::string kept = m_root.File("Deep Bass.tvpr");
+    std::filesystem::copy_file(gone, kept);
+    const struct {
+        const char* way;
+        std::function<void()> choose;
+    } ways[] = {
+        {"its row", [&] { LoadRow(1); }},
+        {"next",
+         [&] {
+             Send(CommandTag::kNextPreset);
+             Settle();
+         }},
+        {"the preset menu",
+         [&] {
+             menu->setCurrentPreset(library->FindPresetByName("Deep Bass", true));
+             Send(CommandTag::kPresetMenu, 3.0f);
+             Settle();
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        if (UIAlertController::currentAlert()) UIAlertController::answerCurrentAlert("OK");
+        std::filesystem::copy_file(kept, gone, std::filesystem::copy_options::overwrite_existing);
+        library->RebuildPresetMetadata();
+        controller.clearSearchFilters();
+        LoadRow(0);
+        ASSERT_EQ(Name(), "Bright Keys");
+        const std::vector<std::string> offered = SaveMenuItems(controller);
+        std::filesystem::remove(gone);
+        w.choose();
+        EXPECT_EQ(AlertMessages(), std::vector<std::string>{"Error: Could not open the preset \"Deep Bass\": its file "
+                                                            "is missing:\n" +
+                                                            gone + "\nThe sound playing stays."});
+        EXPECT_EQ(Name(), "Bright Keys");
+        EXPECT_EQ(menu->getPresetName(), "Bright Keys");
+        EXPECT_EQ(SaveMenuItems(controller), offered);
+        EXPECT_FALSE(controller.isPresetChanging());
+        EXPECT_EQ(controller.busyIndicator(), nullptr);
+    }
+}
+
 TEST_F(PresetLoadingTest, ARowWhoseRecordIsGoneIsToldAndTheListStaysUsable) {
     list->updateItemAtIndex(3, "Padded Lead", 12345);
     LoadRow(3);

@@ -55,6 +55,7 @@
 #include "ui/framework/UIFolderDropdown.h"
 #include "ui/framework/UIKWMenu.h"
 #include "ui/framework/UIKnobControl.h"
+#include "ui/framework/UIListbox.h"
 #include "ui/framework/UITextboxControl.h"
 #include "ui/views/UIPresetDropdown.h"
 #include "ui/views/UIPresetEditButton.h"
@@ -141,6 +142,26 @@ protected:
         return row >= 0 ? list->getItemTextAtIndex(row) : std::string();
     }
     bool Exists(const std::string& path) const { return CFileHelpers::FileExists(path.c_str()); }
+    // The names the preset menu's recent presets offer.
+    std::vector<std::string> RecentNames() {
+        auto* header = dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get());
+        std::vector<std::string> names;
+        header->populateMenuItems();
+        if (UIKWMenu* recent = header->getMenu()->findSubMenu("Recent Presets"))
+            for (const SMenuItem& item : recent->menuItems()) names.push_back(item.text);
+        return names;
+    }
+    // The rows of the menu a touch on SAVE opens, closed again by a second touch.
+    std::vector<std::string> TouchedSaveRows() {
+        auto* save = dynamic_cast<UIPresetSaveDropdown*>(controller.getViewWithName("_saveButton").get());
+        save->touchesBegan({}, nullptr);
+        std::vector<std::string> rows;
+        if (controller.getCurrentMenu() == save->getMenu())
+            for (const SMenuItem& item : save->getMenu()->menuItems())
+                if (item.type == SMenuItem::kItem) rows.push_back(item.text);
+        save->touchesBegan({}, nullptr);
+        return rows;
+    }
 
     BaseViewController controller;
     CComplexMidiSynthPreset* preset = nullptr;
@@ -515,23 +536,6 @@ TEST_F(PresetSavingTest, AFileThatGoesIsNoLongerOfferedByTheHeaderOrSave) {
         {"a deletion outside the app", [&] { std::filesystem::remove(path); }, true},
         {"a scan that finds the file", [&] { library->RebuildPresetMetadata(); }, false},
     };
-    const auto recentNames = [&] {
-        std::vector<std::string> names;
-        header->populateMenuItems();
-        if (UIKWMenu* recent = header->getMenu()->findSubMenu("Recent Presets"))
-            for (const SMenuItem& item : recent->menuItems()) names.push_back(item.text);
-        return names;
-    };
-    // The rows of the menu a touch on SAVE opens, closed again by a second touch.
-    const auto touchedRows = [&] {
-        save->touchesBegan({}, nullptr);
-        std::vector<std::string> rows;
-        if (controller.getCurrentMenu() == save->getMenu())
-            for (const SMenuItem& item : save->getMenu()->menuItems())
-                if (item.type == SMenuItem::kItem) rows.push_back(item.text);
-        save->touchesBegan({}, nullptr);
-        return rows;
-    };
     for (const bool byTouch : {false, true}) {
         for (const auto& w : ways) {
             SCOPED_TRACE(std::string(w.way) + (byTouch ? ", then SAVE touched" : ", then the editor's next pass"));
@@ -547,7 +551,7 @@ TEST_F(PresetSavingTest, AFileThatGoesIsNoLongerOfferedByTheHeaderOrSave) {
             library->AddRecentPreset(Record(path));
             header->setMenuItemNeedsRefresh(true);
             ASSERT_EQ(header->getPresetName(), "Pad");
-            ASSERT_EQ(recentNames(), std::vector<std::string>{"Pad"});
+            ASSERT_EQ(RecentNames(), std::vector<std::string>{"Pad"});
             // With the upload's and the export's rows where the preset has what the public library
             // takes.
             const std::vector<std::string> offered = SaveMenuItems(controller);
@@ -556,7 +560,7 @@ TEST_F(PresetSavingTest, AFileThatGoesIsNoLongerOfferedByTheHeaderOrSave) {
             w.go();
             std::vector<std::string> rows;
             if (byTouch) {
-                rows = touchedRows();
+                rows = TouchedSaveRows();
             } else {
                 platform::MediaClock::shared().advance(1.0);
                 controller.onTimer();
@@ -570,16 +574,159 @@ TEST_F(PresetSavingTest, AFileThatGoesIsNoLongerOfferedByTheHeaderOrSave) {
                 EXPECT_EQ(header->getCurrentPreset(), nullptr);
                 EXPECT_EQ(controller.currentPresetMetadata(), nullptr);
                 EXPECT_EQ(Record(path), nullptr);
-                EXPECT_TRUE(recentNames().empty());
+                EXPECT_TRUE(RecentNames().empty());
             } else {
                 EXPECT_EQ(rows, offered);
                 EXPECT_EQ(header->getPresetName(), "Pad");
                 EXPECT_EQ(header->getCurrentPreset(), Record(path));
                 EXPECT_EQ(controller.currentPresetMetadata(), Record(path));
-                EXPECT_EQ(recentNames(), std::vector<std::string>{"Pad"});
+                EXPECT_EQ(RecentNames(), std::vector<std::string>{"Pad"});
             }
         }
     }
+}
+
+// A preset file that went behind the editor's back and then stands again, restored at its path
+// or moved into another bank folder (one that was there, or a new one), is offered again by the
+// editor's next pass a second on or at the first touch of SAVE: in the browser's list, and, while
+// the sound playing is still the one the header named, by the header (its name and record), SAVE
+// (its rows for a preset file, acting on the file where it stands now) and the recent presets. A
+// new preset made meanwhile keeps its own name: the file comes back into the list alone.
+TEST_F(PresetSavingTest, AFileThatComesBackIsOfferedAgainByTheHeaderSaveAndTheBrowser) {
+    auto* header = dynamic_cast<UIPresetDropdown*>(controller.getViewWithName("_presetNameDropdown").get());
+    auto* save = dynamic_cast<UIPresetSaveDropdown*>(controller.getViewWithName("_saveButton").get());
+    auto* list = dynamic_cast<UIPresetListbox*>(controller.getViewWithName("_presetsListbox").get());
+    ASSERT_TRUE(header != nullptr && save != nullptr && list != nullptr);
+    const std::string path = presets + "/Pad.tvpr";
+    const std::string backup = m_root.File("Pad.tvpr");
+    const struct {
+        const char* way;
+        std::string at;
+        bool newPresetMeanwhile;
+    } ways[] = {
+        {"restored at its path", path, false},
+        {"moved into another bank folder", presets + "/Leads/Pad.tvpr", false},
+        {"moved into a new bank folder", presets + "/Pads/Pad.tvpr", false},
+        {"restored after a new preset was made", path, true},
+    };
+    const auto listed = [&] {
+        std::vector<std::string> rows;
+        for (int i = 0; i < list->numberOfItems(); ++i) rows.emplace_back(list->getItemTextAtIndex(i));
+        return std::find(rows.begin(), rows.end(), "Pad") != rows.end();
+    };
+    const auto pass = [&] {
+        platform::MediaClock::shared().advance(1.0);
+        controller.onTimer();
+    };
+    for (const bool byTouch : {false, true}) {
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(w.way) + (byTouch ? ", then SAVE touched" : ", then the editor's next pass"));
+            // No Pad of a case before.
+            for (const auto& other : ways) std::filesystem::remove(other.at);
+            library->RebuildPresetMetadata();
+            pass();
+            SaveThroughDialog(kSave, "Pad");
+            ASSERT_NE(Record(path), nullptr);
+            library->AddRecentPreset(Record(path));
+            header->setMenuItemNeedsRefresh(true);
+            pass();
+            ASSERT_EQ(header->getPresetName(), "Pad");
+            ASSERT_TRUE(listed());
+            const std::vector<std::string> offered = SaveMenuItems(controller);
+            ASSERT_EQ(std::vector<std::string>(offered.begin(), offered.begin() + 4),
+                      (std::vector<std::string>{"Save Preset", "Save Preset As", "Rename Pad", "Delete Pad"}));
+
+            std::filesystem::rename(path, backup);
+            pass();
+            ASSERT_EQ(header->getPresetName(), "New Preset");
+            ASSERT_FALSE(listed());
+            if (w.newPresetMeanwhile) {
+                Send(CommandTag::kPresetMenu, -1.0f);
+                DispatchGlobalQueue::global().waitUntilIdle();
+                DispatchQueue::main().drain();
+                ASSERT_STREQ(preset->GetName(), "New Preset");
+            }
+            std::filesystem::create_directories(std::filesystem::path(w.at).parent_path());
+            std::filesystem::rename(backup, w.at);
+            std::vector<std::string> rows;
+            if (byTouch) {
+                rows = TouchedSaveRows();
+            } else {
+                pass();
+                rows = SaveMenuItems(controller);
+            }
+            EXPECT_TRUE(listed());
+            SPresetMetadata* back = Record(w.at);
+            ASSERT_NE(back, nullptr);
+            // Its bank among the browser's banks, a new bank folder's too.
+            if (auto* banks = dynamic_cast<UIListbox*>(controller.getViewWithName("_bankNameFilterListbox").get())) {
+                std::vector<std::string> names;
+                for (int i = 0; i < banks->numberOfItems(); ++i) names.emplace_back(banks->getItemTextAtIndex(i));
+                EXPECT_NE(std::find(names.begin(), names.end(), back->m_szBankName), names.end()) << back->m_szBankName;
+            } else {
+                ADD_FAILURE() << "no bank filter";
+            }
+            if (w.newPresetMeanwhile) {
+                EXPECT_EQ(rows, (std::vector<std::string>{"Save Preset As", "Set as Default Preset"}));
+                EXPECT_EQ(header->getPresetName(), "New Preset");
+                EXPECT_EQ(controller.currentPresetMetadata(), nullptr);
+                continue;
+            }
+            EXPECT_EQ(rows, offered);
+            EXPECT_EQ(header->getPresetName(), "Pad");
+            EXPECT_EQ(header->getCurrentPreset(), back);
+            EXPECT_EQ(controller.currentPresetMetadata(), back);
+            EXPECT_EQ(controller.currentPresetIndex(), static_cast<int32_t>(back->m_nKeyHash));
+            EXPECT_EQ(SelectedRow(), "Pad");
+            EXPECT_EQ(RecentNames(), std::vector<std::string>{"Pad"});
+            EXPECT_STREQ(preset->GetName(), "Pad");
+            // SAVE acts on the file where it stands now.
+            Send(CommandTag::kSaveMenu, kDelete);
+            ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
+            EXPECT_FALSE(Exists(w.at));
+            EXPECT_EQ(controller.currentPresetMetadata(), nullptr);
+        }
+    }
+}
+
+// A second editor of the process over the same library (a host's second instance) lists a file
+// that went, or came back, as the first editor's look found it, at its next pass.
+TEST_F(PresetSavingTest, ASecondEditorsBrowserFollowsAFileThatGoesAndComesBack) {
+    BaseViewController other;
+    StartUnitThenView(other);
+    other.stopTimer();
+    other.clearSearchFilters();
+    auto* list = dynamic_cast<UIPresetListbox*>(other.getViewWithName("_presetsListbox").get());
+    ASSERT_NE(list, nullptr);
+    const auto listed = [&] {
+        for (int i = 0; i < list->numberOfItems(); ++i)
+            if (std::string(list->getItemTextAtIndex(i)) == "Pad") return true;
+        return false;
+    };
+    SaveThroughDialog(kSave, "Pad");
+    const std::string path = presets + "/Pad.tvpr";
+    ASSERT_NE(Record(path), nullptr);
+    // The second editor's own looks come at t and t + 1; the first editor's at t + 0.3 and t + 1.3,
+    // each followed by a pass of the second that only follows the library.
+    const auto pass = [](BaseViewController& editor, double after) {
+        platform::MediaClock::shared().advance(after);
+        editor.onTimer();
+    };
+    pass(other, 0.0);
+    other.clearSearchFilters();
+    ASSERT_TRUE(listed());
+    std::filesystem::rename(path, m_root.File("Pad.tvpr"));
+    pass(controller, 0.3);
+    ASSERT_EQ(Record(path), nullptr);
+    pass(other, 0.0);
+    EXPECT_FALSE(listed());
+    pass(other, 0.7);
+    std::filesystem::rename(m_root.File("Pad.tvpr"), path);
+    pass(controller, 0.3);
+    ASSERT_NE(Record(path), nullptr);
+    pass(other, 0.0);
+    EXPECT_TRUE(listed());
+    other.clearSearchFilters();
 }
 
 TEST_F(PresetSavingTest, ANewBankIsCreatedChosenAndSavedInto) {
