@@ -60,6 +60,7 @@
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIAlertController.h"
 #include "support/FlushLog.h"
+#include "support/LibraryLeftovers.h"
 #include "support/LibraryServicesFixture.h"
 #include "support/LoopbackBucket.h"
 #include "support/TestSupport.h"
@@ -1869,8 +1870,11 @@ TEST_F(CloudSyncTest, ARunRemovesWhatAKilledRunLeftAndNoFileOfTheUsers) {
                                             Path("Samples/Kick.wav.tmp-AbC123"),
                                             Path("Scales/a.scl.copying-5")};
     for (const std::string& file : users) ASSERT_TRUE(testsupport::WriteTextFile(file, "the user's " + file));
+    const testsupport::LibraryLeftovers library(m_root);
+    ASSERT_TRUE(library.Made());
     Write("Presets/Keep.tvpr", "the user's preset");
     ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(library.LeftoversStanding(), std::vector<std::string>{});
     const std::vector<std::string> leftovers = {staged("0", ".part"),
                                                 killed(staged("7", ".part")),
                                                 staged("conflict-3", ".part"),
@@ -1902,6 +1906,7 @@ TEST_F(CloudSyncTest, ARunRemovesWhatAKilledRunLeftAndNoFileOfTheUsers) {
     EXPECT_EQ(Read("Presets/Keep.tvpr"), "the user's preset");
     for (const char* sent : {"Samples/Kick.wav.tmp-AbC123", "Scales/a.scl.copying-5"})
         EXPECT_EQ(Object(Key(sent)), "the user's " + Path(sent)) << "synced as any file of the user's";
+    EXPECT_EQ(library.Lookalikes(), library.Planted()) << "byte for byte as they were";
 }
 
 // A link another process plants at a download's staging name while the download's bytes arrive
