@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <system_error>
 
 #include "foundation/CCommonHelpers.h"
@@ -33,6 +32,7 @@
 #include "library/WriteLeftovers.h"
 #include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/COwnFolder.h"
+#include "platform/foundation/OwnNames.h"
 
 namespace {
 
@@ -665,30 +665,35 @@ void CCloudSync::TellOddPreviousListing() {
 
 namespace {
 
+// Between a staged file's kind and its token.
+constexpr char kStagingMark[] = ".";
+
 // The files the sync keeps in its state folder.
 constexpr const char* kOwnFiles[] = {CCloudSync::kCloudListFile,       CCloudSync::kPreviousCloudListFile,
                                      CCloudSync::kLocalListFile,       CCloudSync::kPublicLocalListFile,
                                      CCloudSync::kPublicCloudListFile, CCloudSync::kPreviousPublicCloudListFile,
                                      CCloudSync::kUploadJournalFile,   CCloudSync::kOtherUploadJournalFile};
 
-// The names StagingPath gives what the run receives ("3.part", "conflict-4.part.2",
-// "conflict-5.copy") and the download's own ".tmp" beside each.
+// The names StagingPath gives what the run receives ("3.TOKEN.part", "conflict-5.TOKEN.copy"), and
+// the download's own temporary file beside each: names the run made, each with its token.
 bool IsStagingName(const std::string& name) {
-    static const std::regex kForm(R"(((copy-|conflict-)?[0-9]+\.part|conflict-[0-9]+\.copy)(\.[0-9]+)?(\.tmp)?)");
-    return std::regex_match(name, kForm);
+    return ownnames::Carries(name, kStagingMark, ".part") || ownnames::Carries(name, kStagingMark, ".copy") ||
+           CFileReplacement::IsTemporaryName(name);
 }
 
 }  // namespace
 
 std::string CCloudSync::StagingPath(const std::string& name) const {
-    // A name that a link, a pipe or a folder holds (which the clean-up leaves) is passed over:
-    // what the run receives would be written through it, or wait on it.
+    // A name of the run's own, made afresh: no file of the user's or of another run has it. Its
+    // ending stays the kind's (".part", ".copy"), as the progress line knows a staged download by.
     const std::string first = m_Env.stateFolder + kIncomingFolder + "/" + name;
-    for (int n = 2; n < 1000; ++n) {
-        const std::string path = n == 2 ? first : first + "." + std::to_string(n - 1);
-        if (!Exists(path) && !Exists(path + ".tmp")) return path;
+    const size_t dot = first.rfind('.');
+    std::string path;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        path = ownnames::Beside(first.substr(0, dot), kStagingMark, first.c_str() + dot);
+        if (!Exists(path)) break;
     }
-    return first;
+    return path;
 }
 
 CCloudSync::SJob CCloudSync::DownloadJob(const CBucketFile& object, const std::string& path,
@@ -876,14 +881,11 @@ std::string CCloudSync::RemoveLeftovers() {
     COwnFolder conflicts(state, kConflictsFolder + 1);
     if (!conflicts.IsOwn() && !conflicts.IsMissing()) return blocked(conflicts.Path(), conflicts.Kind());
     const std::string fresh = m_Env.stateFolder + "/" + StateFileName(true, false) + ".new";
-    // A link at one of the listing's names goes as well, as a name.
-    for (const char* ending : {"", ".tmp", ".tmp.page"}) syncstate::RemoveOwn(fresh + ending);
-    // The run takes the listing in at these names: anything else there the run may not remove
+    // A link at the listing's name goes as well, as a name.
+    syncstate::RemoveOwn(fresh);
+    // The run takes the listing in at that name: anything else there the run may not remove
     // would have it written through it, or hold the run.
-    for (const std::string& path : {fresh, fresh + ".tmp", fresh + ".tmp.page"}) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0) return blocked(path, KindOf(path, info.st_mode));
-    }
+    if (struct stat info{}; ::lstat(fresh.c_str(), &info) == 0) return blocked(fresh, KindOf(fresh, info.st_mode));
     // Whatever a run receives and has not placed is a killed run's: its files by the names the
     // run gives them, never another name, a link, a pipe or a folder that came there. A run of
     // another process on the same folders holds it (HoldShared), and then nothing is removed.
@@ -896,10 +898,12 @@ std::string CCloudSync::RemoveLeftovers() {
     // A copy set aside from another file system, or a write over one, killed before its end
     // leaves its file of that form beside the copy's name, at any depth the copies take.
     conflicts.RemoveFiles(leftovers::IsWriteLeftover, CLocalFileList::kMaxFolderDepth + 1);
-    // A state list or the journal whose write was killed before its rename leaves its file
-    // beside it.
-    state.RemoveFiles([](const std::string& name) {
-        return std::any_of(std::begin(kOwnFiles), std::end(kOwnFiles),
+    // A state list or the journal whose write was killed before its rename, and a listing taken
+    // in whose download was, leave their files beside them.
+    const std::string listing = fresh.substr(fresh.rfind('/') + 1);
+    state.RemoveFiles([&listing](const std::string& name) {
+        return CFileReplacement::IsTemporaryNameOf(name, listing) ||
+               std::any_of(std::begin(kOwnFiles), std::end(kOwnFiles),
                            [&name](const char* own) { return CFileReplacement::IsTemporaryNameOf(name, own); });
     });
     return std::string();

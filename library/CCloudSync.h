@@ -348,8 +348,8 @@ private:
     // its folder of received files (m_pIncoming) until its end, so that a run of another process
     // removes none of them.
     std::string RemoveLeftovers();
-    // A file of the state folder's "Incoming" for what the run receives, the name or, where that
-    // or its ".tmp" holds something, the first numbered one free.
+    // A file of the state folder's "Incoming" for what the run receives: name ("3.part") with a
+    // token of the program's own before its ending (ownnames::Beside), made afresh.
     std::string StagingPath(const std::string& name) const;
     // The device's state stored by the last run; false when none is taken, with why in unread
     // when one was there and could not be read.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -164,27 +163,24 @@ void CLibraryServices::RemoveWriteLeftovers() {
     // A write of one of the library's own files killed before its rename (or a download killed
     // before its bytes were whole) leaves its temporary file beside it, which no later write
     // takes again: it goes at the next start, unless a live writer (the app and a plug-in share
-    // these folders) holds the folder, and never a file of another name.
-    const auto leftoversOf = [](std::vector<std::string> names, const char* download) {
-        return [names = std::move(names), download](const std::string& name) {
-            return std::any_of(names.begin(), names.end(), [&](const std::string& own) {
-                return CFileReplacement::IsTemporaryNameOf(name, own) ||
-                       (download != nullptr && own == download && name == own + CWebService::kDownloadEnding);
-            });
+    // these folders) holds the folder, and only by a name such a write made
+    // (CFileReplacement::IsTemporaryNameOf), never a file of another name or of a name only like it.
+    const auto leftoversOf = [](std::vector<std::string> names) {
+        return [names = std::move(names)](const std::string& name) {
+            return std::any_of(names.begin(), names.end(),
+                               [&](const std::string& own) { return CFileReplacement::IsTemporaryNameOf(name, own); });
         };
     };
     const auto nameOf = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
-    COwnFolder::CleanUp(
-        std::string(CMidiSynthEngine::AllDocumentsFolder),
-        leftoversOf({CProductMetadata::kCatalogueFile, CProductMetadata::kNKSFile}, CProductMetadata::kCatalogueFile));
+    COwnFolder::CleanUp(std::string(CMidiSynthEngine::AllDocumentsFolder),
+                        leftoversOf({CProductMetadata::kCatalogueFile, CProductMetadata::kNKSFile}));
     // The app-group folder holds the user's folders too; of the files written at its top, those
     // of the library, the last sound and the list of sent crash reports.
     COwnFolder::CleanUp(
         std::string(CMidiSynthEngine::UserDocumentsFolder),
         leftoversOf({nameOf(CPresetManager::GetPresetMetadataPath()), nameOf(CPresetManager::GetFavouritePresetsPath()),
                      nameOf(CPresetManager::GetMidiBanksPath()), nameOf(CChannelInterface::GetLastUsedPresetPath()),
-                     CWebService::kSentCrashLogsFile},
-                    nullptr));
+                     CWebService::kSentCrashLogsFile}));
     // A package's content, of the names its package gives, each written beside its name first.
     COwnFolder::CleanUp(std::string(CMidiSynthEngine::AllDocumentsFolder) + "/" + CUserManager::kNksFolder,
                         CFileReplacement::IsTemporaryName);
@@ -193,12 +189,7 @@ void CLibraryServices::RemoveWriteLeftovers() {
     COwnFolder downloads(CEngineGlobals::GetPath(eSettingDownloadsFolder));
     if (!downloads.OwnOrTold()) return;
     COwnFolder pictures(downloads, CProductMetadata::kPicturesFolder);
-    if (pictures.OwnOrTold())
-        pictures.RemoveFiles([](const std::string& name) {
-            const size_t ending = std::strlen(CWebService::kDownloadEnding);
-            return name.size() > ending &&
-                   name.compare(name.size() - ending, ending, CWebService::kDownloadEnding) == 0;
-        });
+    if (pictures.OwnOrTold()) pictures.RemoveFiles(CFileReplacement::IsTemporaryName);
 }
 
 void CLibraryServices::StartWebService(CMidiSynthEngine* engine) {

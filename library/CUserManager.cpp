@@ -27,6 +27,7 @@
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
 #include "library/CWebService.h"
+#include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/COwnFolder.h"
 
 namespace {
@@ -70,23 +71,26 @@ void CollectRegularFiles(const std::string& folder, const char* extension, std::
 // unpack makes none, so any there came from elsewhere.
 constexpr int kUnpackDepth = 16;
 
-// Makes the folder name in the downloads folder afresh for a package's unpacking: each is the
-// app's own only while it is a folder at its own name, so that a link at either (to a folder of
-// the user's) is neither emptied nor written into; what an earlier attempt left there goes
-// first, by descriptors and never through a link, and is not installed. Why it cannot be, else
-// empty.
-std::string MakeUnpackFolder(COwnFolder& downloads, const std::string& name) {
+// Makes a folder in the downloads folder afresh for a package's unpacking, of a name of the
+// program's own beside name (CFileReplacement::TemporaryPathBeside), given back in unpack: each
+// is the app's own only while it is a folder at its own name, so that a link at either (to a
+// folder of the user's) is neither emptied nor written into. What an earlier attempt of the same
+// package left goes first, by descriptors and never through a link, and only a folder of such a
+// name: a folder of the user's there, whatever its name, stays. Why it cannot be, else empty.
+std::string MakeUnpackFolder(COwnFolder& downloads, const std::string& name, std::string& unpack) {
     if (downloads.IsMissing()) return "the folder " + downloads.Path() + " could not be made";
     if (!downloads.IsOwn()) return downloads.Refusal();
-    if (!downloads.RemoveFolder(name, kUnpackDepth)) {
-        const COwnFolder earlier(downloads, name);
-        return earlier.IsOwn() ? "what an earlier install left in " + earlier.Path() + " could not be removed"
-                               : earlier.Refusal();
+    for (const COwnFolder::SEntry& entry : downloads.Entries()) {
+        if (!S_ISDIR(entry.type) || !CFileReplacement::IsTemporaryNameOf(entry.name, name)) continue;
+        if (!downloads.RemoveFolder(entry.name, kUnpackDepth))
+            return "what an earlier install left in " + downloads.Path() + "/" + entry.name + " could not be removed";
     }
-    if (!downloads.MakeFolder(name))
-        return "the folder " + downloads.Path() + "/" + name + " could not be made (" + std::strerror(errno) + ")";
+    const std::string path = CFileReplacement::TemporaryPathBeside(downloads.Path() + "/" + name);
+    unpack = path.substr(path.rfind('/') + 1);
+    if (!downloads.MakeFolder(unpack))
+        return "the folder " + path + " could not be made (" + std::strerror(errno) + ")";
     // Something that came to the name meanwhile is not the fresh folder.
-    const COwnFolder made(downloads, name);
+    const COwnFolder made(downloads, unpack);
     return made.IsOwn() ? std::string() : made.Refusal();
 }
 
@@ -132,6 +136,8 @@ bool CUserManager::ImportPresetBank(const char* packagePath) {
 
     const std::string presets = Location(eSettingAppGroupFolder) + "/Presets";
     std::string unpack;
+    // The unpack folder's name in the downloads folder.
+    std::string unpackName;
     // The downloads folder, for a package unpacked there: held from the folder's making to its
     // removal.
     std::unique_ptr<COwnFolder> downloads;
@@ -146,20 +152,20 @@ bool CUserManager::ImportPresetBank(const char* packagePath) {
             return false;
         }
         const std::string folder = Location(eSettingDownloadsFolder);
-        unpack = folder + "/" + folderName;
         if (!CFileHelpers::DirectoryExists(presets.c_str())) CFileHelpers::CreateFolder(presets.c_str());
         if (!CFileHelpers::DirectoryExists(folder.c_str())) CFileHelpers::CreateFolder(folder.c_str());
         downloads = std::make_unique<COwnFolder>(folder);
-        if (const std::string why = MakeUnpackFolder(*downloads, folderName); !why.empty()) {
+        if (const std::string why = MakeUnpackFolder(*downloads, folderName, unpackName); !why.empty()) {
             SetErrorText((std::string(kUnzipFailed) + ": " + why).c_str());
             return false;
         }
+        unpack = folder + "/" + unpackName;
     }
 
     const bool unpacked = CFileHelpers::ExtractZipFile(packagePath, unpack.c_str());
     if (!unpacked) {
         SetErrorText(kUnzipFailed);
-        if (downloads) downloads->RemoveFolder(folderName, kUnpackDepth);
+        if (downloads) downloads->RemoveFolder(unpackName, kUnpackDepth);
         return false;
     }
 
@@ -207,7 +213,7 @@ bool CUserManager::ImportPresetBank(const char* packagePath) {
             SetErrorText(kBankNotSaved);
         }
     }
-    downloads->RemoveFolder(folderName, kUnpackDepth);
+    downloads->RemoveFolder(unpackName, kUnpackDepth);
     // Only once its banks are stored may the package go: a failed install can be tried again.
     if (stored) CFileHelpers::DeleteExistingFile(packagePath);
     return stored;

@@ -158,9 +158,9 @@ std::string ObjectNameOf(const char* url) {
     return name;
 }
 
-// The same path with the ".tmp" ending that downloads are written to first (in the app's own
-// folders, which a killed run's clean-up knows them by).
-std::string TemporaryPath(const char* destination) { return std::string(destination) + CWebService::kDownloadEnding; }
+// A name made afresh beside the destination that a download is written to first, a name of the
+// program's own that a killed run's clean-up knows for one (CFileReplacement::IsTemporaryNameOf).
+std::string TemporaryPath(const char* destination) { return CFileReplacement::TemporaryPathBeside(destination); }
 
 // Whether the download's temporary name still holds the file the download wrote there (written:
 // that file as it was made): what came there while the bytes arrived (a link, a named pipe, a
@@ -925,7 +925,7 @@ int CWebService::GetGoogleCloudBucketList(const char* token, const char* prefix,
     Outcome(m_nSerial).httpStatus = 0;
 
     const std::string temporary = TemporaryPath(destination);
-    const std::string pagePath = temporary + ".page";
+    const std::string pagePath = TemporaryPath(destination);
     SetLastError("");
     m_bTransferRunning = true;
     // A listing cut after its first page would make every object past it look deleted: the

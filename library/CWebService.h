@@ -35,9 +35,6 @@ enum eTransferType : int32_t {
 
 class CWebService {
 public:
-    // The ending of the name a download is written under beside its destination until it is
-    // whole and put in place (in the app's own folders, where a killed run leaves it).
-    static constexpr const char* kDownloadEnding = ".tmp";
     // The list of sent crash reports, in the app-group folder.
     static constexpr const char* kSentCrashLogsFile = "SentCrashLogs.txt";
     // Outcome of the last request.

@@ -1,13 +1,11 @@
 // The files the program's writes killed before their end leave in the user's folders, known by
-// their form alone, and their removal where a scan lists such a folder.
+// the token of the program's own their names carry, and their removal where a scan lists such a
+// folder.
 #include "library/WriteLeftovers.h"
-
-#include <unistd.h>
-
-#include <cctype>
 
 #include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/COwnFolder.h"
+#include "platform/foundation/OwnNames.h"
 
 namespace leftovers {
 
@@ -15,21 +13,13 @@ namespace {
 
 constexpr char kCopyingMark[] = ".copying-";
 
-bool IsCopyingName(const std::string& name) {
-    const size_t mark = name.rfind(kCopyingMark);
-    if (mark == std::string::npos || mark == 0) return false;
-    const size_t digits = mark + sizeof kCopyingMark - 1;
-    if (digits == name.size()) return false;
-    for (size_t i = digits; i < name.size(); ++i)
-        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
-    return true;
-}
-
 }  // namespace
 
-std::string CopyingNameOf(const std::string& to) { return to + kCopyingMark + std::to_string(::getpid()); }
+std::string CopyingNameOf(const std::string& to) { return ownnames::Beside(to, kCopyingMark); }
 
-bool IsWriteLeftover(const std::string& name) { return CFileReplacement::IsTemporaryName(name) || IsCopyingName(name); }
+bool IsWriteLeftover(const std::string& name) {
+    return CFileReplacement::IsTemporaryName(name) || ownnames::Carries(name, kCopyingMark);
+}
 
 void RemoveIn(const std::string& folder) { COwnFolder(folder).RemoveFiles(IsWriteLeftover); }
 

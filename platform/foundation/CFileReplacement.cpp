@@ -3,19 +3,16 @@
 #include "platform/foundation/CFileReplacement.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <system_error>
@@ -23,6 +20,7 @@
 #include <utility>
 
 #include "platform/foundation/COwnFolder.h"
+#include "platform/foundation/OwnNames.h"
 #include "platform/foundation/RefusedFiles.h"
 
 namespace {
@@ -204,51 +202,15 @@ std::string FinishedRefusal(const std::string& finished) {
            "its name); it is left as it is and nothing was put in place";
 }
 
-// Six letters or digits nobody can guess before the write.
-std::string RandomSuffix() {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[6] = {};
-    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        // Without the system's source the name is still taken exclusively; it is only easier to guess.
-        static std::atomic<unsigned long long> calls{0};
-        struct timespec now {};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        unsigned long long mix = (static_cast<unsigned long long>(getpid()) << 32) ^ calls.fetch_add(1) ^
-                                 static_cast<unsigned long long>(now.tv_nsec);
-        for (unsigned char& b : bytes) b = static_cast<unsigned char>((mix *= 0x9E3779B97F4A7C15ull) >> 56);
-    }
-    std::string suffix;
-    for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
-    return suffix;
-}
-
 constexpr const char kTemporaryMark[] = ".tmp-";
-constexpr size_t kSuffixLetters = 6;
-constexpr size_t kEnding = sizeof kTemporaryMark - 1 + kSuffixLetters;
+constexpr size_t kEnding = sizeof kTemporaryMark - 1 + ownnames::kTokenLetters;
 
-// The name of a file written beside target: target's own name, cut short (never inside a
-// character of several bytes) where the whole would not fit the folder's limit on names, then
-// ".tmp-" and six random letters.
-std::string NameBeside(const std::string& target) {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
-    const size_t most = (limit > static_cast<long>(kEnding) ? static_cast<size_t>(limit) : NAME_MAX) - kEnding;
-    if (name.size() > most) {
-        size_t keep = most;
-        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-        name.resize(keep);
-    }
-    return (slash == std::string::npos ? std::string() : folder) + name + kTemporaryMark;
-}
-
-// Creates a file of a name nobody can take first beside target (NameBeside), exclusively and
-// never through a link. The descriptor, or -1 with the reason.
+// Creates a file of a name nobody can take first beside target (a name of the program's own, which
+// a clean-up knows for its), exclusively and never through a link. The descriptor, or -1 with the
+// reason.
 int CreateBeside(const std::string& target, std::string& temporary, std::string& error) {
-    const std::string stem = NameBeside(target);
     for (int attempt = 0; attempt < 64; ++attempt) {
-        temporary = stem + RandomSuffix();
+        temporary = CFileReplacement::TemporaryPathBeside(target);
         const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
@@ -549,21 +511,22 @@ bool CFileReplacement::ReplaceOwn(const std::string& path, const void* data, siz
     return WriteWith(path, data, size, eOthers::Own, error, nullptr);
 }
 
-bool CFileReplacement::IsTemporaryName(const std::string& name) {
-    if (name.size() <= kEnding || name.compare(name.size() - kEnding, sizeof kTemporaryMark - 1, kTemporaryMark) != 0)
-        return false;
-    for (size_t i = name.size() - kSuffixLetters; i < name.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-    return true;
+std::string CFileReplacement::TemporaryPathBeside(const std::string& path) {
+    return ownnames::Beside(path, kTemporaryMark);
 }
 
+bool CFileReplacement::IsTemporaryName(const std::string& name) { return ownnames::Carries(name, kTemporaryMark); }
+
 bool CFileReplacement::IsTemporaryNameOf(const std::string& name, const std::string& of) {
-    if (!IsTemporaryName(name)) return false;
-    const size_t stem = name.size() - kEnding;
-    if (stem == of.size()) return name.compare(0, stem, of) == 0;
-    // A name too long for the folder with the ending was cut short (NameBeside): only the longest
-    // that fits is its form.
-    return stem < of.size() && stem + kEnding >= NAME_MAX - 3 && name.compare(0, stem, of, 0, stem) == 0;
+    std::string stem;
+    if (!ownnames::Carries(name, kTemporaryMark, "", &stem)) return false;
+    if (stem == of) return true;
+    // A name too long for the folder with the ending was cut short: only the longest that fits is
+    // its form. A temporary file of a temporary file (a download's pages written in one piece) is
+    // of the name the first was written beside.
+    return (stem.size() < of.size() && stem.size() + kEnding >= NAME_MAX - 3 &&
+            of.compare(0, stem.size(), stem) == 0) ||
+           IsTemporaryNameOf(stem, of);
 }
 
 void CFileReplacement::RemoveLeftoversOf(const std::string& path) {

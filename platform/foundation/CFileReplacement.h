@@ -39,9 +39,9 @@ private:
 };
 
 // Where the path names nothing or a regular file, the new file is written beside it under a
-// name made afresh for this write (created exclusively, never through a link, so a name planted
-// there beforehand is neither followed nor taken; the file's name cut short in it where the
-// whole would not fit the folder's limit on names) and renamed over it by Commit: a reader sees
+// name made afresh for this write (TemporaryPathBeside: created exclusively, never through a
+// link, so a name planted there beforehand is neither followed nor taken; the file's name cut
+// short in it where the whole would not fit the folder's limit on names) and renamed over it by Commit: a reader sees
 // the old file or the new one, never half of either, and the new file's bytes are on the disk
 // before the rename (and the folder's entry after it, or at the end of the writer's batch:
 // CFolderFlushes). A link to a regular file is the user's
@@ -122,17 +122,23 @@ public:
     // or a socket is the user's: left as it is with what it holds, and told among the files the
     // start refused (platform::TellRefusedFile). Whether nothing of the program's is there now.
     static bool RemoveOwnName(const std::string& path);
-    // Whether name (a name in a folder, no path) is the form of a file written beside the name of
-    // in the same folder, which a write killed before its rename leaves: of, cut short where the
-    // whole would not fit the folder's limit, then ".tmp-" and six letters or digits. Such a file
-    // is its writer's while it writes (COwnFolder::CWriting), a leftover once nothing holds it.
+    // A path made afresh beside path for a file of the program's own to be written under until
+    // it takes its place (a download, a package's unpacking): path's name, cut short where the
+    // whole would not fit the folder's limit, then ".tmp-" and a token of the program's own
+    // (ownnames::Beside), as every write here names its file.
+    static std::string TemporaryPathBeside(const std::string& path);
+    // Whether name (a name in a folder, no path) is one such a write of the name of in the same
+    // folder made, which a write killed before its rename leaves: of (or of cut short), ".tmp-"
+    // and a token this installation gave it; a name of that look without such a token (the
+    // user's, or one an older version wrote) is not. Such a file is its writer's while it writes
+    // (COwnFolder::CWriting), a leftover once nothing holds it.
     static bool IsTemporaryNameOf(const std::string& name, const std::string& of);
-    // The same form whatever name it was written beside: for a folder the program writes files
-    // of many names into (a package's content, the user's presets), where the form alone tells.
+    // The same whatever name it was written beside: for a folder the program writes files of many
+    // names into (a package's content, the user's presets).
     static bool IsTemporaryName(const std::string& name);
     // Removes the temporary files that writes of path killed before their rename left beside it
-    // (COwnFolder::RemoveFiles of its folder, by that form alone), for a file whose folder may be
-    // the user's: nothing is told, and a folder that is no folder at its own name keeps them.
+    // (COwnFolder::RemoveFiles of its folder, of those names alone), for a file whose folder may
+    // be the user's: nothing is told, and a folder that is no folder at its own name keeps them.
     static void RemoveLeftoversOf(const std::string& path);
     // A copy of the regular file source, put at path as WriteWhole puts its bytes.
     static bool CopyWhole(const std::string& source, const std::string& path, std::string& error,

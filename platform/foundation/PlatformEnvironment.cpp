@@ -70,7 +70,7 @@ std::string ResourcesBesideProgram() {
 
 }  // namespace
 
-std::string GetFolder(FolderKind kind) {
+std::string FolderPath(FolderKind kind) {
     std::string path;
     {
         Overrides& s = EnvironmentState();
@@ -102,7 +102,11 @@ std::string GetFolder(FolderKind kind) {
                 break;
         }
     }
-    path = StripTrailingSeparators(path);
+    return StripTrailingSeparators(path);
+}
+
+std::string GetFolder(FolderKind kind) {
+    const std::string path = FolderPath(kind);
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     return path;

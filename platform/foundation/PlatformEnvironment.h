@@ -19,6 +19,8 @@ enum class FolderKind {
 };
 
 std::string GetFolder(FolderKind kind);
+// The same path, without making the folder.
+std::string FolderPath(FolderKind kind);
 // An empty path drops the override.
 void SetFolder(FolderKind kind, const std::string& path);
 

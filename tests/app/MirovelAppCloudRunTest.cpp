@@ -77,11 +77,22 @@ TEST_P(MirovelAppCloudRunTest, TheQuitEndsTheAppWhateverTheRunWaitsOn) {
     ASSERT_NO_FATAL_FAILURE(FirstStartOver(bucket, folder, group));
     const std::string mine = folder.File("home/notes.txt");
     ASSERT_TRUE(testsupport::WriteTextFile(mine, "the user's own notes\n"));
-    const std::string page = group + "/CloudSync/CloudFilesList.xml.new.tmp";
+    // The listing's page, under the name its download made for it, found as it is served.
+    std::string page;
     std::atomic<bool> planted{false};
     if (c.pipe) {
         bucket.OnListingServed([&](const std::string&) {
-            if (!planted && ::unlink(page.c_str()) == 0 && ::mkfifo(page.c_str(), 0600) == 0) planted = true;
+            if (planted) return;
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(group + "/CloudSync", error)) {
+                const std::string at = entry.path().string();
+                if (at.find("/CloudFilesList.xml.new.tmp-") == std::string::npos) continue;
+                if (::unlink(at.c_str()) == 0 && ::mkfifo(at.c_str(), 0600) == 0) {
+                    page = at;
+                    planted = true;
+                }
+                return;
+            }
         });
     } else {
         bucket.SetStallMilliseconds(120000);
@@ -99,13 +110,15 @@ TEST_P(MirovelAppCloudRunTest, TheQuitEndsTheAppWhateverTheRunWaitsOn) {
                      "MIROVEL_NETWORK=wifi MIROVEL_SESSION_ID=" + std::string(LoopbackBucket::kSessionId));
         ended = true;
     });
-    const std::string shown =
-        "\"alert\": {\"title\": \"Mirovel iOS\", \"message\": \"The file list from the cloud could not be stored on "
-        "this device\\n\\n" +
-        page + ": it is a named pipe, not a file of the sync's own\"}";
+    const auto shown = [&] {
+        return "\"alert\": {\"title\": \"Mirovel iOS\", \"message\": \"The file list from the cloud could not be "
+               "stored on this device\\n\\n" +
+               page + ": it is a named pipe, not a file of the sync's own\"}";
+    };
     const bool waiting = Within(
         [&] {
-            return c.pipe ? testsupport::ReadTextFile(folder.File("views.json")).find(shown) != std::string::npos
+            return c.pipe ? planted &&
+                                testsupport::ReadTextFile(folder.File("views.json")).find(shown()) != std::string::npos
                           : bucket.CountRequests(LoopbackBucket::ERequest::Listing) > 0;
         },
         kBoundSeconds);

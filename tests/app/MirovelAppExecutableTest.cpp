@@ -28,6 +28,7 @@
 #include "platform/coregraphics/CGImage.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformEnvironment.h"
+#include "support/LibraryLeftovers.h"
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "support/XvfbServer.h"
@@ -1157,6 +1158,26 @@ TEST(MirovelAppExecutableTest, AMissingOutputOpensTheWindowWithAnAlertThatTellsW
                        message),
             std::string::npos)
             << views.substr(0, 400);
+    }
+}
+
+// The app's start lists the library and cleans the folders it writes in, at a first start and at
+// the one after an older version: the user's files there whose names look like the app's while it
+// writes stay byte for byte, and the leftovers of the app's own killed writes go.
+TEST(MirovelAppExecutableTest, AStartKeepsTheUsersFilesOfEveryLookAndRemovesTheAppsLeftovers) {
+    testsupport::TempFolder folder;
+    const std::string group = folder.File("home/.local/share/mirovel/AppGroup");
+    WriteText(folder.File("quit.txt"), "frames 2\nquit\n");
+    for (const char* start : {"first", "after an older version"}) {
+        SCOPED_TRACE(start);
+        const testsupport::LibraryLeftovers library(group);
+        ASSERT_TRUE(library.Made());
+        if (std::string(start) != "first")
+            std::ofstream(group + "/Config/MirovelIosConfig.txt", std::ios::app) << "Last Version Number=154003\r\n";
+        const SRun run = RunApp(folder, "--video dummy --audio null --midi none --seconds 60 --script quit.txt");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(library.Lookalikes(), library.Planted()) << "byte for byte as they were";
+        EXPECT_EQ(library.LeftoversStanding(), std::vector<std::string>{});
     }
 }
 

@@ -49,16 +49,19 @@
 #include "library/CUserManager.h"
 #include "library/CWebService.h"
 #include "library/SPresetMetadata.h"
+#include "library/WriteLeftovers.h"
 #include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/COwnFolder.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/DispatchSemaphore.h"
+#include "platform/foundation/OwnNames.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/UIAlertController.h"
 #include "support/FlushLog.h"
 #include "support/HeldLock.h"
+#include "support/LibraryLeftovers.h"
 #include "support/LibraryServicesFixture.h"
 #include "support/LoopbackBucket.h"
 #include "support/TestSupport.h"
@@ -306,14 +309,15 @@ protected:
 
     bool Exists(const std::string& relative) const { return fs::exists(Path(relative)); }
 
-    // The bytes and time of every file on the device but the state files.
+    // The bytes and time of every file on the device but the state files and the key of the
+    // program's names.
     std::map<std::string, std::pair<std::string, int64_t>> DeviceFiles() const {
         std::map<std::string, std::pair<std::string, int64_t>> files;
         if (!fs::exists(m_root)) return files;
         for (const auto& entry : fs::recursive_directory_iterator(m_root)) {
             if (!entry.is_regular_file()) continue;
             const std::string path = entry.path().string();
-            if (path.compare(0, m_state.size(), m_state) == 0) continue;
+            if (path.compare(0, m_state.size(), m_state) == 0 || path == Path(ownnames::kKeyFile)) continue;
             struct stat st;
             ::stat(path.c_str(), &st);
             files[path] = {ReadAt(path), static_cast<int64_t>(st.st_mtime)};
@@ -614,14 +618,14 @@ protected:
         return texts;
     }
 
-    // What the device holds below its root but the state: each regular file's text, each link as
-    // "-> " and where it leads; links never followed.
+    // What the device holds below its root but the state and the key of the program's names:
+    // each regular file's text, each link as "-> " and where it leads; links never followed.
     std::map<std::string, std::string> TreeOf(int device) {
         UseDevice(device);
         std::map<std::string, std::string> tree;
         for (const auto& entry : fs::recursive_directory_iterator(m_root)) {
             const std::string path = entry.path().string();
-            if (path.compare(0, m_state.size(), m_state) == 0) continue;
+            if (path.compare(0, m_state.size(), m_state) == 0 || path == Path(ownnames::kKeyFile)) continue;
             const std::string name = path.substr(m_root.size() + 1);
             if (entry.is_symlink())
                 tree[name] = "-> " + fs::read_symlink(entry.path()).string();
@@ -1566,19 +1570,16 @@ public:
 struct SListingShape {
     const char* name;
     const char* told;  // how the summary names it, after the name
-    bool left;         // left as it is by the run (else a second name, which the run takes away)
-    // The user's, which keeps every later run from going on until it is moved (else a link,
-    // which the next run takes away as a name).
-    bool held;
+    bool left;         // left as it is by the runs (else a second name, which the run takes away)
 };
 
 std::vector<SListingShape> ListingShapes() {
-    return {{"LinkToAFile", "it is a link to a file, not a file of the sync's own", true, false},
-            {"HardLink", "another file came to its name in place of the one written there", false, false},
-            {"DanglingLink", "it is a link that leads nowhere, not a file of the sync's own", true, false},
-            {"Pipe", "it is a named pipe, not a file of the sync's own", true, true},
-            {"Folder", "it is a folder, not a file of the sync's own", true, true},
-            {"Socket", "it is a socket, not a file of the sync's own", true, true}};
+    return {{"LinkToAFile", "it is a link to a file, not a file of the sync's own", true},
+            {"HardLink", "another file came to its name in place of the one written there", false},
+            {"DanglingLink", "it is a link that leads nowhere, not a file of the sync's own", true},
+            {"Pipe", "it is a named pipe, not a file of the sync's own", true},
+            {"Folder", "it is a folder, not a file of the sync's own", true},
+            {"Socket", "it is a socket, not a file of the sync's own", true}};
 }
 
 void PrintTo(const SListingShape& c, std::ostream* out) { *out << c.name; }
@@ -1588,8 +1589,8 @@ class CloudListingShapeTest : public CloudSyncTest, public ::testing::WithParamI
 // The listing's page is read back only as the file its download wrote, at its name: a link there
 // is not followed, a pipe not waited on, another file not taken for the page. The run ends with
 // the summary that names what stands there, the user's files keep their bytes, nothing is sent
-// or stored; while a pipe, a folder or a socket stays no run goes on, a link the next run takes
-// away as a name, and once the name is free the next run syncs.
+// or stored; a pipe, a folder or a socket is left where it stands, at a name no later run takes,
+// and the next run syncs.
 TEST_P(CloudListingShapeTest, WhatComesToTheListingsTemporaryNameWhileItArrivesIsToldAndNeverRead) {
     const SListingShape& c = GetParam();
     const std::string mine = Path("notes.txt");
@@ -1598,16 +1599,24 @@ TEST_P(CloudListingShapeTest, WhatComesToTheListingsTemporaryNameWhileItArrivesI
     Write("Presets/Keep.tvpr", "the user's preset");
     ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     const std::string kept = ReadAt(Path("Presets/Keep.tvpr"));
-    const std::string page = m_state + "/" + CCloudSync::kCloudListFile + ".new.tmp";
+    const std::string listing = std::string(CCloudSync::kCloudListFile) + ".new";
     // Made on the bucket's thread, let go of on the test's.
     std::mutex lock;
+    std::string planting;
     std::unique_ptr<HeldPipe> pipe, heldPipe;
     std::unique_ptr<HeldSocket> socket, heldSocket;
     bool planted = false, made = false;
     m_bucket->OnListingServed([&](const std::string&) {
         std::lock_guard<std::mutex> guard(lock);
-        // The download made its file before it asked: that file's name is taken over.
-        if (planted || ::unlink(page.c_str()) != 0) return;
+        if (planted) return;
+        // The download made its file, of a name of its own, before it asked: that file's name is
+        // taken over.
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(m_state, error))
+            if (CFileReplacement::IsTemporaryNameOf(entry.path().filename().string(), listing))
+                planting = entry.path().string();
+        const std::string& page = planting;
+        if (page.empty() || ::unlink(page.c_str()) != 0) return;
         planted = true;
         const std::string kind = c.name;
         if (kind == "LinkToAFile") planted = ::symlink(mine.c_str(), page.c_str()) == 0;
@@ -1620,12 +1629,14 @@ TEST_P(CloudListingShapeTest, WhatComesToTheListingsTemporaryNameWhileItArrivesI
     Write("Presets/New.tvpr", "new");
     const SResult told = Sync();
     m_bucket->OnListingServed(nullptr);
+    std::string page;
     {
         // Taken over from the bucket's thread, which plants nothing more.
         std::lock_guard<std::mutex> guard(lock);
         heldPipe = std::move(pipe);
         heldSocket = std::move(socket);
         made = planted;
+        page = planting;
     }
     if (std::string(c.name) == "Socket" && !made) GTEST_SKIP() << "no socket can be bound at " << page;
     ASSERT_TRUE(made);
@@ -1637,20 +1648,14 @@ TEST_P(CloudListingShapeTest, WhatComesToTheListingsTemporaryNameWhileItArrivesI
     EXPECT_FALSE(fs::exists(mine + ".gone"));
     EXPECT_EQ(fs::symlink_status(page).type() != fs::file_type::not_found, c.left);
 
-    if (c.held) {
-        // Left as it is, it keeps every run from going on, and says so.
-        const SResult next = Sync();
-        ASSERT_EQ(next.messages.size(), 1u);
-        EXPECT_EQ(next.messages[0].find(page + " is "), 0u) << next.messages[0];
-        EXPECT_FALSE(m_bucket->HasObject(Key("Presets/New.tvpr")));
-        heldPipe.reset();
-        heldSocket.reset();
-        fs::remove(page);
-    }
+    const fs::file_type left = fs::symlink_status(page).type();
     EXPECT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     EXPECT_EQ(Object(Key("Presets/New.tvpr")), "new");
     EXPECT_EQ(Sync().messages, std::vector<std::string>{CCloudSync::kNoChanges});
     EXPECT_EQ(ReadAt(mine), notes);
+    EXPECT_EQ(fs::symlink_status(page).type(), left) << "what the user put there, left where it stands";
+    heldPipe.reset();
+    heldSocket.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CloudListingShapeTest, ::testing::ValuesIn(ListingShapes()),
@@ -1694,11 +1699,12 @@ TEST_P(CloudRefusedConflictTest, AConflictWhoseFetchIsRefusedIsCountedAsNotSynce
             if (key != Key(name) || !planted.empty()) return;
             std::error_code error;
             for (const auto& entry : fs::directory_iterator(incoming, error)) {
+                // The download's temporary file beside the staging name: the name the fetch is
+                // put at once its bytes are whole.
                 const std::string at = entry.path().string();
-                if (at.find("/conflict-") == std::string::npos || at.size() < 9 ||
-                    at.compare(at.size() - 9, 9, ".part.tmp") != 0)
-                    continue;
-                planted = at.substr(0, at.size() - 4);
+                const size_t download = at.find(".part.tmp-");
+                if (at.find("/conflict-") == std::string::npos || download == std::string::npos) continue;
+                planted = at.substr(0, download + 5);
                 switch (c.shape) {
                     case eStagingShape::Pipe: pipe = std::make_unique<HeldPipe>(planted); break;
                     case eStagingShape::Folder:
@@ -1859,36 +1865,55 @@ TEST_F(CloudSyncTest, ARunBesideAReceivingFolderAnotherProcessHoldsGoesNoFurther
 }
 
 // What a killed run left in the folder it receives into, and the writes of its lists it cut
-// short, go at the next run by the names the run gives them; a file of the user's copied in, a
-// name merely like one of the run's, stays. While a run of another process holds the folder, a
-// run removes nothing of it, and the next run after that one ends does. A copy set aside or
-// placed from another file system, or a save, cut short in the sync's folders or the user's
-// leaves a file of its form that the run neither sends nor keeps, unless its writer still writes.
+// short, go at the next run by the names the run gave them (each with this installation's
+// token); a file of the user's copied in, a name merely like one of the run's (as an older
+// version named them, or the user's of any look), stays. While a run of another process holds
+// the folder, a run removes nothing of it, and the next run after that one ends does. A copy set
+// aside or placed from another file system, or a save, cut short in the sync's folders or the
+// user's leaves a file of a name of its own that the run neither sends nor keeps, unless its
+// writer still writes; a file of the user's of a like name is synced as any other.
 TEST_F(CloudSyncTest, ARunRemovesWhatAKilledRunLeftAndNoFileOfTheUsers) {
-    Write("Presets/Keep.tvpr", "the user's preset");
-    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     const std::string incoming = m_state + "/Incoming";
-    const std::vector<std::string> leftovers = {incoming + "/0.part",
-                                                incoming + "/7.part.tmp",
-                                                incoming + "/conflict-3.part.2",
-                                                incoming + "/conflict-4.copy",
-                                                incoming + "/copy-5.part.tmp",
-                                                m_state + "/" + CCloudSync::kLocalListFile + ".tmp-AbC123",
-                                                m_state + "/" + CCloudSync::kUploadJournalFile + ".tmp-Zz9Yy8",
-                                                m_state + "/Conflicts/Presets/Sub/x (conflict).tvpr.copying-123",
-                                                Path("Presets/Keep.tvpr.copying-77"),
-                                                Path("Presets/Sub/New.tvpr.tmp-Qq1Ww2"),
-                                                Path("Samples/Kick.wav.tmp-AbC123"),
-                                                Path("Scales/a.scl.copying-5")};
+    const auto staged = [&](const char* kind, const char* ending) {
+        return ownnames::Beside(incoming + "/" + kind, ".", ending);
+    };
+    const auto killed = [](const std::string& path) { return CFileReplacement::TemporaryPathBeside(path); };
     const std::vector<std::string> users = {incoming + "/notes.txt",
+                                            incoming + "/0.part",
                                             incoming + "/0.part.bak",
+                                            incoming + "/7.part.tmp",
+                                            incoming + "/conflict-3.part.2",
                                             incoming + "/conflict-x.part",
                                             m_state + "/notes.txt",
                                             m_state + "/Other.xml.tmp-AbC123",
+                                            m_state + "/" + CCloudSync::kLocalListFile + ".tmp-AbC123",
                                             m_state + "/Conflicts/Presets/Sub/notes.txt",
-                                            Path("Presets/Keep.tvpr.copying-x")};
-    for (const std::string& file : leftovers) ASSERT_TRUE(testsupport::WriteTextFile(file, "cut short"));
+                                            m_state + "/Conflicts/Presets/Sub/x (conflict).tvpr.copying-123",
+                                            Path("Presets/Keep.tvpr.copying-77"),
+                                            Path("Presets/Keep.tvpr.copying-x"),
+                                            Path("Presets/Sub/New.tvpr.tmp-Qq1Ww2"),
+                                            Path("Samples/Kick.wav.tmp-AbC123"),
+                                            Path("Scales/a.scl.copying-5")};
     for (const std::string& file : users) ASSERT_TRUE(testsupport::WriteTextFile(file, "the user's " + file));
+    const testsupport::LibraryLeftovers library(m_root);
+    ASSERT_TRUE(library.Made());
+    Write("Presets/Keep.tvpr", "the user's preset");
+    ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
+    EXPECT_EQ(library.LeftoversStanding(), std::vector<std::string>{});
+    const std::vector<std::string> leftovers = {staged("0", ".part"),
+                                                killed(staged("7", ".part")),
+                                                staged("conflict-3", ".part"),
+                                                staged("conflict-4", ".copy"),
+                                                killed(staged("copy-5", ".part")),
+                                                killed(m_state + "/" + CCloudSync::kLocalListFile),
+                                                killed(m_state + "/" + CCloudSync::kUploadJournalFile),
+                                                killed(m_state + "/" + CCloudSync::kCloudListFile + ".new"),
+                                                leftovers::CopyingNameOf(m_state + "/Conflicts/Presets/Sub/x.tvpr"),
+                                                leftovers::CopyingNameOf(Path("Presets/Keep.tvpr")),
+                                                killed(Path("Presets/Sub/New.tvpr")),
+                                                killed(Path("Samples/Kick.wav")),
+                                                leftovers::CopyingNameOf(Path("Scales/a.scl"))};
+    for (const std::string& file : leftovers) ASSERT_TRUE(testsupport::WriteTextFile(file, "cut short"));
     {
         COwnFolder otherRun(incoming);
         ASSERT_TRUE(otherRun.HoldShared());
@@ -1904,10 +1929,13 @@ TEST_F(CloudSyncTest, ARunRemovesWhatAKilledRunLeftAndNoFileOfTheUsers) {
     for (const std::string& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file;
     for (const std::string& file : users) EXPECT_EQ(ReadAt(file), "the user's " + file);
     EXPECT_EQ(Read("Presets/Keep.tvpr"), "the user's preset");
+    for (const char* sent : {"Samples/Kick.wav.tmp-AbC123", "Scales/a.scl.copying-5"})
+        EXPECT_EQ(Object(Key(sent)), "the user's " + Path(sent)) << "synced as any file of the user's";
+    EXPECT_EQ(library.Lookalikes(), library.Planted()) << "byte for byte as they were";
 }
 
 // A link another process plants at a download's staging name while the download's bytes arrive
-// beside it (under the staging name and ".tmp") is the sync's to replace: the file it leads to
+// beside it (under a temporary name beside the staging name) is the sync's to replace: the file it leads to
 // keeps its bytes in every run, every preset is placed as a file of its own, and the next run
 // finds nothing to do.
 TEST_F(CloudSyncTest, ALinkPlantedAtAStagingNameDuringItsDownloadLeadsNoDownloadIntoTheFileItNames) {
@@ -1920,8 +1948,8 @@ TEST_F(CloudSyncTest, ALinkPlantedAtAStagingNameDuringItsDownloadLeadsNoDownload
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(incoming, error)) {
             const std::string name = entry.path().string();
-            if (name.size() > 9 && name.compare(name.size() - 9, 9, ".part.tmp") == 0 &&
-                ::symlink(mine.c_str(), name.substr(0, name.size() - 4).c_str()) == 0)
+            const size_t download = name.find(".part.tmp-");
+            if (download != std::string::npos && ::symlink(mine.c_str(), name.substr(0, download + 5).c_str()) == 0)
                 ++planted;
         }
     });

@@ -33,11 +33,13 @@
 #include "library/CSkinDefinition.h"
 #include "library/CWebService.h"
 #include "library/SPresetMetadata.h"
+#include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/foundation/RefusedFiles.h"
 #include "support/HeldLock.h"
+#include "support/LibraryLeftovers.h"
 #include "support/LibraryServicesFixture.h"
 #include "support/TestPaths.h"
 #include "tests/engine/EngineTestFixture.h"
@@ -853,31 +855,43 @@ INSTANTIATE_TEST_SUITE_P(Folders, CleanedFolderLinkTest, ::testing::ValuesIn(Sta
 
 // In the folders a start cleans, as folders of its own, a user's file copied in stays at every
 // start; a write of the program's own files killed before its rename, or a download killed
-// before it was whole, leaves a temporary file of its name that the next start removes, and only
-// that: a name merely like it stays. In the user's preset folders, which the library lists at the
-// start, a save's temporary file goes too.
+// before it was whole, leaves a temporary file of a name the write made (with this
+// installation's token) that the next start removes, and only that: a name merely like it (as an
+// older version named its files, or with another token) stays. In the user's preset folders,
+// which the library lists at the start, a save's temporary file and a copy's go too, and every
+// file of the user's stays whatever its name looks like.
 TEST_F(StartUpTest, AStartRemovesTheLeftoversOfItsOwnWritesAndNoFileOfTheUsers) {
     const std::string pictures = CEngineGlobals::GetPath(eSettingDownloadsFolder) + "/Products";
+    platform::GetFolder(platform::FolderKind::AppGroupContainer);
+    const auto killed = [](const std::string& path) { return CFileReplacement::TemporaryPathBeside(path); };
     const std::vector<std::string> leftovers = {
-        m_caches + "/MirovelBuiltInLevels.bin.tmp-AbC123", m_caches + "/MirovelFactoryWaveforms.xml.tmp-Zz9Yy8",
-        m_caches + "/MirovelUserWaveforms.xml.tmp-Qq1Ww2", m_caches + "/TarvexProducts.xml.tmp",
-        m_caches + "/NKSProducts.txt.tmp-Ee3Rr4",          m_appGroup + "/MirovelPresets.xml.tmp-Tt5Yy6",
-        m_appGroup + "/SentCrashLogs.txt.tmp-Uu7Ii8",      m_appGroup + "/FavouritePresets.txt.tmp-Aa1Ss2",
-        m_appGroup + "/LastUsedPreset.tvpr.tmp-Dd3Ff4",    m_appGroup + "/Config/MirovelIosConfig.txt.tmp-Gg5Hh6",
-        m_caches + "/NKS Presets/Bass.nksf.tmp-Jj7Kk8",    pictures + "/bp1.png.tmp",
-        m_appGroup + "/Presets/Pad.tvpr.tmp-Ll9Mm0",       m_appGroup + "/Presets/Sub/Lead.tvpr.tmp-Nn1Bb2"};
+        killed(m_caches + "/MirovelBuiltInLevels.bin"), killed(m_caches + "/MirovelFactoryWaveforms.xml"),
+        killed(m_caches + "/MirovelUserWaveforms.xml"), killed(m_caches + "/TarvexProducts.xml"),
+        killed(m_caches + "/NKSProducts.txt"),          killed(m_appGroup + "/MirovelPresets.xml"),
+        killed(m_appGroup + "/SentCrashLogs.txt"),      killed(m_appGroup + "/FavouritePresets.txt"),
+        killed(m_appGroup + "/LastUsedPreset.tvpr"),    killed(m_appGroup + "/Config/MirovelIosConfig.txt"),
+        killed(m_caches + "/NKS Presets/Bass.nksf"),    killed(pictures + "/bp1.png"),
+        killed(m_appGroup + "/Presets/Pad.tvpr"),       killed(m_appGroup + "/Presets/Sub/Lead.tvpr")};
     std::vector<std::string> users = {m_caches + "/notes.txt",
                                       m_caches + "/Other.xml.tmp-AbC123",
-                                      m_caches + "/MirovelBuiltInLevels.bin.tmp-AbC12",
+                                      m_caches + "/MirovelBuiltInLevels.bin.tmp-AbC123",
+                                      m_caches + "/TarvexProducts.xml.tmp",
+                                      m_caches + "/NKS Presets/Bass.nksf.tmp-Jj7Kk8",
+                                      killed(m_caches + "/Other.xml"),
                                       m_appGroup + "/notes.txt",
                                       m_appGroup + "/MirovelPresets.xml.tmp",
+                                      m_appGroup + "/MirovelPresets.xml.tmp-Tt5Yy6",
                                       m_appGroup + "/Config/notes.txt",
+                                      m_appGroup + "/Config/MirovelIosConfig.txt.tmp-Gg5Hh6",
                                       pictures + "/notes.txt",
                                       pictures + "/bp1.png",
-                                      m_appGroup + "/Presets/Pad.tvpr.tmp-AbC12"};
+                                      pictures + "/bp1.png.tmp",
+                                      m_appGroup + "/Presets/Pad.tvpr.tmp-Ll9Mm0"};
     for (const SCleanedFolder& folder : kCleanedFolders) users.push_back(m_caches + "/" + folder.name + "/notes.txt");
     for (const std::string& file : leftovers) ASSERT_TRUE(testsupport::WriteTextFile(file, "cut short"));
     for (const std::string& file : users) ASSERT_TRUE(testsupport::WriteTextFile(file, "the user's " + file));
+    const testsupport::LibraryLeftovers library(m_appGroup);
+    ASSERT_TRUE(library.Made());
     for (const char* version : {"154004", "154003"}) {
         SCOPED_TRACE(version);
         WriteUserConfig(std::string("Last Version Number=") + version + "\r\n");
@@ -885,6 +899,8 @@ TEST_F(StartUpTest, AStartRemovesTheLeftoversOfItsOwnWritesAndNoFileOfTheUsers) 
         CMidiSynthEngine::ReleaseInstance();
         for (const std::string& file : leftovers) EXPECT_FALSE(Exists(file)) << file;
         for (const std::string& file : users) EXPECT_EQ(testsupport::ReadTextFile(file), "the user's " + file);
+        EXPECT_EQ(library.Lookalikes(), library.Planted()) << "byte for byte as they were";
+        EXPECT_EQ(library.LeftoversStanding(), std::vector<std::string>{});
         for (const std::string& file : leftovers) ASSERT_TRUE(testsupport::WriteTextFile(file, "cut short"));
     }
 }

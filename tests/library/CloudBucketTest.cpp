@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/CCommonHelpers.h"
 #include "library/CListBucketResult.h"
@@ -159,7 +160,7 @@ TEST_F(CloudBucketTest, EveryListingFaultFailsAndKeepsThePreviousListing) {
         EXPECT_NE(m_service->GetGoogleCloudBucketList(token.c_str(), kPrefix, listing.c_str()),
                   CWebService::kResultSuccess);
         EXPECT_EQ(ReadTextFile(listing), "previous listing");
-        EXPECT_FALSE(testsupport::PathExists(listing + ".tmp"));
+        EXPECT_EQ(testsupport::TemporaryFilesOf(listing), std::vector<std::string>{});
         EXPECT_FALSE(testsupport::PathExists(listing + ".tmp.page"));
     }
     // Without a fault the same bucket lists whole.

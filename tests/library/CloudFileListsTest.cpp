@@ -329,7 +329,7 @@ TEST_F(CloudFileListsTest, LocalListFileKeepsItsOrderAndLeavesOutDeletedRecords)
     list.AddFile((root + "/d.tvpr").c_str())->SetFileStatus(eFileStatusUploadQueued);
     const std::string path = m_folder.File("LocalFilesList.xml");
     ASSERT_TRUE(list.SaveFilesList(path.c_str()));
-    EXPECT_FALSE(CFileHelpers::FileExists((path + ".tmp").c_str()));
+    EXPECT_EQ(testsupport::TemporaryFilesOf(path), std::vector<std::string>{});
 
     const std::string text = ReadTextFile(path);
     EXPECT_EQ(text.rfind("<LocalFileList syncDate=\"", 0), 0u) << text;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "dsp/oscillators/CWaveTableManager.h"
 #include "dsp/oscillators/CWaveTableManagerHost.h"
@@ -16,6 +18,7 @@
 #include "library/CProduct.h"
 #include "library/CProductMetadata.h"
 #include "library/CUserManager.h"
+#include "platform/foundation/CFileReplacement.h"
 #include "support/TestSupport.h"
 #include "support/ZipWriter.h"
 
@@ -80,6 +83,16 @@ protected:
     }
     std::string Presets() const { return Location(eSettingAppGroupFolder) + "/Presets"; }
     std::string Downloads() const { return Location(eSettingDownloadsFolder); }
+    // The folders an install of EXP1 unpacks into (of names it makes) that stand in the downloads
+    // folder.
+    std::vector<std::string> UnpackFolders() const {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(Downloads(), error))
+            if (CFileReplacement::IsTemporaryNameOf(entry.path().filename().string(), "EXP1") && !entry.is_symlink())
+                found.push_back(entry.path().string());
+        return found;
+    }
     std::string NksList() const { return m_root.File("NKSProducts.txt"); }
     std::string Package(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
         const std::string path = m_root.File("incoming/" + name);
@@ -102,8 +115,12 @@ TEST_F(UserManagerImportTest, BanksAndArchivesGoToThePresetsFolder) {
                                                           {"Other.tvpb", BankOf("other")},
                                                           {"readme.txt", "r"},
                                                           {"Old.iosb", BankOf("app bank", true)}});
-    // What an earlier attempt left in the unpack folder is not installed.
-    ASSERT_TRUE(WriteTextFile(Downloads() + "/EXP1/Stale.tvpb", "stale"));
+    // What an earlier attempt killed before its end left in its unpack folder is not installed,
+    // and goes; a folder of the package's name that the app did not make (an older version's, or
+    // the user's) is neither installed nor removed.
+    const std::string earlier = CFileReplacement::TemporaryPathBeside(Downloads() + "/EXP1");
+    ASSERT_TRUE(WriteTextFile(earlier + "/Stale.tvpb", "stale"));
+    ASSERT_TRUE(WriteTextFile(Downloads() + "/EXP1/Older.tvpb", "the user's"));
     EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
     EXPECT_STREQ(m_user->GetErrorText(), "");
     EXPECT_EQ(ReadTextFile(Presets() + "/Deep Bass.tvpb"), BankOf("bank"));
@@ -114,7 +131,9 @@ TEST_F(UserManagerImportTest, BanksAndArchivesGoToThePresetsFolder) {
     EXPECT_FALSE(fs::exists(Presets() + "/readme.txt"));
     EXPECT_EQ(m_waveforms->GetNumberOfArchives(), 1);
     EXPECT_FALSE(fs::exists(package));
-    EXPECT_FALSE(fs::exists(Downloads() + "/EXP1"));
+    EXPECT_EQ(UnpackFolders(), std::vector<std::string>{}) << "none left, the earlier one gone";
+    EXPECT_FALSE(fs::exists(Presets() + "/Older.tvpb"));
+    EXPECT_EQ(ReadTextFile(Downloads() + "/EXP1/Older.tvpb"), "the user's");
 }
 
 TEST_F(UserManagerImportTest, AnArchiveAlreadyPresentIsReplacedButNotLoadedAgain) {
@@ -216,31 +235,38 @@ TEST_F(UserManagerImportTest, ALinkAtTheDownloadsOrTheUnpackFolderKeepsAllItLead
         const char* name;
         std::string link;
         std::string inside;  // where the user's folder holds what the unpack folder would
+        bool installs;       // the link is at no folder the install makes or removes
     };
-    const SCase cases[] = {{"downloads", Downloads(), "EXP1/"}, {"unpack", Downloads() + "/EXP1", ""}};
+    const SCase cases[] = {
+        {"downloads", Downloads(), "EXP1/", false},
+        {"an older version's unpack folder", Downloads() + "/EXP1", "", true},
+        {"an earlier install's unpack folder", CFileReplacement::TemporaryPathBeside(Downloads() + "/EXP1"), "", true}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string package = Package("EXP1.zip", {{"Deep Bass.tvpb", BankOf("bank")}});
-        const testsupport::UsersFolder users(m_root.File(std::string("users-") + c.name),
+        const testsupport::UsersFolder users(m_root.File(std::string("users-") + std::to_string(&c - cases)),
                                              {c.inside + "Stale.tvpb", c.inside + "Deep Bass.tvpb"});
         ASSERT_TRUE(users.Made());
         fs::remove_all(Downloads());
         fs::create_directories(fs::path(c.link).parent_path());
         ASSERT_EQ(::symlink(users.Path().c_str(), c.link.c_str()), 0);
-        EXPECT_FALSE(m_user->ImportPresetBank(package.c_str()));
-        EXPECT_EQ(std::string(m_user->GetErrorText()),
-                  std::string(CUserManager::kUnzipFailed) + ": " + c.link +
-                      " is a link to a folder, where the program keeps files of its own: it is taken as yours, and "
-                      "nothing in it is removed");
+        EXPECT_EQ(m_user->ImportPresetBank(package.c_str()), c.installs);
+        if (!c.installs) {
+            EXPECT_EQ(std::string(m_user->GetErrorText()),
+                      std::string(CUserManager::kUnzipFailed) + ": " + c.link +
+                          " is a link to a folder, where the program keeps files of its own: it is taken as yours, "
+                          "and nothing in it is removed");
+            EXPECT_FALSE(fs::exists(Presets() + "/Deep Bass.tvpb"));
+            EXPECT_TRUE(fs::exists(package));
+            ASSERT_TRUE(fs::remove(c.link));
+            EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
+        } else {
+            EXPECT_TRUE(fs::is_symlink(c.link));
+        }
         EXPECT_EQ(users.Entries(), users.Written()) << "byte for byte as they were";
         EXPECT_FALSE(fs::exists(Presets() + "/Stale.tvpb"));
-        EXPECT_FALSE(fs::exists(Presets() + "/Deep Bass.tvpb"));
-        EXPECT_TRUE(fs::exists(package));
-        ASSERT_TRUE(fs::remove(c.link));
-        EXPECT_TRUE(m_user->ImportPresetBank(package.c_str()));
         EXPECT_EQ(ReadTextFile(Presets() + "/Deep Bass.tvpb"), BankOf("bank"));
-        EXPECT_FALSE(fs::exists(Downloads() + "/EXP1"));
-        EXPECT_EQ(users.Entries(), users.Written());
+        EXPECT_EQ(UnpackFolders(), std::vector<std::string>{});
         fs::remove(Presets() + "/Deep Bass.tvpb");
     }
 }
@@ -259,5 +285,5 @@ TEST_F(UserManagerImportTest, ADamagedBankOfAPackageIsNotStoredAndAPaddedOneIsSt
                  "no data");
     EXPECT_FALSE(fs::exists(Presets() + "/Damaged.tvpb"));
     EXPECT_EQ(ReadTextFile(Presets() + "/Padded.tvpb"), padded);
-    EXPECT_FALSE(fs::exists(Downloads() + "/EXP1"));
+    EXPECT_EQ(UnpackFolders(), std::vector<std::string>{});
 }

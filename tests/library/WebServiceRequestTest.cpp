@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "library/WebServiceFixture.h"
 
@@ -150,7 +151,7 @@ TEST_F(CatalogueDownloadTest, NewCatalogueReplacesTheCachedOneAndIsReloaded) {
     m_handler = [](const SLoopbackRequest&) { return SLoopbackResponse::Text("<Products version=\"4\"/>"); };
     EXPECT_EQ(m_service->GetLatestProductsMetadata(), 2);
     EXPECT_EQ(testsupport::ReadTextFile(m_catalogue), "<Products version=\"4\"/>");
-    EXPECT_FALSE(testsupport::PathExists(m_catalogue + ".tmp"));
+    EXPECT_EQ(testsupport::TemporaryFilesOf(m_catalogue), std::vector<std::string>{});
     EXPECT_EQ(g_catalogueLoads.load(), 1);
     auto requests = m_server->Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -185,7 +186,7 @@ TEST_F(CatalogueDownloadTest, FailedRepliesLeaveTheCachedCatalogue) {
         EXPECT_EQ(m_service->GetLatestProductsMetadata(), c.result) << c.reply.body;
         EXPECT_EQ(LastError(), c.error);
         EXPECT_EQ(testsupport::ReadTextFile(m_catalogue), "old catalogue");
-        EXPECT_FALSE(testsupport::PathExists(m_catalogue + ".tmp"));
+        EXPECT_EQ(testsupport::TemporaryFilesOf(m_catalogue), std::vector<std::string>{});
     }
     EXPECT_EQ(g_catalogueLoads.load(), 0);
 }
@@ -288,7 +289,7 @@ TEST_F(WebServiceTest, BucketListingIsStoredOnlyWhenComplete) {
     m_handler = [&](const SLoopbackRequest&) { return SLoopbackResponse::Text(xml); };
     EXPECT_EQ(m_service->GetGoogleCloudBucketList("tok123", "Users/u1/Mirovel", listing.c_str()), 2);
     EXPECT_EQ(testsupport::ReadTextFile(listing), xml);
-    EXPECT_FALSE(testsupport::PathExists(listing + ".tmp"));
+    EXPECT_EQ(testsupport::TemporaryFilesOf(listing), std::vector<std::string>{});
     auto requests = m_server->Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
@@ -314,7 +315,7 @@ TEST_F(WebServiceTest, BucketListingIsStoredOnlyWhenComplete) {
         EXPECT_EQ(m_service->GetGoogleCloudBucketList("tok123", "p", listing.c_str()), c.result);
         EXPECT_EQ(LastError(), c.error);
         EXPECT_EQ(testsupport::ReadTextFile(listing), xml);
-        EXPECT_FALSE(testsupport::PathExists(listing + ".tmp"));
+        EXPECT_EQ(testsupport::TemporaryFilesOf(listing), std::vector<std::string>{});
         EXPECT_EQ(LastError().find("tok123"), std::string::npos);
     }
 }

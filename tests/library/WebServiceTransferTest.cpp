@@ -72,7 +72,7 @@ TEST_F(WebServiceTest, DownloadWritesTheFileAndSendsTheTokenOnlyWhenGiven) {
     EXPECT_EQ(m_service->GetTransferType(), eTransferTypeDownload);
     EXPECT_STREQ(m_service->GetTransferFilePath().c_str(), destination.c_str());
     EXPECT_EQ(ReadTextFile(destination), "preset bytes");
-    EXPECT_FALSE(PathExists(destination + ".tmp"));
+    EXPECT_EQ(testsupport::TemporaryFilesOf(destination), std::vector<std::string>{});
     int done = 0, total = 0;
     m_service->GetTransferProgress(&done, &total);
     EXPECT_EQ(done, 12);
@@ -116,7 +116,7 @@ TEST_F(WebServiceTest, FailedDownloadsNeverReplaceTheDestination) {
         EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed) << c.reply.body;
         EXPECT_EQ(LastError(), c.error) << c.reply.body;
         EXPECT_EQ(ReadTextFile(destination), "original") << c.reply.body;
-        EXPECT_FALSE(PathExists(destination + ".tmp"));
+        EXPECT_EQ(testsupport::TemporaryFilesOf(destination), std::vector<std::string>{});
         EXPECT_EQ(LastError().find("tok"), std::string::npos);
     }
     // Text that merely resembles the marks is ordinary content.
@@ -158,7 +158,7 @@ TEST_F(WebServiceTest, ErrorPagesOfAnySpellingAndLengthsThatLieNeverReplaceTheDe
         EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
         EXPECT_EQ(LastError(), c.error);
         EXPECT_EQ(ReadTextFile(destination), "original");
-        EXPECT_FALSE(PathExists(destination + ".tmp"));
+        EXPECT_EQ(testsupport::TemporaryFilesOf(destination), std::vector<std::string>{});
     }
     // Markup that is no page is content: an XML file, a name that only begins like one.
     for (const char* body : {"<?xml version=\"1.0\"?><MidiPrograms/>", "<htmlish>", "<header>"}) {
@@ -779,16 +779,15 @@ TEST_F(WebServiceTest, AFullDiskIsToldAndLeavesTheFileAsItWas) {
     EXPECT_EQ(m_service->GetTransferStatus(), eTransferStatusFailed);
     EXPECT_EQ(LastError(), "Error occured while downloading file: disk full");
     EXPECT_EQ(ReadTextFile(destination), "kept");
-    EXPECT_FALSE(PathExists(destination + ".tmp"));
+    EXPECT_EQ(testsupport::TemporaryFilesOf(destination), std::vector<std::string>{});
 }
 
-// A download's temporary name is its own: a regular file there is one an earlier run left, and is
-// replaced, one that is a second name of a user's file leaves that file as it was, and a link
-// there is replaced itself as a name (the file it leads to keeps its bytes, a link that leads
-// nowhere makes no file). A named pipe or a folder there is the user's: every download of the
-// service fails on it and tells so, whatever the server would answer, and leaves it as it is (a
-// pipe never waited on).
-TEST_F(WebServiceTest, ADownloadIsWrittenOnlyAsItsOwnFileAtItsTemporaryName) {
+// A download's temporary name is made afresh for it, a name of the program's own: whatever stands
+// beside its destination beforehand, at the name an older version downloaded under too (a file
+// left over, a second name of the user's file, a link to it or to nowhere, a named pipe, a
+// folder), is neither written, followed, waited on nor removed, and the download goes in whole,
+// leaving nothing of its own beside the destination.
+TEST_F(WebServiceTest, ADownloadIsWrittenOnlyAsItsOwnFileAtANameMadeForIt) {
     namespace fs = std::filesystem;
     ::setenv(CWebService::kSessionEnvironmentVariable, "session", 1);
     const std::string mine = m_root.File("notes.txt");
@@ -803,59 +802,40 @@ TEST_F(WebServiceTest, ADownloadIsWrittenOnlyAsItsOwnFileAtItsTemporaryName) {
         const char* name;
         std::function<void(const std::string&)> make;
     } others[] = {
+        {"a file left over", [](const std::string& at) { ASSERT_TRUE(WriteTextFile(at, std::string(200000, 'o'))); }},
+        {"a second name of a file", [&](const std::string& at) { fs::create_hard_link(mine, at); }},
+        {"a link to the user's file", [&](const std::string& at) { fs::create_symlink(mine, at); }},
+        {"a link that leads nowhere", [&](const std::string& at) { fs::create_symlink(nowhere, at); }},
         {"a named pipe", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
-        {"a folder", [](const std::string& at) { fs::create_directory(at); }},
+        {"a folder", [](const std::string& at) { ASSERT_TRUE(WriteTextFile(at + "/inside.txt", "the user's")); }},
     };
     const std::string notes = "My own notes, not a download.\n";
     ASSERT_TRUE(WriteTextFile(mine, notes));
     for (const auto& download : downloads) {
-        const std::string temporary = download.destination + ".tmp";
-        fs::create_directories(fs::path(temporary).parent_path());
-        ASSERT_TRUE(WriteTextFile(download.destination, "stored"));
+        const std::string older = download.destination + ".tmp";
+        fs::create_directories(fs::path(older).parent_path());
         for (const auto& other : others) {
-            for (const std::string& answer :
-                 {download.answer, std::string("any text"), std::string("Error No such file")}) {
-                SCOPED_TRACE(std::string(download.name) + " at " + other.name + ", answered " + answer);
-                other.make(temporary);
-                const fs::file_type kind = fs::symlink_status(temporary).type();
-                m_handler = [&](const SLoopbackRequest&) { return SLoopbackResponse::Text(answer); };
-                EXPECT_FALSE(download.run());
-                EXPECT_NE(LastError(), "");
-                EXPECT_EQ(fs::symlink_status(temporary).type(), kind);
-                EXPECT_EQ(ReadTextFile(mine), notes);
-                EXPECT_FALSE(PathExists(nowhere));
-                EXPECT_EQ(ReadTextFile(download.destination), "stored");
-                fs::remove(temporary);
-            }
-        }
-        // The download's own file from before, a second name of the user's file, and a link to
-        // it or to nowhere: each is taken as a name, and the file made afresh there.
-        const struct {
-            const char* name;
-            std::function<void(const std::string&)> make;
-        } taken[] = {
-            {"a file left over",
-             [](const std::string& at) { ASSERT_TRUE(WriteTextFile(at, std::string(200000, 'o'))); }},
-            {"a second name of a file", [&](const std::string& at) { fs::create_hard_link(mine, at); }},
-            {"a link to the user's file", [&](const std::string& at) { fs::create_symlink(mine, at); }},
-            {"a link that leads nowhere", [&](const std::string& at) { fs::create_symlink(nowhere, at); }},
-        };
-        for (const auto& other : taken) {
-            SCOPED_TRACE(std::string(download.name) + " at " + other.name);
-            other.make(temporary);
+            SCOPED_TRACE(std::string(download.name) + " beside " + other.name);
+            ASSERT_TRUE(WriteTextFile(download.destination, "stored"));
+            other.make(older);
+            const fs::file_type kind = fs::symlink_status(older).type();
+            const std::string held = kind == fs::file_type::regular ? ReadTextFile(older) : std::string();
             m_handler = [&](const SLoopbackRequest&) { return SLoopbackResponse::Text(download.answer); };
-            EXPECT_TRUE(download.run());
+            EXPECT_TRUE(download.run()) << LastError();
             EXPECT_EQ(ReadTextFile(download.destination), download.answer);
-            EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+            EXPECT_EQ(fs::symlink_status(older).type(), kind);
+            if (kind == fs::file_type::regular) {
+                EXPECT_EQ(ReadTextFile(older), held);
+            }
+            if (kind == fs::file_type::directory) {
+                EXPECT_EQ(ReadTextFile(older + "/inside.txt"), "the user's");
+            }
             EXPECT_EQ(ReadTextFile(mine), notes);
-            EXPECT_EQ(fs::hard_link_count(mine), 1u);
             EXPECT_FALSE(PathExists(nowhere));
+            EXPECT_EQ(testsupport::TemporaryFilesOf(download.destination), std::vector<std::string>{});
+            fs::remove_all(older);
         }
     }
-    // The failure says what kept the download from its file.
-    fs::create_directory(object + ".tmp");
-    EXPECT_EQ(m_service->DownloadFile(bucketObject.c_str(), object.c_str(), "t"), 0);
-    EXPECT_EQ(LastError(), std::string(kDownloadError) + "the file could not be written (File exists)");
 }
 
 // A download's final name is the app's own as well: a link there, wherever it leads or nowhere,
@@ -905,7 +885,7 @@ TEST_F(WebServiceTest, ADownloadTakesItsOwnFinalNameAndNeverTheFileALinkThereLea
             EXPECT_EQ(download.run(), shape.told == nullptr);
             EXPECT_EQ(ReadTextFile(mine), notes);
             EXPECT_FALSE(PathExists(nowhere));
-            EXPECT_FALSE(PathExists(download.destination + ".tmp"));
+            EXPECT_EQ(testsupport::TemporaryFilesOf(download.destination), std::vector<std::string>{});
             if (shape.told == nullptr) {
                 EXPECT_EQ(fs::symlink_status(download.destination).type(), fs::file_type::regular);
                 EXPECT_EQ(ReadTextFile(download.destination), download.answer);

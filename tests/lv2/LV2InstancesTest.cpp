@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/lv2/LilvHost.h"
+#include "tests/support/LibraryLeftovers.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TestSupport.h"
@@ -317,6 +318,24 @@ TEST(LV2InstancesTest, AnInstanceAfterTheLastHasGoneStartsTheEngineAgain) {
     }
 }
 
+// The effect over a tenth of a second of silence in lv2apply, a host with no MIDI, in a process of
+// its own whose user folders are in folder (AppGroup, Caches and the others), its log in
+// log.txt: the host's status.
+int ApplyTheEffect(const testsupport::TempFolder& folder) {
+    const std::vector<float> input(4800, 0.0f);
+    if (!lv2test::WriteFloatWave(folder.File("in.wav"), input, input, 48000)) return -1;
+    const std::vector<std::string> environment = testsupport::EnvironmentWith(
+        {"LV2_PATH=" + testpaths::BuildDir() + "/lv2", "MIROVEL_LIBRARY_DIR=" + folder.File("Library"),
+         "MIROVEL_APP_GROUP_DIR=" + folder.File("AppGroup"), "MIROVEL_DOCUMENTS_DIR=" + folder.File("Documents"),
+         "MIROVEL_CACHES_DIR=" + folder.File("Caches"), "MIROVEL_TMP_DIR=" + folder.File("tmp")});
+    // The limit only guards the run against a start that hangs.
+    return testsupport::RunQuietly(
+        {"/bin/sh", "-c",
+         "exec timeout -k 10 600 lv2apply -i '" + folder.File("in.wav") + "' -o '" + folder.File("out.wav") + "' " +
+             lv2test::kEffectURI + " 2>'" + folder.File("log.txt") + "'"},
+        &environment);
+}
+
 // The engine's start is the plug-in's too: a named pipe in place of a file it reads (the settings,
 // the preset index and lists, the caches, a preset of the library) would hold the host's instantiate
 // for good. A host with no MIDI (lv2apply) makes the effect over user folders full of them: the
@@ -341,20 +360,7 @@ TEST(LV2InstancesTest, AStartAmongNamedPipesInPlaceOfItsFilesCompletesAndTellsEa
         std::filesystem::create_directories(std::filesystem::path(folder.File(pipe)).parent_path());
         ASSERT_EQ(mkfifo(folder.File(pipe).c_str(), 0600), 0) << pipe;
     }
-    const std::vector<float> input(4800, 0.0f);
-    ASSERT_TRUE(lv2test::WriteFloatWave(folder.File("in.wav"), input, input, 48000));
-    const std::vector<std::string> environment = testsupport::EnvironmentWith(
-        {"LV2_PATH=" + testpaths::BuildDir() + "/lv2", "MIROVEL_LIBRARY_DIR=" + folder.File("Library"),
-         "MIROVEL_APP_GROUP_DIR=" + folder.File("AppGroup"), "MIROVEL_DOCUMENTS_DIR=" + folder.File("Documents"),
-         "MIROVEL_CACHES_DIR=" + folder.File("Caches"), "MIROVEL_TMP_DIR=" + folder.File("tmp")});
-    // The limit only guards the run against a start that hangs.
-    ASSERT_EQ(testsupport::RunQuietly(
-                  {"/bin/sh", "-c",
-                   "exec timeout -k 10 600 lv2apply -i '" + folder.File("in.wav") + "' -o '" + folder.File("out.wav") +
-                       "' " + lv2test::kEffectURI + " 2>'" + folder.File("log.txt") + "'"},
-                  &environment),
-              0)
-        << testsupport::ReadTextFile(folder.File("log.txt"));
+    ASSERT_EQ(ApplyTheEffect(folder), 0) << testsupport::ReadTextFile(folder.File("log.txt"));
     const std::string log = testsupport::ReadTextFile(folder.File("log.txt"));
     for (const std::string& pipe : pipes) {
         EXPECT_NE(log.find("mirovel: the file " + folder.File(pipe) +
@@ -412,6 +418,20 @@ TEST(LV2InstancesTest, ACacheFolderThatCannotBeMadeIsToldInTheHostsLogAndThePlug
         EXPECT_FALSE(std::filesystem::exists(folder.File("nowhere")));
         EXPECT_EQ(testsupport::ReadTextFile(folder.File("a file")), "the user's\n");
     }
+}
+
+// A host's instance starts the engine, whose start lists the library and cleans the folders the
+// program writes in: the user's files there whose names look like the program's while it writes
+// stay byte for byte, and the leftovers of the program's own killed writes go.
+TEST(LV2InstancesTest, AStartKeepsTheUsersFilesOfEveryLookAndRemovesTheProgramsLeftovers) {
+    if (testsupport::RunQuietly({"/bin/sh", "-c", "command -v lv2apply"}) != 0) GTEST_SKIP() << "no lv2apply";
+    if (MIROVEL_UNDER_SANITIZER) GTEST_SKIP() << "the module needs the sanitizer's runtime, which lv2apply lacks";
+    testsupport::TempFolder folder;
+    const testsupport::LibraryLeftovers library(folder.File("AppGroup"));
+    ASSERT_TRUE(library.Made());
+    ASSERT_EQ(ApplyTheEffect(folder), 0) << testsupport::ReadTextFile(folder.File("log.txt"));
+    EXPECT_EQ(library.Lookalikes(), library.Planted()) << "byte for byte as they were";
+    EXPECT_EQ(library.LeftoversStanding(), std::vector<std::string>{});
 }
 
 }  // namespace

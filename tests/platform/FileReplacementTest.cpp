@@ -17,6 +17,7 @@
 
 #include "platform/avfoundation/AudioOutputWavFile.h"
 #include "platform/foundation/CFileReplacement.h"
+#include "platform/foundation/OwnNames.h"
 #include "platform/foundation/RefusedFiles.h"
 #include "support/TestSupport.h"
 
@@ -225,7 +226,8 @@ TEST(CFileReplacement, ANamePlantedBesideThePathIsNeitherFollowedNorTaken) {
     ASSERT_TRUE(file.Open(folder.File("out"), CFileReplacement::eOthers::Refuse, error)) << error;
     const std::string temporary = file.GetTemporaryPath();
     EXPECT_EQ(temporary.rfind(folder.File("out.tmp-"), 0), 0u) << temporary;
-    EXPECT_EQ(temporary.size(), folder.File("out.tmp-").size() + 6);
+    EXPECT_EQ(temporary.size(), folder.File("out.tmp-").size() + ownnames::kTokenLetters);
+    EXPECT_TRUE(CFileReplacement::IsTemporaryNameOf(fs::path(temporary).filename().string(), "out"));
     CFileReplacement second;
     ASSERT_TRUE(second.Open(folder.File("out"), CFileReplacement::eOthers::Refuse, error)) << error;
     EXPECT_NE(second.GetTemporaryPath(), temporary) << "two writers at once never share a name";
@@ -463,7 +465,7 @@ TEST(CFileReplacement, ANameAsLongAsTheFolderAllowsIsSavedAndOneLongerIsRefusedB
         ASSERT_TRUE(file.Open(path, CFileReplacement::eOthers::Refuse, error)) << error;
         const std::string temporary = fs::path(file.GetTemporaryPath()).filename().string();
         EXPECT_LE(temporary.size(), 255u);
-        const std::string kept = temporary.substr(0, temporary.size() - 11);
+        const std::string kept = temporary.substr(0, temporary.size() - 5 - ownnames::kTokenLetters);
         EXPECT_EQ(c.name.rfind(kept, 0), 0u) << "the file's name, cut short";
         EXPECT_NE(static_cast<unsigned char>(c.name[kept.size()]) & 0xC0, 0x80) << "never inside a character";
         file.Abort();

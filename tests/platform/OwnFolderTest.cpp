@@ -1,4 +1,4 @@
-// A folder the program cleans only while it is a folder at its own name, read and emptied through its descriptor: a link there or anything else is left and told; only regular files of the caller's names go, never a user's file beside them, never while a writer of the program's (of any process) holds the folder; a write killed before its rename leaves a file of its name's form that the next clean-up takes.
+// A folder the program cleans only while it is a folder at its own name, read and emptied through its descriptor: a link there or anything else is left and told; only regular files of the caller's names go, never a user's file beside them (whatever its name looks like), never while a writer of the program's (of any process) holds the folder; a write killed before its rename leaves a file of a name of the program's own that the next clean-up takes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +14,8 @@
 #include "platform/foundation/CFileReplacement.h"
 #include "platform/foundation/COwnFolder.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/OwnNames.h"
+#include "platform/foundation/PlatformEnvironment.h"
 #include "platform/foundation/RefusedFiles.h"
 #include "support/HeldLock.h"
 #include "support/TestSupport.h"
@@ -34,11 +36,32 @@ std::vector<std::string> Names(const std::string& folder) {
     return names;
 }
 
-class OwnFolderTest : public ::testing::Test {
+// The name of a file the program's write of path leaves when it is killed before its rename.
+std::string LeftoverName(const std::string& path) {
+    const std::string written = CFileReplacement::TemporaryPathBeside(path);
+    return written.substr(written.rfind('/') + 1);
+}
+
+// The same name with one letter of its token changed: what a user who copied it by hand, or a
+// program that only imitates the form, would give a file.
+std::string Forged(std::string name) {
+    char& letter = name[name.size() - 3];
+    letter = letter == 'a' ? 'b' : 'a';
+    return name;
+}
+
+class OwnFolderTest : public testsupport::PlatformTest {
 protected:
-    void SetUp() override { platform::ForgetRefusedFiles(); }
-    void TearDown() override { platform::ForgetRefusedFiles(); }
-    testsupport::TempFolder m_root;
+    void SetUp() override {
+        PlatformTest::SetUp();
+        // Made as the engine's start makes it: the key of the names is kept there.
+        platform::GetFolder(platform::FolderKind::AppGroupContainer);
+        platform::ForgetRefusedFiles();
+    }
+    void TearDown() override {
+        platform::ForgetRefusedFiles();
+        PlatformTest::TearDown();
+    }
 };
 
 // What stands at the folder's name and is no folder of the program's own: the user's.
@@ -98,26 +121,44 @@ INSTANTIATE_TEST_SUITE_P(Shapes, OwnFolderShapeTest, ::testing::ValuesIn(kShapes
                          [](const auto& info) { return std::string(info.param.name); });
 
 // In a folder of its own the clean-up takes the regular files of its names alone: a user's file
-// copied in, a name merely like its own, a folder or a link at one of its names (a link itself
-// never followed into what it leads to) all stay.
+// copied in, a name merely like its own (of the form an older version wrote, a token with a
+// letter changed, one another installation made, one of another name), a folder or a link at one
+// of its names (a link itself never followed into what it leads to) all stay.
 TEST_F(OwnFolderTest, OnlyRegularFilesOfTheCallersNamesGo) {
     const std::string path = m_root.File("cache");
     const testsupport::UsersFolder elsewhere(m_root.File("users"));
-    for (const char* name : {"cache.bin", "cache.bin.tmp-AbC123", "cache.bin.tmp-zz9ZZ0"})
+    const std::string first = LeftoverName(path + "/cache.bin"), second = LeftoverName(path + "/cache.bin");
+    // A key of another installation's: its own app group folder.
+    platform::SetFolder(platform::FolderKind::AppGroupContainer, m_root.File("other/AppGroup"));
+    platform::GetFolder(platform::FolderKind::AppGroupContainer);
+    const std::string another = LeftoverName(path + "/cache.bin");
+    testsupport::UsePlatformFoldersBelow(m_root);
+    for (const std::string& name : {std::string("cache.bin"), first, second})
         ASSERT_TRUE(testsupport::WriteTextFile(path + "/" + name, "own"));
-    for (const char* name : {"notes.txt", "cache.bin.tmp-AbC12", "cache.bin.tmp-AbC1234", "cache.bin.tmp-AbC12!",
-                             "other.bin.tmp-AbC123", "cache.bin.bak"})
-        ASSERT_TRUE(testsupport::WriteTextFile(path + "/" + name, std::string("the user's ") + name));
-    fs::create_directory(path + "/cache.bin.tmp-Folder");
-    ASSERT_TRUE(testsupport::WriteTextFile(path + "/cache.bin.tmp-Folder/inside.txt", "the user's"));
-    ASSERT_EQ(::symlink((elsewhere.Path() + "/notes.txt").c_str(), (path + "/cache.bin.tmp-Link00").c_str()), 0);
+    const std::vector<std::string> users = {"notes.txt",
+                                            "cache.bin.tmp-AbC123",
+                                            "cache.bin.tmp-AbC12",
+                                            Forged(first),
+                                            another,
+                                            LeftoverName(path + "/other.bin"),
+                                            "cache.bin.bak",
+                                            first + "x"};
+    for (const std::string& name : users)
+        ASSERT_TRUE(testsupport::WriteTextFile(path + "/" + name, "the user's " + name));
+    const std::string folderAtOwnName = LeftoverName(path + "/cache.bin"),
+                      linkAtOwnName = LeftoverName(path + "/cache.bin");
+    fs::create_directory(path + "/" + folderAtOwnName);
+    ASSERT_TRUE(testsupport::WriteTextFile(path + "/" + folderAtOwnName + "/inside.txt", "the user's"));
+    ASSERT_EQ(::symlink((elsewhere.Path() + "/notes.txt").c_str(), (path + "/" + linkAtOwnName).c_str()), 0);
 
     EXPECT_EQ(COwnFolder::CleanUp(path, OwnName), 3u);
-    EXPECT_EQ(Names(path), (std::vector<std::string>{"cache.bin.bak", "cache.bin.tmp-AbC12", "cache.bin.tmp-AbC12!",
-                                                     "cache.bin.tmp-AbC1234", "cache.bin.tmp-Folder",
-                                                     "cache.bin.tmp-Link00", "notes.txt", "other.bin.tmp-AbC123"}));
-    EXPECT_EQ(testsupport::ReadTextFile(path + "/notes.txt"), "the user's notes.txt");
-    EXPECT_EQ(testsupport::ReadTextFile(path + "/cache.bin.tmp-Folder/inside.txt"), "the user's");
+    std::vector<std::string> left = users;
+    left.push_back(folderAtOwnName);
+    left.push_back(linkAtOwnName);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(Names(path), left);
+    for (const std::string& name : users) EXPECT_EQ(testsupport::ReadTextFile(path + "/" + name), "the user's " + name);
+    EXPECT_EQ(testsupport::ReadTextFile(path + "/" + folderAtOwnName + "/inside.txt"), "the user's");
     EXPECT_EQ(elsewhere.Entries(), elsewhere.Written());
     EXPECT_TRUE(platform::RefusedFiles().empty());
     // Nothing there: nothing to tell.
@@ -161,37 +202,60 @@ TEST_F(OwnFolderTest, AFolderRemovedWholeGoesThroughNoLink) {
 // A clean-up that goes down the folders within takes its names' files at each level, each folder
 // under its own lock, and never goes through a link to a folder.
 TEST_F(OwnFolderTest, ACleanUpOfTheFoldersWithinTakesEachLevelAndFollowsNoLink) {
-    const testsupport::UsersFolder users(m_root.File("users"), {"cache.bin.tmp-AbC123"});
-    ASSERT_TRUE(users.Made());
     const std::string path = m_root.File("cache");
-    for (const char* name : {"cache.bin.tmp-AbC123", "a/cache.bin.tmp-AbC123", "a/b/cache.bin.tmp-AbC123"})
-        ASSERT_TRUE(testsupport::WriteTextFile(path + "/" + name, "a killed write's"));
-    ASSERT_TRUE(testsupport::WriteTextFile(path + "/a/b/c/cache.bin.tmp-AbC123", "below the levels"));
+    const std::string leftover = LeftoverName(path + "/cache.bin");
+    const testsupport::UsersFolder users(m_root.File("users"), {leftover});
+    ASSERT_TRUE(users.Made());
+    for (const std::string& folder : {std::string(), std::string("a/"), std::string("a/b/")})
+        ASSERT_TRUE(testsupport::WriteTextFile(path + "/" + folder + leftover, "a killed write's"));
+    ASSERT_TRUE(testsupport::WriteTextFile(path + "/a/b/c/" + leftover, "below the levels"));
     ASSERT_TRUE(testsupport::WriteTextFile(path + "/a/notes.txt", "the user's"));
     ASSERT_EQ(::symlink(users.Path().c_str(), (path + "/a/linked").c_str()), 0);
     COwnFolder folder(path);
     EXPECT_EQ(folder.RemoveFiles(OwnName, 2).removed, 3u);
-    EXPECT_TRUE(fs::exists(path + "/a/b/c/cache.bin.tmp-AbC123"));
+    EXPECT_TRUE(fs::exists(path + "/a/b/c/" + leftover));
     EXPECT_EQ(testsupport::ReadTextFile(path + "/a/notes.txt"), "the user's");
     EXPECT_EQ(users.Entries(), users.Written());
 }
 
-// A name too long for the folder with the ending is cut short in its temporary file's name:
-// that form is the name's too, and no shorter cut of it.
-TEST_F(OwnFolderTest, ATemporaryNameIsKnownByItsFormCutShortOnlyWhereTheNameIsTooLong) {
+// A temporary file's name is of the name it was written beside: that name, or, for a name too
+// long for the folder with the ending, its longest cut that fits, and no shorter one; a temporary
+// file of a temporary file is of the first name too. Only a token this installation made counts:
+// the form alone, an older version's name, a changed letter or another installation's key never.
+TEST_F(OwnFolderTest, ATemporaryNameIsOfTheNameItWasWrittenBesideAndCarriesThisInstallationsToken) {
     struct SCase {
         std::string name, of;
-        bool form;
+        bool own;
     };
+    const std::string folder = m_root.File("names");
+    fs::create_directories(folder);
     const std::string longName(250, 'n');
-    const std::string kept = longName.substr(0, 255 - 11);
-    const SCase cases[] = {
-        {"a.xml.tmp-Ab3dE9", "a.xml", true},        {"a.xml.tmp-Ab3dE", "a.xml", false},
-        {"a.xml.tmp-Ab3dE9x", "a.xml", false},      {"a.xml.tmp-Ab-dE9", "a.xml", false},
-        {"b.xml.tmp-Ab3dE9", "a.xml", false},       {"a.xm.tmp-Ab3dE9", "a.xml", false},
-        {kept + ".tmp-Ab3dE9", longName, true},     {kept.substr(8) + ".tmp-Ab3dE9", longName, false},
-        {longName + ".tmp-Ab3dE9", longName, true}, {".tmp-Ab3dE9", "", false}};
-    for (const SCase& c : cases) EXPECT_EQ(CFileReplacement::IsTemporaryNameOf(c.name, c.of), c.form) << c.name;
+    const std::string made = LeftoverName(folder + "/a.xml"), cut = LeftoverName(folder + "/" + longName);
+    const std::string shorter = LeftoverName(folder + "/" + longName.substr(0, cut.size() - 30));
+    platform::SetFolder(platform::FolderKind::AppGroupContainer, m_root.File("other/AppGroup"));
+    platform::GetFolder(platform::FolderKind::AppGroupContainer);
+    const std::string another = LeftoverName(folder + "/a.xml");
+    testsupport::UsePlatformFoldersBelow(m_root);
+    const SCase cases[] = {{made, "a.xml", true},
+                           {LeftoverName(folder + "/" + made), "a.xml", true},
+                           {cut, longName, true},
+                           {shorter, longName, false},
+                           {made, "b.xml", false},
+                           {made, "a.xm", false},
+                           {Forged(made), "a.xml", false},
+                           {made + "x", "a.xml", false},
+                           {made.substr(0, made.size() - 1), "a.xml", false},
+                           {another, "a.xml", false},
+                           {"a.xml.tmp-Ab3dE9", "a.xml", false},
+                           {"a.xml.tmp-" + std::string(ownnames::kTokenLetters, 'A'), "a.xml", false},
+                           {made.substr(made.find(".tmp-")), "", false}};
+    for (const SCase& c : cases) {
+        EXPECT_EQ(CFileReplacement::IsTemporaryNameOf(c.name, c.of), c.own) << c.name << " of " << c.of;
+        if (c.own) {
+            EXPECT_TRUE(CFileReplacement::IsTemporaryName(c.name)) << c.name;
+        }
+    }
+    EXPECT_EQ(cut.size(), 255u) << "cut to the folder's limit";
 }
 
 // A writer's temporary file is its own until it is renamed or removed, in whichever process the
@@ -199,7 +263,7 @@ TEST_F(OwnFolderTest, ATemporaryNameIsKnownByItsFormCutShortOnlyWhereTheNameIsTo
 // ended the next clean-up goes on.
 TEST_F(OwnFolderTest, NoFileGoesWhileAWriterOfTheProgramsHoldsTheFolder) {
     const std::string path = m_root.File("cache");
-    ASSERT_TRUE(testsupport::WriteTextFile(path + "/cache.bin.tmp-Left00", "a killed write's"));
+    ASSERT_TRUE(testsupport::WriteTextFile(path + "/" + LeftoverName(path + "/cache.bin"), "a killed write's"));
     {
         CFileReplacement writing;
         std::string error;
@@ -285,21 +349,23 @@ TEST_F(OwnFolderTest, AWriteKilledBeforeItsRenameLeavesAFileTheNextCleanUpTakes)
 
 // The saves of files whose folder is the user's (the configuration, the user defaults) leave their
 // temporary files beside them when killed; the next read of the file takes those alone, silently.
-class SuiteLeftoversTest : public testsupport::PlatformTest {};
+class SuiteLeftoversTest : public OwnFolderTest {};
 
 TEST_F(SuiteLeftoversTest, AFilesLeftoversGoBesideItAndNothingElse) {
     platform::ForgetRefusedFiles();
     const std::string path = NSUserDefaults::PathForSuite("group.test");
     const std::string folder = path.substr(0, path.rfind('/'));
     ASSERT_TRUE(testsupport::WriteTextFile(path, "Skin=Blue\n"));
-    const std::string leftover = path.substr(path.rfind('/') + 1) + ".tmp-AbC123";
-    for (const std::string& name : {leftover, std::string("notes.txt"), std::string("other.txt.tmp-AbC123")})
-        ASSERT_TRUE(testsupport::WriteTextFile(folder + "/" + name, "x"));
+    const std::string leftover = LeftoverName(path);
+    const std::string suite = path.substr(path.rfind('/') + 1);
+    const std::vector<std::string> users = {"notes.txt", LeftoverName(folder + "/other.txt"), suite + ".tmp-AbC123",
+                                            Forged(leftover)};
+    for (const std::string& name : users) ASSERT_TRUE(testsupport::WriteTextFile(folder + "/" + name, "x"));
+    ASSERT_TRUE(testsupport::WriteTextFile(folder + "/" + leftover, "x"));
     const NSUserDefaults defaults("group.test");
     EXPECT_EQ(defaults.stringForKey("Skin"), "Blue");
     EXPECT_FALSE(fs::exists(folder + "/" + leftover));
-    EXPECT_TRUE(fs::exists(folder + "/notes.txt"));
-    EXPECT_TRUE(fs::exists(folder + "/other.txt.tmp-AbC123"));
+    for (const std::string& name : users) EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
     EXPECT_TRUE(platform::RefusedFiles().empty());
 }
 

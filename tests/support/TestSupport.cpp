@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "platform/foundation/CUIHelpers.h"
+#include "platform/foundation/OwnNames.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/TestPaths.h"
 
@@ -222,7 +223,8 @@ std::vector<std::string> TemporaryFilesOf(const std::string& path) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(whole.parent_path(), error)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0) found.push_back(entry.path().string());
+        if (name.size() == prefix.size() + ownnames::kTokenLetters && name.rfind(prefix, 0) == 0)
+            found.push_back(entry.path().string());
     }
     return found;
 }

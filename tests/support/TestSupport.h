@@ -90,8 +90,8 @@ private:
     int m_count = 0;
 };
 
-// The files beside path that a write of it in one piece makes first (named path + ".tmp-" and
-// six letters): those an unfinished write has left.
+// The files beside path that a write of it in one piece makes first (named path + ".tmp-" and a
+// token's letters, ownnames::Beside): those an unfinished write has left.
 std::vector<std::string> TemporaryFilesOf(const std::string& path);
 
 // A folder of the user's holding files and a subfolder, made at path, for a test that puts a link

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MidiFileFixtures.h"
+#include "support/LibraryLeftovers.h"
 #include "support/TestPaths.h"
 #include "support/TestSupport.h"
 #include "tests/support/FormTests.h"
@@ -249,6 +250,22 @@ TEST(MirovelRenderExecutable, PipesAndHugeFilesInTheUserFoldersAreToldAndTheRend
               "/Waveforms/Huge.wav was not loaded: it is larger than 1 GB, more than any waveform holds, and was not "
               "read\n"})
         EXPECT_NE(run.err.find("mirovel-render: warning: " + told), std::string::npos) << told << run.err;
+}
+
+// A render starts the engine, whose start lists the library and cleans the folders the program
+// writes in: the user's files there whose names look like the program's while it writes stay
+// byte for byte, and the leftovers of the program's own killed writes go.
+TEST(MirovelRenderExecutable, ARenderKeepsTheUsersFilesOfEveryLookAndRemovesTheProgramsLeftovers) {
+    testsupport::TempFolder folder;
+    const std::string group = folder.File("group");
+    const testsupport::LibraryLeftovers library(group);
+    ASSERT_TRUE(library.Made());
+    const std::string wav = folder.File("out.wav");
+    const SProcess run = RunExecutable(folder, "MIROVEL_APP_GROUP_DIR='" + group + "'", "-o '" + wav + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GT(std::filesystem::file_size(wav), 44u * 1000);
+    EXPECT_EQ(library.Lookalikes(), library.Planted()) << "byte for byte as they were";
+    EXPECT_EQ(library.LeftoversStanding(), std::vector<std::string>{});
 }
 
 namespace {
