@@ -159,7 +159,7 @@ public:
     virtual void ResetPresetToParameterDefaults(void (*shape)(CComplexMidiSynthPreset& preset) = nullptr) = 0;
     virtual void SetMidiProgram(short program) = 0;
     virtual int LoadProgramChange(short bank, short program) = 0;
-    virtual int LoadPostedProgramChange(short bank, short program) = 0;
+    virtual int LoadPostedProgramChange(short bank, short program, uint32_t change) = 0;
     // The worker's job of the effects' delay memory the channel's render asked for: made for what
     // the slots select, and what they let go freed.
     virtual void MakeEffectMemory() = 0;

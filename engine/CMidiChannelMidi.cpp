@@ -228,9 +228,14 @@ void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
     ServeTurnOff();
     const int heldNow = m_nNumberOfHeldKeys;
     SetHeldCountFrom(0, static_cast<float>(heldNow + m_nNumberOfSustainedKeys));
-    // The bank the block's changes select starts as the one set last.
+    // The bank the block's changes select starts as the one set last; with nothing waiting, every
+    // select received has been served.
     m_nTakenBankMSB = m_nBankSelectMSB;
     m_nTakenBankLSB = m_nBankSelectLSB;
+    if (m_nNumberOfHeldBack == 0) {
+        m_nReceivedBankMSB = m_nBankSelectMSB;
+        m_nReceivedBankLSB = m_nBankSelectLSB;
+    }
     // What a program change held back comes first once its sound is in place, then the host's.
     ServeHeldBackEvents(count);
     m_pHostPackets = packets;
@@ -251,7 +256,7 @@ void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
             packet.status = message.status;
             packet.data1 = message.data.data.data1;
             packet.data2 = message.data.data.data2;
-            if (packet.status >= 0x80) TakeBlockPacket(packet, SubBlockOf(lastOffset), StampOf(packet));
+            if (packet.status >= 0x80) TakeBlockPacket(packet, SubBlockOf(lastOffset), StampOf(packet), true);
         }
     }
     m_pLayer->ProcessMidiMessages(m_pPacketList, m_nNumberOfPackets);
@@ -282,7 +287,7 @@ void CMidiChannel::ProcessNonVoiceMessages(MidiPacket* list, int& count, int& po
             case 0xE: SetControllerValue(128, false, false, c, static_cast<short>((d1 + d2 * 128) * 2 - 16384)); break;
             case 0xC: {
                 const int nth = m_nProgramChangesServed++;
-                SetMidiProgram(static_cast<short>(d1));
+                TakeMidiProgram(static_cast<short>(d1), p.word2);
                 AfterProgramChange(nth, position / length);
                 break;
             }
