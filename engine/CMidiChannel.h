@@ -200,6 +200,7 @@ public:
     void SetControllerValue(int number, bool unused, bool immediate, short channel, short value);
     // Host automation; an index outside the record's parameters changes nothing.
     void SetParameterValueAutomated(int index, float value, bool notify) override;
+    void SetHostParameterValue(int index, float value, bool glide) override;
     int32_t GetAutomatedValueEnd(int index, float value) const override;
     void CopyGlideEnds(int32_t* cells, int count) const override;
     void ResetMPEControllersForChannel(int channel);
@@ -649,8 +650,16 @@ private:
     bool IsSettled(uint32_t change) const;
     void Settle(uint32_t change);
     // The load of the program change numbered change in its turn: nothing where it is settled,
-    // else its sound, and it is settled.
+    // else its sound, with the host's values since it kept (ApplyHostValuesAfter), and it is
+    // settled.
     int LoadChange(uint32_t change, short bank, short program);
+    // ---- A host's values around a program change ----
+    // At the end of a block's MIDI: the values the host set before the block are marked to stay
+    // after every program change received up to now.
+    void MarkHostValuesReceived();
+    // In a change's apply, under the preset lock: the host's values set in the block the change
+    // came in or after it, set again over the change's sound.
+    void ApplyHostValuesAfter(uint32_t change);
     // A library record's own file, or its entry of a bank file.
     int LoadLibraryRecord(const char* name, const char* path, const char* bankFile, int argument,
                           const char* shownName);
@@ -753,8 +762,22 @@ private:
     std::atomic<uint64_t> m_nLastLoadingChange{0};
     std::atomic<uint32_t> m_nChangesSettled{0};
     // The load in its turn (under the load lock): the change its apply settles, a whole load's
-    // (the last change it comes after); 0 for none.
+    // (the last change it comes after), and the change whose own load it is, whose apply keeps
+    // the host's values after it; 0 for none.
     uint32_t m_nLoadSupersedes = 0;
+    uint32_t m_nLoadOfChange = 0;
+    // The host's values of the visible parameters (SetHostParameterValue), under the preset
+    // lock: the value, and whether it glided there; for each, whether it waits for its block's
+    // MIDI or is marked, and then the number of the first change received after its block (it
+    // stays after the changes numbered below it); the ones waiting, listed. Read only where
+    // marked, so that their pages cost a channel nothing until a host sets a value.
+    static constexpr int kHostValueCount = ParameterIndex::kNumberOfVisible;
+    static constexpr uint8_t kHostValueWaiting = 1, kHostValueMarked = 2, kHostValueGlided = 4;
+    float m_HostValues[kHostValueCount];
+    uint32_t m_HostValueBefore[kHostValueCount];
+    uint8_t m_HostValueStates[kHostValueCount] = {};
+    int16_t m_WaitingHostValues[kHostValueCount];
+    int m_nWaitingHostValues = 0;
 
     // The block's input: the held-back events served at its start (kept at the front of the
     // held-back list), then the host's packets of the call; the program changes of the

@@ -259,6 +259,7 @@ void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
             if (packet.status >= 0x80) TakeBlockPacket(packet, SubBlockOf(lastOffset), StampOf(packet), true);
         }
     }
+    MarkHostValuesReceived();
     m_pLayer->ProcessMidiMessages(m_pPacketList, m_nNumberOfPackets);
     m_nNonVoiceCount = m_nNumberOfPackets;
     m_nNonVoiceReadIndex = 0;
@@ -568,6 +569,50 @@ void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notif
     // value while the cell steps toward it.
     m_pPreset->SetGlideTarget(index, value);
     if (notify) WriteParameterChangeToUserInterfaceQueue(index, value);
+}
+
+void CMidiChannel::SetHostParameterValue(int index, float value, bool glide) {
+    if (index < 0 || index >= m_pPreset->GetNumberOfParameters()) return;
+    if (index < kHostValueCount) {
+        uint8_t& state = m_HostValueStates[index];
+        if ((state & kHostValueWaiting) == 0) m_WaitingHostValues[m_nWaitingHostValues++] = static_cast<int16_t>(index);
+        state = static_cast<uint8_t>(kHostValueWaiting | (glide ? kHostValueGlided : 0));
+        m_HostValues[index] = value;
+    }
+    if (glide)
+        SetParameterValueAutomated(index, value, true);
+    else
+        m_pPreset->SetParameterFloatValue(index, value, false);
+}
+
+void CMidiChannel::MarkHostValuesReceived() {
+    // They came before this block's MIDI: they stay after the changes received up to its end, and
+    // a change received later replaces them.
+    for (int i = 0; i < m_nWaitingHostValues; ++i) {
+        const int index = m_WaitingHostValues[i];
+        m_HostValueBefore[index] = m_nChangesReceived + 1;
+        m_HostValueStates[index] =
+            static_cast<uint8_t>((m_HostValueStates[index] & kHostValueGlided) | kHostValueMarked);
+    }
+    m_nWaitingHostValues = 0;
+}
+
+void CMidiChannel::ApplyHostValuesAfter(uint32_t change) {
+    if (change == 0) return;
+    for (int index = 0; index < kHostValueCount; ++index) {
+        const uint8_t state = m_HostValueStates[index];
+        if (state == 0) continue;
+        const bool after =
+            (state & kHostValueWaiting) != 0 || static_cast<int32_t>(m_HostValueBefore[index] - change) > 0;
+        if (!after) continue;
+        // At once: the sound the change loaded is the start, not a glide's.
+        CModulateableParameter* parameter = m_pPreset->GetModulateableParameter(index);
+        if (parameter != nullptr) parameter->ResetaAutomation();
+        if ((state & kHostValueGlided) != 0 && parameter == nullptr)
+            m_pPreset->SetParameterNormalizedFloatValue(index, m_HostValues[index], false);
+        else
+            m_pPreset->SetParameterFloatValue(index, m_HostValues[index], false);
+    }
 }
 
 template <typename Each>

@@ -97,6 +97,7 @@ public:
             }
         }
         channel.m_nLoadSupersedes = 0;
+        channel.m_nLoadOfChange = 0;
         // Those that have not landed yet (held back or merged, or posted after this load looked)
         // come before it all the same: a whole sound takes their place once it applies, a partial
         // preset goes on the last one's sound, loaded here.
@@ -111,6 +112,7 @@ public:
     ~CLoadTurn() {
         if (!m_bTaken) return;
         m_Channel.m_nLoadSupersedes = 0;
+        m_Channel.m_nLoadOfChange = 0;
         m_Channel.m_pPreset->UnlockLoad();
     }
     CLoadTurn(const CLoadTurn&) = delete;
@@ -132,7 +134,11 @@ void CMidiChannel::Settle(uint32_t change) {
 int CMidiChannel::LoadChange(uint32_t change, short bank, short program) {
     const CLoadTurn turn(*this, CLoadTurn::kChange);
     if (IsSettled(change)) return 0;
+    // The turn a partial preset loads the change in is the partial preset's.
+    const uint32_t outer = m_nLoadOfChange;
+    m_nLoadOfChange = change;
     const int result = LoadProgramChange(bank, program);
+    m_nLoadOfChange = outer;
     Settle(change);
     return result;
 }
@@ -176,7 +182,9 @@ void CMidiChannel::ApplyLoadedPreset(const char* name) {
 
 bool CMidiChannel::PutLoadInPlace(const char* name, bool clearBuffers, bool posted, bool onRender) {
     if (m_pPreset->PutStagedLoadInPlace(false, onRender) < 0) return false;
-    // A whole sound asked after changes that have not landed takes their place.
+    // A program change's sound keeps what the host set since the change came; a whole sound asked
+    // after changes that have not landed takes their place.
+    ApplyHostValuesAfter(m_nLoadOfChange);
     Settle(m_nLoadSupersedes);
     // The effects the sound selects take their blocks before the start's clear, which then finds
     // them zeroed.
