@@ -252,11 +252,11 @@ bool MirovelAUv3AudioUnit::isDiscreteParameter(int index) const {
 }
 
 void MirovelAUv3AudioUnit::applyHostValue(int index, AUValue value, AUValue minValue, AUValue maxValue) {
-    if (m_pPreset == nullptr || index < 0 || std::isnan(value)) return;
+    if (m_pSynth == nullptr || index < 0 || std::isnan(value)) return;
     // Values outside the published range would index past the parameter's lists and tables.
     if (value < minValue) value = minValue;
     if (value > maxValue) value = maxValue;
-    m_pPreset->SetParameterFloatValue(index, value, false);
+    m_pSynth->SetHostParameterValue(index, value, false);
 }
 
 void MirovelAUv3AudioUnit::setParameter(int index, float value) {

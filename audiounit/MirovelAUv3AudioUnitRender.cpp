@@ -643,7 +643,7 @@ void MirovelAUv3AudioUnit::applyParameterEvent(int index, AUValue value) {
     }
     if (value < 0.0f) value = 0.0f;
     if (value > 1.0f) value = 1.0f;
-    m_pSynth->SetParameterValueAutomated(index, value, true);
+    m_pSynth->SetHostParameterValue(index, value, true);
 }
 
 void MirovelAUv3AudioUnit::applyHostValueAtOnce(int index, AUValue value) {

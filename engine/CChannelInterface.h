@@ -107,6 +107,11 @@ public:
     virtual bool IsEditorAttached() const = 0;
     virtual void WriteParameterChangeToUserInterfaceQueue(int index, float value) = 0;
     virtual void SetParameterValueAutomated(int index, float value, bool notify) = 0;
+    // A host's value of a parameter (its render events and ports, its parameter tree), under the
+    // preset lock: a list position or a value set at once, or with glide a value from 0 to 1 that
+    // glides there as SetParameterValueAutomated does. A program change the channel took in the
+    // block the value came before, or earlier, leaves it in force when its load lands after it.
+    virtual void SetHostParameterValue(int index, float value, bool glide) = 0;
     // The sub-blocks an automated value glides over to the value set.
     virtual int GetAutomationSmoothingLength() const = 0;
     // The cell SetParameterValueAutomated lands the parameter on for value, at once or at its
@@ -163,7 +168,7 @@ public:
     virtual void ResetPresetToParameterDefaults(void (*shape)(CComplexMidiSynthPreset& preset) = nullptr) = 0;
     virtual void SetMidiProgram(short program) = 0;
     virtual int LoadProgramChange(short bank, short program) = 0;
-    virtual int LoadPostedProgramChange(short bank, short program) = 0;
+    virtual int LoadPostedProgramChange(short bank, short program, uint32_t change) = 0;
     // The worker's job of the effects' delay memory the channel's render asked for: made for what
     // the slots select, and what they let go freed.
     virtual void MakeEffectMemory() = 0;

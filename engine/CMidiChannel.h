@@ -202,6 +202,7 @@ public:
     void SetControllerValue(int number, bool unused, bool immediate, short channel, short value);
     // Host automation; an index outside the record's parameters changes nothing.
     void SetParameterValueAutomated(int index, float value, bool notify) override;
+    void SetHostParameterValue(int index, float value, bool glide) override;
     int32_t GetAutomatedValueEnd(int index, float value) const override;
     void CopyGlideEnds(int32_t* cells, int count) const override;
     void ResetMPEControllersForChannel(int channel);
@@ -310,11 +311,14 @@ public:
     // number plus 128 x the bank-select LSB; banks of up to 128 programs take it modulo 128.
     int LoadProgramChange(short bank, short program) override;
     // The worker's job of a live program change SetMidiProgram posted: LoadProgramChange, in its
-    // place among the loads (the loads asked on other threads after it was posted wait for it).
-    int LoadPostedProgramChange(short bank, short program) override;
+    // place among the loads (the loads asked on other threads after it was posted wait for it);
+    // change is the channel's number for it (see m_nChangesSettled): a load asked later that
+    // took its place leaves nothing to load.
+    int LoadPostedProgramChange(short bank, short program, uint32_t change) override;
     // A load of the sound the preset makes itself (a partial preset), run in its place among the
-    // channel's loads, as they run: after the live program changes posted before it, the load
-    // lock held.
+    // channel's loads, as they run: after the live program changes the channel took before it
+    // (posted, held back or merged), the load lock held; the last of them that has not landed yet
+    // is loaded first, in this turn, so that the load lands on its sound.
     void RunInLoadTurn(void (*load)(void* context), void* context);
     // The worker's job of the delay memory the render asked for (FitEffectMemory).
     void MakeEffectMemory() override;
@@ -549,8 +553,16 @@ private:
     // A packet of the block's input: held back behind a program change the worker is loading,
     // behind events that wait already or where the internal list has no room for what it hands
     // on, or handled; a live program change starts holding back what follows it.
-    // stamp: the frame the packet came at on the blocks' clock (StampOf), kept while it waits.
-    void TakeBlockPacket(MidiPacket& packet, int subBlock, uint32_t stamp);
+    // stamp: the frame the packet came at on the blocks' clock (StampOf), kept while it waits;
+    // arriving: the packet comes from the host or the editor for the first time (not served
+    // again from the held-back list), and is received (ReceivePacket) once kept.
+    void TakeBlockPacket(MidiPacket& packet, int subBlock, uint32_t stamp, bool arriving);
+    // A packet the channel keeps, as it first comes: a program change gets its number among the
+    // changes received (in its word2), and the last one that has a sound in the MIDI banks, in
+    // the bank the selects before it choose, is told to the loads of other threads.
+    void ReceivePacket(MidiPacket& packet);
+    // The program change of the internal list with its number (0: none), at its sub-block.
+    void TakeMidiProgram(short program, uint32_t change);
     // The packet handed on at its place in the internal list; a live program change starts
     // holding back what follows it.
     void ServeBlockPacket(MidiPacket& packet, int subBlock);
@@ -632,8 +644,27 @@ private:
     // A load's hold of the preset's load lock (none where the thread holds it already: a load
     // inside another). A load inside an offline render holds the preset lock: it lets that go
     // while it waits for the live program changes it posted before to land and for the load
-    // lock, then takes the preset lock again.
+    // lock, then takes the preset lock again. A load asked of the channel (a restore, a whole
+    // preset, the defaults, a partial preset) comes after every program change the channel took
+    // before it was asked, held back in its list or merged in a burst too: a whole load that
+    // applies takes their place, and a partial preset loads the last of them first.
     class CLoadTurn;
+    // ---- Loads in the order asked ----
+    // Whether the program change numbered change has landed or a load asked after it took its
+    // place (never for number 0); settling marks every change up to it so (under the load lock).
+    bool IsSettled(uint32_t change) const;
+    void Settle(uint32_t change);
+    // The load of the program change numbered change in its turn: nothing where it is settled,
+    // else its sound, with the host's values since it kept (ApplyHostValuesAfter), and it is
+    // settled.
+    int LoadChange(uint32_t change, short bank, short program);
+    // ---- A host's values around a program change ----
+    // At the end of a block's MIDI: the values the host set before the block are marked to stay
+    // after every program change received up to now.
+    void MarkHostValuesReceived();
+    // In a change's apply, under the preset lock: the host's values set in the block the change
+    // came in or after it, set again over the change's sound.
+    void ApplyHostValuesAfter(uint32_t change);
     // A library record's own file, or its entry of a bank file.
     int LoadLibraryRecord(const char* name, const char* path, const char* bankFile, int argument,
                           const char* shownName);
@@ -726,6 +757,33 @@ private:
     // The worker queue's place of the last live program change posted (written by the render
     // thread), which every later load of another thread lets land first; 0 for none.
     std::atomic<uint64_t> m_nLastPostedLoad{0};
+    // The program changes the channel received, numbered in their order (render thread; never 0
+    // for one), with the bank the selects received so far choose; the last one that loads a
+    // sound, as the number, the bank MSB and the program (SetMidiProgram's) in one word for the
+    // loads of other threads (0: none); and the number up to which the changes have landed or
+    // had a later load take their place, written under the load lock.
+    uint32_t m_nChangesReceived = 0;
+    int16_t m_nReceivedBankMSB = 0;
+    int16_t m_nReceivedBankLSB = 0;
+    std::atomic<uint64_t> m_nLastLoadingChange{0};
+    std::atomic<uint32_t> m_nChangesSettled{0};
+    // The load in its turn (under the load lock): the change its apply settles, a whole load's
+    // (the last change it comes after), and the change whose own load it is, whose apply keeps
+    // the host's values after it; 0 for none.
+    uint32_t m_nLoadSupersedes = 0;
+    uint32_t m_nLoadOfChange = 0;
+    // The host's values of the visible parameters (SetHostParameterValue), under the preset
+    // lock: the value, and whether it glided there; for each, whether it waits for its block's
+    // MIDI or is marked, and then the number of the first change received after its block (it
+    // stays after the changes numbered below it); the ones waiting, listed. Read only where
+    // marked, so that their pages cost a channel nothing until a host sets a value.
+    static constexpr int kHostValueCount = ParameterIndex::kNumberOfVisible;
+    static constexpr uint8_t kHostValueWaiting = 1, kHostValueMarked = 2, kHostValueGlided = 4;
+    float m_HostValues[kHostValueCount];
+    uint32_t m_HostValueBefore[kHostValueCount];
+    uint8_t m_HostValueStates[kHostValueCount] = {};
+    int16_t m_WaitingHostValues[kHostValueCount];
+    int m_nWaitingHostValues = 0;
 
     // The block's input: the held-back events served at its start (kept at the front of the
     // held-back list), then the host's packets of the call; the program changes of the

@@ -229,9 +229,14 @@ void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
     ServeTurnOff();
     const int heldNow = m_nNumberOfHeldKeys;
     SetHeldCountFrom(0, static_cast<float>(heldNow + m_nNumberOfSustainedKeys));
-    // The bank the block's changes select starts as the one set last.
+    // The bank the block's changes select starts as the one set last; with nothing waiting, every
+    // select received has been served.
     m_nTakenBankMSB = m_nBankSelectMSB;
     m_nTakenBankLSB = m_nBankSelectLSB;
+    if (m_nNumberOfHeldBack == 0) {
+        m_nReceivedBankMSB = m_nBankSelectMSB;
+        m_nReceivedBankLSB = m_nBankSelectLSB;
+    }
     // What a program change held back comes first once its sound is in place, then the host's.
     ServeHeldBackEvents(count);
     m_pHostPackets = packets;
@@ -252,9 +257,10 @@ void CMidiChannel::ProcessMidiMessages(MidiPacket* packets, int count) {
             packet.status = message.status;
             packet.data1 = message.data.data.data1;
             packet.data2 = message.data.data.data2;
-            if (packet.status >= 0x80) TakeBlockPacket(packet, SubBlockOf(lastOffset), StampOf(packet));
+            if (packet.status >= 0x80) TakeBlockPacket(packet, SubBlockOf(lastOffset), StampOf(packet), true);
         }
     }
+    MarkHostValuesReceived();
     m_pLayer->ProcessMidiMessages(m_pPacketList, m_nNumberOfPackets);
     m_nNonVoiceCount = m_nNumberOfPackets;
     m_nNonVoiceReadIndex = 0;
@@ -283,7 +289,7 @@ void CMidiChannel::ProcessNonVoiceMessages(MidiPacket* list, int& count, int& po
             case 0xE: SetControllerValue(128, false, false, c, static_cast<short>((d1 + d2 * 128) * 2 - 16384)); break;
             case 0xC: {
                 const int nth = m_nProgramChangesServed++;
-                SetMidiProgram(static_cast<short>(d1));
+                TakeMidiProgram(static_cast<short>(d1), p.word2);
                 AfterProgramChange(nth, position / length);
                 break;
             }
@@ -570,6 +576,50 @@ void CMidiChannel::SetParameterValueAutomated(int index, float value, bool notif
     // value while the cell steps toward it.
     m_pPreset->SetGlideTarget(index, value);
     if (notify) WriteParameterChangeToUserInterfaceQueue(index, value);
+}
+
+void CMidiChannel::SetHostParameterValue(int index, float value, bool glide) {
+    if (index < 0 || index >= m_pPreset->GetNumberOfParameters()) return;
+    if (index < kHostValueCount) {
+        uint8_t& state = m_HostValueStates[index];
+        if ((state & kHostValueWaiting) == 0) m_WaitingHostValues[m_nWaitingHostValues++] = static_cast<int16_t>(index);
+        state = static_cast<uint8_t>(kHostValueWaiting | (glide ? kHostValueGlided : 0));
+        m_HostValues[index] = value;
+    }
+    if (glide)
+        SetParameterValueAutomated(index, value, true);
+    else
+        m_pPreset->SetParameterFloatValue(index, value, false);
+}
+
+void CMidiChannel::MarkHostValuesReceived() {
+    // They came before this block's MIDI: they stay after the changes received up to its end, and
+    // a change received later replaces them.
+    for (int i = 0; i < m_nWaitingHostValues; ++i) {
+        const int index = m_WaitingHostValues[i];
+        m_HostValueBefore[index] = m_nChangesReceived + 1;
+        m_HostValueStates[index] =
+            static_cast<uint8_t>((m_HostValueStates[index] & kHostValueGlided) | kHostValueMarked);
+    }
+    m_nWaitingHostValues = 0;
+}
+
+void CMidiChannel::ApplyHostValuesAfter(uint32_t change) {
+    if (change == 0) return;
+    for (int index = 0; index < kHostValueCount; ++index) {
+        const uint8_t state = m_HostValueStates[index];
+        if (state == 0) continue;
+        const bool after =
+            (state & kHostValueWaiting) != 0 || static_cast<int32_t>(m_HostValueBefore[index] - change) > 0;
+        if (!after) continue;
+        // At once: the sound the change loaded is the start, not a glide's.
+        CModulateableParameter* parameter = m_pPreset->GetModulateableParameter(index);
+        if (parameter != nullptr) parameter->ResetaAutomation();
+        if ((state & kHostValueGlided) != 0 && parameter == nullptr)
+            m_pPreset->SetParameterNormalizedFloatValue(index, m_HostValues[index], false);
+        else
+            m_pPreset->SetParameterFloatValue(index, m_HostValues[index], false);
+    }
 }
 
 template <typename Each>

@@ -61,9 +61,20 @@ bool WriteLastSound(const std::string& path, const std::vector<unsigned char>& b
 
 class CMidiChannel::CLoadTurn {
 public:
-    explicit CLoadTurn(CMidiChannel& channel) : m_Channel(channel), m_bTaken(!channel.m_pPreset->HoldsLoadLock()) {
+    // What the load is: a whole sound's (a restore, a file, a bank entry, the defaults), a partial
+    // preset's, or a program change's own, which the loads asked before it have let land.
+    enum EKind { kWhole, kPartial, kChange };
+
+    explicit CLoadTurn(CMidiChannel& channel, EKind kind = kWhole)
+        : m_Channel(channel), m_bTaken(!channel.m_pPreset->HoldsLoadLock()) {
         if (!m_bTaken) return;
         CComplexMidiSynthPreset& preset = *channel.m_pPreset;
+        // The program changes the channel took before this load was asked, as it is asked: the
+        // last of them that loads a sound, held back or merged or posted (the worker's own job
+        // comes after the ones before it).
+        const uint64_t before = kind != kChange && t_pPostedLoadOf != &channel
+                                    ? channel.m_nLastLoadingChange.load(std::memory_order_acquire)
+                                    : 0;
         // The live program changes posted before this load was asked land first (the worker's
         // own job waits for none: the ones before it are done).
         CMessageQueue* queue = t_pPostedLoadOf != &channel ? channel.ProgramChangeQueue() : nullptr;
@@ -72,21 +83,37 @@ public:
         if (!preset.IsLockedByThisThread()) {
             if (waits) queue->WaitUntilFinishedThrough(earlier);
             preset.LockLoad();
+        } else {
+            // Inside an offline render, which holds the preset lock the other loads apply under: a
+            // load of another thread that handed its apply to the render has it done here; this
+            // one waits for those changes and for a load under way on another thread without the
+            // lock, then takes it again.
+            preset.HandOver().Serve();
+            if (waits || !preset.TryLockLoad()) {
+                channel.Unlock();
+                if (waits) queue->WaitUntilFinishedThrough(earlier);
+                preset.LockLoad();
+                channel.Lock();
+            }
+        }
+        channel.m_nLoadSupersedes = 0;
+        channel.m_nLoadOfChange = 0;
+        // Those that have not landed yet (held back or merged, or posted after this load looked)
+        // come before it all the same: a whole sound takes their place once it applies, a partial
+        // preset goes on the last one's sound, loaded here.
+        const uint32_t change = static_cast<uint32_t>(before >> 32);
+        if (change == 0 || channel.IsSettled(change)) return;
+        if (kind == kWhole) {
+            channel.m_nLoadSupersedes = change;
             return;
         }
-        // Inside an offline render, which holds the preset lock the other loads apply under: a
-        // load of another thread that handed its apply to the render has it done here; this one
-        // waits for those changes and for a load under way on another thread without the lock,
-        // then takes it again.
-        preset.HandOver().Serve();
-        if (!waits && preset.TryLockLoad()) return;
-        channel.Unlock();
-        if (waits) queue->WaitUntilFinishedThrough(earlier);
-        preset.LockLoad();
-        channel.Lock();
+        channel.LoadChange(change, static_cast<short>((before >> 16) & 0xFFFF), static_cast<short>(before & 0xFFFF));
     }
     ~CLoadTurn() {
-        if (m_bTaken) m_Channel.m_pPreset->UnlockLoad();
+        if (!m_bTaken) return;
+        m_Channel.m_nLoadSupersedes = 0;
+        m_Channel.m_nLoadOfChange = 0;
+        m_Channel.m_pPreset->UnlockLoad();
     }
     CLoadTurn(const CLoadTurn&) = delete;
     CLoadTurn& operator=(const CLoadTurn&) = delete;
@@ -96,8 +123,28 @@ private:
     const bool m_bTaken;
 };
 
+bool CMidiChannel::IsSettled(uint32_t change) const {
+    return change != 0 && static_cast<int32_t>(m_nChangesSettled.load(std::memory_order_acquire) - change) >= 0;
+}
+
+void CMidiChannel::Settle(uint32_t change) {
+    if (change != 0 && !IsSettled(change)) m_nChangesSettled.store(change, std::memory_order_release);
+}
+
+int CMidiChannel::LoadChange(uint32_t change, short bank, short program) {
+    const CLoadTurn turn(*this, CLoadTurn::kChange);
+    if (IsSettled(change)) return 0;
+    // The turn a partial preset loads the change in is the partial preset's.
+    const uint32_t outer = m_nLoadOfChange;
+    m_nLoadOfChange = change;
+    const int result = LoadProgramChange(bank, program);
+    m_nLoadOfChange = outer;
+    Settle(change);
+    return result;
+}
+
 void CMidiChannel::RunInLoadTurn(void (*load)(void* context), void* context) {
-    const CLoadTurn turn(*this);
+    const CLoadTurn turn(*this, CLoadTurn::kPartial);
     load(context);
 }
 
@@ -135,6 +182,10 @@ void CMidiChannel::ApplyLoadedPreset(const char* name) {
 
 bool CMidiChannel::PutLoadInPlace(const char* name, bool clearBuffers, bool posted, bool onRender) {
     if (m_pPreset->PutStagedLoadInPlace(false, onRender) < 0) return false;
+    // A program change's sound keeps what the host set since the change came; a whole sound asked
+    // after changes that have not landed takes their place.
+    ApplyHostValuesAfter(m_nLoadOfChange);
+    Settle(m_nLoadSupersedes);
     // The effects the sound selects take their blocks before the start's clear, which then finds
     // them zeroed.
     FitEffectMemory(true, clearBuffers, false);
@@ -266,10 +317,10 @@ int CMidiChannel::LoadPreset(short bank, short program) {
     return LoadLibraryRecord(entry.name.c_str(), entry.path.c_str(), entry.bankFile.c_str(), bank, nullptr);
 }
 
-int CMidiChannel::LoadPostedProgramChange(short bank, short program) {
+int CMidiChannel::LoadPostedProgramChange(short bank, short program, uint32_t change) {
     const CMidiChannel* const before = t_pPostedLoadOf;
     t_pPostedLoadOf = this;
-    const int result = LoadProgramChange(bank, program);
+    const int result = LoadChange(change, bank, program);
     t_pPostedLoadOf = before;
     return result;
 }
@@ -281,7 +332,9 @@ int CMidiChannel::LoadProgramChange(short bank, short program) {
     return LoadPreset(bank, program);
 }
 
-void CMidiChannel::SetMidiProgram(short program) {
+void CMidiChannel::SetMidiProgram(short program) { TakeMidiProgram(program, 0); }
+
+void CMidiChannel::TakeMidiProgram(short program, uint32_t change) {
     // The size of the selected bank is the preset library's, behind its lock; the render thread
     // takes no lock, so the worker resolves the bank-select LSB (LoadProgramChange).
     const short requested = static_cast<short>((program & 0x7F) + 128 * (m_nBankSelectLSB & 0x7F));
@@ -290,14 +343,16 @@ void CMidiChannel::SetMidiProgram(short program) {
         // The load's turn lets the preset lock go while it waits for the loads before it: a load
         // of another thread it waited for ended the voices and the block's keys as its own does.
         const uint32_t applied = m_nLoadsApplied;
-        LoadProgramChange(m_nBankSelectMSB, requested);
+        LoadChange(change, m_nBankSelectMSB, requested);
         m_bLoadedInsideRender = m_nLoadsApplied != applied;
         return;
     }
     CMessageQueue* queue = ProgramChangeQueue();
     m_nPostedChangeSequence = 0;
-    m_bPostedChange = queue != nullptr &&
-                      queue->WriteProgramChangeMessage(this, m_nBankSelectMSB, requested, &m_nPostedChangeSequence);
+    // One a load asked after it has taken the place of is not loaded.
+    m_bPostedChange =
+        !IsSettled(change) && queue != nullptr &&
+        queue->WriteProgramChangeMessage(this, m_nBankSelectMSB, requested, &m_nPostedChangeSequence, change);
     if (m_bPostedChange) m_nLastPostedLoad.store(m_nPostedChangeSequence, std::memory_order_release);
 }
 
@@ -377,6 +432,7 @@ void CMidiChannel::ResetPresetToParameterDefaults(void (*shape)(CComplexMidiSynt
             const SApply& a = *static_cast<const SApply*>(context);
             if (a.channel.m_pPreset->ResetSoundToDefaults(onRender) < 0) return false;
             if (a.shape != nullptr) a.shape(*a.channel.m_pPreset);
+            a.channel.Settle(a.channel.m_nLoadSupersedes);
             // What the slots no longer select goes; what the shape selects is made after.
             a.channel.FitEffectMemory(true, false, false);
             return true;

@@ -44,8 +44,9 @@ uint32_t CMidiChannel::StampOf(const MidiPacket& packet) const {
     return m_nBlockFrame + packet.sampleOffset / factor;
 }
 
-void CMidiChannel::TakeBlockPacket(MidiPacket& packet, int subBlock, uint32_t stamp) {
+void CMidiChannel::TakeBlockPacket(MidiPacket& packet, int subBlock, uint32_t stamp, bool arriving) {
     if (m_nNumberOfHeldBack == kHeldBackCapacity && !MakeRoomToHoldBack(packet, packet.sampleOffset)) return;
+    if (arriving) ReceivePacket(packet);
     // Behind what waits, the packet waits too: the events are served in their order.
     if (m_bHoldingBack || m_bHoldingForTime || m_nNumberOfHeldBack > 0 || !FitsInBlock(packet)) {
         HoldBack(packet, stamp);
@@ -62,7 +63,9 @@ void CMidiChannel::ServeBlockPacket(MidiPacket& packet, int subBlock) {
     // Offline the change loads where it stands and what follows is handed on after it.
     if (!IsProgramChange(packet)) return;
     const int index = m_nProgramChangesTaken++;
-    if (m_bHoldingBack || !HoldsBackFor(packet.data1, m_nTakenBankMSB, m_nTakenBankLSB)) return;
+    // A change a load asked after it has taken the place of loads nothing: nothing waits for it.
+    if (m_bHoldingBack || IsSettled(packet.word2) || !HoldsBackFor(packet.data1, m_nTakenBankMSB, m_nTakenBankLSB))
+        return;
     m_bHoldingBack = true;
     m_nHeldChangeIndex = index;
     m_bHeldChangePosted = false;
@@ -70,6 +73,21 @@ void CMidiChannel::ServeBlockPacket(MidiPacket& packet, int subBlock) {
     // Events still waiting behind the change (it was served from the list's front) wait on for
     // it, their turn-offs counted from when they began to wait.
     if (m_nNumberOfHeldBack == 0) m_nHeldTurnOffs = m_nTurnOffsAsked.load(std::memory_order_acquire);
+}
+
+void CMidiChannel::ReceivePacket(MidiPacket& packet) {
+    if (IsBankSelect(packet)) {
+        (packet.data1 == 0 ? m_nReceivedBankMSB : m_nReceivedBankLSB) = static_cast<int16_t>(packet.data2 & 0x7F);
+        return;
+    }
+    if (!IsProgramChange(packet)) return;
+    if (++m_nChangesReceived == 0) ++m_nChangesReceived;
+    packet.word2 = m_nChangesReceived;
+    if (!AssignsProgram(packet.data1, m_nReceivedBankMSB, m_nReceivedBankLSB)) return;
+    const uint16_t program = static_cast<uint16_t>((packet.data1 & 0x7F) + 128 * (m_nReceivedBankLSB & 0x7F));
+    m_nLastLoadingChange.store(
+        uint64_t{m_nChangesReceived} << 32 | uint64_t{static_cast<uint16_t>(m_nReceivedBankMSB)} << 16 | program,
+        std::memory_order_release);
 }
 
 void CMidiChannel::HoldBack(const MidiPacket& packet, uint32_t stamp) {
@@ -302,8 +320,9 @@ void CMidiChannel::HandBlockInputOn(int first, bool fromBlockStart) {
     for (int i = first; i < inputs; ++i) {
         if (i == m_nHoldFromServed) m_bHoldingForTime = true;
         MidiPacket& packet = BlockInput(i);
-        const uint32_t stamp = i < m_nNumberOfServedHeldBack ? m_ServedHeldBackStamps[i] : StampOf(packet);
-        TakeBlockPacket(packet, SubBlockOf(packet.sampleOffset), stamp);
+        const bool served = i < m_nNumberOfServedHeldBack;
+        const uint32_t stamp = served ? m_ServedHeldBackStamps[i] : StampOf(packet);
+        TakeBlockPacket(packet, SubBlockOf(packet.sampleOffset), stamp, fromBlockStart && !served);
     }
     if (fromBlockStart) return;
     m_pLayer->ProcessMidiMessages(m_pPacketList, m_nNumberOfPackets, false);

@@ -166,8 +166,8 @@ namespace {
 
 int EngineReferences() { return CMidiSynthEngine::m_nReferences; }
 
-void LoadPresetJob(CMidiChannel* channel, short bank, short program) {
-    if (channel != nullptr) ChannelInterface(channel)->LoadPostedProgramChange(bank, program);
+void LoadPresetJob(CMidiChannel* channel, short bank, short program, uint32_t change) {
+    if (channel != nullptr) ChannelInterface(channel)->LoadPostedProgramChange(bank, program, change);
 }
 
 void MakeEffectMemoryJob(CMidiChannel* channel) {

@@ -10,7 +10,8 @@ struct MidiPacket {
     // Frames from the start of the host block; the channel clamps it into the block and scales
     // it to the engine rate in place.
     uint32_t sampleOffset;
-    // Carried along unchanged, never interpreted.
+    // Carried along unchanged, never interpreted; but a program change a channel received holds
+    // there the channel's number for it (CMidiChannel::ReceivePacket), in the channel's lists.
     uint32_t word2;
     uint8_t status;
     uint8_t data1;

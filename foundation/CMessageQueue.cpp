@@ -206,7 +206,8 @@ bool CMessageQueue::WriteMidiMessage(const SMidiMessage& message) {
     return true;
 }
 
-bool CMessageQueue::WriteProgramChangeMessage(CMidiChannel* channel, short bank, short program, uint64_t* sequence) {
+bool CMessageQueue::WriteProgramChangeMessage(CMidiChannel* channel, short bank, short program, uint64_t* sequence,
+                                              uint32_t change) {
     SMessageQueueSlot* slot = BeginWrite();
     if (slot == nullptr) return false;
     if (sequence != nullptr) *sequence = m_nWritten;
@@ -214,6 +215,7 @@ bool CMessageQueue::WriteProgramChangeMessage(CMidiChannel* channel, short bank,
     slot->payload.programChange.channel = channel;
     slot->payload.programChange.bank = bank;
     slot->payload.programChange.program = program;
+    slot->payload.programChange.change = change;
     EndWrite(slot, true);
     return true;
 }

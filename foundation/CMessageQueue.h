@@ -45,8 +45,9 @@ public:
     // arpeggiator step at their places in the record; the other bytes are not written.
     bool WriteMidiMessage(const SMidiMessage& message);
     // sequence, when given, receives the message's place in the order of all messages written
-    // (from 1), which FinishedThrough compares.
-    bool WriteProgramChangeMessage(CMidiChannel* channel, short bank, short program, uint64_t* sequence = nullptr);
+    // (from 1), which FinishedThrough compares; change is the channel's number for it.
+    bool WriteProgramChangeMessage(CMidiChannel* channel, short bank, short program, uint64_t* sequence = nullptr,
+                                   uint32_t change = 0);
     bool WriteLoadWaveResourceMessage(int kind, int index, uint64_t* sequence = nullptr);
     // Writes the load and returns once the reader has finished with it (a full queue is waited
     // out): false, without waiting on, when no reader serves the queue, or when the reader's job

@@ -88,7 +88,7 @@ void CTarvexWorkerThread::HandleMessage(SMessageQueueSlot& message) {
                 // The load takes the channel's preset lock, which an offline render of it holds
                 // while it waits for a wave load: that render stops waiting.
                 m_Queue.SetJobFor(job.channel);
-                engine->pLoadPreset(job.channel, job.bank, job.program);
+                engine->pLoadPreset(job.channel, job.bank, job.program, job.change);
                 m_Queue.SetJobFor(nullptr);
             }
             break;

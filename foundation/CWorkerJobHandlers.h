@@ -19,9 +19,9 @@ struct SEngineJobHandlers {
     int (*pGetEngineReferences)();
     void (*pUnloadReleasedWavetables)(CWaveTableManager* manager);
     void (*pUnloadReleasedWavesequences)(CWaveTableManager* manager);
-    // CMidiChannel::LoadPostedProgramChange(bank, program): the program change posted by the render
-    // thread, resolved against the MIDI bank and loaded to completion on the worker.
-    void (*pLoadPreset)(CMidiChannel* channel, short bank, short program);
+    // CMidiChannel::LoadPostedProgramChange(bank, program, change): the program change posted by
+    // the render thread, resolved against the MIDI bank and loaded to completion on the worker.
+    void (*pLoadPreset)(CMidiChannel* channel, short bank, short program, uint32_t change);
     // CMidiSynthEngine::SaveGlobalMidiMappings and SaveConfig, run on the worker.
     void (*pSaveGlobalMidiMappings)();
     // Loads a waveform (kind 6) or wavetable (kind 8) chosen outside a preset load, without

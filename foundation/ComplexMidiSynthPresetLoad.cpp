@@ -12,6 +12,7 @@
 #include "foundation/CLock.h"
 #include "foundation/CLogger.h"
 #include "foundation/CMasterChunk.h"
+#include "foundation/CModulateableParameter.h"
 #include "foundation/CParameterValueList.h"
 #include "foundation/CPresetBank.h"
 #include "foundation/CPresetEngineServices.h"
@@ -643,7 +644,11 @@ int CComplexMidiSynthPreset::PutStagingInPlace(SStaging& staging, bool valuesOnl
     staging.pending = false;
     PrepareStagedCells(staging);
     for (int i = 0; i < kNumberOfVisibleParameters; ++i) {
-        if (m_nParameterLocks[i] == 0 && staging.cells[i] != -1) WriteCell(i, staging.cells[i], staging.values[i]);
+        if (m_nParameterLocks[i] != 0 || staging.cells[i] == -1) continue;
+        WriteCell(i, staging.cells[i], staging.values[i]);
+        // A glide toward a value set before the load stops where the load puts the cell, which
+        // the value then reads: it would step on from where it started.
+        if (CModulateableParameter* parameter = GetModulateableParameter(i)) parameter->ResetaAutomation();
     }
     if (!valuesOnly) {
         ApplyStagedMappings(staging);

@@ -53,6 +53,9 @@ struct SProgramChangePayload {
     CMidiChannel* channel;
     int16_t bank;
     int16_t program;
+    // The channel's number for the change among those it took (0: none), which tells its load
+    // whether a later one asked of the channel has taken its place.
+    uint32_t change;
 };
 
 // Type 20: a waveform (kind 6) or wavetable (kind 8) chosen outside a preset load, to be

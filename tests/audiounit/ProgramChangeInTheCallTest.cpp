@@ -12,9 +12,6 @@
 #include "foundation/CLivePresetInterface.h"
 #include "foundation/CMessageQueue.h"
 #include "foundation/CTarvexWorkerThread.h"
-#include "library/CPresetManager.h"
-#include "support/LibraryServicesFixture.h"
-#include "support/TestPaths.h"
 #include "tests/audiounit/StandInHost.h"
 
 namespace programchangetest {
@@ -27,32 +24,6 @@ constexpr double kRate = 44100.0;
 constexpr int64_t Seconds(double seconds) { return static_cast<int64_t>(seconds * kRate); }
 constexpr uint8_t kKey = 60;
 constexpr uint8_t kHeldKey = 48;
-
-std::string PresetPath(const char* file) {
-    return testpaths::TestsSourceDir() + "/../resources/Presets/" + file + ".tvpr";
-}
-
-// The factory preset file as program of the MIDI bank.
-void AssignProgram(int bank, int program, const char* file) {
-    hosttest::PrepareProcess();
-    CPresetManager* library = testsupport::LibraryServicesOf().presets;
-    ASSERT_NE(library, nullptr);
-    const std::string path = PresetPath(file);
-    const std::string name = "Program" + std::to_string(bank) + "." + std::to_string(program);
-    SPresetMetadata* record = library->AddPreset(CLivePresetInterface::kVersion, 0, true, path.c_str(), name.c_str(), 0,
-                                                 "", "", "", "", "", "");
-    ASSERT_NE(record, nullptr);
-    library->SetProgramInMidiBank(bank, program, record);
-}
-
-// Program 0 of MIDI bank 0 is Church Organ, program 1 Soft Sine Lead.
-void AssignPrograms() {
-    static bool assigned = false;
-    if (assigned) return;
-    const char* files[] = {"Keys/Church Organ", "Synth Lead/Soft Sine Lead"};
-    for (int program = 0; program < 2; ++program) AssignProgram(0, program, files[program]);
-    assigned = true;
-}
 
 // Renders up to frame end in calls of the length; live, the call that holds a program change and
 // the next (the unit takes an event at its sub-block's end, which may fall in the next call) are
@@ -103,7 +74,7 @@ enum class EChange { kProgram, kBehindAnEmptyProgram, kNone };
 // call at 0.3 s, key 60 struck delay frames after it (unless not asked), held 0.6 s; key 48
 // released 0.2 s after the change's call.
 SHeard Play(uint32_t length, bool live, EChange change, int64_t delay, bool strike = true) {
-    AssignPrograms();
+    hosttest::AssignOrganAndLead();
     StandInHost host(false, kRate);
     host.Unit().setRenderingOffline(!live);
     const int64_t call = (Seconds(0.3) + length - 1) / length * length;
@@ -188,7 +159,8 @@ TEST(ProgramChangeInTheCallTest, AKeyAfterAVoiceModeSwitchInItsCallPlaysAsAlone)
                 double levels[2] = {};
                 for (const bool switched : {false, true}) {
                     StandInHost host(false, kRate);
-                    ASSERT_EQ(host.Unit().getSynth()->LoadPreset(PresetPath(change.sound).c_str(), -1), 0);
+                    ASSERT_EQ(host.Unit().getSynth()->LoadPreset(hosttest::FactoryPresetPath(change.sound).c_str(), -1),
+                              0);
                     const int64_t at = (Seconds(0.3) + length - 1) / length * length + length / 4;
                     std::vector<hosttest::HostEvent> events;
                     if (switched) events.push_back(Midi(at, 0xB0, change.controller, 0));
@@ -215,7 +187,7 @@ struct SFlood {
 };
 
 SFlood PlayTheFlood(int held, int after, bool strike) {
-    AssignPrograms();
+    hosttest::AssignOrganAndLead();
     CMessageQueue* worker = CEngineInterface::Instance()->GetWorkerThread()->GetMessageQueue();
     StandInHost host(false, kRate);
     constexpr uint32_t kCall = 256;
@@ -307,8 +279,8 @@ std::vector<double> ChordLevels(uint32_t length, int program, int64_t offset, bo
 // sound chosen before: in the change's call (from the change at the call's start, a frame into
 // it or halfway) and in each of the three calls after it, within 1 dB, at every call length.
 TEST(ProgramChangeInTheCallTest, AChordStruckWithAnOfflineChangePlaysAtItsSoundsLevelFromItsFirstFrame) {
-    AssignPrograms();
-    for (int program = 0; program < 3; ++program) AssignProgram(1, program, kLevelSounds[program]);
+    hosttest::AssignOrganAndLead();
+    for (int program = 0; program < 3; ++program) hosttest::AssignProgram(1, program, kLevelSounds[program]);
     for (const uint32_t length : {64u, 256u, 1024u, 4096u}) {
         for (int program = 0; program < 3; ++program) {
             for (const int64_t offset : {int64_t{0}, int64_t{1}, int64_t{length / 2}}) {

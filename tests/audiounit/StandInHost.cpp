@@ -9,8 +9,11 @@
 #include "editor/EditorController.h"
 #include "engine/CEngineGlobals.h"
 #include "engine/CEngineInterface.h"
+#include "foundation/CLivePresetInterface.h"
+#include "library/CPresetManager.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/LibraryServicesFixture.h"
+#include "support/TestPaths.h"
 #include "tests/support/TestSupport.h"
 
 namespace hosttest {
@@ -115,6 +118,30 @@ AUAudioUnitStatus StandInHost::Render(int64_t total, const std::vector<uint32_t>
         if (status != noErr) return status;
     }
     return noErr;
+}
+
+std::string FactoryPresetPath(const std::string& file) {
+    return testpaths::TestsSourceDir() + "/../resources/Presets/" + file + ".tvpr";
+}
+
+void AssignProgram(int bank, int program, const std::string& file) {
+    PrepareProcess();
+    CPresetManager* library = testsupport::LibraryServicesOf().presets;
+    ASSERT_NE(library, nullptr);
+    const std::string name = "Program" + std::to_string(bank) + "." + std::to_string(program);
+    SPresetMetadata* record =
+        library->AddPreset(CLivePresetInterface::kVersion, 0, true, FactoryPresetPath(file).c_str(), name.c_str(), 0,
+                           "", "", "", "", "", "");
+    ASSERT_NE(record, nullptr);
+    library->SetProgramInMidiBank(bank, program, record);
+}
+
+void AssignOrganAndLead() {
+    static bool assigned = false;
+    if (assigned) return;
+    AssignProgram(0, 0, "Keys/Church Organ");
+    AssignProgram(0, 1, "Synth Lead/Soft Sine Lead");
+    assigned = true;
 }
 
 double MagnitudeAt(const std::vector<float>& x, size_t from, size_t to, double f, double rate) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audiounit/CHostLoop.h"
@@ -82,6 +83,13 @@ private:
     AURenderPullInputBlock m_PullBlock;
     std::vector<float> m_InLeft, m_InRight;
 };
+
+// A factory preset's file in the checkout, by its folder and name ("Keys/Church Organ").
+std::string FactoryPresetPath(const std::string& file);
+// That file as the program of the MIDI bank in the process's library (the engine prepared first).
+void AssignProgram(int bank, int program, const std::string& file);
+// Program 0 of MIDI bank 0 is Church Organ, program 1 Soft Sine Lead (once a process).
+void AssignOrganAndLead();
 
 // Magnitude of the frequency f in x[from, to) at the given rate (a Goertzel filter).
 double MagnitudeAt(const std::vector<float>& x, size_t from, size_t to, double f, double rate);

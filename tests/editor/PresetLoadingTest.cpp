@@ -578,7 +578,8 @@ TEST_F(PresetLoadingTest, APartialPresetChoiceReturnsAtOnceAndLandsAfterTheChang
     std::thread worker([&] {
         while (SMessageQueueSlot* slot = loads.ReadNextMessage()) {
             if (slot->type == eUIMessageProgramChange)
-                synth->LoadPostedProgramChange(slot->payload.programChange.bank, slot->payload.programChange.program);
+                synth->LoadPostedProgramChange(slot->payload.programChange.bank, slot->payload.programChange.program,
+                                               slot->payload.programChange.change);
             loads.FinishMessage();
         }
         served = true;

@@ -524,17 +524,51 @@ protected:
     void ServeLoads() {
         while (SMessageQueueSlot* slot = m_Loads.ReadNextMessage()) {
             if (slot->type == eUIMessageProgramChange)
-                Channel().LoadPostedProgramChange(slot->payload.programChange.bank,
-                                                  slot->payload.programChange.program);
+                Channel().LoadPostedProgramChange(slot->payload.programChange.bank, slot->payload.programChange.program,
+                                                  slot->payload.programChange.change);
             m_Loads.FinishMessage();
         }
+    }
+
+    // Until done() holds with no job left: the loads posted are served one at a time on a thread of
+    // their own, as the worker serves them, and with blocks a block is played whenever a load has
+    // handed its apply over (else the loads apply themselves).
+    void ServeLoadsAndBlocksUntil(const std::function<bool()>& done, bool blocks) {
+        std::atomic<bool> finished{true};
+        std::thread job;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (job.joinable() && finished.load()) job.join();
+            if (!job.joinable()) {
+                if (SMessageQueueSlot* slot = m_Loads.ReadNextMessage()) {
+                    finished = false;
+                    job = std::thread([this, slot, &finished] {
+                        if (slot->type == eUIMessageProgramChange)
+                            Channel().LoadPostedProgramChange(slot->payload.programChange.bank,
+                                                              slot->payload.programChange.program,
+                                                              slot->payload.programChange.change);
+                        m_Loads.FinishMessage();
+                        finished = true;
+                    });
+                    continue;
+                }
+                if (done()) return;
+            }
+            if (blocks && Preset().HandOver().IsHandedOver())
+                Play({});
+            else
+                std::this_thread::yield();
+        }
+        if (job.joinable()) job.join();
+        FAIL() << "the loads did not end";
     }
 
     // The block, whose start does the worker's job of a program change read from the queue: the
     // job runs on a thread of its own and hands its apply to the block.
     void PlayApplying(const SMessageQueueSlot& job, std::vector<MidiPacket> events) {
         std::thread worker([&] {
-            Channel().LoadPostedProgramChange(job.payload.programChange.bank, job.payload.programChange.program);
+            Channel().LoadPostedProgramChange(job.payload.programChange.bank, job.payload.programChange.program,
+                                              job.payload.programChange.change);
         });
         WaitUntil([&] { return Preset().HandOver().IsHandedOver(); });
         Play(std::move(events));
@@ -907,6 +941,91 @@ TEST_F(HeldBackTest, AFloodOfNotesBeyondWhatTheBlocksServeKeepsTheLastNoteOn) {
     EXPECT_EQ(Channel().GetNumberOfVoices(), 0);
 }
 
+// A load asked of the channel on another thread (a host's restore, the defaults, an oscillator's
+// partial preset) while a live change to program 5 loads and one or two later changes wait behind
+// it in the held-back list, asked at once or some blocks later: the worker held until the loader
+// has asked, then its jobs served one at a time, the blocks played whenever a load waits for one,
+// or paused so that the loads apply themselves and the next block comes only after them. What
+// the loader asked is the sound at the end and stays there, over the blocks and jobs that follow:
+// the restore's or the defaults' whole, the partial preset's level on the sound of the last change
+// before it; and it says it applied.
+TEST_F(HeldBackTest, ALoadAskedBehindAHeldBackChangeLandsAfterItAndStays) {
+    MakeLibrary(8, {5, 6, 7});
+    const std::string partialPath = m_root.File("Level.tvpp");
+    ASSERT_TRUE(fixtures::WriteBytes(partialPath, fixtures::OscillatorLevelPartial(3333)));
+    const int level = Index("o1vl");
+    Fresh();
+    const Bytes restored = SavedWithVolume(2000, "Restored");
+    Channel().ResetPresetToParameterDefaults();
+    const int32_t defaults = Volume();
+    ASSERT_TRUE(defaults != 1006 && defaults != 1007 && defaults != 2000);
+    const struct {
+        const char* name;
+        std::function<int()> load;
+        int result;
+        // The sound once it landed, with the last change held back before it at volume.
+        std::function<bool(int32_t volume)> landed;
+    } loaders[] = {
+        {"a host's restore", [&] { return Channel().LoadPreset(restored.data(), static_cast<int>(restored.size())); },
+         0, [&](int32_t) { return Volume() == 2000 && std::string(Preset().GetName()) == "Restored"; }},
+        {"the defaults",
+         [&] {
+             Channel().ResetPresetToParameterDefaults();
+             return 0;
+         },
+         0, [&](int32_t) { return Volume() == defaults; }},
+        {"a partial preset",
+         [&] { return Preset().LoadParameterGroupFile(partialPath.c_str(), Preset().GetChunkInstance("o1")); }, 1,
+         [&](int32_t volume) { return Volume() == volume && *Preset().GetParameterAddress(level) == 3333; }},
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> programs;
+    } held[] = {{"one change", {6}}, {"two changes, merged", {6, 7}}};
+    for (const auto& loader : loaders) {
+        for (const auto& waiting : held) {
+            for (const int gap : {0, 5, 10}) {
+                for (const bool paused : {false, true}) {
+                    SCOPED_TRACE(std::string(loader.name) + " behind " + waiting.name + ", " + std::to_string(gap) +
+                                 " blocks after" + (paused ? ", the next block after it" : ", the blocks going on"));
+                    Fresh();
+                    STestClock clock;
+                    Channel().SetClock(&clock, STestClock::Read);
+                    Play(Change());
+                    for (const uint8_t program : waiting.programs)
+                        Play({Packet(0xB0, 0, 3), Packet(0xC0, program, 0), Packet(0x90, kC4, 100)});
+                    ASSERT_TRUE(Live().HoldsBackEvents());
+                    for (int block = 0; block < gap; ++block) Play({});
+                    ASSERT_TRUE(Live().HoldsBackEvents()) << "the change before them still loads";
+                    if (paused) Channel().PauseBlocks();
+                    std::atomic<int> result{-100};
+                    std::atomic<bool> done{false};
+                    std::thread loading([&] {
+                        result = loader.load();
+                        done = true;
+                    });
+                    // The change before them lands: its job, on the blocks' thread, applies itself
+                    // at once. Only a block serves what waits, and none comes before the loader
+                    // has handed its apply over, so that it asked while they waited.
+                    ServeLoads();
+                    ServeLoadsAndBlocksUntil([&] { return done.load(); }, !paused);
+                    loading.join();
+                    // The blocks and any job after the load.
+                    for (int block = 0; block < 8; ++block) {
+                        Play(block == 4 ? std::vector<MidiPacket>{Packet(0x80, kC4, 0)} : std::vector<MidiPacket>{});
+                        ServeLoadsAndBlocksUntil([] { return true; }, true);
+                    }
+                    EXPECT_EQ(result.load(), loader.result);
+                    EXPECT_TRUE(loader.landed(1000 + waiting.programs.back())) << "volume " << Volume();
+                    EXPECT_FALSE(Live().HoldsBackEvents());
+                    EXPECT_EQ(Live().GetNumberOfHeldBackEvents(), 0);
+                    EXPECT_EQ(m_Loads.ReadNextMessage(), nullptr);
+                }
+            }
+        }
+    }
+}
+
 // A channel holds the delay memory of the effects its sound selects, laid out for the rate it
 // runs at, and no other: a load of a sound that selects the reverb, the echo, the ensemble and the
 // chorus makes theirs and a load of one without them gives it all back, the loader freeing what
@@ -1204,9 +1323,10 @@ TEST_F(ChannelPresetsTest, APartialPresetAskedBehindAPostedProgramChangeLandsOnT
     // The worker's job.
     while (SMessageQueueSlot* slot = loads.ReadNextMessage()) {
         if (slot->type == eUIMessageProgramChange) {
-            EXPECT_EQ(Channel().LoadPostedProgramChange(slot->payload.programChange.bank,
-                                                        slot->payload.programChange.program),
-                      0);
+            EXPECT_EQ(
+                Channel().LoadPostedProgramChange(slot->payload.programChange.bank, slot->payload.programChange.program,
+                                                  slot->payload.programChange.change),
+                0);
         }
         loads.FinishMessage();
     }

@@ -32,7 +32,7 @@ const SEngineJobHandlers kEngine = {
     [] { return gEngineReferences; },
     [](CWaveTableManager* m) { gLog.push_back("unload wavetables " + Pointer(m)); },
     [](CWaveTableManager* m) { gLog.push_back("unload wavesequences " + Pointer(m)); },
-    [](CMidiChannel* c, short bank, short program) {
+    [](CMidiChannel* c, short bank, short program, uint32_t) {
         gLog.push_back("load " + Pointer(c) + " " + std::to_string(bank) + " " + std::to_string(program));
         if (gDuringLoad) gDuringLoad();
     },
@@ -348,7 +348,8 @@ TEST_F(WorkerTest, StopFlagIsTestedAfterEveryJob) {
 TEST(WorkerThreadTest, RunsPostedJobsAndStopsWhenJoined) {
     static std::atomic<int> loads{0};
     static const SEngineJobHandlers engine = {
-        [] { return 0; }, nullptr, nullptr, [](CMidiChannel*, short, short) { ++loads; }, nullptr, nullptr, nullptr,
+        [] { return 0; }, nullptr, nullptr, [](CMidiChannel*, short, short, uint32_t) { ++loads; },
+        nullptr,          nullptr, nullptr,
     };
     loads = 0;
     CWorkerJobHandlers::SetEngineHandlers(&engine);
