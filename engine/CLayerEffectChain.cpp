@@ -362,12 +362,14 @@ void CLayerEffectChain::UpdateChain() {
         // playback without clearing lets a reverb or echo tail play on.
         m_nChainLength = 0;
         std::copy(words, words + kSlots, m_nBuiltSlots);
+        bool added[kEffectNumbers] = {};
         for (int s = 0; s < kSlots; ++s) {
             const int32_t word = words[s];
             // Numbers outside the numbering are left out, like an empty slot.
             if (word < 128) continue;
             const int number = word / 128;
-            if (number >= kEffectNumbers) continue;
+            if (number >= kEffectNumbers || added[number]) continue;
+            added[number] = m_pEffects[number] != nullptr;
             AddToChain(m_pEffects[number]);
         }
         m_bEffectOrderChanged = false;

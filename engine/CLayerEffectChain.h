@@ -25,6 +25,10 @@ struct SComplexMidiSynthLayerChunk;
 // chain), B and C (the effects' ping-pong pairs). Everything but the effects' delay memory is
 // allocated by the constructor.
 //
+// An effect plays once, at the first slot that names it: a later slot naming it again is left out
+// as an empty one is. The effect has one record and one state; run a second time in the same
+// block, it would feed that state twice and a reverb or an ensemble would run away.
+//
 // The delay memory of the effects that keep one (the reverb, the echo, the ensemble, the chorus)
 // follows the slots and the rate the chain runs at: an effect holds its block only while a slot
 // selects it, laid out for that rate. Blocks are made and freed off the render thread and handed
@@ -131,8 +135,8 @@ public:
     bool IsEffectOrderChanged() const { return m_bEffectOrderChanged; }
     // Rebuilds the chain from the six slot words when the order changed or a word differs from
     // the ones it was built from (a word of 128 or more adds effect number word / 128; numbers
-    // above 11 and effects not built are left out), then records the first and last chain
-    // positions whose effect is not bypassed.
+    // above 11, effects not built and an effect an earlier slot adds already are left out), then
+    // records the first and last chain positions whose effect is not bypassed.
     void UpdateChain();
 
     // One tick of n frames (at most kMixBufferSize): shapes A, runs the chain and writes (or,
