@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "dsp/common/Simd.h"
@@ -38,6 +39,9 @@ constexpr uint32_t kDefaultDitherSeed = 0x2545F491u;
 // The doubled stage's down-sampler: the channel's own filter at twice the rate (its capacity
 // twice its length, the least it takes).
 constexpr int kTwiceDownSamplerLength = 64;
+// What a block's own change keeps of an effect no slot names any more, in seconds of the host's
+// frames: a slot taken out and put back within it plays on with the effect's state and tail.
+constexpr int kUnnamedHoldSeconds = 1;
 
 }  // namespace
 
@@ -118,6 +122,22 @@ CLayerEffectChain::SMemoryNeeds CLayerEffectChain::NeedsFor(const int32_t* slots
     return needs;
 }
 
+CLayerEffectChain::SMemoryNeeds CLayerEffectChain::NeedsNow(int rate, int factor) const {
+    return NeedsFor(m_pLayerChunk->m_nEffectSlots, rate, factor);
+}
+
+void CLayerEffectChain::AgeUnnamed(int frames) {
+    if (frames <= 0) return;
+    for (int& unnamed : m_nUnnamedFrames)
+        unnamed = std::min(unnamed, std::numeric_limits<int>::max() - frames) + frames;
+}
+
+bool CLayerEffectChain::KeepsUnnamed(int number, bool keep) const {
+    const int factor = m_nFactor.load(std::memory_order_relaxed);
+    const int hostRate = m_nRate.load(std::memory_order_relaxed) / (factor > 0 ? factor : 1);
+    return keep && m_nUnnamedFrames[number] < kUnnamedHoldSeconds * hostRate;
+}
+
 void CLayerEffectChain::PrepareEffects() {
     const int rate = m_nRate.load(std::memory_order_relaxed);
     const int factor = m_nFactor.load(std::memory_order_relaxed);
@@ -131,26 +151,35 @@ void CLayerEffectChain::PrepareEffects() {
         if (needs.floats[number] > 0) block.Allocate(needs.floats[number]);
         effect->TakeMemory(block, rate, factor);
     }
+    // What the effects hold, for a maker that offers before the next block's fit.
+    for (int number = 1; number < kEffectNumbers; ++number) {
+        const CEffect* effect = m_pEffects[number];
+        m_nHeldFloats[number].store(effect != nullptr ? effect->GetMemoryFloats() : 0, std::memory_order_relaxed);
+        m_nHeldKeys[number].store(effect != nullptr ? effect->GetMemoryKey() : 0, std::memory_order_relaxed);
+    }
     // What a rate change let go before is freed here too.
     const std::lock_guard<std::mutex> making(m_MakerLock);
     for (CBlockHandOver& slot : m_MemorySlots) slot.Collect();
 }
 
-CLayerEffectChain::eMemoryFit CLayerEffectChain::FitMemory(int rate, int factor, bool fresh) {
-    const SMemoryNeeds needs = NeedsFor(m_pLayerChunk->m_nEffectSlots, rate, factor);
+CLayerEffectChain::eMemoryFit CLayerEffectChain::FitMemory(int rate, int factor, bool fresh, bool keepUnnamed) {
+    const SMemoryNeeds needs = NeedsNow(rate, factor);
     eMemoryFit fit = eMemoryFits;
     for (int number = 1; number < kEffectNumbers; ++number) {
         CEffect* effect = m_pEffects[number];
         if (effect == nullptr) continue;
         CBlockHandOver& slot = m_MemorySlots[number];
         const int floats = needs.floats[number];
+        const bool named = NamesEffect(number);
+        if (named) m_nUnnamedFrames[number] = 0;
         if (floats > 0) {
             const bool holds = effect->GetMemoryFloats() == floats && effect->GetMemoryKey() == needs.keys[number];
             if ((!holds || fresh) && slot.IsOffered(floats, needs.keys[number]))
                 effect->TakeOffered(slot, rate, factor);
             if (effect->GetMemoryFloats() != floats || effect->GetMemoryKey() != needs.keys[number])
                 fit = eMemoryLacking;
-        } else if (effect->GetMemoryFloats() > 0 && !effect->LeaveMemory(slot) && fit == eMemoryFits) {
+        } else if (effect->GetMemoryFloats() > 0 && (named || !KeepsUnnamed(number, keepUnnamed)) &&
+                   !effect->LeaveMemory(slot) && fit == eMemoryFits) {
             // The slot holds an offer: withdrawn, it takes the block next time.
             fit = eMemoryToFree;
         }
@@ -180,6 +209,17 @@ void CLayerEffectChain::OfferMemory(const SMemoryNeeds& needs, bool fresh) {
         const bool held = m_nHeldFloats[number].load(std::memory_order_relaxed) == floats &&
                           m_nHeldKeys[number].load(std::memory_order_relaxed) == needs.keys[number];
         if (fresh || !held) slot.Offer(floats, needs.keys[number]);
+    }
+}
+
+void CLayerEffectChain::OfferNeeds(const SMemoryNeeds& needs) {
+    const std::lock_guard<std::mutex> making(m_MakerLock);
+    for (int number = 1; number < kEffectNumbers; ++number) {
+        const int floats = needs.floats[number];
+        const bool held = m_nHeldFloats[number].load(std::memory_order_relaxed) == floats &&
+                          m_nHeldKeys[number].load(std::memory_order_relaxed) == needs.keys[number];
+        // An empty slot only: a block left there is the worker's to free, an offer waits as it is.
+        if (floats > 0 && !held) m_MemorySlots[number].Offer(floats, needs.keys[number]);
     }
 }
 
@@ -381,6 +421,19 @@ void CLayerEffectChain::UpdateChain() {
         if (m_nFirstActive < 0) m_nFirstActive = p;
         m_nLastActive = p;
     }
+}
+
+bool CLayerEffectChain::SlotsChanged() const {
+    const int32_t* words = m_pLayerChunk->m_nEffectSlots;
+    return !std::equal(words, words + kSlots, m_nBuiltSlots);
+}
+
+bool CLayerEffectChain::NamesEffect(int number) const {
+    for (int s = 0; s < kSlots; ++s) {
+        const int32_t word = m_pLayerChunk->m_nEffectSlots[s];
+        if (word >= 128 && word / 128 == number) return true;
+    }
+    return false;
 }
 
 bool CLayerEffectChain::PassesQuietTicks(int n) const {
