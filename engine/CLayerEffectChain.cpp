@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -42,6 +43,8 @@ constexpr int kTwiceDownSamplerLength = 64;
 // What a block's own change keeps of an effect no slot names any more, in seconds of the host's
 // frames: a slot taken out and put back within it plays on with the effect's state and tail.
 constexpr int kUnnamedHoldSeconds = 1;
+// The count of an effect no slot has named since the last apply: past any hold.
+constexpr int kLongUnnamed = std::numeric_limits<int>::max();
 
 }  // namespace
 
@@ -105,6 +108,7 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
     m_pEffects[eEcho] = new CEcho(rate, context, layer, &r.m_Echo);
     const int factor = context != nullptr ? context->GetOverSampleFactor() : 1;
     m_nFactor.store(factor < 1 ? 1 : factor, std::memory_order_relaxed);
+    std::fill(std::begin(m_nUnnamedFrames), std::end(m_nUnnamedFrames), kLongUnnamed);
     PrepareEffects();
 }
 
@@ -132,10 +136,10 @@ void CLayerEffectChain::AgeUnnamed(int frames) {
         unnamed = std::min(unnamed, std::numeric_limits<int>::max() - frames) + frames;
 }
 
-bool CLayerEffectChain::KeepsUnnamed(int number, bool keep) const {
+bool CLayerEffectChain::IsKept(int number) const {
     const int factor = m_nFactor.load(std::memory_order_relaxed);
     const int hostRate = m_nRate.load(std::memory_order_relaxed) / (factor > 0 ? factor : 1);
-    return keep && m_nUnnamedFrames[number] < kUnnamedHoldSeconds * hostRate;
+    return m_nUnnamedFrames[number] < kUnnamedHoldSeconds * hostRate;
 }
 
 void CLayerEffectChain::PrepareEffects() {
@@ -151,6 +155,9 @@ void CLayerEffectChain::PrepareEffects() {
         if (needs.floats[number] > 0) block.Allocate(needs.floats[number]);
         effect->TakeMemory(block, rate, factor);
     }
+    // What no slot names has gone here; what a slot names starts its hold afresh.
+    for (int number = 1; number < kEffectNumbers; ++number)
+        m_nUnnamedFrames[number] = NamesEffect(number) ? 0 : kLongUnnamed;
     // What the effects hold, for a maker that offers before the next block's fit.
     for (int number = 1; number < kEffectNumbers; ++number) {
         const CEffect* effect = m_pEffects[number];
@@ -163,33 +170,35 @@ void CLayerEffectChain::PrepareEffects() {
 }
 
 CLayerEffectChain::eMemoryFit CLayerEffectChain::FitMemory(int rate, int factor, bool fresh, bool keepUnnamed) {
-    const SMemoryNeeds needs = NeedsNow(rate, factor);
     eMemoryFit fit = eMemoryFits;
     for (int number = 1; number < kEffectNumbers; ++number) {
         CEffect* effect = m_pEffects[number];
         if (effect == nullptr) continue;
         CBlockHandOver& slot = m_MemorySlots[number];
-        const int floats = needs.floats[number];
-        const bool named = NamesEffect(number);
-        if (named) m_nUnnamedFrames[number] = 0;
+        // An effect a block's own change took out of every slot is served as a selected one for
+        // the hold, and takes a block offered meanwhile; an apply ends the hold.
+        if (NamesEffect(number)) {
+            m_nUnnamedFrames[number] = 0;
+        } else if (!keepUnnamed) {
+            m_nUnnamedFrames[number] = kLongUnnamed;
+        }
+        const int floats = IsKept(number) ? effect->MemoryFloatsAt(rate, factor) : 0;
+        const int key = floats > 0 ? effect->MemoryKeyAt(rate, factor) : 0;
         if (floats > 0) {
-            const bool holds = effect->GetMemoryFloats() == floats && effect->GetMemoryKey() == needs.keys[number];
-            if ((!holds || fresh) && slot.IsOffered(floats, needs.keys[number]))
-                effect->TakeOffered(slot, rate, factor);
-            if (effect->GetMemoryFloats() != floats || effect->GetMemoryKey() != needs.keys[number])
-                fit = eMemoryLacking;
-        } else if (effect->GetMemoryFloats() > 0 && (named || !KeepsUnnamed(number, keepUnnamed)) &&
-                   !effect->LeaveMemory(slot) && fit == eMemoryFits) {
+            const bool holds = effect->GetMemoryFloats() == floats && effect->GetMemoryKey() == key;
+            if ((!holds || fresh) && slot.IsOffered(floats, key)) effect->TakeOffered(slot, rate, factor);
+            if (effect->GetMemoryFloats() != floats || effect->GetMemoryKey() != key) fit = eMemoryLacking;
+        } else if (effect->GetMemoryFloats() > 0 && !effect->LeaveMemory(slot) && fit == eMemoryFits) {
             // The slot holds an offer: withdrawn, it takes the block next time.
             fit = eMemoryToFree;
         }
         // A block let go, and an offer no need takes (but a load's, which waits for its apply),
         // wait for the maker.
-        const bool stale = slot.IsOffered() && !slot.IsOffered(floats, needs.keys[number]) &&
-                           !m_bLoadOffers.load(std::memory_order_acquire);
+        const bool stale =
+            slot.IsOffered() && !slot.IsOffered(floats, key) && !m_bLoadOffers.load(std::memory_order_acquire);
         if (fit == eMemoryFits && (slot.HoldsLeft() || stale)) fit = eMemoryToFree;
         m_nNeedFloats[number].store(floats, std::memory_order_relaxed);
-        m_nNeedKeys[number].store(needs.keys[number], std::memory_order_relaxed);
+        m_nNeedKeys[number].store(key, std::memory_order_relaxed);
         m_nHeldFloats[number].store(effect->GetMemoryFloats(), std::memory_order_relaxed);
         m_nHeldKeys[number].store(effect->GetMemoryKey(), std::memory_order_relaxed);
     }

@@ -99,8 +99,8 @@ public:
     // takes the block offered for them where it holds none that fits (with fresh, wherever one
     // is offered: a clear then takes zeros rather than write them), and each other effect lets
     // its block go into its slot: at once (an apply), or with keepUnnamed (a block's own change)
-    // once no slot has named it for a second of the host frames AgeUnnamed counted; the needs are
-    // published. What is left for the worker: nothing, a block to free or an offer to withdraw, or
+    // once no slot has named it for a second of the host frames AgeUnnamed counted, being served
+    // as a selected one until then; the needs are published. What is left for the worker: nothing, a block to free or an offer to withdraw, or
     // a block a selected effect lacks. It allocates, frees and zeroes nothing.
     enum eMemoryFit { eMemoryFits, eMemoryToFree, eMemoryLacking };
     eMemoryFit FitMemory(int rate, int factor, bool fresh, bool keepUnnamed = false);
@@ -231,10 +231,10 @@ private:
     // the chorus reset only with clear).
     void ResetEffects(bool clear);
     void AddToChain(CEffect* effect);
-    // Whether a slot names the effect, and whether one no slot names keeps its block: with keep,
-    // for a second of host frames.
+    // Whether a slot names the effect, and whether it is served a block: named, or unnamed for
+    // less than the hold's second of host frames.
     bool NamesEffect(int number) const;
-    bool KeepsUnnamed(int number, bool keep) const;
+    bool IsKept(int number) const;
     // A step of the output stage in its AVX2 build where wide asks for it and the table of forms
     // gives the stage that form, else in the base.
     using FStep = void (*)(float*, float*, int, SShaping&);
@@ -273,7 +273,8 @@ private:
     std::atomic<int> m_nNeedKeys[kEffectNumbers] = {};
     std::atomic<int> m_nHeldFloats[kEffectNumbers] = {};
     std::atomic<int> m_nHeldKeys[kEffectNumbers] = {};
-    // The render's: the host frames since a slot last named each effect.
+    // The render's: the host frames since a slot last named each effect (the most an int holds
+    // where none has since the last apply).
     int m_nUnnamedFrames[kEffectNumbers] = {};
     // One maker at a time (a load's thread, the worker), and whether a load's offers wait for its
     // apply (the worker withdraws none of them meanwhile, and the render asks for nothing to

@@ -987,6 +987,43 @@ TEST_F(ChannelPresetsTest, AChannelHoldsTheDelayMemoryItsSoundSelectsAndGivesItB
     }
 }
 
+// A host that toggles a slot every block on a real-time render: the block that first names the
+// echo asks the worker, the block after it, which names none, still takes what the worker made
+// for it, and from the echo's next block on it plays with its lines, asking nothing more, until a
+// second passes in which no block names it.
+TEST_F(ChannelPresetsTest, AnEffectAHostTogglesEveryBlockKeepsWhatTheWorkerMadeForIt) {
+    const testsupport::RealTimeRenders realTime;
+    CMidiSynthEngine::RegisterJobHandlers();
+    CTarvexWorkerThread jobs;
+    Channel().SetWorkerQueue(jobs.GetMessageQueue());
+    CLayerEffectChain& chain = *MidiChannel()->GetLayer()->GetEffectChain();
+    int32_t* slots = MidiChannel()->GetChunk()->m_Layer.m_nEffectSlots;
+    std::fill(slots, slots + 6, 0);
+    const Bytes without = SavedWithVolume(3000, "Without");
+    ASSERT_EQ(Channel().LoadPreset(without.data(), static_cast<int>(without.size())), 0);
+    ASSERT_TRUE(Render({}));
+    const CEffect& echo = *chain.GetEffect(CLayerEffectChain::eEcho);
+    slots[0] = CLayerEffectChain::eEcho * 128;
+    ASSERT_TRUE(Render({}));
+    EXPECT_FALSE(echo.HasMemory());
+    RunWorker(jobs);
+    slots[0] = 0;
+    ASSERT_TRUE(Render({}));
+    EXPECT_TRUE(echo.HasMemory()) << "taken while no slot names it";
+    for (int block = 0; block < 40; ++block) {
+        slots[0] = block % 2 == 0 ? CLayerEffectChain::eEcho * 128 : 0;
+        ASSERT_TRUE(Render({}));
+        EXPECT_TRUE(echo.HasMemory()) << block;
+    }
+    EXPECT_EQ(jobs.GetMessageQueue()->ReadNextMessage(), nullptr) << "the worker was asked again";
+    slots[0] = 0;
+    for (int frames = 0; frames <= 44100; frames += 64) ASSERT_TRUE(Render({}));
+    EXPECT_FALSE(echo.HasMemory());
+    RunWorker(jobs);
+    EXPECT_FALSE(chain.HoldsMemoryToHandOver());
+    Channel().SetWorkerQueue(nullptr);
+}
+
 // The first block of an offline render that lacks an effect's delay memory (the render tool's:
 // the offline quality runs the chain at another rate than the sound was loaded for) makes it on
 // its own thread and plays the effect from its first frame, however long the worker idles: the
