@@ -16,6 +16,7 @@
 #include "foundation/CParameterMetadata.h"
 #include "foundation/SParameterDefinition.h"
 #include "foundation/SParameterGroup.h"
+#include "foundation/generated/ParameterNames.h"
 #include "library/CLibraryServices.h"
 #include "library/CPresetManager.h"
 
@@ -23,6 +24,13 @@ namespace {
 
 // Set while the editor's own change passes through the tree on this thread.
 thread_local bool tEditorSetsParameter = false;
+
+// The parameters whose value selects what the effects' delay memory is: the insert slots and the
+// quality (the oversampling factor the chain runs at).
+bool SelectsEffectMemory(int index) {
+    return (index >= ParameterIndex::kInsert1 && index <= ParameterIndex::kInsert6) ||
+           index == ParameterIndex::kOversampling;
+}
 
 const SParameterDefinition* DefinitionOfInternalIndex(int index) {
     CParameterMetadata* metadata = CParameterMetadata::GetInstance();
@@ -233,6 +241,9 @@ void MirovelAUv3AudioUnit::createParameterTreeFromMasterChunk() {
         // editor's own settings show already.
         if (!tEditorSetsParameter && m_pSynth != nullptr && m_pPreset != nullptr && index >= 0)
             m_pSynth->WriteParameterChangeToUserInterfaceQueue(index, applied);
+        // What a slot or the quality selects is made here, on the setter's thread, so that the
+        // next block plays it from its first frame however soon it comes.
+        if (m_pSynth != nullptr && SelectsEffectMemory(index)) m_pSynth->MakeSelectedEffectMemory();
     });
     tree->setImplementorValueProvider([preset](AUParameter* parameter) -> AUValue {
         return preset != nullptr ? preset->GetParameterFloatValue(InternalIndexOfAddress(parameter->address())) : 0.0f;

@@ -118,7 +118,11 @@ void BaseViewController::writeInsertSlots(const float (&slots)[6]) {
         for (int slot = 0; slot < kNumberOfInsertSlots; ++slot)
             preset->SetParameterFloatValue(ParameterIndex::kInsert1 + slot, slots[slot], false);
     }
-    if (CChannelInterface* synth = getSynth()) synth->SetEffectOrderingChanged();
+    if (CChannelInterface* synth = getSynth()) {
+        synth->SetEffectOrderingChanged();
+        // What the slots now select, made on this thread for the next block to play.
+        synth->MakeSelectedEffectMemory();
+    }
 }
 
 void BaseViewController::readInsertSlots(float (&slots)[6]) const {

@@ -172,6 +172,10 @@ public:
     // The worker's job of the effects' delay memory the channel's render asked for: made for what
     // the slots select, and what they let go freed.
     virtual void MakeEffectMemory() = 0;
+    // Called by a thread that has just changed the insert slots or the quality (the editor's, a
+    // host's; never the render's): what the slots select made on it and offered to the next
+    // block, which then plays the change from its first frame.
+    virtual void MakeSelectedEffectMemory() = 0;
     virtual int GetMidiProgram() const = 0;
     virtual int GetBankSelectLSB() const = 0;
 

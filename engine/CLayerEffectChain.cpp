@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 
 #include "dsp/common/BlockPeak.h"
@@ -39,6 +41,11 @@ constexpr uint32_t kDefaultDitherSeed = 0x2545F491u;
 // The doubled stage's down-sampler: the channel's own filter at twice the rate (its capacity
 // twice its length, the least it takes).
 constexpr int kTwiceDownSamplerLength = 64;
+// What a block's own change keeps of an effect no slot names any more, in seconds of the host's
+// frames: a slot taken out and put back within it plays on with the effect's state and tail.
+constexpr int kUnnamedHoldSeconds = 1;
+// The count of an effect no slot has named since the last apply: past any hold.
+constexpr int kLongUnnamed = std::numeric_limits<int>::max();
 
 }  // namespace
 
@@ -102,6 +109,7 @@ CLayerEffectChain::CLayerEffectChain(int rate, CMidiChannel* channel, CMidiLayer
     m_pEffects[eEcho] = new CEcho(rate, context, layer, &r.m_Echo);
     const int factor = context != nullptr ? context->GetOverSampleFactor() : 1;
     m_nFactor.store(factor < 1 ? 1 : factor, std::memory_order_relaxed);
+    std::fill(std::begin(m_nUnnamedFrames), std::end(m_nUnnamedFrames), kLongUnnamed);
     PrepareEffects();
 }
 
@@ -119,6 +127,22 @@ CLayerEffectChain::SMemoryNeeds CLayerEffectChain::NeedsFor(const int32_t* slots
     return needs;
 }
 
+CLayerEffectChain::SMemoryNeeds CLayerEffectChain::NeedsNow(int rate, int factor) const {
+    return NeedsFor(m_pLayerChunk->m_nEffectSlots, rate, factor);
+}
+
+void CLayerEffectChain::AgeUnnamed(int frames) {
+    if (frames <= 0) return;
+    for (int& unnamed : m_nUnnamedFrames)
+        unnamed = std::min(unnamed, std::numeric_limits<int>::max() - frames) + frames;
+}
+
+bool CLayerEffectChain::IsKept(int number) const {
+    const int factor = m_nFactor.load(std::memory_order_relaxed);
+    const int hostRate = m_nRate.load(std::memory_order_relaxed) / (factor > 0 ? factor : 1);
+    return m_nUnnamedFrames[number] < kUnnamedHoldSeconds * hostRate;
+}
+
 void CLayerEffectChain::PrepareEffects() {
     const int rate = m_nRate.load(std::memory_order_relaxed);
     const int factor = m_nFactor.load(std::memory_order_relaxed);
@@ -132,36 +156,50 @@ void CLayerEffectChain::PrepareEffects() {
         if (needs.floats[number] > 0) block.Allocate(needs.floats[number]);
         effect->TakeMemory(block, rate, factor);
     }
+    // What no slot names has gone here; what a slot names starts its hold afresh.
+    for (int number = 1; number < kEffectNumbers; ++number)
+        m_nUnnamedFrames[number] = NamesEffect(number) ? 0 : kLongUnnamed;
+    // What the effects hold, for a maker that offers before the next block's fit.
+    for (int number = 1; number < kEffectNumbers; ++number) {
+        const CEffect* effect = m_pEffects[number];
+        m_nHeldFloats[number].store(effect != nullptr ? effect->GetMemoryFloats() : 0, std::memory_order_relaxed);
+        m_nHeldKeys[number].store(effect != nullptr ? effect->GetMemoryKey() : 0, std::memory_order_relaxed);
+    }
     // What a rate change let go before is freed here too.
     const std::lock_guard<std::mutex> making(m_MakerLock);
     for (CBlockHandOver& slot : m_MemorySlots) slot.Collect();
 }
 
-CLayerEffectChain::eMemoryFit CLayerEffectChain::FitMemory(int rate, int factor, bool fresh) {
-    const SMemoryNeeds needs = NeedsFor(m_pLayerChunk->m_nEffectSlots, rate, factor);
+CLayerEffectChain::eMemoryFit CLayerEffectChain::FitMemory(int rate, int factor, bool fresh, bool keepUnnamed) {
     eMemoryFit fit = eMemoryFits;
     for (int number = 1; number < kEffectNumbers; ++number) {
         CEffect* effect = m_pEffects[number];
         if (effect == nullptr) continue;
         CBlockHandOver& slot = m_MemorySlots[number];
-        const int floats = needs.floats[number];
+        // An effect a block's own change took out of every slot is served as a selected one for
+        // the hold, and takes a block offered meanwhile; an apply ends the hold.
+        if (NamesEffect(number)) {
+            m_nUnnamedFrames[number] = 0;
+        } else if (!keepUnnamed) {
+            m_nUnnamedFrames[number] = kLongUnnamed;
+        }
+        const int floats = IsKept(number) ? effect->MemoryFloatsAt(rate, factor) : 0;
+        const int key = floats > 0 ? effect->MemoryKeyAt(rate, factor) : 0;
         if (floats > 0) {
-            const bool holds = effect->GetMemoryFloats() == floats && effect->GetMemoryKey() == needs.keys[number];
-            if ((!holds || fresh) && slot.IsOffered(floats, needs.keys[number]))
-                effect->TakeOffered(slot, rate, factor);
-            if (effect->GetMemoryFloats() != floats || effect->GetMemoryKey() != needs.keys[number])
-                fit = eMemoryLacking;
+            const bool holds = effect->GetMemoryFloats() == floats && effect->GetMemoryKey() == key;
+            if ((!holds || fresh) && slot.IsOffered(floats, key)) effect->TakeOffered(slot, rate, factor);
+            if (effect->GetMemoryFloats() != floats || effect->GetMemoryKey() != key) fit = eMemoryLacking;
         } else if (effect->GetMemoryFloats() > 0 && !effect->LeaveMemory(slot) && fit == eMemoryFits) {
             // The slot holds an offer: withdrawn, it takes the block next time.
             fit = eMemoryToFree;
         }
         // A block let go, and an offer no need takes (but a load's, which waits for its apply),
         // wait for the maker.
-        const bool stale = slot.IsOffered() && !slot.IsOffered(floats, needs.keys[number]) &&
-                           !m_bLoadOffers.load(std::memory_order_acquire);
+        const bool stale =
+            slot.IsOffered() && !slot.IsOffered(floats, key) && !m_bLoadOffers.load(std::memory_order_acquire);
         if (fit == eMemoryFits && (slot.HoldsLeft() || stale)) fit = eMemoryToFree;
         m_nNeedFloats[number].store(floats, std::memory_order_relaxed);
-        m_nNeedKeys[number].store(needs.keys[number], std::memory_order_relaxed);
+        m_nNeedKeys[number].store(key, std::memory_order_relaxed);
         m_nHeldFloats[number].store(effect->GetMemoryFloats(), std::memory_order_relaxed);
         m_nHeldKeys[number].store(effect->GetMemoryKey(), std::memory_order_relaxed);
     }
@@ -181,6 +219,17 @@ void CLayerEffectChain::OfferMemory(const SMemoryNeeds& needs, bool fresh) {
         const bool held = m_nHeldFloats[number].load(std::memory_order_relaxed) == floats &&
                           m_nHeldKeys[number].load(std::memory_order_relaxed) == needs.keys[number];
         if (fresh || !held) slot.Offer(floats, needs.keys[number]);
+    }
+}
+
+void CLayerEffectChain::OfferNeeds(const SMemoryNeeds& needs) {
+    const std::lock_guard<std::mutex> making(m_MakerLock);
+    for (int number = 1; number < kEffectNumbers; ++number) {
+        const int floats = needs.floats[number];
+        const bool held = m_nHeldFloats[number].load(std::memory_order_relaxed) == floats &&
+                          m_nHeldKeys[number].load(std::memory_order_relaxed) == needs.keys[number];
+        // An empty slot only: a block left there is the worker's to free, an offer waits as it is.
+        if (floats > 0 && !held) m_MemorySlots[number].Offer(floats, needs.keys[number]);
     }
 }
 
@@ -379,12 +428,14 @@ void CLayerEffectChain::UpdateChain() {
         // playback without clearing lets a reverb or echo tail play on.
         m_nChainLength = 0;
         std::copy(words, words + kSlots, m_nBuiltSlots);
+        bool added[kEffectNumbers] = {};
         for (int s = 0; s < kSlots; ++s) {
             const int32_t word = words[s];
             // Numbers outside the numbering are left out, like an empty slot.
             if (word < 128) continue;
             const int number = word / 128;
-            if (number >= kEffectNumbers) continue;
+            if (number >= kEffectNumbers || added[number]) continue;
+            added[number] = m_pEffects[number] != nullptr;
             AddToChain(m_pEffects[number]);
         }
         m_bEffectOrderChanged = false;
@@ -396,6 +447,19 @@ void CLayerEffectChain::UpdateChain() {
         if (m_nFirstActive < 0) m_nFirstActive = p;
         m_nLastActive = p;
     }
+}
+
+bool CLayerEffectChain::SlotsChanged() const {
+    const int32_t* words = m_pLayerChunk->m_nEffectSlots;
+    return !std::equal(words, words + kSlots, m_nBuiltSlots);
+}
+
+bool CLayerEffectChain::NamesEffect(int number) const {
+    for (int s = 0; s < kSlots; ++s) {
+        const int32_t word = m_pLayerChunk->m_nEffectSlots[s];
+        if (word >= 128 && word / 128 == number) return true;
+    }
+    return false;
 }
 
 bool CLayerEffectChain::PassesQuietTicks(int n) const {

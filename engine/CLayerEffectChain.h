@@ -25,13 +25,21 @@ struct SComplexMidiSynthLayerChunk;
 // chain), B and C (the effects' ping-pong pairs). Everything but the effects' delay memory is
 // allocated by the constructor.
 //
+// An effect plays once, at the first slot that names it: a later slot naming it again is left out
+// as an empty one is. The effect has one record and one state; run a second time in the same
+// block, it would feed that state twice and a reverb or an ensemble would run away.
+//
 // The delay memory of the effects that keep one (the reverb, the echo, the ensemble, the chorus)
 // follows the slots and the rate the chain runs at: an effect holds its block only while a slot
 // selects it, laid out for that rate. Blocks are made and freed off the render thread and handed
 // over through a slot each (CBlockHandOver): a load offers what its sound will use before its
-// apply and frees what the apply let go after it; a change the render takes itself (a host's or
-// a controller's value of a slot, a rate or quality the block's start takes) is asked of the
-// engine's worker, which makes what the needs the render publishes name, and frees what was let go.
+// apply and frees what the apply let go after it; a thread that changes the slots outside the
+// render (the editor's, a host's) offers what they select before the next block; a change the
+// render takes itself (a host's or a controller's value of a slot, a rate or quality the block's
+// start takes) is asked of the engine's worker, which makes what the needs the render publishes
+// name, and frees what was let go (offline, the render's own thread does it at once). What a
+// block's own change took out of every slot keeps its block a second of the host's frames, so
+// that an effect put back within it plays on with its state and tail; an apply lets it go at once.
 class CLayerEffectChain {
 public:
     static constexpr int kSlots = 6;
@@ -80,6 +88,8 @@ public:
         int keys[kEffectNumbers];
     };
     SMemoryNeeds NeedsFor(const int32_t* slots, int rate, int factor) const;
+    // The same for the slot words the chain reads (under the preset lock).
+    SMemoryNeeds NeedsNow(int rate, int factor) const;
     // Makes in place the memory the slots select at the rate the chain runs at, and frees what no
     // slot selects and what waits in the slots to be freed: where no render runs beside the
     // caller (the chain's making, a rate changed between blocks, a test's or a benchmark's
@@ -88,16 +98,23 @@ public:
     // The preset lock's holder, between blocks: each effect the slots select at rate and factor
     // takes the block offered for them where it holds none that fits (with fresh, wherever one
     // is offered: a clear then takes zeros rather than write them), and each other effect lets
-    // its block go into its slot; the needs are published. What is left for the worker: nothing,
-    // a block to free or an offer to withdraw, or a block a selected effect lacks. It allocates,
-    // frees and zeroes nothing.
+    // its block go into its slot: at once (an apply), or with keepUnnamed (a block's own change)
+    // once no slot has named it for a second of the host frames AgeUnnamed counted, being served
+    // as a selected one until then; the needs are published. What is left for the worker: nothing, a block to free or an offer to withdraw, or
+    // a block a selected effect lacks. It allocates, frees and zeroes nothing.
     enum eMemoryFit { eMemoryFits, eMemoryToFree, eMemoryLacking };
-    eMemoryFit FitMemory(int rate, int factor, bool fresh);
+    eMemoryFit FitMemory(int rate, int factor, bool fresh, bool keepUnnamed = false);
+    // A block of frames (at the host's rate) begins: each effect no slot names has gone that much
+    // longer unnamed.
+    void AgeUnnamed(int frames);
     // The maker's side, off the render thread, one at a time (a lock of the chain's own). A load
     // offers the blocks of needs before its apply (fresh: every selected effect's, for the apply's
     // clear) and collects after it: what the apply let go is freed, what it did not take withdrawn.
     void OfferMemory(const SMemoryNeeds& needs, bool fresh);
     void CollectMemory();
+    // A thread that has just changed the slots: the blocks of needs that no effect holds and no
+    // offer waits with, offered (nothing withdrawn, a load's offers kept).
+    void OfferNeeds(const SMemoryNeeds& needs);
     // The worker's job: the blocks the published needs lack are offered, what was let go is freed,
     // offers no need asks for are withdrawn (but a load's, until it collects).
     void MakeAskedMemory();
@@ -131,9 +148,11 @@ public:
     bool IsEffectOrderChanged() const { return m_bEffectOrderChanged; }
     // Rebuilds the chain from the six slot words when the order changed or a word differs from
     // the ones it was built from (a word of 128 or more adds effect number word / 128; numbers
-    // above 11 and effects not built are left out), then records the first and last chain
-    // positions whose effect is not bypassed.
+    // above 11, effects not built and an effect an earlier slot adds already are left out), then
+    // records the first and last chain positions whose effect is not bypassed.
     void UpdateChain();
+    // Whether a slot's word differs from the ones the chain was last built from.
+    bool SlotsChanged() const;
 
     // One tick of n frames (at most kMixBufferSize): shapes A, runs the chain and writes (or,
     // with add, adds) the result into left and right. Without notes and add, when every effect
@@ -218,6 +237,10 @@ private:
     void ClearShaping(int n);
     static void ClearEffect(CEffect* effect, float* left, float* right, int n);
     void AddToChain(CEffect* effect);
+    // Whether a slot names the effect, and whether it is served a block: named, or unnamed for
+    // less than the hold's second of host frames.
+    bool NamesEffect(int number) const;
+    bool IsKept(int number) const;
     // A step of the output stage in its AVX2 build where wide asks for it and the table of forms
     // gives the stage that form, else in the base.
     using FStep = void (*)(float*, float*, int, SShaping&);
@@ -256,6 +279,9 @@ private:
     std::atomic<int> m_nNeedKeys[kEffectNumbers] = {};
     std::atomic<int> m_nHeldFloats[kEffectNumbers] = {};
     std::atomic<int> m_nHeldKeys[kEffectNumbers] = {};
+    // The render's: the host frames since a slot last named each effect (the most an int holds
+    // where none has since the last apply).
+    int m_nUnnamedFrames[kEffectNumbers] = {};
     // One maker at a time (a load's thread, the worker), and whether a load's offers wait for its
     // apply (the worker withdraws none of them meanwhile, and the render asks for nothing to
     // free on their account).

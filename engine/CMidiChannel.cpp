@@ -22,6 +22,7 @@
 #include "foundation/CComplexMidiSynthPreset.h"
 #include "foundation/CLock.h"
 #include "foundation/CModulateableParameter.h"
+#include "foundation/CThread.h"
 
 namespace {
 
@@ -426,7 +427,7 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
     m_pOutputRight = outRight;
     UpdateDiscreteChannelParameters();
     // The effects' delay memory for the slots and the rate this block takes.
-    FitEffectMemory(false, false, true);
+    FitEffectMemory(false, false, true, true);
     const int factor = m_nOverSampleFactor;
     // 5. Event offsets inside the block, in oversampled frames.
     for (int i = 0; i < count; ++i) {
@@ -500,6 +501,10 @@ bool CMidiChannel::ProcessMidiMessagesAndRenderAudio(MidiPacket* packets, int co
         left += sub;
         right += sub;
     }
+    // A slot the block's own MIDI changed (a learned controller) is asked for at once, for the
+    // next block to play.
+    if (const CLayerEffectChain* chain = m_pLayer->GetEffectChain(); chain != nullptr && chain->SlotsChanged())
+        FitEffectMemory(false, false, false, true);
     // 9. What the editor shows: voices, changed values, notes played.
     m_nVoicesPlaying.store(m_pLayer->GetNumberOfVoices(), std::memory_order_relaxed);
     SendChangedControllersAndParametersToUserInterface();
@@ -713,31 +718,28 @@ void CMidiChannel::CollectLoadMemory() {
     chain->MakeAskedMemory();
 }
 
-void CMidiChannel::FitEffectMemory(bool afterApply, bool fresh, bool inBlock) {
+void CMidiChannel::FitEffectMemory(bool afterApply, bool fresh, bool inBlock, bool onRender) {
     CLayerEffectChain* chain = m_pLayer->GetEffectChain();
     if (chain == nullptr) return;
     // After an apply, the factor the next block takes for the sound applied.
     const int factor = afterApply ? FactorFor(QualityFor(m_bRenderingOffline), m_nSampleRate) : m_nOverSampleFactor;
-    const CLayerEffectChain::eMemoryFit fit = chain->FitMemory(m_nSampleRate * factor, factor, fresh);
+    const int rate = m_nSampleRate * factor;
+    if (inBlock) chain->AgeUnnamed(m_nBlockSize);
+    const CLayerEffectChain::eMemoryFit fit = chain->FitMemory(rate, factor, fresh, !afterApply);
     if (fit == CLayerEffectChain::eMemoryFits) return;
-    CMessageQueue* queue = ProgramChangeQueue();
-    if (queue == nullptr) return;
-    if (inBlock && m_bRenderingOffline && fit == CLayerEffectChain::eMemoryLacking) {
-        // Offline the block waits for the worker, so that the effect plays from the same frame
-        // however fast the worker is.
-        m_bEffectMemoryAsked.store(true, std::memory_order_relaxed);
-        uint64_t job = 0;
-        const bool served = queue->WriteEffectMemoryMessageAndWait(this, &job);
-        if (job != 0)
-            m_nEffectMemoryJob.store(job, std::memory_order_release);
-        else
-            m_bEffectMemoryAsked.store(false, std::memory_order_relaxed);
-        if (served) chain->FitMemory(m_nSampleRate * factor, factor, fresh);
+    if (m_bRenderingOffline || !onRender || !IsCallingThreadRealTime()) {
+        // A thread with no deadline to keep (an offline render's, a host's that renders as fast as
+        // it can, a loader's applying where no live render runs) makes what the block lacks and
+        // frees what it let go itself: the block plays the effect from its first frame and waits
+        // for no other thread, however fast or idle the worker is.
+        chain->MakeAskedMemory();
+        chain->FitMemory(rate, factor, fresh, !afterApply);
         return;
     }
     if (m_bEffectMemoryAsked.exchange(true, std::memory_order_acq_rel)) return;
+    CMessageQueue* queue = ProgramChangeQueue();
     uint64_t job = 0;
-    if (queue->WriteEffectMemoryMessage(this, &job))
+    if (queue != nullptr && queue->WriteEffectMemoryMessage(this, &job))
         m_nEffectMemoryJob.store(job, std::memory_order_release);
     else
         m_bEffectMemoryAsked.store(false, std::memory_order_relaxed);
@@ -753,6 +755,19 @@ void CMidiChannel::MakeEffectMemory() {
     // Asked again from here on: a need the render publishes after this job read the needs.
     m_bEffectMemoryAsked.store(false, std::memory_order_release);
     if (CLayerEffectChain* chain = m_pLayer->GetEffectChain()) chain->MakeAskedMemory();
+}
+
+void CMidiChannel::MakeSelectedEffectMemory() {
+    CLayerEffectChain* chain = m_pLayer->GetEffectChain();
+    if (chain == nullptr) return;
+    CLayerEffectChain::SMemoryNeeds needs;
+    {
+        // The slots and the quality as the next block reads them.
+        const CLockScope<CComplexMidiSynthPreset> presetLock(PresetLockUnlessHeld());
+        const int factor = FactorFor(QualityFor(m_bRenderingOffline), m_nSampleRate);
+        needs = chain->NeedsNow(m_nSampleRate * factor, factor);
+    }
+    chain->OfferNeeds(needs);
 }
 
 void CMidiChannel::ResetNoiseCursors() {

@@ -322,6 +322,9 @@ public:
     void RunInLoadTurn(void (*load)(void* context), void* context);
     // The worker's job of the delay memory the render asked for (FitEffectMemory).
     void MakeEffectMemory() override;
+    // A thread that has just changed the slots or the quality (the editor's, a host's; never the
+    // render's): what the live slots select made here and offered to the next block.
+    void MakeSelectedEffectMemory() override;
     // Writes the current preset to a file through a temporary file; false when it could not be
     // written completely (the old file is then untouched).
     bool SavePreset(const char* path) override;
@@ -677,10 +680,13 @@ private:
     void OfferLoadMemory(bool clear);
     void CollectLoadMemory();
     // The preset lock's holder between blocks: the chain's memory fitted to the slots at the rate
-    // the applied sound runs at (in an apply) or the block runs at, taking with fresh every block
-    // offered for a selected effect. Where a block is lacking or waits to be freed the worker is
-    // asked, once until it has served; a block that renders offline waits for what it lacks.
-    void FitEffectMemory(bool afterApply, bool fresh, bool inBlock);
+    // the applied sound runs at (in an apply, which lets go at once what the slots no longer
+    // select) or the block runs at (which keeps it a while), taking with fresh every block offered
+    // for a selected effect. What a block lacks or let go is made and freed at once on a thread
+    // with no deadline to keep: offline, off the render's thread (a loader's applying where no
+    // live render runs), or on a render thread the system does not schedule in real time;
+    // elsewhere the worker is asked, once until it has served.
+    void FitEffectMemory(bool afterApply, bool fresh, bool inBlock, bool onRender);
     // Waits for the memory job the render asked of the worker's queue, which names the channel,
     // before the channel goes or takes another queue.
     void FinishEffectMemoryJob();

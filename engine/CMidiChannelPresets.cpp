@@ -188,7 +188,7 @@ bool CMidiChannel::PutLoadInPlace(const char* name, bool clearBuffers, bool post
     Settle(m_nLoadSupersedes);
     // The effects the sound selects take their blocks before the start's clear, which then finds
     // them zeroed.
-    FitEffectMemory(true, clearBuffers, false);
+    FitEffectMemory(true, clearBuffers, false, onRender);
     StartPlayback(clearBuffers, false, false);
     if (name != nullptr) m_pPreset->SetName(name);
     // Before the lock is let go: the editor answers the load's notice under it.
@@ -434,7 +434,7 @@ void CMidiChannel::ResetPresetToParameterDefaults(void (*shape)(CComplexMidiSynt
             if (a.shape != nullptr) a.shape(*a.channel.m_pPreset);
             a.channel.Settle(a.channel.m_nLoadSupersedes);
             // What the slots no longer select goes; what the shape selects is made after.
-            a.channel.FitEffectMemory(true, false, false);
+            a.channel.FitEffectMemory(true, false, false, onRender);
             return true;
         },
         &apply);

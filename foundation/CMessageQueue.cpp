@@ -2,8 +2,10 @@
 // blocking.
 #include "foundation/CMessageQueue.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <thread>
 
@@ -71,6 +73,7 @@ void IncreaseTransferCount(CWebService* webService) {
 
 CMessageQueue::CMessageQueue() : m_nReadIndex(0), m_nWriteIndex(0) {
     m_WriteGuard.clear();
+    sem_init(&m_Wake, 0, 0);
     for (SMessageQueueSlot& slot : m_Slots) {
         slot.type = 0;
         slot.ready.store(0, std::memory_order_relaxed);
@@ -79,7 +82,10 @@ CMessageQueue::CMessageQueue() : m_nReadIndex(0), m_nWriteIndex(0) {
     }
 }
 
-CMessageQueue::~CMessageQueue() { FreeUnreadCopies(); }
+CMessageQueue::~CMessageQueue() {
+    FreeUnreadCopies();
+    sem_destroy(&m_Wake);
+}
 
 void CMessageQueue::Reset() {
     FreeUnreadCopies();
@@ -91,6 +97,8 @@ void CMessageQueue::Reset() {
     m_nDiscardThrough.store(0, std::memory_order_relaxed);
     m_nFinished.store(0, std::memory_order_release);
     m_WriteGuard.clear(std::memory_order_release);
+    while (sem_trywait(&m_Wake) == 0) {
+    }
 }
 
 void CMessageQueue::FreeUnreadCopies() {
@@ -171,6 +179,38 @@ void CMessageQueue::EndWrite(SMessageQueueSlot* slot, bool clearFollowingFlag) {
         m_Slots[next].ready.store(0, std::memory_order_release);
     }
     m_WriteGuard.clear(std::memory_order_release);
+    // Against the reader's mark and its look at the slot after it: one of the two sees the other.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_bReaderWaits.load(std::memory_order_relaxed)) sem_post(&m_Wake);
+}
+
+bool CMessageQueue::WaitForWrite(const timespec& interval) {
+    m_bReaderWaits.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A write published before the mark posted nothing: it is read at once.
+    if (m_Slots[m_nReadIndex].ready.load(std::memory_order_relaxed) != 0) {
+        m_bReaderWaits.store(false, std::memory_order_relaxed);
+        while (sem_trywait(&m_Wake) == 0) {
+        }
+        return true;
+    }
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += interval.tv_sec;
+    until.tv_nsec += interval.tv_nsec;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_sec += until.tv_nsec / 1000000000L;
+        until.tv_nsec %= 1000000000L;
+    }
+    int woken;
+    do {
+        woken = sem_clockwait(&m_Wake, CLOCK_MONOTONIC, &until);
+    } while (woken != 0 && errno == EINTR);
+    m_bReaderWaits.store(false, std::memory_order_relaxed);
+    // The writes posted meanwhile are read in the same pass: their posts are spent here.
+    while (sem_trywait(&m_Wake) == 0) {
+    }
+    return woken == 0;
 }
 
 bool CMessageQueue::WriteMessage(eUIMessage type) {

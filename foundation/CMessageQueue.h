@@ -1,8 +1,11 @@
 // A fixed ring of 1024 message slots that hands messages from writers to one reading thread without blocking.
 #pragma once
 
+#include <semaphore.h>
+
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 
 #include "foundation/SMessageQueueSlot.h"
 
@@ -10,6 +13,10 @@
 // by the render threads of every channel): each write holds a short spin guard, taken only
 // after the string copies are made, so that no two writes interleave. The reader takes no
 // guard; the ready flag of each slot is its only synchronisation with the writers.
+//
+// Each write wakes a reader that waits for one (WaitForWrite): where it waits, a post of a
+// semaphore, which takes no lock, so that the render thread may write and a job it asks for
+// starts at once rather than at the end of the reader's idle pass; where none waits, nothing.
 //
 // The ring holds at most 1023 unread messages. A write that would overtake the reader (the
 // slot after the one it would fill still holds an unread message) is dropped: the queued
@@ -67,6 +74,9 @@ public:
     // Returns once the reader has finished with the message written as sequence (false, without
     // waiting on, once no reader serves the queue). It blocks the caller.
     bool WaitUntilFinishedThrough(uint64_t sequence) const;
+    // The reader's idle wait: until a message is written or interval has passed (true when a write
+    // ended it). Writes made since the last wait end it at once.
+    bool WaitForWrite(const timespec& interval);
     // The reader's side: it serves the queue from SetServed(true) to SetServed(false), and tells
     // when it is done with each message it read (in the order read).
     void SetServed(bool served) { m_bServed.store(served, std::memory_order_release); }
@@ -128,4 +138,7 @@ private:
     std::atomic<bool> m_bServed{false};
     std::atomic<const void*> m_pJobFor{nullptr};
     std::atomic_flag m_WriteGuard;
+    // Posted by the writes while the idle reader waits on it.
+    sem_t m_Wake;
+    std::atomic<bool> m_bReaderWaits{false};
 };

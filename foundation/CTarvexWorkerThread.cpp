@@ -1,5 +1,5 @@
-// The polling worker thread: runs the jobs posted to its message queue and, while idle, lets the
-// waveform manager drop released wave data.
+// The worker thread: runs the jobs posted to its message queue as they come and, while idle, lets
+// the waveform manager drop released wave data.
 #include "foundation/CTarvexWorkerThread.h"
 
 #include "foundation/CStringHelpers.h"
@@ -9,8 +9,6 @@ namespace {
 
 constexpr int kIdlePassesPerUnload = 4;
 constexpr long kIdleSleepNanoseconds = 25000000;
-
-void NanoSleep(void* /*context*/, const timespec& interval) { nanosleep(&interval, nullptr); }
 
 // The steps every transfer job ends with, whatever its outcome.
 void FinishTransfer(const SWebServiceJobHandlers* handlers, CWebService* webService,
@@ -22,14 +20,14 @@ void FinishTransfer(const SWebServiceJobHandlers* handlers, CWebService* webServ
 
 }  // namespace
 
-CTarvexWorkerThread::CTarvexWorkerThread() : m_pSleepFunction(NanoSleep), m_pSleepContext(nullptr) {
+CTarvexWorkerThread::CTarvexWorkerThread() : m_pSleepFunction(nullptr), m_pSleepContext(nullptr) {
     m_bStop.store(false, std::memory_order_release);
 }
 
 CTarvexWorkerThread::~CTarvexWorkerThread() { Join(); }
 
 void CTarvexWorkerThread::SetSleepFunction(WorkerSleepFunction sleep, void* context) {
-    m_pSleepFunction = sleep != nullptr ? sleep : NanoSleep;
+    m_pSleepFunction = sleep;
     m_pSleepContext = sleep != nullptr ? context : nullptr;
 }
 
@@ -53,7 +51,12 @@ int CTarvexWorkerThread::Run() {
                 UnloadReleasedWaveforms();
                 idlePasses = 0;
             }
-            m_pSleepFunction(m_pSleepContext, interval);
+            // A job written meanwhile ends the wait: the render that asked for it does not wait out
+            // an idle pass.
+            if (m_pSleepFunction != nullptr)
+                m_pSleepFunction(m_pSleepContext, interval);
+            else
+                m_Queue.WaitForWrite(interval);
         } else {
             ++handled;
             if (message->type == eUIMessageQuitWorker) return handled;

@@ -9,7 +9,7 @@
 
 class CWaveTableManager;
 
-// Replaces the idle sleep (tests drive the loop through it). Runs on the worker's thread.
+// Replaces the idle wait (tests drive the loop's clock through it). Runs on the worker's thread.
 typedef void (*WorkerSleepFunction)(void* context, const timespec& interval);
 // Runs on the worker's thread before each job (a test makes the worker slow with it).
 typedef void (*WorkerJobHook)();
@@ -31,7 +31,7 @@ public:
     // The polling loop; returns the number of messages handled.
     int Run() override;
 
-    // Null restores the 25 ms nanosleep. Set before Start.
+    // Null restores the idle wait: 25 ms, ended at once by a write to the queue. Set before Start.
     void SetSleepFunction(WorkerSleepFunction sleep, void* context);
     // The hook every worker runs before each job from now on; null for none.
     static void SetJobHook(WorkerJobHook hook);

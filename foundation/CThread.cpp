@@ -1,6 +1,8 @@
 // A thread object whose Start runs its virtual Run on a new POSIX thread.
 #include "foundation/CThread.h"
 
+#include <sched.h>
+
 #include <cerrno>
 
 CThread::CThread() : m_bStop(false), m_hThread(), m_bStarted(false) {}
@@ -23,3 +25,17 @@ void* PThreadFunction(void* pThread) {
     static_cast<CThread*>(pThread)->Run();
     return nullptr;
 }
+
+namespace {
+
+std::atomic<bool (*)()> gRealTimeThreadQuery{nullptr};
+
+}  // namespace
+
+bool IsCallingThreadRealTime() {
+    if (bool (*query)() = gRealTimeThreadQuery.load(std::memory_order_acquire)) return query();
+    const int policy = sched_getscheduler(0);
+    return policy != SCHED_OTHER && policy != SCHED_BATCH && policy != SCHED_IDLE;
+}
+
+void SetRealTimeThreadQuery(bool (*query)()) { gRealTimeThreadQuery.store(query, std::memory_order_release); }

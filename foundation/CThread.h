@@ -39,3 +39,11 @@ protected:
 
 // Start routine of every CThread: runs the object's Run and returns a null pointer.
 void* PThreadFunction(void* pThread);
+
+// Whether the system schedules the calling thread in real time (a FIFO, round-robin or deadline
+// policy, as an audio server's process thread runs under; also where it cannot tell): one it does
+// not has no deadline to keep, and may allocate where a real-time one must not.
+bool IsCallingThreadRealTime();
+// The answer every thread gets from now on, for a test that drives a render as a host's real-time
+// thread does; null asks the system again.
+void SetRealTimeThreadQuery(bool (*query)());

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -52,6 +53,7 @@
 #include "platform/foundation/MainScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "support/LibraryServicesFixture.h"
+#include "support/RealTimeRenders.h"
 #include "support/TestPaths.h"
 #include "tests/audiounit/StandInHost.h"
 #include "tests/support/Sanitizers.h"
@@ -90,6 +92,18 @@ void CountAllocation() {
 void CountRelease(void* p) {
     if (t_bCounting && p != nullptr) g_nReleases.fetch_add(1, std::memory_order_relaxed);
 }
+
+// Every render here runs as on a host's real-time thread, which makes nothing it lacks itself (a
+// thread the system does not schedule in real time, as the tests' own are, may).
+class RealTimeRenders : public testing::Environment {
+public:
+    void SetUp() override { m_Renders.emplace(); }
+    void TearDown() override { m_Renders.reset(); }
+
+private:
+    std::optional<testsupport::RealTimeRenders> m_Renders;
+};
+testing::Environment* const gRealTimeRenders = testing::AddGlobalTestEnvironment(new RealTimeRenders);
 
 }  // namespace
 

@@ -14,9 +14,11 @@
 
 #include "audiounit/CHostLoop.h"
 #include "audiounit/MirovelAUv3AudioUnit.h"
+#include "dsp/filters_effects/CEffect.h"
 #include "editor/BaseViewController.h"
 #include "editor/CDialogTable.h"
 #include "engine/CChannelInterface.h"
+#include "engine/CLayerEffectChain.h"
 #include "engine/CMIDILayer.h"
 #include "engine/MidiPacket.h"
 #include "foundation/CLivePresetInterface.h"
@@ -29,6 +31,7 @@
 #include "platform/foundation/PlatformEnvironment.h"
 #include "platform/uikit/MediaClock.h"
 #include "platform/uikit/UIAlertController.h"
+#include "support/RealTimeRenders.h"
 #include "support/TestPaths.h"
 #include "tests/editor/EditorFixture.h"
 #include "ui/framework/UIBaseControl.h"
@@ -331,6 +334,25 @@ TEST_F(DispatchTest, AReverbChosenInAnotherSlotMovesAndUndoPutsItBack) {
     // The effect the slot holds already leaves the chain as it was.
     Change(slot3, {static_cast<float>(kReverb)});
     EXPECT_EQ(Slot(3), kReverb);
+}
+
+// The editor's choice of a slot makes what it selects on the editor's own thread: the next block,
+// on a real-time render thread that makes nothing itself, plays the ensemble with its memory.
+TEST_F(DispatchTest, AnEffectTheEditorChoosesHasItsMemoryAtTheNextBlock) {
+    const testsupport::RealTimeRenders realTime;
+    CChannelInterface* synth = m_Controller->getSynth();
+    ASSERT_NE(synth, nullptr);
+    CEffect* ensemble = synth->GetLayer()->GetEffectChain()->GetEffect(CLayerEffectChain::eEnsemble);
+    ASSERT_EQ(ensemble->GetMemoryFloats(), 0) << "no slot selects it yet";
+    Gesture(Control("_slot3"), {static_cast<float>(CLayerEffectChain::eEnsemble)});
+    int block = 0, sub = 0;
+    synth->CalculateBufferSize(256, &block, &sub);
+    ASSERT_TRUE(synth->SetEngineBufferSize(static_cast<short>(block), static_cast<short>(sub)));
+    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+    EXPECT_TRUE(
+        synth->ProcessMidiMessagesAndRenderAudio(nullptr, 0, nullptr, nullptr, left.data(), right.data(), block));
+    EXPECT_GT(ensemble->GetMemoryFloats(), 0);
+    EXPECT_TRUE(ensemble->HasMemory());
 }
 
 TEST_F(DispatchTest, AfterTwoUndosANewGestureTurnsRedoOff) {

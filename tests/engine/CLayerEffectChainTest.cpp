@@ -109,6 +109,36 @@ protected:
         return out;
     }
 
+    // Settings under which every effect changes what passes through it (the output stage
+    // saturating a loud burst).
+    void SetEveryEffectHeard() {
+        SComplexMidiSynthLayerChunk& r = *m_Layer;
+        r.m_Distortion.m_Mix.m_nValue = 12000;
+        r.m_LoFi.m_Mix.m_nValue = 12000;
+        r.m_LoFi.m_BitDepth.m_nValue = 6000;
+        r.m_LoFi.m_Hold.m_nValue = 4000;
+        r.m_Ensemble.m_Mix.m_nValue = 8000;
+        r.m_Ensemble.m_nVoices = 6 * 128;
+        r.m_Phaser.m_Mix.m_nValue = 8000;
+        r.m_Phaser.m_Feedback.m_nValue = 12000;
+        r.m_Vocoder.m_Amount.m_nValue = 4000;
+        r.m_Echo.m_Mix.m_nValue = 6000;
+        r.m_Echo.m_LeftTime.m_nValue = 300;
+        r.m_Echo.m_RightTime.m_nValue = 500;
+        r.m_Echo.m_Feedback.m_nValue = 11000;
+        r.m_Chorus.m_Mix.m_nValue = 8000;
+        r.m_Chorus.m_Feedback.m_nValue = 10000;
+        r.m_Reverb.m_Mix.m_nValue = 12000;
+        r.m_Reverb.m_Balance.m_nValue = 12000;  // the late lines are heard
+        r.m_Reverb.m_Decay.m_nValue = 8192;
+        r.m_Reverb.m_nDensity = 8000;
+        r.m_Reverb.m_nSpread = 8000;
+        r.m_Reverb.m_nModulationDepth = 16000;  // the drift moves the comb lines' delays
+        r.m_Reverb.m_nModulationRate = 100 * 128;
+        r.m_Reverb.m_Equaliser2.m_nOn = 100 * 128;
+        r.m_OutputLevel.m_nValue = 4000;  // the output stage saturates the burst
+    }
+
     std::unique_ptr<SComplexMidiSynthLayerChunk> m_Layer;
     std::unique_ptr<CLayerEffectChain> m_pChain;
 };
@@ -397,7 +427,10 @@ TEST_F(LayerEffectChainTest, SlotWordsBuildTheChainAndWordsOutsideTheNumberingAr
     } cases[] = {
         {{7 * 128, 0, 10 * 128}, {7, 10}},
         {{127, 1, -128, 12 * 128, INT32_MAX, INT32_MIN}, {}},
-        {{11 * 128 + 127, 2 * 128, 2 * 128, 99 * 128, 5 * 128, 1 * 128}, {11, 2, 2, 5, 1}},
+        // An effect an earlier slot names already is left out: it plays once, at its first slot.
+        {{11 * 128 + 127, 2 * 128, 2 * 128, 99 * 128, 5 * 128, 1 * 128}, {11, 2, 5, 1}},
+        {{10 * 128, 10 * 128, 10 * 128, 10 * 128, 10 * 128, 10 * 128}, {10}},
+        {{3 * 128, 7 * 128, 3 * 128, 7 * 128 + 5, 0, 3 * 128}, {3, 7}},
     };
     for (const auto& c : cases) {
         for (int s = 0; s < 6; ++s)
@@ -419,22 +452,74 @@ TEST_F(LayerEffectChainTest, SlotWordsBuildTheChainAndWordsOutsideTheNumberingAr
     (void)echo;
 }
 
+// An effect has one record and one state: named by two slots or six (a preset from elsewhere, a
+// host's slot ports, a learned controller), it plays once, at its first slot, and the chain sounds
+// as with that slot alone, bit for bit, finite and bounded, where running its one state twice a
+// block made a reverb or an ensemble climb until it wrote NaN.
+TEST_F(LayerEffectChainTest, AnEffectNamedBySeveralSlotsPlaysOnceAtItsFirst) {
+    SetEveryEffectHeard();
+    SStereo in = Noise(kTick * 32, 0.5f);
+    in.left.resize(kTick * 128, 0.0f);
+    in.right.resize(kTick * 128, 0.0f);
+    const auto render = [&](std::initializer_list<int32_t> words) {
+        m_pChain = std::make_unique<CLayerEffectChain>(kHostRate, m_pChannel->GetMidiChannel(), nullptr, m_Layer.get());
+        m_pChain->RestartRandomSources(3);
+        m_pChain->StartPlayback(true);
+        SetSlots(words);
+        return Play(in);
+    };
+    const SStereo dry = render({});
+    for (int number = 1; number < CLayerEffectChain::kEffectNumbers; ++number) {
+        SCOPED_TRACE(testing::Message() << "effect " << number);
+        const int32_t n = number * 128;
+        const int32_t other =
+            (number == CLayerEffectChain::eDistortion ? CLayerEffectChain::eEQ4 : CLayerEffectChain::eDistortion) * 128;
+        const SStereo once = render({n});
+        // Heard, but for the vocoder, with no modulator here, and the tremolo, whose LFO reads its
+        // shape from waves this engine has not loaded.
+        if (number != CLayerEffectChain::eVocoder && number != CLayerEffectChain::eTremolo) {
+            EXPECT_NE(once.left, dry.left) << "the effect is heard";
+        }
+        const SStereo withOther = render({n, other});
+        const struct {
+            std::initializer_list<int32_t> words;
+            const SStereo& as;
+        } cases[] = {
+            {{n, n}, once},
+            {{n, 0, 0, 0, 0, n}, once},
+            {{n, n, n, n, n, n}, once},
+            {{0, n, other, n, 0, n}, withOther},
+            {{n, other, n}, withOther},
+        };
+        for (const auto& c : cases) {
+            const SStereo out = render(c.words);
+            EXPECT_TRUE(AllFinite(out));
+            EXPECT_LE(Peak(out.left), 4.0f);
+            EXPECT_EQ(out.left, c.as.left);
+            EXPECT_EQ(out.right, c.as.right);
+        }
+    }
+}
+
 TEST_F(LayerEffectChainTest, EffectsPingPongBetweenTheSparePairsAndNeverWriteTheVoiceMix) {
     CProbeEffect* a = Probe(CLayerEffectChain::eEnsemble, 2.0f);
     CProbeEffect* b = Probe(CLayerEffectChain::ePhaser, 3.0f);
     CProbeEffect* c = Probe(CLayerEffectChain::eChorus, 5.0f);
-    SetSlots({3 * 128, 4 * 128, 8 * 128, 3 * 128});
+    CProbeEffect* d = Probe(CLayerEffectChain::eTremolo, 7.0f);
+    SetSlots({3 * 128, 4 * 128, 8 * 128, 9 * 128});
     const SStereo in(kTick, 0.001f);
     const SStereo out = Tick(in.left.data(), in.right.data());
     float* mix = m_pChain->GetVoiceMixLeft();
-    EXPECT_EQ(a->m_pLastIn, c->m_pLastOut);  // the second ensemble run, slot 4
+    EXPECT_EQ(a->m_pLastIn, mix);
+    EXPECT_EQ(d->m_pLastIn, c->m_pLastOut);
+    EXPECT_EQ(d->m_pLastOut, b->m_pLastOut);  // slot 4 back into the second spare pair
     EXPECT_NE(b->m_pLastOut, mix);
     EXPECT_NE(c->m_pLastOut, mix);
     EXPECT_EQ(c->m_pLastIn, b->m_pLastOut);
     EXPECT_NE(b->m_pLastOut, c->m_pLastOut);
-    EXPECT_EQ(m_pChain->GetOutputLeft(), a->m_pLastOut);
+    EXPECT_EQ(m_pChain->GetOutputLeft(), d->m_pLastOut);
     // The shaped mix is still in A for the side chains, and the result is the product.
-    EXPECT_NEAR(out.left[10], mix[10] * 2.0f * 3.0f * 5.0f * 2.0f, 1e-9f);
+    EXPECT_NEAR(out.left[10], mix[10] * 2.0f * 3.0f * 5.0f * 7.0f, 1e-9f);
 }
 
 TEST_F(LayerEffectChainTest, AnEffectIsResetBeforeItsFirstBlockAfterABypassOrEffectsOff) {
@@ -674,31 +759,7 @@ TEST_F(LayerEffectChainTest, AReverbTailContinuesAfterStartPlaybackWithoutClear)
 // the host's rate, in each vector form alike. A change of rounding anywhere in a chain shows as
 // another hash.
 TEST_F(LayerEffectChainTest, EveryEffectRendersTheBitsOfItsScalarVersion) {
-    SComplexMidiSynthLayerChunk& r = *m_Layer;
-    r.m_Distortion.m_Mix.m_nValue = 12000;
-    r.m_LoFi.m_Mix.m_nValue = 12000;
-    r.m_LoFi.m_BitDepth.m_nValue = 6000;
-    r.m_LoFi.m_Hold.m_nValue = 4000;
-    r.m_Ensemble.m_Mix.m_nValue = 8000;
-    r.m_Ensemble.m_nVoices = 6 * 128;
-    r.m_Phaser.m_Mix.m_nValue = 8000;
-    r.m_Phaser.m_Feedback.m_nValue = 12000;
-    r.m_Vocoder.m_Amount.m_nValue = 4000;
-    r.m_Echo.m_Mix.m_nValue = 6000;
-    r.m_Echo.m_LeftTime.m_nValue = 300;
-    r.m_Echo.m_RightTime.m_nValue = 500;
-    r.m_Echo.m_Feedback.m_nValue = 11000;
-    r.m_Chorus.m_Mix.m_nValue = 8000;
-    r.m_Chorus.m_Feedback.m_nValue = 10000;
-    r.m_Reverb.m_Mix.m_nValue = 12000;
-    r.m_Reverb.m_Balance.m_nValue = 12000;  // the late lines are heard
-    r.m_Reverb.m_Decay.m_nValue = 8192;
-    r.m_Reverb.m_nDensity = 8000;
-    r.m_Reverb.m_nSpread = 8000;
-    r.m_Reverb.m_nModulationDepth = 16000;  // the drift moves the comb lines' delays
-    r.m_Reverb.m_nModulationRate = 100 * 128;
-    r.m_Reverb.m_Equaliser2.m_nOn = 100 * 128;
-    r.m_OutputLevel.m_nValue = 4000;  // the output stage saturates the burst
+    SetEveryEffectHeard();
     SStereo in = Noise(kTick * 48, 1.5f);
     in.left.resize(kTick * 96, 0.0f);
     in.right.resize(kTick * 96, 0.0f);

@@ -5,11 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -38,6 +41,7 @@
 #include "library/SPresetMetadata.h"
 #include "platform/foundation/CUIHelpers.h"
 #include "support/LibraryServicesFixture.h"
+#include "support/RealTimeRenders.h"
 #include "tests/engine/MidiPacketFixture.h"
 #include "tests/engine/PresetChannelFixture.h"
 
@@ -1031,7 +1035,7 @@ TEST_F(HeldBackTest, ALoadAskedBehindAHeldBackChangeLandsAfterItAndStays) {
 // chorus makes theirs and a load of one without them gives it all back, the loader freeing what
 // the apply let go. A slot changed where the render takes it (a host's value, a controller) is
 // heard from the next block, its memory made by the worker: live from the block after the
-// worker's job, offline from that block itself.
+// worker's job, offline from that block itself; taken out, it keeps its memory a second.
 TEST_F(ChannelPresetsTest, AChannelHoldsTheDelayMemoryItsSoundSelectsAndGivesItBackAfterAChange) {
     CLayerEffectChain& chain = *MidiChannel()->GetLayer()->GetEffectChain();
     int32_t* slots = MidiChannel()->GetChunk()->m_Layer.m_nEffectSlots;
@@ -1077,44 +1081,167 @@ TEST_F(ChannelPresetsTest, AChannelHoldsTheDelayMemoryItsSoundSelectsAndGivesItB
     }
 
     // The host's value of a slot, written into the cell by the render as it takes the host's
-    // port: the chain takes the effect in, and its memory comes from the worker.
+    // port: the chain takes the effect in. A render thread the system schedules in real time asks
+    // the worker for its memory and plays it from the block after the worker's job; one with no
+    // deadline to keep (an offline render, a host's that renders as fast as it can) makes it
+    // itself and plays it from that block, asking the worker nothing.
     CMidiSynthEngine::RegisterJobHandlers();
-    for (const bool offline : {false, true}) {
-        SCOPED_TRACE(offline ? "offline" : "live");
+    enum eRender { kRealTime, kAsFastAsItCan, kOffline };
+    for (const eRender render : {kRealTime, kAsFastAsItCan, kOffline}) {
+        SCOPED_TRACE(render == kRealTime  ? "live, real time"
+                     : render == kOffline ? "offline"
+                                          : "live, as fast as it can");
         CTarvexWorkerThread jobs;
         Channel().SetWorkerQueue(jobs.GetMessageQueue());
-        Channel().SetRenderingOffline(offline);
+        Channel().SetRenderingOffline(render == kOffline);
+        std::optional<testsupport::RealTimeRenders> realTime;
+        if (render == kRealTime) realTime.emplace();
         ASSERT_EQ(Channel().LoadPreset(without.data(), static_cast<int>(without.size())), 0);
         ASSERT_TRUE(Render({}));
         slots[1] = CLayerEffectChain::eEcho * 128;
-        if (offline) {
-            jobs.SetSleepFunction([](void*, const timespec&) {}, nullptr);
-            ASSERT_EQ(jobs.Start(), 0);
-            while (!jobs.GetMessageQueue()->IsServed()) std::this_thread::yield();
-            ASSERT_TRUE(Render({}));
-        } else {
-            ASSERT_TRUE(Render({}));
+        ASSERT_TRUE(Render({}));
+        if (render == kRealTime) {
             holdsOnly({});
             RunWorker(jobs);
             ASSERT_TRUE(Render({}));
         }
         EXPECT_TRUE(chain.GetEffect(CLayerEffectChain::eEcho)->HasMemory());
         EXPECT_EQ(chain.GetChainLength(), 2);
+        // Taken out again, it keeps its lines a second of the host's frames (put back meanwhile, it
+        // plays on), then lets them go.
         slots[1] = 0;
         ASSERT_TRUE(Render({}));
         EXPECT_EQ(chain.GetChainLength(), 1);
+        EXPECT_GT(chain.GetEffect(CLayerEffectChain::eEcho)->GetMemoryFloats(), 0);
+        for (int frames = 64; frames <= 44100; frames += 64) ASSERT_TRUE(Render({}));
         EXPECT_EQ(chain.GetEffect(CLayerEffectChain::eEcho)->GetMemoryFloats(), 0);
-        // Let go by the render, freed by the worker.
-        if (offline) {
-            jobs.GetMessageQueue()->WaitForWrittenMessages();
-        } else {
+        // Let go by the render, freed by the worker, or by the render's own thread.
+        if (render == kRealTime) {
             EXPECT_TRUE(chain.HoldsMemoryToHandOver());
             RunWorker(jobs);
+        } else {
+            EXPECT_EQ(jobs.GetMessageQueue()->ReadNextMessage(), nullptr) << "the worker was asked";
         }
         EXPECT_FALSE(chain.HoldsMemoryToHandOver());
         Channel().SetRenderingOffline(false);
         Channel().SetWorkerQueue(nullptr);
     }
+}
+
+// A host that toggles a slot every block on a real-time render: the block that first names the
+// echo asks the worker, the block after it, which names none, still takes what the worker made
+// for it, and from the echo's next block on it plays with its lines, asking nothing more, until a
+// second passes in which no block names it.
+TEST_F(ChannelPresetsTest, AnEffectAHostTogglesEveryBlockKeepsWhatTheWorkerMadeForIt) {
+    const testsupport::RealTimeRenders realTime;
+    CMidiSynthEngine::RegisterJobHandlers();
+    CTarvexWorkerThread jobs;
+    Channel().SetWorkerQueue(jobs.GetMessageQueue());
+    CLayerEffectChain& chain = *MidiChannel()->GetLayer()->GetEffectChain();
+    int32_t* slots = MidiChannel()->GetChunk()->m_Layer.m_nEffectSlots;
+    std::fill(slots, slots + 6, 0);
+    const Bytes without = SavedWithVolume(3000, "Without");
+    ASSERT_EQ(Channel().LoadPreset(without.data(), static_cast<int>(without.size())), 0);
+    ASSERT_TRUE(Render({}));
+    const CEffect& echo = *chain.GetEffect(CLayerEffectChain::eEcho);
+    slots[0] = CLayerEffectChain::eEcho * 128;
+    ASSERT_TRUE(Render({}));
+    EXPECT_FALSE(echo.HasMemory());
+    RunWorker(jobs);
+    slots[0] = 0;
+    ASSERT_TRUE(Render({}));
+    EXPECT_TRUE(echo.HasMemory()) << "taken while no slot names it";
+    for (int block = 0; block < 40; ++block) {
+        slots[0] = block % 2 == 0 ? CLayerEffectChain::eEcho * 128 : 0;
+        ASSERT_TRUE(Render({}));
+        EXPECT_TRUE(echo.HasMemory()) << block;
+    }
+    EXPECT_EQ(jobs.GetMessageQueue()->ReadNextMessage(), nullptr) << "the worker was asked again";
+    slots[0] = 0;
+    for (int frames = 0; frames <= 44100; frames += 64) ASSERT_TRUE(Render({}));
+    EXPECT_FALSE(echo.HasMemory());
+    RunWorker(jobs);
+    EXPECT_FALSE(chain.HoldsMemoryToHandOver());
+    Channel().SetWorkerQueue(nullptr);
+}
+
+// The first block of an offline render that lacks an effect's delay memory (the render tool's:
+// the offline quality runs the chain at another rate than the sound was loaded for) makes it on
+// its own thread and plays the effect from its first frame, however long the worker idles: the
+// worker, started, waits in an idle pass whose clock moves only when the test moves it, and the
+// block neither waits for it nor asks it anything.
+TEST_F(ChannelPresetsTest, AnOfflineBlockMakesTheDelayMemoryItLacksAndWaitsForNoIdleWorker) {
+    struct SHeldClock {
+        std::mutex lock;
+        std::condition_variable moved;
+        int passes = 0;
+        bool released = false;
+    } clock;
+    CTarvexWorkerThread jobs;
+    jobs.SetSleepFunction(
+        [](void* context, const timespec&) {
+            SHeldClock& c = *static_cast<SHeldClock*>(context);
+            std::unique_lock<std::mutex> hold(c.lock);
+            ++c.passes;
+            c.moved.wait(hold, [&] { return c.released; });
+        },
+        &clock);
+    const auto passes = [&] {
+        const std::lock_guard<std::mutex> hold(clock.lock);
+        return clock.passes;
+    };
+    CMidiSynthEngine::RegisterJobHandlers();
+    Channel().SetWorkerQueue(jobs.GetMessageQueue());
+    ASSERT_EQ(jobs.Start(), 0);
+    WaitUntil([&] { return passes() == 1; });
+
+    const int liveQuality = Interface()->GetEngineQuality(), offlineQuality = Interface()->GetOfflineEngineQuality();
+    Interface()->SetEngineQuality(0);
+    Interface()->SetOfflineEngineQuality(1);
+    CLayerEffectChain& chain = *MidiChannel()->GetLayer()->GetEffectChain();
+    int32_t* slots = MidiChannel()->GetChunk()->m_Layer.m_nEffectSlots;
+    std::fill(slots, slots + 6, 0);
+    slots[0] = CLayerEffectChain::eEcho * 128;
+    const Bytes echo = SavedWithVolume(3000, "Echo");
+    ASSERT_EQ(Channel().LoadPreset(echo.data(), static_cast<int>(echo.size())), 0);
+    const CEffect& line = *chain.GetEffect(CLayerEffectChain::eEcho);
+    ASSERT_EQ(line.GetMemoryFloats(), line.MemoryFloatsAt(44100, 1));
+
+    const auto release = [&] {
+        {
+            const std::lock_guard<std::mutex> hold(clock.lock);
+            clock.released = true;
+        }
+        clock.moved.notify_all();
+    };
+    Channel().SetRenderingOffline(true);
+    // On a thread of its own, so that a block that waited for the worker fails the test rather
+    // than hold it: the worker is let go once the bound on a hang is past.
+    std::atomic<bool> rendered{false};
+    std::thread render([&] {
+        EXPECT_TRUE(Render({Packet(0x90, 60, 100, 0)}));
+        rendered.store(true);
+    });
+    WaitUntil([&] { return rendered.load(); });
+    const bool waitedForNone = rendered.load();
+    if (!waitedForNone) release();
+    render.join();
+    ASSERT_TRUE(waitedForNone) << "the offline block waited for the idle worker";
+    EXPECT_EQ(MidiChannel()->GetOverSampleFactor(), 2);
+    EXPECT_EQ(line.GetMemoryFloats(), line.MemoryFloatsAt(88200, 2));
+    EXPECT_TRUE(line.HasMemory());
+    EXPECT_FALSE(chain.HoldsMemoryToHandOver()) << "the block freed what it let go";
+    // The worker, parked in its first idle pass, reads nothing meanwhile.
+    EXPECT_EQ(passes(), 1);
+    EXPECT_EQ(jobs.GetMessageQueue()->ReadNextMessage(), nullptr) << "the worker was asked";
+
+    jobs.RequestStop();
+    release();
+    jobs.Join();
+    Channel().SetRenderingOffline(false);
+    Channel().SetWorkerQueue(nullptr);
+    Interface()->SetEngineQuality(liveQuality);
+    Interface()->SetOfflineEngineQuality(offlineQuality);
 }
 
 // A load on another thread than the render's (a program change on the engine's worker, a host's

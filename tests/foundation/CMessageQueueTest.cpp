@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -475,6 +476,29 @@ bool WriteUntilQueued(CMessageQueue& queue, int index) {
         std::this_thread::yield();
     }
     return true;
+}
+
+// An idle reader waits for the next write, not to the end of its interval: a write made before the
+// wait ends it at once, one made while it waits wakes it, and a write a wait has woken for wakes
+// no later one. (The minute's interval bounds a wait that missed its wake: it would end unwoken.)
+TEST_F(MessageQueueTest, AWriteEndsTheReadersIdleWait) {
+    const timespec none = {0, 0};
+    const timespec minute = {60, 0};
+    EXPECT_FALSE(m_pQueue->WaitForWrite(none)) << "nothing was written";
+    ASSERT_TRUE(m_pQueue->WriteMessage(eUIMessageNone));
+    EXPECT_TRUE(m_pQueue->WaitForWrite(minute));
+    ASSERT_NE(m_pQueue->ReadNextMessage(), nullptr);
+    EXPECT_FALSE(m_pQueue->WaitForWrite(none)) << "a write woke the reader twice";
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> woken{false};
+        std::thread reader([&] { woken = m_pQueue->WaitForWrite(minute); });
+        // Before the reader waits or while it does, as the threads fall.
+        if (round % 2 == 1) std::this_thread::yield();
+        ASSERT_TRUE(m_pQueue->WriteParameterUpdateMessage(round, 0.0f));
+        reader.join();
+        EXPECT_TRUE(woken) << round;
+        ASSERT_NE(m_pQueue->ReadNextMessage(), nullptr);
+    }
 }
 
 TEST_F(MessageQueueTest, ReaderOnAnotherThreadGetsEveryMessageInOrder) {
