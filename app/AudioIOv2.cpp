@@ -35,6 +35,7 @@ AudioIOv2::AudioIOv2()
     CreateSynthData(m_pSynthData.get());
     if (m_pSynthData->midiChannel != nullptr) {
         m_pChannel = std::make_unique<AudioIOEngineChannel>(ChannelInterface(m_pSynthData->midiChannel));
+        ChannelInterface(m_pSynthData->midiChannel)->SetRendersToADevice(true);
         LivePresetInterface(m_pSynthData->synthPreset)
             ->SetClient(this, &AudioIOv2::SynthParameterChanged, &AudioIOv2::SynthPresetLoaded, nullptr,
                         &AudioIOv2::SynthPresetLoading);

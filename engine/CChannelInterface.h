@@ -50,6 +50,11 @@ public:
     virtual void SetPlaybackRate(int sampleRate, int quality) = 0;
     virtual void SetRenderingOffline(bool offline) = 0;
     virtual bool IsRenderingOffline() const = 0;
+    // A channel whose blocks a device's clock asks for (the app's output) keeps that deadline on
+    // whatever thread renders it: a block makes no memory itself, however the system schedules
+    // the thread (a desktop's sound server may call the app on one it does not schedule in real
+    // time).
+    virtual void SetRendersToADevice(bool device) = 0;
     // The frames at the host's rate by which the output stage's filters delay the sound live or
     // offline, at the factor the settings give that mode, rounded: the doubled stage's at the
     // host's rate, the down-sampler's where the channel oversamples (and a side chain's

@@ -727,11 +727,12 @@ void CMidiChannel::FitEffectMemory(bool afterApply, bool fresh, bool inBlock, bo
     if (inBlock) chain->AgeUnnamed(m_nBlockSize);
     const CLayerEffectChain::eMemoryFit fit = chain->FitMemory(rate, factor, fresh, !afterApply);
     if (fit == CLayerEffectChain::eMemoryFits) return;
-    if (m_bRenderingOffline || !onRender || !IsCallingThreadRealTime()) {
+    if (m_bRenderingOffline || !onRender || (!m_bRendersToADevice && !IsCallingThreadRealTime())) {
         // A thread with no deadline to keep (an offline render's, a host's that renders as fast as
-        // it can, a loader's applying where no live render runs) makes what the block lacks and
-        // frees what it let go itself: the block plays the effect from its first frame and waits
-        // for no other thread, however fast or idle the worker is.
+        // it can on a thread the system does not schedule in real time, a loader's applying where
+        // no live render runs) makes what the block lacks and frees what it let go itself: the
+        // block plays the effect from its first frame and waits for no other thread, however fast
+        // or idle the worker is. The app's device keeps its deadline on any thread.
         chain->MakeAskedMemory();
         chain->FitMemory(rate, factor, fresh, !afterApply);
         return;

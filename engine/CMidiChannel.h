@@ -116,6 +116,7 @@ public:
     // Offline rendering: the offline settings choose the sub-block and the oversampling.
     void SetRenderingOffline(bool offline) override { m_bRenderingOffline = offline; }
     bool IsRenderingOffline() const override { return m_bRenderingOffline; }
+    void SetRendersToADevice(bool device) override { m_bRendersToADevice = device; }
     int GetOutputDelay(bool offline, bool sideChain) const override;
 
     // ---- Transport ----
@@ -853,6 +854,7 @@ private:
     std::atomic<bool> m_bEditorAttached;
     // Set by a host (on its render thread too), read by the render and a load's thread.
     std::atomic<bool> m_bRenderingOffline;
+    std::atomic<bool> m_bRendersToADevice{false};
     // Set by a sub-block whose output the down-sampler wrote as zeros without filtering.
     bool m_bLastTickSilent = false;
     // Set by a sub-block whose output is known to lie below the level meter's silence.

@@ -1124,6 +1124,25 @@ TEST(RenderAllocationTest, TheAppsRenderCallbackAllocatesNothingAndLocksOnlyTheP
     EXPECT_EQ(total.allocations, 0);
     EXPECT_EQ(total.releases, 0);
     for (void* lock : total.locks) EXPECT_EQ(presetLock.count(lock), 1u) << "another lock was taken";
+
+    // The reverb put into the first slot as a block takes it, on a thread the system schedules as
+    // it does any (a desktop sound server's, as this test's is): the device's deadline holds all
+    // the same, so the blocks ask the engine's worker for its memory and make none themselves.
+    SetRealTimeThreadQuery(nullptr);
+    ASSERT_FALSE(IsCallingThreadRealTime()) << "the test's thread runs under the system's usual policy";
+    CChannelInterface& channel = *ChannelInterface(host->synthData()->midiChannel);
+    const CEffect* reverb = channel.GetLayer()->GetEffectChain()->GetEffect(CLayerEffectChain::eReverb);
+    ASSERT_FALSE(reverb->HasMemory());
+    channel.GetChunk()->m_Layer.m_nEffectSlots[0] = CLayerEffectChain::eReverb * 128;
+    channel.SetEffectOrderingChanged();
+    Counted taking;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!reverb->HasMemory() && std::chrono::steady_clock::now() < until)
+        taking.Add(CountDuring([&] { ASSERT_TRUE(output->render(512)); }));
+    SetRealTimeThreadQuery([] { return true; });
+    EXPECT_TRUE(reverb->HasMemory()) << "the worker made it";
+    EXPECT_EQ(taking.allocations, 0);
+    EXPECT_EQ(taking.releases, 0);
     host->stop();
 }
 
