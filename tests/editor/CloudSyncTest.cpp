@@ -2946,7 +2946,7 @@ TEST_F(CloudSyncTest, TheBatchWaitsForTheRunThatStillAsks) {
     // A second run is refused while the first goes on.
     EXPECT_FALSE(m_controller->syncUserFilesWithCloud());
     auto waitFor = [this](const char* question) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kPatienceSeconds);
         while (std::chrono::steady_clock::now() < limit) {
             DispatchQueue::main().drain();
             auto alert = UIAlertController::currentAlert();
@@ -2959,7 +2959,7 @@ TEST_F(CloudSyncTest, TheBatchWaitsForTheRunThatStillAsks) {
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
     ASSERT_TRUE(waitFor(CCloudSync::kAskDeleteRemote));
     // The local deletion is done and reported while the run waits for the second answer.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kPatienceSeconds);
     while (Exists("Presets/a.tvpr") || m_service->GetNumberOfFilesInTransferQueue() > 0) {
         ASSERT_LT(std::chrono::steady_clock::now(), limit);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
