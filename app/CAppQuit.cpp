@@ -1,6 +1,7 @@
 // The app's quit past workers that may wait on what never comes.
 #include "app/CAppQuit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -60,7 +61,7 @@ bool LeaveAudioDevices(double seconds) {
             platform::coremidi::LeaveBackendDevices();
             return true;
         },
-        seconds);
+        std::max(seconds, kServerLeastSeconds));
 }
 
 bool KeepLastSound(CChannelInterface* channel, double seconds) {

@@ -14,6 +14,10 @@ namespace appquit {
 // still waits: together within a second.
 constexpr double kWorkersSeconds = 0.5;
 constexpr double kLastSoundSeconds = 0.4;
+// The least the audio server is given however little of the workers' wait is left: a quit whose
+// own thread came to it late (kept off its core on a loaded machine) does not take a server that
+// answers at once for one that never does.
+constexpr double kServerLeastSeconds = 0.05;
 
 // Asks the workers to end (the web service's requests at their next progress, its transfer
 // worker after its job) and waits for them, at most seconds: what still runs then ("a task of
@@ -23,8 +27,8 @@ std::string EndWorkers(CWebService* service, double seconds);
 // The audio output's and the MIDI back end's devices let go of (AudioOutputBackend::leaveDevice,
 // MIDIBackend::leaveDevices: a JACK client leaves its server, its ports with it) on a thread of
 // their own, before the teardown, which then asks the server nothing; waited for at most
-// seconds: false when the server has not answered by then ("a call to the audio server"), the
-// thread left to end with the process.
+// seconds, and never less than kServerLeastSeconds: false when the server has not answered by
+// then ("a call to the audio server"), the thread left to end with the process.
 bool LeaveAudioDevices(double seconds);
 
 // The channel's sound written as the last-used preset on a thread of its own, waited for at most

@@ -435,8 +435,8 @@ int main(int argc, char** argv) {
         !waiting.empty())
         appquit::EndWithoutTeardown(waiting, controller->getSynth(), status != 0 ? status : loopStatus);
     // The audio server lets the app's clients go before the teardown, which then asks it nothing
-    // more: one that does not answer (a stopped server) in what is left of the workers' wait is
-    // left with them, and the app goes as past a worker that waits.
+    // more: one that does not answer (a stopped server) in what is left of the workers' wait (a
+    // moment at least) is left with them, and the app goes as past a worker that waits.
     const double serverSeconds =
         appquit::kWorkersSeconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - quitBegan).count();
     if (!appquit::LeaveAudioDevices(serverSeconds))

@@ -25,9 +25,11 @@
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/avfoundation/AudioOutputManual.h"
 #include "platform/coremidi/HostTime.h"
+#include "platform/coremidi/MIDIBackend.h"
 #include "platform/coremidi/MIDIFakeDevices.h"
 #include "platform/foundation/DispatchGlobalQueue.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/DispatchSemaphore.h"
 #include "platform/foundation/PlatformEnvironment.h"
 #include "support/LibraryServicesFixture.h"
 #include "support/TestPaths.h"
@@ -655,6 +657,42 @@ TEST_F(AppQuitTest, TheQuitWritesTheLastSoundPastATaskThatWaitsAndNoEarlierSaveR
     EXPECT_EQ(Holds(sounds), "the sound played last")
         << "a save taken before never replaces the sound written after it";
     EXPECT_EQ(testsupport::TemporaryFilesOf(LastUsedPath()), std::vector<std::string>{});
+}
+
+// The audio server has a moment of its own at the quit however little of the workers' wait is
+// left: a quit whose own thread came to it late (kept off its core on a loaded machine) has none
+// left, and took a server that answers at once for one that never does, and went without its
+// teardown. Held here by a MIDI server, the last the quit lets go of, that answers only when told.
+TEST_F(AppQuitTest, TheAudioServerHasAMomentOfItsOwnHoweverLateTheQuitComesToIt) {
+    class CHeldServer : public platform::coremidi::MIDIBackend {
+    public:
+        OSStatus openSource(MIDIEndpointRef, const std::string&) override { return noErr; }
+        void closeSource(MIDIEndpointRef) override {}
+        OSStatus sendToDevice(MIDIEndpointRef, const std::string&, const MIDIPacketList*) override { return noErr; }
+        OSStatus createVirtual(MIDIEndpointRef, bool, const std::string&) override { return noErr; }
+        void disposeVirtual(MIDIEndpointRef) override {}
+        void publish(MIDIEndpointRef, const MIDIPacketList*) override {}
+        void post(MIDIEndpointRef, const MIDIPacketList*) override {}
+        void leaveDevices() override {
+            answer.wait(60.0);
+            // The last the quit's thread touches of the server.
+            left = true;
+        }
+        DispatchSemaphore answer;
+        std::atomic<bool> left{false};
+    };
+    auto owned = std::make_unique<CHeldServer>();
+    CHeldServer* server = owned.get();
+    platform::coremidi::InstallBackend(std::move(owned));
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(appquit::LeaveAudioDevices(0.0)) << "a server that has not answered is left";
+    // A lower bound, which a loaded machine only lengthens.
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::duration<double>(appquit::kServerLeastSeconds));
+    server->answer.signal();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!server->left && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(server->left);
 }
 
 // The fast exit in a process of its own (the death test's child, which runs this test again from

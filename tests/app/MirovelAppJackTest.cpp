@@ -325,14 +325,17 @@ TEST(MirovelAppJackTest, OnAFreshInstallKeyboardsBeforeAndAfterTheAppAndItsOwnIn
         for (size_t value = 0; lines >> value;) values.push_back(value);
         return values;
     };
-    // A key held for a while and let go, then the release's time before the next stretch.
+    // A key held for half a second and let go, then the release's 0.6 s before the next stretch,
+    // both counted in the server's periods of 256 frames: however soon or late the test's own
+    // sleeps end, the note and its release last as long in the server's time.
+    const auto periods = [](double seconds) { return static_cast<uint64_t>(seconds * 48000 / 256 + 0.5); };
     auto play = [&](CJackKeys& keys, int note) {
         // A connection listed by the server is not yet in the graph its next cycle runs.
         const bool on = keys.waitCycles(4, deadline) && keys.send(0x90, static_cast<uint8_t>(note), 100, deadline);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const bool held = keys.waitCycles(periods(0.5), deadline);
         const bool off = keys.send(0x80, static_cast<uint8_t>(note), 0, deadline);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        return on && off;
+        const bool released = keys.waitCycles(periods(0.6), deadline);
+        return on && held && off && released;
     };
 
     bool ok = WaitFor([&] { return marks().size() == 1; }, deadline);

@@ -183,20 +183,59 @@ protected:
         return parts;
     }
 
+    // Holds the transfer worker on a job ahead of the others until it is let go, so that what a
+    // test looks at in the queue stays there meanwhile, however late the test's thread runs.
+    class WorkerHold {
+    public:
+        WorkerHold(CWebService& service, const std::string& absent) {
+            m_queued = service.DeleteLocalFileQueued(absent.c_str(), this, [](void* context) {
+                auto* hold = static_cast<WorkerHold*>(context);
+                hold->m_holding = true;
+                hold->m_release.wait(2.0 * kPatienceSeconds);
+                // The last the job touches of the hold.
+                hold->m_left = true;
+            });
+            EXPECT_TRUE(m_queued);
+        }
+        // Lets the worker go on and waits for it to leave the hold, which it touches until then.
+        ~WorkerHold() {
+            Release();
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kPatienceSeconds);
+            while (m_queued && !m_left && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        WorkerHold(const WorkerHold&) = delete;
+        WorkerHold& operator=(const WorkerHold&) = delete;
+        // Waits until the worker is in the hold, out of the queue's count, and runs nothing else.
+        bool WaitUntilHeld() const {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kPatienceSeconds);
+            while (m_queued && !m_holding && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return m_holding;
+        }
+        void Release() {
+            if (!m_released.exchange(true)) m_release.signal();
+        }
+
+    private:
+        DispatchSemaphore m_release;
+        std::atomic<bool> m_holding{false};
+        std::atomic<bool> m_released{false};
+        std::atomic<bool> m_left{false};
+        bool m_queued = false;
+    };
+
     // Holds the transfer worker on a job ahead of the others until the queue is full, then lets
     // it go on.
     class QueueHold {
     public:
-        QueueHold(CWebService& service, const std::string& absent) : m_service(service) {
-            EXPECT_TRUE(m_service.DeleteLocalFileQueued(absent.c_str(), &m_hold, [](void* semaphore) {
-                static_cast<DispatchSemaphore*>(semaphore)->wait(2.0 * kPatienceSeconds);
-            }));
+        QueueHold(CWebService& service, const std::string& absent) : m_service(service), m_hold(service, absent) {
             m_release = std::thread([this] {
                 const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kPatienceSeconds);
                 while (!(m_filled = m_service.GetNumberOfFilesInTransferQueue() >= CMessageQueue::kNumberOfSlots - 1) &&
                        std::chrono::steady_clock::now() < limit)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                m_hold.signal();
+                m_hold.Release();
             });
         }
         ~QueueHold() {
@@ -210,7 +249,7 @@ protected:
 
     private:
         CWebService& m_service;
-        DispatchSemaphore m_hold;
+        WorkerHold m_hold;
         std::atomic<bool> m_filled{false};
         std::thread m_release;
     };
@@ -2960,7 +2999,7 @@ TEST_F(CloudSyncTest, TheBatchWaitsForTheRunThatStillAsks) {
     // A second run is refused while the first goes on.
     EXPECT_FALSE(m_controller->syncUserFilesWithCloud());
     auto waitFor = [this](const char* question) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kPatienceSeconds);
         while (std::chrono::steady_clock::now() < limit) {
             DispatchQueue::main().drain();
             auto alert = UIAlertController::currentAlert();
@@ -2973,7 +3012,7 @@ TEST_F(CloudSyncTest, TheBatchWaitsForTheRunThatStillAsks) {
     ASSERT_TRUE(UIAlertController::answerCurrentAlert("Yes"));
     ASSERT_TRUE(waitFor(CCloudSync::kAskDeleteRemote));
     // The local deletion is done and reported while the run waits for the second answer.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kPatienceSeconds);
     while (Exists("Presets/a.tvpr") || m_service->GetNumberOfFilesInTransferQueue() > 0) {
         ASSERT_LT(std::chrono::steady_clock::now(), limit);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -2994,29 +3033,36 @@ TEST_F(CloudSyncTest, TheBatchWaitsForTheRunThatStillAsks) {
 }
 
 TEST_F(CloudSyncTest, AControllerThatGoesWithJobsQueuedOrAQuestionOpenIsDetached) {
-    for (const char* name : {"a", "b", "c", "d"}) Write(std::string("Presets/") + name + ".tvpr", name);
-    m_bucket->SetStallMilliseconds(300);
-    m_bucket->InjectFault(EBucketFault::Stall, -1, "PUT");
-    ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (m_service->GetNumberOfFilesInTransferQueue() == 0) {
-        ASSERT_LT(std::chrono::steady_clock::now(), limit);
-        DispatchQueue::main().drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const char* const names[] = {"a", "b", "c", "d"};
+    for (const char* name : names) Write(std::string("Presets/") + name + ".tvpr", name);
+    {
+        // The worker is held ahead of the run's uploads: they are still queued when the
+        // controller goes, and their completions find it gone.
+        WorkerHold hold(*m_service, Path("none"));
+        ASSERT_TRUE(hold.WaitUntilHeld());
+        ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
+        const int queued = static_cast<int>(std::size(names));
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kPatienceSeconds);
+        while (m_service->GetNumberOfFilesInTransferQueue() < queued) {
+            ASSERT_LT(std::chrono::steady_clock::now(), limit);
+            DispatchQueue::main().drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        m_controller.reset();
     }
-    m_controller.reset();
     Settle();
     EXPECT_EQ(m_service->GetNumberOfFilesInTransferQueue(), 0);
+    // Queued before the controller went, the uploads went up all the same.
+    for (const char* name : names) EXPECT_TRUE(m_bucket->HasObject(Key(std::string("Presets/") + name + ".tvpr")));
 
     // A run that waits for an answer ends at once, with No, when its controller goes.
-    m_bucket->InjectFault(EBucketFault::None, 0);
     m_controller = MakeController();
     m_controller->cloud().setCloudQuestionTimeout(60.0);
     Write("Presets/e.tvpr", "e");
     ASSERT_EQ(Sync().Headlines(), std::vector<std::string>{kAllSynced});
     fs::remove(Path("Presets/a.tvpr"));
     ASSERT_TRUE(m_controller->syncUserFilesWithCloud());
-    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(kPatienceSeconds);
     while (!UIAlertController::currentAlert()) {
         ASSERT_LT(std::chrono::steady_clock::now(), asked);
         DispatchQueue::main().drain();
