@@ -430,30 +430,44 @@ int main(int argc, char** argv) {
     // the process. Its settings were saved as the loop ended and a take keeps its header current
     // as it grows; the sound it ends with, whose save would sit behind that task on the queue,
     // the quit writes itself, on a thread of its own.
+    // A take that was started and could not be written is told and fails the app (one never
+    // started is no take). A quit that goes without its teardown tells what the take already knows
+    // (it could not be made, or its disk filled) without waiting for its writer, which may be what
+    // waits.
+    const auto tellFailedTake = [&](bool finish) {
+        if (gRecording == nullptr) return;
+        std::string failure;
+        if (finish) {
+            gRecording->stop();
+            if (!gRecording->waitUntilDone()) failure = gRecording->error();
+        } else {
+            failure = gRecording->isRunning() ? gRecording->writeFailure() : gRecording->error();
+        }
+        if (failure.empty()) return;
+        std::fprintf(stderr, "mirovel-app: the recording stopped after %llu frames: %s\n",
+                     static_cast<unsigned long long>(gRecording->framesWritten()), failure.c_str());
+        status = 1;
+    };
     const auto quitBegan = std::chrono::steady_clock::now();
     if (const std::string waiting = appquit::EndWorkers(controller->services().webService, appquit::kWorkersSeconds);
-        !waiting.empty())
+        !waiting.empty()) {
+        tellFailedTake(false);
         appquit::EndWithoutTeardown(waiting, controller->getSynth(), status != 0 ? status : loopStatus);
+    }
     // The audio server lets the app's clients go before the teardown, which then asks it nothing
     // more: one that does not answer (a stopped server) in what is left of the workers' wait (a
     // moment at least) is left with them, and the app goes as past a worker that waits.
     const double serverSeconds =
         appquit::kWorkersSeconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - quitBegan).count();
-    if (!appquit::LeaveAudioDevices(serverSeconds))
+    if (!appquit::LeaveAudioDevices(serverSeconds)) {
+        tellFailedTake(false);
         appquit::EndWithoutTeardown("a call to the audio server", controller->getSynth(),
                                     status != 0 ? status : loopStatus);
+    }
     // The output stops with the audio host, so a recording is complete.
     controller->isAboutToTerminate();
     DispatchQueue::main().drain();
-    // A take that was started and could not be written is told (one never started is no take).
-    if (gRecording != nullptr) {
-        gRecording->stop();
-        if (!gRecording->waitUntilDone() && !gRecording->error().empty()) {
-            std::fprintf(stderr, "mirovel-app: the recording stopped after %llu frames: %s\n",
-                         static_cast<unsigned long long>(gRecording->framesWritten()), gRecording->error().c_str());
-            status = 1;
-        }
-    }
+    tellFailedTake(true);
     gRecording = nullptr;
     InstallAudioOutputBackend(nullptr);
     // The MIDI back end's clients leave the server as the app goes: a JACK server would wait on

@@ -592,6 +592,26 @@ TEST(MirovelAppJackTest, AnAppStartedBeforeTheServerJoinsItWhenItComesAndPlays) 
         << "the alert closed by itself";
 }
 
+// The app asked to quit while the server is stopped: it ends (within a generous bound: the quit
+// takes a second at most, which a loaded machine may stretch; else it is killed), and once the
+// server goes on it drops the clients that went while it was stopped (within a client timeout of
+// its own) before it is ended: one ended before that leaves its entry in the user's JACK
+// registry, which holds a few servers only.
+void EndWhileStopped(testsupport::DummyJackServer& server, const testsupport::TempFolder& folder,
+                     const std::atomic<bool>& ended, std::thread& app) {
+    const bool quit = WaitFor([&] { return ended.load(); }, Clock::now() + std::chrono::seconds(60));
+    EXPECT_TRUE(quit) << "the app did not end while the server was stopped";
+    if (!quit)
+        for (const pid_t pid : appprocess::AppsOfHome(folder.File("home"))) ::kill(pid, SIGKILL);
+    app.join();
+    server.Resume();
+    std::unique_ptr<CJackListener> listener;
+    const Clock::time_point resumed = Clock::now() + std::chrono::seconds(180);
+    EXPECT_TRUE(Listen(server, listener, resumed) &&
+                WaitFor([&] { return PortsOf(listener->client(), "^Mirovel", 0).empty(); }, resumed))
+        << "the server kept the app's ports";
+}
+
 // The quit while the server is stopped (SIGSTOP: the app's clients' calls to it wait for good),
 // asked as the window's close asks it (the script's quit) and by SIGTERM: the app ends with its status, the octave stepped on its
 // keyboard kept in its settings and the sound turned since the start kept as its last-used preset.
@@ -641,21 +661,7 @@ TEST_P(MirovelAppJackStoppedServerTest, TheQuitEndsTheAppAndKeepsItsSettingsAndL
         for (const pid_t pid : apps) ::kill(pid, SIGTERM);
     else
         testsupport::WriteTextFile(folder.File("go"), "");
-    // Generous: the quit takes a second at most, which a loaded machine may stretch.
-    const bool quit = WaitFor([&] { return ended.load(); }, Clock::now() + std::chrono::seconds(60));
-    EXPECT_TRUE(quit) << "the app did not end while the server was stopped";
-    if (!quit)
-        for (const pid_t pid : appprocess::AppsOfHome(folder.File("home"))) ::kill(pid, SIGKILL);
-    app.join();
-    // The server drops the clients that went while it was stopped (within a client timeout of
-    // its own) before it is ended: one ended before that leaves its entry in the user's JACK
-    // registry, which holds a few servers only.
-    server.Resume();
-    const Clock::time_point resumed = Clock::now() + std::chrono::seconds(180);
-    EXPECT_TRUE(Listen(server, listener, resumed) &&
-                WaitFor([&] { return PortsOf(listener->client(), "^Mirovel", 0).empty(); }, resumed))
-        << "the server kept the app's ports";
-    listener.reset();
+    EndWhileStopped(server, folder, ended, app);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(appprocess::AppsOfHome(folder.File("home")).empty());
     EXPECT_NE(testsupport::ReadTextFile(config).find("Global Keyboard Octave=3\r\n"), std::string::npos)
@@ -663,6 +669,46 @@ TEST_P(MirovelAppJackStoppedServerTest, TheQuitEndsTheAppAndKeepsItsSettingsAndL
     const std::string last = testsupport::ReadTextFile(group + "/LastUsedPreset.tvpr");
     EXPECT_FALSE(last.empty());
     EXPECT_TRUE(last != started) << "the sound turned since the start is the last-used preset";
+}
+
+// A take that could not be made (its folder is not there), and the quit past a stopped server
+// the app's MIDI client waits on, which goes without the teardown: the take is told at the end
+// all the same, and the app fails, where that quit ended it with status 0 and no word of the take.
+TEST(MirovelAppJackTakeTest, ATakeThatCouldNotBeMadeFailsTheAppWhenItsQuitGoesPastAStoppedServer) {
+    jack_set_error_function(&QuietJack);
+    jack_set_info_function(&QuietJack);
+    testsupport::TempFolder folder;
+    testsupport::DummyJackServer server("mirovel-app-stopped-take-test", 48000, 256);
+    if (!server.Started()) GTEST_SKIP() << "jackd cannot be started";
+    // A guard against a server that stalls, not a measure: a loaded machine takes its time.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(180);
+    std::unique_ptr<CJackListener> listener;
+    ASSERT_TRUE(Listen(server, listener, deadline)) << "the JACK server did not come up";
+    testsupport::WriteTextFile(folder.File("quit.txt"), "frames 1\nmark marks.txt\nwaitfor go\nquit\n");
+    std::atomic<bool> ended{false};
+    appprocess::SRun run;
+    std::thread app([&] {
+        run = appprocess::RunApp(
+            folder, "--video dummy --audio wav:no-such-folder/take.wav --midi jack --seconds 240 --script quit.txt");
+        ended = true;
+    });
+    const bool up =
+        WaitFor([&] { return !testsupport::ReadTextFile(folder.File("marks.txt")).empty() || ended.load(); },
+                deadline) &&
+        !ended.load() &&
+        WaitFor(
+            [&] { return PortsOf(listener->client(), "^Mirovel MIDI[-0-9]*:midi_in$", JackPortIsInput).size() == 1; },
+            deadline);
+    EXPECT_TRUE(up) << "the app's MIDI did not come up on the server: " << run.err;
+    listener.reset();
+    server.Pause();
+    testsupport::WriteTextFile(folder.File("go"), "");
+    EndWhileStopped(server, folder, ended, app);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("a call to the audio server still waited as the app quit"), std::string::npos) << run.err;
+    const size_t told = run.err.find("mirovel-app: the recording stopped after 0 frames: ");
+    EXPECT_NE(told, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no-such-folder/take.wav: No such file or directory", told), std::string::npos) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Quits, MirovelAppJackStoppedServerTest, ::testing::Values(false, true),
