@@ -17,6 +17,9 @@ bash scripts/check-format.sh
 # on the headers they share. A compiler cache keyed on paths below the checkout serves a second
 # clone of the same sources as well as the first.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# A compile the cache does not hold yet gives the cache its headers through the compiler's own
+# dependency file, rather than through a second run of the preprocessor over the batch.
+export CCACHE_DEPEND=1
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 batched=-DMIROVEL_UNITY=ON
 
